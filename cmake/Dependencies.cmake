@@ -1,0 +1,31 @@
+# Third-party libraries, found once for the whole tree. Installed by scripts/setup.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Sql Xml Test Charts Network Concurrent)
+find_package(pugixml REQUIRED)
+find_package(nlohmann_json REQUIRED)
+
+# ALGLIB ships a find-style config without an imported target.
+find_package(ALGLIB REQUIRED)
+add_library(suite_alglib INTERFACE)
+target_include_directories(suite_alglib SYSTEM INTERFACE ${ALGLIB_INCLUDE_DIRS})
+target_link_libraries(suite_alglib INTERFACE ${ALGLIB_LIB})
+
+# CXSparse and AMD from SuiteSparse (<suitesparse/cs.h>).
+find_path(CXSPARSE_INCLUDE_DIR cs.h PATH_SUFFIXES suitesparse REQUIRED)
+find_library(CXSPARSE_LIB cxsparse REQUIRED)
+find_library(AMD_LIB amd REQUIRED)
+add_library(suite_cxsparse INTERFACE)
+target_include_directories(suite_cxsparse SYSTEM INTERFACE ${CXSPARSE_INCLUDE_DIR}/..)
+target_link_libraries(suite_cxsparse INTERFACE ${CXSPARSE_LIB} ${AMD_LIB})
+
+pkg_check_modules(XRL REQUIRED IMPORTED_TARGET libxrl)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+add_library(suite_simpleini INTERFACE)
+target_include_directories(suite_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+
+add_library(suite_test_qt_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/QtTestMain.cpp)
+target_link_libraries(suite_test_qt_main PUBLIC Qt6::Widgets GTest::gtest GTest::gmock)
