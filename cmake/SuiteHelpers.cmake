@@ -34,3 +34,39 @@ function(suite_add_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
 endfunction()
+
+# suite_glob_library(<target> <STATIC|SHARED> <dirs...>): a library of every .cpp in the given
+# folders (not recursive). Modules worked on by several people add files without touching CMake.
+# An empty module still gets a library so that dependents link.
+function(suite_glob_library target kind)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${empty} "// ${target} has no sources yet\n")
+    set(sources ${empty})
+  endif()
+  add_library(${target} ${kind} ${sources})
+endfunction()
+
+# suite_glob_tests(<name> LABEL <label> DIR <dir> [LIBS ...] [QT]): one test executable of every
+# .cpp in <dir>; nothing when the folder has none yet. Test data sits in <dir>/data.
+function(suite_glob_tests name)
+  cmake_parse_arguments(G "QT" "LABEL;DIR;TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${G_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(extra)
+  if(G_QT)
+    set(extra QT)
+  endif()
+  if(G_TIMEOUT)
+    list(APPEND extra TIMEOUT ${G_TIMEOUT})
+  endif()
+  suite_add_test(${name} LABEL ${G_LABEL} SOURCES ${sources} LIBS ${G_LIBS}
+                 DATA_DIR ${G_DIR}/data ${extra})
+endfunction()
