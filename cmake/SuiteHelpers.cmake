@@ -18,6 +18,9 @@ function(suite_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
+  # The program folder (databases, LIB/) as a macro: a list-valued ENVIRONMENT does not survive
+  # gtest_discover_tests, which flattens its PROPERTIES.
+  target_compile_definitions(${name} PRIVATE SUITE_BIN_DIR="${SUITE_BIN_DIR}")
   if(T_DATA_DIR)
     target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA_DIR="${T_DATA_DIR}")
   endif()
