@@ -1,0 +1,185 @@
+#include "SuiteSchema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace SuiteSchema {
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+QString databaseLabel(const QSqlDatabase& db)
+{
+    return db.databaseName().isEmpty() ? db.connectionName() : db.databaseName();
+}
+
+[[noreturn]] void fail(const QSqlDatabase& db, const QString& what, const QSqlError& error)
+{
+    throw ESchemaError(
+        QStringLiteral("Database %1: %2: %3").arg(databaseLabel(db), what, error.text()).toStdString());
+}
+
+// The schema's statements are SQLite's; another server's database is set up by its administrator.
+void requireOpenSqlite(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        throw ESchemaError(QStringLiteral("Database %1 is not open").arg(databaseLabel(db)).toStdString());
+    if (!db.driverName().startsWith(QStringLiteral("QSQLITE")))
+        throw ESchemaError(
+            QStringLiteral("Database %1: the suite creates and extends SQLite databases only, not %2")
+                .arg(databaseLabel(db), db.driverName())
+                .toStdString());
+}
+
+// The names of the tables the database holds, SQLite's own tables left out.
+QStringList existingTables(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\'")))
+        fail(db, QStringLiteral("reading the list of tables"), q.lastError());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool containsName(const QStringList& names, const QString& name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+QStringList missingColumnStatements(QSqlDatabase& db, const TTable& table)
+{
+    const QSqlRecord record = db.record(table.Name);
+    QStringList present;
+    for (int i = 0; i < record.count(); ++i)
+        present << record.fieldName(i);
+    QStringList statements;
+    // An added column carries its type only: SQLite cannot add key columns to a table, and a
+    // column that older rows lack is empty for them.
+    for (const TColumn& c : table.Columns)
+        if (!containsName(present, c.Name))
+            statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                              .arg(quoted(table.Name), quoted(c.Name), c.Type);
+    return statements;
+}
+
+// Runs the statements in one transaction; on a failure the transaction is rolled back and the
+// failing statement named.
+void runInTransaction(QSqlDatabase& db, const QStringList& statements)
+{
+    if (!db.transaction())
+        fail(db, QStringLiteral("starting a transaction"), db.lastError());
+    for (const QString& sql : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            db.rollback();
+            fail(db, QStringLiteral("\"%1\"").arg(sql), error);
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        fail(db, QStringLiteral("committing the schema"), error);
+    }
+}
+
+} // namespace
+
+const TColumn* TTable::FindColumn(const QString& name) const
+{
+    const auto it = std::find_if(Columns.begin(), Columns.end(), [&](const TColumn& c) {
+        return c.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return it == Columns.end() ? nullptr : &*it;
+}
+
+const TTable* TBaseSchema::FindTable(const QString& name) const
+{
+    const auto it = std::find_if(Tables.begin(), Tables.end(), [&](const TTable& t) {
+        return t.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    return it == Tables.end() ? nullptr : &*it;
+}
+
+const TBaseSchema& Schema(TSuiteBase base)
+{
+    const auto& bases = AllBases();
+    const auto it =
+        std::find_if(bases.begin(), bases.end(), [&](const TBaseSchema& b) { return b.Base == base; });
+    return *it; // every TSuiteBase has its entry
+}
+
+std::optional<TSuiteBase> FindBase(const QString& name)
+{
+    for (const TBaseSchema& b : AllBases())
+        if (b.BaseName.compare(name, Qt::CaseInsensitive) == 0)
+            return b.Base;
+    return std::nullopt;
+}
+
+QStringList CreateStatements(const TTable& table)
+{
+    QStringList parts;
+    for (const TColumn& c : table.Columns) {
+        QString part = quoted(c.Name) + QLatin1Char(' ') + c.Type;
+        if (!c.Constraint.isEmpty())
+            part += QLatin1Char(' ') + c.Constraint;
+        parts << part;
+    }
+    parts << table.TableConstraints;
+    QStringList statements{
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table.Name), parts.join(QStringLiteral(", ")))};
+    for (const TIndex& index : table.Indexes) {
+        QStringList cols;
+        for (const QString& c : index.Columns)
+            cols << quoted(c);
+        statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                          .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), quoted(index.Name),
+                               quoted(table.Name), cols.join(QStringLiteral(", ")));
+    }
+    return statements;
+}
+
+QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base)
+{
+    requireOpenSqlite(db);
+    const TBaseSchema& schema = Schema(base);
+    if (schema.Owner == TBaseOwner::Materials)
+        return {};
+    const QStringList tables = existingTables(db);
+    if (schema.Owner == TBaseOwner::Outside && !tables.isEmpty())
+        return {};
+
+    QStringList statements;
+    for (const TTable& table : schema.Tables) {
+        if (!containsName(tables, table.Name))
+            statements << CreateStatements(table);
+        else
+            statements << missingColumnStatements(db, table);
+    }
+    if (!statements.isEmpty())
+        runInTransaction(db, statements);
+    return statements;
+}
+
+QStringList PrepareConnection(QSqlDatabase& db, TSuiteBase base)
+{
+    requireOpenSqlite(db);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+        fail(db, QStringLiteral("enabling foreign keys"), q.lastError());
+    return EnsureSchema(db, base);
+}
+
+} // namespace SuiteSchema

@@ -1,0 +1,112 @@
+#pragma once
+// The one schema of the suite's SQLite databases: which databases the databases folder holds, their
+// tables, columns, keys and cascading relations, and the operation that brings a database file up to
+// that schema. Every program and tool that opens a suite database goes through EnsureSchema (or
+// PrepareConnection), so a new file gets every table and an older file gets the columns added since.
+//
+// Value conventions of the tables: lengths cm, energies as each table says (MeV in the generator
+// tables, keV in line texts), densities g/cm3, colours 0x00BBGGRR integers, booleans 0/1, date-times
+// as TDateTime doubles (days since 1899-12-30), arrays as BLOBs of raw little-endian doubles.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// A schema operation that failed: the message names the database file, the statement and the
+// driver's error text.
+class ESchemaError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace SuiteSchema {
+
+// The shared databases of the suite, in the order in which links are written and connections opened.
+enum class TSuiteBase
+{
+    Materials,
+    Absorptions,
+    Collimators,
+    Detectors,
+    Objects,
+    AppSpecsDB,
+    Configs,
+    Analyzers,
+    ResMatrices,
+    OrvellasDB,
+    Isotrove,
+    Patterns,
+    Containers,
+};
+
+// Who keeps a database's contents.
+enum class TBaseOwner
+{
+    Suite,    // written by the suite's programs: new tables and columns are added to older files
+    Outside,  // delivered filled by an outside maintainer: created complete when new, never altered
+    Materials // materials and attenuation data: their tables belong to the materials storage module
+};
+
+struct TColumn
+{
+    QString Name;
+    QString Type; // SQLite declared type: INTEGER, REAL, TEXT, BLOB, BOOLEAN, VARCHAR(255) ...
+    QString Constraint =
+        {}; // column constraint text (PRIMARY KEY, REFERENCES ... ON DELETE CASCADE), or empty
+};
+
+struct TIndex
+{
+    QString Name;
+    QStringList Columns;
+    bool Unique = false;
+};
+
+struct TTable
+{
+    QString Name;
+    std::vector<TColumn> Columns;
+    QStringList TableConstraints = {}; // composite keys and foreign keys
+    std::vector<TIndex> Indexes = {};
+
+    const TColumn* FindColumn(const QString& name) const; // case-insensitive, as SQLite compares names
+};
+
+struct TBaseSchema
+{
+    TSuiteBase Base;
+    QString BaseName; // the name of its link (<BaseName>.udl) and of its file
+    TBaseOwner Owner;
+    std::vector<TTable> Tables;
+
+    const TTable* FindTable(const QString& name) const; // case-insensitive
+};
+
+// Every database of the folder, in TSuiteBase order.
+const std::vector<TBaseSchema>& AllBases();
+const TBaseSchema& Schema(TSuiteBase base);
+// The base whose name equals name ignoring case (link names are matched that way), if any.
+std::optional<TSuiteBase> FindBase(const QString& name);
+
+// The CREATE statements of a table and of its indexes, in the order they run.
+QStringList CreateStatements(const TTable& table);
+
+// Brings the database open on db up to the schema of base, in one transaction: creates missing
+// tables with their keys and indexes and, for a suite database, adds to an existing table the
+// columns it lacks (an older file). A database kept by an outside maintainer that already has tables
+// is left as it is. Returns the statements that ran; an up-to-date database runs none and is not
+// touched. Materials databases are left to the materials storage module (nothing runs here).
+// Throws ESchemaError when a statement fails; the database is then as it was.
+QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base);
+
+// Turns on the enforcement of foreign keys for the connection (SQLite keeps it per connection; the
+// cascading deletes of the schema need it) and runs EnsureSchema. Every suite connection calls this
+// once after opening.
+QStringList PrepareConnection(QSqlDatabase& db, TSuiteBase base);
+
+} // namespace SuiteSchema
