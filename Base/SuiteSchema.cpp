@@ -1,5 +1,7 @@
 #include "SuiteSchema.h"
 
+#include "LMaterialsSchema.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -94,6 +96,24 @@ void runInTransaction(QSqlDatabase& db, const QStringList& statements)
     }
 }
 
+// The materials storage module keeps the materials tables; it creates those that are missing.
+QStringList ensureMaterialsTables(QSqlDatabase& db, TSuiteBase base, const QStringList& before)
+{
+    try {
+        if (base == TSuiteBase::Materials)
+            CreateMaterialsTables(db);
+        else
+            CreateAbsorptionTables(db);
+    } catch (const EMaterialsSchemaError& e) {
+        throw ESchemaError(e.what());
+    }
+    QStringList created;
+    for (const QString& table : existingTables(db))
+        if (!containsName(before, table))
+            created << QStringLiteral("CREATE TABLE %1").arg(quoted(table));
+    return created;
+}
+
 } // namespace
 
 const TColumn* TTable::FindColumn(const QString& name) const
@@ -155,9 +175,9 @@ QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base)
 {
     requireOpenSqlite(db);
     const TBaseSchema& schema = Schema(base);
-    if (schema.Owner == TBaseOwner::Materials)
-        return {};
     const QStringList tables = existingTables(db);
+    if (schema.Owner == TBaseOwner::Materials)
+        return ensureMaterialsTables(db, base, tables);
     if (schema.Owner == TBaseOwner::Outside && !tables.isEmpty())
         return {};
 

@@ -49,7 +49,7 @@ enum class TBaseOwner
 {
     Suite,    // written by the suite's programs: new tables and columns are added to older files
     Outside,  // delivered filled by an outside maintainer: created complete when new, never altered
-    Materials // materials and attenuation data: their tables belong to the materials storage module
+    Materials // materials and attenuation data: tables kept by the materials storage module
 };
 
 struct TColumn
@@ -100,7 +100,8 @@ QStringList CreateStatements(const TTable& table);
 // tables with their keys and indexes and, for a suite database, adds to an existing table the
 // columns it lacks (an older file). A database kept by an outside maintainer that already has tables
 // is left as it is. Returns the statements that ran; an up-to-date database runs none and is not
-// touched. Materials databases are left to the materials storage module (nothing runs here).
+// touched. The materials and absorptions tables come from the materials storage module
+// (LMaterialsSchema.h); for them the result names the tables that were created.
 // Throws ESchemaError when a statement fails; the database is then as it was.
 QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base);
 

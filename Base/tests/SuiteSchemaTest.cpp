@@ -81,7 +81,7 @@ QByteArray fileHash(const QString& path)
 
 // The tables and columns the programs read and write, kept here independently of the schema so
 // that a column lost from the schema shows up. Each column is name:kind with the kind i integer,
-// r real, t text, b blob, z boolean.
+// r real, t text, b blob, z boolean, ? not checked.
 struct ExpectedTable
 {
     TSuiteBase Base;
@@ -202,6 +202,15 @@ std::vector<ExpectedTable> expectedTables()
          "Config_ID:i N_Anal:i Energy:b Spectrum:b NPeaks:i Peaks:b Efficiencies:b dEfficiencies:b "
          "Efficiencies_txt:t"},
         {B::ResMatrices, "Matrix_Main", "N_Matrix:i N_Det:i N_Anal:i N_Ch:i keV_per_Ch:r File_Name:t"},
+        // kept by the materials storage module; types are its own
+        {B::Materials, "Materials",
+         "Number:? LongNameRu:? ShortNameRu:? LongNameEn:? ShortNameEn:? Formula:? Density:? Color:? Arch:?"},
+        {B::Materials, "Compounds", "MaterialNumber:? ElementNumber:? ElementFraction:?"},
+        {B::Materials, "Elements", "Number:? SymbolicName:? NameRu:? NameEn:?"},
+        {B::Materials, "EnergySections", "ElementNumber:? Energy:? Section:?"},
+        {B::Absorptions, "Absorption",
+         "ElementNumber:? Edge:? Energy:? InCoherentAttenuation:? PairInElectronField:? PairInNuclearField:? "
+         "PhotoelectricAbsorption:?"},
     };
 }
 
@@ -245,8 +254,10 @@ TEST_F(SuiteSchemaTest, EveryTableTheProgramsUseExistsWithItsColumnsAndTypes)
             const QString name = item.section(QLatin1Char(':'), 0, 0);
             const int i = record.indexOf(name);
             ASSERT_GE(i, 0) << "column " << name.toStdString() << " missing";
-            EXPECT_EQ(record.field(i).metaType().id(), kindType(item.section(QLatin1Char(':'), 1, 1).at(0)))
-                << "type of " << name.toStdString();
+            const QChar kind = item.section(QLatin1Char(':'), 1, 1).at(0);
+            if (kind == QLatin1Char('?'))
+                continue;
+            EXPECT_EQ(record.field(i).metaType().id(), kindType(kind)) << "type of " << name.toStdString();
         }
     }
 }
@@ -260,7 +271,7 @@ TEST_F(SuiteSchemaTest, CreatingTwiceChangesNothing)
             TestConnection c(path);
             QSqlDatabase db = c.Db();
             const QStringList first = PrepareConnection(db, b.Base);
-            EXPECT_EQ(first.isEmpty(), b.Owner == TBaseOwner::Materials);
+            EXPECT_FALSE(first.isEmpty());
         }
         const QByteArray before = fileHash(path);
         QStringList dumpBefore;
