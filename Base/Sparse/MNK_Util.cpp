@@ -69,6 +69,51 @@ void WeightedNormalEquations(const TReal1DArray& Y, const TReal1DArray& W, const
     }
 }
 
+void ZoneNormalEquations(int n, const TDblVectr& Y, const TDblVectr& W, TReal1DArray& B, TReal2DArray& N,
+                         const TInteger2DArray& ZoneFactors, const TDoubleMatrixe& Basis,
+                         const TZoneArr& Zones)
+{
+    const auto un = static_cast<std::size_t>(n);
+    bool shapeOk = n >= 0 && B.size() >= un && N.size() >= un && ZoneFactors.size() >= Zones.size();
+    for (std::size_t r = 0; shapeOk && r < un; ++r)
+        shapeOk = N[r].size() >= un;
+    if (!shapeOk)
+        throw EMatrixError("Invalid matrix or vector!");
+    for (std::size_t i = 0; i < un; ++i) {
+        B[i] = 0;
+        for (std::size_t j = i; j < un; ++j)
+            N[i][j] = 0;
+    }
+    for (std::size_t z = 0; z < Zones.size(); ++z) {
+        const TZoneUf& zone = Zones[z];
+        if (zone.flNeglect)
+            continue;
+        const auto first = static_cast<std::size_t>(zone.zOffset);
+        const auto last = first + static_cast<std::size_t>(zone.zLength); // one past the zone
+        if (zone.zOffset < 0 || zone.zLength < 0 || last > Y.size() || last > W.size())
+            throw EMatrixError("Invalid matrix or vector!");
+        const TInteger1DArray& factors = ZoneFactors[z];
+        for (std::size_t a = 0; a < factors.size(); ++a) {
+            const auto f = static_cast<std::size_t>(factors[a]);
+            if (f >= un || Basis.size() <= f || Basis[f].size() < last)
+                throw EMatrixError("Invalid matrix or vector!");
+            double rhs = 0;
+            for (std::size_t k = first; k < last; ++k)
+                rhs += W[k] * Basis[f][k] * Y[k];
+            B[f] += rhs;
+            for (std::size_t b = a; b < factors.size(); ++b) {
+                const auto g = static_cast<std::size_t>(factors[b]);
+                if (g >= un || Basis.size() <= g || Basis[g].size() < last)
+                    throw EMatrixError("Invalid matrix or vector!");
+                double s = 0;
+                for (std::size_t k = first; k < last; ++k)
+                    s += W[k] * Basis[f][k] * Basis[g][k];
+                N[f][g] += s;
+            }
+        }
+    }
+}
+
 int JacobiScale(int n, TReal2DArray& N, TReal1DArray* B, TReal1DArray& s)
 {
     if (!HasBorderedShape(n, N) || (B && B->size() < static_cast<std::size_t>(n)))

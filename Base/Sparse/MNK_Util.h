@@ -9,6 +9,7 @@
 
 #include "NumericTypes.h"
 #include "T4Point.h"
+#include "Uf_ActBaseTypes.h"
 
 #include <vector>
 
@@ -34,6 +35,15 @@ void CholeskySolveInverse(int N, TReal2DArray& A, const TReal1DArray& B, TReal1D
 // Basis has one row per basis function and one column per point.
 void WeightedNormalEquations(const TReal1DArray& Y, const TReal1DArray& W, const TReal2DArray& Basis,
                              TReal2DArray& N, TReal1DArray& B);
+
+// Normal equations of the zone-fit engine's linear factors, zone by zone: B[0..n-1] and the upper
+// triangle of N are zeroed, then every zone whose flNeglect is false adds, over its points
+// k = zOffset .. zOffset + zLength - 1, W[k] Basis[f][k] Y[k] to B[f] and W[k] Basis[f][k] Basis[g][k]
+// to N[f][g] for every factor f of ZoneFactors[zone] and every factor g at f's list position or
+// later (the lists are ascending, so only the upper triangle is touched).
+void ZoneNormalEquations(int n, const TDblVectr& Y, const TDblVectr& W, TReal1DArray& B, TReal2DArray& N,
+                         const TInteger2DArray& ZoneFactors, const TDoubleMatrixe& Basis,
+                         const TZoneArr& Zones);
 
 // Jacobi scaling of a normal system of order n before the Cholesky solve: s_t = 1/sqrt(N[t][t]),
 // B[t] *= s_t (when B is given), N[t][u] *= s_t s_u for u >= t. A parameter whose diagonal is not a

@@ -199,3 +199,32 @@ TEST(FindOrAddKey, AppendsNewKeysWithZeroCount)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZoneNormalEquations, SumsOverTheFactorsOfEachZoneAndSkipsNeglectedZones)
+{
+    // Two zones of two points each; factor 0 acts in zone 0, factor 1 in both, factor 2 only in the
+    // neglected zone 2.
+    TZoneArr zones(3);
+    zones[0].zOffset = 0, zones[0].zLength = 2;
+    zones[1].zOffset = 2, zones[1].zLength = 2;
+    zones[2].zOffset = 4, zones[2].zLength = 1, zones[2].flNeglect = true;
+    const TDblVectr y = {1, 2, 3, 4, 5}, w = {1, 1, 2, 2, 1};
+    const TDoubleMatrixe basis = {{1, 1, 0, 0, 0}, {1, 2, 3, 4, 0}, {0, 0, 0, 0, 1}};
+    const TInteger2DArray zoneFactors = {{0, 1}, {1}, {2}};
+    TReal2DArray N(4, TReal1DArray(3, 9.0));
+    TReal1DArray B(3, 9.0);
+    ZoneNormalEquations(3, y, w, B, N, zoneFactors, basis, zones);
+    EXPECT_DOUBLE_EQ(B[0], 1 + 2);
+    EXPECT_DOUBLE_EQ(B[1], 1 + 4 + 2 * 9 + 2 * 16);
+    EXPECT_EQ(B[2], 0);
+    EXPECT_DOUBLE_EQ(N[0][0], 2);
+    EXPECT_DOUBLE_EQ(N[0][1], 1 + 2);
+    EXPECT_DOUBLE_EQ(N[1][1], 1 + 4 + 2 * 9 + 2 * 16);
+    EXPECT_EQ(N[0][2], 0);
+    EXPECT_EQ(N[2][2], 0);
+    EXPECT_EQ(N[1][0], 9); // the lower triangle is not touched
+}
+
+} // namespace
