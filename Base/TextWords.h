@@ -16,3 +16,8 @@ int WordCount(QStringView Text, QStringView Delimiters);
 
 // Word N (from 1) of Text; empty when Text has fewer than N words or N < 1.
 QString ExtractWord(int N, QStringView Text, QStringView Delimiters);
+
+// Name comparisons: SameTextLatin ignores the case of the Latin letters A-Z only (other scripts
+// compare exactly); SameTextAnyCase ignores case in every script.
+bool SameTextLatin(const QString& A, const QString& B);
+bool SameTextAnyCase(const QString& A, const QString& B);
