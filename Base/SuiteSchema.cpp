@@ -2,11 +2,16 @@
 
 #include "LMaterialsSchema.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace SuiteSchema {
 namespace {
@@ -200,6 +205,58 @@ QStringList PrepareConnection(QSqlDatabase& db, TSuiteBase base)
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
         fail(db, QStringLiteral("enabling foreign keys"), q.lastError());
     return EnsureSchema(db, base);
+}
+
+QString DatabaseFileName(TSuiteBase base)
+{
+    return Schema(base).BaseName + QStringLiteral(".sqlite");
+}
+
+void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function<void(QSqlDatabase&)>& fill)
+{
+    const QFileInfo target(file);
+    if (!QDir().mkpath(target.absolutePath()))
+        throw ESchemaError(
+            QStringLiteral("Cannot create the folder %1").arg(target.absolutePath()).toStdString());
+    const QString temporary = target.absoluteFilePath() + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    const QString connection =
+        QStringLiteral("suite-schema-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(temporary);
+            if (!db.open())
+                fail(db, QStringLiteral("creating the file"), db.lastError());
+            PrepareConnection(db, base);
+            if (!db.transaction())
+                fail(db, QStringLiteral("starting a transaction"), db.lastError());
+            try {
+                fill(db);
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+            if (!db.commit())
+                fail(db, QStringLiteral("committing the rows"), db.lastError());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    } catch (...) {
+        QSqlDatabase::removeDatabase(connection);
+        QFile::remove(temporary);
+        throw;
+    }
+    // rename replaces the old file in one step, so a reader sees the old database or the new one.
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData(),
+                            error);
+    if (error) {
+        QFile::remove(temporary);
+        throw ESchemaError(QStringLiteral("Cannot rename %1 to %2: %3")
+                               .arg(temporary, file, QString::fromStdString(error.message()))
+                               .toStdString());
+    }
 }
 
 } // namespace SuiteSchema

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -109,5 +110,13 @@ QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base);
 // cascading deletes of the schema need it) and runs EnsureSchema. Every suite connection calls this
 // once after opening.
 QStringList PrepareConnection(QSqlDatabase& db, TSuiteBase base);
+
+// The file name of a base's database in the databases folder: <BaseName>.sqlite.
+QString DatabaseFileName(TSuiteBase base);
+
+// Creates the database file of base anew: a temporary file beside it gets the schema and the rows
+// that fill writes (one transaction), then replaces file. On any failure file is left as it was and
+// the temporary file removed; the error is rethrown.
+void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function<void(QSqlDatabase&)>& fill);
 
 } // namespace SuiteSchema
