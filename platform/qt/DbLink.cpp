@@ -1,0 +1,192 @@
+#include "DbLink.h"
+
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Splits "a=1;b='x;y'" into items at ';' outside quotes.
+QStringList SplitItems(const QString& text)
+{
+    QStringList items;
+    QString current;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            current += c;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            current += c;
+        } else if (c == u';') {
+            items << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    items << current;
+    return items;
+}
+
+QString Unquote(QString v)
+{
+    v = v.trimmed();
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+QString Quote(const QString& v)
+{
+    if (v.contains(u';') || v.contains(u'"') || v.startsWith(u' ') || v.endsWith(u' '))
+        return u'\'' + v + u'\'';
+    return v;
+}
+
+[[noreturn]] void Fail(const QString& message) { throw EDatabaseError(message.toStdString()); }
+
+} // namespace
+
+TDbLink ParseConnectionString(const QString& text, const QString& baseDir)
+{
+    TDbLink link;
+    QString provider;
+    QStringList extra;
+    for (const QString& item : SplitItems(text)) {
+        if (item.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq < 0)
+            Fail(QStringLiteral("Connection string item \"%1\" has no '='").arg(item.trimmed()));
+        const QString name = item.left(eq).trimmed().toLower();
+        const QString value = Unquote(item.mid(eq + 1));
+        if (name == u"provider")
+            provider = value;
+        else if (name == u"data source" || name == u"datasource" || name == u"file")
+            link.DataSource = value;
+        else if (name == u"host" || name == u"server")
+            link.Host = value;
+        else if (name == u"port") {
+            bool ok = false;
+            link.Port = value.toInt(&ok);
+            if (!ok || link.Port <= 0 || link.Port > 65535)
+                Fail(QStringLiteral("Invalid port \"%1\" in connection string").arg(value));
+        } else if (name == u"database" || name == u"initial catalog")
+            link.Database = value;
+        else if (name == u"user id" || name == u"user" || name == u"uid")
+            link.User = value;
+        else if (name == u"password" || name == u"pwd")
+            link.Password = value;
+        else if (name == u"persist security info")
+            continue;
+        else
+            extra << item.trimmed();
+    }
+    link.Options = extra.join(u';');
+    const QString p = provider.toLower();
+    if (p == u"sqlite" || p == u"qsqlite") {
+        link.Provider = TDbProvider::SQLite;
+        if (link.DataSource.isEmpty())
+            Fail(QStringLiteral("SQLite connection string has no Data Source"));
+        if (QDir::isRelativePath(link.DataSource) && !baseDir.isEmpty())
+            link.DataSource = QDir(baseDir).absoluteFilePath(link.DataSource);
+        link.DataSource = QDir::cleanPath(link.DataSource);
+    } else if (p == u"postgresql" || p == u"qpsql" || p == u"postgres") {
+        link.Provider = TDbProvider::PostgreSQL;
+        if (link.Database.isEmpty())
+            link.Database = link.DataSource;
+        if (link.Database.isEmpty())
+            Fail(QStringLiteral("PostgreSQL connection string has no Database"));
+    } else if (p.startsWith(u"microsoft.jet") || p.startsWith(u"microsoft.ace")) {
+        Fail(QStringLiteral("Access databases (provider %1) are not supported: convert the database to SQLite "
+                            "and link it with Provider=SQLite")
+                 .arg(provider));
+    } else if (provider.isEmpty()) {
+        Fail(QStringLiteral("Connection string names no Provider"));
+    } else {
+        Fail(QStringLiteral("Unknown database provider \"%1\"").arg(provider));
+    }
+    return link;
+}
+
+TDbLink ReadLinkFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("Cannot read database link %1: %2").arg(path, file.errorString()));
+    try {
+        const TDecodedText decoded = DecodeText(file.readAll(), TTextCodec::DefaultAnsi());
+        QString connection;
+        for (const QString& raw : decoded.Text.split(u'\n')) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'['))
+                continue;
+            if (!connection.isEmpty())
+                connection += u';';
+            connection += line;
+        }
+        TDbLink link = ParseConnectionString(connection, QFileInfo(path).absolutePath());
+        link.LinkFile = QFileInfo(path).absoluteFilePath();
+        return link;
+    } catch (const std::runtime_error& e) {
+        Fail(QStringLiteral("Database link %1: %2").arg(path, QString::fromStdString(e.what())));
+    }
+}
+
+QString ConnectionString(const TDbLink& link, const QString& baseDir)
+{
+    QStringList items;
+    if (link.Provider == TDbProvider::SQLite) {
+        items << QStringLiteral("Provider=SQLite");
+        QString source = link.DataSource;
+        if (!baseDir.isEmpty()) {
+            const QString relative = QDir(baseDir).relativeFilePath(source);
+            if (!relative.startsWith(QStringLiteral("..")))
+                source = relative;
+        }
+        items << QStringLiteral("Data Source=") + Quote(source);
+    } else {
+        items << QStringLiteral("Provider=PostgreSQL");
+        if (!link.Host.isEmpty())
+            items << QStringLiteral("Host=") + Quote(link.Host);
+        if (link.Port > 0)
+            items << QStringLiteral("Port=%1").arg(link.Port);
+        items << QStringLiteral("Database=") + Quote(link.Database);
+        if (!link.User.isEmpty())
+            items << QStringLiteral("User ID=") + Quote(link.User);
+        if (!link.Password.isEmpty())
+            items << QStringLiteral("Password=") + Quote(link.Password);
+    }
+    if (!link.Options.isEmpty())
+        items << link.Options;
+    return items.join(u';');
+}
+
+void WriteLinkFile(const QString& path, const TDbLink& link)
+{
+    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
+                         ConnectionString(link, QFileInfo(path).absolutePath()) + QStringLiteral("\r\n");
+    const QByteArray bytes = EncodeText(text, TTextEncoding::Utf16LE, true, TTextCodec::DefaultAnsi());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Fail(QStringLiteral("Cannot write database link %1: %2").arg(path, file.errorString()));
+}
+
+QString FindLinkFile(const QString& folder, const QString& baseName)
+{
+    const QString wanted = (baseName + QStringLiteral(".udl")).toCaseFolded();
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QString exact = dir.filePath(baseName + QStringLiteral(".udl"));
+    if (QFileInfo(exact).isFile())
+        return QFileInfo(exact).absoluteFilePath();
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden))
+        if (info.fileName().toCaseFolded() == wanted)
+            return info.absoluteFilePath();
+    return {};
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Database link files (.udl) beside the programs name the database a program opens:
+//   Provider=SQLite;Data Source=<file>            the embedded default; a relative file is taken
+//                                                 from the link file's folder
+//   Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=...
+// The text may be UTF-16LE with byte-order mark or ANSI, may start with the "[oledb]" header and
+// ';' comment lines, and holds one connection string of name=value items separated by ';' (names
+// without regard to case, values optionally quoted). Access providers (Jet, ACE) are refused with
+// a clear error: their databases must be converted to SQLite.
+
+#include <QString>
+
+#include <stdexcept>
+
+class EDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TDbProvider { SQLite, PostgreSQL };
+
+struct TDbLink {
+    TDbProvider Provider = TDbProvider::SQLite;
+    QString DataSource; // SQLite: absolute file path
+    QString Host;       // PostgreSQL
+    int Port = 0;       // 0: the driver's default
+    QString Database;
+    QString User;
+    QString Password;
+    QString Options;    // further driver options, passed on as they stand
+    QString LinkFile;   // the link file read, if any
+};
+
+// Parses a connection string; relative SQLite files are resolved against baseDir.
+// EDatabaseError naming the item that is missing or not understood.
+TDbLink ParseConnectionString(const QString& text, const QString& baseDir);
+// Reads a link file (EDatabaseError naming the file when it cannot be read or parsed).
+TDbLink ReadLinkFile(const QString& path);
+// Writes a link file in the classic form (UTF-16LE with byte-order mark, "[oledb]" header),
+// atomically. A SQLite file inside the link's folder is written relative to it.
+void WriteLinkFile(const QString& path, const TDbLink& link);
+// The connection string of a link (the form ParseConnectionString reads).
+QString ConnectionString(const TDbLink& link, const QString& baseDir = {});
+
+// The link file <baseName>.udl in folder, found without regard to the case of the name; empty
+// when there is none.
+QString FindLinkFile(const QString& folder, const QString& baseName);

@@ -1,0 +1,153 @@
+#include "MessageBox.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QMessageBox>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+THeadlessMessageHandler HeadlessHandler;
+std::atomic<IMessageHandler*> CurrentHandler{nullptr};
+
+const struct {
+    TMsgButton Ours;
+    QMessageBox::StandardButton Qt;
+} ButtonMap[] = {
+    {mbOk, QMessageBox::Ok},         {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
+    {mbNo, QMessageBox::No},         {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore}, {mbYesToAll, QMessageBox::YesToAll}, {mbNoToAll, QMessageBox::NoToAll},
+};
+
+const char* KindName(TMsgKind kind)
+{
+    switch (kind) {
+    case TMsgKind::Information:
+        return "information";
+    case TMsgKind::Warning:
+        return "warning";
+    case TMsgKind::Error:
+        return "error";
+    case TMsgKind::Confirmation:
+        return "question";
+    }
+    return "";
+}
+
+} // namespace
+
+TMsgButton HeadlessAnswer(TMsgButtons buttons)
+{
+    if (buttons & mbNo)
+        return mbNo;
+    if (buttons & mbCancel)
+        return mbCancel;
+    for (const auto& b : ButtonMap)
+        if (buttons & b.Ours)
+            return b.Ours;
+    return mbOk;
+}
+
+TMsgButton THeadlessMessageHandler::Show(const TMessage& message)
+{
+    const TMsgButton answer = HeadlessAnswer(message.Buttons);
+    qInfo().noquote() << QStringLiteral("[%1] %2: %3").arg(QLatin1String(KindName(message.Kind)), message.Caption,
+                                                           message.Text);
+    return answer;
+}
+
+TMsgButton TWidgetMessageHandler::Show(const TMessage& message)
+{
+    QMessageBox box;
+    switch (message.Kind) {
+    case TMsgKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMsgKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMsgKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    box.setWindowTitle(message.Caption);
+    box.setText(message.Text);
+    QMessageBox::StandardButtons buttons;
+    for (const auto& b : ButtonMap)
+        if (message.Buttons & b.Ours)
+            buttons |= b.Qt;
+    box.setStandardButtons(buttons ? buttons : QMessageBox::StandardButtons(QMessageBox::Ok));
+    for (const auto& b : ButtonMap)
+        if (message.DefaultButton == b.Ours)
+            box.setDefaultButton(b.Qt);
+    const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& b : ButtonMap)
+        if (result == b.Qt)
+            return b.Ours;
+    return HeadlessAnswer(message.Buttons); // closed without a button
+}
+
+TMsgButton MessageBox::Show(const TMessage& message) { return Handler()->Show(message); }
+
+void MessageBox::Information(const QString& caption, const QString& text)
+{
+    Show({TMsgKind::Information, caption, text, mbOk});
+}
+
+void MessageBox::Warning(const QString& caption, const QString& text)
+{
+    Show({TMsgKind::Warning, caption, text, mbOk});
+}
+
+void MessageBox::Error(const QString& caption, const QString& text)
+{
+    Show({TMsgKind::Error, caption, text, mbOk});
+}
+
+bool MessageBox::Confirm(const QString& caption, const QString& text, TMsgButton defaultButton)
+{
+    return Show({TMsgKind::Confirmation, caption, text, mbYesNo, defaultButton}) == mbYes;
+}
+
+TMsgButton MessageBox::Question(const QString& caption, const QString& text, TMsgButtons buttons,
+                                TMsgButton defaultButton)
+{
+    return Show({TMsgKind::Confirmation, caption, text, buttons, defaultButton});
+}
+
+IMessageHandler* MessageBox::SetHandler(IMessageHandler* handler) { return CurrentHandler.exchange(handler); }
+
+IMessageHandler* MessageBox::Handler()
+{
+    IMessageHandler* h = CurrentHandler.load();
+    return h ? h : &HeadlessHandler;
+}
+
+TMessageRecorder::TMessageRecorder() : FPrevious(MessageBox::SetHandler(this)) {}
+
+TMessageRecorder::~TMessageRecorder() { MessageBox::SetHandler(FPrevious); }
+
+QStringList TMessageRecorder::Texts() const
+{
+    QStringList texts;
+    for (const TMessage& m : FMessages)
+        texts << m.Text;
+    return texts;
+}
+
+TMsgButton TMessageRecorder::Show(const TMessage& message)
+{
+    FMessages.push_back(message);
+    if (FScript.empty())
+        return HeadlessAnswer(message.Buttons);
+    const TMsgButton answer = FScript.front();
+    FScript.pop_front();
+    if (!(message.Buttons & answer))
+        throw std::logic_error("Scripted answer is not offered by the message \"" + message.Text.toStdString() + "\"");
+    return answer;
+}

@@ -1,0 +1,188 @@
+#include "DbConnection.h"
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class DbLinkTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(DbLinkTest, ReadsLinkFilesInTheirEncodings)
+{
+    const QString utf16 = dir.filePath("Materials.udl");
+    WriteBytes(utf16, EncodeText(u"[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                                 u"Provider=SQLite;Data Source=db/Материалы.sqlite\r\n",
+                                 TTextEncoding::Utf16LE, true, TTextCodec::DefaultAnsi()));
+    const TDbLink a = ReadLinkFile(utf16);
+    EXPECT_EQ(a.Provider, TDbProvider::SQLite);
+    EXPECT_EQ(a.DataSource, QDir(dir.path()).filePath("db/Материалы.sqlite")); // beside the link
+    EXPECT_EQ(a.LinkFile, utf16);
+
+    const QString ansi = dir.filePath("Shared.udl");
+    WriteBytes(ansi, "provider = PostgreSQL; host=lab-server;Port=5433;Database='gamma;lab'\n");
+    const TDbLink b = ReadLinkFile(ansi);
+    EXPECT_EQ(b.Provider, TDbProvider::PostgreSQL);
+    EXPECT_EQ(b.Host, "lab-server");
+    EXPECT_EQ(b.Port, 5433);
+    EXPECT_EQ(b.Database, "gamma;lab");
+
+    // a link written and read again names the same database, relative to its own folder
+    const QString copy = dir.filePath("copy.udl");
+    WriteLinkFile(copy, a);
+    EXPECT_EQ(ReadLinkFile(copy).DataSource, a.DataSource);
+    EXPECT_TRUE(ConnectionString(a, dir.path()).endsWith("Data Source=db/Материалы.sqlite"));
+}
+
+TEST_F(DbLinkTest, RefusesWhatItCannotOpen)
+{
+    const struct {
+        const char* text;
+        const char* fragment;
+    } cases[] = {
+        {"Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Data Source=x.mdb", "convert the database to SQLite"},
+        {"Provider=SQLite", "no Data Source"},
+        {"Data Source=x.sqlite", "no Provider"},
+        {"Provider=Oracle;Data Source=x", "Unknown database provider"},
+        {"Provider=PostgreSQL;Host=h;Port=x;Database=d", "Invalid port"},
+        {"Provider=SQLite;garbage", "has no '='"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("bad.udl");
+        WriteBytes(path, c.text);
+        try {
+            ReadLinkFile(path);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("bad.udl"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ReadLinkFile(dir.filePath("missing.udl")), EDatabaseError);
+}
+
+TEST_F(DbLinkTest, LinkNamesAreFoundWithoutRegardToCase)
+{
+    WriteBytes(dir.filePath("MATERIALS.UDL"), "Provider=SQLite;Data Source=m.sqlite");
+    EXPECT_EQ(FindLinkFile(dir.path(), "Materials"), dir.filePath("MATERIALS.UDL"));
+    EXPECT_EQ(FindLinkFile(dir.path(), "Absorptions"), QString());
+}
+
+class DbConnectionTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TDbConnection db = TDbConnection::OpenSQLite(dir.filePath("test.sqlite"));
+
+    void SetUp() override
+    {
+        db.Execute("CREATE TABLE Materials (Id INTEGER PRIMARY KEY, Name TEXT UNIQUE)");
+        db.Execute("CREATE TABLE Composition (Material INTEGER REFERENCES Materials(Id) ON DELETE CASCADE, "
+                   "Element TEXT, Part REAL)");
+    }
+    int Count(const char* table) { return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
+};
+
+TEST_F(DbConnectionTest, ValuesAreBoundNeverPasted)
+{
+    const QString hostile = "x'); DROP TABLE Materials; --";
+    db.Execute("INSERT INTO Materials (Name) VALUES (?)", {hostile});
+    const QVariant id = db.LastInsertId();
+    EXPECT_EQ(db.Scalar("SELECT Name FROM Materials WHERE Id = ?", {id}).toString(), hostile);
+    QSqlQuery q = db.Query("SELECT Id FROM Materials WHERE Name = :name", QVariantMap{{"name", hostile}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0), id);
+    EXPECT_EQ(db.Execute("UPDATE Materials SET Name = ? WHERE Id = ?", {"Lead", id}), 1);
+}
+
+TEST_F(DbConnectionTest, ForeignKeysCascade)
+{
+    db.Execute("INSERT INTO Materials (Id, Name) VALUES (1, 'Water')");
+    db.Execute("INSERT INTO Composition VALUES (1, 'H', 0.111), (1, 'O', 0.889)");
+    db.Execute("DELETE FROM Materials WHERE Id = 1");
+    EXPECT_EQ(Count("Composition"), 0);
+    EXPECT_THROW(db.Execute("INSERT INTO Composition VALUES (7, 'H', 1)"), EDatabaseError);
+}
+
+TEST_F(DbConnectionTest, TransactionRollsBackUnlessCommitted)
+{
+    db.Execute("INSERT INTO Materials (Id, Name) VALUES (1, 'Water')");
+    try {
+        TTransaction tx(db);
+        db.Execute("DELETE FROM Composition WHERE Material = 1");
+        db.Execute("INSERT INTO Composition VALUES (1, 'H', 0.111)");
+        db.Execute("INSERT INTO Materials (Id, Name) VALUES (2, 'Water')"); // duplicate name
+        tx.Commit();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("INSERT INTO Materials"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(Count("Composition"), 0); // the half-done change is gone
+    {
+        TTransaction tx(db);
+        db.Execute("INSERT INTO Composition VALUES (1, 'O', 0.889)");
+        tx.Commit();
+    }
+    EXPECT_EQ(Count("Composition"), 1);
+}
+
+TEST_F(DbConnectionTest, NestedTransactionsAreSavepoints)
+{
+    db.Execute("INSERT INTO Materials (Id, Name) VALUES (1, 'Water')");
+    TTransaction outer(db);
+    db.Execute("INSERT INTO Composition VALUES (1, 'H', 0.111)");
+    {
+        TTransaction inner(db);
+        db.Execute("INSERT INTO Composition VALUES (1, 'X', 1)");
+        EXPECT_THROW(outer.Commit(), EDatabaseError); // the inner one is still open
+    } // inner rolled back
+    {
+        TTransaction inner(db);
+        db.Execute("INSERT INTO Composition VALUES (1, 'O', 0.889)");
+        inner.Commit();
+    }
+    outer.Commit();
+    EXPECT_EQ(db.Scalar("SELECT GROUP_CONCAT(Element, '') FROM Composition").toString(), "HO");
+}
+
+TEST_F(DbConnectionTest, ErrorsNameTheDatabaseAndStatement)
+{
+    try {
+        db.Execute("SELECT * FROM NoSuchTable WHERE x = ?", {1});
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("test.sqlite"), std::string::npos) << m;
+        EXPECT_NE(m.find("NoSuchTable"), std::string::npos) << m;
+    }
+    EXPECT_THROW(TDbConnection::OpenSQLite(dir.filePath("no/folder/x.sqlite")), EDatabaseError);
+}
+
+TEST_F(DbConnectionTest, ConnectionsMoveAndOpenFromLinks)
+{
+    const QString link = dir.filePath("Test.udl");
+    QFile f(link);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Provider=SQLite;Data Source=test.sqlite\r\n");
+    f.close();
+    db.Execute("INSERT INTO Materials (Name) VALUES ('Lead')");
+    TDbConnection other = TDbConnection::Open(ReadLinkFile(link));
+    TDbConnection moved = std::move(other);
+    EXPECT_EQ(moved.Scalar("SELECT Name FROM Materials").toString(), "Lead");
+}
+
+} // namespace
