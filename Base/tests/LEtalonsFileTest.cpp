@@ -1,5 +1,6 @@
 #include "LEtalons.h"
 
+#include "Clipboard.h"
 #include "DateTimeFormat.h"
 #include "IniFile.h"
 #include "TextCodec.h"
@@ -292,6 +293,60 @@ TEST(LEtalonsFile, StorageStream)
     EXPECT_THROW(read.LoadFromStream(cut), EStreamError);
     EXPECT_EQ(read.SetsCount(), 1);
     EXPECT_EQ(read.Sigma, 1);
+}
+
+TEST(LEtalonsFile, ClipboardCarriesSerialisedCopies)
+{
+    TMemoryClipboard clipboard;
+    EXPECT_FALSE(EtalonObjectFromClipboard().has_value());
+    QString setText;
+    {
+        const auto storage = RichStorage();
+        const TSourceSet& set = *storage->GetSetByIndex(1);
+        setText = set.ContentAsText(false);
+        set.CopyToClipboard();
+        EXPECT_EQ(clipboard.Text(), setText);
+        TMemoryStream stream;
+        set.SaveToStream(stream);
+        const QByteArray data = *clipboard.Data("CF_OneOb");
+        EXPECT_EQ(data.size(), 1 + static_cast<qsizetype>(stream.Data().size()));
+        EXPECT_EQ(data[0], static_cast<char>(TEtalonObjectKind::okSet));
+    }
+    // The copied storage is gone: the clipboard still gives a whole set, as often as asked.
+    for (int paste = 0; paste < 2; ++paste) {
+        auto object = EtalonObjectFromClipboard();
+        ASSERT_TRUE(object.has_value());
+        ASSERT_EQ(object->Kind, TEtalonObjectKind::okSet);
+        ASSERT_TRUE(object->Set);
+        EXPECT_EQ(object->Set->ContentAsText(false), setText);
+        EXPECT_EQ(object->Set->SourceCount(), 2);
+    }
+
+    const auto storage = RichStorage();
+    TStandartSource& source = *storage->GetSetByIndex(3)->GetSourceByIndex(1);
+    source.CopyToClipboard();
+    EXPECT_EQ(clipboard.Text(), source.ContentAsText(QString()));
+    EXPECT_TRUE(clipboard.Text()->startsWith(QStringLiteral("[,ОМАСН №1,Act]\r\nMass,g=12.5\r\n")));
+    auto pastedSource = EtalonObjectFromClipboard();
+    ASSERT_TRUE(pastedSource && pastedSource->Source);
+    EXPECT_EQ(pastedSource->Source->ContentAsText("S"), source.ContentAsText("S"));
+
+    source.GetNuclideByIdx(1)->CopyToClipboard();
+    EXPECT_EQ(clipboard.Text(), QStringLiteral("Европий-152=5.5E-7,12\r\n"));
+    auto pastedNuclide = EtalonObjectFromClipboard();
+    ASSERT_TRUE(pastedNuclide && pastedNuclide->Nuclide);
+    EXPECT_EQ(pastedNuclide->Nuclide->Activity, 5.5e-7);
+
+    storage->CopyToClipboard();
+    auto pastedStorage = EtalonObjectFromClipboard();
+    ASSERT_TRUE(pastedStorage && pastedStorage->Storage);
+    EXPECT_EQ(pastedStorage->Storage->Sigma, 3);
+    ExpectSameText(*storage, *pastedStorage->Storage);
+
+    TClipboardData junk;
+    junk.Formats.insert("CF_OneOb", QByteArray("\x07", 1));
+    clipboard.SetData(junk);
+    EXPECT_THROW(EtalonObjectFromClipboard(), EStreamError);
 }
 
 } // namespace

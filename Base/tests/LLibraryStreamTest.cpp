@@ -1,5 +1,6 @@
 #include "LLibrary.h"
 
+#include "Clipboard.h"
 #include "TestLibraries.h"
 #include "TextCodec.h"
 
@@ -228,6 +229,47 @@ TEST(LLibraryStream, ShortOrMalformedStreamsChangeNothing)
     badLine.Data()[166 + L + 135 + 133] = std::byte{15};
     EXPECT_THROW(target.LoadFromStream(badLine), EStreamError);
     EXPECT_EQ(target.Name(), "Kept");
+}
+
+TEST(LLibraryStream, NuclideTravelsOverTheClipboardAsItsStream)
+{
+    TMemoryClipboard clipboard;
+    TLibNuclide target(QStringLiteral("Kept"), 2, THalfLifeType::hlHour, 0, TNucType());
+    target.AddLine(std::make_unique<TNuclideLine>(100, 0, 1, 0, 0, true, TLineType::lnGamma));
+    target.CopyFromClipboard(); // nothing there: nothing changes
+    EXPECT_EQ(target.Name(), "Kept");
+
+    {
+        const auto source = FullNuclide();
+        source->CopyToClipboard();
+        TMemoryStream expected;
+        source->SaveToStream(expected);
+        const std::optional<QByteArray> data = clipboard.Data("Lumivane nuclide");
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(data->size(), static_cast<qsizetype>(expected.Data().size()));
+        EXPECT_EQ(std::memcmp(data->constData(), expected.Data().data(), expected.Data().size()), 0);
+    }
+    // The copy is the nuclide's values and lines, numbered afresh, whatever the source is now.
+    target.CopyFromClipboard();
+    EXPECT_EQ(target.Name(), QStringLiteral("Йод-131"));
+    ASSERT_EQ(target.LineCount(), 2);
+    EXPECT_EQ(target.GetNucLine(0).LineIndex, 0);
+    EXPECT_EQ(target.GetNucLine(1).LineIndex, 1);
+    EXPECT_EQ(target.GetNucLine(0).Energy, 364.49);
+
+    // A line read later from a stream keeps its stored number again.
+    TMemoryStream stream;
+    FullNuclide()->SaveToStream(stream);
+    stream.Seek(0);
+    target.LoadFromStream(stream);
+    EXPECT_EQ(target.GetNucLine(2).LineIndex, 7);
+
+    // A block that is no nuclide stream is refused and the nuclide keeps its lines.
+    TClipboardData junk;
+    junk.Formats.insert("Lumivane nuclide", QByteArray::fromHex("0105000000616263"));
+    clipboard.SetData(junk);
+    EXPECT_THROW(target.CopyFromClipboard(), EStreamError);
+    EXPECT_EQ(target.LineCount(), 4);
 }
 
 } // namespace
