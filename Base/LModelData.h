@@ -2,15 +2,12 @@
 // Named curves over the channels of a spectrum (a fitted model, for example) with a colour and a
 // visibility flag, drawn by a plot over the counts; the spectrum keeps an owned list of them.
 
+#include "LContrastColor.h" // TColor
+
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <vector>
-
-// A colour as the 32-bit value of the original platform: red in the lowest byte, then green, then
-// blue.
-using TColor = std::int32_t;
 
 class TModelData
 {
