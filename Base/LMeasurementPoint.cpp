@@ -2,7 +2,6 @@
 
 #include "BinaryStream.h"
 
-#include <string_view>
 
 namespace {
 
@@ -21,11 +20,6 @@ QString fromJsonText(const json& value)
     // A name or side written as another JSON type is taken by its text.
     const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
     return QString::fromStdString(text);
-}
-
-std::u16string_view utf16(const QString& s)
-{
-    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
 }
 
 } // namespace
@@ -87,20 +81,26 @@ void TMeasurementPoint::LoadFromString(const QString& text)
 
 void TMeasurementPoint::SaveToStream(TStream& stream) const
 {
-    stream.WriteString(utf16(FName));
+    stream.WriteString(FName.toStdU16String());
     for (double v : FPosition)
         stream.WriteDouble(v);
 }
 
 void TMeasurementPoint::LoadFromStream(TStream& stream)
 {
-    const std::u16string name = stream.ReadString();
+    const QString name = QString::fromStdU16String(stream.ReadString());
     double position[3];
     for (double& v : position)
         v = stream.ReadDouble();
-    FName = QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+    FName = name;
     for (int i = 0; i < 3; ++i)
         FPosition[i] = position[i];
+}
+
+void TMeasurementPoint::ReadFromSpectrum(QStringView text, TSpType spType)
+{
+    if (spType == stSPEX || spType == stSpe)
+        ReadFromSpectrumText(text);
 }
 
 void TMeasurementPoint::ReadFromSpectrumText(QStringView text)

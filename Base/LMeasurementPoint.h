@@ -3,6 +3,8 @@
 // and X, Y, Z). A spectrum carries its point in its header as the JSON text after
 // "POINTOFMEASUREMENT="; each efficiency entry belongs to one point.
 
+#include "LCommon.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -53,6 +55,9 @@ public:
     void SaveToStream(TStream& stream) const;
     void LoadFromStream(TStream& stream);
 
+    // For stSPEX and stSpe reads the point from the spectrum text (ReadFromSpectrumText); other
+    // types change nothing.
+    void ReadFromSpectrum(QStringView text, TSpType spType);
     // Reads the point from the header text of a native spectrum: the JSON after the first
     // "POINTOFMEASUREMENT=" up to the next CR LF (or the end of the text; the text ends at a
     // zero character). No key, or an empty value, changes nothing.

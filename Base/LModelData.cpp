@@ -24,7 +24,7 @@ std::unique_ptr<TModelData> TModelData::Copy(const TModelData* source)
 
 void TModelData::CheckIndex(int idx) const
 {
-    if (idx < 0 || idx >= ChannelCount)
+    if (idx < 0 || idx >= MaxChannels)
         throw std::out_of_range("Model data channel index " + std::to_string(idx) + " out of range");
 }
 
@@ -46,7 +46,7 @@ double TModelData::GetApproxValue(double x, int idxL, int idxR) const
         return 0;
     // A curve defined up to its first or last channel is asked one channel beyond it at the ends:
     // there is nothing there to interpolate with.
-    if (idxL < 0 || idxL >= ChannelCount || idxR < 0 || idxR >= ChannelCount)
+    if (idxL < 0 || idxL >= MaxChannels || idxR < 0 || idxR >= MaxChannels)
         return 0;
     const double vL = FData[static_cast<std::size_t>(idxL)];
     const double vR = FData[static_cast<std::size_t>(idxR)];

@@ -2,6 +2,7 @@
 // Named curves over the channels of a spectrum (a fitted model, for example) with a colour and a
 // visibility flag, drawn by a plot over the counts; the spectrum keeps an owned list of them.
 
+#include "LCommon.h"        // MaxChannels
 #include "LContrastColor.h" // TColor
 
 #include <QString>
@@ -12,9 +13,6 @@
 class TModelData
 {
 public:
-    // Every curve covers the largest spectrum the system handles.
-    static constexpr int ChannelCount = 32768;
-
     TModelData(TColor color, const QString& name, int left, int right, bool visible);
     // A new curve with the colour, bounds, name, visibility and values of the source (FixedPoint
     // is not copied); with no source a zero curve with default fields.
@@ -23,7 +21,8 @@ public:
     TModelData(const TModelData&) = delete;
     TModelData& operator=(const TModelData&) = delete;
 
-    // The curve value at channel index 0 .. ChannelCount - 1; other indexes throw std::out_of_range.
+    // The curve value at channel index 0 .. MaxChannels - 1 (every curve covers the largest
+    // spectrum); other indexes throw std::out_of_range.
     double Value(int idx) const;
     void SetValue(int idx, double value);
 
@@ -46,7 +45,7 @@ private:
     TModelData() = default;
     void CheckIndex(int idx) const;
 
-    std::vector<double> FData = std::vector<double>(ChannelCount, 0.0);
+    std::vector<double> FData = std::vector<double>(MaxChannels, 0.0);
     TColor FColor = 0;
     bool FVisible = false;
     QString FName;

@@ -112,6 +112,16 @@ TEST(MeasurementPoint, ReadFromSpectrumText)
     }
 }
 
+TEST(MeasurementPoint, ReadFromSpectrumOnlyForNativeText)
+{
+    const QString text = "POINTOFMEASUREMENT={\"Name\":\"P3\",\"Position\":[{\"X\":1},{\"Y\":2},{\"Z\":3}]}\r\n";
+    for (TSpType type : {stSPEX, stSpe, stWSP, stN42, stUnknown}) {
+        TMeasurementPoint p("P0");
+        p.ReadFromSpectrum(text, type);
+        EXPECT_EQ(p.Name(), type == stSPEX || type == stSpe ? "P3" : "P0") << int(type);
+    }
+}
+
 TEST(MeasurementPointList, LookupsAreExactAndSetKeepsTheSide)
 {
     TMeasurementPointList list;

@@ -39,20 +39,20 @@ TEST(ModelData, CurvesAtTheEndsOfTheChannelRangeAreAskedSafely)
     auto low = curve("low", 0, 5);
     low->SetValue(0, 3.0);
     EXPECT_EQ(low->GetApproxValue(-0.5, -1, 0), 0.0);
-    auto high = curve("high", 100, TModelData::ChannelCount - 1);
-    high->SetValue(TModelData::ChannelCount - 1, 3.0);
+    auto high = curve("high", 100, MaxChannels - 1);
+    high->SetValue(MaxChannels - 1, 3.0);
     EXPECT_EQ(high->GetApproxValue(32767.5, 32767, 32768), 0.0);
 }
 
 TEST(ModelData, ValueAccessIsBoundsChecked)
 {
     auto m = curve("fit");
-    for (int bad : {-1, TModelData::ChannelCount}) {
+    for (int bad : {-1, MaxChannels}) {
         EXPECT_THROW(m->Value(bad), std::out_of_range) << bad;
         EXPECT_THROW(m->SetValue(bad, 1.0), std::out_of_range) << bad;
     }
-    m->SetValue(TModelData::ChannelCount - 1, 2.5);
-    EXPECT_EQ(m->Value(TModelData::ChannelCount - 1), 2.5);
+    m->SetValue(MaxChannels - 1, 2.5);
+    EXPECT_EQ(m->Value(MaxChannels - 1), 2.5);
 }
 
 TEST(ModelData, CopyTakesValuesAndFieldsButNotTheFixedPoint)

@@ -1,0 +1,125 @@
+#include "LISpectraReader.h"
+
+#include <algorithm>
+#include <string>
+
+ESpectraReaderError::ESpectraReaderError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+ESpectraReaderError TAbstractSpectraReader::FileError(const QString& fileName)
+{
+    return ESpectraReaderError(QStringLiteral("Error reading spectrum file - %1").arg(fileName));
+}
+
+ESpectraReaderError TAbstractSpectraReader::StreamError()
+{
+    return ESpectraReaderError(QStringLiteral("Error reading stream"));
+}
+
+void TAbstractSpectraReader::Abstract(const char* operation)
+{
+    throw EAbstractError(std::string("Abstract Error: this spectrum reader does not provide ") + operation);
+}
+
+bool TAbstractSpectraReader::SameKey(QStringView key, QStringView name)
+{
+    if (key.size() != name.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    for (qsizetype i = 0; i < key.size(); ++i)
+        if (lower(key[i].unicode()) != lower(name[i].unicode()))
+            return false;
+    return true;
+}
+
+int TAbstractSpectraReader::CopyCounts(std::span<const std::uint32_t> counts, std::span<std::uint32_t> buffer)
+{
+    const std::size_t n = std::min({counts.size(), buffer.size(), static_cast<std::size_t>(MaxChannels)});
+    std::copy_n(counts.begin(), n, buffer.begin());
+    return static_cast<int>(n);
+}
+
+TSpType TAbstractSpectraReader::GetSpectrumType() const
+{
+    Abstract("GetSpectrumType");
+}
+
+bool TAbstractSpectraReader::LoadFromFile(const QString&)
+{
+    Abstract("LoadFromFile");
+}
+
+bool TAbstractSpectraReader::LoadFromStream(TStream&)
+{
+    Abstract("LoadFromStream");
+}
+
+void TAbstractSpectraReader::FreeData()
+{
+    // Not abstract: destruction always runs it, and a reader whose data are its own members has
+    // nothing else to release.
+}
+
+bool TAbstractSpectraReader::GetString(const QString&, QString&) const
+{
+    Abstract("GetString");
+}
+
+bool TAbstractSpectraReader::GetInteger(const QString&, int&) const
+{
+    Abstract("GetInteger");
+}
+
+bool TAbstractSpectraReader::GetFloat(const QString&, double&) const
+{
+    Abstract("GetFloat");
+}
+
+bool TAbstractSpectraReader::GetDateTime(const QString&, TDateTime&) const
+{
+    Abstract("GetDateTime");
+}
+
+int TAbstractSpectraReader::GetData(std::span<std::uint32_t>) const
+{
+    Abstract("GetData");
+}
+
+void TAbstractSpectraReader::ReadEnergyCalibration(TClEnergy&) const
+{
+    Abstract("ReadEnergyCalibration");
+}
+
+void TAbstractSpectraReader::ReadFWHMCalibration(TClFw&) const
+{
+    Abstract("ReadFWHMCalibration");
+}
+
+void TAbstractSpectraReader::GetStrings(const QString&, QStringList&) const
+{
+    Abstract("GetStrings");
+}
+
+void TAbstractSpectraReader::GetMeasurementPoint(TMeasurementPoint&) const
+{
+    Abstract("GetMeasurementPoint");
+}
+
+void TAbstractSpectraReader2::GetExtraStrings(const QString&, QStringList&) const
+{
+    Abstract("GetExtraStrings");
+}
+
+int TAbstractSpectraReader2::GetSpectraCount() const
+{
+    Abstract("GetSpectraCount");
+}
+
+void TAbstractSpectraReader2::SelectSpectrum(int)
+{
+    Abstract("SelectSpectrum");
+}
+
+int TAbstractSpectraReader2::GetTractType() const
+{
+    Abstract("GetTractType");
+}
