@@ -87,7 +87,8 @@ public:
           rowDone(static_cast<std::size_t>(m) + 1, 0), colDone(static_cast<std::size_t>(n) + 1, 0),
           amaxr(static_cast<std::size_t>(m) + 1, 0.0), rowStamp(static_cast<std::size_t>(m) + 1, 0),
           colStamp(static_cast<std::size_t>(n) + 1, 0), position(static_cast<std::size_t>(n) + 1, 0),
-          cmaxCache(static_cast<std::size_t>(n) + 1, 0.0), cmaxStamp(static_cast<std::size_t>(n) + 1, 0)
+          cmaxCache(static_cast<std::size_t>(n) + 1, 0.0), cmaxValid(static_cast<std::size_t>(n) + 1, 0),
+          colCount(static_cast<std::size_t>(n) + 1, 0)
     {
     }
     int Run();
@@ -115,9 +116,9 @@ private:
     std::vector<double> amaxr;
     std::vector<int> rowStamp, colStamp, position;
     int rowStampValue = 0, colStampValue = 0;
-    std::vector<double> cmaxCache; // column maxima of the current search
-    std::vector<int> cmaxStamp;
-    int searchStamp = 0;
+    std::vector<double> cmaxCache; // column maxima, valid until the column changes
+    std::vector<char> cmaxValid;
+    std::vector<int> colCount; // exact entry counts (the lists may hold stale rows)
     long long activeEntries = 0;
     // The factors in pivot order: U rows (pivot first) and L columns (row, multiplier).
     std::vector<std::pair<int, int>> pivots; // (row, col)
@@ -200,12 +201,12 @@ const std::vector<int>& TFactorizer::CleanColumn(int j)
 double TFactorizer::ColumnMax(int j)
 {
     const auto jj = static_cast<std::size_t>(j);
-    if (cmaxStamp[jj] == searchStamp)
+    if (cmaxValid[jj])
         return cmaxCache[jj];
     double mx = 0;
     for (int i : CleanColumn(j))
         mx = std::max(mx, std::abs(ValueAt(i, j)));
-    cmaxStamp[jj] = searchStamp;
+    cmaxValid[jj] = 1;
     cmaxCache[jj] = mx;
     return mx;
 }
@@ -223,13 +224,14 @@ void TFactorizer::Consider(TPivot& best, int i, int j, double v, double colMax, 
 
 bool TFactorizer::FindPivot(TPivot& best, bool columnsOnly)
 {
-    ++searchStamp;
     const int maxCol = std::max(LU.luparm[luMaxSearch], 1);
     const int maxRow = std::max(maxCol - 1, 1);
     int colsSeen = 0, rowsSeen = 0;
+    // Enough once a pivot is held and the columns (or, but for the columns-only search, the rows)
+    // examined reach their limit: a long run of rows of one count is not searched through.
     auto enough = [&] {
         return best.merit == 0 ||
-               (best.merit != TPivot{}.merit && colsSeen >= maxCol && (columnsOnly || rowsSeen >= maxRow));
+               (best.merit != TPivot{}.merit && (colsSeen >= maxCol || (!columnsOnly && rowsSeen >= maxRow)));
     };
     const int top = std::max(colLists.MaxCount(), rowLists.MaxCount());
     for (int count = 1; count <= top; ++count) {
@@ -266,9 +268,11 @@ void TFactorizer::Eliminate(const TPivot& p)
     const auto pr = static_cast<std::size_t>(p.row);
     pivots.emplace_back(p.row, p.col);
     std::vector<TEntry> u{{p.col, p.val}};
-    for (const TEntry& e : rows[pr])
+    for (const TEntry& e : rows[pr]) {
+        --colCount[static_cast<std::size_t>(e.col)];
         if (e.col != p.col)
             u.push_back(e);
+    }
     rowDone[pr] = 1;
     colDone[static_cast<std::size_t>(p.col)] = 1;
     activeEntries -= static_cast<long long>(rows[pr].size());
@@ -277,6 +281,7 @@ void TFactorizer::Eliminate(const TPivot& p)
 
     const std::vector<int> targets = CleanColumn(p.col);
     cols[static_cast<std::size_t>(p.col)].clear();
+    colCount[static_cast<std::size_t>(p.col)] = 0;
     colLists.Set(p.col, 0);
 
     std::vector<std::pair<int, double>> lcol;
@@ -302,6 +307,7 @@ void TFactorizer::Eliminate(const TPivot& p)
             } else {
                 row.push_back({u[t].col, -l * u[t].val});
                 cols[k].push_back(i);
+                ++colCount[k];
                 ++activeEntries;
             }
         }
@@ -313,8 +319,11 @@ void TFactorizer::Eliminate(const TPivot& p)
         amaxr[static_cast<std::size_t>(i)] = RowMax(i);
         rowLists.Set(i, static_cast<int>(row.size()));
     }
-    for (std::size_t t = 1; t < u.size(); ++t)
-        colLists.Set(u[t].col, static_cast<int>(CleanColumn(u[t].col).size()));
+    for (std::size_t t = 1; t < u.size(); ++t) {
+        const auto k = static_cast<std::size_t>(u[t].col);
+        colLists.Set(u[t].col, colCount[k]);
+        cmaxValid[k] = 0;
+    }
     uRows.push_back(std::move(u));
     lCols.push_back(std::move(lcol));
 }
@@ -507,8 +516,10 @@ int TFactorizer::Run()
         amaxr[static_cast<std::size_t>(i)] = RowMax(i);
         rowLists.Set(i, static_cast<int>(rows[static_cast<std::size_t>(i)].size()));
     }
-    for (int j = 1; j <= n; ++j)
-        colLists.Set(j, static_cast<int>(cols[static_cast<std::size_t>(j)].size()));
+    for (int j = 1; j <= n; ++j) {
+        colCount[static_cast<std::size_t>(j)] = static_cast<int>(cols[static_cast<std::size_t>(j)].size());
+        colLists.Set(j, colCount[static_cast<std::size_t>(j)]);
+    }
 
     const double dens2 = LU.parmlu[luDenseDensity];
     const double dens1 = std::min(LU.parmlu[luColumnsOnlyDensity], dens2);
