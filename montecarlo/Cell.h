@@ -1,0 +1,102 @@
+#pragma once
+// Cells: regions of space written as logical expressions over the sides of surfaces, and the table of
+// surfaces and cells that makes up one geometry.
+//
+// Expression text: runs of digits are surface indices; a '-' anywhere between the previous index and
+// this one negates it (the negative side); a ':' anywhere between them makes its connector OR (AND
+// otherwise); '(' and ')' group; every other character separates. The connector written before a '('
+// joins the whole group. Evaluation folds left to right with no precedence between AND and OR
+// (" 1 2 : 3 " is (1 AND 2) OR 3), innermost groups first; an empty group is no literal at all.
+
+#include "Photon.h"
+#include "Surface.h"
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace transport {
+
+// A cell expression that cannot be evaluated: unbalanced parentheses or an unknown surface.
+class ECellExpression : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+class cell {
+public:
+    struct Literal
+    {
+        int Surface = 0;
+        bool Negated = false;
+        bool Or = false;   // connector to what precedes it
+        int Opens = 0;     // '(' seen in the text before it
+        int Closes = 0;    // ')' seen in the text before it
+    };
+
+    // surfaces must outlive the cell. Throws ECellExpression for unbalanced parentheses or a surface
+    // index beyond the table.
+    cell(std::string_view expression, std::span<const surface> surfaces);
+
+    bool Contains(const Vec3& p) const;
+    // Smallest distance to the surfaces the expression names, NoCrossing when none is crossed.
+    double DistanceToBoundary(const Vec3& p, const Vec3& direction) const;
+
+    const std::vector<Literal>& Literals() const { return FLiterals; }
+    int Levels() const { return FLevels; }  // 1 + number of '('
+    const std::string& Expression() const { return FExpression; }
+
+private:
+    // Compiled form: literals and group brackets in text order, empty groups removed.
+    enum TokenKind : unsigned char { TokenLiteral, TokenOpen, TokenClose };
+    struct Token
+    {
+        TokenKind Kind;
+        int Literal;  // index into FLiterals for TokenLiteral
+    };
+
+    // Folds the sequence from tokens[pos] up to its closing bracket (or the end); returns the value
+    // and sets orConnector to the connector of the sequence's first member.
+    bool Fold(const Vec3& p, std::size_t& pos, bool& orConnector) const;
+
+    std::string FExpression;
+    std::span<const surface> FSurfaces;
+    std::vector<Literal> FLiterals;
+    std::vector<Token> FTokens;
+    std::vector<int> FBoundary;  // distinct surfaces named
+    int FLevels = 1;
+};
+
+// The surfaces and cells of one geometry; cells refer to surfaces by their index in the table.
+class CellGeometry {
+public:
+    CellGeometry() = default;
+    CellGeometry(const CellGeometry&) = delete;  // cells point into the surface table
+    CellGeometry& operator=(const CellGeometry&) = delete;
+    CellGeometry(CellGeometry&&) = default;  // the surface buffer moves with its vector
+    CellGeometry& operator=(CellGeometry&&) = default;
+
+    // Every surface must be added before the first cell. Returns the index.
+    int AddSurface(const surface& s);
+    int AddCell(std::string_view expression);
+
+    int SurfaceCount() const { return static_cast<int>(FSurfaces.size()); }
+    int CellCount() const { return static_cast<int>(FCells.size()); }
+    const surface& Surface(int i) const { return FSurfaces[static_cast<std::size_t>(i)]; }
+    const cell& Cell(int i) const { return FCells[static_cast<std::size_t>(i)]; }
+
+    // Index of the first cell, in table order, that contains p; CellCount() when none does.
+    int Locate(const Vec3& p) const;
+    double DistanceToBoundary(int cellIndex, const Vec3& p, const Vec3& direction) const
+    {
+        return Cell(cellIndex).DistanceToBoundary(p, direction);
+    }
+
+private:
+    std::vector<surface> FSurfaces;
+    std::vector<cell> FCells;
+};
+
+} // namespace transport

@@ -1,0 +1,146 @@
+#pragma once
+// One material of a geometry cell: its elements, density, attenuation splines, scattering data and
+// K-shell tables; linear attenuation coefficients, free paths and the choice of interaction.
+
+#include "Bindings.h"
+#include "CrossSections.h"
+#include "Photon.h"
+#include "PhotonLibrary.h"
+#include "Random.h"
+#include "Scattering.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace transport {
+
+// "Never": no crossing ahead, no interaction possible (cm).
+inline constexpr double NoCrossing = 1e10;
+
+enum InteractionKind : int
+{
+    InteractionPhotoelectric = 0,
+    InteractionCoherent = 1,
+    InteractionIncoherent = 2,
+    InteractionNuclearPair = 3,
+    InteractionElectronPair = 4,
+    InteractionNone = 5  // rounding left the draw above the last cumulated share
+};
+
+// How the material treats coherent (Rayleigh) scattering.
+enum class CoherentScattering
+{
+    Ignored,  // Orvella: left out of the free path, never chosen
+    Sampled   // Response: part of the free path and chosen with its real share
+};
+
+// The exponential transform of the free path (Orvella). The caller keeps one per calculation.
+struct ExponentialTransform
+{
+    bool Enabled = false;
+    double P = 0.9;              // 0 <= P < 1
+    Vec3 Direction{0.0, 0.0, 1.0};
+
+    // The stretched coefficient mu (1 - P cos), cos between the flight and the preferred direction.
+    double Stretch(double mu, const Vec3& flight) const
+    {
+        return Enabled ? mu * (1.0 - P * Dot(flight, Direction)) : mu;
+    }
+};
+
+// Linear attenuation coefficients of a material at one energy, 1/cm.
+struct MacroscopicCrossSections
+{
+    double Photoelectric = 0.0;
+    double Coherent = 0.0;
+    double Incoherent = 0.0;
+    double NuclearPair = 0.0;
+    double ElectronPair = 0.0;
+    double Total = 0.0;            // from the total tables, coherent scattering included
+    double TotalNoCoherent = 0.0;  // element by element: total minus coherent
+};
+
+// A material description: one MaterialBlock or one object cell's material.
+struct MaterialDescription
+{
+    std::span<const int> Z;              // atomic numbers, 1..100
+    std::span<const double> Fractions;   // shares; normalised by the material
+    int FractionKind = 0;                // 0 mass fractions, any other value atom fractions
+    double Density = 0.0;                // g/cm3
+};
+
+class matter {
+public:
+    // Throws std::invalid_argument for mismatched lists or an element outside 1..100. The library
+    // must have loaded the scattering file of every element (PhotonLibrary::Load); otherwise the
+    // material has no scattering data: ScatteringStatus() is non-zero, Scattering() is null and the
+    // K-shell tables are absent, and a caller must not run incoherent or coherent scattering in it.
+    matter(const MaterialDescription& description, const PhotonLibrary& library, CoherentScattering coherent);
+
+    int ElementCount() const { return static_cast<int>(FZ.size()); }
+    int Z(int i) const { return FZ[static_cast<std::size_t>(i)]; }
+    double MassFraction(int i) const { return FMassFractions[static_cast<std::size_t>(i)]; }
+    double AtomFraction(int i) const { return FAtomFractions[static_cast<std::size_t>(i)]; }
+    double Density() const { return FDensity; }
+    CoherentScattering Coherent() const { return FCoherent; }
+
+    // All linear coefficients at energy E (MeV), 1/cm, in one pass over the elements.
+    MacroscopicCrossSections CrossSections(double E) const;
+    // Single coefficients at E (MeV), 1/cm.
+    double Photoelectric(double E) const;
+    double Incoherent(double E) const;
+    double CoherentCoefficient(double E) const;
+    double NuclearPair(double E) const;
+    double ElectronPair(double E) const;
+    double Total(double E) const;
+    double TotalNoCoherent(double E) const;
+
+    // The coefficient of the free path: TotalNoCoherent (coherent ignored) or Total (sampled).
+    double FreePathCoefficient(const MacroscopicCrossSections& xs) const
+    {
+        return FCoherent == CoherentScattering::Ignored ? xs.TotalNoCoherent : xs.Total;
+    }
+    double FreePathCoefficient(double E) const;
+
+    // Distance (cm) to the next interaction of a photon of energy E flying along direction, or
+    // NoCrossing when the coefficient is 0. Draws one number only when it is not.
+    double DistanceToInteraction(double E, const Vec3& direction, ggubfs& rng,
+                                 const ExponentialTransform* transform = nullptr) const;
+    double DistanceToInteraction(double mu, ggubfs& rng) const;
+
+    // Interaction at E: one of InteractionKind. Coherent scattering has weight 0 when ignored.
+    int ChooseInteraction(double E, ggubfs& rng) const;
+    int ChooseInteraction(const MacroscopicCrossSections& xs, ggubfs& rng) const;
+
+    const GLECS_MATERIAL* Scattering() const { return FScattering ? &*FScattering : nullptr; }
+    int ScatteringStatus() const { return FScatteringStatus; }
+    const std::string& ScatteringMessage() const { return FScatteringMessage; }
+
+    bool HasKTables() const { return !FKTables.empty(); }
+    const KShellTables& KTables(int i) const { return FKTables[static_cast<std::size_t>(i)]; }
+
+    // K fluorescence after a photoelectric absorption at E (MeV): the energy of the K X-ray emitted
+    // (MeV), or 0 when none is. Draws nothing when the material has no photoelectric absorption at E.
+    double SampleKFluorescence(double E, ggubfs& rng) const;
+    // The same, pushing the X-ray at the absorbed photon's position with an isotropic direction.
+    // Returns whether one was pushed.
+    bool KFluorescence(const Photon& absorbed, ggubfs& rng, ParticleStack& stack) const;
+
+private:
+    std::vector<int> FZ;
+    std::vector<double> FMassFractions, FAtomFractions;
+    double FDensity = 0.0;
+    CoherentScattering FCoherent;
+    std::shared_ptr<const CrossSectionTables> FTables;  // the splines borrow them
+    std::vector<Attenuation> FAttenuation;
+    std::optional<GLECS_MATERIAL> FScattering;
+    int FScatteringStatus = 0;
+    std::string FScatteringMessage;
+    std::vector<KShellTables> FKTables;
+};
+
+} // namespace transport

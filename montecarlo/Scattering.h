@@ -1,0 +1,104 @@
+#pragma once
+// Atomic scattering data of one material and the sampling of incoherent (Compton, with binding and
+// Doppler broadening) and coherent (Rayleigh) scattering. Inside this unit energies are in GeV,
+// momentum transfer x = sin(theta/2)/lambda in 1/angstrom and electron momenta in atomic units; the
+// sampling interface takes and returns MeV.
+
+#include "GlecsFile.h"
+#include "Photon.h"
+#include "Random.h"
+
+#include <span>
+#include <vector>
+
+namespace transport {
+
+class GLECS_MATERIAL {
+public:
+    static constexpr double ElectronMass = 0.00051099906;   // GeV
+    static constexpr double HC = 1.239852e-05;              // GeV angstrom
+    static constexpr double FineStructure = 0.0072992700729927;  // 1/137
+    static constexpr double AvogadroE24 = 0.60221367;
+    static constexpr int MomentumPoints = 101;              // 0.01 .. 100 atomic units
+    static constexpr int MaxDopplerTries = 1000;
+
+    // Builds the material from the element files of the library (which must hold Z = 1's file and
+    // those of the given elements). Z, A (g/mol) and w (mass fractions) have one entry per element.
+    // Status() is 0, a reader code of the element that failed, or 40 when the form factor and the
+    // scattering function of hydrogen's file (or any element's, against hydrogen's grid) have
+    // different point counts. Elements outside 1..100 keep an empty record.
+    GLECS_MATERIAL(std::span<const int> Z, std::span<const double> A, std::span<const double> w, double density,
+                   const GlecsLibrary& files);
+
+    int Status() const { return FStatus; }
+    std::string StatusMessage() const { return FStatusMessage; }
+
+    struct ComptonSample
+    {
+        double Energy = 0.0;    // scattered photon, MeV
+        double CosTheta = 1.0;  // polar angle of the scattering (before Doppler broadening)
+        double Phi = 0.0;       // azimuth, radians
+        double Binding = 0.0;   // binding energy of the struck shell, MeV (0 when broadening gave up)
+        int Element = 0;        // index of the element scattered on
+        int Shell = -1;         // struck shell; -1 when every Doppler try failed
+    };
+    struct RayleighSample
+    {
+        double CosTheta = 1.0;
+        double Phi = 0.0;
+        int Element = 0;
+    };
+
+    // Precondition for both: Status() == 0 and energy > 0 (MeV).
+    ComptonSample SampleCompton(double energy, ggubfs& rng) const;
+    RayleighSample SampleRayleigh(double energy, ggubfs& rng) const;
+
+    // Pushes the scattered photon, then a recoil-electron record (kind 1, energy E - E' - U, never
+    // negative, direction along the momentum it received).
+    void Compton(const Photon& photon, ggubfs& rng, ParticleStack& stack) const;
+    // Pushes the scattered photon.
+    void Rayleigh(const Photon& photon, ggubfs& rng, ParticleStack& stack) const;
+
+    // Lookups, exposed for tests and tallies.
+    int ElementCount() const { return static_cast<int>(FElements.size()); }
+    int ElementZ(int i) const { return FElements[static_cast<std::size_t>(i)].Z; }
+    // S(x, Z)/Z of element i at x (1/angstrom), by the table lookup of the sampler.
+    double ScatteringFunction(int i, double x) const;
+    // Normalised cumulative distribution of x F(x)^2 at x.
+    double RayleighDistribution(int i, double x) const;
+    std::span<const double> MomentumTransferGrid() const { return FX; }
+    // Normalised cumulative Compton profile of shell s of element i on the momentum grid.
+    std::span<const double> ProfileDistribution(int i, int s) const;
+    std::span<const double> MomentumGrid() const { return FP; }
+
+private:
+    struct Element
+    {
+        int Z = 0;
+        double A = 0.0;
+        double MassFraction = 0.0;
+        std::vector<double> Binding;  // GeV per shell
+        std::vector<double> Sampler;  // cumulative shell choice
+        std::vector<double> LogS;     // log10(S/Z) on the momentum-transfer grid
+        std::vector<std::vector<double>> ProfileCdf;  // per shell, on the momentum grid
+        std::vector<double> RayleighCdf, LogRayleighCdf;
+    };
+
+    int ChooseElement(ggubfs& rng) const;
+    double LogGridLookup(std::span<const double> logValues, double x) const;
+    bool Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
+               const GlecsLibrary& files);
+
+    int FStatus = 0;
+    std::string FStatusMessage;
+    double FDensity = 0.0;
+    // Momentum-transfer grid: nX points evenly spaced in log10 between XMin and XMax.
+    std::vector<double> FX, FLogX;
+    double FBinsPerDecade = 0.0;
+    // Electron-momentum grid.
+    std::vector<double> FP, FLogP;
+    std::vector<double> FElementChoice;
+    std::vector<Element> FElements;
+};
+
+} // namespace transport

@@ -1,0 +1,151 @@
+// Construction of GLECS_MATERIAL: grids, element records, the cumulative Compton-profile and Rayleigh
+// distributions.
+#include "Scattering.h"
+
+#include <cmath>
+
+namespace transport {
+
+namespace {
+
+// Value of a tabulated function at x, interpolated linearly in log10 of both coordinates. The interval
+// is the first point above x from index 1 upward, clamped to the last interval. In the first interval
+// a non-positive abscissa or argument falls back to linear interpolation, and so does any interval
+// whose ordinates are not both positive (logarithms undefined).
+double Interpolate(std::span<const double> xs, std::span<const double> ys, double x)
+{
+    const std::size_t n = xs.size();
+    std::size_t i = 1;
+    while (i < n - 1 && !(xs[i] > x))
+        ++i;
+    const double x0 = xs[i - 1], x1 = xs[i], y0 = ys[i - 1], y1 = ys[i];
+    const bool linear = (i == 1 && (x0 <= 0.0 || x <= 0.0)) || y0 <= 0.0 || y1 <= 0.0 || x <= 0.0;
+    if (linear)
+        return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+    const double f = std::log10(x / x0) / std::log10(x1 / x0);
+    return std::pow(10.0, std::log10(y0) + f * (std::log10(y1) - std::log10(y0)));
+}
+
+// Boole's rule on four equal sub-intervals of [a, b].
+double Integrate(std::span<const double> xs, std::span<const double> ys, double a, double b)
+{
+    const double h = (b - a) / 4.0;
+    double f[5];
+    for (int k = 0; k < 5; ++k)
+        f[k] = Interpolate(xs, ys, a + k * h);
+    return (2.0 * h / 45.0) * (7.0 * f[0] + 32.0 * f[1] + 12.0 * f[2] + 32.0 * f[3] + 7.0 * f[4]);
+}
+
+// Cumulative integral over grid: from 0 to grid[0], then interval by interval; normalised to 1 at
+// the end (left as is when the total is not positive).
+std::vector<double> CumulativeIntegral(std::span<const double> grid, std::span<const double> xs,
+                                       std::span<const double> ys)
+{
+    std::vector<double> cdf(grid.size());
+    cdf[0] = Integrate(xs, ys, 0.0, grid[0]);
+    for (std::size_t k = 1; k < grid.size(); ++k)
+        cdf[k] = cdf[k - 1] + Integrate(xs, ys, grid[k - 1], grid[k]);
+    const double total = cdf.back();
+    if (total > 0.0)
+        for (double& c : cdf)
+            c /= total;
+    return cdf;
+}
+
+std::vector<double> LogSpaced(double first, double last, int points)
+{
+    std::vector<double> grid(static_cast<std::size_t>(points));
+    const double lf = std::log10(first), ll = std::log10(last);
+    for (int k = 0; k < points; ++k)
+        grid[static_cast<std::size_t>(k)] = std::pow(10.0, lf + (ll - lf) * k / (points - 1));
+    return grid;
+}
+
+} // namespace
+
+GLECS_MATERIAL::GLECS_MATERIAL(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
+                               double density, const GlecsLibrary& files)
+    : FDensity(density)
+{
+    if (!Build(Z, A, w, files))
+        FElements.clear();
+}
+
+bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
+                           const GlecsLibrary& files)
+{
+    const auto fail = [&](int code, const std::string& message) {
+        FStatus = code;
+        FStatusMessage = message;
+        return false;
+    };
+    // 1. The momentum-transfer grid comes from hydrogen's file.
+    const GlecsElementFile* hydrogen = files.Find(1);
+    if (!hydrogen)
+        return fail(files.Code(1), files.Message(1));
+    const int nX = static_cast<int>(hydrogen->ScatteringFunction.size());
+    if (static_cast<int>(hydrogen->FormFactor.size()) != nX)
+        return fail(GlecsGridMismatch, "Scattering data file " + (files.Folder() / GlecsFileName(1)).string() +
+                                           ": the form factor and the scattering function have different "
+                                           "point counts");
+    FX = LogSpaced(hydrogen->ScatteringXMin, hydrogen->ScatteringXMax, nX);
+    FLogX.resize(FX.size());
+    for (std::size_t k = 0; k < FX.size(); ++k)
+        FLogX[k] = std::log10(FX[k]);
+    FBinsPerDecade = (nX - 1) / std::log10(hydrogen->ScatteringXMax / hydrogen->ScatteringXMin);
+
+    // 2. The electron-momentum grid.
+    FP = LogSpaced(0.01, 100.0, MomentumPoints);
+    FLogP.resize(FP.size());
+    for (std::size_t k = 0; k < FP.size(); ++k)
+        FLogP[k] = std::log10(FP[k]);
+
+    // 3. Element choice by the number of electrons per gram: mass fraction x Z / A.
+    const std::size_t n = Z.size();
+    FElementChoice.assign(n, 0.0);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool tabulated = Z[i] >= 1 && Z[i] <= 100 && A[i] > 0.0;  // others are never chosen
+        sum += tabulated ? w[i] * Z[i] / A[i] : 0.0;
+        FElementChoice[i] = sum;
+    }
+    if (sum != 0.0)
+        for (double& c : FElementChoice)
+            c /= sum;
+
+    // 4.-6. Element records.
+    FElements.assign(n, Element{});
+    for (std::size_t i = 0; i < n; ++i) {
+        Element& e = FElements[i];
+        if (Z[i] < 1 || Z[i] > 100)
+            continue;
+        const GlecsElementFile* file = files.Find(Z[i]);
+        if (!file)
+            return fail(files.Code(Z[i]), files.Message(Z[i]));
+        if (static_cast<int>(file->ScatteringFunction.size()) != nX ||
+            static_cast<int>(file->FormFactor.size()) != nX)
+            return fail(GlecsGridMismatch, "Scattering data file " +
+                                               (files.Folder() / GlecsFileName(Z[i])).string() +
+                                               ": its grids do not have the point count of hydrogen's file");
+        e.Z = Z[i];
+        e.A = A[i];
+        e.MassFraction = w[i];
+        e.Binding = file->ShellBinding;
+        e.Sampler = file->ShellSampler;
+        e.LogS.resize(static_cast<std::size_t>(nX));
+        for (std::size_t k = 0; k < e.LogS.size(); ++k)
+            e.LogS[k] = std::log10(file->ScatteringFunction[k]);
+        for (const std::vector<double>& profile : file->ComptonProfiles)
+            e.ProfileCdf.push_back(CumulativeIntegral(FP, file->MomentumGrid, profile));
+        std::vector<double> g(static_cast<std::size_t>(nX));
+        for (std::size_t k = 0; k < g.size(); ++k)
+            g[k] = FX[k] * file->FormFactor[k] * file->FormFactor[k];
+        e.RayleighCdf = CumulativeIntegral(FX, FX, g);
+        e.LogRayleighCdf.resize(e.RayleighCdf.size());
+        for (std::size_t k = 0; k < e.RayleighCdf.size(); ++k)
+            e.LogRayleighCdf[k] = std::log10(e.RayleighCdf[k]);
+    }
+    return true;
+}
+
+} // namespace transport

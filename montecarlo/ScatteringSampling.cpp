@@ -1,0 +1,210 @@
+// Compton and Rayleigh sampling of GLECS_MATERIAL.
+#include "Scattering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace transport {
+
+namespace {
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+}
+
+int GLECS_MATERIAL::ChooseElement(ggubfs& rng) const
+{
+    const int n = static_cast<int>(FElements.size());
+    if (n <= 1)
+        return 0;
+    const double u = rng.Next();
+    for (int i = 0; i < n; ++i)
+        if (FElementChoice[static_cast<std::size_t>(i)] >= u)
+            return i;
+    return n - 1;
+}
+
+// Table lookup on the momentum-transfer grid, log-log between the two bracketing points; the first
+// value below the grid, the last at or above its end.
+double GLECS_MATERIAL::LogGridLookup(std::span<const double> logValues, double x) const
+{
+    const std::size_t last = FX.size() - 1;
+    if (!(x >= FX[0]))
+        return std::pow(10.0, logValues[0]);
+    if (x >= FX[last])
+        return std::pow(10.0, logValues[last]);
+    const double lx = std::log10(x);
+    std::size_t j = 1 + static_cast<std::size_t>(FBinsPerDecade * (lx - FLogX[0]));
+    j = std::min(j, last);
+    double f = (lx - FLogX[j - 1]) / (FLogX[j] - FLogX[j - 1]);
+    f = std::clamp(f, 0.0, 1.0);
+    if (f == 0.0)
+        return std::pow(10.0, logValues[j - 1]);
+    if (f == 1.0)
+        return std::pow(10.0, logValues[j]);
+    return std::pow(10.0, (1.0 - f) * logValues[j - 1] + f * logValues[j]);
+}
+
+double GLECS_MATERIAL::ScatteringFunction(int i, double x) const
+{
+    return LogGridLookup(FElements[static_cast<std::size_t>(i)].LogS, x);
+}
+
+double GLECS_MATERIAL::RayleighDistribution(int i, double x) const
+{
+    return LogGridLookup(FElements[static_cast<std::size_t>(i)].LogRayleighCdf, x);
+}
+
+std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
+{
+    return FElements[static_cast<std::size_t>(i)].ProfileCdf[static_cast<std::size_t>(s)];
+}
+
+GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, ggubfs& rng) const
+{
+    ComptonSample out;
+    const double E = energy * 0.001;  // GeV
+    const double k = E / ElectronMass;
+    const double a = 1.0 + 2.0 * k;
+    const double logA = std::log(a);
+    out.Element = ChooseElement(rng);
+    const Element& el = FElements[static_cast<std::size_t>(out.Element)];
+
+    // Klein-Nishina by the mixture 1/eps + eps and rejection, times S(x, Z)/Z.
+    double epsilon, oneMinusCos;
+    for (;;) {
+        if (rng.Next() * (logA + 0.5 * (1.0 - 1.0 / (a * a))) > logA) {
+            double v = rng.Next();
+            if (rng.Next() * (k + 1.0) <= k)
+                v = std::max(v, rng.Next());
+            epsilon = 1.0 / a + (1.0 - 1.0 / a) * v;
+        } else {
+            epsilon = std::exp(rng.Next() * logA) / a;
+        }
+        oneMinusCos = (1.0 - epsilon) * ElectronMass / (epsilon * E);
+        double sin2 = oneMinusCos * (2.0 - oneMinusCos);
+        if (sin2 < 0.0)
+            sin2 = 0.0;
+        double g = 1.0 - epsilon * sin2 / (1.0 + epsilon * epsilon);
+        const double x = std::sqrt(oneMinusCos / 2.0) * E / HC;
+        g *= LogGridLookup(el.LogS, x);
+        if (rng.Next() <= g)
+            break;
+    }
+    const double cosTheta = 1.0 - oneMinusCos;
+    out.CosTheta = cosTheta;
+
+    // Doppler broadening: a shell, an electron momentum from its profile, the energy from momentum
+    // conservation; bounded number of tries.
+    double scattered = epsilon * E, binding = 0.0;
+    const int shells = static_cast<int>(el.Sampler.size());
+    for (int attempt = 0; attempt < MaxDopplerTries; ++attempt) {
+        const double u = rng.Next();
+        int s = shells - 1;
+        for (int t = 0; t < shells; ++t)
+            if (el.Sampler[static_cast<std::size_t>(t)] >= u) {
+                s = t;
+                break;
+            }
+        const std::vector<double>& cdf = el.ProfileCdf[static_cast<std::size_t>(s)];
+        const double r = rng.Next();
+        std::size_t e = cdf.size() - 1;
+        for (std::size_t t = 0; t < cdf.size(); ++t)
+            if (cdf[t] > r) {
+                e = t;
+                break;
+            }
+        e = std::max<std::size_t>(e, 1);
+        double p = cdf[e] == cdf[e - 1]
+                       ? 0.5 * (FP[e - 1] + FP[e])
+                       : FP[e - 1] + (r - cdf[e - 1]) * (FP[e] - FP[e - 1]) / (cdf[e] - cdf[e - 1]);
+        p *= FineStructure;  // atomic units -> units of m_e c
+        const double G = 1.0 + oneMinusCos * E / ElectronMass;
+        const double p2 = p * p;
+        const double J = G * G - p2;
+        const double K = G - p2 * cosTheta;
+        const double D = K * K - J + p2 * J;
+        if (D < 0.0)
+            continue;
+        const double root = std::sqrt(D);
+        const double larger = (K + root) * E / J, smaller = (K - root) * E / J;
+        const double candidate = rng.Next() >= 0.5 ? std::max(larger, smaller) : std::min(larger, smaller);
+        const double U = el.Binding[static_cast<std::size_t>(s)];
+        if (candidate >= 0.0 && candidate <= E - U && rng.Next() * (E - U) <= candidate) {
+            scattered = candidate;
+            binding = U;
+            out.Shell = s;
+            break;
+        }
+    }
+    out.Energy = scattered * 1000.0;
+    out.Binding = binding * 1000.0;
+    out.Phi = TwoPi * rng.Next();
+    return out;
+}
+
+GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, ggubfs& rng) const
+{
+    RayleighSample out;
+    const double E = energy * 0.001;  // GeV
+    out.Element = ChooseElement(rng);
+    const Element& el = FElements[static_cast<std::size_t>(out.Element)];
+    const double xMax = E / HC;
+    const double cMax = LogGridLookup(el.LogRayleighCdf, xMax);
+    const std::vector<double>& cdf = el.RayleighCdf;
+    const std::size_t last = cdf.size() - 1;
+    double cosTheta;
+    for (;;) {
+        const double R = cMax * rng.Next();
+        double x;
+        if (R < cdf[0]) {
+            x = R * FX[0] / cdf[0];
+        } else {
+            std::size_t i = 1;
+            while (i < last && !(cdf[i] > R))
+                ++i;
+            if (cdf[i] == cdf[i - 1]) {
+                x = FX[i];
+            } else {
+                const double f = (std::log10(R) - el.LogRayleighCdf[i - 1]) /
+                                 (el.LogRayleighCdf[i] - el.LogRayleighCdf[i - 1]);
+                x = std::pow(10.0, FLogX[i - 1] + f * (FLogX[i] - FLogX[i - 1]));
+            }
+        }
+        const double ratio = x / xMax;
+        cosTheta = 1.0 - 2.0 * ratio * ratio;
+        if (rng.Next() <= 0.5 * (1.0 + cosTheta * cosTheta))
+            break;
+    }
+    out.CosTheta = std::clamp(cosTheta, -1.0, 1.0);
+    out.Phi = TwoPi * rng.Next();
+    return out;
+}
+
+void GLECS_MATERIAL::Compton(const Photon& photon, ggubfs& rng, ParticleStack& stack) const
+{
+    const ComptonSample s = SampleCompton(photon.Energy, rng);
+    Photon scattered = photon;
+    scattered.Energy = s.Energy;
+    RotateDirection(s.CosTheta, s.Phi, scattered.Direction);
+    stack.Push(scattered);
+
+    // The recoil electron takes the momentum the photon gave up (energies as momenta, c = 1).
+    Photon electron = photon;
+    electron.Kind = KindRecoilElectron;
+    electron.Energy = std::max(0.0, photon.Energy - s.Energy - s.Binding);
+    const Vec3 momentum = photon.Energy * photon.Direction - s.Energy * scattered.Direction;
+    const double norm = std::sqrt(Dot(momentum, momentum));
+    if (norm > 0.0)
+        electron.Direction = (1.0 / norm) * momentum;
+    stack.Push(electron);
+}
+
+void GLECS_MATERIAL::Rayleigh(const Photon& photon, ggubfs& rng, ParticleStack& stack) const
+{
+    const RayleighSample s = SampleRayleigh(photon.Energy, rng);
+    Photon scattered = photon;
+    RotateDirection(s.CosTheta, s.Phi, scattered.Direction);
+    stack.Push(scattered);
+}
+
+} // namespace transport
