@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -39,17 +40,22 @@ TEST_P(AttenuationAgainstXcom, EqualsTheTableAtGridEnergiesWithBothValuesAtEdges
     const int Z = GetParam();
     const auto extras = photondata::ReadExtraEnergies(AttData / "EGRID.TXT");
     const photondata::XcomElement xcom = photondata::ReadXcomElement(AttData, Z, extras);
+    // Scattering is tabulated on XCOM's standard grid (hydrogen's energies, no edges); between its
+    // points, at the edges of heavier elements, it is interpolated.
+    const std::vector<double> standard = photondata::ReadXcomElement(AttData, 1, extras).Energy;
     const matter m = Element(Z);
     for (std::size_t i = 0; i < xcom.Energy.size(); ++i) {
         const double E = xcom.Energy[i];
+        const bool onStandardGrid = std::find(standard.begin(), standard.end(), E) != standard.end();
+        const double scatteringTolerance = onStandardGrid ? 1e-6 : 0.01;
         const bool edgeAbove = i > 0 && xcom.Energy[i - 1] == E;  // the value above an edge
         // Exactly at an edge the splines give the value below it; just above, the value above.
         const double at = edgeAbove ? E * (1.0 + 1e-12) : E;
         const MacroscopicCrossSections xs = m.CrossSections(at);
         EXPECT_LT(Relative(xs.Total, xcom.Total(i)), 1e-6) << "Z " << Z << " E " << E << " total";
         EXPECT_LT(Relative(xs.Photoelectric, xcom.Photoelectric[i]), 1e-6) << "Z " << Z << " E " << E;
-        EXPECT_LT(Relative(xs.Incoherent, xcom.Incoherent[i]), 1e-6) << "Z " << Z << " E " << E;
-        EXPECT_LT(Relative(xs.Coherent, xcom.Coherent[i]), 1e-6) << "Z " << Z << " E " << E;
+        EXPECT_LT(Relative(xs.Incoherent, xcom.Incoherent[i]), scatteringTolerance) << "Z " << Z << " E " << E;
+        EXPECT_LT(Relative(xs.Coherent, xcom.Coherent[i]), scatteringTolerance) << "Z " << Z << " E " << E;
         if (E > 1.022) {
             EXPECT_LT(Relative(xs.NuclearPair, xcom.NuclearPair[i]), 1e-6) << "Z " << Z << " E " << E;
         }
