@@ -14,8 +14,8 @@
 namespace photondata {
 
 // Momentum-transfer grid of the form factors and scattering functions (1/angstrom, log-spaced).
-inline constexpr double MomentumTransferMin = 1e-3;
-inline constexpr double MomentumTransferMax = 1e3;
+inline constexpr double MomentumTransferMin = 1e-2;
+inline constexpr double MomentumTransferMax = 1e2;
 inline constexpr int MomentumTransferPoints = 100;
 // Electron-momentum grid of the Compton profiles (atomic units, log-spaced).
 inline constexpr double ElectronMomentumMin = 0.01;

@@ -1,0 +1,359 @@
+// Scattering files, Compton sampling with binding and Doppler broadening, Rayleigh sampling.
+#include "PhotonFiles.h"
+#include "Scattering.h"
+#include "TestSupport.h"
+
+#include <xraylib/xraylib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+namespace transport {
+namespace {
+
+using test::Library;
+
+// A material of the given elements from the generated files.
+GLECS_MATERIAL Material(std::vector<int> Z, std::vector<double> w, const GlecsLibrary& files = Library().Glecs())
+{
+    std::vector<double> A;
+    for (int z : Z)
+        A.push_back(Library().Tables().AtomicMass(z));
+    return GLECS_MATERIAL(Z, A, w, 1.0, files);
+}
+
+TEST(GlecsFiles, EveryElementFileReadsWithHydrogensGrids)
+{
+    GlecsElementFile hydrogen;
+    ASSERT_EQ(ReadGlecsElement(test::Folders().Glecs, 1, GlecsWhole, hydrogen), GlecsOk);
+    for (int Z = 1; Z <= 100; ++Z) {
+        GlecsElementFile f;
+        std::string message;
+        ASSERT_EQ(ReadGlecsElement(test::Folders().Glecs, Z, GlecsWhole, f, &message), GlecsOk) << message;
+        EXPECT_EQ(f.FormFactor.size(), hydrogen.ScatteringFunction.size()) << Z;
+        EXPECT_EQ(f.ScatteringFunction.size(), hydrogen.ScatteringFunction.size()) << Z;
+        EXPECT_EQ(f.ScatteringXMin, hydrogen.ScatteringXMin) << Z;
+        EXPECT_EQ(f.ScatteringXMax, hydrogen.ScatteringXMax) << Z;
+        EXPECT_EQ(f.ShellSampler.back(), 1.0) << Z;
+        EXPECT_EQ(f.ComptonProfiles.size(), f.ShellBinding.size()) << Z;
+        double electrons = 0.0;
+        for (double o : f.Occupancy)
+            electrons += o;
+        EXPECT_NEAR(electrons, Z, 1e-6 * Z) << Z;
+        EXPECT_NEAR(f.ScatteringFunction.back(), 1.0, 1e-3) << Z;  // S(x)/Z -> 1 at large x
+        EXPECT_NEAR(f.FormFactor.front(), 1.0, 1e-2) << Z;         // F(x)/Z -> 1 at small x
+    }
+}
+
+TEST(GlecsFiles, ReaderCodes)
+{
+    GlecsElementFile f;
+    const auto folder = test::Folders().Glecs;
+    EXPECT_EQ(ReadGlecsElement(folder, 0, GlecsWhole, f), GlecsBadElement);
+    EXPECT_EQ(ReadGlecsElement(folder, 101, GlecsWhole, f), GlecsBadElement);
+    EXPECT_EQ(ReadGlecsElement(folder, 26, 3, f), GlecsBadExtent);
+    EXPECT_EQ(ReadGlecsElement(folder / "absent", 26, GlecsWhole, f), GlecsCannotOpen);
+
+    // Extent 1 stops after the cross-section sections: a file cut after them is whole enough.
+    const std::string text = test::ReadText(folder / "glecs026.dat");
+    std::istringstream cut(text.substr(0, text.find("Coherent form factor")));
+    std::string message;
+    EXPECT_EQ(ParseGlecsElement(cut, 26, GlecsCrossSectionsOnly, f, "cut", &message), GlecsOk) << message;
+    EXPECT_FALSE(f.FirstEnergy.empty());
+    EXPECT_TRUE(f.FormFactor.empty());
+    std::istringstream cutAgain(text.substr(0, text.find("Coherent form factor")));
+    EXPECT_EQ(ParseGlecsElement(cutAgain, 26, GlecsWhole, f, "cut", &message), GlecsDamaged);
+    EXPECT_NE(message.find("the file ends before"), std::string::npos) << message;
+}
+
+// A folder of scattering files: the generated ones, with hydrogen's replaced by a changed copy.
+class ChangedHydrogen {
+public:
+    explicit ChangedHydrogen(const std::function<void(GlecsElementFile&)>& change)
+    {
+        GlecsElementFile h;
+        ReadGlecsElement(test::Folders().Glecs, 1, GlecsWhole, h);
+        change(h);
+        test::WriteText(FFolder.Path() / "glecs001.dat", photondata::FormatGlecsElement(h));
+        FFiles.emplace(FFolder.Path());
+        FFiles->Load(1);
+    }
+    const GlecsLibrary& Files() const { return *FFiles; }
+
+private:
+    test::TempFolder FFolder;
+    std::optional<GlecsLibrary> FFiles;
+};
+
+TEST(GlecsMaterial, HydrogensGridsMustAgree)
+{
+    const ChangedHydrogen files([](GlecsElementFile& h) { h.FormFactor.pop_back(); });
+    const GLECS_MATERIAL m = Material({1}, {1.0}, files.Files());
+    EXPECT_EQ(m.Status(), GlecsGridMismatch);
+    // An element whose file was not read gives the reader's code.
+    EXPECT_EQ(Material({1, 8}, {0.1, 0.9}, ChangedHydrogen([](GlecsElementFile&) {}).Files()).Status(),
+              GlecsCannotOpen);
+}
+
+TEST(GlecsMaterial, TableLookupClampsAtTheGridEnds)
+{
+    const GLECS_MATERIAL ge = Material({32}, {1.0});
+    const auto x = ge.MomentumTransferGrid();
+    EXPECT_DOUBLE_EQ(ge.ScatteringFunction(0, x.front() / 10.0), ge.ScatteringFunction(0, x.front()));
+    EXPECT_DOUBLE_EQ(ge.ScatteringFunction(0, x.back() * 10.0), ge.ScatteringFunction(0, x.back()));
+    // Between the points it follows xraylib's scattering function.
+    for (double q : {0.02, 0.3, 1.0, 4.0, 20.0})
+        EXPECT_NEAR(ge.ScatteringFunction(0, q), SF_Compt(32, q, nullptr) / 32.0,
+                    0.01 * SF_Compt(32, q, nullptr) / 32.0)
+            << q;
+    EXPECT_NEAR(ge.RayleighDistribution(0, x.back()), 1.0, 1e-12);
+    for (std::size_t s = 0; s < 3; ++s)
+        EXPECT_NEAR(ge.ProfileDistribution(0, static_cast<int>(s)).back(), 1.0, 1e-12);
+}
+
+// Klein-Nishina times S(x, Z)/Z per unit cos(theta); E in MeV.
+double ComptonDensity(const GLECS_MATERIAL& m, double E, double c)
+{
+    const double k = E / 0.51099906;
+    const double P = 1.0 / (1.0 + k * (1.0 - c));
+    const double x = std::sqrt((1.0 - c) / 2.0) * E * 0.001 / GLECS_MATERIAL::HC;
+    return P * P * (P + 1.0 / P - 1.0 + c * c) * m.ScatteringFunction(0, x);
+}
+
+// Probabilities of equal cos(theta) bins of a density on [-1, 1].
+template <typename F> std::vector<double> BinProbabilities(int bins, F&& density)
+{
+    std::vector<double> p(static_cast<std::size_t>(bins));
+    double total = 0.0;
+    constexpr int steps = 400;
+    for (int b = 0; b < bins; ++b) {
+        const double lo = -1.0 + 2.0 * b / bins, h = 2.0 / bins / steps;
+        for (int s = 0; s < steps; ++s)
+            p[static_cast<std::size_t>(b)] += density(lo + (s + 0.5) * h) * h;
+        total += p[static_cast<std::size_t>(b)];
+    }
+    for (double& v : p)
+        v /= total;
+    return p;
+}
+
+class ComptonOfGermanium : public ::testing::TestWithParam<double> {};
+
+TEST_P(ComptonOfGermanium, AnglesFollowKleinNishinaTimesTheScatteringFunction)
+{
+    const double E = GetParam();
+    const GLECS_MATERIAL ge = Material({32}, {1.0});
+    constexpr int bins = 40, n = 100000;
+    std::vector<double> counts(bins, 0.0);
+    ggubfs rng(20240601.0);
+    for (int i = 0; i < n; ++i) {
+        const double c = ge.SampleCompton(E, rng).CosTheta;
+        counts[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>((c + 1.0) / 2.0 * bins)))] += 1.0;
+    }
+    const auto p = BinProbabilities(bins, [&](double c) { return ComptonDensity(ge, E, c); });
+    int df = 0;
+    const double chi2 = test::ChiSquare(counts, p, n, df);
+    EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "E = " << E << " MeV, df = " << df;
+}
+
+TEST_P(ComptonOfGermanium, DopplerBroadenedEnergiesStayWithinPhysicalBounds)
+{
+    const double E = GetParam();
+    const GLECS_MATERIAL ge = Material({32}, {1.0});
+    ggubfs rng(777.0);
+    double sum = 0.0, sum2 = 0.0;
+    int broadened = 0;
+    constexpr int n = 50000;
+    for (int i = 0; i < n; ++i) {
+        const auto s = ge.SampleCompton(E, rng);
+        ASSERT_GE(s.Energy, 0.0);
+        ASSERT_LE(s.Energy, E - s.Binding);
+        ASSERT_GE(s.Binding, 0.0);
+        ASSERT_LT(s.Binding, E);
+        const double free = E / (1.0 + E / 0.51099906 * (1.0 - s.CosTheta));
+        if (s.Shell >= 0)
+            ++broadened;
+        else
+            ASSERT_DOUBLE_EQ(s.Energy, free);
+        sum += s.Energy - free;
+        sum2 += (s.Energy - free) * (s.Energy - free);
+    }
+    const double mean = sum / n, spread = std::sqrt(sum2 / n - mean * mean);
+    EXPECT_GT(broadened, n * 0.99);
+    // Broadening spreads the energies by about a per cent of E around the free Compton energy.
+    EXPECT_GT(spread, 1e-3 * E);
+    EXPECT_LT(spread, 5e-2 * E);
+    EXPECT_LT(std::fabs(mean), 1e-2 * E);
+}
+
+INSTANTIATE_TEST_SUITE_P(At100keVAnd1MeV, ComptonOfGermanium, ::testing::Values(0.1, 1.0));
+
+TEST(Compton, EveryDopplerTryFailsForAShellBoundAboveThePhoton)
+{
+    const ChangedHydrogen files([](GlecsElementFile& h) { h.ShellBinding.assign(h.ShellBinding.size(), 1.0); });
+    const GLECS_MATERIAL m = Material({1}, {1.0}, files.Files());
+    ASSERT_EQ(m.Status(), 0);
+    ggubfs rng(99.0);
+    for (int i = 0; i < 200; ++i) {
+        const auto s = m.SampleCompton(0.1, rng);
+        EXPECT_EQ(s.Shell, -1);
+        EXPECT_EQ(s.Binding, 0.0);
+        EXPECT_NEAR(s.Energy, 0.1 / (1.0 + 0.1 / 0.51099906 * (1.0 - s.CosTheta)), 1e-12);
+    }
+}
+
+TEST(Compton, PushesThePhotonThenItsRecoilElectron)
+{
+    const GLECS_MATERIAL ge = Material({32}, {1.0});
+    ggubfs rng(4242.0);
+    ParticleStack stack;
+    Photon p;
+    p.Position = {1.0, 2.0, 3.0};
+    p.Direction = {0.0, 0.6, 0.8};
+    p.Energy = 0.662;
+    p.Weight = 0.5;
+    p.Cell = 7;
+    for (int i = 0; i < 100; ++i) {
+        ge.Compton(p, rng, stack);
+        ASSERT_EQ(stack.Size(), 2u);
+        const Photon electron = stack.Pop(), photon = stack.Pop();
+        EXPECT_EQ(electron.Kind, KindRecoilElectron);
+        EXPECT_EQ(photon.Kind, KindPhoton);
+        EXPECT_EQ(photon.Cell, 7);
+        EXPECT_EQ(photon.Weight, 0.5);
+        EXPECT_EQ(photon.Position.z, 3.0);
+        EXPECT_NEAR(Dot(photon.Direction, photon.Direction), 1.0, 1e-12);
+        EXPECT_NEAR(Dot(electron.Direction, electron.Direction), 1.0, 1e-12);
+        EXPECT_GE(electron.Energy, 0.0);
+        EXPECT_LE(photon.Energy + electron.Energy, p.Energy + 1e-15);
+    }
+}
+
+TEST(Compton, ElementsAreStruckInProportionToTheirElectrons)
+{
+    // Water: a share w Z / A of the electrons belongs to each element.
+    const double wH = 0.111894, wO = 0.888106;
+    const GLECS_MATERIAL water = Material({1, 8}, {wH, wO});
+    const double eH = wH * 1 / Library().Tables().AtomicMass(1), eO = wO * 8 / Library().Tables().AtomicMass(8);
+    const double share = eH / (eH + eO);
+    ggubfs rng(31337.0);
+    constexpr int n = 40000;
+    int hydrogen = 0;
+    for (int i = 0; i < n; ++i)
+        hydrogen += water.SampleCompton(0.5, rng).Element == 0;
+    // The scattering function weighs elements a little differently at small angles: 5 sigma plus 1 %.
+    EXPECT_NEAR(hydrogen / double(n), share, 5.0 * std::sqrt(share * (1 - share) / n) + 0.01 * share);
+}
+
+TEST(Rayleigh, AnglesFollowTheFormFactor)
+{
+    // The momentum transfer x = x_max sin(theta/2) is drawn from the cumulated x F(x)^2 table and
+    // accepted with (1 + cos^2 theta)/2, so the probability of x between two grid points is the
+    // integral of (1 + cos^2) x F^2 over them, F from xraylib. Bins follow the grid, where the
+    // table's inversion is exact.
+    for (const auto& [Z, E] : {std::pair{32, 0.1}, std::pair{82, 0.2}, std::pair{8, 0.03}}) {
+        const GLECS_MATERIAL m = Material({Z}, {1.0});
+        const double xMax = E * 0.001 / GLECS_MATERIAL::HC;
+        std::vector<double> edges = {0.0};
+        for (double x : m.MomentumTransferGrid())
+            if (x < xMax)
+                edges.push_back(x);
+        edges.push_back(xMax);
+        const std::size_t bins = edges.size() - 1;
+        std::vector<double> p(bins, 0.0);
+        double total = 0.0;
+        for (std::size_t b = 0; b < bins; ++b) {
+            constexpr int steps = 200;
+            const double h = (edges[b + 1] - edges[b]) / steps;
+            for (int s = 0; s < steps; ++s) {
+                const double x = edges[b] + (s + 0.5) * h, c = 1.0 - 2.0 * (x / xMax) * (x / xMax);
+                const double f = FF_Rayl(Z, x, nullptr);
+                p[b] += (1.0 + c * c) * x * f * f * h;
+            }
+            total += p[b];
+        }
+        for (double& v : p)
+            v /= total;
+
+        constexpr int n = 100000;
+        std::vector<double> counts(bins, 0.0);
+        ggubfs rng(1234567.0);
+        for (int i = 0; i < n; ++i) {
+            const double c = m.SampleRayleigh(E, rng).CosTheta;
+            ASSERT_GE(c, -1.0);
+            ASSERT_LE(c, 1.0);
+            const double x = xMax * std::sqrt((1.0 - c) / 2.0);
+            const auto b = static_cast<std::size_t>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin());
+            counts[std::clamp<std::size_t>(b, 1, bins) - 1] += 1.0;
+        }
+        int df = 0;
+        const double chi2 = test::ChiSquare(counts, p, n, df);
+        EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "Z " << Z << " E " << E << " df " << df;
+    }
+}
+
+TEST(Rayleigh, BelowTheFirstGridPointTheMomentumTransferIsLinear)
+{
+    // 5 eV: x_max lies below the grid's first point, every x is drawn below it.
+    const GLECS_MATERIAL ge = Material({32}, {1.0});
+    ggubfs rng(5.0);
+    for (int i = 0; i < 1000; ++i) {
+        const double c = ge.SampleRayleigh(5e-6, rng).CosTheta;
+        ASSERT_GE(c, -1.0);
+        ASSERT_LE(c, 1.0);
+    }
+}
+
+TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
+{
+    // One Rayleigh try draws two numbers and the azimuth one: an odd count for one element, even for
+    // two, where the element choice adds one.
+    const GLECS_MATERIAL single = Material({82}, {1.0}), pair = Material({82, 8}, {0.9, 0.1});
+    for (double seed : {11.0, 12.0, 13.0, 14.0}) {
+        for (const auto& [m, odd] : {std::pair{&single, true}, std::pair{&pair, false}}) {
+            ggubfs rng(seed);
+            m->SampleRayleigh(0.3, rng);
+            ggubfs probe(seed);
+            int draws = 0;
+            while (probe.Seed() != rng.Seed() && draws < 1000) {
+                probe.Next();
+                ++draws;
+            }
+            EXPECT_EQ(draws % 2 == 1, odd) << draws;
+        }
+    }
+}
+
+TEST(Directions, RotationTurnsByThePolarAngle)
+{
+    ggubfs rng(8.0);
+    for (Vec3 d : {Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0.6, 0, 0.8}, Vec3{0.36, 0.48, 0.8}, Vec3{1, 0, 0}}) {
+        for (int i = 0; i < 50; ++i) {
+            const double c = 2.0 * rng.Next() - 1.0, phi = 6.283185307179586 * rng.Next();
+            Vec3 turned = d;
+            RotateDirection(c, phi, turned);
+            EXPECT_NEAR(Dot(turned, turned), 1.0, 1e-12);
+            EXPECT_NEAR(Dot(turned, d), c, 1e-12);
+        }
+    }
+    // Isotropic directions: unit length, each component uniform in mean.
+    Vec3 mean;
+    constexpr int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const Vec3 d = IsotropicDirection(rng);
+        ASSERT_NEAR(Dot(d, d), 1.0, 1e-12);
+        mean = mean + (1.0 / n) * d;
+    }
+    const double sigma = std::sqrt(1.0 / 3.0 / n);
+    EXPECT_LT(std::fabs(mean.x), 5 * sigma);
+    EXPECT_LT(std::fabs(mean.y), 5 * sigma);
+    EXPECT_LT(std::fabs(mean.z), 5 * sigma);
+}
+
+} // namespace
+} // namespace transport
