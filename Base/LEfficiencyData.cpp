@@ -1,6 +1,9 @@
 #include "LEfficiencyData.h"
 
 #include "BinaryStream.h"
+#include "LFormatNIVO.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,26 @@ TEffPoint::TEffPoint(double energy, double eff, double deff, const QString& nucl
                      double intensity)
     : FEnergy(energy), FArea(area), FIntensity(intensity), FdEff(deff), FEff(eff), FdArea(darea), FNuclide(nuclide)
 {
+}
+
+TEffPoint TEffPoint::Parse(double energy, const QString& values, const TFormatSettings& settings)
+{
+    const QStringList fields = values.split(u',');
+    auto number = [&](qsizetype i) {
+        double value = -1;
+        if (i < fields.size() && !TryStrToFloatAnySep(fields[i].trimmed(), value, settings))
+            value = -1;
+        return value;
+    };
+    TEffPoint p;
+    p.FEnergy = energy;
+    p.FEff = number(0);
+    p.FdEff = number(1);
+    p.FNuclide = fields.size() > 2 ? fields[2] : QString();
+    p.FArea = number(3);
+    p.FdArea = number(4);
+    p.FIntensity = number(5);
+    return p;
 }
 
 void TEffPoint::SaveToStream(TStream& stream) const

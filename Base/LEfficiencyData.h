@@ -13,6 +13,7 @@
 #include <vector>
 
 class TStream;
+struct TFormatSettings;
 
 // One measured point. Uncertainties of efficiencies are relative, in per cent.
 class TEffPoint
@@ -21,6 +22,12 @@ public:
     TEffPoint() = default;
     TEffPoint(double energy, double eff, double deff, const QString& nuclide, double area, double darea,
               double intensity);
+
+    // A point of the given energy whose other fields come from the comma-separated text
+    // "Eff,dEff,Nuclide,Area,dArea,Intensity" of an efficiency file. Fields are taken by position, so
+    // an empty nuclide name keeps the numbers after it in place; a missing or unreadable number
+    // gives -1. Numbers are read with '.' or ',' as the decimal separator.
+    static TEffPoint Parse(double energy, const QString& values, const TFormatSettings& settings);
 
     double Energy() const { return FEnergy; }
     void SetEnergy(double value) { FEnergy = value; }

@@ -9,6 +9,7 @@
 // Database storage (LoadFromDB, SaveToDB and their kin) lives in LMaterialsDB.cpp; the tables are
 // those of LMaterialsSchema.h. A connection is a QSqlDatabase; "not given" is an invalid one.
 
+#include "LFormatNIVO.h"
 #include "LLinesList.h"
 
 #include <QSqlDatabase>
@@ -48,9 +49,6 @@ public:
 private:
     std::bitset<2> FBits;
 };
-
-// The text that stands for "no material" in material fields and name lists.
-inline const QString NotEssential = QStringLiteral("not essential");
 
 class TElement
 {
