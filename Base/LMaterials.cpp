@@ -161,9 +161,9 @@ TElement* TMaterial::AddElement(std::unique_ptr<TElement> element)
     return FElements.back().get();
 }
 
-void TMaterial::CorrectElements(const QSqlDatabase& db, const QSqlDatabase& dbAbs, bool onName)
+void TMaterial::CorrectElements(TDbConnection& db, TDbConnection* dbAbs, bool onName)
 {
-    const QSqlDatabase& absorption = dbAbs.isValid() && dbAbs.isOpen() ? dbAbs : db;
+    TDbConnection& absorption = dbAbs ? *dbAbs : db;
     for (const auto& e : FElements) {
         e->CorrectFromDB(db, onName);
         e->CorrectAbsorption(absorption);
@@ -249,11 +249,10 @@ void TMaterial::FindCoeff(TLinesList& lines) const
     }
 }
 
-bool TMaterial::Load(const QString& material, const QSqlDatabase& db, const QSqlDatabase& dbAbs,
-                     bool additionalSections)
+bool TMaterial::Load(const QString& material, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections)
 {
     if (ValidMaterial(material))
-        return LoadFromString(material, db, dbAbs, additionalSections);
+        return LoadFromString(material, &db, dbAbs, additionalSections);
     return LoadFromDB(material, db, dbAbs, additionalSections);
 }
 
@@ -276,7 +275,7 @@ bool TMaterial::ValidMaterial(const QString& description)
     return json && json->contains("Name") && json->contains("Ro") && json->contains("Compound");
 }
 
-bool TMaterial::LoadFromString(const QString& description, const QSqlDatabase& db, const QSqlDatabase& dbAbs,
+bool TMaterial::LoadFromString(const QString& description, TDbConnection* db, TDbConnection* dbAbs,
                                bool additionalSections)
 {
     const auto json = ParseObject(description);
@@ -458,7 +457,7 @@ void TMaterialList::GetMaterials(QStringList& names, const QString& language) co
         names << (russian ? m->ShortNameRu() : m->ShortNameEn());
 }
 
-void TMaterialList::CorrectElements(const QSqlDatabase& db, const QSqlDatabase& dbAbs)
+void TMaterialList::CorrectElements(TDbConnection& db, TDbConnection* dbAbs)
 {
     for (const auto& m : FMaterials)
         m->CorrectElements(db, dbAbs, false);

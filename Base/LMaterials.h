@@ -7,12 +7,13 @@
 // searches by name and by composition.
 //
 // Database storage (LoadFromDB, SaveToDB and their kin) lives in LMaterialsDB.cpp; the tables are
-// those of LMaterialsSchema.h. A connection is a QSqlDatabase; "not given" is an invalid one.
+// those of LMaterialsSchema.h. Connections are the platform's (parameterised statements, database
+// errors as EDatabaseError); a connection that is not given is a null pointer.
 
+#include "DbConnection.h"
 #include "LFormatNIVO.h"
 #include "LLinesList.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,13 +26,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-// A failed statement on a materials database: the message names the database, the statement and
-// the driver's text.
-class EMaterialsDatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class TLanguage { lnRussian, lnEnglish };
 enum class TMaterialChange { mchProperty, mchElements };
@@ -57,20 +51,19 @@ public:
     TElement(const QString& elementName, const QString& nameRu, const QString& nameEn, int number, double aMass,
              double part);
 
-    // An element of atomic number (or symbol) with mass fraction part; when db is valid its names,
+    // An element of atomic number (or symbol) with mass fraction part; when db is given its names,
     // mass and tables come from the databases (CorrectFromDB, then CorrectAbsorption with dbAbs when
-    // it is open, else with db).
-    static std::unique_ptr<TElement> CreateFromDB(int number, double part, const QSqlDatabase& db,
-                                                  const QSqlDatabase& dbAbs);
-    static std::unique_ptr<TElement> CreateFromDB(const QString& symbol, double part, const QSqlDatabase& db,
-                                                  const QSqlDatabase& dbAbs);
+    // given, else with db).
+    static std::unique_ptr<TElement> CreateFromDB(int number, double part, TDbConnection* db, TDbConnection* dbAbs);
+    static std::unique_ptr<TElement> CreateFromDB(const QString& symbol, double part, TDbConnection* db,
+                                                  TDbConnection* dbAbs);
 
     // Fills names, symbol or number and the mass number from the Elements table, looked up by symbol
     // (onName) or by atomic number. A missing row gives empty texts and zero numbers.
-    void CorrectFromDB(const QSqlDatabase& db, bool onName);
+    void CorrectFromDB(TDbConnection& db, bool onName);
     // Appends the element's rows of the Absorption table (when dbAbs has one: all four tables, sorted,
     // edges marked) or of EnergySections (the total table only, in row order).
-    void CorrectAbsorption(const QSqlDatabase& dbAbs);
+    void CorrectAbsorption(TDbConnection& dbAbs);
 
     double Part() const { return FPart; }
     void SetPart(double value) { FPart = value; }
@@ -154,9 +147,9 @@ public:
     TElement* AddElement(std::unique_ptr<TElement> element);
     void ClearElements() { FElements.clear(); }
 
-    // Names, mass numbers and tables of every element from the databases (dbAbs when it is open,
-    // else db); removes mchElements.
-    void CorrectElements(const QSqlDatabase& db, const QSqlDatabase& dbAbs, bool onName);
+    // Names, mass numbers and tables of every element from the databases (dbAbs when given, else
+    // db); removes mchElements.
+    void CorrectElements(TDbConnection& db, TDbConnection* dbAbs, bool onName);
 
     // Total, photoelectric and pair tables of the material from those of its elements.
     void CalcAbsorption();
@@ -180,39 +173,38 @@ public:
     void FindCoeff(TLinesList& lines) const;
 
     // A JSON description (ValidMaterial) through LoadFromString, otherwise a database load by name.
-    bool Load(const QString& material, const QSqlDatabase& db, const QSqlDatabase& dbAbs, bool additionalSections);
+    bool Load(const QString& material, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections);
     // Reads the JSON description: "Name" (all four names), "Ro", optional "Mass", and "Compound", an
     // array of objects whose keys are atomic numbers or symbols and whose values are mass fractions;
     // the elements are read from the databases. Text that is not such a description gives false and
     // changes nothing.
-    bool LoadFromString(const QString& description, const QSqlDatabase& db, const QSqlDatabase& dbAbs,
-                        bool additionalSections);
+    bool LoadFromString(const QString& description, TDbConnection* db, TDbConnection* dbAbs, bool additionalSections);
     QString SaveToString(TLanguage language) const;
     nlohmann::ordered_json SaveToSuperObject(TLanguage language) const;
     // True when the text parses as a JSON object with "Name", "Ro" and "Compound".
     static bool ValidMaterial(const QString& description);
 
     // Database storage (LMaterialsDB.cpp).
-    bool LoadFromDB(const QString& name, const QSqlDatabase& db, const QSqlDatabase& dbAbs, bool additionalSections);
-    bool LoadFromDB(int number, const QSqlDatabase& db, const QSqlDatabase& dbAbs, bool additionalSections);
-    void LoadCompound(const QSqlDatabase& db, const QSqlDatabase& dbAbs, TMaterialInfo info);
+    bool LoadFromDB(const QString& name, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections);
+    bool LoadFromDB(int number, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections);
+    void LoadCompound(TDbConnection& db, TDbConnection* dbAbs, TMaterialInfo info);
     // Stores the material under its Russian short name (English when that is empty), replacing the
     // row and composition of a material stored under that name, or as a new material with the next
     // free number (which the material then takes), in one transaction. Returns the row's number, or
     // -1 when both short names are empty (nothing is stored).
-    int SaveToDB(const QSqlDatabase& db);
+    int SaveToDB(TDbConnection& db);
     // As SaveToDB, but the row with number idx is replaced when there is one.
-    int SaveToDBByIdx(int idx, const QSqlDatabase& db);
+    int SaveToDBByIdx(int idx, TDbConnection& db);
     // Always a new row with the next free number.
-    int SaveCopyToDB(const QSqlDatabase& db);
+    int SaveCopyToDB(TDbConnection& db);
     // Removes the row and composition of the material's number.
-    void DeleteFromDB(const QSqlDatabase& db);
+    void DeleteFromDB(TDbConnection& db);
 
 private:
     friend class TMaterialList;
     void SetProperty(QString& field, const QString& value);
     void CalcWeightedSections(TLinesList& target, TLinesList& (TElement::*source)());
-    int SaveRow(const QSqlDatabase& db, const std::function<int()>& findExisting);
+    int SaveRow(TDbConnection& db, const std::function<int()>& findExisting);
 
     int FNumber = -1;
     std::vector<std::unique_ptr<TElement>> FElements;
@@ -263,13 +255,13 @@ public:
     bool IsValidMaterial(const QString& description) const;
     // Short names in list order: Russian for "Russian", English otherwise.
     void GetMaterials(QStringList& names, const QString& language) const;
-    void CorrectElements(const QSqlDatabase& db, const QSqlDatabase& dbAbs);
+    void CorrectElements(TDbConnection& db, TDbConnection* dbAbs);
 
     // Database storage (LMaterialsDB.cpp).
-    void LoadFromDB(const QSqlDatabase& db, const QSqlDatabase& dbAbs, TLanguage language, TMaterialInfo info);
-    void LoadNamesFromDB(const QSqlDatabase& db, TLanguage language);
-    void LoadNamesFromDB(const QSqlDatabase& db, int elementNumber, TLanguage language);
-    void LoadNamesFromDB(const QSqlDatabase& db, const std::vector<int>& elementNumbers, TLanguage language);
+    void LoadFromDB(TDbConnection& db, TDbConnection* dbAbs, TLanguage language, TMaterialInfo info);
+    void LoadNamesFromDB(TDbConnection& db, TLanguage language);
+    void LoadNamesFromDB(TDbConnection& db, int elementNumber, TLanguage language);
+    void LoadNamesFromDB(TDbConnection& db, const std::vector<int>& elementNumbers, TLanguage language);
 
 private:
     std::vector<std::unique_ptr<TMaterial>> FMaterials;

@@ -21,79 +21,23 @@ constexpr double DatabaseDSection = 2.5;
 // Edge value of the Absorption row that belongs to an absorption edge.
 constexpr int EdgeRow = 2;
 // A new material's number is MAX + 1, read and written in one transaction and guarded by the key on
-// Number; a save that meets another writer is repeated.
+// Number; a save that meets another writer (a busy database, or on a server database a number taken
+// first) is repeated after a short wait.
 constexpr int SaveAttempts = 5;
 constexpr int RetryWaitMs = 50;
 
-[[noreturn]] void Fail(const QSqlDatabase& db, const QString& statement, const QSqlError& error)
+bool HasColumn(TDbConnection& db, const QString& table, const QString& column)
 {
-    throw EMaterialsDatabaseError("Materials database " + db.databaseName().toStdString() + ": " +
-                                  error.text().toStdString() + " (" + statement.toStdString() + ")");
+    return db.Database().record(table).contains(column);
 }
 
-// A prepared statement with its values bound in order, executed; throws on failure.
-QSqlQuery Run(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {})
+bool HasTable(TDbConnection& db, const QString& table)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        Fail(db, statement, query.lastError());
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        Fail(db, statement, query.lastError());
-    return query;
-}
-
-bool HasColumn(const QSqlDatabase& db, const QString& table, const QString& column)
-{
-    return db.record(table).contains(column);
-}
-
-bool HasTable(const QSqlDatabase& db, const QString& table)
-{
-    for (const QString& t : db.tables())
+    for (const QString& t : db.Database().tables())
         if (t.compare(table, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
-
-// Commits on Commit(); rolls back when left otherwise. Joins a transaction the caller already runs.
-// On SQLite the transaction takes the write lock at once (BEGIN IMMEDIATE): a reader that later
-// wants to write could otherwise deadlock with another writer and fail instead of waiting.
-class TTransaction {
-public:
-    explicit TTransaction(const QSqlDatabase& db) : FDb(db)
-    {
-        if (FDb.driverName() == QStringLiteral("QSQLITE")) {
-            QSqlQuery begin(FDb);
-            FOwn = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            if (!FOwn && !begin.lastError().text().contains(QStringLiteral("within a transaction")))
-                Fail(FDb, QStringLiteral("BEGIN IMMEDIATE"), begin.lastError());
-        } else {
-            FOwn = FDb.transaction();
-        }
-    }
-    TTransaction(const TTransaction&) = delete;
-    TTransaction& operator=(const TTransaction&) = delete;
-    ~TTransaction()
-    {
-        if (FOwn && !FDone)
-            FDb.rollback();
-    }
-    void Commit()
-    {
-        if (FOwn && !FDb.commit())
-            Fail(FDb, QStringLiteral("COMMIT"), FDb.lastError());
-        FDone = true;
-    }
-    bool Own() const { return FOwn; }
-
-private:
-    QSqlDatabase FDb;
-    bool FOwn = false;
-    bool FDone = false;
-};
 
 // The scalar fields of a Materials row.
 void ReadMaterialRow(const QSqlQuery& q, bool hasAtomicMass, TMaterial& m)
@@ -116,12 +60,12 @@ QString OrderBy(TLanguage language)
 }
 
 // An element of a composition row at the given level of detail.
-std::unique_ptr<TElement> CompositionElement(int z, double fraction, TMaterialInfo info, const QSqlDatabase& db,
-                                             const QSqlDatabase& dbAbs)
+std::unique_ptr<TElement> CompositionElement(int z, double fraction, TMaterialInfo info, TDbConnection& db,
+                                             TDbConnection* dbAbs)
 {
     if (info == TMaterialInfo::miMaterial || info == TMaterialInfo::miCompound)
         return std::make_unique<TElement>(QString::number(z), QString(), QString(), z, 0, fraction);
-    return TElement::CreateFromDB(z, fraction, db, dbAbs);
+    return TElement::CreateFromDB(z, fraction, &db, dbAbs);
 }
 
 } // namespace
@@ -129,32 +73,31 @@ std::unique_ptr<TElement> CompositionElement(int z, double fraction, TMaterialIn
 // ---------------------------------------------------------------------------------------------
 // Elements
 
-std::unique_ptr<TElement> TElement::CreateFromDB(int number, double part, const QSqlDatabase& db,
-                                                 const QSqlDatabase& dbAbs)
+std::unique_ptr<TElement> TElement::CreateFromDB(int number, double part, TDbConnection* db, TDbConnection* dbAbs)
 {
     auto e = std::make_unique<TElement>(QString(), QString(), QString(), number, 0, part);
-    if (db.isValid()) {
-        e->CorrectFromDB(db, false);
-        e->CorrectAbsorption(dbAbs.isValid() && dbAbs.isOpen() ? dbAbs : db);
+    if (db) {
+        e->CorrectFromDB(*db, false);
+        e->CorrectAbsorption(dbAbs ? *dbAbs : *db);
     }
     return e;
 }
 
-std::unique_ptr<TElement> TElement::CreateFromDB(const QString& symbol, double part, const QSqlDatabase& db,
-                                                 const QSqlDatabase& dbAbs)
+std::unique_ptr<TElement> TElement::CreateFromDB(const QString& symbol, double part, TDbConnection* db,
+                                                 TDbConnection* dbAbs)
 {
     auto e = std::make_unique<TElement>(symbol, QString(), QString(), 0, 0, part);
-    if (db.isValid()) {
-        e->CorrectFromDB(db, true);
-        e->CorrectAbsorption(dbAbs.isValid() && dbAbs.isOpen() ? dbAbs : db);
+    if (db) {
+        e->CorrectFromDB(*db, true);
+        e->CorrectAbsorption(dbAbs ? *dbAbs : *db);
     }
     return e;
 }
 
-void TElement::CorrectFromDB(const QSqlDatabase& db, bool onName)
+void TElement::CorrectFromDB(TDbConnection& db, bool onName)
 {
-    QSqlQuery q = onName ? Run(db, QStringLiteral("SELECT * FROM Elements WHERE SymbolicName = ?"), {FElementName})
-                         : Run(db, QStringLiteral("SELECT * FROM Elements WHERE Number = ?"), {FNumber});
+    QSqlQuery q = onName ? db.Query(QStringLiteral("SELECT * FROM Elements WHERE SymbolicName = ?"), {FElementName})
+                         : db.Query(QStringLiteral("SELECT * FROM Elements WHERE Number = ?"), {FNumber});
     if (!q.next()) {
         if (onName)
             FNumber = 0;
@@ -181,13 +124,12 @@ void TElement::CorrectFromDB(const QSqlDatabase& db, bool onName)
         FAMass = std::nearbyint(q.value(massColumn).toDouble()); // halves to the even neighbour
 }
 
-void TElement::CorrectAbsorption(const QSqlDatabase& dbAbs)
+void TElement::CorrectAbsorption(TDbConnection& dbAbs)
 {
     if (HasTable(dbAbs, QStringLiteral("Absorption"))) {
         const QString order = HasColumn(dbAbs, QStringLiteral("Absorption"), QStringLiteral("Id"))
                                   ? QStringLiteral(" ORDER BY Id") : QString();
-        QSqlQuery q = Run(dbAbs,
-                          QStringLiteral("SELECT Edge, Energy, InCoherentAttenuation, PairInElectronField, "
+        QSqlQuery q = dbAbs.Query(QStringLiteral("SELECT Edge, Energy, InCoherentAttenuation, PairInElectronField, "
                                          "PairInNuclearField, PhotoelectricAbsorption FROM Absorption "
                                          "WHERE ElementNumber = ?") + order,
                           {FNumber});
@@ -207,8 +149,8 @@ void TElement::CorrectAbsorption(const QSqlDatabase& dbAbs)
     }
     const QString order = HasColumn(dbAbs, QStringLiteral("EnergySections"), QStringLiteral("Id"))
                               ? QStringLiteral(" ORDER BY Id") : QString();
-    QSqlQuery q = Run(dbAbs, QStringLiteral("SELECT Energy, Section FROM EnergySections WHERE ElementNumber = ?") + order,
-                      {FNumber});
+    QSqlQuery q = dbAbs.Query(QStringLiteral("SELECT Energy, Section FROM EnergySections WHERE ElementNumber = ?") + order,
+                              {FNumber});
     while (q.next())
         FAbsorption.AddLine(q.value(0).toDouble(), q.value(1).toDouble(), DatabaseDSection, 0);
 }
@@ -216,9 +158,9 @@ void TElement::CorrectAbsorption(const QSqlDatabase& dbAbs)
 // ---------------------------------------------------------------------------------------------
 // Materials
 
-void TMaterial::LoadCompound(const QSqlDatabase& db, const QSqlDatabase& dbAbs, TMaterialInfo info)
+void TMaterial::LoadCompound(TDbConnection& db, TDbConnection* dbAbs, TMaterialInfo info)
 {
-    QSqlQuery q = Run(db, QStringLiteral("SELECT ElementNumber, ElementFraction FROM Compounds WHERE MaterialNumber = ?"),
+    QSqlQuery q = db.Query(QStringLiteral("SELECT ElementNumber, ElementFraction FROM Compounds WHERE MaterialNumber = ?"),
                       {FNumber});
     std::vector<std::unique_ptr<TElement>> elements;
     while (q.next())
@@ -228,8 +170,7 @@ void TMaterial::LoadCompound(const QSqlDatabase& db, const QSqlDatabase& dbAbs, 
 
 namespace {
 
-bool LoadMaterial(TMaterial& target, QSqlQuery& row, const QSqlDatabase& db, const QSqlDatabase& dbAbs,
-                  bool additionalSections)
+bool LoadMaterial(TMaterial& target, QSqlQuery& row, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections)
 {
     if (!row.next())
         return false;
@@ -249,10 +190,9 @@ bool LoadMaterial(TMaterial& target, QSqlQuery& row, const QSqlDatabase& db, con
 
 } // namespace
 
-bool TMaterial::LoadFromDB(const QString& name, const QSqlDatabase& db, const QSqlDatabase& dbAbs,
-                           bool additionalSections)
+bool TMaterial::LoadFromDB(const QString& name, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections)
 {
-    QSqlQuery q = Run(db, QStringLiteral("SELECT * FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ? OR LongNameEn = ?"),
+    QSqlQuery q = db.Query(QStringLiteral("SELECT * FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ? OR LongNameEn = ?"),
                       {name, name, name});
     if (LoadMaterial(*this, q, db, dbAbs, additionalSections))
         return true;
@@ -261,9 +201,9 @@ bool TMaterial::LoadFromDB(const QString& name, const QSqlDatabase& db, const QS
     return false;
 }
 
-bool TMaterial::LoadFromDB(int number, const QSqlDatabase& db, const QSqlDatabase& dbAbs, bool additionalSections)
+bool TMaterial::LoadFromDB(int number, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections)
 {
-    QSqlQuery q = Run(db, QStringLiteral("SELECT * FROM Materials WHERE Number = ?"), {number});
+    QSqlQuery q = db.Query(QStringLiteral("SELECT * FROM Materials WHERE Number = ?"), {number});
     if (LoadMaterial(*this, q, db, dbAbs, additionalSections))
         return true;
     FNumber = -1;
@@ -271,7 +211,7 @@ bool TMaterial::LoadFromDB(int number, const QSqlDatabase& db, const QSqlDatabas
     return false;
 }
 
-int TMaterial::SaveRow(const QSqlDatabase& db, const std::function<int()>& findExisting)
+int TMaterial::SaveRow(TDbConnection& db, const std::function<int()>& findExisting)
 {
     const bool hasAtomicMass = HasColumn(db, QStringLiteral("Materials"), QStringLiteral("AtomicMass"));
     QVariantList values{FLongNameRu.isEmpty() ? FShortNameEn : FLongNameRu,
@@ -286,6 +226,7 @@ int TMaterial::SaveRow(const QSqlDatabase& db, const std::function<int()>& findE
                                 ? QStringLiteral("LongNameRu, LongNameEn, ShortNameRu, ShortNameEn, Density, AtomicMass, Formula, Color, Arch")
                                 : QStringLiteral("LongNameRu, LongNameEn, ShortNameRu, ShortNameEn, Density, Formula, Color, Arch");
 
+    const bool callerTransaction = db.InTransaction();
     for (int attempt = 1;; ++attempt) {
         std::optional<TTransaction> transaction;
         int number = -1;
@@ -297,25 +238,25 @@ int TMaterial::SaveRow(const QSqlDatabase& db, const std::function<int()>& findE
             if (number >= 0) {
                 QString assignments = columns;
                 assignments.replace(QStringLiteral(", "), QStringLiteral(" = ?, ")).append(QStringLiteral(" = ?"));
-                Run(db, QStringLiteral("UPDATE Materials SET %1 WHERE Number = ?").arg(assignments), values + QVariantList{number});
-                Run(db, QStringLiteral("DELETE FROM Compounds WHERE MaterialNumber = ?"), {number});
+                db.Execute(QStringLiteral("UPDATE Materials SET %1 WHERE Number = ?").arg(assignments), values + QVariantList{number});
+                db.Execute(QStringLiteral("DELETE FROM Compounds WHERE MaterialNumber = ?"), {number});
             } else {
-                QSqlQuery max = Run(db, QStringLiteral("SELECT MAX(Number) FROM Materials"));
-                number = max.next() && !max.value(0).isNull() ? max.value(0).toInt() + 1 : 1;
+                const QVariant max = db.Scalar(QStringLiteral("SELECT MAX(Number) FROM Materials"));
+                number = max.isValid() && !max.isNull() ? max.toInt() + 1 : 1;
                 const QString placeholders = QStringLiteral("?, ").repeated(values.size()) + QStringLiteral("?");
-                Run(db, QStringLiteral("INSERT INTO Materials (Number, %1) VALUES (%2)").arg(columns, placeholders),
+                db.Execute(QStringLiteral("INSERT INTO Materials (Number, %1) VALUES (%2)").arg(columns, placeholders),
                     QVariantList{number} + values);
                 created = true;
             }
             for (const auto& e : FElements)
-                Run(db, QStringLiteral("INSERT INTO Compounds (MaterialNumber, ElementNumber, ElementFraction) VALUES (?, ?, ?)"),
+                db.Execute(QStringLiteral("INSERT INTO Compounds (MaterialNumber, ElementNumber, ElementFraction) VALUES (?, ?, ?)"),
                     {number, e->Number(), e->Part()});
             transaction->Commit();
-        } catch (const EMaterialsDatabaseError&) {
+        } catch (const EDatabaseError&) {
             // Another writer may hold the database or, on a server database, have taken the new
             // number first (the key on Number refuses it): the whole save is repeated after a short
             // wait. Inside a caller's transaction nothing can be repeated.
-            if (attempt >= SaveAttempts || (transaction && !transaction->Own()))
+            if (attempt >= SaveAttempts || callerTransaction)
                 throw;
             transaction.reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(RetryWaitMs * attempt));
@@ -327,60 +268,59 @@ int TMaterial::SaveRow(const QSqlDatabase& db, const std::function<int()>& findE
     }
 }
 
-int TMaterial::SaveToDB(const QSqlDatabase& db)
+int TMaterial::SaveToDB(TDbConnection& db)
 {
     const QString key = FShortNameRu.isEmpty() ? FShortNameEn : FShortNameRu;
     if (key.isEmpty())
         return -1;
     return SaveRow(db, [&] {
-        QSqlQuery q = Run(db, QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ?"),
-                          {key, key});
-        return q.next() ? q.value(0).toInt() : -1;
+        const QVariant n = db.Scalar(QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ?"),
+                                     {key, key});
+        return n.isValid() ? n.toInt() : -1;
     });
 }
 
-int TMaterial::SaveToDBByIdx(int idx, const QSqlDatabase& db)
+int TMaterial::SaveToDBByIdx(int idx, TDbConnection& db)
 {
     const QString key = FShortNameRu.isEmpty() ? FShortNameEn : FShortNameRu;
-    QSqlQuery q = Run(db, QStringLiteral("SELECT Number FROM Materials WHERE Number = ?"), {idx});
-    if (!q.next() && key.isEmpty())
+    auto byNumber = [&] { return db.Scalar(QStringLiteral("SELECT Number FROM Materials WHERE Number = ?"), {idx}); };
+    if (!byNumber().isValid() && key.isEmpty())
         return -1;
     return SaveRow(db, [&] {
-        QSqlQuery byNumber = Run(db, QStringLiteral("SELECT Number FROM Materials WHERE Number = ?"), {idx});
-        if (byNumber.next())
-            return byNumber.value(0).toInt();
-        QSqlQuery byName = Run(db, QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ?"),
-                               {key, key});
-        return byName.next() ? byName.value(0).toInt() : -1;
+        const QVariant n = byNumber();
+        if (n.isValid())
+            return n.toInt();
+        const QVariant named = db.Scalar(
+            QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ?"), {key, key});
+        return named.isValid() ? named.toInt() : -1;
     });
 }
 
-int TMaterial::SaveCopyToDB(const QSqlDatabase& db)
+int TMaterial::SaveCopyToDB(TDbConnection& db)
 {
     return SaveRow(db, [] { return -1; });
 }
 
-void TMaterial::DeleteFromDB(const QSqlDatabase& db)
+void TMaterial::DeleteFromDB(TDbConnection& db)
 {
-    // The composition goes with the row explicitly: a connection without enforced foreign keys
-    // would otherwise leave it behind.
+    // The composition goes with the row explicitly: a database without the cascading relation
+    // would otherwise keep it.
     TTransaction transaction(db);
-    Run(db, QStringLiteral("DELETE FROM Compounds WHERE MaterialNumber = ?"), {FNumber});
-    Run(db, QStringLiteral("DELETE FROM Materials WHERE Number = ?"), {FNumber});
+    db.Execute(QStringLiteral("DELETE FROM Compounds WHERE MaterialNumber = ?"), {FNumber});
+    db.Execute(QStringLiteral("DELETE FROM Materials WHERE Number = ?"), {FNumber});
     transaction.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-void TMaterialList::LoadFromDB(const QSqlDatabase& db, const QSqlDatabase& dbAbs, TLanguage language,
-                               TMaterialInfo info)
+void TMaterialList::LoadFromDB(TDbConnection& db, TDbConnection* dbAbs, TLanguage language, TMaterialInfo info)
 {
     const bool hasAtomicMass = HasColumn(db, QStringLiteral("Materials"), QStringLiteral("AtomicMass"));
-    QSqlQuery rows = Run(db, QStringLiteral("SELECT * FROM Materials") + OrderBy(language));
+    QSqlQuery rows = db.Query(QStringLiteral("SELECT * FROM Materials") + OrderBy(language));
     std::multimap<int, std::pair<int, double>> compounds; // material -> (Z, fraction), rows in order
     if (info != TMaterialInfo::miMaterial) {
-        QSqlQuery c = Run(db, QStringLiteral("SELECT MaterialNumber, ElementNumber, ElementFraction FROM Compounds"));
+        QSqlQuery c = db.Query(QStringLiteral("SELECT MaterialNumber, ElementNumber, ElementFraction FROM Compounds"));
         while (c.next())
             compounds.emplace(c.value(0).toInt(), std::make_pair(c.value(1).toInt(), c.value(2).toDouble()));
     }
@@ -403,7 +343,7 @@ void TMaterialList::LoadFromDB(const QSqlDatabase& db, const QSqlDatabase& dbAbs
 
 namespace {
 
-void AppendNames(std::vector<std::unique_ptr<TMaterial>>& target, const QSqlDatabase& db, QSqlQuery& rows)
+void AppendNames(std::vector<std::unique_ptr<TMaterial>>& target, TDbConnection& db, QSqlQuery& rows)
 {
     const bool hasAtomicMass = HasColumn(db, QStringLiteral("Materials"), QStringLiteral("AtomicMass"));
     while (rows.next()) {
@@ -415,19 +355,18 @@ void AppendNames(std::vector<std::unique_ptr<TMaterial>>& target, const QSqlData
 
 } // namespace
 
-void TMaterialList::LoadNamesFromDB(const QSqlDatabase& db, TLanguage language)
+void TMaterialList::LoadNamesFromDB(TDbConnection& db, TLanguage language)
 {
-    QSqlQuery rows = Run(db, QStringLiteral("SELECT * FROM Materials") + OrderBy(language));
+    QSqlQuery rows = db.Query(QStringLiteral("SELECT * FROM Materials") + OrderBy(language));
     AppendNames(FMaterials, db, rows);
 }
 
-void TMaterialList::LoadNamesFromDB(const QSqlDatabase& db, int elementNumber, TLanguage language)
+void TMaterialList::LoadNamesFromDB(TDbConnection& db, int elementNumber, TLanguage language)
 {
     LoadNamesFromDB(db, std::vector<int>{elementNumber}, language);
 }
 
-void TMaterialList::LoadNamesFromDB(const QSqlDatabase& db, const std::vector<int>& elementNumbers,
-                                    TLanguage language)
+void TMaterialList::LoadNamesFromDB(TDbConnection& db, const std::vector<int>& elementNumbers, TLanguage language)
 {
     if (elementNumbers.empty())
         return;
@@ -439,8 +378,7 @@ void TMaterialList::LoadNamesFromDB(const QSqlDatabase& db, const std::vector<in
     }
     // One row per matching composition row: a material holding several of the elements comes once
     // for each.
-    QSqlQuery rows = Run(db,
-                         QStringLiteral("SELECT Materials.* FROM Materials LEFT JOIN Compounds ON "
+    QSqlQuery rows = db.Query(QStringLiteral("SELECT Materials.* FROM Materials LEFT JOIN Compounds ON "
                                         "Materials.Number = Compounds.MaterialNumber WHERE ") +
                              conditions.join(QStringLiteral(" OR ")) + OrderBy(language),
                          values);

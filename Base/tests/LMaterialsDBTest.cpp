@@ -4,7 +4,6 @@
 
 #include "MaterialsTestDatabases.h"
 
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,7 +31,7 @@ TEST(MaterialsDatabase, WaterAttenuationMatchesXcom)
     TTestConnection absorptions(GeneratedDatabase(QStringLiteral("Absorptions")), true);
     // Through the partial cross sections of the Absorptions database, and through the totals of
     // EnergySections when only the materials database is at hand.
-    for (const QSqlDatabase& abs : {absorptions.Db(), materials.Db()}) {
+    for (TDbConnection* abs : {&absorptions.Db(), &materials.Db()}) {
         TMaterial water;
         ASSERT_TRUE(water.LoadFromDB(QStringLiteral("Water"), materials.Db(), abs, true));
         EXPECT_EQ(water.ElementCount(), 2);
@@ -45,7 +44,7 @@ TEST(MaterialsDatabase, ElementsCarryNamesMassNumbersAndEdgePairs)
 {
     TTestConnection materials(GeneratedDatabase(QStringLiteral("Materials")), true);
     TTestConnection absorptions(GeneratedDatabase(QStringLiteral("Absorptions")), true);
-    const auto lead = TElement::CreateFromDB(QStringLiteral("Pb"), 1, materials.Db(), absorptions.Db());
+    const auto lead = TElement::CreateFromDB(QStringLiteral("Pb"), 1, &materials.Db(), &absorptions.Db());
     EXPECT_EQ(lead->Number(), 82);
     EXPECT_EQ(lead->NameRu(), QString::fromUtf8("Свинец"));
     EXPECT_EQ(lead->AMass(), 207);
@@ -63,15 +62,15 @@ TEST(MaterialsDatabase, ElementsCarryNamesMassNumbersAndEdgePairs)
     EXPECT_GT(lead->PhotoelectricAbsorption().GetLineByEnergy(kEdge)[1].Section,
               4 * lead->PhotoelectricAbsorption().GetLineByEnergy(kEdge)[0].Section);
 
-    const auto viaSections = TElement::CreateFromDB(82, 1, materials.Db(), materials.Db());
+    const auto viaSections = TElement::CreateFromDB(82, 1, &materials.Db(), &materials.Db());
     EXPECT_EQ(viaSections->ElementName(), QStringLiteral("Pb"));
     EXPECT_GT(viaSections->Absorption().Count(), 50);
     EXPECT_EQ(viaSections->PhotoelectricAbsorption().Count(), 0);
     EXPECT_EQ(viaSections->PairInElectronField().Count(), 0);
 
-    EXPECT_EQ(TElement::CreateFromDB(17, 1, materials.Db(), QSqlDatabase())->AMass(), 35.5);
-    EXPECT_EQ(TElement::CreateFromDB(26, 1, materials.Db(), QSqlDatabase())->AMass(), 56);
-    const auto unknown = TElement::CreateFromDB(QStringLiteral("Xx"), 1, materials.Db(), QSqlDatabase());
+    EXPECT_EQ(TElement::CreateFromDB(17, 1, &materials.Db(), nullptr)->AMass(), 35.5);
+    EXPECT_EQ(TElement::CreateFromDB(26, 1, &materials.Db(), nullptr)->AMass(), 56);
+    const auto unknown = TElement::CreateFromDB(QStringLiteral("Xx"), 1, &materials.Db(), nullptr);
     EXPECT_EQ(unknown->Number(), 0);
     EXPECT_TRUE(unknown->NameEn().isEmpty());
 }
@@ -88,11 +87,7 @@ std::unique_ptr<TMaterial> Brass(const QString& name)
     return m;
 }
 
-int MaxNumber(const QSqlDatabase& db)
-{
-    QSqlQuery q(QStringLiteral("SELECT MAX(Number) FROM Materials"), db);
-    return q.next() ? q.value(0).toInt() : -1;
-}
+int MaxNumber(TDbConnection& db) { return db.Scalar(QStringLiteral("SELECT MAX(Number) FROM Materials")).toInt(); }
 
 TEST(MaterialsDatabase, SavedMaterialReloadsWithItsComposition)
 {
@@ -106,7 +101,7 @@ TEST(MaterialsDatabase, SavedMaterialReloadsWithItsComposition)
     EXPECT_EQ(brass->Number(), number);
 
     TMaterial read;
-    ASSERT_TRUE(read.LoadFromDB(number, db.Db(), db.Db(), false));
+    ASSERT_TRUE(read.LoadFromDB(number, db.Db(), &db.Db(), false));
     EXPECT_TRUE(SameComposition(brass.get(), &read, 1e-12));
     EXPECT_EQ(read.ShortNameRu(), QString::fromUtf8("Латунь"));
     EXPECT_EQ(read.LongNameRu(), QString::fromUtf8("Латунь en")); // an empty Russian long name stores the English short one
@@ -121,36 +116,33 @@ TEST(MaterialsDatabase, SavedMaterialReloadsWithItsComposition)
     changed->SetNumber(-1);
     EXPECT_EQ(changed->SaveToDB(db.Db()), number);
     EXPECT_EQ(changed->Number(), -1);
-    ASSERT_TRUE(read.LoadFromDB(QString::fromUtf8("Латунь"), db.Db(), db.Db(), false));
+    ASSERT_TRUE(read.LoadFromDB(QString::fromUtf8("Латунь"), db.Db(), &db.Db(), false));
     EXPECT_EQ(read.ElementCount(), 1);
 
     // By number, whatever the names.
     auto renamed = Brass(QStringLiteral("Bronze"));
     EXPECT_EQ(renamed->SaveToDBByIdx(number, db.Db()), number);
-    EXPECT_FALSE(read.LoadFromDB(QString::fromUtf8("Латунь"), db.Db(), db.Db(), false));
+    EXPECT_FALSE(read.LoadFromDB(QString::fromUtf8("Латунь"), db.Db(), &db.Db(), false));
     EXPECT_EQ(read.Number(), -1);
 
     TMaterial nameless;
     EXPECT_EQ(nameless.SaveToDB(db.Db()), -1);
     EXPECT_EQ(MaxNumber(db.Db()), number);
 
-    ASSERT_TRUE(read.LoadFromDB(number, db.Db(), db.Db(), false));
+    ASSERT_TRUE(read.LoadFromDB(number, db.Db(), &db.Db(), false));
     read.DeleteFromDB(db.Db());
-    EXPECT_FALSE(read.LoadFromDB(number, db.Db(), db.Db(), false));
-    QSqlQuery left(QStringLiteral("SELECT COUNT(*) FROM Compounds WHERE MaterialNumber = %1").arg(number), db.Db());
-    ASSERT_TRUE(left.next());
-    EXPECT_EQ(left.value(0).toInt(), 0);
+    EXPECT_FALSE(read.LoadFromDB(number, db.Db(), &db.Db(), false));
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM Compounds WHERE MaterialNumber = ?"), {number}).toInt(), 0);
 }
 
 TEST(MaterialsDatabase, NewMaterialInAnEmptyTableGetsNumberOne)
 {
     QTemporaryDir dir;
     TTestConnection db(dir.filePath(QStringLiteral("Empty.sqlite")), false);
-    QSqlDatabase handle = db.Db();
-    CreateMaterialsTables(handle);
-    CreateMaterialsTables(handle);
-    EXPECT_EQ(Brass(QStringLiteral("A"))->SaveToDB(handle), 1);
-    EXPECT_EQ(Brass(QStringLiteral("A"))->SaveCopyToDB(handle), 2);
+    CreateMaterialsTables(db->Database());
+    CreateMaterialsTables(db->Database());
+    EXPECT_EQ(Brass(QStringLiteral("A"))->SaveToDB(db.Db()), 1);
+    EXPECT_EQ(Brass(QStringLiteral("A"))->SaveCopyToDB(db.Db()), 2);
 }
 
 TEST(MaterialsDatabase, FailedSaveLeavesTheStoredMaterialWhole)
@@ -159,15 +151,15 @@ TEST(MaterialsDatabase, FailedSaveLeavesTheStoredMaterialWhole)
     TTestConnection db(copy.File(), false);
     const int number = Brass(QStringLiteral("Латунь"))->SaveToDB(db.Db());
     // A composition row the database refuses, after the row update and the delete have run.
-    db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Compounds WHEN NEW.ElementNumber = 99 "
+    db->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Compounds WHEN NEW.ElementNumber = 99 "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     auto broken = Brass(QStringLiteral("Латунь"));
     broken->SetDensity(1);
     broken->AddElement(std::make_unique<TElement>(QStringLiteral("Es"), QString(), QString(), 99, 252, 0.1));
-    EXPECT_THROW(broken->SaveToDB(db.Db()), EMaterialsDatabaseError);
+    EXPECT_THROW(broken->SaveToDB(db.Db()), EDatabaseError);
 
     TMaterial read;
-    ASSERT_TRUE(read.LoadFromDB(number, db.Db(), db.Db(), false));
+    ASSERT_TRUE(read.LoadFromDB(number, db.Db(), &db.Db(), false));
     EXPECT_DOUBLE_EQ(read.Density(), 8.5);
     EXPECT_EQ(read.ElementCount(), 2);
 }
@@ -193,7 +185,7 @@ TEST(MaterialsDatabase, TwoWritersNeverShareANewNumber)
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < PerWriter; ++i) {
             TMaterial read;
-            ASSERT_TRUE(read.LoadFromDB(numbers[w][static_cast<std::size_t>(i)], db.Db(), QSqlDatabase(), false));
+            ASSERT_TRUE(read.LoadFromDB(numbers[w][static_cast<std::size_t>(i)], db.Db(), nullptr, false));
             EXPECT_EQ(read.ShortNameRu(), QStringLiteral("W%1-%2").arg(w).arg(i));
             EXPECT_EQ(read.ElementCount(), 2);
         }
@@ -203,7 +195,7 @@ TEST(MaterialsDatabase, ListsLoadAtEachLevelOfDetail)
 {
     TTestConnection materials(GeneratedDatabase(QStringLiteral("Materials")), true);
     TMaterialList plain;
-    plain.LoadFromDB(materials.Db(), QSqlDatabase(), TLanguage::lnEnglish, TMaterialInfo::miMaterial);
+    plain.LoadFromDB(materials.Db(), nullptr, TLanguage::lnEnglish, TMaterialInfo::miMaterial);
     ASSERT_GT(plain.MaterialCount(), 10);
     EXPECT_EQ(plain.GetMaterial(0)->ElementCount(), 0);
     EXPECT_TRUE(plain.GetMaterial(0)->MaterialChanges().Empty());
@@ -211,7 +203,7 @@ TEST(MaterialsDatabase, ListsLoadAtEachLevelOfDetail)
         EXPECT_LE(plain.GetMaterial(i - 1)->ShortNameEn(), plain.GetMaterial(i)->ShortNameEn());
 
     TMaterialList compounds;
-    compounds.LoadFromDB(materials.Db(), QSqlDatabase(), TLanguage::lnRussian, TMaterialInfo::miCompound);
+    compounds.LoadFromDB(materials.Db(), nullptr, TLanguage::lnRussian, TMaterialInfo::miCompound);
     int idx = -1;
     ASSERT_TRUE(compounds.HasMaterial(QString::fromUtf8("Йодид натрия"), idx));
     const TMaterial& nai = *compounds.GetMaterial(idx);

@@ -126,14 +126,14 @@ TEST(MaterialJson, DescriptionRoundTripAndValidation)
     // Without databases the elements carry what the description gives: H by number, O by symbol.
     TMaterial read;
     ASSERT_TRUE(read.LoadFromString(QStringLiteral(R"({"Name":"W","Ro":1.5,"Compound":[{"1":0.111},{"O":0.889}]})"),
-                                    QSqlDatabase(), QSqlDatabase(), false));
+                                    nullptr, nullptr, false));
     ASSERT_EQ(read.ElementCount(), 2);
     EXPECT_EQ(read.GetElement(0)->Number(), 1);
     EXPECT_EQ(read.GetElement(1)->ElementName(), QStringLiteral("O"));
     EXPECT_EQ(read.ShortNameRu(), QStringLiteral("W"));
     EXPECT_DOUBLE_EQ(read.Density(), 1.5);
-    EXPECT_FALSE(read.LoadFromString(QStringLiteral(R"({"Name":"X","Ro":"dense","Compound":[]})"), QSqlDatabase(),
-                                     QSqlDatabase(), false));
+    EXPECT_FALSE(read.LoadFromString(QStringLiteral(R"({"Name":"X","Ro":"dense","Compound":[]})"), nullptr,
+                                     nullptr, false));
     EXPECT_EQ(read.ShortNameEn(), QStringLiteral("W"));
 }
 
