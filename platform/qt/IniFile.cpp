@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 struct TIniFile::TEntry {
     QString Raw;
@@ -95,6 +98,36 @@ QStringList SplitLines(const QString& text, bool& crlf, bool& finalLineEnd)
     if (start < text.size())
         lines << text.mid(start);
     return lines;
+}
+
+// Writes bytes to a temporary file beside path and renames it over path. Without durable the data
+// is not forced to the disk first: a rename over the old file keeps either the old or the new
+// contents, and the many small saves of write-through INI access stay quick.
+void ReplaceFile(const QString& target, const QByteArray& bytes, bool durable)
+{
+    const QFileInfo info(target);
+    const QString path = info.isSymLink() ? info.symLinkTarget() : target;
+    auto fail = [&](const QString& reason) {
+        throw EIniFileError(QStringLiteral("Cannot write INI file %1: %2").arg(target, reason).toStdString());
+    };
+    if (durable) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            fail(file.errorString());
+        return;
+    }
+    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        fail(temp.errorString());
+    const QFile::Permissions permissions =
+        QFileInfo::exists(path) ? QFile::permissions(path)
+                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    temp.setPermissions(permissions);
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("cannot replace the file"));
+    temp.setAutoRemove(false);
 }
 
 } // namespace
@@ -416,10 +449,12 @@ void TIniFile::Changed()
 {
     FModified = true;
     if (FMode == TWriteMode::Immediate)
-        UpdateFile();
+        Save(false);
 }
 
-void TIniFile::UpdateFile()
+void TIniFile::UpdateFile() { Save(true); }
+
+void TIniFile::Save(bool durable)
 {
     if (FFileName.isEmpty())
         return;
@@ -429,8 +464,6 @@ void TIniFile::UpdateFile()
     } catch (const ETextCodecError& e) {
         throw EIniFileError(QStringLiteral("Cannot write INI file %1: %2").arg(FFileName, QString::fromStdString(e.what())).toStdString());
     }
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileError(QStringLiteral("Cannot write INI file %1: %2").arg(FFileName, file.errorString()).toStdString());
+    ReplaceFile(FFileName, bytes, durable);
     FModified = false;
 }

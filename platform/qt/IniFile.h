@@ -17,8 +17,9 @@
 // GetStrings / SetText and Text).
 //
 // Write modes of a file-backed INI: Immediate saves after every write (the file on disk is always
-// current, as with the classic profile functions); Deferred keeps changes in memory until
-// UpdateFile (quicker for many writes). Destruction never saves.
+// current, as with the classic profile functions; each save replaces the file by rename without
+// forcing it to the disk); Deferred keeps changes in memory until UpdateFile. UpdateFile saves
+// and forces the data to the disk. Destruction never saves.
 
 #include "DateTimeFormat.h"
 #include "FormatSettings.h"
@@ -98,8 +99,8 @@ public:
     void SetText(const QString& text);
     void Clear();
 
-    // Saves a file-backed INI now (does nothing for one in memory). EIniFileError on failure,
-    // with the old file left as it was.
+    // Saves a file-backed INI now and forces it to the disk (nothing for one in memory).
+    // EIniFileError on failure, with the old file left as it was.
     void UpdateFile();
 
 private:
@@ -112,6 +113,7 @@ private:
     const TEntry* FindKey(const QString& section, const QString& key) const;
     void RebuildSectionIndex();
     void Changed();
+    void Save(bool durable);
     QString LineEnd() const;
 
     QString FFileName;
