@@ -17,7 +17,8 @@ std::shared_ptr<const eccbindx> eccbindx::Load(const std::filesystem::path& fold
     try {
         const auto bytes = detail::ReadWholeFile(path);
         if (!bytes)
-            throw EPhotonDataError(DataEccbindxMissing, "Photon data file " + path.string() + " cannot be read");
+            throw EPhotonDataError(DataEccbindxMissing,
+                                   "Photon data file " + path.string() + " cannot be read");
         return Parse(*bytes, path.string());
     } catch (const std::bad_alloc&) {
         throw EPhotonDataError(DataMemoryError, "Not enough memory for the binding energy tables");
@@ -47,8 +48,8 @@ std::shared_ptr<const eccbindx> eccbindx::Parse(std::span<const std::byte> bytes
         if (!std::isfinite(row.Probability))
             throw damaged("the probability of transition row " + std::to_string(r) + " is not a number");
         for (std::size_t c = 0; c < static_cast<std::size_t>(TransitionIntColumns); ++c)
-            row.Columns[c] = detail::ReadLittleEndian<std::int32_t>(
-                bytes, TransitionColumnsOffset + 4 * (c * TransitionRows + r));
+            row.Columns[c] = detail::ReadLittleEndian<std::int32_t>(bytes, TransitionColumnsOffset +
+                                                                               4 * (c * TransitionRows + r));
     }
     return e;
 }
@@ -86,7 +87,8 @@ KShellTables eccbindx::KTables(int Z) const
     for (int position = 0; position < KShellTables::Probabilities; ++position) {
         for (const TransitionRow& row : FRows) {
             if (row.Columns[ColumnZ] == Z && row.Columns[ColumnSelector] == SelectorRadiative &&
-                row.Columns[ColumnVacancy] == VacancyK && row.Columns[ColumnLineCode] == KLineCodes[position]) {
+                row.Columns[ColumnVacancy] == VacancyK &&
+                row.Columns[ColumnLineCode] == KLineCodes[position]) {
                 p[static_cast<std::size_t>(position)] = row.Probability;
                 break;
             }

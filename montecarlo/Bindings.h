@@ -21,12 +21,13 @@ struct KShellTables
     static constexpr int Probabilities = 14; // the eight lines, then six further K transitions
 
     double Binding = 0.0;
-    std::array<double, Lines> LineEnergy{};  // 0 for a line whose final subshell does not exist
+    std::array<double, Lines> LineEnergy{}; // 0 for a line whose final subshell does not exist
     // Cumulated, not normalised: Cumulated[7] is the sum of the eight line probabilities.
     std::array<double, Probabilities> Cumulated{};
 };
 
-class eccbindx {
+class eccbindx
+{
 public:
     struct TransitionRow
     {
@@ -52,7 +53,7 @@ public:
 private:
     eccbindx() = default;
 
-    std::vector<double> FBinding;  // 104 x 28, keV
+    std::vector<double> FBinding; // 104 x 28, keV
     std::vector<TransitionRow> FRows;
 };
 

@@ -43,7 +43,7 @@ cell::cell(std::string_view expression, std::span<const surface> surfaces)
             if (--depth < 0)
                 throw ECellExpression("Cell expression \"" + FExpression + "\" closes a group never opened");
             if (FTokens.back().Kind == TokenOpen)
-                FTokens.pop_back();  // an empty group holds no literal
+                FTokens.pop_back(); // an empty group holds no literal
             else
                 FTokens.push_back({TokenClose, -1});
         }
@@ -65,7 +65,7 @@ bool cell::Fold(const Vec3& p, std::size_t& pos, bool& orConnector) const
         if (FTokens[pos].Kind == TokenOpen) {
             ++pos;
             member = Fold(p, pos, memberOr);
-            ++pos;  // the closing bracket
+            ++pos; // the closing bracket
         } else {
             const Literal& l = FLiterals[static_cast<std::size_t>(FTokens[pos].Literal)];
             member = FSurfaces[static_cast<std::size_t>(l.Surface)].Side(p) != l.Negated;

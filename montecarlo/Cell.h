@@ -20,20 +20,22 @@
 namespace transport {
 
 // A cell expression that cannot be evaluated: unbalanced parentheses or an unknown surface.
-class ECellExpression : public std::invalid_argument {
+class ECellExpression : public std::invalid_argument
+{
 public:
     using std::invalid_argument::invalid_argument;
 };
 
-class cell {
+class cell
+{
 public:
     struct Literal
     {
         int Surface = 0;
         bool Negated = false;
-        bool Or = false;   // connector to what precedes it
-        int Opens = 0;     // '(' seen in the text before it
-        int Closes = 0;    // ')' seen in the text before it
+        bool Or = false; // connector to what precedes it
+        int Opens = 0;   // '(' seen in the text before it
+        int Closes = 0;  // ')' seen in the text before it
     };
 
     // surfaces must outlive the cell. Throws ECellExpression for unbalanced parentheses or a surface
@@ -45,16 +47,21 @@ public:
     double DistanceToBoundary(const Vec3& p, const Vec3& direction) const;
 
     const std::vector<Literal>& Literals() const { return FLiterals; }
-    int Levels() const { return FLevels; }  // 1 + number of '('
+    int Levels() const { return FLevels; } // 1 + number of '('
     const std::string& Expression() const { return FExpression; }
 
 private:
     // Compiled form: literals and group brackets in text order, empty groups removed.
-    enum TokenKind : unsigned char { TokenLiteral, TokenOpen, TokenClose };
+    enum TokenKind : unsigned char
+    {
+        TokenLiteral,
+        TokenOpen,
+        TokenClose
+    };
     struct Token
     {
         TokenKind Kind;
-        int Literal;  // index into FLiterals for TokenLiteral
+        int Literal; // index into FLiterals for TokenLiteral
     };
 
     // Folds the sequence from tokens[pos] up to its closing bracket (or the end); returns the value
@@ -65,17 +72,18 @@ private:
     std::span<const surface> FSurfaces;
     std::vector<Literal> FLiterals;
     std::vector<Token> FTokens;
-    std::vector<int> FBoundary;  // distinct surfaces named
+    std::vector<int> FBoundary; // distinct surfaces named
     int FLevels = 1;
 };
 
 // The surfaces and cells of one geometry; cells refer to surfaces by their index in the table.
-class CellGeometry {
+class CellGeometry
+{
 public:
     CellGeometry() = default;
-    CellGeometry(const CellGeometry&) = delete;  // cells point into the surface table
+    CellGeometry(const CellGeometry&) = delete; // cells point into the surface table
     CellGeometry& operator=(const CellGeometry&) = delete;
-    CellGeometry(CellGeometry&&) = default;  // the surface buffer moves with its vector
+    CellGeometry(CellGeometry&&) = default; // the surface buffer moves with its vector
     CellGeometry& operator=(CellGeometry&&) = default;
 
     // Every surface must be added before the first cell. Returns the index.

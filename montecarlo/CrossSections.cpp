@@ -52,10 +52,12 @@ std::shared_ptr<const CrossSectionTables> CrossSectionTables::Load(const std::fi
     try {
         const auto attenuat = detail::ReadWholeFile(attenuatPath);
         if (!attenuat)
-            throw EPhotonDataError(DataXcomMissing, "Photon data file " + attenuatPath.string() + " cannot be read");
+            throw EPhotonDataError(DataXcomMissing,
+                                   "Photon data file " + attenuatPath.string() + " cannot be read");
         const auto masses = detail::ReadWholeFile(massesPath);
         if (!masses)
-            throw EPhotonDataError(DataXcomMissing, "Photon data file " + massesPath.string() + " cannot be read");
+            throw EPhotonDataError(DataXcomMissing,
+                                   "Photon data file " + massesPath.string() + " cannot be read");
         return Parse(*attenuat, *masses, attenuatPath.string(), massesPath.string());
     } catch (const std::bad_alloc&) {
         throw EPhotonDataError(DataMemoryError, "Not enough memory for the attenuation tables");
@@ -86,18 +88,18 @@ std::shared_ptr<const CrossSectionTables> CrossSectionTables::Parse(std::span<co
 
     ReadDoubles(attenuat, NuclearPairGridOffset, NuclearPairPoints, t->FNuclearPairGrid.data(), attenuatName,
                 "the nuclear pair grid");
-    ReadDoubles(attenuat, NuclearPairValuesOffset, Z * NuclearPairPoints, t->FNuclearPair.data(), attenuatName,
-                "the nuclear pair table");
-    ReadDoubles(attenuat, ElectronPairGridOffset, ElectronPairPoints, t->FElectronPairGrid.data(), attenuatName,
-                "the electron pair grid");
+    ReadDoubles(attenuat, NuclearPairValuesOffset, Z * NuclearPairPoints, t->FNuclearPair.data(),
+                attenuatName, "the nuclear pair table");
+    ReadDoubles(attenuat, ElectronPairGridOffset, ElectronPairPoints, t->FElectronPairGrid.data(),
+                attenuatName, "the electron pair grid");
     ReadDoubles(attenuat, ElectronPairValuesOffset, Z * ElectronPairPoints, t->FElectronPair.data(),
                 attenuatName, "the electron pair table");
     ReadDoubles(attenuat, ScatteringGridOffset, ScatteringPoints, t->FScatteringGrid.data(), attenuatName,
                 "the scattering grid");
     for (std::size_t z = 0; z < Z; ++z) {
         const std::size_t offset = ScatteringValuesOffset + z * 2 * 8 * ScatteringPoints;
-        ReadDoubles(attenuat, offset, ScatteringPoints, t->FCoherent.data() + z * ScatteringPoints, attenuatName,
-                    "the coherent table");
+        ReadDoubles(attenuat, offset, ScatteringPoints, t->FCoherent.data() + z * ScatteringPoints,
+                    attenuatName, "the coherent table");
         ReadDoubles(attenuat, offset + 8 * ScatteringPoints, ScatteringPoints,
                     t->FIncoherent.data() + z * ScatteringPoints, attenuatName, "the incoherent table");
     }
@@ -116,7 +118,8 @@ std::shared_ptr<const CrossSectionTables> CrossSectionTables::Parse(std::span<co
         const int n = static_cast<int>(std::to_integer<unsigned>(attenuat[offset]));
         if (n > MaxElementPoints)
             Damaged(attenuatName, "Z = " + std::to_string(z + 1) + " has " + std::to_string(n) +
-                                      " points, at most " + std::to_string(MaxElementPoints) + " are allowed");
+                                      " points, at most " + std::to_string(MaxElementPoints) +
+                                      " are allowed");
         if (attenuat.size() - offset < ElementTableBytes(n))
             Damaged(attenuatName, "the file ends inside the table of Z = " + std::to_string(z + 1));
         counts[z] = n;
@@ -124,7 +127,8 @@ std::shared_ptr<const CrossSectionTables> CrossSectionTables::Parse(std::span<co
         total += static_cast<std::size_t>(n);
     }
     if (offset != attenuat.size())
-        Damaged(attenuatName, std::to_string(attenuat.size() - offset) + " bytes follow the table of Z = 100");
+        Damaged(attenuatName,
+                std::to_string(attenuat.size() - offset) + " bytes follow the table of Z = 100");
 
     t->FElementGrid.resize(total);
     t->FPhotoelectric.resize(total);
@@ -137,7 +141,8 @@ std::shared_ptr<const CrossSectionTables> CrossSectionTables::Parse(std::span<co
         ReadDoubles(attenuat, offset + 1, n, t->FElementGrid.data() + start, attenuatName, "an element grid");
         ReadDoubles(attenuat, offset + 1 + 8 * n, n, t->FPhotoelectric.data() + start, attenuatName,
                     "a photoelectric table");
-        ReadDoubles(attenuat, offset + 1 + 16 * n, n, t->FTotal.data() + start, attenuatName, "a total table");
+        ReadDoubles(attenuat, offset + 1 + 16 * n, n, t->FTotal.data() + start, attenuatName,
+                    "a total table");
         RequireAscending({t->FElementGrid.data() + start, n}, false, attenuatName,
                          ("the grid of Z = " + std::to_string(z + 1)).c_str());
         offset += ElementTableBytes(counts[z]);

@@ -15,7 +15,8 @@ namespace transport {
 
 // The tables of attenuat.bin and masses.bin, loaded once per calculation and shared by all materials.
 // Abscissae are log10(E / MeV); pair values are cm2/g, all others log10(cm2/g).
-class CrossSectionTables {
+class CrossSectionTables
+{
 public:
     // Reads <xcomFolder>/attenuat.bin and <xcomFolder>/masses.bin. Throws EPhotonDataError with code
     // DataXcomMissing for a file that cannot be opened or is damaged (wrong size, more than 115 points
@@ -47,7 +48,7 @@ private:
     std::vector<double> FNuclearPairGrid, FNuclearPair;
     std::vector<double> FElectronPairGrid, FElectronPair;
     std::vector<double> FScatteringGrid, FCoherent, FIncoherent;
-    std::vector<std::size_t> FElementStart;  // 101 offsets into the three per-element arrays
+    std::vector<std::size_t> FElementStart; // 101 offsets into the three per-element arrays
     std::vector<double> FElementGrid, FPhotoelectric, FTotal;
     std::vector<double> FMasses;
 };
@@ -60,14 +61,15 @@ struct ElementCoefficients
     double Incoherent = 0.0;
     double NuclearPair = 0.0;
     double ElectronPair = 0.0;
-    double Total = 0.0;  // coherent scattering included
+    double Total = 0.0; // coherent scattering included
 };
 
 // One element's six splines over the shared tables; the tables must outlive it.
-class Attenuation {
+class Attenuation
+{
 public:
-    static constexpr double NuclearPairThreshold = 1.022;   // MeV
-    static constexpr double ElectronPairThreshold = 2.044;  // MeV
+    static constexpr double NuclearPairThreshold = 1.022;  // MeV
+    static constexpr double ElectronPairThreshold = 2.044; // MeV
 
     // Z in 1..100 (std::invalid_argument otherwise).
     Attenuation(const CrossSectionTables& tables, int Z);

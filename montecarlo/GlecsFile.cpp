@@ -15,7 +15,8 @@ struct Malformed
     std::string What;
 };
 
-class GlecsParser {
+class GlecsParser
+{
 public:
     GlecsParser(std::istream& in) : FIn(in) {}
 
@@ -64,7 +65,8 @@ public:
         while (static_cast<int>(values.size()) < count) {
             const std::vector<double> numbers = Numbers(NextLine(what));
             if (numbers.empty())
-                throw Malformed{std::string(what) + ": line " + std::to_string(FLineNumber) + " holds no numbers"};
+                throw Malformed{std::string(what) + ": line " + std::to_string(FLineNumber) +
+                                " holds no numbers"};
             for (double v : numbers) {
                 if (static_cast<int>(values.size()) == count)
                     break;
@@ -142,7 +144,8 @@ int ReadGlecsElement(const std::filesystem::path& folder, int Z, int extent, Gle
     if (Z < 1 || Z > 100)
         return fail(GlecsBadElement, "No scattering file for atomic number " + std::to_string(Z));
     if (extent != GlecsCrossSectionsOnly && extent != GlecsWhole)
-        return fail(GlecsBadExtent, "Unknown extent " + std::to_string(extent) + " of a scattering file read");
+        return fail(GlecsBadExtent,
+                    "Unknown extent " + std::to_string(extent) + " of a scattering file read");
     const auto path = folder / GlecsFileName(Z);
     std::error_code error;
     std::ifstream in;
@@ -217,7 +220,8 @@ int ParseGlecsElement(std::istream& in, int Z, int extent, GlecsElementFile& des
             file.MomentumGrid = p.List(np, "the electron momentum grid");
             for (std::size_t i = 1; i < file.MomentumGrid.size(); ++i)
                 if (!(file.MomentumGrid[i] > file.MomentumGrid[i - 1]))
-                    throw Malformed{"the electron momentum grid is not ascending at point " + std::to_string(i)};
+                    throw Malformed{"the electron momentum grid is not ascending at point " +
+                                    std::to_string(i)};
             p.SkipHeadings(1);
             for (int s = 0; s < shells; ++s)
                 file.ComptonProfiles.push_back(p.List(np, "a Compton profile"));

@@ -29,7 +29,7 @@ enum GlecsCode : int
 
 enum GlecsExtent : int
 {
-    GlecsCrossSectionsOnly = 1,  // sections 1 to 5
+    GlecsCrossSectionsOnly = 1, // sections 1 to 5
     GlecsWhole = 2
 };
 
@@ -53,9 +53,9 @@ struct GlecsElementFile
     std::vector<double> ScatteringFunction;
     // Shells: occupancy, cumulative shell-choice distribution, binding energy (GeV).
     std::vector<double> Occupancy, ShellSampler, ShellBinding;
-    double MeanIonisation = 0.0;  // GeV, not used by the transport
-    std::vector<double> MomentumGrid;                  // atomic units
-    std::vector<std::vector<double>> ComptonProfiles;  // one per shell, on MomentumGrid
+    double MeanIonisation = 0.0;                      // GeV, not used by the transport
+    std::vector<double> MomentumGrid;                 // atomic units
+    std::vector<std::vector<double>> ComptonProfiles; // one per shell, on MomentumGrid
 };
 
 // "glecs001.dat" .. "glecs100.dat".
@@ -69,7 +69,8 @@ int ParseGlecsElement(std::istream& in, int Z, int extent, GlecsElementFile& des
                       std::string* message = nullptr);
 
 // The element files of one calculation, each read once.
-class GlecsLibrary {
+class GlecsLibrary
+{
 public:
     explicit GlecsLibrary(std::filesystem::path folder) : FFolder(std::move(folder)) {}
 

@@ -4,13 +4,14 @@
 
 namespace transport {
 
-matter::matter(const MaterialDescription& description, const PhotonLibrary& library, CoherentScattering coherent)
+matter::matter(const MaterialDescription& description, const PhotonLibrary& library,
+               CoherentScattering coherent)
     : FDensity(description.Density), FCoherent(coherent), FTables(library.SharedTables())
 {
     if (description.Z.size() != description.Fractions.size())
-        throw std::invalid_argument("A material needs one fraction per element: " +
-                                    std::to_string(description.Z.size()) + " elements, " +
-                                    std::to_string(description.Fractions.size()) + " fractions");
+        throw std::invalid_argument(
+            "A material needs one fraction per element: " + std::to_string(description.Z.size()) +
+            " elements, " + std::to_string(description.Fractions.size()) + " fractions");
     for (int z : description.Z)
         if (z < 1 || z > layout::AttenuationElements)
             throw std::invalid_argument("Material element with atomic number " + std::to_string(z) +

@@ -28,21 +28,21 @@ enum InteractionKind : int
     InteractionIncoherent = 2,
     InteractionNuclearPair = 3,
     InteractionElectronPair = 4,
-    InteractionNone = 5  // rounding left the draw above the last cumulated share
+    InteractionNone = 5 // rounding left the draw above the last cumulated share
 };
 
 // How the material treats coherent (Rayleigh) scattering.
 enum class CoherentScattering
 {
-    Ignored,  // Orvella: left out of the free path, never chosen
-    Sampled   // Response: part of the free path and chosen with its real share
+    Ignored, // Orvella: left out of the free path, never chosen
+    Sampled  // Response: part of the free path and chosen with its real share
 };
 
 // The exponential transform of the free path (Orvella). The caller keeps one per calculation.
 struct ExponentialTransform
 {
     bool Enabled = false;
-    double P = 0.9;              // 0 <= P < 1
+    double P = 0.9; // 0 <= P < 1
     Vec3 Direction{0.0, 0.0, 1.0};
 
     // The stretched coefficient mu (1 - P cos), cos between the flight and the preferred direction.
@@ -60,20 +60,21 @@ struct MacroscopicCrossSections
     double Incoherent = 0.0;
     double NuclearPair = 0.0;
     double ElectronPair = 0.0;
-    double Total = 0.0;            // from the total tables, coherent scattering included
-    double TotalNoCoherent = 0.0;  // element by element: total minus coherent
+    double Total = 0.0;           // from the total tables, coherent scattering included
+    double TotalNoCoherent = 0.0; // element by element: total minus coherent
 };
 
 // A material description: one MaterialBlock or one object cell's material.
 struct MaterialDescription
 {
-    std::span<const int> Z;              // atomic numbers, 1..100
-    std::span<const double> Fractions;   // shares; normalised by the material
-    int FractionKind = 0;                // 0 mass fractions, any other value atom fractions
-    double Density = 0.0;                // g/cm3
+    std::span<const int> Z;            // atomic numbers, 1..100
+    std::span<const double> Fractions; // shares; normalised by the material
+    int FractionKind = 0;              // 0 mass fractions, any other value atom fractions
+    double Density = 0.0;              // g/cm3
 };
 
-class matter {
+class matter
+{
 public:
     // Throws std::invalid_argument for mismatched lists or an element outside 1..100. The library
     // must have loaded the scattering file of every element (PhotonLibrary::Load); otherwise the
@@ -135,7 +136,7 @@ private:
     std::vector<double> FMassFractions, FAtomFractions;
     double FDensity = 0.0;
     CoherentScattering FCoherent;
-    std::shared_ptr<const CrossSectionTables> FTables;  // the splines borrow them
+    std::shared_ptr<const CrossSectionTables> FTables; // the splines borrow them
     std::vector<Attenuation> FAttenuation;
     std::optional<GLECS_MATERIAL> FScattering;
     int FScatteringStatus = 0;

@@ -16,33 +16,46 @@ struct Vec3
     double z = 0.0;
 };
 
-inline Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
-inline double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 operator+(const Vec3& a, const Vec3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(const Vec3& a, const Vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator*(double s, const Vec3& a)
+{
+    return {s * a.x, s * a.y, s * a.z};
+}
+inline double Dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 enum ParticleKind : int
 {
     KindPhoton = 0,
-    KindRecoilElectron = 1  // pushed by Compton scattering; the history loops drop it unfollowed
+    KindRecoilElectron = 1 // pushed by Compton scattering; the history loops drop it unfollowed
 };
 
 // One particle of a history. Orvella uses the weight, Response the time of flight and the speed.
 struct Photon
 {
-    Vec3 Position;            // cm
-    Vec3 Direction;           // unit vector (u, v, w)
-    double Energy = 0.0;      // MeV
-    double Weight = 1.0;      // statistical weight
-    double Time = 0.0;        // ns
-    double Speed = 29.97925;  // cm/ns
-    int Cell = 0;             // index of the cell the particle is in
+    Vec3 Position;           // cm
+    Vec3 Direction;          // unit vector (u, v, w)
+    double Energy = 0.0;     // MeV
+    double Weight = 1.0;     // statistical weight
+    double Time = 0.0;       // ns
+    double Speed = 29.97925; // cm/ns
+    int Cell = 0;            // index of the cell the particle is in
     int Kind = KindPhoton;
 };
 
 // Last in, first out. Room for 200 records is reserved up front so a history allocates nothing; a
 // history that needs more grows the stack instead of overrunning it.
-class ParticleStack {
+class ParticleStack
+{
 public:
     static constexpr std::size_t ReservedRecords = 200;
 
@@ -76,6 +89,6 @@ Vec3 IsotropicDirection(ggubfs& rng);
 // direction, the second opposite; the first is pushed first.
 void PushAnnihilationPair(const Photon& at, ggubfs& rng, ParticleStack& stack);
 
-inline constexpr double AnnihilationEnergy = 0.511;  // MeV
+inline constexpr double AnnihilationEnergy = 0.511; // MeV
 
 } // namespace transport

@@ -11,15 +11,16 @@ namespace transport {
 enum PhotonDataCode : int
 {
     DataReady = 0,
-    DataMemoryError = 1,      // "Memory allocation error."
-    DataXcomMissing = 2,      // attenuat.bin or masses.bin cannot be read, or is damaged
-    DataGlecsMissing = 3,     // a glecsNNN.dat needed cannot be read, or is damaged
-    DataEccbindxMissing = 4   // eccbindx.bin cannot be read, or is damaged
+    DataMemoryError = 1,    // "Memory allocation error."
+    DataXcomMissing = 2,    // attenuat.bin or masses.bin cannot be read, or is damaged
+    DataGlecsMissing = 3,   // a glecsNNN.dat needed cannot be read, or is damaged
+    DataEccbindxMissing = 4 // eccbindx.bin cannot be read, or is damaged
 };
 
 // A data file that is missing or damaged. Code() is one of PhotonDataCode; what() names the file and
 // what was wrong with it.
-class EPhotonDataError : public std::runtime_error {
+class EPhotonDataError : public std::runtime_error
+{
 public:
     EPhotonDataError(int code, const std::string& message) : std::runtime_error(message), FCode(code) {}
     int Code() const { return FCode; }

@@ -12,7 +12,8 @@
 
 namespace transport {
 
-class PhotonLibrary {
+class PhotonLibrary
+{
 public:
     // Loads in the libraries' order of checks and throws EPhotonDataError with the first failure:
     //  1. the scattering files of hydrogen, of Z = 100 and of every element in use (DataGlecsMissing

@@ -36,8 +36,8 @@ ggubfs::ggubfs(double seed)
         return;
     }
     if (!(seed >= 1.0 && seed < Modulus) || std::floor(seed) != seed)
-        throw std::invalid_argument("Random generator seed must be a whole number from 1 to 2147483646, got " +
-                                    std::to_string(seed));
+        throw std::invalid_argument(
+            "Random generator seed must be a whole number from 1 to 2147483646, got " + std::to_string(seed));
     FSeed = seed;
 }
 
@@ -50,15 +50,15 @@ void ggubfs::SkipAhead(std::uint64_t n)
 double ggubfs::FreshSeed()
 {
     std::random_device device;
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     std::uint64_t mixed = (static_cast<std::uint64_t>(device()) << 32u) ^ device() ^ ticks;
     // splitmix64 finaliser: spreads clock bits over the whole word.
     mixed += 0x9E3779B97F4A7C15ull;
     mixed = (mixed ^ (mixed >> 30u)) * 0xBF58476D1CE4E5B9ull;
     mixed = (mixed ^ (mixed >> 27u)) * 0x94D049BB133111EBull;
     mixed ^= mixed >> 31u;
-    return static_cast<double>(1 + mixed % (ModulusInt - 1));  // 1 .. 2^31 - 2
+    return static_cast<double>(1 + mixed % (ModulusInt - 1)); // 1 .. 2^31 - 2
 }
 
 } // namespace transport

@@ -8,11 +8,12 @@
 
 namespace transport {
 
-class ggubfs {
+class ggubfs
+{
 public:
     static constexpr double Multiplier = 16807.0;
-    static constexpr double Modulus = 2147483647.0;  // 2^31 - 1
-    static constexpr double Divisor = 2147483648.0;  // 2^31
+    static constexpr double Modulus = 2147483647.0; // 2^31 - 1
+    static constexpr double Divisor = 2147483648.0; // 2^31
 
     // A non-zero seed is used unchanged; it must be a whole number in 1..2^31-2 (std::invalid_argument
     // otherwise). A seed of exactly 0 takes a fresh seed from the clock and the system's entropy source.
@@ -21,7 +22,7 @@ public:
     // The next number, in (0, 1).
     double Next()
     {
-        const double a = FSeed * Multiplier;        // exact: below 2^46
+        const double a = FSeed * Multiplier; // exact: below 2^46
         const double b = static_cast<double>(static_cast<std::int64_t>(a / Modulus));
         FSeed = a - b * Modulus;
         return FSeed / Divisor;

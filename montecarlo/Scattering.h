@@ -13,13 +13,14 @@
 
 namespace transport {
 
-class GLECS_MATERIAL {
+class GLECS_MATERIAL
+{
 public:
-    static constexpr double ElectronMass = 0.00051099906;   // GeV
-    static constexpr double HC = 1.239852e-05;              // GeV angstrom
-    static constexpr double FineStructure = 0.0072992700729927;  // 1/137
+    static constexpr double ElectronMass = 0.00051099906;       // GeV
+    static constexpr double HC = 1.239852e-05;                  // GeV angstrom
+    static constexpr double FineStructure = 0.0072992700729927; // 1/137
     static constexpr double AvogadroE24 = 0.60221367;
-    static constexpr int MomentumPoints = 101;              // 0.01 .. 100 atomic units
+    static constexpr int MomentumPoints = 101; // 0.01 .. 100 atomic units
     static constexpr int MaxDopplerTries = 1000;
 
     // Builds the material from the element files of the library (which must hold Z = 1's file and
@@ -27,20 +28,20 @@ public:
     // Status() is 0, a reader code of the element that failed, or 40 when the form factor and the
     // scattering function of hydrogen's file (or any element's, against hydrogen's grid) have
     // different point counts. Elements outside 1..100 keep an empty record.
-    GLECS_MATERIAL(std::span<const int> Z, std::span<const double> A, std::span<const double> w, double density,
-                   const GlecsLibrary& files);
+    GLECS_MATERIAL(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
+                   double density, const GlecsLibrary& files);
 
     int Status() const { return FStatus; }
     std::string StatusMessage() const { return FStatusMessage; }
 
     struct ComptonSample
     {
-        double Energy = 0.0;    // scattered photon, MeV
-        double CosTheta = 1.0;  // polar angle of the scattering (before Doppler broadening)
-        double Phi = 0.0;       // azimuth, radians
-        double Binding = 0.0;   // binding energy of the struck shell, MeV (0 when broadening gave up)
-        int Element = 0;        // index of the element scattered on
-        int Shell = -1;         // struck shell; -1 when every Doppler try failed
+        double Energy = 0.0;   // scattered photon, MeV
+        double CosTheta = 1.0; // polar angle of the scattering (before Doppler broadening)
+        double Phi = 0.0;      // azimuth, radians
+        double Binding = 0.0;  // binding energy of the struck shell, MeV (0 when broadening gave up)
+        int Element = 0;       // index of the element scattered on
+        int Shell = -1;        // struck shell; -1 when every Doppler try failed
     };
     struct RayleighSample
     {
@@ -77,10 +78,10 @@ private:
         int Z = 0;
         double A = 0.0;
         double MassFraction = 0.0;
-        std::vector<double> Binding;  // GeV per shell
-        std::vector<double> Sampler;  // cumulative shell choice
-        std::vector<double> LogS;     // log10(S/Z) on the momentum-transfer grid
-        std::vector<std::vector<double>> ProfileCdf;  // per shell, on the momentum grid
+        std::vector<double> Binding;                 // GeV per shell
+        std::vector<double> Sampler;                 // cumulative shell choice
+        std::vector<double> LogS;                    // log10(S/Z) on the momentum-transfer grid
+        std::vector<std::vector<double>> ProfileCdf; // per shell, on the momentum grid
         std::vector<double> RayleighCdf, LogRayleighCdf;
     };
 

@@ -85,7 +85,8 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
         return fail(files.Code(1), files.Message(1));
     const int nX = static_cast<int>(hydrogen->ScatteringFunction.size());
     if (static_cast<int>(hydrogen->FormFactor.size()) != nX)
-        return fail(GlecsGridMismatch, "Scattering data file " + (files.Folder() / GlecsFileName(1)).string() +
+        return fail(GlecsGridMismatch, "Scattering data file " +
+                                           (files.Folder() / GlecsFileName(1)).string() +
                                            ": the form factor and the scattering function have different "
                                            "point counts");
     FX = LogSpaced(hydrogen->ScatteringXMin, hydrogen->ScatteringXMax, nX);
@@ -105,7 +106,7 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
     FElementChoice.assign(n, 0.0);
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const bool tabulated = Z[i] >= 1 && Z[i] <= 100 && A[i] > 0.0;  // others are never chosen
+        const bool tabulated = Z[i] >= 1 && Z[i] <= 100 && A[i] > 0.0; // others are never chosen
         sum += tabulated ? w[i] * Z[i] / A[i] : 0.0;
         FElementChoice[i] = sum;
     }

@@ -62,7 +62,7 @@ std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
 GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, ggubfs& rng) const
 {
     ComptonSample out;
-    const double E = energy * 0.001;  // GeV
+    const double E = energy * 0.001; // GeV
     const double k = E / ElectronMass;
     const double a = 1.0 + 2.0 * k;
     const double logA = std::log(a);
@@ -117,7 +117,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, ggubf
         double p = cdf[e] == cdf[e - 1]
                        ? 0.5 * (FP[e - 1] + FP[e])
                        : FP[e - 1] + (r - cdf[e - 1]) * (FP[e] - FP[e - 1]) / (cdf[e] - cdf[e - 1]);
-        p *= FineStructure;  // atomic units -> units of m_e c
+        p *= FineStructure; // atomic units -> units of m_e c
         const double G = 1.0 + oneMinusCos * E / ElectronMass;
         const double p2 = p * p;
         const double J = G * G - p2;
@@ -145,7 +145,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, ggubf
 GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, ggubfs& rng) const
 {
     RayleighSample out;
-    const double E = energy * 0.001;  // GeV
+    const double E = energy * 0.001; // GeV
     out.Element = ChooseElement(rng);
     const Element& el = FElements[static_cast<std::size_t>(out.Element)];
     const double xMax = E / HC;

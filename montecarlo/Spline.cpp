@@ -33,11 +33,11 @@ void spline::SolveSegment(int first, int last, int endMode)
 {
     const int count = last - first + 1;
     if (count < 3)
-        return;  // one or two points: the segment is a line, sigma stays 0
+        return; // one or two points: the segment is a line, sigma stays 0
     const double* x = FX + first;
     const double* y = FY + first;
     double* sigma = FSigma.data() + first;
-    const int n = count - 1;  // last index inside the segment
+    const int n = count - 1; // last index inside the segment
 
     // Rows i = 0..n: lower[i] sigma[i-1] + diag[i] sigma[i] + upper[i] sigma[i+1] = rhs[i].
     std::vector<double> lower(count, 0.0), diag(count, 0.0), upper(count, 0.0), rhs(count, 0.0);
@@ -49,7 +49,7 @@ void spline::SolveSegment(int first, int last, int endMode)
         rhs[i] = (y[i + 1] - y[i]) / h1 - (y[i] - y[i - 1]) / h0;
     }
     if (endMode == Natural) {
-        diag[0] = diag[n] = 1.0;  // sigma = 0 at both ends
+        diag[0] = diag[n] = 1.0; // sigma = 0 at both ends
     } else {
         const double h0 = x[1] - x[0], hn = x[n] - x[n - 1];
         diag[0] = -h0;
@@ -57,7 +57,7 @@ void spline::SolveSegment(int first, int last, int endMode)
         lower[n] = hn;
         diag[n] = -hn;
         if (count > 3) {
-            auto third = [&](int a) {  // third divided difference of points a..a+3
+            auto third = [&](int a) { // third divided difference of points a..a+3
                 const double d1 = (y[a + 1] - y[a]) / (x[a + 1] - x[a]);
                 const double d2 = (y[a + 2] - y[a + 1]) / (x[a + 2] - x[a + 1]);
                 const double d3 = (y[a + 3] - y[a + 2]) / (x[a + 3] - x[a + 2]);
@@ -89,10 +89,11 @@ double spline::operator()(double x) const
     const int i = found == FX + FIntervals + 1 ? FIntervals : static_cast<int>(found - FX);
     const double h = FX[i] - FX[i - 1];
     if (h == 0.0)
-        return FY[i - 1];  // x at an edge that starts the table: the value below the edge
+        return FY[i - 1]; // x at an edge that starts the table: the value below the edge
     const double t = (x - FX[i - 1]) / h;
     const double s = 1.0 - t;
-    return s * FY[i - 1] + t * FY[i] + h * h * ((s * s - 1.0) * s * FSigma[i - 1] + (t * t - 1.0) * t * FSigma[i]);
+    return s * FY[i - 1] + t * FY[i] +
+           h * h * ((s * s - 1.0) * s * FSigma[i - 1] + (t * t - 1.0) * t * FSigma[i]);
 }
 
 } // namespace transport

@@ -7,12 +7,13 @@
 
 namespace transport {
 
-class spline {
+class spline
+{
 public:
     enum EndMode : int
     {
-        Natural = 1,          // second derivative 0 at both ends of each segment (the engine's mode)
-        ThirdDifference = 2   // ends fixed by the third divided difference of the four end points
+        Natural = 1,        // second derivative 0 at both ends of each segment (the engine's mode)
+        ThirdDifference = 2 // ends fixed by the third divided difference of the four end points
     };
 
     spline() = default;

@@ -20,9 +20,12 @@ struct AxisFrame
 AxisFrame Split(int axis, const Vec3& v)
 {
     switch (axis) {
-    case 1: return {v.x, v.y, v.z};
-    case 2: return {v.y, v.x, v.z};
-    default: return {v.z, v.x, v.y};
+    case 1:
+        return {v.x, v.y, v.z};
+    case 2:
+        return {v.y, v.x, v.z};
+    default:
+        return {v.z, v.x, v.y};
     }
 }
 
@@ -42,7 +45,9 @@ surface surface::Make(int kind, double a, double b, double c, double d)
     surface s;
     s.Kind = kind;
     switch (kind) {
-    case PlaneX: case PlaneY: case PlaneZ:
+    case PlaneX:
+    case PlaneY:
+    case PlaneZ:
         s.D = a;
         break;
     case CylinderX:
@@ -57,7 +62,9 @@ surface surface::Make(int kind, double a, double b, double c, double d)
     case Sphere:
         s.R = a, s.X0 = b, s.Y0 = c, s.Z0 = d;
         break;
-    case ConeX: case ConeY: case ConeZ:
+    case ConeX:
+    case ConeY:
+    case ConeZ:
         (kind == ConeX ? s.X0 : kind == ConeY ? s.Y0 : s.Z0) = a;
         s.T = b;
         s.Sheet = static_cast<int>(c);
@@ -71,12 +78,18 @@ surface surface::Make(int kind, double a, double b, double c, double d)
 bool surface::Side(const Vec3& p) const
 {
     switch (Kind) {
-    case PlaneX: return p.x >= D;
-    case PlaneY: return p.y >= D;
-    case PlaneZ: return p.z >= D;
-    case CylinderX: return (p.y - Y0) * (p.y - Y0) + (p.z - Z0) * (p.z - Z0) >= R * R;
-    case CylinderY: return (p.x - X0) * (p.x - X0) + (p.z - Z0) * (p.z - Z0) >= R * R;
-    case CylinderZ: return (p.x - X0) * (p.x - X0) + (p.y - Y0) * (p.y - Y0) >= R * R;
+    case PlaneX:
+        return p.x >= D;
+    case PlaneY:
+        return p.y >= D;
+    case PlaneZ:
+        return p.z >= D;
+    case CylinderX:
+        return (p.y - Y0) * (p.y - Y0) + (p.z - Z0) * (p.z - Z0) >= R * R;
+    case CylinderY:
+        return (p.x - X0) * (p.x - X0) + (p.z - Z0) * (p.z - Z0) >= R * R;
+    case CylinderZ:
+        return (p.x - X0) * (p.x - X0) + (p.y - Y0) * (p.y - Y0) >= R * R;
     case Sphere: {
         const Vec3 d = p - Vec3{X0, Y0, Z0};
         return Dot(d, d) >= R * R;
@@ -95,7 +108,9 @@ bool surface::Side(const Vec3& p) const
 double surface::Distance(const Vec3& p, const Vec3& dir) const
 {
     switch (Kind) {
-    case PlaneX: case PlaneY: case PlaneZ: {
+    case PlaneX:
+    case PlaneY:
+    case PlaneZ: {
         const double coordinate = Kind == PlaneX ? p.x : Kind == PlaneY ? p.y : p.z;
         const double component = Kind == PlaneX ? dir.x : Kind == PlaneY ? dir.y : dir.z;
         if (component == 0.0)
@@ -104,7 +119,9 @@ double surface::Distance(const Vec3& p, const Vec3& dir) const
         const double distance = (target - coordinate) / component;
         return distance < 0.0 ? NoCrossing : distance;
     }
-    case CylinderX: case CylinderY: case CylinderZ: {
+    case CylinderX:
+    case CylinderY:
+    case CylinderZ: {
         const int axis = Kind - CylinderX + 1;
         const AxisFrame point = Split(axis, p);
         const AxisFrame d = Split(axis, dir);
@@ -159,9 +176,16 @@ double surface::Distance(const Vec3& p, const Vec3& dir) const
             if (D2 < 0.0)
                 return NoCrossing;
             const double root = std::sqrt(D2);
-            g = SmallerPositive((N + root) / O, (N - root) / O);
+            const double first = (N + root) / O, second = (N - root) / O;
+            g = SmallerPositive(first, second);
             if (g == NoCrossing)
                 return NoCrossing;
+            // A line through both nappes meets the other one first: the crossing of the selected
+            // nappe is then the other root.
+            const double other = g == first ? second : first;
+            if ((point.Axial + c * g - za) * Sheet < 0.0 && other > g &&
+                (point.Axial + c * other - za) * Sheet >= 0.0)
+                return other;
         }
         // Only a crossing on the selected nappe counts.
         return (point.Axial + c * g - za) * Sheet >= 0.0 ? g : NoCrossing;
@@ -172,10 +196,15 @@ double surface::Distance(const Vec3& p, const Vec3& dir) const
 double surface::CosineToNormal(const Vec3& p, const Vec3& dir) const
 {
     switch (Kind) {
-    case PlaneX: return std::fabs(dir.x);
-    case PlaneY: return std::fabs(dir.y);
-    case PlaneZ: return std::fabs(dir.z);
-    case CylinderX: case CylinderY: case CylinderZ: {
+    case PlaneX:
+        return std::fabs(dir.x);
+    case PlaneY:
+        return std::fabs(dir.y);
+    case PlaneZ:
+        return std::fabs(dir.z);
+    case CylinderX:
+    case CylinderY:
+    case CylinderZ: {
         const int axis = Kind - CylinderX + 1;
         const AxisFrame point = Split(axis, p);
         const AxisFrame d = Split(axis, dir);

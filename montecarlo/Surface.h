@@ -8,22 +8,28 @@ namespace transport {
 
 enum SurfaceKind : int
 {
-    PlaneX = 1, PlaneY = 2, PlaneZ = 3,
-    CylinderX = 4, CylinderY = 5, CylinderZ = 6,
+    PlaneX = 1,
+    PlaneY = 2,
+    PlaneZ = 3,
+    CylinderX = 4,
+    CylinderY = 5,
+    CylinderZ = 6,
     Sphere = 7,
-    ConeX = 8, ConeY = 9, ConeZ = 10
+    ConeX = 8,
+    ConeY = 9,
+    ConeZ = 10
 };
 
 struct surface
 {
-    static constexpr double Nudge = 1e-8;  // cm: a crossing lands this far beyond the surface
+    static constexpr double Nudge = 1e-8; // cm: a crossing lands this far beyond the surface
 
     int Kind = PlaneZ;
-    int Sheet = 1;   // cones: +1 the nappe on the positive side of the apex, -1 the negative side
-    double X0 = 0.0, Y0 = 0.0, Z0 = 0.0;  // reference point: axis, centre or apex coordinate
-    double D = 0.0;  // plane position
-    double R = 0.0;  // radius
-    double T = 0.0;  // cones: squared tangent of the half-angle
+    int Sheet = 1; // cones: +1 the nappe on the positive side of the apex, -1 the negative side
+    double X0 = 0.0, Y0 = 0.0, Z0 = 0.0; // reference point: axis, centre or apex coordinate
+    double D = 0.0;                      // plane position
+    double R = 0.0;                      // radius
+    double T = 0.0;                      // cones: squared tangent of the half-angle
 
     // From a kind and up to four numbers: planes (d); cylinders (R, then the two centre coordinates in
     // the order x, y, z); the sphere (R, x0, y0, z0); cones (apex coordinate, t, sheet sign truncated).

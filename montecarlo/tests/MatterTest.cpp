@@ -14,7 +14,8 @@ namespace {
 using test::Library;
 
 matter Make(std::vector<int> Z, std::vector<double> f, int kind, double density,
-            CoherentScattering coherent = CoherentScattering::Ignored, const PhotonLibrary& library = Library())
+            CoherentScattering coherent = CoherentScattering::Ignored,
+            const PhotonLibrary& library = Library())
 {
     return matter({Z, f, kind, density}, library, coherent);
 }
@@ -31,7 +32,7 @@ TEST(Matter, MassAndAtomFractionsDescribeTheSameCompound)
         EXPECT_NEAR(byMass.AtomFraction(i), byAtoms.AtomFraction(i), 1e-14);
     }
     EXPECT_NEAR(byMass.MassFraction(0) + byMass.MassFraction(1), 1.0, 1e-15);
-    EXPECT_NEAR(byMass.AtomFraction(0), 0.5, 2e-4);  // NaI: one atom each
+    EXPECT_NEAR(byMass.AtomFraction(0), 0.5, 2e-4); // NaI: one atom each
     EXPECT_NEAR(byMass.Total(0.662), byAtoms.Total(0.662), 1e-14 * byMass.Total(0.662));
 }
 
@@ -88,7 +89,8 @@ TEST(Matter, InteractionsAreChosenByTheirShares)
             constexpr int n = 50000;
             const auto counts = Choices(lead, E, n, 271828.0);
             const MacroscopicCrossSections xs = lead.CrossSections(E);
-            std::vector<double> p = {xs.Photoelectric, coherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
+            std::vector<double> p = {xs.Photoelectric,
+                                     coherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
                                      xs.Incoherent, xs.NuclearPair, xs.ElectronPair};
             double sum = 0.0;
             for (double v : p)
@@ -96,7 +98,7 @@ TEST(Matter, InteractionsAreChosenByTheirShares)
             std::vector<double> observed, expected;
             for (std::size_t k = 0; k < p.size(); ++k) {
                 if (p[k] == 0.0) {
-                    EXPECT_EQ(counts[k], 0.0) << "kind " << k << " at " << E;  // never coherent in Orvella
+                    EXPECT_EQ(counts[k], 0.0) << "kind " << k << " at " << E; // never coherent in Orvella
                     continue;
                 }
                 observed.push_back(counts[k]);
@@ -132,8 +134,8 @@ TEST(Matter, MeanFreePathIsTheInverseCoefficient)
     const Case cases[] = {
         {&water, up, nullptr, mu},
         {&waterWithCoherent, up, nullptr, water.Total(E)},
-        {&water, up, &stretch, mu * 0.5},     // along the preferred direction: mu (1 - p)
-        {&water, down, &stretch, mu * 1.5},   // against it: mu (1 + p)
+        {&water, up, &stretch, mu * 0.5},   // along the preferred direction: mu (1 - p)
+        {&water, down, &stretch, mu * 1.5}, // against it: mu (1 + p)
     };
     for (const Case& c : cases) {
         ggubfs rng(161803.0);
@@ -155,7 +157,7 @@ TEST(Matter, EmptyMaterialsNeverInteract)
         EXPECT_EQ(m->Total(0.5), 0.0);
         const double seed = rng.Seed();
         EXPECT_EQ(m->DistanceToInteraction(0.5, Vec3{0, 0, 1}, rng), NoCrossing);
-        EXPECT_EQ(rng.Seed(), seed);  // nothing drawn
+        EXPECT_EQ(rng.Seed(), seed); // nothing drawn
         EXPECT_EQ(m->ChooseInteraction(0.5, rng), InteractionNone);
     }
     EXPECT_THROW(Make({0}, {1.0}, 0, 1.0), std::invalid_argument);
@@ -181,7 +183,7 @@ TEST(Matter, KFluorescenceEmitsGermaniumKLinesAboveTheEdge)
     const matter ge = Make({32}, {1.0}, 0, 5.32, CoherentScattering::Sampled);
     const KShellTables& k = ge.KTables(0);
     ggubfs rng(2718.0);
-    EXPECT_EQ(ge.SampleKFluorescence(0.0110, rng), 0.0);  // below the K edge (11.103 keV)
+    EXPECT_EQ(ge.SampleKFluorescence(0.0110, rng), 0.0); // below the K edge (11.103 keV)
     constexpr int n = 20000;
     int emitted = 0;
     for (int i = 0; i < n; ++i) {

@@ -31,9 +31,14 @@ matter Element(int Z)
     return matter({z, f, 0, 1.0}, Library(), CoherentScattering::Sampled);
 }
 
-double Relative(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+double Relative(double a, double b)
+{
+    return std::fabs(a - b) / std::fabs(b);
+}
 
-class AttenuationAgainstXcom : public ::testing::TestWithParam<int> {};
+class AttenuationAgainstXcom : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P(AttenuationAgainstXcom, EqualsTheTableAtGridEnergiesWithBothValuesAtEdges)
 {
@@ -48,13 +53,14 @@ TEST_P(AttenuationAgainstXcom, EqualsTheTableAtGridEnergiesWithBothValuesAtEdges
         const double E = xcom.Energy[i];
         const bool onStandardGrid = std::find(standard.begin(), standard.end(), E) != standard.end();
         const double scatteringTolerance = onStandardGrid ? 1e-6 : 0.01;
-        const bool edgeAbove = i > 0 && xcom.Energy[i - 1] == E;  // the value above an edge
+        const bool edgeAbove = i > 0 && xcom.Energy[i - 1] == E; // the value above an edge
         // Exactly at an edge the splines give the value below it; just above, the value above.
         const double at = edgeAbove ? E * (1.0 + 1e-12) : E;
         const MacroscopicCrossSections xs = m.CrossSections(at);
         EXPECT_LT(Relative(xs.Total, xcom.Total(i)), 1e-6) << "Z " << Z << " E " << E << " total";
         EXPECT_LT(Relative(xs.Photoelectric, xcom.Photoelectric[i]), 1e-6) << "Z " << Z << " E " << E;
-        EXPECT_LT(Relative(xs.Incoherent, xcom.Incoherent[i]), scatteringTolerance) << "Z " << Z << " E " << E;
+        EXPECT_LT(Relative(xs.Incoherent, xcom.Incoherent[i]), scatteringTolerance)
+            << "Z " << Z << " E " << E;
         EXPECT_LT(Relative(xs.Coherent, xcom.Coherent[i]), scatteringTolerance) << "Z " << Z << " E " << E;
         if (E > 1.022) {
             EXPECT_LT(Relative(xs.NuclearPair, xcom.NuclearPair[i]), 1e-6) << "Z " << Z << " E " << E;
@@ -75,7 +81,7 @@ TEST_P(AttenuationAgainstXcom, InterpolatesBetweenGridEnergiesWithinOnePercent)
     int checked = 0;
     for (double e : extras) {
         if (e < 1e-3)
-            continue;  // below the grid
+            continue; // below the grid
         for (std::size_t i = 0; i < all.Energy.size(); ++i) {
             if (std::fabs(all.Energy[i] - e) > 1e-9 * e)
                 continue;
@@ -120,9 +126,9 @@ TEST(PhotonData, KShellTablesOfGermanium)
 {
     const KShellTables k = Library().Bindings().KTables(32);
     EXPECT_NEAR(k.Binding, 0.011103, 2e-6);
-    EXPECT_NEAR(k.LineEnergy[0], 0.009886, 5e-6);  // K-L3 (K alpha 1)
-    EXPECT_NEAR(k.LineEnergy[1], 0.009855, 5e-6);  // K-L2 (K alpha 2)
-    EXPECT_NEAR(k.LineEnergy[3], 0.010982, 5e-6);  // K-M3 (K beta 1)
+    EXPECT_NEAR(k.LineEnergy[0], 0.009886, 5e-6); // K-L3 (K alpha 1)
+    EXPECT_NEAR(k.LineEnergy[1], 0.009855, 5e-6); // K-L2 (K alpha 2)
+    EXPECT_NEAR(k.LineEnergy[3], 0.010982, 5e-6); // K-M3 (K beta 1)
     const double yield = FluorYield(32, K_SHELL, nullptr);
     EXPECT_NEAR(k.Cumulated[0], yield * RadRate(32, KL3_LINE, nullptr), 1e-12);
     EXPECT_NEAR(k.Cumulated[1] - k.Cumulated[0], yield * RadRate(32, KL2_LINE, nullptr), 1e-12);
@@ -139,16 +145,21 @@ TEST(PhotonData, KLinesOfMissingSubshellsHaveNoEnergyAndNoProbability)
     const KShellTables k = Library().Bindings().KTables(11);
     for (int line : {4, 6, 7}) {
         EXPECT_EQ(k.LineEnergy[static_cast<std::size_t>(line)], 0.0) << line;
-        EXPECT_EQ(k.Cumulated[static_cast<std::size_t>(line)], k.Cumulated[static_cast<std::size_t>(line - 1)])
+        EXPECT_EQ(k.Cumulated[static_cast<std::size_t>(line)],
+                  k.Cumulated[static_cast<std::size_t>(line - 1)])
             << line;
     }
     EXPECT_GT(k.LineEnergy[0], 0.0);
 }
 
 // Copies of the generated folders, to be damaged one file at a time.
-class DamagedData : public ::testing::Test {
+class DamagedData : public ::testing::Test
+{
 protected:
-    void SetUp() override { std::filesystem::copy(test::LibRoot(), Root(), std::filesystem::copy_options::recursive); }
+    void SetUp() override
+    {
+        std::filesystem::copy(test::LibRoot(), Root(), std::filesystem::copy_options::recursive);
+    }
     std::filesystem::path Root() const { return FTemp.Path() / "LIB"; }
     PhotonDataFolders Folders() const { return PhotonDataFolders::UnderRoot(Root()); }
 
@@ -194,8 +205,8 @@ TEST_F(DamagedData, EachDamageGivesItsFilesCode)
          DataXcomMissing, "inside the table of Z = 100"},
         {"attenuat.bin with trailing bytes", xcom / "attenuat.bin", [](std::string& b) { b += "xx"; },
          DataXcomMissing, "bytes follow"},
-        {"attenuat.bin cut inside the shared tables", xcom / "attenuat.bin", [](std::string& b) { b.resize(1000); },
-         DataXcomMissing, "expected at least"},
+        {"attenuat.bin cut inside the shared tables", xcom / "attenuat.bin",
+         [](std::string& b) { b.resize(1000); }, DataXcomMissing, "expected at least"},
         {"attenuat.bin with 116 points for hydrogen", xcom / "attenuat.bin",
          [](std::string& b) { b[layout::ElementTablesOffset] = static_cast<char>(116); }, DataXcomMissing,
          "116 points"},
@@ -246,7 +257,8 @@ TEST_F(DamagedData, MissingFilesAreReportedInTheLibrariesOrder)
     EXPECT_EQ(Load({8}).first, DataGlecsMissing);
     std::filesystem::copy(test::LibRoot() / "GLECS" / "glecs100.dat", Root() / "GLECS" / "glecs100.dat");
     EXPECT_EQ(Load({8}).first, DataEccbindxMissing);
-    std::filesystem::copy(test::LibRoot() / "ECCBINDX" / "eccbindx.bin", Root() / "ECCBINDX" / "eccbindx.bin");
+    std::filesystem::copy(test::LibRoot() / "ECCBINDX" / "eccbindx.bin",
+                          Root() / "ECCBINDX" / "eccbindx.bin");
     std::filesystem::remove(Root() / "XCOM" / "masses.bin");
     std::tie(code, message) = Load({8});
     EXPECT_EQ(code, DataXcomMissing);
@@ -265,7 +277,8 @@ TEST(PhotonData, AnElementWithoutPhotoelectricPointsHasEmptySplines)
     const auto bytes = test::ReadText(test::LibRoot() / "XCOM" / "attenuat.bin");
     const std::size_t hydrogenPoints = static_cast<unsigned char>(bytes[layout::ElementTablesOffset]);
     std::string changed = bytes.substr(0, layout::ElementTablesOffset) + std::string(1, '\0') +
-                          bytes.substr(layout::ElementTablesOffset + layout::ElementTableBytes(static_cast<int>(hydrogenPoints)));
+                          bytes.substr(layout::ElementTablesOffset +
+                                       layout::ElementTableBytes(static_cast<int>(hydrogenPoints)));
     const auto masses = test::ReadText(test::LibRoot() / "XCOM" / "masses.bin");
     const auto asBytes = [](const std::string& s) {
         return std::span<const std::byte>(reinterpret_cast<const std::byte*>(s.data()), s.size());
@@ -278,7 +291,8 @@ TEST(PhotonData, AnElementWithoutPhotoelectricPointsHasEmptySplines)
     EXPECT_EQ(c.Photoelectric, 0.0);
     EXPECT_EQ(c.Total, 0.0);
     EXPECT_GT(c.Incoherent, 0.0);
-    EXPECT_EQ(Attenuation(*tables, 2).TotalSpline().Intervals(), Attenuation(Library().Tables(), 2).TotalSpline().Intervals());
+    EXPECT_EQ(Attenuation(*tables, 2).TotalSpline().Intervals(),
+              Attenuation(Library().Tables(), 2).TotalSpline().Intervals());
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST(Ggubfs, ZeroSeedDrawsDistinctNonZeroSeeds)
     const ggubfs a(0.0), b(0.0);
     EXPECT_GE(a.Seed(), 1.0);
     EXPECT_LT(a.Seed(), ggubfs::Modulus);
-    EXPECT_NE(a.Seed(), b.Seed());  // same second, different streams
+    EXPECT_NE(a.Seed(), b.Seed()); // same second, different streams
 }
 
 TEST(Ggubfs, RejectsSeedsOutsideTheCycle)

@@ -1,6 +1,6 @@
 // Scattering files, Compton sampling with binding and Doppler broadening, Rayleigh sampling.
-#include "PhotonFiles.h"
 #include "Scattering.h"
+#include "PhotonFiles.h"
 #include "TestSupport.h"
 
 #include <xraylib/xraylib.h>
@@ -19,7 +19,8 @@ namespace {
 using test::Library;
 
 // A material of the given elements from the generated files.
-GLECS_MATERIAL Material(std::vector<int> Z, std::vector<double> w, const GlecsLibrary& files = Library().Glecs())
+GLECS_MATERIAL Material(std::vector<int> Z, std::vector<double> w,
+                        const GlecsLibrary& files = Library().Glecs())
 {
     std::vector<double> A;
     for (int z : Z)
@@ -45,8 +46,8 @@ TEST(GlecsFiles, EveryElementFileReadsWithHydrogensGrids)
         for (double o : f.Occupancy)
             electrons += o;
         EXPECT_NEAR(electrons, Z, 1e-6 * Z) << Z;
-        EXPECT_NEAR(f.ScatteringFunction.back(), 1.0, 1e-3) << Z;  // S(x)/Z -> 1 at large x
-        EXPECT_NEAR(f.FormFactor.front(), 1.0, 1e-2) << Z;         // F(x)/Z -> 1 at small x
+        EXPECT_NEAR(f.ScatteringFunction.back(), 1.0, 1e-3) << Z; // S(x)/Z -> 1 at large x
+        EXPECT_NEAR(f.FormFactor.front(), 1.0, 1e-2) << Z;        // F(x)/Z -> 1 at small x
     }
 }
 
@@ -72,7 +73,8 @@ TEST(GlecsFiles, ReaderCodes)
 }
 
 // A folder of scattering files: the generated ones, with hydrogen's replaced by a changed copy.
-class ChangedHydrogen {
+class ChangedHydrogen
+{
 public:
     explicit ChangedHydrogen(const std::function<void(GlecsElementFile&)>& change)
     {
@@ -142,7 +144,9 @@ template <typename F> std::vector<double> BinProbabilities(int bins, F&& density
     return p;
 }
 
-class ComptonOfGermanium : public ::testing::TestWithParam<double> {};
+class ComptonOfGermanium : public ::testing::TestWithParam<double>
+{
+};
 
 TEST_P(ComptonOfGermanium, AnglesFollowKleinNishinaTimesTheScatteringFunction)
 {
@@ -195,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(At100keVAnd1MeV, ComptonOfGermanium, ::testing::Values(
 
 TEST(Compton, EveryDopplerTryFailsForAShellBoundAboveThePhoton)
 {
-    const ChangedHydrogen files([](GlecsElementFile& h) { h.ShellBinding.assign(h.ShellBinding.size(), 1.0); });
+    const ChangedHydrogen files(
+        [](GlecsElementFile& h) { h.ShellBinding.assign(h.ShellBinding.size(), 1.0); });
     const GLECS_MATERIAL m = Material({1}, {1.0}, files.Files());
     ASSERT_EQ(m.Status(), 0);
     ggubfs rng(99.0);
@@ -239,7 +244,8 @@ TEST(Compton, ElementsAreStruckInProportionToTheirElectrons)
     // Water: a share w Z / A of the electrons belongs to each element.
     const double wH = 0.111894, wO = 0.888106;
     const GLECS_MATERIAL water = Material({1, 8}, {wH, wO});
-    const double eH = wH * 1 / Library().Tables().AtomicMass(1), eO = wO * 8 / Library().Tables().AtomicMass(8);
+    const double eH = wH * 1 / Library().Tables().AtomicMass(1),
+                 eO = wO * 8 / Library().Tables().AtomicMass(8);
     const double share = eH / (eH + eO);
     ggubfs rng(31337.0);
     constexpr int n = 40000;
@@ -288,7 +294,8 @@ TEST(Rayleigh, AnglesFollowTheFormFactor)
             ASSERT_GE(c, -1.0);
             ASSERT_LE(c, 1.0);
             const double x = xMax * std::sqrt((1.0 - c) / 2.0);
-            const auto b = static_cast<std::size_t>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin());
+            const auto b =
+                static_cast<std::size_t>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin());
             counts[std::clamp<std::size_t>(b, 1, bins) - 1] += 1.0;
         }
         int df = 0;

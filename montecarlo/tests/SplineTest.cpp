@@ -12,11 +12,11 @@ namespace {
 TEST(Spline, PassesThroughItsPointsAndReproducesLines)
 {
     const std::vector<double> x = {0.0, 0.5, 1.5, 2.0, 4.0};
-    const std::vector<double> line = {1.0, 2.0, 4.0, 5.0, 9.0};  // y = 2x + 1
+    const std::vector<double> line = {1.0, 2.0, 4.0, 5.0, 9.0}; // y = 2x + 1
     const spline s(5, x.data(), line.data());
     for (std::size_t i = 0; i < x.size(); ++i)
         EXPECT_EQ(s(x[i]), line[i]);
-    for (double at : {-1.0, 0.25, 1.0, 3.1, 6.0})  // inside and extrapolated
+    for (double at : {-1.0, 0.25, 1.0, 3.1, 6.0}) // inside and extrapolated
         EXPECT_NEAR(s(at), 2.0 * at + 1.0, 1e-12) << at;
 }
 
@@ -29,7 +29,7 @@ TEST(Spline, NaturalSplineOfThreePointsHasItsClosedForm)
     EXPECT_DOUBLE_EQ(s.SecondDerivativesBy6()[1], -0.5);
     for (double at : {0.3, 0.7, -0.5, -2.0})
         EXPECT_NEAR(s(at), 1.5 * at - 0.5 * at * at * at, 1e-14) << at;
-    EXPECT_NEAR(s(1.6), s(0.4), 1e-14);  // symmetric about x = 1
+    EXPECT_NEAR(s(1.6), s(0.4), 1e-14); // symmetric about x = 1
 }
 
 TEST(Spline, RepeatedAbscissaSplitsTheTableIntoIndependentSegments)
@@ -40,11 +40,11 @@ TEST(Spline, RepeatedAbscissaSplitsTheTableIntoIndependentSegments)
     for (double v : {2.0, 3.0, 4.0, 5.0})
         y.push_back(10.0 + v * v / 10.0);
     const spline s(7, x.data(), y.data());
-    EXPECT_NEAR(s(2.0 - 1e-9), 2.0, 1e-8);          // just below: the lower segment
-    EXPECT_NEAR(s(2.0 + 1e-9), 10.4, 1e-8);         // just above: the upper one
-    EXPECT_EQ(s(2.0), 2.0);                         // exactly at the edge: the value below
-    EXPECT_NEAR(s(1.5), 1.5, 1e-12);                // the lower segment is an exact line
-    EXPECT_EQ(s.SecondDerivativesBy6()[2], 0.0);    // natural ends on both sides of the edge
+    EXPECT_NEAR(s(2.0 - 1e-9), 2.0, 1e-8);       // just below: the lower segment
+    EXPECT_NEAR(s(2.0 + 1e-9), 10.4, 1e-8);      // just above: the upper one
+    EXPECT_EQ(s(2.0), 2.0);                      // exactly at the edge: the value below
+    EXPECT_NEAR(s(1.5), 1.5, 1e-12);             // the lower segment is an exact line
+    EXPECT_EQ(s.SecondDerivativesBy6()[2], 0.0); // natural ends on both sides of the edge
     EXPECT_EQ(s.SecondDerivativesBy6()[3], 0.0);
     EXPECT_EQ(s.SecondDerivativesBy6()[6], 0.0);
 }

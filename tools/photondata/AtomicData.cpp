@@ -17,8 +17,8 @@ namespace {
 constexpr int ReactionAtomic = 91, ReactionTransition = 92, ReactionScattering = 93;
 constexpr int PropertyOccupancy = 912, PropertyBinding = 913, PropertyRadiative = 931;
 constexpr int PropertyFormFactor = 941, PropertyScatteringFunction = 942;
-constexpr int LastXraylibFluorescence = 98;  // xraylib's yields and form factors stop here
-constexpr double XraylibFormFactorLimit = 10.0;  // 1/angstrom
+constexpr int LastXraylibFluorescence = 98;     // xraylib's yields and form factors stop here
+constexpr double XraylibFormFactorLimit = 10.0; // 1/angstrom
 
 // A call of xraylib: the value, or nothing when xraylib reports an error.
 template <typename F> std::optional<double> Xrl(F&& call)
@@ -98,7 +98,7 @@ double AtomicData::AtomicWeight(int Z) const
     if (const auto a = Xrl([&](xrl_error** e) { return ::AtomicWeight(Z, e); }); a && *a > 0.0)
         return *a;
     if (Z == 104)
-        return 267.0;  // rutherfordium: mass number of its longest-lived isotope (IUPAC)
+        return 267.0; // rutherfordium: mass number of its longest-lived isotope (IUPAC)
     throw EPhotonSourceError("No atomic weight for Z = " + std::to_string(Z));
 }
 
@@ -114,7 +114,7 @@ std::array<double, AtomicData::Subshells> AtomicData::BindingEnergies(int Z) con
         if (eadl)
             for (const auto& row : eadl->Rows)
                 if (row.size() >= 2 && SubshellOfEadl(static_cast<int>(row[0])) == s)
-                    binding[static_cast<std::size_t>(s)] = row[1] * 1000.0;  // MeV -> keV
+                    binding[static_cast<std::size_t>(s)] = row[1] * 1000.0; // MeV -> keV
     }
     return binding;
 }
@@ -165,7 +165,8 @@ double AtomicData::ScatteringFunction(int Z, double q) const
         if (const auto s = Xrl([&](xrl_error** e) { return SF_Compt(Z, q, e); }); s && *s > 0.0)
             return *s;
     return InterpolateEndl(
-        Require(FEpdl.Find(Z, ReactionScattering, PropertyScatteringFunction), Z, "scattering function"), q * 1e8);
+        Require(FEpdl.Find(Z, ReactionScattering, PropertyScatteringFunction), Z, "scattering function"),
+        q * 1e8);
 }
 
 std::vector<AtomicData::Shell> AtomicData::ComptonShells(int Z, std::span<const double> momentumGrid) const
@@ -225,8 +226,9 @@ std::vector<AtomicData::Shell> AtomicData::ComptonShells(int Z, std::span<const 
         for (double p : momentumGrid) {
             const auto j = Xrl([&](xrl_error** e) { return ComptonProfile_Partial(Z, s, p, e); });
             if (!j || !(*j > 0.0))
-                throw EPhotonSourceError("xraylib gives no positive Compton profile for shell " + std::to_string(s) +
-                                         " of Z = " + std::to_string(Z) + " at " + std::to_string(p) + " a.u.");
+                throw EPhotonSourceError("xraylib gives no positive Compton profile for shell " +
+                                         std::to_string(s) + " of Z = " + std::to_string(Z) + " at " +
+                                         std::to_string(p) + " a.u.");
             shell.Profile.push_back(*j);
         }
         shells.push_back(std::move(shell));

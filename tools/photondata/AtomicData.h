@@ -13,9 +13,10 @@
 
 namespace photondata {
 
-class AtomicData {
+class AtomicData
+{
 public:
-    static constexpr int Subshells = 28;  // K, L1-L3, M1-M5, N1-N7, O1-O7, P1-P5
+    static constexpr int Subshells = 28; // K, L1-L3, M1-M5, N1-N7, O1-O7, P1-P5
 
     explicit AtomicData(const std::filesystem::path& epdlFolder);
 
@@ -35,10 +36,10 @@ public:
 
     struct Shell
     {
-        int Subshell = 0;        // position in the order above
-        double Occupancy = 0.0;  // electrons
-        double Binding = 0.0;    // keV
-        std::vector<double> Profile;  // one-electron Compton profile on the momentum grid
+        int Subshell = 0;            // position in the order above
+        double Occupancy = 0.0;      // electrons
+        double Binding = 0.0;        // keV
+        std::vector<double> Profile; // one-electron Compton profile on the momentum grid
     };
     // The shells with Compton profiles, momenta in atomic units. A subshell without a profile of its
     // own (xraylib gives one profile per orbital for lighter atoms) adds its electrons to the other
@@ -46,8 +47,8 @@ public:
     std::vector<Shell> ComptonShells(int Z, std::span<const double> momentumGrid) const;
 
 private:
-    EndlFile FEpdl;  // coherent form factors and scattering functions
-    EndlFile FEadl;  // occupancies, binding energies, radiative transitions
+    EndlFile FEpdl; // coherent form factors and scattering functions
+    EndlFile FEadl; // occupancies, binding energies, radiative transitions
 };
 
 } // namespace photondata

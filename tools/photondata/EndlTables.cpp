@@ -43,12 +43,14 @@ EndlFile EndlFile::Read(const std::filesystem::path& file, std::span<const int> 
 {
     std::ifstream in(file);
     if (!in)
-        throw EPhotonSourceError("ENDL file " + file.string() + " cannot be opened (Debian package pymca-data)");
+        throw EPhotonSourceError("ENDL file " + file.string() +
+                                 " cannot be opened (Debian package pymca-data)");
     EndlFile result;
     std::string line1, line2, row;
     long lineNumber = 0;
     const auto fail = [&](const std::string& what) {
-        return EPhotonSourceError("ENDL file " + file.string() + " line " + std::to_string(lineNumber) + ": " + what);
+        return EPhotonSourceError("ENDL file " + file.string() + " line " + std::to_string(lineNumber) +
+                                  ": " + what);
     };
     while (std::getline(in, line1)) {
         ++lineNumber;
@@ -84,7 +86,8 @@ EndlFile EndlFile::Read(const std::filesystem::path& file, std::span<const int> 
             std::vector<double> values;
             const std::size_t end = row.find_last_not_of(" \r") + 1;
             for (std::size_t k = 0; k < end && k + 1 <= end; k += 11)
-                values.push_back(EndlNumber(std::string_view(row).substr(k, std::min<std::size_t>(11, end - k))));
+                values.push_back(
+                    EndlNumber(std::string_view(row).substr(k, std::min<std::size_t>(11, end - k))));
             table.Rows.push_back(std::move(values));
         }
         if (!closed)

@@ -23,7 +23,8 @@ struct EndlTable
 // One ENDL number: mantissa followed by a signed exponent without 'E' ("1.00000+ 0", "9.8-1").
 double EndlNumber(std::string_view field);
 
-class EndlFile {
+class EndlFile
+{
 public:
     // Reads the tables of the listed elements and reaction descriptors (C) from file; throws
     // EPhotonSourceError when it cannot.
@@ -40,7 +41,7 @@ private:
 
 // EADL subshell designators in the order of the 28-subshell binding table (K .. P5); -1 where EADL
 // has none.
-inline constexpr int EadlSubshell[28] = {1, 3, 5, 6, 8, 10, 11, 13, 14, 16, 18, 19, 21, 22,
+inline constexpr int EadlSubshell[28] = {1,  3,  5,  6,  8,  10, 11, 13, 14, 16, 18, 19, 21, 22,
                                          24, 25, 27, 29, 30, 32, 33, 35, 36, 41, 43, 44, 46, 47};
 
 // Position (0..27) of an EADL subshell designator in that order, -1 when it has none.

@@ -18,9 +18,10 @@ namespace layout = transport::layout;
 
 namespace {
 
-constexpr double AvogadroE24 = 0.60221367;  // Avogadro's number times 1e-24 (barn per cm2)
+constexpr double AvogadroE24 = 0.60221367; // Avogadro's number times 1e-24 (barn per cm2)
 
-class ByteWriter {
+class ByteWriter
+{
 public:
     template <typename T> void Put(T value)
     {
@@ -90,7 +91,8 @@ void WriteAttenuation(const std::filesystem::path& file, std::span<const XcomEle
     // XCOM's standard grid: hydrogen has no edges, so its energies are exactly that grid.
     const std::vector<double>& standard = elements[0].Energy;
     Require(standard.size() == static_cast<std::size_t>(layout::ScatteringPoints) &&
-                std::adjacent_find(standard.begin(), standard.end(), std::greater_equal<>()) == standard.end(),
+                std::adjacent_find(standard.begin(), standard.end(), std::greater_equal<>()) ==
+                    standard.end(),
             "Hydrogen's XCOM table does not hold the 80 distinct energies of XCOM's standard grid");
     std::vector<double> nuclearGrid, electronGrid;
     for (double e : standard) {
@@ -125,7 +127,8 @@ void WriteAttenuation(const std::filesystem::path& file, std::span<const XcomEle
         for (double e : standard)
             w.Put(Log10Positive(el.Incoherent[el.IndexOf(e)], el.Z, e, "incoherent scattering"));
     }
-    Require(w.Size() == layout::ElementTablesOffset, "Internal error: shared tables of attenuat.bin misplaced");
+    Require(w.Size() == layout::ElementTablesOffset,
+            "Internal error: shared tables of attenuat.bin misplaced");
     for (const XcomElement& el : elements) {
         const std::size_t n = el.Energy.size();
         Require(n <= static_cast<std::size_t>(layout::MaxElementPoints),
@@ -169,8 +172,11 @@ void WriteBindings(const std::filesystem::path& file, const AtomicData& atoms)
         std::vector<int> Finals;
     };
     const Line lines[] = {
-        {1, {L3}}, {2, {L2}}, {3, {L1}}, {4, {M3}}, {5, {N2, N3}}, {6, {M2}}, {7, {N4, N5}}, {8, {M4, M5}},
-        {50, {P1, P2, P3, P4, P5}}, {37, {O1}}, {38, {O2, O3}}, {23, {M1}}, {24, {N1}}, {25, {N6, N7}},
+        {1, {L3}},     {2, {L2}},      {3, {L1}},
+        {4, {M3}},     {5, {N2, N3}},  {6, {M2}},
+        {7, {N4, N5}}, {8, {M4, M5}},  {50, {P1, P2, P3, P4, P5}},
+        {37, {O1}},    {38, {O2, O3}}, {23, {M1}},
+        {24, {N1}},    {25, {N6, N7}},
     };
     struct Row
     {
@@ -189,12 +195,14 @@ void WriteBindings(const std::filesystem::path& file, const AtomicData& atoms)
             }
             if (probability <= 0.0)
                 continue;
-            rows.push_back({{Z, line.Code, SelectorRadiative, VacancyK, line.Finals.front() + 1, 0}, probability,
+            rows.push_back({{Z, line.Code, SelectorRadiative, VacancyK, line.Finals.front() + 1, 0},
+                            probability,
                             b[K] - final});
         }
     }
-    Require(rows.size() <= static_cast<std::size_t>(TransitionRows), "Too many transition rows for eccbindx.bin");
-    rows.resize(TransitionRows, Row{{0, 0, 0, 0, 0, 0}, 0.0, 0.0});  // unused rows: Z 0 matches no element
+    Require(rows.size() <= static_cast<std::size_t>(TransitionRows),
+            "Too many transition rows for eccbindx.bin");
+    rows.resize(TransitionRows, Row{{0, 0, 0, 0, 0, 0}, 0.0, 0.0}); // unused rows: Z 0 matches no element
     for (const Row& r : rows)
         w.Put(r.Probability);
     for (const Row& r : rows)
@@ -208,7 +216,8 @@ void WriteBindings(const std::filesystem::path& file, const AtomicData& atoms)
 
 namespace {
 
-class GlecsText {
+class GlecsText
+{
 public:
     void Line(const std::string& text) { FText += text + "\n"; }
     void Count(int n) { Line(std::to_string(n)); }
@@ -255,7 +264,7 @@ transport::GlecsElementFile BuildGlecsElement(const XcomElement& xcom, const Ato
     transport::GlecsElementFile g;
     const int Z = xcom.Z;
     g.Z = Z;
-    const double toBarn = atoms.AtomicWeight(Z) / AvogadroE24;  // cm2/g -> barn per atom
+    const double toBarn = atoms.AtomicWeight(Z) / AvogadroE24; // cm2/g -> barn per atom
     // Sections 1-5: incoherent and coherent scattering cross sections (not used by the transport),
     // each energy once (the second point of an edge is left out), within the counts the layout allows.
     for (std::size_t i = 0; i < xcom.Energy.size(); ++i) {
@@ -278,14 +287,15 @@ transport::GlecsElementFile BuildGlecsElement(const XcomElement& xcom, const Ato
         g.FormFactor.push_back(atoms.FormFactor(Z, q) / Z);
         g.ScatteringFunction.push_back(atoms.ScatteringFunction(Z, q) / Z);
         Require(g.FormFactor.back() > 0.0 && g.ScatteringFunction.back() > 0.0,
-                "Form factor or scattering function of Z = " + std::to_string(Z) + " not positive at x = " +
-                    std::to_string(q));
+                "Form factor or scattering function of Z = " + std::to_string(Z) +
+                    " not positive at x = " + std::to_string(q));
     }
 
     g.MomentumGrid = LogSpacedGrid(ElectronMomentumMin, ElectronMomentumMax, ElectronMomentumPoints);
     const std::vector<AtomicData::Shell> shells = atoms.ComptonShells(Z, g.MomentumGrid);
     Require(!shells.empty() && shells.size() <= static_cast<std::size_t>(g.MaxShells),
-            "Z = " + std::to_string(Z) + " has " + std::to_string(shells.size()) + " shells with Compton profiles");
+            "Z = " + std::to_string(Z) + " has " + std::to_string(shells.size()) +
+                " shells with Compton profiles");
     double electrons = 0.0;
     for (const auto& s : shells)
         electrons += s.Occupancy;
@@ -294,11 +304,11 @@ transport::GlecsElementFile BuildGlecsElement(const XcomElement& xcom, const Ato
         g.Occupancy.push_back(s.Occupancy);
         cumulated += s.Occupancy / electrons;
         g.ShellSampler.push_back(cumulated);
-        g.ShellBinding.push_back(s.Binding * 1e-6);  // keV -> GeV
+        g.ShellBinding.push_back(s.Binding * 1e-6); // keV -> GeV
         g.ComptonProfiles.push_back(s.Profile);
     }
     g.ShellSampler.back() = 1.0;
-    g.MeanIonisation = MeanIonisation(Z) * 1e-9;  // eV -> GeV
+    g.MeanIonisation = MeanIonisation(Z) * 1e-9; // eV -> GeV
     return g;
 }
 
@@ -307,7 +317,8 @@ std::string FormatGlecsElement(const transport::GlecsElementFile& g)
     GlecsText t;
     t.Line("Photon scattering data of Z = " + std::to_string(g.Z));
     t.Line("Sources: NIST XCOM tables (pymca-data), xraylib, EPDL97/EADL");
-    t.Line("Energies in GeV, cross sections in barn, momentum transfer x = sin(theta/2)/lambda in 1/angstrom");
+    t.Line(
+        "Energies in GeV, cross sections in barn, momentum transfer x = sin(theta/2)/lambda in 1/angstrom");
     t.Line("Electron momenta in atomic units, binding energies in GeV");
     t.Line("Incoherent scattering cross section, number of points:");
     t.Count(static_cast<int>(g.FirstEnergy.size()));

@@ -14,7 +14,10 @@ namespace photondata {
 
 namespace {
 
-bool SameEnergy(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
+bool SameEnergy(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
 
 std::vector<double> ParseNumbers(const std::string& line, const std::filesystem::path& file, int lineNumber)
 {
@@ -38,7 +41,8 @@ XcomElement ReadRaw(const std::filesystem::path& attdata, int Z)
     const std::filesystem::path file = attdata / (ElementSymbol(Z) + ".mat");
     std::ifstream in(file);
     if (!in)
-        throw EPhotonSourceError("XCOM table " + file.string() + " cannot be opened (Debian package pymca-data)");
+        throw EPhotonSourceError("XCOM table " + file.string() +
+                                 " cannot be opened (Debian package pymca-data)");
     // Sections start at a line whose first character is a letter; numbers follow until the next.
     std::vector<std::pair<std::string, std::vector<double>>> sections;
     std::string line;
@@ -78,8 +82,9 @@ XcomElement ReadRaw(const std::filesystem::path& attdata, int Z)
     e.ElectronPair = section("PAIR PROD. CROSS SECTION (ATOMIC ELECTRONS)");
     for (const auto* v : {&e.Coherent, &e.Incoherent, &e.Photoelectric, &e.NuclearPair, &e.ElectronPair})
         if (v->size() != e.Energy.size())
-            throw EPhotonSourceError("XCOM table " + file.string() + ": a section has " + std::to_string(v->size()) +
-                                     " values for " + std::to_string(e.Energy.size()) + " energies");
+            throw EPhotonSourceError("XCOM table " + file.string() + ": a section has " +
+                                     std::to_string(v->size()) + " values for " +
+                                     std::to_string(e.Energy.size()) + " energies");
     // Stable sort by energy keeps the below/above order of an edge.
     std::vector<std::size_t> order(e.Energy.size());
     std::iota(order.begin(), order.end(), 0);
@@ -113,7 +118,8 @@ std::vector<double> ReadExtraEnergies(const std::filesystem::path& egrid)
 {
     std::ifstream in(egrid);
     if (!in)
-        throw EPhotonSourceError("Energy grid list " + egrid.string() + " cannot be opened (Debian package pymca-data)");
+        throw EPhotonSourceError("Energy grid list " + egrid.string() +
+                                 " cannot be opened (Debian package pymca-data)");
     std::vector<double> numbers;
     std::string line;
     int lineNumber = 0;
@@ -123,7 +129,8 @@ std::vector<double> ReadExtraEnergies(const std::filesystem::path& egrid)
     }
     if (numbers.empty() || numbers[0] != std::trunc(numbers[0]) ||
         numbers.size() != static_cast<std::size_t>(numbers[0]) + 1)
-        throw EPhotonSourceError("Energy grid list " + egrid.string() + " does not hold a count and that many energies");
+        throw EPhotonSourceError("Energy grid list " + egrid.string() +
+                                 " does not hold a count and that many energies");
     return {numbers.begin() + 1, numbers.end()};
 }
 
@@ -145,7 +152,10 @@ XcomElement ReadXcomElement(const std::filesystem::path& attdata, int Z, std::sp
     return kept;
 }
 
-XcomElement ReadXcomElementWithExtras(const std::filesystem::path& attdata, int Z) { return ReadRaw(attdata, Z); }
+XcomElement ReadXcomElementWithExtras(const std::filesystem::path& attdata, int Z)
+{
+    return ReadRaw(attdata, Z);
+}
 
 std::string ElementSymbol(int Z)
 {

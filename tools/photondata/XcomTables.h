@@ -13,7 +13,8 @@
 namespace photondata {
 
 // A source file that is missing or does not hold what is expected.
-class EPhotonSourceError : public std::runtime_error {
+class EPhotonSourceError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -21,8 +22,8 @@ public:
 struct XcomElement
 {
     int Z = 0;
-    std::vector<double> Energy;  // MeV, ascending; an edge energy twice
-    std::vector<double> Coherent, Incoherent, Photoelectric, NuclearPair, ElectronPair;  // cm2/g
+    std::vector<double> Energy; // MeV, ascending; an edge energy twice
+    std::vector<double> Coherent, Incoherent, Photoelectric, NuclearPair, ElectronPair; // cm2/g
 
     double Total(std::size_t i) const
     {

@@ -17,7 +17,8 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: photondata --attdata <pymca attdata folder> --epdl <pymca EPDL97 folder> --out <LIB folder>\n";
+    std::cerr << "usage: photondata --attdata <pymca attdata folder> --epdl <pymca EPDL97 folder> --out <LIB "
+                 "folder>\n";
     return 2;
 }
 
