@@ -29,6 +29,12 @@ AxisFrame Split(int axis, const Vec3& v)
     }
 }
 
+// The apex coordinate of a cone about the given axis.
+double Apex(const surface& s, int axis)
+{
+    return axis == 1 ? s.X0 : axis == 2 ? s.Y0 : s.Z0;
+}
+
 // The first root if positive, else none; the second replaces it when positive and smaller.
 double SmallerPositive(double first, double second)
 {
@@ -97,7 +103,7 @@ bool surface::Side(const Vec3& p) const
     default: {
         const int axis = Kind - ConeX + 1;
         const AxisFrame f = Split(axis, p);
-        const double apex = axis == 1 ? X0 : axis == 2 ? Y0 : Z0;
+        const double apex = Apex(*this, axis);
         const double s = f.Axial - apex;
         const double q = f.A * f.A + f.B * f.B;
         return !(s * s * T > q && s * Sheet > 0.0);
@@ -155,7 +161,7 @@ double surface::Distance(const Vec3& p, const Vec3& dir) const
         const int axis = Kind - ConeX + 1;
         const AxisFrame point = Split(axis, p);
         const AxisFrame d = Split(axis, dir);
-        const double apex = axis == 1 ? X0 : axis == 2 ? Y0 : Z0;
+        const double apex = Apex(*this, axis);
         const double shift = std::sqrt(1.0 / T + 1.0) * Nudge * Sheet;
         const bool inside = !Side(p);
         const double za = inside ? apex - shift : apex + shift;
@@ -217,7 +223,7 @@ double surface::CosineToNormal(const Vec3& p, const Vec3& dir) const
         const int axis = Kind - ConeX + 1;
         const AxisFrame point = Split(axis, p);
         const AxisFrame d = Split(axis, dir);
-        const double apex = axis == 1 ? X0 : axis == 2 ? Y0 : Z0;
+        const double apex = Apex(*this, axis);
         const double s = point.Axial - apex;
         const double r = std::sqrt(point.A * point.A + point.B * point.B + s * s);
         const double B = apex + Sheet * r * std::sqrt(T + 1.0);

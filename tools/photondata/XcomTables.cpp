@@ -36,6 +36,17 @@ std::vector<double> ParseNumbers(const std::string& line, const std::filesystem:
     return out;
 }
 
+// Appends point i of from to to.
+void AppendPoint(XcomElement& to, const XcomElement& from, std::size_t i)
+{
+    to.Energy.push_back(from.Energy[i]);
+    to.Coherent.push_back(from.Coherent[i]);
+    to.Incoherent.push_back(from.Incoherent[i]);
+    to.Photoelectric.push_back(from.Photoelectric[i]);
+    to.NuclearPair.push_back(from.NuclearPair[i]);
+    to.ElectronPair.push_back(from.ElectronPair[i]);
+}
+
 XcomElement ReadRaw(const std::filesystem::path& attdata, int Z)
 {
     const std::filesystem::path file = attdata / (ElementSymbol(Z) + ".mat");
@@ -92,14 +103,8 @@ XcomElement ReadRaw(const std::filesystem::path& attdata, int Z)
                      [&](std::size_t a, std::size_t b) { return e.Energy[a] < e.Energy[b]; });
     XcomElement sorted;
     sorted.Z = Z;
-    for (std::size_t i : order) {
-        sorted.Energy.push_back(e.Energy[i]);
-        sorted.Coherent.push_back(e.Coherent[i]);
-        sorted.Incoherent.push_back(e.Incoherent[i]);
-        sorted.Photoelectric.push_back(e.Photoelectric[i]);
-        sorted.NuclearPair.push_back(e.NuclearPair[i]);
-        sorted.ElectronPair.push_back(e.ElectronPair[i]);
-    }
+    for (std::size_t i : order)
+        AppendPoint(sorted, e, i);
     return sorted;
 }
 
@@ -142,12 +147,7 @@ XcomElement ReadXcomElement(const std::filesystem::path& attdata, int Z, std::sp
     for (std::size_t i = 0; i < raw.Energy.size(); ++i) {
         if (std::any_of(extras.begin(), extras.end(), [&](double x) { return SameEnergy(x, raw.Energy[i]); }))
             continue;
-        kept.Energy.push_back(raw.Energy[i]);
-        kept.Coherent.push_back(raw.Coherent[i]);
-        kept.Incoherent.push_back(raw.Incoherent[i]);
-        kept.Photoelectric.push_back(raw.Photoelectric[i]);
-        kept.NuclearPair.push_back(raw.NuclearPair[i]);
-        kept.ElectronPair.push_back(raw.ElectronPair[i]);
+        AppendPoint(kept, raw, i);
     }
     return kept;
 }
