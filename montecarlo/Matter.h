@@ -45,6 +45,9 @@ struct ExponentialTransform
     double P = 0.9; // 0 <= P < 1
     Vec3 Direction{0.0, 0.0, 1.0};
 
+    // 0 <= P < 1: a larger P makes the stretched coefficient vanish or turn negative.
+    static bool ValidParameter(double p) { return p >= 0.0 && p < 1.0; }
+
     // The stretched coefficient mu (1 - P cos), cos between the flight and the preferred direction.
     double Stretch(double mu, const Vec3& flight) const
     {

@@ -146,6 +146,10 @@ TEST(Matter, MeanFreePathIsTheInverseCoefficient)
         const double mean = sum / n, expected = 1.0 / c.Mu;
         EXPECT_NEAR(mean, expected, 5.0 * expected / std::sqrt(n)) << c.Mu;
     }
+    EXPECT_TRUE(ExponentialTransform::ValidParameter(0.0));
+    EXPECT_TRUE(ExponentialTransform::ValidParameter(0.99));
+    EXPECT_FALSE(ExponentialTransform::ValidParameter(1.0));
+    EXPECT_FALSE(ExponentialTransform::ValidParameter(-0.1));
 }
 
 TEST(Matter, EmptyMaterialsNeverInteract)
