@@ -1,38 +1,36 @@
 #pragma once
-// The link files through which the suite's programs find their databases: one <BaseName>.udl per
-// database in the program folder, holding "Provider=SQLite;Data Source=<file>". A link names a file
-// of the databases folder, relative to the link's own folder when the databases folder lies inside
-// it (a program folder that is moved keeps its links), by its absolute path otherwise.
+// How the suite's programs reach their databases: one link file <BaseName>.udl per database in the
+// program folder (the platform's link format, DbLink.h), all naming files of one databases folder.
+// The databases folder is the setting "Directory" of "\DataBase" in the suite's registry.
 
+#include "DbConnection.h"
 #include "SuiteSchema.h"
 
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
-
-class ELinkError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 namespace SuiteLinks {
 
 // "<BaseName>.udl".
 QString LinkFileName(SuiteSchema::TSuiteBase base);
 
-// The text of the link from linkFolder to the database of base in databasesFolder.
-QString LinkText(const QString& linkFolder, const QString& databasesFolder, SuiteSchema::TSuiteBase base);
-
-// Writes the links of bases into linkFolder (each written whole to a temporary file and renamed), all
-// naming databasesFolder; an existing link of the same name, in any letter case, is replaced.
-// Throws ELinkError naming the file that could not be written.
+// Writes the links of bases into linkFolder, each naming its file (<BaseName>.sqlite) in
+// databasesFolder: relative to linkFolder when the databases folder lies inside it (a program
+// folder that is moved keeps its links), by its absolute path otherwise. A link of the same name in
+// other letter case is replaced. Throws EDatabaseError naming the link that could not be written.
 void WriteLinks(const QString& linkFolder, const QString& databasesFolder,
                 const std::vector<SuiteSchema::TSuiteBase>& bases);
 
-// The link file of a base name in folder, the name compared ignoring case ("detectors.udl" finds
-// Detectors.udl); empty when there is none.
-QString FindLinkFile(const QString& folder, const QString& baseName);
+// <program folder>/Databases.
+QString DefaultDatabasesFolder();
+// The databases folder of the setting, or the default when none is set.
+QString DatabasesFolder();
+void SetDatabasesFolder(const QString& folder);
+
+// Opens the database of base through its link in linkFolder (the link's name in any letter case)
+// and, for a SQLite database, brings it up to the schema (SuiteSchema::EnsureSchema). Throws
+// EDatabaseError naming the folder when the link is missing, or the link or database at fault.
+TDbConnection OpenSuiteDatabase(const QString& linkFolder, SuiteSchema::TSuiteBase base);
 
 } // namespace SuiteLinks

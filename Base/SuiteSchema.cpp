@@ -5,10 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,37 +18,23 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
-QString databaseLabel(const QSqlDatabase& db)
+[[noreturn]] void fail(const TDbConnection& db, const QString& what)
 {
-    return db.databaseName().isEmpty() ? db.connectionName() : db.databaseName();
-}
-
-[[noreturn]] void fail(const QSqlDatabase& db, const QString& what, const QSqlError& error)
-{
-    throw ESchemaError(
-        QStringLiteral("Database %1: %2: %3").arg(databaseLabel(db), what, error.text()).toStdString());
+    throw ESchemaError(QStringLiteral("Database %1: %2").arg(db.Description(), what).toStdString());
 }
 
 // The schema's statements are SQLite's; another server's database is set up by its administrator.
-void requireOpenSqlite(const QSqlDatabase& db)
+void requireSqlite(TDbConnection& db)
 {
-    if (!db.isOpen())
-        throw ESchemaError(QStringLiteral("Database %1 is not open").arg(databaseLabel(db)).toStdString());
-    if (!db.driverName().startsWith(QStringLiteral("QSQLITE")))
-        throw ESchemaError(
-            QStringLiteral("Database %1: the suite creates and extends SQLite databases only, not %2")
-                .arg(databaseLabel(db), db.driverName())
-                .toStdString());
+    if (db.Link().Provider != TDbProvider::SQLite)
+        fail(db, QStringLiteral("the suite creates and extends SQLite databases only"));
 }
 
 // The names of the tables the database holds, SQLite's own tables left out.
-QStringList existingTables(QSqlDatabase& db)
+QStringList existingTables(TDbConnection& db)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-            "ESCAPE '\\'")))
-        fail(db, QStringLiteral("reading the list of tables"), q.lastError());
+    QSqlQuery q = db.Query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
@@ -63,9 +46,9 @@ bool containsName(const QStringList& names, const QString& name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
-QStringList missingColumnStatements(QSqlDatabase& db, const TTable& table)
+QStringList missingColumnStatements(TDbConnection& db, const TTable& table)
 {
-    const QSqlRecord record = db.record(table.Name);
+    const QSqlRecord record = db.Database().record(table.Name);
     QStringList present;
     for (int i = 0; i < record.count(); ++i)
         present << record.fieldName(i);
@@ -79,39 +62,15 @@ QStringList missingColumnStatements(QSqlDatabase& db, const TTable& table)
     return statements;
 }
 
-// Runs the statements in one transaction; on a failure the transaction is rolled back and the
-// failing statement named.
-void runInTransaction(QSqlDatabase& db, const QStringList& statements)
-{
-    if (!db.transaction())
-        fail(db, QStringLiteral("starting a transaction"), db.lastError());
-    for (const QString& sql : statements) {
-        QSqlQuery q(db);
-        if (!q.exec(sql)) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            db.rollback();
-            fail(db, QStringLiteral("\"%1\"").arg(sql), error);
-        }
-    }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        db.rollback();
-        fail(db, QStringLiteral("committing the schema"), error);
-    }
-}
-
 // The materials storage module keeps the materials tables; it creates those that are missing.
-QStringList ensureMaterialsTables(QSqlDatabase& db, TSuiteBase base, const QStringList& before)
+QStringList ensureMaterialsTables(TDbConnection& db, TSuiteBase base, const QStringList& before)
 {
-    try {
-        if (base == TSuiteBase::Materials)
-            CreateMaterialsTables(db);
-        else
-            CreateAbsorptionTables(db);
-    } catch (const EMaterialsSchemaError& e) {
-        throw ESchemaError(e.what());
-    }
+    TTransaction transaction(db);
+    if (base == TSuiteBase::Materials)
+        CreateMaterialsTables(db.Database());
+    else
+        CreateAbsorptionTables(db.Database());
+    transaction.Commit();
     QStringList created;
     for (const QString& table : existingTables(db))
         if (!containsName(before, table))
@@ -176,35 +135,36 @@ QStringList CreateStatements(const TTable& table)
     return statements;
 }
 
-QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base)
+QStringList EnsureSchema(TDbConnection& db, TSuiteBase base)
 {
-    requireOpenSqlite(db);
-    const TBaseSchema& schema = Schema(base);
-    const QStringList tables = existingTables(db);
-    if (schema.Owner == TBaseOwner::Materials)
-        return ensureMaterialsTables(db, base, tables);
-    if (schema.Owner == TBaseOwner::Outside && !tables.isEmpty())
-        return {};
+    requireSqlite(db);
+    try {
+        const TBaseSchema& schema = Schema(base);
+        const QStringList tables = existingTables(db);
+        if (schema.Owner == TBaseOwner::Materials)
+            return ensureMaterialsTables(db, base, tables);
+        if (schema.Owner == TBaseOwner::Outside && !tables.isEmpty())
+            return {};
 
-    QStringList statements;
-    for (const TTable& table : schema.Tables) {
-        if (!containsName(tables, table.Name))
-            statements << CreateStatements(table);
-        else
-            statements << missingColumnStatements(db, table);
+        QStringList statements;
+        for (const TTable& table : schema.Tables) {
+            if (!containsName(tables, table.Name))
+                statements << CreateStatements(table);
+            else
+                statements << missingColumnStatements(db, table);
+        }
+        if (statements.isEmpty())
+            return {};
+        TTransaction transaction(db);
+        for (const QString& sql : statements)
+            db.Execute(sql);
+        transaction.Commit();
+        return statements;
+    } catch (const ESchemaError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw ESchemaError(e.what());
     }
-    if (!statements.isEmpty())
-        runInTransaction(db, statements);
-    return statements;
-}
-
-QStringList PrepareConnection(QSqlDatabase& db, TSuiteBase base)
-{
-    requireOpenSqlite(db);
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
-        fail(db, QStringLiteral("enabling foreign keys"), q.lastError());
-    return EnsureSchema(db, base);
 }
 
 QString DatabaseFileName(TSuiteBase base)
@@ -212,7 +172,7 @@ QString DatabaseFileName(TSuiteBase base)
     return Schema(base).BaseName + QStringLiteral(".sqlite");
 }
 
-void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function<void(QSqlDatabase&)>& fill)
+void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function<void(TDbConnection&)>& fill)
 {
     const QFileInfo target(file);
     if (!QDir().mkpath(target.absolutePath()))
@@ -220,30 +180,13 @@ void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function
             QStringLiteral("Cannot create the folder %1").arg(target.absolutePath()).toStdString());
     const QString temporary = target.absoluteFilePath() + QStringLiteral(".tmp");
     QFile::remove(temporary);
-    const QString connection =
-        QStringLiteral("suite-schema-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(temporary);
-            if (!db.open())
-                fail(db, QStringLiteral("creating the file"), db.lastError());
-            PrepareConnection(db, base);
-            if (!db.transaction())
-                fail(db, QStringLiteral("starting a transaction"), db.lastError());
-            try {
-                fill(db);
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
-            if (!db.commit())
-                fail(db, QStringLiteral("committing the rows"), db.lastError());
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
+        TDbConnection db = TDbConnection::OpenSQLite(temporary);
+        EnsureSchema(db, base);
+        TTransaction transaction(db);
+        fill(db);
+        transaction.Commit();
     } catch (...) {
-        QSqlDatabase::removeDatabase(connection);
         QFile::remove(temporary);
         throw;
     }

@@ -1,28 +1,29 @@
 #pragma once
 // The one schema of the suite's SQLite databases: which databases the databases folder holds, their
 // tables, columns, keys and cascading relations, and the operation that brings a database file up to
-// that schema. Every program and tool that opens a suite database goes through EnsureSchema (or
-// PrepareConnection), so a new file gets every table and an older file gets the columns added since.
+// that schema. Every program and tool that opens a suite database goes through EnsureSchema (the
+// links module's OpenSuiteDatabase does), so a new file gets every table and an older file gets the
+// columns added since.
 //
 // Value conventions of the tables: lengths cm, energies as each table says (MeV in the generator
 // tables, keV in line texts), densities g/cm3, colours 0x00BBGGRR integers, booleans 0/1, date-times
 // as TDateTime doubles (days since 1899-12-30), arrays as BLOBs of raw little-endian doubles.
 
-#include <QSqlDatabase>
+#include "DbConnection.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 // A schema operation that failed: the message names the database file, the statement and the
 // driver's error text.
-class ESchemaError : public std::runtime_error
+class ESchemaError : public EDatabaseError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using EDatabaseError::EDatabaseError;
 };
 
 namespace SuiteSchema {
@@ -97,26 +98,22 @@ std::optional<TSuiteBase> FindBase(const QString& name);
 // The CREATE statements of a table and of its indexes, in the order they run.
 QStringList CreateStatements(const TTable& table);
 
-// Brings the database open on db up to the schema of base, in one transaction: creates missing
-// tables with their keys and indexes and, for a suite database, adds to an existing table the
-// columns it lacks (an older file). A database kept by an outside maintainer that already has tables
-// is left as it is. Returns the statements that ran; an up-to-date database runs none and is not
-// touched. The materials and absorptions tables come from the materials storage module
-// (LMaterialsSchema.h); for them the result names the tables that were created.
-// Throws ESchemaError when a statement fails; the database is then as it was.
-QStringList EnsureSchema(QSqlDatabase& db, TSuiteBase base);
-
-// Turns on the enforcement of foreign keys for the connection (SQLite keeps it per connection; the
-// cascading deletes of the schema need it) and runs EnsureSchema. Every suite connection calls this
-// once after opening.
-QStringList PrepareConnection(QSqlDatabase& db, TSuiteBase base);
+// Brings the SQLite database open on db up to the schema of base, in one transaction (a savepoint
+// when the caller has one open): creates missing tables with their keys and indexes and, for a
+// suite database, adds to an existing table the columns it lacks (an older file). A database kept by
+// an outside maintainer that already has tables is left as it is. Returns the statements that ran;
+// an up-to-date database runs none and is not touched. The materials and absorptions tables come
+// from the materials storage module (LMaterialsSchema.h); for them the result names the tables that
+// were created. Throws ESchemaError when a statement fails (the database is then as it was) or when
+// the database is not SQLite: a database server's schema is set up by its administrator.
+QStringList EnsureSchema(TDbConnection& db, TSuiteBase base);
 
 // The file name of a base's database in the databases folder: <BaseName>.sqlite.
 QString DatabaseFileName(TSuiteBase base);
 
 // Creates the database file of base anew: a temporary file beside it gets the schema and the rows
-// that fill writes (one transaction), then replaces file. On any failure file is left as it was and
-// the temporary file removed; the error is rethrown.
-void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function<void(QSqlDatabase&)>& fill);
+// that fill writes (one transaction), then replaces file in one step. On any failure file is left
+// as it was and the temporary file removed; the error is rethrown.
+void WriteDatabaseFile(const QString& file, TSuiteBase base, const std::function<void(TDbConnection&)>& fill);
 
 } // namespace SuiteSchema

@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -17,54 +16,22 @@ using namespace SuiteSchema;
 
 namespace {
 
-// One SQLite connection to a file, removed from Qt's registry when the test ends.
-class TestConnection
+TDbConnection open(const QString& file, const QString& options = {})
 {
-public:
-    explicit TestConnection(const QString& file, const QString& options = {})
-        : FName(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
-        db.setDatabaseName(file);
-        db.setConnectOptions(options);
-        if (!db.open())
-            ADD_FAILURE() << "cannot open " << file.toStdString() << ": "
-                          << db.lastError().text().toStdString();
-    }
-    ~TestConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(FName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(FName);
-    }
-    QSqlDatabase Db() const { return QSqlDatabase::database(FName, false); }
-
-private:
-    QString FName;
-};
-
-void exec(QSqlDatabase db, const QString& sql)
-{
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    TDbLink link;
+    link.DataSource = file;
+    link.Options = options;
+    return TDbConnection::Open(link);
 }
 
-qlonglong count(QSqlDatabase db, const QString& sql)
+qlonglong count(TDbConnection& db, const QString& sql)
 {
-    QSqlQuery q(db);
-    if (!q.exec(sql) || !q.next()) {
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return -1;
-    }
-    return q.value(0).toLongLong();
+    return db.Scalar(sql).toLongLong();
 }
 
-QStringList schemaDump(QSqlDatabase db)
+QStringList schemaDump(TDbConnection& db)
 {
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")));
+    QSqlQuery q = db.Query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     QStringList out;
     while (q.next())
         out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
@@ -239,16 +206,15 @@ protected:
 
 TEST_F(SuiteSchemaTest, EveryTableTheProgramsUseExistsWithItsColumnsAndTypes)
 {
-    std::map<TSuiteBase, std::unique_ptr<TestConnection>> connections;
+    std::map<TSuiteBase, TDbConnection> connections;
     for (const TBaseSchema& b : AllBases()) {
-        auto c = std::make_unique<TestConnection>(File(b.BaseName + QStringLiteral(".sqlite")));
-        QSqlDatabase db = c->Db();
-        PrepareConnection(db, b.Base);
-        connections[b.Base] = std::move(c);
+        TDbConnection db = open(File(b.BaseName + QStringLiteral(".sqlite")));
+        EnsureSchema(db, b.Base);
+        connections.emplace(b.Base, std::move(db));
     }
     for (const ExpectedTable& e : expectedTables()) {
         SCOPED_TRACE(Schema(e.Base).BaseName.toStdString() + "." + e.Table);
-        const QSqlRecord record = connections.at(e.Base)->Db().record(QString::fromLatin1(e.Table));
+        const QSqlRecord record = connections.at(e.Base).Database().record(QString::fromLatin1(e.Table));
         ASSERT_FALSE(record.isEmpty()) << "table missing";
         for (const QString& item : e.Columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString name = item.section(QLatin1Char(':'), 0, 0);
@@ -268,18 +234,16 @@ TEST_F(SuiteSchemaTest, CreatingTwiceChangesNothing)
         SCOPED_TRACE(b.BaseName.toStdString());
         const QString path = File(b.BaseName + QStringLiteral(".sqlite"));
         {
-            TestConnection c(path);
-            QSqlDatabase db = c.Db();
-            const QStringList first = PrepareConnection(db, b.Base);
+            TDbConnection db = open(path);
+            const QStringList first = EnsureSchema(db, b.Base);
             EXPECT_FALSE(first.isEmpty());
         }
         const QByteArray before = fileHash(path);
         QStringList dumpBefore;
         {
-            TestConnection c(path);
-            QSqlDatabase db = c.Db();
+            TDbConnection db = open(path);
             dumpBefore = schemaDump(db);
-            EXPECT_TRUE(PrepareConnection(db, b.Base).isEmpty());
+            EXPECT_TRUE(EnsureSchema(db, b.Base).isEmpty());
             EXPECT_EQ(schemaDump(db), dumpBefore);
         }
         EXPECT_EQ(fileHash(path), before);
@@ -315,19 +279,18 @@ TEST_F(SuiteSchemaTest, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.AddedColumn.toStdString());
-        TestConnection conn(File(Schema(c.Base).BaseName + QStringLiteral(".old.sqlite")));
-        QSqlDatabase db = conn.Db();
+        TDbConnection db = open(File(Schema(c.Base).BaseName + QStringLiteral(".old.sqlite")));
         for (const QString& sql : c.OldLayout)
-            exec(db, sql);
-        const QStringList ran = PrepareConnection(db, c.Base);
+            db.Execute(sql);
+        const QStringList ran = EnsureSchema(db, c.Base);
         EXPECT_TRUE(ran.contains(
             QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" INTEGER").arg(c.CheckTable, c.AddedColumn)));
         EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL")
                                 .arg(c.CheckTable, c.AddedColumn)),
                   c.RowsKept);
         for (const TTable& t : Schema(c.Base).Tables)
-            EXPECT_FALSE(db.record(t.Name).isEmpty()) << t.Name.toStdString();
-        EXPECT_TRUE(PrepareConnection(db, c.Base).isEmpty());
+            EXPECT_FALSE(db.Database().record(t.Name).isEmpty()) << t.Name.toStdString();
+        EXPECT_TRUE(EnsureSchema(db, c.Base).isEmpty());
     }
 }
 
@@ -335,14 +298,13 @@ TEST_F(SuiteSchemaTest, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
 // layouts apart by the columns and tables present.
 TEST_F(SuiteSchemaTest, OutsideDatabaseWithTablesIsLeftAsDelivered)
 {
-    TestConnection conn(File(QStringLiteral("Isotrove.sqlite")));
-    QSqlDatabase db = conn.Db();
-    exec(db,
-         QStringLiteral("CREATE TABLE Nuclides (Nuclides_Num int, Full_Name text, T_sec double, T1_2 text)"));
+    TDbConnection db = open(File(QStringLiteral("Isotrove.sqlite")));
+    db.Execute(
+        QStringLiteral("CREATE TABLE Nuclides (Nuclides_Num int, Full_Name text, T_sec double, T1_2 text)"));
     const QStringList before = schemaDump(db);
-    EXPECT_TRUE(PrepareConnection(db, TSuiteBase::Isotrove).isEmpty());
+    EXPECT_TRUE(EnsureSchema(db, TSuiteBase::Isotrove).isEmpty());
     EXPECT_EQ(schemaDump(db), before);
-    EXPECT_EQ(db.record(QStringLiteral("Nuclides")).indexOf(QStringLiteral("EFormat")), -1);
+    EXPECT_EQ(db.Database().record(QStringLiteral("Nuclides")).indexOf(QStringLiteral("EFormat")), -1);
 }
 
 // The deletes of the modelling program and of the detector editor remove only main rows and rely
@@ -424,12 +386,11 @@ TEST_F(SuiteSchemaTest, CascadingDeletesRemoveDependentRowsOnly)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Delete.toStdString());
-        TestConnection conn(File(QStringLiteral("cascade%1.sqlite").arg(n++)));
-        QSqlDatabase db = conn.Db();
-        PrepareConnection(db, c.Base);
+        TDbConnection db = open(File(QStringLiteral("cascade%1.sqlite").arg(n++)));
+        EnsureSchema(db, c.Base);
         for (const QString& sql : fixtures.at(c.Base))
-            exec(db, sql);
-        exec(db, c.Delete);
+            db.Execute(sql);
+        db.Execute(c.Delete);
         for (const auto& [sql, expected] : c.Counts)
             EXPECT_EQ(count(db, sql), expected) << sql.toStdString();
     }
@@ -465,24 +426,21 @@ TEST_F(SuiteSchemaTest, KeysRefuseDuplicateAndOrphanRows)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Refused.toStdString());
-        TestConnection conn(File(QStringLiteral("keys%1.sqlite").arg(n++)));
-        QSqlDatabase db = conn.Db();
-        PrepareConnection(db, c.Base);
+        TDbConnection db = open(File(QStringLiteral("keys%1.sqlite").arg(n++)));
+        EnsureSchema(db, c.Base);
         for (const QString& sql : c.Setup)
-            exec(db, sql);
-        QSqlQuery q(db);
-        EXPECT_FALSE(q.exec(c.Refused));
+            db.Execute(sql);
+        EXPECT_THROW(db.Execute(c.Refused), EDatabaseError);
     }
 }
 
 TEST_F(SuiteSchemaTest, ConfigIdsAreNeverReused)
 {
-    TestConnection conn(File(QStringLiteral("Configs.sqlite")));
-    QSqlDatabase db = conn.Db();
-    PrepareConnection(db, TSuiteBase::Configs);
-    exec(db, QStringLiteral("INSERT INTO Config (ConfigName) VALUES ('a'), ('b')"));
-    exec(db, QStringLiteral("DELETE FROM Config WHERE ID = 2"));
-    exec(db, QStringLiteral("INSERT INTO Config (ConfigName) VALUES ('c')"));
+    TDbConnection db = open(File(QStringLiteral("Configs.sqlite")));
+    EnsureSchema(db, TSuiteBase::Configs);
+    db.Execute(QStringLiteral("INSERT INTO Config (ConfigName) VALUES ('a'), ('b')"));
+    db.Execute(QStringLiteral("DELETE FROM Config WHERE ID = 2"));
+    db.Execute(QStringLiteral("INSERT INTO Config (ConfigName) VALUES ('c')"));
     EXPECT_EQ(count(db, QStringLiteral("SELECT ID FROM Config WHERE ConfigName = 'c'")), 3);
 }
 
@@ -490,20 +448,19 @@ TEST_F(SuiteSchemaTest, FailureNamesTheFileAndLeavesTheDatabaseAsItWas)
 {
     const QString path = File(QStringLiteral("Objects.sqlite"));
     {
-        TestConnection c(path);
-        exec(c.Db(), QStringLiteral("CREATE TABLE Objects (N_Object int, Name text, N_Sample int)"));
+        TDbConnection db = open(path);
+        db.Execute(QStringLiteral("CREATE TABLE Objects (N_Object int, Name text, N_Sample int)"));
     }
     const QByteArray before = fileHash(path);
-    TestConnection readOnly(path, QStringLiteral("QSQLITE_OPEN_READONLY"));
-    QSqlDatabase db = readOnly.Db();
+    TDbConnection db = open(path, QStringLiteral("QSQLITE_OPEN_READONLY"));
     try {
-        PrepareConnection(db, TSuiteBase::Objects);
+        EnsureSchema(db, TSuiteBase::Objects);
         ADD_FAILURE() << "a read-only database must refuse the schema";
     } catch (const ESchemaError& e) {
         EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
     }
     EXPECT_EQ(fileHash(path), before);
-    EXPECT_EQ(db.record(QStringLiteral("Objects")).indexOf(QStringLiteral("N_Pattern")), -1);
+    EXPECT_EQ(db.Database().record(QStringLiteral("Objects")).indexOf(QStringLiteral("N_Pattern")), -1);
 }
 
 TEST_F(SuiteSchemaTest, BaseNamesAreFoundIgnoringCase)

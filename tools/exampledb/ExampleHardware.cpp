@@ -21,7 +21,7 @@ struct TLayer
 
 // Writes the Mat_Table row of one layer and its Element_Fractions and Matter_Table rows; key is
 // Det_N or Coll_N.
-void writeLayer(QSqlDatabase& db, const QString& key, int number, const TLayer& layer,
+void writeLayer(TDbConnection& db, const QString& key, int number, const TLayer& layer,
                 const TExampleMaterials& materials)
 {
     const TExampleMaterial m = materials.Get(QString::fromUtf8(layer.Material));
@@ -63,7 +63,7 @@ TRow dimensions(const QString& key, int number, std::initializer_list<std::pair<
 
 } // namespace
 
-void FillDetectors(QSqlDatabase& db, const TExampleMaterials& materials)
+void FillDetectors(TDbConnection& db, const TExampleMaterials& materials)
 {
     const QString det = QStringLiteral("Det_N");
     Insert(db, QStringLiteral("Detectors"),
@@ -127,7 +127,7 @@ void FillDetectors(QSqlDatabase& db, const TExampleMaterials& materials)
         writeLayer(db, det, NaiDetector, layer, materials);
 }
 
-void FillCollimators(QSqlDatabase& db, const TExampleMaterials& materials)
+void FillCollimators(TDbConnection& db, const TExampleMaterials& materials)
 {
     const QString coll = QStringLiteral("Coll_N");
     Insert(db, QStringLiteral("Collimators"),
@@ -155,7 +155,7 @@ void FillCollimators(QSqlDatabase& db, const TExampleMaterials& materials)
     Insert(db, QStringLiteral("Dimensions"), {{coll, NoCollimator}});
 }
 
-void FillAnalyzers(QSqlDatabase& db)
+void FillAnalyzers(TDbConnection& db)
 {
     Insert(db, QStringLiteral("Analyzer_Data"),
            {{QStringLiteral("N_Anal"), Analyzer},

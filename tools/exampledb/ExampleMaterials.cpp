@@ -1,6 +1,5 @@
 #include "ExampleMaterials.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -8,10 +7,10 @@
 
 namespace {
 
-[[noreturn]] void fail(const QSqlDatabase& db, const QString& what)
+[[noreturn]] void fail(const TDbConnection& db, const QString& what)
 {
     throw EExampleError(
-        QStringLiteral("Materials database %1: %2").arg(db.databaseName(), what).toStdString());
+        QStringLiteral("Materials database %1: %2").arg(db.Description(), what).toStdString());
 }
 
 } // namespace
@@ -19,12 +18,10 @@ namespace {
 TExampleMaterial TExampleMaterials::Get(const QString& longNameRu) const
 {
     TExampleMaterial m;
-    QSqlQuery q(FDb);
-    q.prepare(QStringLiteral(
-        "SELECT Number, LongNameRu, Density FROM Materials WHERE LongNameRu = ? ORDER BY Number"));
-    q.addBindValue(longNameRu);
-    if (!q.exec())
-        fail(FDb, q.lastError().text());
+    QSqlQuery q = FDb.Query(
+        QStringLiteral(
+            "SELECT Number, LongNameRu, Density FROM Materials WHERE LongNameRu = ? ORDER BY Number"),
+        {longNameRu});
     if (!q.next())
         fail(FDb, QStringLiteral("no material named \"%1\"").arg(longNameRu));
     m.Number = q.value(0).toInt();
@@ -33,12 +30,9 @@ TExampleMaterial TExampleMaterials::Get(const QString& longNameRu) const
     if (!(m.Density > 0))
         fail(FDb, QStringLiteral("material \"%1\" has no positive density").arg(longNameRu));
 
-    QSqlQuery c(FDb);
-    c.prepare(QStringLiteral("SELECT ElementNumber, ElementFraction FROM Compounds WHERE MaterialNumber = ? "
-                             "ORDER BY ElementNumber"));
-    c.addBindValue(m.Number);
-    if (!c.exec())
-        fail(FDb, c.lastError().text());
+    QSqlQuery c = FDb.Query(QStringLiteral("SELECT ElementNumber, ElementFraction FROM Compounds "
+                                           "WHERE MaterialNumber = ? ORDER BY ElementNumber"),
+                            {m.Number});
     double sum = 0;
     while (c.next()) {
         m.Elements.push_back({c.value(0).toInt(), c.value(1).toDouble()});

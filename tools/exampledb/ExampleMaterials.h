@@ -2,7 +2,8 @@
 // The materials of the example records, taken by their Russian long name (the name by which the
 // detector editor finds a library material) from a materials database.
 
-#include <QSqlDatabase>
+#include "DbConnection.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -31,13 +32,14 @@ struct TExampleMaterial
 class TExampleMaterials
 {
 public:
-    // Reads from the materials database open on db (tables Materials and Compounds).
-    explicit TExampleMaterials(QSqlDatabase db) : FDb(std::move(db)) {}
+    // Reads from the materials database open on db (tables Materials and Compounds), which must
+    // outlive this object.
+    explicit TExampleMaterials(TDbConnection& db) : FDb(db) {}
 
     // The material of that name; throws EExampleError when the database lacks it, has no
     // composition for it or gives it no positive density.
     TExampleMaterial Get(const QString& longNameRu) const;
 
 private:
-    QSqlDatabase FDb;
+    TDbConnection& FDb;
 };

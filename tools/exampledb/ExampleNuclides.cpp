@@ -39,7 +39,7 @@ struct TLineRow
 
 } // namespace
 
-void FillIsotrove(QSqlDatabase& db)
+void FillIsotrove(TDbConnection& db)
 {
     const TNuclideRow nuclides[] = {
         {1, "Am-241", "Am", 241, 95, 1.3652e10, "432.6 y", 0.6, 0, 0},

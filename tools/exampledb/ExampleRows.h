@@ -3,7 +3,8 @@
 
 #include "ExampleMaterials.h"
 
-#include <QSqlDatabase>
+#include "DbConnection.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -15,7 +16,7 @@ namespace Example {
 using TRow = std::vector<std::pair<QString, QVariant>>;
 
 // Inserts one row into table; throws EExampleError naming the table and the driver's error.
-void Insert(QSqlDatabase& db, const QString& table, const TRow& row);
+void Insert(TDbConnection& db, const QString& table, const TRow& row);
 
 // The water cylinder: water of radius 3.5 cm and the example's volume in a polyethylene beaker with
 // 1 mm walls and covers. Lengths in cm.
@@ -27,11 +28,11 @@ double BeakerHeight();
 // which is the point a configuration places: half the crystal, the gap to the cap and the cap.
 constexpr double HpgeFrontToCrystalCentre = 5.3 / 2 + 0.35 + 0.15;
 
-void FillDetectors(QSqlDatabase& db, const TExampleMaterials& materials);
-void FillCollimators(QSqlDatabase& db, const TExampleMaterials& materials);
-void FillAnalyzers(QSqlDatabase& db);
-void FillObjects(QSqlDatabase& db, const TExampleMaterials& materials);
-void FillConfigs(QSqlDatabase& db);
-void FillIsotrove(QSqlDatabase& db);
+void FillDetectors(TDbConnection& db, const TExampleMaterials& materials);
+void FillCollimators(TDbConnection& db, const TExampleMaterials& materials);
+void FillAnalyzers(TDbConnection& db);
+void FillObjects(TDbConnection& db, const TExampleMaterials& materials);
+void FillConfigs(TDbConnection& db);
+void FillIsotrove(TDbConnection& db);
 
 } // namespace Example

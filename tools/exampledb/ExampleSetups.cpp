@@ -90,7 +90,7 @@ struct TSampleRow
     bool Leaf;
 };
 
-void writeSample(QSqlDatabase& db, const TSampleRow& s)
+void writeSample(TDbConnection& db, const TSampleRow& s)
 {
     TRow sample{{QStringLiteral("N_Sample"), s.Id},
                 {QStringLiteral("Name_Sample"), QString::fromUtf8(s.Name)},
@@ -124,7 +124,7 @@ double BeakerHeight()
     return WaterHeight() + 2 * BeakerWall;
 }
 
-void FillObjects(QSqlDatabase& db, const TExampleMaterials& materials)
+void FillObjects(TDbConnection& db, const TExampleMaterials& materials)
 {
     const int air = materials.Get(QStringLiteral("Воздух")).Number;
     const int water = materials.Get(QStringLiteral("Вода")).Number;
@@ -174,7 +174,7 @@ void FillObjects(QSqlDatabase& db, const TExampleMaterials& materials)
                 {QStringLiteral("Enabled"), true}});
 }
 
-void FillConfigs(QSqlDatabase& db)
+void FillConfigs(TDbConnection& db)
 {
     // X, Y, Z: the crystal's centre in the object's frame (cm); the detector axis points at the
     // object's origin (Phi = Theta = 0). The point source lies 25 cm in front of the cap, below the

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 
 #include <iostream>
 
@@ -25,30 +24,24 @@ int main(int argc, char** argv)
     }
     const QString databases = QString::fromLocal8Bit(argv[1]);
     const QString program = QString::fromLocal8Bit(argv[2]);
-    const QString materialsFile =
-        QDir(databases).filePath(SuiteSchema::DatabaseFileName(TSuiteBase::Materials));
-    const QString connection = QStringLiteral("exampledb-materials");
-    int result = 0;
-    {
-        QSqlDatabase materialsDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        materialsDb.setDatabaseName(materialsFile);
-        materialsDb.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        try {
-            if (!QFileInfo::exists(materialsFile) || !materialsDb.open())
-                throw EExampleError("Cannot open the materials database " + materialsFile.toStdString() +
-                                    ": " + materialsDb.lastError().text().toStdString());
-            Example::WriteDatabases(databases, TExampleMaterials(materialsDb));
-            std::vector<TSuiteBase> bases;
-            for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
-                if (b.Owner != SuiteSchema::TBaseOwner::Materials)
-                    bases.push_back(b.Base);
-            SuiteLinks::WriteLinks(program, databases, bases);
-        } catch (const std::exception& e) {
-            std::cerr << "exampledb: " << e.what() << "\n";
-            result = 1;
-        }
-        materialsDb.close();
+    try {
+        TDbLink materialsLink;
+        materialsLink.DataSource =
+            QDir(databases).filePath(SuiteSchema::DatabaseFileName(TSuiteBase::Materials));
+        materialsLink.Options = QStringLiteral("QSQLITE_OPEN_READONLY");
+        if (!QFileInfo::exists(materialsLink.DataSource))
+            throw EExampleError("The materials database " + materialsLink.DataSource.toStdString() +
+                                " does not exist");
+        TDbConnection materials = TDbConnection::Open(materialsLink);
+        Example::WriteDatabases(databases, TExampleMaterials(materials));
+        std::vector<TSuiteBase> bases;
+        for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
+            if (b.Owner != SuiteSchema::TBaseOwner::Materials)
+                bases.push_back(b.Base);
+        SuiteLinks::WriteLinks(program, databases, bases);
+    } catch (const std::exception& e) {
+        std::cerr << "exampledb: " << e.what() << "\n";
+        return 1;
     }
-    QSqlDatabase::removeDatabase(connection);
-    return result;
+    return 0;
 }

@@ -1,78 +1,37 @@
 #include "ExampleDatabases.h"
+#include "DbLink.h"
 #include "SuiteLinks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
-#include <memory>
 #include <numbers>
 
 using SuiteSchema::TSuiteBase;
 
 namespace {
 
-// One SQLite connection, removed from Qt's registry when it goes.
-class Connection
-{
-public:
-    explicit Connection(const QString& file) : FName(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!QFileInfo::exists(file) || !db.open())
-            ADD_FAILURE() << "cannot open " << file.toStdString();
-    }
-    ~Connection()
-    {
-        QSqlDatabase::database(FName, false).close();
-        QSqlDatabase::removeDatabase(FName);
-    }
-    QSqlDatabase Db() const { return QSqlDatabase::database(FName, false); }
-
-private:
-    QString FName;
-};
-
-// The database file a link names: "Data Source=" relative to the link's folder or absolute.
-QString linkTarget(const QString& linkFile)
-{
-    QFile f(linkFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll()).trimmed();
-    const QString key = QStringLiteral("Data Source=");
-    const qsizetype at = text.indexOf(key);
-    if (!text.startsWith(QStringLiteral("Provider=SQLite;")) || at < 0)
-        return {};
-    return QFileInfo(linkFile).absoluteDir().absoluteFilePath(
-        text.mid(at + key.size()).section(QLatin1Char(';'), 0, 0));
-}
-
 // Every value of one column of a query, in row order.
-std::vector<QVariant> column(QSqlDatabase db, const QString& sql)
+std::vector<QVariant> column(TDbConnection& db, const QString& sql, const QVariantList& params = {})
 {
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    QSqlQuery q = db.Query(sql, params);
     std::vector<QVariant> values;
     while (q.next())
         values.push_back(q.value(0));
     return values;
 }
 
-double number(QSqlDatabase db, const QString& sql)
+double number(TDbConnection& db, const QString& sql, const QVariantList& params = {})
 {
-    const auto values = column(db, sql);
+    const auto values = column(db, sql, params);
     EXPECT_EQ(values.size(), 1u) << sql.toStdString();
     return values.empty() ? std::nan("") : values.front().toDouble();
 }
@@ -83,24 +42,33 @@ const QString kBuiltDatabases = QStringLiteral(SUITE_BIN_DIR "/Databases");
 class ExampleFolder : public ::testing::Test
 {
 protected:
+    // As the programs open them (bringing each to the schema).
     void OpenThroughLinks(const QString& programFolder)
+    {
+        for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
+            FDb.emplace(b.Base, SuiteLinks::OpenSuiteDatabase(programFolder, b.Base));
+    }
+    // Read-only, so that the tests leave the built folder as the build made it.
+    void ReadThroughLinks(const QString& programFolder)
     {
         for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
             // Programs name their links in their own letter case.
-            const QString link = SuiteLinks::FindLinkFile(programFolder, b.BaseName.toLower());
+            const QString link = FindLinkFile(programFolder, b.BaseName.toLower());
             ASSERT_FALSE(link.isEmpty())
                 << b.BaseName.toStdString() << " has no link in " << programFolder.toStdString();
-            FDb[b.Base] = std::make_unique<Connection>(linkTarget(link));
+            TDbLink target = ReadLinkFile(link);
+            target.Options = QStringLiteral("QSQLITE_OPEN_READONLY");
+            FDb.emplace(b.Base, TDbConnection::Open(target));
         }
     }
-    QSqlDatabase Db(TSuiteBase base) const { return FDb.at(base)->Db(); }
+    TDbConnection& Db(TSuiteBase base) { return FDb.at(base); }
 
-    std::map<TSuiteBase, std::unique_ptr<Connection>> FDb;
+    std::map<TSuiteBase, TDbConnection> FDb;
 };
 
 TEST_F(ExampleFolder, BuiltFolderOpensThroughTheLinksOfTheProgramFolder)
 {
-    OpenThroughLinks(QStringLiteral(SUITE_BIN_DIR));
+    ReadThroughLinks(QStringLiteral(SUITE_BIN_DIR));
     EXPECT_EQ(number(Db(TSuiteBase::Detectors), QStringLiteral("SELECT COUNT(*) FROM Detectors")), 2);
     EXPECT_GT(number(Db(TSuiteBase::Materials), QStringLiteral("SELECT COUNT(*) FROM Materials")), 0);
 }
@@ -115,8 +83,9 @@ TEST_F(ExampleFolder, FolderWrittenAnewOpensFromAProgramFolderElsewhere)
     ASSERT_TRUE(QFile::copy(QDir(kBuiltDatabases).filePath(QStringLiteral("Absorptions.sqlite")),
                             databases.filePath(QStringLiteral("Absorptions.sqlite"))));
     {
-        Connection materials(databases.filePath(QStringLiteral("Materials.sqlite")));
-        Example::WriteDatabases(databases.path(), TExampleMaterials(materials.Db()));
+        TDbConnection materials =
+            TDbConnection::OpenSQLite(databases.filePath(QStringLiteral("Materials.sqlite")));
+        Example::WriteDatabases(databases.path(), TExampleMaterials(materials));
     }
     std::vector<TSuiteBase> all;
     for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
@@ -126,7 +95,7 @@ TEST_F(ExampleFolder, FolderWrittenAnewOpensFromAProgramFolderElsewhere)
     OpenThroughLinks(program.path());
     for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
         for (const SuiteSchema::TTable& t : b.Tables)
-            EXPECT_FALSE(Db(b.Base).record(t.Name).isEmpty())
+            EXPECT_FALSE(Db(b.Base).Database().record(t.Name).isEmpty())
                 << b.BaseName.toStdString() << "." << t.Name.toStdString();
     EXPECT_EQ(number(Db(TSuiteBase::Configs), QStringLiteral("SELECT COUNT(*) FROM Config")), 2);
     // Nothing but the databases was written into the databases folder.
@@ -138,89 +107,110 @@ TEST_F(ExampleFolder, FolderWrittenAnewOpensFromAProgramFolderElsewhere)
 // its parameters and a material with a density and a composition.
 TEST_F(ExampleFolder, ConfigurationsAreCompleteForTheModellingChain)
 {
-    OpenThroughLinks(QStringLiteral(SUITE_BIN_DIR));
-    const QSqlDatabase configs = Db(TSuiteBase::Configs);
-    const QSqlDatabase detectors = Db(TSuiteBase::Detectors);
-    const QSqlDatabase collimators = Db(TSuiteBase::Collimators);
-    const QSqlDatabase objects = Db(TSuiteBase::Objects);
-    const QSqlDatabase materials = Db(TSuiteBase::Materials);
+    ReadThroughLinks(QStringLiteral(SUITE_BIN_DIR));
+    TDbConnection& detectors = Db(TSuiteBase::Detectors);
+    TDbConnection& collimators = Db(TSuiteBase::Collimators);
+    TDbConnection& objects = Db(TSuiteBase::Objects);
+    TDbConnection& materials = Db(TSuiteBase::Materials);
 
-    QSqlQuery c(configs);
-    ASSERT_TRUE(c.exec(
-        QStringLiteral("SELECT ID, Det_N, Col_N, Object_N, Source_N, X, Y, Z, Phi, Theta FROM Config")));
+    QSqlQuery c =
+        Db(TSuiteBase::Configs)
+            .Query(QStringLiteral("SELECT ID, Det_N, Col_N, Object_N, Source_N, X, Y, Z, Phi, Theta "
+                                  "FROM Config"));
     int seen = 0;
     while (c.next()) {
         ++seen;
         SCOPED_TRACE("Config " + c.value(0).toString().toStdString());
         for (int i = 5; i < 10; ++i)
             EXPECT_FALSE(c.value(i).isNull());
-        const QString det = c.value(1).toString(), coll = c.value(2).toString();
-        const QString object = c.value(3).toString(), group = c.value(4).toString();
+        const QVariant det = c.value(1), coll = c.value(2), object = c.value(3), group = c.value(4);
 
-        // Detector: its type, the dimension set of its type and five layers of complete composition.
+        // Detector: its type and the dimension set of its type.
         const QString type =
-            column(detectors, "SELECT Type FROM Detectors WHERE Det_N = " + det).at(0).toString();
+            column(detectors, QStringLiteral("SELECT Type FROM Detectors WHERE Det_N = ?"), {det})
+                .at(0)
+                .toString();
         const QString prefix =
             type == QStringLiteral("Coaxial") ? QStringLiteral("DC_") : QStringLiteral("DS_");
-        const QSqlRecord dims = detectors.record(QStringLiteral("Dimensions"));
-        QSqlQuery d(detectors);
-        ASSERT_TRUE(d.exec("SELECT * FROM Dimensions WHERE Det_N = " + det) && d.next());
+        const QSqlRecord dims = detectors.Database().record(QStringLiteral("Dimensions"));
+        QSqlQuery d = detectors.Query(QStringLiteral("SELECT * FROM Dimensions WHERE Det_N = ?"), {det});
+        ASSERT_TRUE(d.next());
         for (int i = 0; i < dims.count(); ++i) {
             if (dims.fieldName(i).startsWith(prefix)) {
                 EXPECT_GT(d.value(i).toDouble(), 0) << dims.fieldName(i).toStdString();
             }
         }
-        for (const QString& key : {QStringLiteral("Det_N = ") + det, QStringLiteral("Coll_N = ") + coll}) {
-            const QSqlDatabase db = key.startsWith(QLatin1Char('D')) ? detectors : collimators;
-            QSqlQuery layer(db);
-            ASSERT_TRUE(
-                layer.exec("SELECT Layer_N, Ro, N_elements FROM Mat_Table WHERE Ro IS NOT NULL AND " + key));
+        // Layers of the detector and of the collimator with material: complete compositions.
+        const std::pair<TDbConnection*, QVariant> owners[] = {{&detectors, det}, {&collimators, coll}};
+        for (const auto& [db, key] : owners) {
+            const QString keyColumn = db == &detectors ? QStringLiteral("Det_N") : QStringLiteral("Coll_N");
+            QSqlQuery layer =
+                db->Query(QStringLiteral(
+                              "SELECT Layer_N, Ro, N_elements FROM Mat_Table WHERE Ro IS NOT NULL AND %1 = ?")
+                              .arg(keyColumn),
+                          {key});
             while (layer.next()) {
-                const QString where = key + " AND Layer_N = " + layer.value(0).toString();
                 EXPECT_GT(layer.value(1).toDouble(), 0);
-                const auto elements =
-                    column(db, "SELECT Element FROM Element_Fractions WHERE " + where + " ORDER BY Element");
+                const QString where =
+                    QStringLiteral(" FROM Element_Fractions WHERE %1 = ? AND Layer_N = ?").arg(keyColumn);
+                const auto elements = column(
+                    *db, QStringLiteral("SELECT Element") + where + QStringLiteral(" ORDER BY Element"),
+                    {key, layer.value(0)});
                 ASSERT_EQ(elements.size(), layer.value(2).toUInt());
                 for (std::size_t i = 0; i < elements.size(); ++i)
                     EXPECT_EQ(elements[i].toUInt(), i);
-                EXPECT_NEAR(number(db, "SELECT SUM(Fractions) FROM Element_Fractions WHERE " + where), 1.0,
-                            1e-9);
+                EXPECT_NEAR(
+                    number(*db, QStringLiteral("SELECT SUM(Fractions)") + where, {key, layer.value(0)}), 1.0,
+                    1e-9);
             }
         }
-        EXPECT_EQ(column(collimators, "SELECT Type FROM Collimators WHERE Coll_N = " + coll).size(), 1u);
+        EXPECT_EQ(column(collimators, QStringLiteral("SELECT Type FROM Collimators WHERE Coll_N = ?"), {coll})
+                      .size(),
+                  1u);
 
         // Object: every sample of its tree has parameters and a material of the materials database.
         std::vector<QVariant> pending =
-            column(objects, "SELECT N_Sample FROM Objects WHERE N_Object = " + object);
+            column(objects, QStringLiteral("SELECT N_Sample FROM Objects WHERE N_Object = ?"), {object});
         ASSERT_EQ(pending.size(), 1u);
         int cells = 0;
         bool emits = false;
         while (!pending.empty()) {
-            const QString s = pending.back().toString();
+            const QVariant s = pending.back();
             pending.pop_back();
             ++cells;
-            EXPECT_EQ(
-                column(objects, "SELECT SampleParam1 FROM SampleParameters WHERE N_Sample = " + s).size(),
-                1u);
-            const QString matter =
-                column(objects, "SELECT N_Matter FROM Sample WHERE N_Sample = " + s).at(0).toString();
-            EXPECT_GT(number(materials, "SELECT Density FROM Materials WHERE Number = " + matter), 0);
+            EXPECT_EQ(column(objects,
+                             QStringLiteral("SELECT SampleParam1 FROM SampleParameters WHERE N_Sample = ?"),
+                             {s})
+                          .size(),
+                      1u);
+            const QVariant matter =
+                column(objects, QStringLiteral("SELECT N_Matter FROM Sample WHERE N_Sample = ?"), {s}).at(0);
+            EXPECT_GT(
+                number(materials, QStringLiteral("SELECT Density FROM Materials WHERE Number = ?"), {matter}),
+                0);
             EXPECT_FALSE(
-                column(materials, "SELECT ElementNumber FROM Compounds WHERE MaterialNumber = " + matter)
+                column(materials,
+                       QStringLiteral("SELECT ElementNumber FROM Compounds WHERE MaterialNumber = ?"),
+                       {matter})
                     .empty());
             for (const QVariant& child :
-                 column(objects, "SELECT N_SampleComponent FROM SampleComponents WHERE N_Sample = " + s))
+                 column(objects,
+                        QStringLiteral("SELECT N_SampleComponent FROM SampleComponents WHERE N_Sample = ?"),
+                        {s}))
                 pending.push_back(child);
-            const auto spectra =
-                column(objects, "SELECT N_EnergySpectrum FROM Source WHERE N_Source = " + group +
-                                    " AND N_Sample = " + s);
+            const auto spectra = column(
+                objects,
+                QStringLiteral("SELECT N_EnergySpectrum FROM Source WHERE N_Source = ? AND N_Sample = ?"),
+                {group, s});
             if (!spectra.empty()) {
                 emits = true;
-                EXPECT_EQ(column(objects,
-                                 "SELECT EnergySpectrum FROM SampleEnergySpectrum WHERE N_EnergySpectrum = " +
-                                     spectra.front().toString())
-                              .size(),
-                          1u);
+                EXPECT_EQ(
+                    column(objects,
+                           QStringLiteral(
+                               "SELECT EnergySpectrum FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"),
+                           {spectra.front()})
+                        .size(),
+                    1u);
             }
         }
         EXPECT_GE(cells, 2);
@@ -232,8 +222,8 @@ TEST_F(ExampleFolder, ConfigurationsAreCompleteForTheModellingChain)
 // The source lines and the water volume carry the values the example promises.
 TEST_F(ExampleFolder, SourceLinesAndWaterVolumeHaveTheirValues)
 {
-    OpenThroughLinks(QStringLiteral(SUITE_BIN_DIR));
-    const QSqlDatabase objects = Db(TSuiteBase::Objects);
+    ReadThroughLinks(QStringLiteral(SUITE_BIN_DIR));
+    TDbConnection& objects = Db(TSuiteBase::Objects);
     const QString text =
         column(objects, QStringLiteral("SELECT EnergySpectrum FROM SampleEnergySpectrum")).at(0).toString();
     std::vector<std::pair<double, double>> lines;
@@ -255,13 +245,12 @@ TEST_F(ExampleFolder, SourceLinesAndWaterVolumeHaveTheirValues)
         EXPECT_DOUBLE_EQ(lines[i].first, expected[i].first);
         EXPECT_NEAR(lines[i].second, expected[i].second, 5e-4 * expected[i].second);
     }
-    QSqlQuery water(objects);
-    ASSERT_TRUE(
-        water.exec(QStringLiteral("SELECT SampleParam1, SampleParam2 FROM SampleParameters WHERE N_Sample = "
-                                  "(SELECT N_SampleComponent FROM SampleComponents WHERE N_Sample = "
-                                  "(SELECT N_Sample FROM Objects WHERE N_Object = %1))")
-                       .arg(Example::WaterObject)) &&
-        water.next());
+    QSqlQuery water = objects.Query(
+        QStringLiteral("SELECT SampleParam1, SampleParam2 FROM SampleParameters WHERE N_Sample = "
+                       "(SELECT N_SampleComponent FROM SampleComponents WHERE N_Sample = "
+                       "(SELECT N_Sample FROM Objects WHERE N_Object = ?))"),
+        {Example::WaterObject});
+    ASSERT_TRUE(water.next());
     const double height = water.value(0).toDouble(), radius = water.value(1).toDouble();
     EXPECT_NEAR(std::numbers::pi * radius * radius * height, Example::WaterVolume, 1e-9);
 }
@@ -269,8 +258,11 @@ TEST_F(ExampleFolder, SourceLinesAndWaterVolumeHaveTheirValues)
 // The materials come from the materials database; a name it lacks is an error naming the material.
 TEST(ExampleMaterials, MissingMaterialIsAnErrorNamingIt)
 {
-    Connection materials(kBuiltDatabases + QStringLiteral("/Materials.sqlite"));
-    const TExampleMaterials source(materials.Db());
+    TDbLink link;
+    link.DataSource = kBuiltDatabases + QStringLiteral("/Materials.sqlite");
+    link.Options = QStringLiteral("QSQLITE_OPEN_READONLY");
+    TDbConnection materials = TDbConnection::Open(link);
+    const TExampleMaterials source(materials);
     const TExampleMaterial lead = source.Get(QStringLiteral("Свинец"));
     ASSERT_EQ(lead.Elements.size(), 1u);
     EXPECT_EQ(lead.Elements.front().Z, 82);
