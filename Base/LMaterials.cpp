@@ -1,5 +1,11 @@
 #include "LMaterials.h"
 
+#include "NumberFormat.h"
+#include "TextCodec.h"
+#include "TextWords.h"
+
+#include <QFile>
+
 #include <cmath>
 
 namespace {
@@ -345,6 +351,75 @@ QString TMaterial::SaveToString(TLanguage language) const
     return QString::fromStdString(SaveToSuperObject(language).dump(-1, ' ', false));
 }
 
+void TMaterial::LoadFromDat(const QString& line)
+{
+    const TFormatSettings settings; // decimal point '.'
+    const QStringList words = SplitWords(line, u";");
+    const double density = StrToFloat(words.value(3).trimmed(), settings);
+    std::vector<std::unique_ptr<TElement>> added;
+    const qsizetype n = words.size();
+    for (qsizetype i = 4;; i += 2) {
+        int z = 0;
+        double fraction = 0;
+        if (!TryStrToInt(words.value(i).trimmed(), z))
+            z = 0;
+        if (!TryStrToFloat(words.value(i + 1).trimmed(), fraction, settings))
+            fraction = 0;
+        if (z <= 0)
+            break;
+        added.push_back(std::make_unique<TElement>(QString(), QString(), QString(), z, 0, fraction));
+        if (i + 3 >= n)
+            break;
+    }
+    FNumber = -1;
+    FChange.Clear();
+    FShortNameEn = FShortNameRu = words.value(0).trimmed();
+    const QString formula = words.value(1).trimmed();
+    if (formula != QStringLiteral("-"))
+        FFormula = formula;
+    const QString longName = words.value(2).trimmed();
+    if (longName != QStringLiteral("-"))
+        FLongNameEn = FLongNameRu = longName;
+    FDensity = density;
+    for (auto& e : added)
+        FElements.push_back(std::move(e));
+}
+
+bool TMaterial::LoadFromInFile(const QString& materialField, const QString& densityField, const QString& elCountField,
+                               const QString& zField, const QString& fractionField, const QStringList& inFile)
+{
+    // Names are the text before '=' as written (an indexed name ends in one blank); values are trimmed.
+    auto value = [&](const QString& name) {
+        for (const QString& line : inFile) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1).trimmed();
+        }
+        return QString();
+    };
+    const TFormatSettings settings;
+    FNumber = -1;
+    FChange.Clear();
+    try {
+        const QString name = value(materialField);
+        FShortNameEn = FShortNameRu = FLongNameEn = FLongNameRu = name;
+        FDensity = StrToFloat(value(densityField), settings);
+        FElements.clear();
+        const int count = StrToIntDef(value(elCountField), 0);
+        for (int i = 0; i < count; ++i) {
+            const QString index = QStringLiteral("[%1] ").arg(i);
+            const QString zText = value(zField + index);
+            const int z = StrToInt(zText);
+            const double fraction = StrToFloat(value(fractionField + index), settings);
+            FElements.push_back(std::make_unique<TElement>(zText, QString(), QString(), z, 0, fraction));
+        }
+    } catch (const EConvertError&) {
+        return false;
+    }
+    CalcAbsorption();
+    return true;
+}
+
 bool SameComposition(const TMaterial* a, const TMaterial* b, double tolerance)
 {
     if (!a || !b || a->ElementCount() != b->ElementCount())
@@ -455,6 +530,23 @@ void TMaterialList::GetMaterials(QStringList& names, const QString& language) co
     const bool russian = language == QStringLiteral("Russian");
     for (const auto& m : FMaterials)
         names << (russian ? m->ShortNameRu() : m->ShortNameEn());
+}
+
+void TMaterialList::LoadFromDat(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EMaterialError(("Cannot read " + fileName + ": " + file.errorString()).toStdString());
+    const QString text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        auto m = std::make_unique<TMaterial>();
+        m->LoadFromDat(line);
+        FMaterials.push_back(std::move(m));
+    }
 }
 
 void TMaterialList::CorrectElements(TDbConnection& db, TDbConnection* dbAbs)

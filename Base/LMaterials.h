@@ -27,6 +27,12 @@
 #include <stdexcept>
 #include <vector>
 
+// A materials file that cannot be read; the message names it.
+class EMaterialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 enum class TLanguage { lnRussian, lnEnglish };
 enum class TMaterialChange { mchProperty, mchElements };
 // How much of a material a database load fills.
@@ -184,6 +190,17 @@ public:
     // True when the text parses as a JSON object with "Name", "Ro" and "Compound".
     static bool ValidMaterial(const QString& description);
 
+    // One line of a .dat file: "short name;formula;long name;density;Z;fraction;Z;fraction..."
+    // (runs of ';' count as one; "-" for no formula or long name, which then stay as they were).
+    // Elements carry only Z and fraction. EConvertError for a density that is not a number; the
+    // material is then unchanged.
+    void LoadFromDat(const QString& line);
+    // A material from the name=value lines of a detector .in file: the name, the density, the
+    // element count and, per element i, "<zField>[i] " and "<fractionField>[i] ". False when a
+    // number does not convert (the elements read so far stay).
+    bool LoadFromInFile(const QString& materialField, const QString& densityField, const QString& elCountField,
+                        const QString& zField, const QString& fractionField, const QStringList& inFile);
+
     // Database storage (LMaterialsDB.cpp).
     bool LoadFromDB(const QString& name, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections);
     bool LoadFromDB(int number, TDbConnection& db, TDbConnection* dbAbs, bool additionalSections);
@@ -256,6 +273,10 @@ public:
     // Short names in list order: Russian for "Russian", English otherwise.
     void GetMaterials(QStringList& names, const QString& language) const;
     void CorrectElements(TDbConnection& db, TDbConnection* dbAbs);
+    // Appends a material per line of a .dat file (blank lines skipped); nothing when the file does
+    // not exist. EConvertError from a line stops the load (materials read before stay);
+    // EMaterialError when the file exists but cannot be read.
+    void LoadFromDat(const QString& fileName);
 
     // Database storage (LMaterialsDB.cpp).
     void LoadFromDB(TDbConnection& db, TDbConnection* dbAbs, TLanguage language, TMaterialInfo info);

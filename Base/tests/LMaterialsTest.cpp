@@ -1,5 +1,7 @@
 #include "LMaterials.h"
 
+#include "NumberFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +172,60 @@ TEST(MaterialList, LookupsByNameAndComposition)
     ASSERT_TRUE(taken);
     EXPECT_EQ(list.MaterialCount(), 0);
     EXPECT_EQ(copy.MaterialCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MaterialText, DatLines)
+{
+    TMaterial water;
+    water.SetLongNameEn(QStringLiteral("kept"));
+    water.LoadFromDat(QStringLiteral("Water; H2O; -; 1.0; 1; 0.111; 8; 0.889\r"));
+    EXPECT_EQ(water.ShortNameEn(), QStringLiteral("Water"));
+    EXPECT_EQ(water.ShortNameRu(), QStringLiteral("Water"));
+    EXPECT_EQ(water.Formula(), QStringLiteral("H2O"));
+    EXPECT_EQ(water.LongNameEn(), QStringLiteral("kept"));
+    EXPECT_EQ(water.Density(), 1.0);
+    ASSERT_EQ(water.ElementCount(), 2);
+    EXPECT_EQ(water.GetElement(1)->Number(), 8);
+    EXPECT_EQ(water.GetElement(1)->Part(), 0.889);
+    EXPECT_TRUE(water.MaterialChanges().Empty());
+
+    TMaterial none;
+    none.LoadFromDat(QStringLiteral("X;;-;-;2;0;0.5;8;0.5"));
+    EXPECT_EQ(none.ElementCount(), 0);
+    EXPECT_EQ(none.Density(), 2);
+
+    TMaterial bad;
+    bad.SetShortNameEn(QStringLiteral("before"));
+    EXPECT_THROW(bad.LoadFromDat(QStringLiteral("Lead;Pb;-;heavy;82;1")), EConvertError);
+    EXPECT_EQ(bad.ShortNameEn(), QStringLiteral("before"));
+}
+
+TEST(MaterialText, InFileFields)
+{
+    const QStringList in = {QStringLiteral("Material=Concrete"), QStringLiteral("DENSITY=2.3"),
+                            QStringLiteral("Count= 2"),          QStringLiteral("Z[0] =8"),
+                            QStringLiteral("W[0] =0.53"),        QStringLiteral("Z[1] = 14"),
+                            QStringLiteral("W[1] =0.47")};
+    TMaterial m;
+    ASSERT_TRUE(m.LoadFromInFile(QStringLiteral("material"), QStringLiteral("Density"), QStringLiteral("Count"),
+                                 QStringLiteral("Z"), QStringLiteral("W"), in));
+    EXPECT_EQ(m.LongNameRu(), QStringLiteral("Concrete"));
+    EXPECT_EQ(m.Density(), 2.3);
+    ASSERT_EQ(m.ElementCount(), 2);
+    EXPECT_EQ(m.GetElement(1)->Number(), 14);
+    EXPECT_EQ(m.GetElement(1)->ElementName(), QStringLiteral("14"));
+    EXPECT_EQ(m.GetElement(1)->Part(), 0.47);
+
+    QStringList broken = in;
+    broken[6] = QStringLiteral("W[1] =much");
+    TMaterial partial;
+    EXPECT_FALSE(partial.LoadFromInFile(QStringLiteral("Material"), QStringLiteral("Density"), QStringLiteral("Count"),
+                                        QStringLiteral("Z"), QStringLiteral("W"), broken));
+    EXPECT_EQ(partial.ElementCount(), 1);
 }
 
 } // namespace
