@@ -8,12 +8,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double KeVPerMeV = 1000;
-// Tolerance of the composition comparisons of the list (relative to the list material's fraction).
-constexpr double CompositionTolerance = 0.001;
-
 bool SameTextAscii(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
@@ -29,6 +23,13 @@ bool SameTextAscii(const QString& a, const QString& b)
     }
     return true;
 }
+
+namespace {
+
+constexpr double KeVPerMeV = 1000;
+// Tolerance of the composition comparisons of the list (relative to the list material's fraction).
+constexpr double CompositionTolerance = 0.001;
+
 
 // The value of one element's table at the grid energy (MeV) for the grid line's edge flag. When the
 // element has no line answering that flag (it has a plain line exactly there, or an edge of another

@@ -240,6 +240,9 @@ private:
     QVariant FAdditionalParam;
 };
 
+// Equal texts when ASCII letters are compared without regard to case (other characters exactly).
+bool SameTextAscii(const QString& a, const QString& b);
+
 // Same elements by atomic number, and every fraction of a within tolerance (relative to a's
 // fraction) of b's; a zero fraction in a matches any. False when either is null.
 bool SameComposition(const TMaterial* a, const TMaterial* b, double tolerance);

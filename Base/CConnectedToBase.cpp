@@ -1,0 +1,125 @@
+#include "CConnectedToBase.h"
+
+#include "AppPaths.h"
+#include "MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class THeadlessChooser final : public IDatabaseChooser {
+public:
+    QString ChooseDatabaseFile(const QString&, const QString&) override { return {}; }
+    void EditLink(const QString&) override {}
+};
+
+THeadlessChooser HeadlessChooser;
+IDatabaseChooser* CurrentChooser = &HeadlessChooser;
+
+const QString DatabaseExtension = QStringLiteral(".sqlite");
+
+struct TFound {
+    TDatabaseFileKind Kind = TDatabaseFileKind::None;
+    QString Path;
+};
+
+// The link, else the database file of that base name in the folder (empty: the current folder).
+TFound LookIn(const QString& folder, const QString& bName)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    const QString link = FindLinkFile(dir, bName);
+    if (!link.isEmpty())
+        return {TDatabaseFileKind::Link, link};
+    const QString file = QDir(dir).filePath(bName + DatabaseExtension);
+    if (QFileInfo::exists(file))
+        return {TDatabaseFileKind::Database, file};
+    return {};
+}
+
+TDbLink LinkOf(const TFound& found)
+{
+    if (found.Kind == TDatabaseFileKind::Link)
+        return ReadLinkFile(found.Path);
+    TDbLink link;
+    link.Provider = TDbProvider::SQLite;
+    link.DataSource = QFileInfo(found.Path).absoluteFilePath();
+    return link;
+}
+
+bool TryOpen(const TFound& found, std::optional<TDbConnection>& connection)
+{
+    try {
+        connection.emplace(TDbConnection::Open(LinkOf(found)));
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+IDatabaseChooser* SetDatabaseChooser(IDatabaseChooser* chooser)
+{
+    IDatabaseChooser* old = CurrentChooser == &HeadlessChooser ? nullptr : CurrentChooser;
+    CurrentChooser = chooser ? chooser : &HeadlessChooser;
+    return old;
+}
+
+QString& GlobalRegKey()
+{
+    static QString key;
+    return key;
+}
+
+TDatabaseFileKind ClassifyDatabaseFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("udl"))
+        return TDatabaseFileKind::Link;
+    if (suffix == QStringLiteral("sqlite") || suffix == QStringLiteral("sqlite3") || suffix == QStringLiteral("db"))
+        return TDatabaseFileKind::Database;
+    return TDatabaseFileKind::None;
+}
+
+bool ConnectToBase(QString& bName, QString& dir, const QString& password, const QString& regKey,
+                   std::optional<TDbConnection>& connection, bool silent)
+{
+    Q_UNUSED(password);
+    const QString caption = QStringLiteral("Connection");
+    TFound found = LookIn(dir, bName);
+    if (found.Kind == TDatabaseFileKind::None) {
+        const QString folder =
+            ReadRegistryValue(regKey + QStringLiteral("\\DataBase"), QStringLiteral("Directory")).toString();
+        if (!folder.isEmpty())
+            found = LookIn(folder, bName);
+    }
+    if (found.Kind == TDatabaseFileKind::None && !silent) {
+        const QString chosen = CurrentChooser->ChooseDatabaseFile(
+            QStringLiteral("Select database file or udl file for %1.mdb").arg(bName),
+            QStringLiteral("Database file (*.sqlite *.sqlite3 *.db);;Universal data link file (*.udl)"));
+        const TDatabaseFileKind kind = chosen.isEmpty() ? TDatabaseFileKind::None : ClassifyDatabaseFile(chosen);
+        if (kind != TDatabaseFileKind::None) {
+            found = {kind, chosen};
+            const QFileInfo info(chosen);
+            dir = info.absolutePath();
+            bName = info.fileName().section(u'.', 0, 0);
+        }
+    }
+    if (found.Kind == TDatabaseFileKind::None) {
+        if (!silent)
+            MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName));
+        return false;
+    }
+
+    connection.reset();
+    bool open = TryOpen(found, connection);
+    if (!open && found.Kind == TDatabaseFileKind::Link && !silent) {
+        MessageBox::Information(caption, QStringLiteral("Please, check parameters for %1.mdb connection!").arg(bName));
+        CurrentChooser->EditLink(found.Path);
+        open = TryOpen(found, connection);
+    }
+    if (!open && !silent)
+        MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName));
+    return open;
+}

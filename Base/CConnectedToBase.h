@@ -1,0 +1,47 @@
+#pragma once
+// Opening a database of the suite's databases folder by its base name ("Materials"): a link file
+// (<name>.udl) or a SQLite database file (<name>.sqlite) beside the program, else in the folder of
+// the suite's registry value "\DataBase" "Directory", else a file the user chooses. Library code
+// shows no window: the file choice and the editing of a link that does not connect go through a
+// chooser the program installs (none: the user cancels), messages through the platform's
+// MessageBox. A chosen file is classified by its extension; no program is launched on it.
+
+#include "DbConnection.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the user is asked while a database is being connected.
+class IDatabaseChooser {
+public:
+    virtual ~IDatabaseChooser() = default;
+    // A database or link file chosen in an open-file dialog with that title and filter (Qt filter
+    // form); empty when cancelled.
+    virtual QString ChooseDatabaseFile(const QString& title, const QString& filter) = 0;
+    // Lets the user correct the parameters of the link file; returns when done.
+    virtual void EditLink(const QString& linkFile) = 0;
+};
+
+// The chooser ConnectToBase asks (not owned); nullptr restores the headless one, which cancels.
+// Returns the previous one.
+IDatabaseChooser* SetDatabaseChooser(IDatabaseChooser* chooser);
+
+// The suite's registry key path, empty unless the program sets it; "\DataBase" is appended to it.
+QString& GlobalRegKey();
+
+// The kinds of file a database may be given as.
+enum class TDatabaseFileKind { None, Link, Database };
+// By extension, letter case ignored: .udl a link; .sqlite, .sqlite3 and .db a SQLite database.
+// Access files (.mdb, .accdb) cannot be opened here and are None, like anything else.
+TDatabaseFileKind ClassifyDatabaseFile(const QString& path);
+
+// Connects connection to the database bName (a base name without extension) found in dir (may be
+// empty: the current folder), then in the registry's database folder, then, unless silent, in a
+// file the user chooses (bName and dir then become the chosen file's base name, up to its first
+// '.', and folder). A link that does not connect is, unless silent, shown to the user for editing
+// and tried once more. Returns whether connection is open; unless silent a failure is reported
+// ("Error connection to %s.mdb database"). Never throws for a database that cannot be opened.
+// The password is kept for the callers' sake: SQLite files have none.
+bool ConnectToBase(QString& bName, QString& dir, const QString& password, const QString& regKey,
+                   std::optional<TDbConnection>& connection, bool silent);

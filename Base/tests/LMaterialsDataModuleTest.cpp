@@ -1,0 +1,136 @@
+#include "LMaterialsDataModule.h"
+
+#include "LMaterials.h"
+#include "MessageBox.h"
+#include "MaterialsTestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A program folder holding the generated databases (copies) with their links.
+class TProgramFolder {
+public:
+    explicit TProgramFolder(bool withAbsorptions = true)
+    {
+        QDir(FDir.path()).mkdir(QStringLiteral("Databases"));
+        for (const char* base : {"Materials", "Absorptions"}) {
+            if (!withAbsorptions && QString::fromLatin1(base) == QStringLiteral("Absorptions"))
+                continue;
+            const QString name = QString::fromLatin1(base);
+            const QString file = FDir.filePath(QStringLiteral("Databases/") + name + QStringLiteral(".sqlite"));
+            QFile::copy(GeneratedDatabase(name), file);
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            TDbLink link;
+            link.DataSource = file;
+            WriteLinkFile(FDir.filePath(name + QStringLiteral(".udl")), link);
+        }
+    }
+    QString Path() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Water's mass attenuation coefficient (cm2/g), NIST tabulation log-log interpolated.
+double NistWater(double energyKeV)
+{
+    const double e = energyKeV / 1000;
+    auto loglog = [e](double e0, double m0, double e1, double m1) {
+        return std::exp(std::log(m0) + (std::log(m1) - std::log(m0)) * std::log(e / e0) / std::log(e1 / e0));
+    };
+    return e < 1 ? loglog(0.6, 8.956e-2, 0.8, 7.865e-2) : loglog(1.25, 6.323e-2, 1.5, 5.754e-2);
+}
+
+TEST(MaterialsData, WaterAttenuationThroughTheModuleMatchesXcom)
+{
+    TProgramFolder folder;
+    TMaterialsData data;
+    ASSERT_EQ(data.OpenDatabase(folder.Path()), 0);
+    ASSERT_NE(data.absConnection(), data.matConnection());
+    for (const char* name : {"Вода", "Water", R"({"Name":"W","Ro":1,"Compound":[{"1":0.111894},{"O":0.888106}]})"}) {
+        TLinesList table;
+        ASSERT_TRUE(data.GetSection(QString::fromUtf8(name), &table)) << name;
+        for (double e : {661.66, 1332.5})
+            EXPECT_NEAR(table.InterpolateSection(e), NistWater(e), 0.005 * NistWater(e)) << name << " " << e;
+    }
+}
+
+TEST(MaterialsData, LookupsByNameAndNumber)
+{
+    TProgramFolder folder;
+    TMaterialsData data;
+    ASSERT_EQ(data.OpenDatabase(folder.Path()), 0);
+
+    TNumberedNames names;
+    data.GetMaterials(names, QStringLiteral("Russian"), false);
+    ASSERT_GT(names.size(), 10u);
+    EXPECT_EQ(names[0].Name, QStringLiteral("not essential"));
+    for (std::size_t i = 2; i < names.size(); ++i)
+        EXPECT_LE(names[i - 1].Name, names[i].Name);
+    const int lead = data.GetMaterialNumber(QString::fromUtf8("Свинец"));
+    EXPECT_NE(std::find(names.begin(), names.end(), TNumberedName{QString::fromUtf8("Свинец"), lead}), names.end());
+    EXPECT_EQ(data.GetMaterialNumber(QStringLiteral("Lead")), lead);
+    EXPECT_EQ(data.GetMaterialName(lead), QStringLiteral("Lead"));
+    EXPECT_EQ(data.MaterialShortName(lead, QStringLiteral("Russian")), QString::fromUtf8("Свинец"));
+    EXPECT_EQ(data.MaterialShortName(QStringLiteral("Sodium iodide"), QStringLiteral("Russian")),
+              QString::fromUtf8("Йодид натрия"));
+    EXPECT_TRUE(data.HasMaterial(QStringLiteral("Lead")));
+    EXPECT_FALSE(data.HasMaterial(QStringLiteral("Unobtainium")));
+    EXPECT_EQ(data.GetElementNumber(QStringLiteral("Ge")), 32);
+    EXPECT_EQ(data.GetElementNumber(QStringLiteral("Ge' OR '1'='1")), -1);
+
+    // A name shared by two rows is no answer.
+    TMaterial twin;
+    twin.SetShortNameRu(QStringLiteral("Twin"));
+    twin.SetShortNameEn(QStringLiteral("Lead"));
+    twin.SaveCopyToDB(*data.matConnection());
+    EXPECT_EQ(data.GetMaterialNumber(QStringLiteral("Lead")), -1);
+
+    TNumberedNames elements;
+    data.GetElements(elements);
+    ASSERT_EQ(elements.size(), 100u);
+    EXPECT_EQ(elements[81], (TNumberedName{QStringLiteral("Pb"), 82}));
+
+    double density = -5;
+    EXPECT_FALSE(data.GetMaterialDensity(QStringLiteral("Unobtainium"), density));
+    EXPECT_EQ(density, -5);
+    EXPECT_TRUE(data.GetMaterialDensity(QStringLiteral("NOT ESSENTIAL"), density));
+    EXPECT_EQ(density, -5);
+    EXPECT_TRUE(data.GetMaterialDensity(QStringLiteral("Germanium"), density));
+    EXPECT_NEAR(density, 5.323, 1e-9);
+
+    TLinesList table;
+    table.AddLine(1, 1, 1);
+    EXPECT_TRUE(data.GetSection(QStringLiteral("not essential"), &table));
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_TRUE(data.GetSection(QString(), &table));
+    EXPECT_FALSE(data.GetSection(QStringLiteral("Unobtainium"), &table));
+    EXPECT_FALSE(data.GetSection(QStringLiteral("Water"), nullptr));
+}
+
+TEST(MaterialsData, MissingAbsorptionDatabaseFallsBackToTheMaterialsOne)
+{
+    TProgramFolder folder(false);
+    TMessageRecorder messages;
+    TMaterialsData data;
+    EXPECT_EQ(data.OpenDatabase(folder.Path()), 0);
+    EXPECT_EQ(data.absConnection(), data.matConnection());
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Database Absorptions connection error")});
+    TLinesList table;
+    ASSERT_TRUE(data.GetSection(QStringLiteral("Water"), &table));
+    EXPECT_GT(table.Count(), 50);
+
+    data.CloseDatabase();
+    EXPECT_FALSE(data.OpenedDatabase());
+    EXPECT_THROW(data.GetMaterialNumber(QStringLiteral("Water")), EDatabaseError);
+    EXPECT_FALSE(data.GetSection(QStringLiteral("Water"), &table));
+}
+
+} // namespace
