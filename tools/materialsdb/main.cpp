@@ -6,6 +6,7 @@
 #include "ElementNames.h"
 #include "LabMaterials.h"
 #include "MaterialsDbWriter.h"
+#include "SuiteLinks.h"
 #include "XcomTable.h"
 
 #include <xraylib.h>
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -41,20 +41,6 @@ std::vector<TXcomTable> LoadElementTables(const fs::path& folder)
     return tables;
 }
 
-// A link file names its database relative to the link's own folder.
-void WriteLink(const fs::path& link, const fs::path& database)
-{
-    const fs::path relative = fs::relative(database, link.parent_path());
-    const fs::path temporary = link.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "Provider=SQLite;Data Source=" << relative.generic_string() << "\n";
-        if (!out)
-            throw std::runtime_error("Cannot write " + temporary.string());
-    }
-    fs::rename(temporary, link);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,8 +59,8 @@ int main(int argc, char** argv)
         WriteMaterialsDatabase(databases / "Materials.sqlite", tables, materials);
         WriteAbsorptionsDatabase(databases / "Absorptions.sqlite", tables);
         fs::create_directories(links);
-        WriteLink(links / "Materials.udl", databases / "Materials.sqlite");
-        WriteLink(links / "Absorptions.udl", databases / "Absorptions.sqlite");
+        SuiteLinks::WriteLinks(QString::fromStdString(links.string()), QString::fromStdString(databases.string()),
+                               {SuiteSchema::TSuiteBase::Materials, SuiteSchema::TSuiteBase::Absorptions});
     } catch (const std::exception& e) {
         std::cerr << "materialsdb: " << e.what() << "\n";
         return 1;
