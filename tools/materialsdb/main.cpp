@@ -9,8 +9,6 @@
 #include "SuiteLinks.h"
 #include "XcomTable.h"
 
-#include <xraylib.h>
-
 #include <QCoreApplication>
 
 #include <filesystem>
@@ -22,22 +20,10 @@ namespace {
 
 std::vector<TXcomTable> LoadElementTables(const fs::path& folder)
 {
+    const std::vector<double> extras = photondata::ReadExtraEnergies(folder / "EGRID.TXT");
     std::vector<TXcomTable> tables;
-    for (int z = 1; z <= ElementCount; ++z) {
-        xrl_error* error = nullptr;
-        char* symbol = AtomicNumberToSymbol(z, &error);
-        if (!symbol) {
-            xrl_error_free(error);
-            throw std::runtime_error("xraylib has no symbol for Z = " + std::to_string(z));
-        }
-        const fs::path file = folder / (std::string(symbol) + ".mat");
-        xrlFree(symbol);
-        TXcomTable table = LoadXcomTable(file);
-        if (table.Z != z)
-            throw EXcomTableError(file.string() + ": holds Z = " + std::to_string(table.Z) + ", expected " +
-                                  std::to_string(z));
-        tables.push_back(std::move(table));
-    }
+    for (int z = 1; z <= ElementCount; ++z)
+        tables.push_back(XcomTableOf(photondata::ReadXcomElement(folder, z, extras)));
     return tables;
 }
 

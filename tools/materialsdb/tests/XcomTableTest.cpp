@@ -4,77 +4,54 @@
 
 namespace {
 
-// A two-segment table in the layout of pymca's attdata files: sub-keV extrapolation points inside the
-// first segment, an edge at 2 keV (energy repeated, lower row then upper row).
-const char* const EdgeTable = R"(Test
-     1
-    29
- 1.000000
-     2
-     5     3
- ENERGY LIST
-  1.0000E-03  1.0000E-04  5.0000E-04  1.5000E-03  2.0000E-03
-  2.0000E-03  1.0000E+00  2.0000E+00
- COHERENT SCATTERING CROSS SECTION
-  1.0E+00  9.0E+00  8.0E+00  0.5E+00  0.4E+00
-  0.4E+00  1.0E-03  5.0E-04
- INCOHERENT SCATTERING CROSS SECTION
-  1.0E-02  1.0E-02  1.0E-02  2.0E-02  3.0E-02
-  3.0E-02  5.0E-02  4.0E-02
- PHOTOELECTRIC ABSORPTION CROSS SECTION
-  1.0E+03  1.0E+04  1.0E+04  5.0E+02  3.0E+02
-  2.0E+03  1.0E-03  2.0E-04
- PAIR PROD. CROSS SECTION (ATOMIC NUCLEUS)
-  0  0  0  0  0
-  0  0  1.0E-03
- PAIR PROD. CROSS SECTION (ATOMIC ELECTRONS)
-  0  0  0  0  0
-  0  0  1.0E-05
-)";
-
-TEST(XcomTable, DropsSubKeVPointsAndMarksTheUpperRowOfAnEdge)
+photondata::XcomElement Element(std::vector<double> energies, std::vector<double> photo)
 {
-    const TXcomTable t = ParseXcomTable(EdgeTable, "test.mat");
-    EXPECT_EQ(t.Z, 29);
-    ASSERT_EQ(t.Rows.size(), 6u);
-    const double energies[] = {1e-3, 1.5e-3, 2e-3, 2e-3, 1.0, 2.0};
-    for (std::size_t i = 0; i < t.Rows.size(); ++i)
-        EXPECT_DOUBLE_EQ(t.Rows[i].Energy, energies[i]) << i;
-    EXPECT_FALSE(t.Rows[2].AboveEdge);
-    EXPECT_TRUE(t.Rows[3].AboveEdge);
-    EXPECT_DOUBLE_EQ(t.Rows[2].Photoelectric, 3.0e2);
-    EXPECT_DOUBLE_EQ(t.Rows[3].Photoelectric, 2.0e3);
-    EXPECT_DOUBLE_EQ(t.Rows[5].Total(), 5.0e-4 + 4.0e-2 + 2.0e-4 + 1.0e-3 + 1.0e-5);
+    photondata::XcomElement e;
+    e.Z = 29;
+    e.Energy = std::move(energies);
+    e.Photoelectric = std::move(photo);
+    const std::size_t n = e.Energy.size();
+    e.Coherent.assign(n, 0.1);
+    e.Incoherent.assign(n, 0.2);
+    e.NuclearPair.assign(n, 0);
+    e.ElectronPair.assign(n, 0);
+    return e;
 }
 
-TEST(XcomTable, MalformedTablesAreRefusedWithTheirReason)
+TEST(XcomTable, MarksTheUpperRowOfAnEdgeAndDropsARepeatedUpperRow)
 {
-    struct Case {
-        const char* name;
-        std::string text;
-        const char* reason;
-    };
-    std::string shortBlock = EdgeTable;
-    shortBlock.replace(shortBlock.find("0  0  1.0E-05"), 13, "0  0");
-    std::string badNumber = EdgeTable;
-    badNumber.replace(badNumber.find("5.0E-04\n"), 7, "5.0E-O4");
-    std::string noBlock = EdgeTable;
-    noBlock.replace(noBlock.find("INCOHERENT"), 10, "INCOHERENX");
-    const Case cases[] = {
-        {"short block", shortBlock, "holds 7 values, expected 8"},
-        {"bad number", badNumber, "'5.0E-O4' is not a number"},
-        {"missing block", noBlock, "block 'INCOHERENT SCATTERING CROSS SECTION' is missing"},
-        {"truncated header", "Test\n 1\n", "too short"},
-    };
-    for (const Case& c : cases) {
-        try {
-            ParseXcomTable(c.text, "bad.mat");
-            ADD_FAILURE() << c.name << " was accepted";
-        } catch (const EXcomTableError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
-            EXPECT_NE(std::string(e.what()).find("bad.mat"), std::string::npos) << c.name;
+    // An edge at 2 keV, and an edge at 20 keV that rounds onto the grid energy 20 keV.
+    const TXcomTable t = XcomTableOf(Element({1e-3, 2e-3, 2e-3, 1e-2, 2e-2, 2e-2, 2e-2, 1.0},
+                                             {900, 300, 2000, 80, 10, 70, 70, 1e-3}));
+    ASSERT_EQ(t.Rows.size(), 7u);
+    const bool above[] = {false, false, true, false, false, true, false};
+    for (std::size_t i = 0; i < t.Rows.size(); ++i)
+        EXPECT_EQ(t.Rows[i].AboveEdge, above[i]) << i;
+    EXPECT_EQ(t.Rows[2].Photoelectric, 2000);
+    EXPECT_DOUBLE_EQ(t.Rows[6].Total(), 0.3 + 1e-3);
+
+    EXPECT_THROW(XcomTableOf(Element({1e-3, 2e-3, 2e-3, 2e-3}, {1, 2, 3, 4})), photondata::EPhotonSourceError);
+    EXPECT_THROW(XcomTableOf(Element({2e-3, 1e-3}, {1, 2})), photondata::EPhotonSourceError);
+}
+
+TEST(XcomTable, PymcaTablesGiveTheXcomGridWithEdges)
+{
+    const std::vector<double> extras = photondata::ReadExtraEnergies(SUITE_PYMCA_ATTDATA_DIR "/EGRID.TXT");
+    const TXcomTable hydrogen = XcomTableOf(photondata::ReadXcomElement(SUITE_PYMCA_ATTDATA_DIR, 1, extras));
+    EXPECT_EQ(hydrogen.Rows.front().Energy, 1e-3);
+    EXPECT_EQ(hydrogen.Rows.back().Energy, 1e5);
+    for (const TXcomRow& r : hydrogen.Rows)
+        EXPECT_FALSE(r.AboveEdge) << r.Energy;
+
+    const TXcomTable lead = XcomTableOf(photondata::ReadXcomElement(SUITE_PYMCA_ATTDATA_DIR, 82, extras));
+    int edges = 0;
+    for (std::size_t i = 1; i < lead.Rows.size(); ++i)
+        if (lead.Rows[i].AboveEdge) {
+            ++edges;
+            EXPECT_EQ(lead.Rows[i].Energy, lead.Rows[i - 1].Energy);
+            EXPECT_GT(lead.Rows[i].Photoelectric, lead.Rows[i - 1].Photoelectric);
         }
-    }
+    EXPECT_GE(edges, 9); // K, three L and five M edges
 }
 
 } // namespace
