@@ -29,3 +29,8 @@ target_include_directories(suite_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_
 
 add_library(suite_test_qt_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/QtTestMain.cpp)
 target_link_libraries(suite_test_qt_main PUBLIC Qt6::Widgets GTest::gtest GTest::gmock)
+
+# NIST XCOM tables and EPDL97/EADL of pymca-data, read by the tools that generate the photon data and
+# the materials databases and by tests. Set here, before any module uses them.
+set(SUITE_PYMCA_ATTDATA_DIR /usr/share/pymca/attdata CACHE PATH "XCOM tables per element (pymca-data)")
+set(SUITE_PYMCA_EPDL_DIR /usr/share/pymca/EPDL97 CACHE PATH "EPDL97 and EADL tables (pymca-data)")
