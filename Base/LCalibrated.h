@@ -36,20 +36,35 @@ class TIniFile;
 
 // Bad calibration input or a calibration that cannot be computed (zero uncertainty of a point,
 // a zone power out of range, a malformed calibration text).
-class ECalibrationError : public std::runtime_error {
+class ECalibrationError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Kind of a calibration (stored as one byte).
-enum TCalibrationType : std::uint8_t { ctUnknown, ctEnergy, ctFW, ctEff, ctPattern };
+enum TCalibrationType : std::uint8_t
+{
+    ctUnknown,
+    ctEnergy,
+    ctFW,
+    ctEff,
+    ctPattern
+};
 
 // Result of the calibrated-range check: usable, energy calibration unusable, width calibration
 // unusable, a calibration missing.
-enum TCalibrationState : std::uint8_t { clsOk, clsEnergy, clsFW, clsEmpty };
+enum TCalibrationState : std::uint8_t
+{
+    clsOk,
+    clsEnergy,
+    clsFW,
+    clsEmpty
+};
 
 // Which field of a calibration point a ReWritePoint call changes.
-enum TParameterChange : std::uint8_t {
+enum TParameterChange : std::uint8_t
+{
     pcEnergy,
     pcCalcEnergy,
     pcdEnergy,
@@ -65,10 +80,15 @@ enum TParameterChange : std::uint8_t {
 };
 
 // Which text form TZoneDataList::SaveToString produces.
-enum TStringType : std::uint8_t { stSpectrum, stConfig };
+enum TStringType : std::uint8_t
+{
+    stSpectrum,
+    stConfig
+};
 
 // A value that may be absent.
-struct TDefinedValue {
+struct TDefinedValue
+{
     bool IsDefined = false;
     double Value = 0;
 };
@@ -76,7 +96,8 @@ struct TDefinedValue {
 // The classic energy calibration. With Edge = 0 the energy of channel c is sum LowCoeff[k] c^k.
 // With Edge != 0 both polynomials are in powers of (c - Edge): channels below Edge use
 // HighPow/HighCoeff, channels at or above Edge use LowPow/LowCoeff.
-struct TClEnRec {
+struct TClEnRec
+{
     std::int32_t LowPow = 0;
     std::int32_t HighPow = 0;
     std::int32_t Edge = 0;
@@ -93,7 +114,8 @@ inline constexpr int kMaxZonePower = kMaxClassicDegree + 1;
 // Calibration points
 
 // An energy calibration point of the zoned form.
-class TEnPoint {
+class TEnPoint
+{
 public:
     double Ch = 0;        // channel position of the peak
     double ESpe = 0;      // measured energy, keV
@@ -125,7 +147,8 @@ private:
 };
 
 // A width calibration point.
-class TFWPoint {
+class TFWPoint
+{
 public:
     double Ch = 0;       // channel position of the peak
     double ESpe = 0;     // energy of the peak, keV
@@ -138,7 +161,8 @@ public:
 };
 
 // Owned list of energy points, sorted by Ch ascending whenever a point is added.
-class TEnPointList {
+class TEnPointList
+{
 public:
     int Count() const { return static_cast<int>(FEnPointList.size()); }
     // The point at Idx, or nullptr outside 0..Count-1.
@@ -162,7 +186,8 @@ private:
 };
 
 // Owned list of width points, sorted by ESpe ascending whenever a point is added.
-class TFWPointList {
+class TFWPointList
+{
 public:
     int Count() const { return static_cast<int>(FFWPointList.size()); }
     TFWPoint* FWPoint(int Idx);
@@ -188,7 +213,8 @@ class TZoneDataList;
 class TCalibration;
 
 // A value with its uncertainty.
-struct TValueError {
+struct TValueError
+{
     double Value = 0;
     double Error = 0;
 };
@@ -197,7 +223,8 @@ struct TValueError {
 // (columns of Matrix; row i of column k-1 holds the coefficient of x^(k-1-i)) and their expansion
 // coefficients (Vector). For the energy calibration the abscissa and the polynomial argument are
 // the channel; for the width calibration the bounds are energies (keV) and the argument is sqrt(E).
-class TZoneData {
+class TZoneData
+{
 public:
     // Not added to Sender: the caller adds it.
     TZoneData(TZoneDataList* Sender, int APower, double ALeftBound, double ARightBound);
@@ -244,8 +271,7 @@ public:
     // projection and Quality. False, with the zone unchanged, when the points cannot carry Power
     // terms (fewer distinct abscissas than Power). No points, or a d_i of 0, raise
     // ECalibrationError.
-    bool FitOrthonormal(std::span<const double> x, std::span<const double> y,
-                        std::span<const double> d);
+    bool FitOrthonormal(std::span<const double> x, std::span<const double> y, std::span<const double> d);
 
 private:
     friend class TZoneDataList;
@@ -266,7 +292,8 @@ private:
 // The zones of a version-2 calibration, sorted by LeftBound. MinBound is the first zone's
 // LeftBound and MaxBound the last zone's RightBound (recomputed when zones are added or deleted
 // or a bound changes; Clear keeps the last values).
-class TZoneDataList final : public ISewZoneList {
+class TZoneDataList final : public ISewZoneList
+{
 public:
     explicit TZoneDataList(TCalibration* ACalibration) : FCalibration(ACalibration) {}
     TZoneDataList(const TZoneDataList&) = delete;
@@ -327,7 +354,8 @@ TReal2DArray BuildSewConstraints(const TZoneDataList& ZoneList);
 // Calibrations
 
 // The common part of the energy and the width calibration.
-class TCalibration {
+class TCalibration
+{
 public:
     using TNotifyEvent = std::function<void(TCalibration& Sender)>;
 
@@ -435,7 +463,8 @@ protected:
 };
 
 // Channel <-> energy calibration.
-class TClEnergy final : public TCalibration {
+class TClEnergy final : public TCalibration
+{
 public:
     TClEnergy() : TCalibration(ctEnergy) {}
     // Deep copies of the whole calibration; the change handler is not copied.
@@ -489,11 +518,10 @@ public:
     void AddEnPoint(const TEnPoint& AEnPoint);
     void AddEnPoint(double AEnergy, double AdEnergy, double AChannel, const QString& ASpe,
                     const QString& ANuclName, bool AMan);
-    void AddEnPoint(double AEnergy, double AdEnergy, double ALibEnergy, double AChannel,
-                    const QString& ASpe, const QString& ANuclName, bool AMan);
-    void AddEnPoint(double AEnergy, double AdEnergy, double ALibEnergy, double AChannel,
-                    const QString& ASpe, const QString& ANuclName, bool AMan, double ACalcEnergy,
-                    double ACalcdEnergy);
+    void AddEnPoint(double AEnergy, double AdEnergy, double ALibEnergy, double AChannel, const QString& ASpe,
+                    const QString& ANuclName, bool AMan);
+    void AddEnPoint(double AEnergy, double AdEnergy, double ALibEnergy, double AChannel, const QString& ASpe,
+                    const QString& ANuclName, bool AMan, double ACalcEnergy, double ACalcdEnergy);
     void ReWritePoint(int Idx, TParameterChange AParameter, double AValue);
     void ReWritePoint(int Idx, TParameterChange AParameter, bool AValue);
     void ReWritePoint(int Idx, TParameterChange AParameter, const QString& AValue);
@@ -541,7 +569,8 @@ private:
 };
 
 // Energy -> FWHM calibration.
-class TClFw final : public TCalibration {
+class TClFw final : public TCalibration
+{
 public:
     TClFw() : TCalibration(ctFW) {}
     // Deep copies of the whole calibration; the change handler is not copied.
@@ -590,8 +619,8 @@ public:
     // Adds a copy of the point (sorted by energy) and (ESpe, FW, 1/dFW^2) to Data, whatever the
     // version. A dFW of 0 raises ECalibrationError.
     void AddFwPoint(const TFWPoint& AFWPoint);
-    void AddFwPoint(double AChannel, double AEnergy, double AFW, double AdFW,
-                    const QString& ASpectrum, bool AEnable);
+    void AddFwPoint(double AChannel, double AEnergy, double AFW, double AdFW, const QString& ASpectrum,
+                    bool AEnable);
     // Deletes point Idx of the point list and entry Idx of Data.
     void DeleteFWPoint(int Idx);
     void ClearFWPointsList();

@@ -227,8 +227,8 @@ QString TCalibration::GetSaveName() const
         return QStringLiteral("Noname");
     QStringList parts;
     for (const QString& path : spectra) {
-        const qsizetype slash = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'),
-                                          path.lastIndexOf(u':')});
+        const qsizetype slash =
+            std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
         QString name = path.mid(slash + 1);
         const qsizetype dot = name.indexOf(u'.');
         if (dot >= 0)

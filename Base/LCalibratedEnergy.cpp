@@ -12,16 +12,16 @@ namespace {
 double CheckedWeight(double Uncertainty, const char* what, double where)
 {
     if (Uncertainty == 0 || !std::isfinite(Uncertainty))
-        throw ECalibrationError(std::string("Calibration point at ") + std::to_string(where) +
-                                ": the " + what + " uncertainty must not be zero");
+        throw ECalibrationError(std::string("Calibration point at ") + std::to_string(where) + ": the " +
+                                what + " uncertainty must not be zero");
     return 1 / (Uncertainty * Uncertainty);
 }
 
 void CheckDegree(int Degree, const char* what)
 {
     if (Degree < 0 || Degree > kMaxClassicDegree)
-        throw ECalibrationError(std::string("Invalid degree ") + std::to_string(Degree) + " of " +
-                                what + " (allowed 0.." + std::to_string(kMaxClassicDegree) + ")");
+        throw ECalibrationError(std::string("Invalid degree ") + std::to_string(Degree) + " of " + what +
+                                " (allowed 0.." + std::to_string(kMaxClassicDegree) + ")");
 }
 
 } // namespace
@@ -155,8 +155,8 @@ void TClEnergy::AddEnPoint(double AEnergy, double AdEnergy, double ALibEnergy, d
 }
 
 void TClEnergy::AddEnPoint(double AEnergy, double AdEnergy, double ALibEnergy, double AChannel,
-                           const QString& ASpe, const QString& ANuclName, bool AMan,
-                           double ACalcEnergy, double ACalcdEnergy)
+                           const QString& ASpe, const QString& ANuclName, bool AMan, double ACalcEnergy,
+                           double ACalcdEnergy)
 {
     const double w = CheckedWeight(AdEnergy, "energy", AChannel);
     if (FVersion == 1) {
@@ -481,8 +481,7 @@ bool TClEnergy::CalibrateV2()
         std::vector<double> y;
         std::vector<double> d;
         for (const TEnPoint& p : FEnPointList)
-            if (zone.LeftBound() <= p.Ch && p.Ch <= zone.RightBound() && p.Enable &&
-                p.LibEnergyIsDefined()) {
+            if (zone.LeftBound() <= p.Ch && p.Ch <= zone.RightBound() && p.Enable && p.LibEnergyIsDefined()) {
                 x.push_back(p.Ch);
                 y.push_back(p.ELib());
                 d.push_back(p.dESpe);

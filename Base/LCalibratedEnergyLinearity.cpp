@@ -16,7 +16,8 @@ namespace fmt = calibrated_format;
 
 // A straight line fitted with weight 1 to samples (x, E(x)) of a calibration at x = lo + k (hi -
 // lo)/50 while x < hi; returns the largest deviation and the energy of the last sample.
-struct TLineDeviation {
+struct TLineDeviation
+{
     double MaxDeviation = 0;
     double LastEnergy = 0;
     bool HasSamples = false;
@@ -55,7 +56,8 @@ TLineDeviation SampledLineDeviation(const TClEnergy& Cal, double lo, double hi)
 
 // A version-2 calibration holding, with uncertainty 1, the enabled points with library energies
 // of Cal; lowest and highest channel of those points.
-struct TStraightCopy {
+struct TStraightCopy
+{
     TClEnergy Cal;
     int Points = 0;
     double LowCh = 0;
@@ -148,8 +150,8 @@ double TClEnergy::NL(int MinChannel, int MaxChannel) const
         FitStraightZone(copy, lo, hi);
         int b = 0;
         int e = 0;
-        if (GetCalibratedChannelRange(static_cast<int>(lo), static_cast<int>(hi), b, e, this,
-                                      nullptr) == clsOk) {
+        if (GetCalibratedChannelRange(static_cast<int>(lo), static_cast<int>(hi), b, e, this, nullptr) ==
+            clsOk) {
             lo = b;
             hi = e;
         }

@@ -129,8 +129,8 @@ std::vector<TKeyValue> ZoneLines(const TZoneDataList& List, const QString& Prefi
             QStringList coeffs;
             for (int j = 0; j < k; ++j) // constant term first
                 coeffs.append(fmt::General(z.Matrix().GetValue(k - 1 - j, k - 1), 10));
-            lines.push_back({Prefix + QStringLiteral("CURVE_") + R + u'_' + QString::number(k),
-                             coeffs.join(u',')});
+            lines.push_back(
+                {Prefix + QStringLiteral("CURVE_") + R + u'_' + QString::number(k), coeffs.join(u',')});
         }
         QStringList values;
         for (int m = 0; m < z.Power(); ++m)
@@ -149,9 +149,8 @@ void ReadZones(TZoneDataList& List, int Count, const TValueLookup& Lookup, const
         const QString R = QString::number(r);
         const std::optional<QString> zoneLine = Lookup(Prefix + ZoneKey + R);
         if (!zoneLine)
-            throw ECalibrationError("Calibration zone " + std::to_string(r) + " of " +
-                                    std::to_string(Count) + " is missing (" +
-                                    (Prefix + ZoneKey + R).toStdString() + ")");
+            throw ECalibrationError("Calibration zone " + std::to_string(r) + " of " + std::to_string(Count) +
+                                    " is missing (" + (Prefix + ZoneKey + R).toStdString() + ")");
         const QStringList w = SplitWords(*zoneLine, u",");
         if (w.size() < 4)
             throw ECalibrationError("Calibration zone line '" + zoneLine->toStdString() +
@@ -252,7 +251,8 @@ QString ClassicEnergyLines(const TClEnRec& r, bool OldStyle)
     };
     QString out;
     out += QStringLiteral("ENBOUNDS=") + QString::number(r.Edge) + QStringLiteral(", 0") + crlf;
-    out += QStringLiteral("ENERGYLOW=") + QString::number(r.HighPow) + u',' + coeffs(r.HighCoeff, r.HighPow) + crlf;
+    out += QStringLiteral("ENERGYLOW=") + QString::number(r.HighPow) + u',' + coeffs(r.HighCoeff, r.HighPow) +
+           crlf;
     out += QStringLiteral("ENERGY=") + QString::number(r.LowPow) + u',' + coeffs(r.LowCoeff, r.LowPow) + crlf;
     return out;
 }
@@ -302,8 +302,7 @@ void TClEnergy::ReadFromSpeText(const QString& Buffer)
             int n = 0;
             if (fmt::TryInt(w.value(0), n)) {
                 if (n < -1 || n > kMaxClassicDegree)
-                    throw ECalibrationError("Invalid degree " + std::to_string(n) +
-                                            " in the ENERGY line");
+                    throw ECalibrationError("Invalid degree " + std::to_string(n) + " in the ENERGY line");
                 work.FClEnRec.LowPow = n;
                 ReadCoefficients(w, 1, n + 1, work.FClEnRec.LowCoeff);
                 work.FOldStyle = false;
@@ -341,14 +340,15 @@ void TClEnergy::ReadFromSpeText(const QString& Buffer)
             work.FEnPointList.Clear();
             work.FZoneDataList.Clear();
             work.SetOrtogonalPol(true);
-            text::ReadZones(work.FZoneDataList, fmt::Int(*zones, "ENERGY_ZONESCOUNT"),
-                            [&](const QString& key) -> std::optional<QString> {
-                                const auto it = keys.constFind(key);
-                                if (it == keys.constEnd())
-                                    return std::nullopt;
-                                return *it;
-                            },
-                            QStringLiteral("ENERGY_"), QStringLiteral("ZONE_"));
+            text::ReadZones(
+                work.FZoneDataList, fmt::Int(*zones, "ENERGY_ZONESCOUNT"),
+                [&](const QString& key) -> std::optional<QString> {
+                    const auto it = keys.constFind(key);
+                    if (it == keys.constEnd())
+                        return std::nullopt;
+                    return *it;
+                },
+                QStringLiteral("ENERGY_"), QStringLiteral("ZONE_"));
         }
     }
     CopyStateFrom(work);
@@ -398,14 +398,15 @@ void TClFw::ReadFromSpeText(const QString& Buffer)
         work.SetOrtogonalPol(true);
         const auto zones = keys.constFind(QStringLiteral("FWHM_ZONESCOUNT"));
         if (zones != keys.constEnd())
-            text::ReadZones(work.FZoneDataList, fmt::Int(*zones, "FWHM_ZONESCOUNT"),
-                            [&](const QString& key) -> std::optional<QString> {
-                                const auto it = keys.constFind(key);
-                                if (it == keys.constEnd())
-                                    return std::nullopt;
-                                return *it;
-                            },
-                            QStringLiteral("FWHM_"), QStringLiteral("ZONE_"));
+            text::ReadZones(
+                work.FZoneDataList, fmt::Int(*zones, "FWHM_ZONESCOUNT"),
+                [&](const QString& key) -> std::optional<QString> {
+                    const auto it = keys.constFind(key);
+                    if (it == keys.constEnd())
+                        return std::nullopt;
+                    return *it;
+                },
+                QStringLiteral("FWHM_"), QStringLiteral("ZONE_"));
     }
     CopyStateFrom(work);
     DoChange();

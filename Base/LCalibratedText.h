@@ -13,7 +13,8 @@
 
 namespace calibrated_text {
 
-struct TKeyValue {
+struct TKeyValue
+{
     QString Key;
     QString Value;
 };

@@ -85,13 +85,14 @@ void WriteZoneSection(TIniFile& ini, const TZoneDataList& zones)
 
 void ReadZoneSection(const TIniFile& ini, TZoneDataList& zones)
 {
-    text::ReadZones(zones, ini.ReadInteger(kCalibrationOrt, QStringLiteral("ZONESCOUNT"), 0),
-                    [&](const QString& key) -> std::optional<QString> {
-                        if (!ini.ValueExists(kCalibrationOrt, key))
-                            return std::nullopt;
-                        return ini.ReadString(kCalibrationOrt, key, QString());
-                    },
-                    QString(), QStringLiteral("Zone_"));
+    text::ReadZones(
+        zones, ini.ReadInteger(kCalibrationOrt, QStringLiteral("ZONESCOUNT"), 0),
+        [&](const QString& key) -> std::optional<QString> {
+            if (!ini.ValueExists(kCalibrationOrt, key))
+                return std::nullopt;
+            return ini.ReadString(kCalibrationOrt, key, QString());
+        },
+        QString(), QStringLiteral("Zone_"));
 }
 
 // Fields of one CalibrationDataOrt line: the key and the value split at tabs (and '=').
@@ -190,6 +191,11 @@ void TCalibration::ReadConfigFile(TIniFile* AConfFile, const std::function<void(
         Read(*AConfFile);
         return;
     }
+    if (FFileName.isEmpty()) {
+        TIniFile nothing; // no file: the calibration reads as empty
+        Read(nothing);
+        return;
+    }
     TIniFile ini(FFileName, TIniFile::TWriteMode::Deferred);
     Read(ini);
 }
@@ -206,7 +212,8 @@ void TClEnergy::WriteToConfigV1(TIniFile& AConfFile) const
     AConfFile.WriteInteger(kCalibration, QStringLiteral("ZONESCOUNT"), r.Edge != 0 ? 2 : 1);
     AConfFile.WriteInteger(kCalibration, QStringLiteral("ZonesBound"), r.Edge);
     AConfFile.WriteInteger(kCalibration, QStringLiteral("LowZonePower"), r.LowPow);
-    AConfFile.WriteString(kCalibration, QStringLiteral("LowZoneCoeff"), CoeffList(r.LowCoeff, r.LowPow, fmt::Coeff7));
+    AConfFile.WriteString(kCalibration, QStringLiteral("LowZoneCoeff"),
+                          CoeffList(r.LowCoeff, r.LowPow, fmt::Coeff7));
     if (r.Edge != 0) {
         AConfFile.WriteInteger(kCalibration, QStringLiteral("HighZonePower"), r.HighPow);
         AConfFile.WriteString(kCalibration, QStringLiteral("HighZoneCoeff"),
@@ -250,8 +257,8 @@ void TClEnergy::ReadFromConfigV1(TIniFile& AConfFile)
     FSpectra = ReadSectionValuesOnly(AConfFile, kSpectra);
     ReadClassicData(AConfFile, FData);
     TClEnRec& r = FClEnRec;
-    r.LowPow = CheckedDegree(AConfFile.ReadInteger(kCalibration, QStringLiteral("LowZonePower"), 0),
-                             "LowZonePower");
+    r.LowPow =
+        CheckedDegree(AConfFile.ReadInteger(kCalibration, QStringLiteral("LowZonePower"), 0), "LowZonePower");
     ReadCoeffList(AConfFile.ReadString(kCalibration, QStringLiteral("LowZoneCoeff"), QString()), r.LowPow,
                   r.LowCoeff);
     if (AConfFile.ReadInteger(kCalibration, QStringLiteral("ZONESCOUNT"), 1) > 1) {

@@ -51,8 +51,8 @@ void TClFw::SetPower(int Value)
 {
     if (Value < 0 || Value > kMaxClassicDegree)
         throw ECalibrationError("Invalid degree " + std::to_string(Value) +
-                                " of the width polynomial (allowed 0.." +
-                                std::to_string(kMaxClassicDegree) + ")");
+                                " of the width polynomial (allowed 0.." + std::to_string(kMaxClassicDegree) +
+                                ")");
     FPower = Value;
 }
 
@@ -100,8 +100,8 @@ void TClFw::AddFwPoint(const TFWPoint& AFWPoint)
     FData.Add(Point3(AFWPoint.ESpe, AFWPoint.FW, w));
 }
 
-void TClFw::AddFwPoint(double AChannel, double AEnergy, double AFW, double AdFW,
-                       const QString& ASpectrum, bool AEnable)
+void TClFw::AddFwPoint(double AChannel, double AEnergy, double AFW, double AdFW, const QString& ASpectrum,
+                       bool AEnable)
 {
     TFWPoint p;
     p.Ch = AChannel;

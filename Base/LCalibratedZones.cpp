@@ -35,11 +35,10 @@ TZoneData::TZoneData(TZoneDataList* Sender, int APower, double ALeftBound, doubl
 }
 
 TZoneData::TZoneData(const TZoneData& AZoneData)
-    : FQuality(AZoneData.FQuality), FRightBound(AZoneData.FRightBound),
-      FLeftBound(AZoneData.FLeftBound), FPower(AZoneData.FPower), FMatrix(AZoneData.FMatrix),
-      FVector(AZoneData.FVector), FDataList(AZoneData.FDataList),
-      FLeftdEnergy(AZoneData.FLeftdEnergy), FRightdEnergy(AZoneData.FRightdEnergy),
-      FAverChan(AZoneData.FAverChan)
+    : FQuality(AZoneData.FQuality), FRightBound(AZoneData.FRightBound), FLeftBound(AZoneData.FLeftBound),
+      FPower(AZoneData.FPower), FMatrix(AZoneData.FMatrix), FVector(AZoneData.FVector),
+      FDataList(AZoneData.FDataList), FLeftdEnergy(AZoneData.FLeftdEnergy),
+      FRightdEnergy(AZoneData.FRightdEnergy), FAverChan(AZoneData.FAverChan)
 {
 }
 
@@ -66,8 +65,8 @@ void TZoneData::SetRightBound(double Value)
 void TZoneData::SetPower(int Value)
 {
     if (Value < 0 || Value > kMaxZonePower)
-        throw ECalibrationError("Invalid calibration zone power " + std::to_string(Value) +
-                                " (allowed 0.." + std::to_string(kMaxZonePower) + ")");
+        throw ECalibrationError("Invalid calibration zone power " + std::to_string(Value) + " (allowed 0.." +
+                                std::to_string(kMaxZonePower) + ")");
     const int n = std::max(Value, 1);
     FMatrix = TMatrix(n, n);
     FVector = TVector(n);
@@ -197,8 +196,9 @@ bool TZoneData::FitOrthonormal(std::span<const double> x, std::span<const double
             M.SetValue(0, j, M.GetValue(0, j - 1));
             M.SetValue(1, j, M.GetValue(1, j - 1) - alpha * M.GetValue(0, j - 1));
             for (int r = 2; r <= j - 1; ++r)
-                M.SetValue(r, j, M.GetValue(r, j - 1) - alpha * M.GetValue(r - 1, j - 1) -
-                                     beta * M.GetValue(r - 2, j - 2));
+                M.SetValue(r, j,
+                           M.GetValue(r, j - 1) - alpha * M.GetValue(r - 1, j - 1) -
+                               beta * M.GetValue(r - 2, j - 2));
             M.SetValue(j, j, -alpha * M.GetValue(j - 1, j - 1) - beta * M.GetValue(j - 2, j - 2));
         }
         // Coefficients by successive projection of the residuals.
@@ -302,9 +302,7 @@ TValueError TZoneDataList::Evaluate(double a, double p) const
 {
     if (FDataList.empty())
         throw ECalibrationError("A zoned calibration without zones cannot be evaluated");
-    const auto zoneValue = [p](const TZoneData& z) {
-        return TValueError{z.ValueAt(p), z.BlendedError(p)};
-    };
+    const auto zoneValue = [p](const TZoneData& z) { return TValueError{z.ValueAt(p), z.BlendedError(p)}; };
     if (a < FMinBound)
         return zoneValue(*FDataList.front());
     if (a > FMaxBound)

@@ -40,8 +40,7 @@ double LnInterpolate(double y2, double y1, double x2, double x1, double x)
     return (y1 * (l2 - lx) + y2 * (lx - l1)) / (l2 - l1);
 }
 
-double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos,
-                   double PeakFW)
+double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos, double PeakFW)
 {
     if (StepPow < 0 || PeakFW <= 0 || StepParam.empty())
         return 0;
@@ -258,8 +257,8 @@ TPPDPatternSection::TPPDPatternSection(int ALength) : TPatternSection(ALength)
 }
 
 TPPDPatternSection::TPPDPatternSection(const TPPDPatternSection& Source)
-    : TPatternSection(Source), FStepParameters(Source.FStepParameters),
-      FStepPower(Source.FStepPower), FkeVChannel(Source.FkeVChannel)
+    : TPatternSection(Source), FStepParameters(Source.FStepParameters), FStepPower(Source.FStepPower),
+      FkeVChannel(Source.FkeVChannel)
 {
 }
 
@@ -492,8 +491,8 @@ void TPeakPattern::GetSectionsIndexes(double AEnergy, TLineType LineType, int& L
 void TPeakPattern::GetSectionsIndexesWithLoading(double AEnergy, TLineType LineType, double /*Loading*/,
                                                  int& LeftIdx, int& RightIdx) const
 {
-    const bool fallback = LineType == lnXRay || LineType == lnAnnigl || LineType == lnSummation ||
-                          LineType == lnXEscape;
+    const bool fallback =
+        LineType == lnXRay || LineType == lnAnnigl || LineType == lnSummation || LineType == lnXEscape;
     if (fallback || HasSectionWithType(LineType)) {
         GetSectionsIndexes(AEnergy, LineType, LeftIdx, RightIdx);
         return;
@@ -560,8 +559,7 @@ void TPeakPattern::AddGaussSection(double AEnergy, int AFwChannel)
     AddSection(s);
 }
 
-template <typename Eval>
-double TPeakPattern::Interpolated(double PeakEn, TLineType LineType, Eval eval) const
+template <typename Eval> double TPeakPattern::Interpolated(double PeakEn, TLineType LineType, Eval eval) const
 {
     if (FSections.empty())
         return 0;
@@ -578,7 +576,8 @@ double TPeakPattern::Interpolated(double PeakEn, TLineType LineType, Eval eval) 
     return 0;
 }
 
-double TPeakPattern::Pattern(double ACh, double PeakPos, double PeakFW, double PeakEn, TLineType LineType) const
+double TPeakPattern::Pattern(double ACh, double PeakPos, double PeakFW, double PeakEn,
+                             TLineType LineType) const
 {
     if (FSections.empty())
         return 0;

@@ -21,7 +21,8 @@ namespace pugi {
 class xml_node;
 }
 
-class EPatternError : public std::runtime_error {
+class EPatternError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -34,8 +35,7 @@ double LnInterpolate(double y2, double y1, double x2, double x1, double x);
 // (1 - (2/pi) atan(4 (ACh - PeakPos) / PeakFW)) h / 2 with h = P[0] + sum over e = 1..StepPow of
 // P[e] (ACh - PeakPos)^e left of the peak; 0 when its sign differs from P[0], StepPow < 0 or
 // PeakFW <= 0.
-double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos,
-                   double PeakFW);
+double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos, double PeakFW);
 // The factor of P[e] in PatternStep (without the sign clamp).
 double PatternStepBasis(int Exponent, double PeakFW, double PeakPos, double ACh);
 
@@ -43,7 +43,8 @@ double PatternStepBasis(int Exponent, double PeakFW, double PeakPos, double ACh)
 inline constexpr int kMaxPatternLength = 1 << 22;
 
 // One tabulated peak shape.
-class TPatternSection {
+class TPatternSection
+{
 public:
     // Scaling 3, RawDataLength = ALength (raw data and weights zero), PatLength = 3 ALength zeros.
     explicit TPatternSection(int ALength);
@@ -62,8 +63,8 @@ public:
     // (keV), per unit area; with the section's own step; with a given step; the step alone.
     virtual double Pattern(double ACh, double PeakPos, double PeakFW, double PeakEn) const = 0;
     virtual double PatternAndStep(double ACh, double PeakPos, double PeakFW, double PeakEn) const = 0;
-    virtual double PatternAndStep(int StepPow, std::span<const double> StepParam, double ACh,
-                                  double PeakPos, double PeakFW, double PeakEn) const = 0;
+    virtual double PatternAndStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos,
+                                  double PeakFW, double PeakEn) const = 0;
     virtual double PatternParameter(double ACh, std::span<const double> Parameters) const = 0;
     virtual double Step(double ACh, double PeakPos, double PeakFW, double PeakEn) const = 0;
 
@@ -102,13 +103,13 @@ public:
     double TruePosition() const;
     double TrueFw() const;
 
-    double Position = 0;   // peak position in shape points
-    double Fw = 0;         // FWHM in shape points
-    double Energy = 0;     // keV
-    double Max = 0;        // largest shape value
-    int SmoothPoint = 0;   // smoothing points used when the section was built
-    int Background = 0;    // background setting used when the section was built
-    double LeftBound = 0;  // extents of the peak left and right of its position, FWHM units
+    double Position = 0;  // peak position in shape points
+    double Fw = 0;        // FWHM in shape points
+    double Energy = 0;    // keV
+    double Max = 0;       // largest shape value
+    int SmoothPoint = 0;  // smoothing points used when the section was built
+    int Background = 0;   // background setting used when the section was built
+    double LeftBound = 0; // extents of the peak left and right of its position, FWHM units
     double RightBound = 0;
     TLineType SectionLineType = lnGamma;
     int SplinePower = 0;
@@ -134,7 +135,8 @@ private:
 
 // The section with a background step: StepPower + 1 step parameters and the keV per channel of the
 // spectrum the pattern serves (the file's version 2 stores the parameters per keV).
-class TPPDPatternSection final : public TPatternSection {
+class TPPDPatternSection final : public TPatternSection
+{
 public:
     explicit TPPDPatternSection(int ALength);
     TPPDPatternSection(const TPPDPatternSection& Source);
@@ -171,7 +173,8 @@ private:
 };
 
 // The pattern of one detector type.
-class TPeakPattern {
+class TPeakPattern
+{
 public:
     explicit TPeakPattern(TConfigType PatternType = ctPPD);
     // Loads a pattern file; every section gets keVChannel before it reads itself. Any failure
@@ -219,8 +222,8 @@ public:
     void GetSectionsIndexes(double AEnergy, TLineType LineType, int& LeftIdx, int& RightIdx) const;
     // The same, but the fallback to gamma sections only for X-ray, annihilation, summation and
     // X-ray escape lines. Loading is not used.
-    void GetSectionsIndexesWithLoading(double AEnergy, TLineType LineType, double Loading,
-                                       int& LeftIdx, int& RightIdx) const;
+    void GetSectionsIndexesWithLoading(double AEnergy, TLineType LineType, double Loading, int& LeftIdx,
+                                       int& RightIdx) const;
     // The section (any line type) nearest AEnergy within AEnWindow, the earliest on ties; -1.
     int SectionWithEnergy(double AEnergy, double AEnWindow) const;
     bool HasSectionWithType(TLineType SectionLineType) const;
@@ -236,11 +239,12 @@ public:
 
     // Values at channel ACh of a peak at PeakPos with FWHM PeakFW (channels) and energy PeakEn
     // (keV), per unit area. A pattern without sections gives 0.
-    virtual double Pattern(double ACh, double PeakPos, double PeakFW, double PeakEn, TLineType LineType) const;
+    virtual double Pattern(double ACh, double PeakPos, double PeakFW, double PeakEn,
+                           TLineType LineType) const;
     virtual double PatternAndStep(double ACh, double PeakPos, double PeakFW, double PeakEn,
                                   TLineType LineType) const;
-    virtual double PatternAndStep(int StepPow, std::span<const double> StepParam, double ACh,
-                                  double PeakPos, double PeakFW, double PeakEn, TLineType LineType) const;
+    virtual double PatternAndStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos,
+                                  double PeakFW, double PeakEn, TLineType LineType) const;
     virtual double Step(double ACh, double PeakPos, double PeakFW, double PeakEn, TLineType LineType) const;
     // The first section's PatternParameter; 0 without sections.
     virtual double Pattern(double ACh, std::span<const double> Parameters, TLineType LineType) const;

@@ -271,7 +271,8 @@ QString DecodePatternFile(const QByteArray& bytes)
     if (bom > 0)
         return DecodeText(bytes, TTextCodec::DefaultAnsi()).Text;
     (void)found;
-    static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+    static const QRegularExpression declared(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
     const QRegularExpressionMatch m = declared.match(QString::fromLatin1(bytes.left(256)));
     const QString encoding = m.hasMatch() ? m.captured(1).trimmed() : QString();
     if (encoding.compare(QStringLiteral("utf-8"), Qt::CaseInsensitive) == 0)
@@ -303,8 +304,9 @@ void TPeakPattern::LoadFromBytes(const QByteArray& Bytes, const QString& Name, d
     try {
         const QByteArray utf8 = DecodePatternFile(Bytes).toUtf8();
         pugi::xml_document doc;
-        const pugi::xml_parse_result parsed = doc.load_buffer(
-            utf8.constData(), static_cast<std::size_t>(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer(utf8.constData(), static_cast<std::size_t>(utf8.size()), pugi::parse_default,
+                            pugi::encoding_utf8);
         if (!parsed)
             throw EPatternError(std::string("XML error: ") + parsed.description());
         const pugi::xml_node root = doc.document_element();
@@ -368,7 +370,8 @@ QString TPeakPattern::SaveToText(int Version, double keVChannel)
 
 void TPeakPattern::Save(const QString& AFileName, int Version, double keVChannel)
 {
-    const QByteArray bytes = TTextCodec(QByteArrayLiteral("WINDOWS-1251")).Encode(SaveToText(Version, keVChannel));
+    const QByteArray bytes =
+        TTextCodec(QByteArrayLiteral("WINDOWS-1251")).Encode(SaveToText(Version, keVChannel));
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EPatternError(QStringLiteral("Cannot write pattern file %1: %2")

@@ -88,8 +88,8 @@ void RebinSpectrum(TRebinMode Mode, std::span<const double> Source, std::span<do
 }
 
 bool FitFixedStartPolynomial(TVector& Coeffs, double& Chi2, std::span<const double> Y,
-                             std::span<const double> W, double C0, double C1, int First, int Last,
-                             int Center, int N)
+                             std::span<const double> W, double C0, double C1, int First, int Last, int Center,
+                             int N)
 {
     if (First < 0 || Last >= static_cast<int>(std::min(Y.size(), W.size())))
         throw ERebinError("Fit range " + std::to_string(First) + ".." + std::to_string(Last) +
@@ -109,7 +109,8 @@ bool FitFixedStartPolynomial(TVector& Coeffs, double& Chi2, std::span<const doub
             const double tg = calibrated_format::IntPower(t, g);
             B.SetValue(g - 2, B.GetValue(g - 2) + W[i] * tg * r);
             for (int l = g; l < N; ++l)
-                A.SetValue(g - 2, l - 2, A.GetValue(g - 2, l - 2) + W[i] * tg * calibrated_format::IntPower(t, l));
+                A.SetValue(g - 2, l - 2,
+                           A.GetValue(g - 2, l - 2) + W[i] * tg * calibrated_format::IntPower(t, l));
         }
     }
     if (CholeskySolve(A, B, c, nullptr, false) != 0)
@@ -163,8 +164,8 @@ bool AllWeightsSet(std::span<const double> W, int from, int to)
 
 bool SmoothByWidthWindows(const TClEnergy* EnCal, const TClFw* FwCal, std::span<double> Out, int Percent,
                           int N, int EndCh, int StartCh, double D0, double V0, std::span<const double> W,
-                          std::span<const double> Y, int& LastCh, double& Chi2, double& Slope,
-                          double& Value, std::span<double> Deriv)
+                          std::span<const double> Y, int& LastCh, double& Chi2, double& Slope, double& Value,
+                          std::span<double> Deriv)
 {
     const int size = static_cast<int>(std::min({Out.size(), Deriv.size(), W.size(), Y.size()}));
     if (StartCh < 0 || StartCh >= size || EndCh < 0 || EndCh > size)

@@ -10,12 +10,18 @@
 #include <stdexcept>
 
 // A channel range that does not lie inside the arrays it addresses.
-class ERebinError : public std::runtime_error {
+class ERebinError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-enum TRebinMode { rmAdd = 0, rmSubtract = 1, rmReplace = 2 };
+enum TRebinMode
+{
+    rmAdd = 0,
+    rmSubtract = 1,
+    rmReplace = 2
+};
 
 // Writes into Dest the counts of Source re-binned from FromCal's channel scale onto ToCal's over
 // the channels FromCh..ToCh-1, and narrows FromCh and ToCh to the range it produced. Target bin j
@@ -33,8 +39,8 @@ void RebinSpectrum(TRebinMode Mode, std::span<const double> Source, std::span<do
 // the normal matrix is not positive definite (Coeffs and Chi2 unchanged) or when there are fewer
 // channels than free coefficients (Chi2 = -1e21). A range outside Y or W raises ERebinError.
 bool FitFixedStartPolynomial(TVector& Coeffs, double& Chi2, std::span<const double> Y,
-                             std::span<const double> W, double C0, double C1, int First, int Last,
-                             int Center, int N);
+                             std::span<const double> W, double C0, double C1, int First, int Last, int Center,
+                             int N);
 
 // Replaces Out from StartCh towards EndCh by a smooth curve through Y made of polynomial pieces of
 // N coefficients over windows of Percent per cent of the peak width in channels, each piece
@@ -42,8 +48,8 @@ bool FitFixedStartPolynomial(TVector& Coeffs, double& Chi2, std::span<const doub
 // the slopes. True when the curve got past StartCh; LastCh tells how far it got.
 bool SmoothByWidthWindows(const TClEnergy* EnCal, const TClFw* FwCal, std::span<double> Out, int Percent,
                           int N, int EndCh, int StartCh, double D0, double V0, std::span<const double> W,
-                          std::span<const double> Y, int& LastCh, double& Chi2, double& Slope,
-                          double& Value, std::span<double> Deriv);
+                          std::span<const double> Y, int& LastCh, double& Chi2, double& Slope, double& Value,
+                          std::span<double> Deriv);
 
 // The abscissa of the vertex of the parabola through three points; false (X unchanged) when the
 // points are collinear or two abscissae coincide.

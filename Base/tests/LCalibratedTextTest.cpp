@@ -22,8 +22,8 @@ void MakeZonedEnergy(TClEnergy& cal)
     cal.SetOrtogonalPol(true);
     int i = 0;
     for (double ch = 100; ch <= 3900; ch += 150, ++i) {
-        cal.AddEnPoint(TrueEnergy(ch), 0.05, TrueEnergy(ch) + (i % 3 - 1) * 0.01, ch,
-                       QStringLiteral("a.spe"), QStringLiteral("Eu152"), i != 4);
+        cal.AddEnPoint(TrueEnergy(ch), 0.05, TrueEnergy(ch) + (i % 3 - 1) * 0.01, ch, QStringLiteral("a.spe"),
+                       QStringLiteral("Eu152"), i != 4);
     }
     cal.ZoneDataList().AddData(std::make_unique<TZoneData>(&cal.ZoneDataList(), 3, 50, 2300));
     cal.ZoneDataList().AddData(std::make_unique<TZoneData>(&cal.ZoneDataList(), 3, 1700, 4000));
@@ -79,7 +79,8 @@ TEST(CalibrationText, ClassicSpectrumLinesOfOnePolynomial)
 
 TEST(CalibrationText, OldStyleEnergyLines)
 {
-    struct TCase {
+    struct TCase
+    {
         const char* Line;
         int LowPow;
         double C3;
@@ -115,19 +116,23 @@ TEST(CalibrationText, TwoPolynomialLinesRoundTrip)
 
 TEST(CalibrationText, KeysAreFoundAtLineStartsAndReadWhole)
 {
-    // A header parameter whose name ends in a calibration key is not the calibration.
-    QString longLine = QStringLiteral("ENERGY=1,0.5,0.25");
-    while (longLine.size() < 300)
-        longLine += QStringLiteral(",0");
+    // A degree-12 line of about 400 characters: its last coefficient lies far past character 255.
+    QString line = QStringLiteral("ENERGY=12");
+    for (int k = 0; k < 12; ++k)
+        line += QStringLiteral(",0.0000000000000000000000000001");
+    line += QStringLiteral(",7.5E-30");
+    ASSERT_GT(line.size(), 300);
     TClEnergy cal;
-    cal.ReadFromSpeText(QStringLiteral("ADD_XENERGY=7,1,2\r\n") + longLine + QStringLiteral("\r\n"));
-    EXPECT_EQ(cal.ClEnRec().LowPow, 1);
-    EXPECT_EQ(cal.ClEnRec().LowCoeff[1], 0.25);
+    // A header parameter whose name ends in a calibration key is not the calibration.
+    cal.ReadFromSpeText(QStringLiteral("ADD_XENERGY=7,1,2\r\n") + line + QStringLiteral("\r\n"));
+    EXPECT_EQ(cal.ClEnRec().LowPow, 12);
+    EXPECT_EQ(cal.ClEnRec().LowCoeff[12], 7.5e-30);
 
     TClEnergy bad;
     bad.SetClEnRec(TClEnRec{1, 0, 0, {1, 2}, {}});
     EXPECT_THROW(bad.ReadFromSpeText(QStringLiteral("ENERGY=1,0,1\r\nENBOUNDS=x, 0\r\n")), ECalibrationError);
     EXPECT_EQ(bad.ClEnRec().LowCoeff[0], 1); // a failed reading changes nothing
+    EXPECT_THROW(bad.ReadFromSpeText(QStringLiteral("ENERGY=40,1,2\r\n")), ECalibrationError);
 }
 
 TEST(CalibrationText, ZonedEnergyThroughTheSpectrumText)
@@ -187,8 +192,8 @@ TEST(CalibrationText, ZonedEnergyFileHoldsBothFormsAndReadsBack)
     EXPECT_TRUE(cal.OrtogonalPol());
 
     TIniFile ini(file);
-    for (const char* section : {"General", "SpectraOrt", "CalibrationDataOrt", "CalibrationOrt", "CalibrationData",
-                                "Calibration"})
+    for (const char* section :
+         {"General", "SpectraOrt", "CalibrationDataOrt", "CalibrationOrt", "CalibrationData", "Calibration"})
         EXPECT_TRUE(ini.SectionExists(QString::fromLatin1(section))) << section;
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("Version"), 0), 2);
     EXPECT_EQ(ini.ReadSections().last(), QStringLiteral("CalibrationOrt"));
@@ -249,7 +254,8 @@ TEST(CalibrationText, FileWithoutANameIsNotWritten)
 
 TEST(CalibrationText, MalformedFilesAreRefusedAndChangeNothing)
 {
-    struct TCase {
+    struct TCase
+    {
         const char* Name;
         const char* Text;
     };

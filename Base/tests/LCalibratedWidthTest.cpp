@@ -12,7 +12,8 @@ double TrueWidth(double e)
     return std::sqrt(1.1 + 0.0022 * e);
 }
 
-struct TWidthPoint {
+struct TWidthPoint
+{
     double Energy;
     double Width;
 };

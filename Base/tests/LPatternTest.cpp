@@ -76,7 +76,8 @@ TEST(PeakPattern, SavedInBothVersionsAndReloadedEvaluatesTheSame)
         for (double en : {121.78, 400.0, 661.657, 2000.0})
             for (double ch = 480; ch <= 520; ch += 0.7) {
                 const double a = pattern.PatternAndStep(ch, 500, 4.5, en, lnGamma);
-                EXPECT_NEAR(back.PatternAndStep(ch, 500, 4.5, en, lnGamma), a, tolerance * (std::fabs(a) + 1e-3))
+                EXPECT_NEAR(back.PatternAndStep(ch, 500, 4.5, en, lnGamma), a,
+                            tolerance * (std::fabs(a) + 1e-3))
                     << en << " " << ch;
             }
         const auto& s = dynamic_cast<const TPPDPatternSection&>(*back.GetPatternSection(1));
@@ -155,8 +156,8 @@ TEST(PeakPattern, StepFunction)
     const double far = -1e5;
     EXPECT_NEAR(PatternStep(1, p, 100 + far, 100, 3), 0.2 + 0.01 * far < 0 ? 0 : 0.2 + 0.01 * far, 1e-3);
     const double q[] = {0.2, -0.01};
-    EXPECT_NEAR(PatternStep(1, q, 50, 100, 3), (0.2 + 0.5) * (1 - 0.636619772367581 * std::atan(-200.0 / 3)) / 2,
-                1e-12);
+    EXPECT_NEAR(PatternStep(1, q, 50, 100, 3),
+                (0.2 + 0.5) * (1 - 0.636619772367581 * std::atan(-200.0 / 3)) / 2, 1e-12);
     EXPECT_EQ(PatternStep(-1, p, 50, 100, 3), 0);
     EXPECT_EQ(PatternStep(1, p, 50, 100, 0), 0);
     EXPECT_DOUBLE_EQ(PatternStepBasis(0, 3, 100, 100), 0.5);
@@ -197,7 +198,8 @@ TEST(PeakPattern, AssignKeepsStepsCopyFromDoesNot)
     const auto& s = dynamic_cast<const TPPDPatternSection&>(*copied.GetPatternSection(0));
     EXPECT_EQ(s.StepPower(), 0);
     EXPECT_EQ(s.GetStepParameters(0), 0);
-    EXPECT_DOUBLE_EQ(copied.Pattern(101, 100, 4, 661.657, lnGamma), pattern.Pattern(101, 100, 4, 661.657, lnGamma));
+    EXPECT_DOUBLE_EQ(copied.Pattern(101, 100, 4, 661.657, lnGamma),
+                     pattern.Pattern(101, 100, 4, 661.657, lnGamma));
 }
 
 TEST(PeakPattern, BadFilesFailWithTheLoadingError)
@@ -205,7 +207,8 @@ TEST(PeakPattern, BadFilesFailWithTheLoadingError)
     const char* missingFw = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><patternfile type=\"HPGe\">"
                             "<version>1</version><pattern energy=\"100\"><position>5</position>"
                             "</pattern></patternfile>";
-    struct TCase {
+    struct TCase
+    {
         const char* Name;
         const char* Text;
     };
@@ -213,12 +216,16 @@ TEST(PeakPattern, BadFilesFailWithTheLoadingError)
         {"section without fw", missingFw},
         {"not XML", "<patternfile"},
         {"another root", "<?xml version=\"1.0\"?><pattern/>"},
-        {"type without sections", "<patternfile type=\"NaI\"><version>2</version><pattern energy=\"1\"/></patternfile>"},
+        {"type without sections",
+         "<patternfile type=\"NaI\"><version>2</version><pattern energy=\"1\"/></patternfile>"},
         {"absurd shape length",
-         "<patternfile type=\"HPGe\"><version>2</version><pattern energy=\"1\"><position>1</position><fw>1</fw>"
-         "<background>0</background><leftbound>0</leftbound><rightbound>0</rightbound><smoothpoints>0</smoothpoints>"
+         "<patternfile type=\"HPGe\"><version>2</version><pattern "
+         "energy=\"1\"><position>1</position><fw>1</fw>"
+         "<background>0</background><leftbound>0</leftbound><rightbound>0</rightbound><smoothpoints>0</"
+         "smoothpoints>"
          "<splinepower>0</splinepower><scaling>3</scaling><leftpoint>0</leftpoint><rightpoint>0</rightpoint>"
-         "<steppower>0</steppower><stepparameters/><patterndata count=\"2000000000\"/></pattern></patternfile>"},
+         "<steppower>0</steppower><stepparameters/><patterndata "
+         "count=\"2000000000\"/></pattern></patternfile>"},
     };
     for (const TCase& c : cases) {
         TPeakPattern pattern = GaussPattern({661.657});

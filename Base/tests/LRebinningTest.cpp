@@ -80,7 +80,8 @@ TEST(Rebinning, FractionalEdgesTakeTheirShares)
 // last edge, and nothing is read outside Source even when the calibrations reach beyond it.
 TEST(Rebinning, ConservesCountsAndStaysInsideTheArrays)
 {
-    struct TCase {
+    struct TCase
+    {
         const char* Name;
         double Offset, KeV; // target calibration
         int SourceSize;
@@ -111,7 +112,8 @@ TEST(Rebinning, ConservesCountsAndStaysInsideTheArrays)
                 s += (x - k) * src[k];
             return s;
         };
-        const double expected = cumulative(std::round(last * 100) / 100) - cumulative(std::round(first * 100) / 100);
+        const double expected =
+            cumulative(std::round(last * 100) / 100) - cumulative(std::round(first * 100) / 100);
         const double got = std::accumulate(dst.begin() + lo, dst.begin() + hi, 0.0);
         EXPECT_NEAR(got, expected, 1e-6 * expected) << c.Name;
     }
