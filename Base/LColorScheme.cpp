@@ -13,8 +13,14 @@ const QString kCount = QStringLiteral("NumKNuclids");
 const QString kUnid = QStringLiteral("Unid");
 
 // Entry keys; the name key ends with a space, as the settings files have always written it.
-QString NameKey(int i) { return QStringLiteral("NumKNuclid_%1_Name ").arg(i); }
-QString ColorKey(int i) { return QStringLiteral("NumKNuclid_%1_Color").arg(i); }
+QString NameKey(int i)
+{
+    return QStringLiteral("NumKNuclid_%1_Name ").arg(i);
+}
+QString ColorKey(int i)
+{
+    return QStringLiteral("NumKNuclid_%1_Color").arg(i);
+}
 
 } // namespace
 
@@ -38,10 +44,12 @@ void TColorScheme::MakeContrastColors()
 
 void TColorScheme::Shuffle()
 {
-    static std::mt19937 generator(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937 generator(
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (int i = ContrastCount - 1; i >= 1; --i) {
         std::uniform_int_distribution<int> pick(0, i);
-        std::swap(FContrastSheme2[static_cast<std::size_t>(i)], FContrastSheme2[static_cast<std::size_t>(pick(generator))]);
+        std::swap(FContrastSheme2[static_cast<std::size_t>(i)],
+                  FContrastSheme2[static_cast<std::size_t>(pick(generator))]);
     }
 }
 
@@ -96,7 +104,8 @@ void TColorScheme::LoadScheme()
         QString name = FIniFile->ReadString(kSection, NameKey(i), QStringLiteral("AAA"));
         if (name.contains(kUnid))
             name = kUnid;
-        const TColor color = StringToColor(FIniFile->ReadString(kSection, ColorKey(i), QStringLiteral("clWhite")));
+        const TColor color =
+            StringToColor(FIniFile->ReadString(kSection, ColorKey(i), QStringLiteral("clWhite")));
         FSchemeList.push_back({name, color});
     }
     if (count > 0)

@@ -19,12 +19,14 @@ enum class TSchemeType : std::uint8_t
     stLoad,     // read from and saved to an INI file
 };
 
-struct TShemeNuclide {
+struct TShemeNuclide
+{
     QString FName;
     TColor FColor = 0;
 };
 
-class TColorScheme {
+class TColorScheme
+{
 public:
     // An in-memory scheme against a white background.
     TColorScheme();

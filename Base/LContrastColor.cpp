@@ -45,12 +45,24 @@ void HSVtoRGB(double H, double S, double V, double& R, double& G, double& B)
     const double q = v * (1 - S * f);
     const double t = v * (1 - S * (1 - f));
     switch (sector) {
-    case 0: R = v, G = t, B = p; break;
-    case 1: R = q, G = v, B = p; break;
-    case 2: R = p, G = v, B = t; break;
-    case 3: R = p, G = q, B = v; break;
-    case 4: R = t, G = p, B = v; break;
-    default: R = v, G = p, B = q; break;
+    case 0:
+        R = v, G = t, B = p;
+        break;
+    case 1:
+        R = q, G = v, B = p;
+        break;
+    case 2:
+        R = p, G = v, B = t;
+        break;
+    case 3:
+        R = p, G = q, B = v;
+        break;
+    case 4:
+        R = t, G = p, B = v;
+        break;
+    default:
+        R = v, G = p, B = q;
+        break;
     }
 }
 
@@ -92,18 +104,19 @@ std::vector<TColor> ContrastColors(TColor BaseColor, int Count)
 
 namespace {
 
-struct NamedColor {
+struct NamedColor
+{
     const char* Name;
     TColor Color;
 };
 
 constexpr NamedColor kColorNames[] = {
-    {"clBlack", 0x000000},     {"clMaroon", 0x000080},    {"clGreen", 0x008000},  {"clOlive", 0x008080},
-    {"clNavy", 0x800000},      {"clPurple", 0x800080},    {"clTeal", 0x808000},   {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},    {"clRed", 0x0000FF},       {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},      {"clFuchsia", 0xFF00FF},   {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},  {"clCream", 0xF0FBFF},  {"clMedGray", 0xA4A0A0},
-    {"clNone", 0x1FFFFFFF},    {"clDefault", 0x20000000},
+    {"clBlack", 0x000000},      {"clMaroon", 0x000080},    {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},       {"clPurple", 0x800080},    {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},       {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF},   {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},   {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+    {"clNone", 0x1FFFFFFF},     {"clDefault", 0x20000000},
 };
 
 } // namespace
@@ -130,7 +143,8 @@ TColor StringToColor(const QString& Text)
         value = text.mid(2).toLongLong(&ok, 16);
     else
         value = text.toLongLong(&ok, 10);
-    if (!ok || value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max())
+    if (!ok || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::uint32_t>::max())
         throw EColorError(QStringLiteral("\"%1\" is not a valid colour").arg(Text).toStdString());
     return static_cast<TColor>(value);
 }

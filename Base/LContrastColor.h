@@ -11,14 +11,16 @@
 
 using TColor = std::uint32_t;
 
-class EColorError : public std::runtime_error {
+class EColorError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 constexpr TColor RGBColor(int R, int G, int B)
 {
-    return static_cast<TColor>(R & 0xFF) | static_cast<TColor>(G & 0xFF) << 8 | static_cast<TColor>(B & 0xFF) << 16;
+    return static_cast<TColor>(R & 0xFF) | static_cast<TColor>(G & 0xFF) << 8 |
+           static_cast<TColor>(B & 0xFF) << 16;
 }
 
 // Channels 0..255 to hue in degrees (NaN for a grey colour, which has none), saturation and value 0..1.

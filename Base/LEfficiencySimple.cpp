@@ -25,7 +25,8 @@ void TSimpleEffList::Add(std::unique_ptr<TSimpleEff> ASimpleEff)
 
 void TSimpleEffList::DeleteGeometry(const QString& AGeometry)
 {
-    const auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& e) { return e->Geometry() == AGeometry; });
+    const auto it =
+        std::find_if(FItems.begin(), FItems.end(), [&](const auto& e) { return e->Geometry() == AGeometry; });
     if (it != FItems.end())
         FItems.erase(it);
 }
@@ -70,9 +71,10 @@ void TSimpleEffList::LoadFromIni(const TIniFile& IniFile)
             const QString word = ExtractWord(n, value, u" ");
             double x = 0;
             if (!TryStrToFloat(word, x, FileFormat()))
-                throw ESimpleEffError(QStringLiteral("Section \"%1\", geometry \"%2\": %3 \"%4\" is not a number")
-                                          .arg(kSection, key, QLatin1String(what), word)
-                                          .toStdString());
+                throw ESimpleEffError(
+                    QStringLiteral("Section \"%1\", geometry \"%2\": %3 \"%4\" is not a number")
+                        .arg(kSection, key, QLatin1String(what), word)
+                        .toStdString());
             return x;
         };
         const double eff = number(1, "efficiency");
@@ -96,6 +98,7 @@ void TSimpleEffList::SaveToIni(TIniFile& IniFile, int Idx) const
                 continue;
         }
         IniFile.WriteString(kSection, key,
-                            FloatToStr(item.Eff(), FileFormat()) + QStringLiteral("  ") + FloatToStr(item.dEff(), FileFormat()));
+                            FloatToStr(item.Eff(), FileFormat()) + QStringLiteral("  ") +
+                                FloatToStr(item.dEff(), FileFormat()));
     }
 }

@@ -13,14 +13,19 @@
 class TIniFile;
 
 // An efficiency or uncertainty of the section that is not a number.
-class ESimpleEffError : public std::runtime_error {
+class ESimpleEffError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class TSimpleEff {
+class TSimpleEff
+{
 public:
-    TSimpleEff(const QString& AGeometry, double AEff, double AdEff) : FGeometry(AGeometry), FEff(AEff), FdEff(AdEff) {}
+    TSimpleEff(const QString& AGeometry, double AEff, double AdEff)
+        : FGeometry(AGeometry), FEff(AEff), FdEff(AdEff)
+    {
+    }
 
     const QString& Geometry() const { return FGeometry; }
     void SetGeometry(const QString& Value) { FGeometry = Value; }
@@ -35,7 +40,8 @@ private:
     double FdEff;
 };
 
-class TSimpleEffList {
+class TSimpleEffList
+{
 public:
     int GeometriesCount() const { return static_cast<int>(FItems.size()); }
     void Add(std::unique_ptr<TSimpleEff> ASimpleEff);

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct UnitTexts {
+struct UnitTexts
+{
     const char16_t* English;
     const char16_t* Russian;
 };
@@ -77,7 +78,8 @@ template <typename List, typename T> void InsertAt(List& list, int ind, std::uni
 
 template <typename List> auto* ItemAt(const List& list, int idx)
 {
-    return idx >= 0 && idx < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(idx)].get() : nullptr;
+    return idx >= 0 && idx < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(idx)].get()
+                                                           : nullptr;
 }
 
 template <typename List, typename Name> int LastIndexOf(const List& list, Name name)
@@ -94,6 +96,24 @@ template <typename List, typename Name> int FirstIndexOf(const List& list, Name 
         if (name(*list[static_cast<std::size_t>(i)]))
             return i;
     return -1;
+}
+
+// Moves the element named Source in front of or behind the element named Target; nothing when
+// either name is missing or both name the same element. Names are found as the level's lookup
+// finds them (the last or the first element of a name).
+template <typename List, typename IsNamed>
+void MoveByName(List& list, const QString& Source, const QString& Target, EEAttachMode Mode, IsNamed isNamed,
+                bool lastOfName)
+{
+    const auto find = [&](const QString& name) {
+        const auto matches = [&](const auto& item) { return isNamed(item, name); };
+        return lastOfName ? LastIndexOf(list, matches) : FirstIndexOf(list, matches);
+    };
+    const int c = find(Source);
+    const int t = find(Target);
+    if (c < 0 || t < 0 || c == t)
+        return;
+    MoveByAttachMode(list, c, t, Mode);
 }
 
 } // namespace
@@ -186,40 +206,44 @@ void TStandartSource::DeleteNuclide(const QString& NuclideName)
     std::erase_if(FNuclides, [&](const auto& n) { return SameTextLatin(n->Name, NuclideName); });
 }
 
-TSourceNuclide* TStandartSource::GetNuclideByIdx(int Idx) const { return ItemAt(FNuclides, Idx); }
+TSourceNuclide* TStandartSource::GetNuclideByIdx(int Idx) const
+{
+    return ItemAt(FNuclides, Idx);
+}
 
 TSourceNuclide* TStandartSource::GetNuclideByName(const QString& Name) const
 {
-    return ItemAt(FNuclides, LastIndexOf(FNuclides, [&](const TSourceNuclide& n) { return SameTextLatin(n.Name, Name); }));
+    return ItemAt(FNuclides, LastIndexOf(FNuclides, [&](const TSourceNuclide& n) {
+                      return SameTextLatin(n.Name, Name);
+                  }));
 }
 
-void TStandartSource::MoveNuclide(int CurInd, int NewInd) { MoveWithin(FNuclides, CurInd, NewInd); }
+void TStandartSource::MoveNuclide(int CurInd, int NewInd)
+{
+    MoveWithin(FNuclides, CurInd, NewInd);
+}
 
 void TStandartSource::MoveNuclideByName(const QString& Source, const QString& Target, EEAttachMode AttachMode)
 {
-    const auto named = [](const QString& name) {
-        return [name](const TSourceNuclide& n) { return SameTextLatin(n.Name, name); };
-    };
-    const int c = LastIndexOf(FNuclides, named(Source));
-    const int t = LastIndexOf(FNuclides, named(Target));
-    if (c < 0 || t < 0 || c == t)
-        return;
-    MoveByAttachMode(FNuclides, c, t, AttachMode);
+    MoveByName(
+        FNuclides, Source, Target, AttachMode,
+        [](const TSourceNuclide& n, const QString& name) { return SameTextLatin(n.Name, name); }, true);
 }
 
 // ---- TSourceSet
 
 TSourceSet::TSourceSet(const QString& SetName, const QString& Geometry, const QString& Material, double Mass,
                        double Volume, double Thick, double dThick, double Date, TActivityUnit Unit)
-    : SetName(SetName), Geometry(Geometry), Material(Material), Volume(Volume), Mass(Mass), ActivityUnit(Unit),
-      Thick(Thick), dThick(dThick)
+    : SetName(SetName), Geometry(Geometry), Material(Material), Volume(Volume), Mass(Mass),
+      ActivityUnit(Unit), Thick(Thick), dThick(dThick)
 {
     SetAttDate(Date);
 }
 
 std::unique_ptr<TSourceSet> TSourceSet::Copy(const TSourceSet* Set)
 {
-    auto copy = std::make_unique<TSourceSet>(QString(), QString(), QString(), -1, -1, 0, 0, 0, TActivityUnit::auBq);
+    auto copy =
+        std::make_unique<TSourceSet>(QString(), QString(), QString(), -1, -1, 0, 0, 0, TActivityUnit::auBq);
     copy->CopyFrom(Set);
     return copy;
 }
@@ -278,26 +302,29 @@ void TSourceSet::DeleteSource(const QString& SourceName)
     std::erase_if(FSources, [&](const auto& s) { return SameTextAnyCase(s->SourceName, SourceName); });
 }
 
-TStandartSource* TSourceSet::GetSourceByIndex(int Idx) const { return ItemAt(FSources, Idx); }
+TStandartSource* TSourceSet::GetSourceByIndex(int Idx) const
+{
+    return ItemAt(FSources, Idx);
+}
 
 TStandartSource* TSourceSet::GetSourceByName(const QString& Name) const
 {
-    return ItemAt(FSources,
-                  LastIndexOf(FSources, [&](const TStandartSource& s) { return SameTextAnyCase(s.SourceName, Name); }));
+    return ItemAt(FSources, LastIndexOf(FSources, [&](const TStandartSource& s) {
+                      return SameTextAnyCase(s.SourceName, Name);
+                  }));
 }
 
-void TSourceSet::MoveSource(int CurInd, int NewInd) { MoveWithin(FSources, CurInd, NewInd); }
+void TSourceSet::MoveSource(int CurInd, int NewInd)
+{
+    MoveWithin(FSources, CurInd, NewInd);
+}
 
 void TSourceSet::MoveSourceByName(const QString& Source, const QString& Target, EEAttachMode AttachMode)
 {
-    const auto named = [](const QString& name) {
-        return [name](const TStandartSource& s) { return SameTextAnyCase(s.SourceName, name); };
-    };
-    const int c = LastIndexOf(FSources, named(Source));
-    const int t = LastIndexOf(FSources, named(Target));
-    if (c < 0 || t < 0 || c == t)
-        return;
-    MoveByAttachMode(FSources, c, t, AttachMode);
+    MoveByName(
+        FSources, Source, Target, AttachMode,
+        [](const TStandartSource& s, const QString& name) { return SameTextAnyCase(s.SourceName, name); },
+        true);
 }
 
 // ---- TSourceStorage
@@ -343,23 +370,26 @@ void TSourceStorage::DeleteSet(const QString& SetName)
     std::erase_if(FSets, [&](const auto& s) { return SameTextAnyCase(s->SetName, SetName); });
 }
 
-TSourceSet* TSourceStorage::GetSetByIndex(int Idx) const { return ItemAt(FSets, Idx); }
+TSourceSet* TSourceStorage::GetSetByIndex(int Idx) const
+{
+    return ItemAt(FSets, Idx);
+}
 
 TSourceSet* TSourceStorage::GetSetByName(const QString& Name) const
 {
-    return ItemAt(FSets, FirstIndexOf(FSets, [&](const TSourceSet& s) { return SameTextAnyCase(s.SetName, Name); }));
+    return ItemAt(FSets,
+                  FirstIndexOf(FSets, [&](const TSourceSet& s) { return SameTextAnyCase(s.SetName, Name); }));
 }
 
-void TSourceStorage::MoveSet(int CurInd, int NewInd) { MoveWithin(FSets, CurInd, NewInd); }
-
-void TSourceStorage::MoveSetByName(const QString& SourceName, const QString& TargetName, EEAttachMode AttachMode)
+void TSourceStorage::MoveSet(int CurInd, int NewInd)
 {
-    const auto named = [](const QString& name) {
-        return [name](const TSourceSet& s) { return SameTextAnyCase(s.SetName, name); };
-    };
-    const int c = FirstIndexOf(FSets, named(SourceName));
-    const int t = FirstIndexOf(FSets, named(TargetName));
-    if (c < 0 || t < 0 || c == t)
-        return;
-    MoveByAttachMode(FSets, c, t, AttachMode);
+    MoveWithin(FSets, CurInd, NewInd);
+}
+
+void TSourceStorage::MoveSetByName(const QString& SourceName, const QString& TargetName,
+                                   EEAttachMode AttachMode)
+{
+    MoveByName(
+        FSets, SourceName, TargetName, AttachMode,
+        [](const TSourceSet& s, const QString& name) { return SameTextAnyCase(s.SetName, name); }, false);
 }

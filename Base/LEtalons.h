@@ -50,7 +50,8 @@ enum class EEAttachMode : std::uint8_t
 };
 
 // Invalid calibration-source data (file contents, stream contents, unit texts, dates).
-class EInvaldEtalonsFile : public std::runtime_error {
+class EInvaldEtalonsFile : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -69,7 +70,8 @@ TActivityUnit TextToActivityUnit(const QString& Text);
 
 // One nuclide of a source with its certified activity (in the set's unit) and its uncertainty at
 // the confidence of the storage's Sigma.
-class TSourceNuclide {
+class TSourceNuclide
+{
 public:
     TSourceNuclide(const QString& Name, double Activity, double dActivity);
     // A new nuclide with the same values; empty and zero for no nuclide.
@@ -91,7 +93,8 @@ public:
     static std::unique_ptr<TSourceNuclide> ReadFromStream(TStream& Stream);
 };
 
-class TStandartSource {
+class TStandartSource
+{
 public:
     explicit TStandartSource(const QString& Name);
     static std::unique_ptr<TStandartSource> Copy(const TStandartSource* Source);
@@ -127,7 +130,8 @@ private:
     std::vector<std::unique_ptr<TSourceNuclide>> FNuclides;
 };
 
-class TSourceSet {
+class TSourceSet
+{
 public:
     TSourceSet(const QString& SetName, const QString& Geometry, const QString& Material, double Mass,
                double Volume, double Thick, double dThick, double Date, TActivityUnit Unit);
@@ -179,7 +183,8 @@ private:
     std::vector<std::unique_ptr<TStandartSource>> FSources;
 };
 
-class TSourceStorage {
+class TSourceStorage
+{
 public:
     TSourceStorage() = default;
     // The storage of a calibration-source file. A file that does not exist gives no sets;
@@ -234,7 +239,8 @@ enum class TEtalonObjectKind : std::uint8_t
     okSet,
     okStorage,
 };
-struct TEtalonClipboardObject {
+struct TEtalonClipboardObject
+{
     TEtalonObjectKind Kind = TEtalonObjectKind::okNuclide;
     std::unique_ptr<TSourceNuclide> Nuclide;
     std::unique_ptr<TStandartSource> Source;

@@ -61,9 +61,15 @@ std::optional<TEtalonClipboardObject> EtalonObjectFromClipboard()
     TEtalonClipboardObject object;
     object.Kind = stream.ReadEnum(TEtalonObjectKind::okStorage);
     switch (object.Kind) {
-    case TEtalonObjectKind::okNuclide: object.Nuclide = TSourceNuclide::ReadFromStream(stream); break;
-    case TEtalonObjectKind::okSource: object.Source = TStandartSource::ReadFromStream(stream); break;
-    case TEtalonObjectKind::okSet: object.Set = TSourceSet::ReadFromStream(stream); break;
+    case TEtalonObjectKind::okNuclide:
+        object.Nuclide = TSourceNuclide::ReadFromStream(stream);
+        break;
+    case TEtalonObjectKind::okSource:
+        object.Source = TStandartSource::ReadFromStream(stream);
+        break;
+    case TEtalonObjectKind::okSet:
+        object.Set = TSourceSet::ReadFromStream(stream);
+        break;
     case TEtalonObjectKind::okStorage:
         object.Storage = std::make_unique<TSourceStorage>();
         object.Storage->LoadFromStream(stream);

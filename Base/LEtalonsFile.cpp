@@ -38,13 +38,25 @@ const TFormatSettings& FileFormat()
     return settings;
 }
 
-QString General(double X, int Digits) { return FloatToStrF(X, TFloatFormat::ffGeneral, Digits, 0, FileFormat()); }
+QString General(double X, int Digits)
+{
+    return FloatToStrF(X, TFloatFormat::ffGeneral, Digits, 0, FileFormat());
+}
 
 // Masses and volumes: fifteen significant digits, empty when not given (negative).
-QString OptionalAmount(double X) { return X < 0 ? QString() : General(X, 15); }
+QString OptionalAmount(double X)
+{
+    return X < 0 ? QString() : General(X, 15);
+}
 
-QString StructureSection(const QString& Set) { return Set + QStringLiteral(",structure"); }
-QString SourceSection(const QString& Set, const QString& Source) { return Set + u',' + Source + QStringLiteral(",Act"); }
+QString StructureSection(const QString& Set)
+{
+    return Set + QStringLiteral(",structure");
+}
+QString SourceSection(const QString& Set, const QString& Source)
+{
+    return Set + u',' + Source + QStringLiteral(",Act");
+}
 
 double ParseNumber(const QString& Text, bool& Ok)
 {
@@ -68,8 +80,9 @@ double ReadOptionalAmount(const TIniFile& Ini, const QString& Section, const QSt
 
 QString DescribeSource(const TIniFile& Ini, const QString& Set)
 {
-    return Ini.FileName().isEmpty() ? QStringLiteral("Calibration-source set %1").arg(Set)
-                                    : QStringLiteral("Calibration-source file %1, set %2").arg(Ini.FileName(), Set);
+    return Ini.FileName().isEmpty()
+               ? QStringLiteral("Calibration-source set %1").arg(Set)
+               : QStringLiteral("Calibration-source file %1, set %2").arg(Ini.FileName(), Set);
 }
 
 // The attestation date: the program-wide short date format, the user's regional date order with
@@ -128,13 +141,22 @@ QString SetContentText(const TSourceSet& Set, bool Russian)
 
 // ---- texts of numbers
 
-QString TSourceNuclide::ActivityAsString() const { return General(Activity, 10) + u',' + General(dActivity, 3); }
+QString TSourceNuclide::ActivityAsString() const
+{
+    return General(Activity, 10) + u',' + General(dActivity, 3);
+}
 
-QString TSourceSet::ThickAsString() const { return General(Thick, 10) + u',' + General(dThick, 3); }
+QString TSourceSet::ThickAsString() const
+{
+    return General(Thick, 10) + u',' + General(dThick, 3);
+}
 
 // ---- content texts
 
-QString TSourceNuclide::ContentAsText() const { return Name + u'=' + ActivityAsString() + kCrLf; }
+QString TSourceNuclide::ContentAsText() const
+{
+    return Name + u'=' + ActivityAsString() + kCrLf;
+}
 
 QString TStandartSource::ContentAsText(const QString& SetName) const
 {
@@ -145,7 +167,10 @@ QString TStandartSource::ContentAsText(const QString& SetName) const
     return text;
 }
 
-QString TSourceSet::ContentAsText(bool Russian) const { return SetContentText(*this, Russian); }
+QString TSourceSet::ContentAsText(bool Russian) const
+{
+    return SetContentText(*this, Russian);
+}
 
 QString TSourceStorage::ContentAsText() const
 {
@@ -164,9 +189,9 @@ QString TSourceStorage::ContentAsText() const
 std::unique_ptr<TSourceSet> TSourceSet::CreateFromIniSection(const TIniFile& Ini, const QString& SectionName)
 {
     const QString& s = SectionName;
-    auto set = std::make_unique<TSourceSet>(s, Ini.ReadString(s, kGeometry, QString()),
-                                            Ini.ReadString(s, kMaterial, QString()), ReadOptionalAmount(Ini, s, kMass),
-                                            ReadOptionalAmount(Ini, s, kVolume), 0, 0, 0, TActivityUnit::auBq);
+    auto set = std::make_unique<TSourceSet>(
+        s, Ini.ReadString(s, kGeometry, QString()), Ini.ReadString(s, kMaterial, QString()),
+        ReadOptionalAmount(Ini, s, kMass), ReadOptionalAmount(Ini, s, kVolume), 0, 0, 0, TActivityUnit::auBq);
     const QString thick = Ini.ReadString(s, kThick, QString());
     bool ok = false;
     set->Thick = ParseNumber(ExtractWord(1, thick, u","), ok);
@@ -189,8 +214,9 @@ std::unique_ptr<TSourceSet> TSourceSet::CreateFromIniSection(const TIniFile& Ini
     const QString unitText = Ini.ReadString(s, kActivityUnit, QStringLiteral("Bq")).trimmed();
     const auto unit = TryTextToActivityUnit(unitText);
     if (!unit)
-        throw EInvaldEtalonsFile(
-            QStringLiteral("%1: unknown activity unit \"%2\"").arg(DescribeSource(Ini, s), unitText).toStdString());
+        throw EInvaldEtalonsFile(QStringLiteral("%1: unknown activity unit \"%2\"")
+                                     .arg(DescribeSource(Ini, s), unitText)
+                                     .toStdString());
     set->ActivityUnit = *unit;
 
     for (const QString& r : Ini.ReadSection(StructureSection(s))) {
@@ -329,8 +355,14 @@ void TSourceStorage::LoadFromStream(TStream& Stream)
 
 namespace {
 
-void WriteText(TStream& Stream, const QString& Text) { Stream.WriteString(Text.toStdU16String()); }
-QString ReadText(TStream& Stream) { return QString::fromStdU16String(Stream.ReadString()); }
+void WriteText(TStream& Stream, const QString& Text)
+{
+    Stream.WriteString(Text.toStdU16String());
+}
+QString ReadText(TStream& Stream)
+{
+    return QString::fromStdU16String(Stream.ReadString());
+}
 
 // A count of items of at least MinSize bytes each that the stream can still hold.
 int ReadCount(TStream& Stream, std::size_t MinSize, const char* What)
@@ -391,7 +423,8 @@ void TSourceSet::SaveToStream(TStream& Stream) const
 
 std::unique_ptr<TSourceSet> TSourceSet::ReadFromStream(TStream& Stream)
 {
-    auto set = std::make_unique<TSourceSet>(QString(), QString(), QString(), -1, -1, 0, 0, 0, TActivityUnit::auBq);
+    auto set =
+        std::make_unique<TSourceSet>(QString(), QString(), QString(), -1, -1, 0, 0, 0, TActivityUnit::auBq);
     set->SetName = ReadText(Stream);
     set->Geometry = ReadText(Stream);
     set->Material = ReadText(Stream);

@@ -48,56 +48,87 @@ QByteArray AnsiBytes(const QString& name)
 
 bool IsVirtualNuclideName(const QString& Name)
 {
-    static const char* const names[] = {"Unidentified", "Background", "Undefined", "Summation", "Compton",
-                                        "BackScattering", "TrueSummation", "Escape", "ESC", "XESC"};
-    return std::any_of(std::begin(names), std::end(names),
-                       [&](const char* n) { return Name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; });
+    static const char* const names[] = {
+        "Unidentified",   "Background",    "Undefined", "Summation", "Compton",
+        "BackScattering", "TrueSummation", "Escape",    "ESC",       "XESC"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) {
+        return Name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString HalfLifeUnitTextEn(THalfLifeType Unit)
 {
     switch (Unit) {
-    case THalfLifeType::hlSecond: return QStringLiteral("sec");
-    case THalfLifeType::hlMinute: return QStringLiteral("min");
-    case THalfLifeType::hlHour: return QStringLiteral("hour");
-    case THalfLifeType::hlDay: return QStringLiteral("day");
-    case THalfLifeType::hlYear: return QStringLiteral("year");
-    case THalfLifeType::hlMSecond: return QStringLiteral("msec");
-    case THalfLifeType::hlUSecond: return QStringLiteral("usec");
-    case THalfLifeType::hlNSecond: return QStringLiteral("nsec");
-    case THalfLifeType::hlPSecond: return QStringLiteral("psec");
-    default: return {};
+    case THalfLifeType::hlSecond:
+        return QStringLiteral("sec");
+    case THalfLifeType::hlMinute:
+        return QStringLiteral("min");
+    case THalfLifeType::hlHour:
+        return QStringLiteral("hour");
+    case THalfLifeType::hlDay:
+        return QStringLiteral("day");
+    case THalfLifeType::hlYear:
+        return QStringLiteral("year");
+    case THalfLifeType::hlMSecond:
+        return QStringLiteral("msec");
+    case THalfLifeType::hlUSecond:
+        return QStringLiteral("usec");
+    case THalfLifeType::hlNSecond:
+        return QStringLiteral("nsec");
+    case THalfLifeType::hlPSecond:
+        return QStringLiteral("psec");
+    default:
+        return {};
     }
 }
 
 QString HalfLifeUnitTextRu(THalfLifeType Unit)
 {
     switch (Unit) {
-    case THalfLifeType::hlSecond: return QStringLiteral("сек");
-    case THalfLifeType::hlMinute: return QStringLiteral("мин");
-    case THalfLifeType::hlHour: return QStringLiteral("час");
-    case THalfLifeType::hlDay: return QStringLiteral("сут");
-    case THalfLifeType::hlYear: return QStringLiteral("лет");
-    case THalfLifeType::hlMSecond: return QStringLiteral("мсек");
-    case THalfLifeType::hlUSecond: return QStringLiteral("мксек");
-    case THalfLifeType::hlNSecond: return QStringLiteral("нсек");
-    case THalfLifeType::hlPSecond: return QStringLiteral("псек");
-    default: return {};
+    case THalfLifeType::hlSecond:
+        return QStringLiteral("сек");
+    case THalfLifeType::hlMinute:
+        return QStringLiteral("мин");
+    case THalfLifeType::hlHour:
+        return QStringLiteral("час");
+    case THalfLifeType::hlDay:
+        return QStringLiteral("сут");
+    case THalfLifeType::hlYear:
+        return QStringLiteral("лет");
+    case THalfLifeType::hlMSecond:
+        return QStringLiteral("мсек");
+    case THalfLifeType::hlUSecond:
+        return QStringLiteral("мксек");
+    case THalfLifeType::hlNSecond:
+        return QStringLiteral("нсек");
+    case THalfLifeType::hlPSecond:
+        return QStringLiteral("псек");
+    default:
+        return {};
     }
 }
 
 double HalfLifeUnitSeconds(THalfLifeType Unit)
 {
     switch (Unit) {
-    case THalfLifeType::hlMinute: return 60.0;
-    case THalfLifeType::hlHour: return 3600.0;
-    case THalfLifeType::hlDay: return 86400.0;
-    case THalfLifeType::hlYear: return 31557600.0; // 365.25 days
-    case THalfLifeType::hlMSecond: return 1e-3;
-    case THalfLifeType::hlUSecond: return 1e-6;
-    case THalfLifeType::hlNSecond: return 1e-9;
-    case THalfLifeType::hlPSecond: return 1e-12;
-    default: return 1.0;
+    case THalfLifeType::hlMinute:
+        return 60.0;
+    case THalfLifeType::hlHour:
+        return 3600.0;
+    case THalfLifeType::hlDay:
+        return 86400.0;
+    case THalfLifeType::hlYear:
+        return 31557600.0; // 365.25 days
+    case THalfLifeType::hlMSecond:
+        return 1e-3;
+    case THalfLifeType::hlUSecond:
+        return 1e-6;
+    case THalfLifeType::hlNSecond:
+        return 1e-9;
+    case THalfLifeType::hlPSecond:
+        return 1e-12;
+    default:
+        return 1.0;
     }
 }
 
@@ -105,8 +136,8 @@ double HalfLifeUnitSeconds(THalfLifeType Unit)
 
 TNuclideLine::TNuclideLine() = default;
 
-TNuclideLine::TNuclideLine(double AEnergy, double AdEnergy, double ALibYeld, double AdLibYeld, double ACascade,
-                           bool ATreat, TLineType ALineType)
+TNuclideLine::TNuclideLine(double AEnergy, double AdEnergy, double ALibYeld, double AdLibYeld,
+                           double ACascade, bool ATreat, TLineType ALineType)
     : Treat(ATreat), Cascade(ACascade), Energy(AEnergy), dLibYeld(AdLibYeld), LibYeld(ALibYeld),
       dEnergy(AdEnergy), LineType(ALineType)
 {
@@ -150,14 +181,19 @@ void TNuclideLine::CopyFrom(const TNuclideLine* ALine)
     FIdxList.Assign(ALine->FIdxList);
 }
 
-bool TNuclideLine::IsRealLine() const { return IsDerivedLineType(LineType); }
+bool TNuclideLine::IsRealLine() const
+{
+    return IsDerivedLineType(LineType);
+}
 
 QString TNuclideLine::GetLineHint(const QString& ALanguage) const
 {
     Q_UNUSED(ALanguage); // the captions follow the installed translation of the interface
     return QStringLiteral(" %1: %2 %3: %4")
-        .arg(QCoreApplication::translate("TNuclideLine", "Energy"), FloatToStrF(Energy, TFloatFormat::ffFixed, 15, 3, TFormatSettings()),
-             QCoreApplication::translate("TNuclideLine", "Intensity"), FloatToStrF(LibYeld, TFloatFormat::ffGeneral, 3, 0, TFormatSettings()));
+        .arg(QCoreApplication::translate("TNuclideLine", "Energy"),
+             FloatToStrF(Energy, TFloatFormat::ffFixed, 15, 3, TFormatSettings()),
+             QCoreApplication::translate("TNuclideLine", "Intensity"),
+             FloatToStrF(LibYeld, TFloatFormat::ffGeneral, 3, 0, TFormatSettings()));
 }
 
 // ---- TLibNuclide
@@ -177,7 +213,10 @@ TLibNuclide::TLibNuclide(const QString& AName, double AActivity, double AdActivi
     dActivity = AdActivity;
 }
 
-void TLibNuclide::SetName(const QString& AName) { FName = AName; }
+void TLibNuclide::SetName(const QString& AName)
+{
+    FName = AName;
+}
 
 std::unique_ptr<TLibNuclide> TLibNuclide::Copy(const TLibNuclide* Nuclide)
 {
@@ -229,9 +268,11 @@ void TLibNuclide::SetSortType(TSortLineType Value)
 {
     FSortType = Value;
     if (Value == TSortLineType::slEnergy)
-        std::stable_sort(FLines.begin(), FLines.end(), [](const auto& a, const auto& b) { return a->Energy < b->Energy; });
+        std::stable_sort(FLines.begin(), FLines.end(),
+                         [](const auto& a, const auto& b) { return a->Energy < b->Energy; });
     else
-        std::stable_sort(FLines.begin(), FLines.end(), [](const auto& a, const auto& b) { return a->Yeld < b->Yeld; });
+        std::stable_sort(FLines.begin(), FLines.end(),
+                         [](const auto& a, const auto& b) { return a->Yeld < b->Yeld; });
 }
 
 TNuclideLine& TLibNuclide::GetNucLine(int Index) const
@@ -340,12 +381,17 @@ QString TLibNuclide::HalfLifeAsString(const QString& ALanguage) const
     if (HalfLife >= 0.1 && HalfLife <= 9999)
         number = FormatFloat(u"###0.0#", HalfLife, TFormatSettings());
     else
-        number = QStringLiteral("    ") + FloatToStrF(HalfLife, TFloatFormat::ffExponent, 2, 2, TFormatSettings());
-    const QString unit = ALanguage == QLatin1String("Russian") ? HalfLifeUnitTextRu(HLUnit) : HalfLifeUnitTextEn(HLUnit);
+        number =
+            QStringLiteral("    ") + FloatToStrF(HalfLife, TFloatFormat::ffExponent, 2, 2, TFormatSettings());
+    const QString unit =
+        ALanguage == QLatin1String("Russian") ? HalfLifeUnitTextRu(HLUnit) : HalfLifeUnitTextEn(HLUnit);
     return number + QStringLiteral(" (") + unit + QLatin1Char(')');
 }
 
-double TLibNuclide::HalfLifeInSeconds() const { return HalfLife * HalfLifeUnitSeconds(HLUnit); }
+double TLibNuclide::HalfLifeInSeconds() const
+{
+    return HalfLife * HalfLifeUnitSeconds(HLUnit);
+}
 
 // ---- TLibrary
 
@@ -383,7 +429,10 @@ TLibNuclide* TLibrary::GetNuclideByIdx(int Idx) const
     return Idx >= 0 && Idx < NucCount() ? FNuclides[static_cast<std::size_t>(Idx)].get() : nullptr;
 }
 
-TLibNuclide* TLibrary::GetNuclide(const QString& Name) const { return GetNuclideByIdx(GetNuclideIdx(Name)); }
+TLibNuclide* TLibrary::GetNuclide(const QString& Name) const
+{
+    return GetNuclideByIdx(GetNuclideIdx(Name));
+}
 
 int TLibrary::GetNuclideIdx(const QString& Name) const
 {
@@ -405,7 +454,10 @@ void TLibrary::AddNuclide(std::unique_ptr<TLibNuclide> ANuclide)
     FNuclides.push_back(std::move(ANuclide));
 }
 
-void TLibrary::AppendDirectly(std::unique_ptr<TLibNuclide> ANuclide) { FNuclides.push_back(std::move(ANuclide)); }
+void TLibrary::AppendDirectly(std::unique_ptr<TLibNuclide> ANuclide)
+{
+    FNuclides.push_back(std::move(ANuclide));
+}
 
 void TLibrary::LineChanged(TNuclideLine& Line, bool AddLine)
 {
@@ -569,7 +621,8 @@ void TLibrary::FilterLibrary(const QString& ANuclides)
 {
     if (ANuclides.isEmpty())
         return;
-    std::erase_if(FNuclides, [&](const auto& n) { return !ANuclides.contains(n->Name(), Qt::CaseSensitive); });
+    std::erase_if(FNuclides,
+                  [&](const auto& n) { return !ANuclides.contains(n->Name(), Qt::CaseSensitive); });
 }
 
 void TLibrary::FilterLibrary(double BeginEnergy, double EndEnergy)
@@ -617,7 +670,8 @@ void TLibrary::NulidesFromUnidentified()
     if (!unidentified)
         return;
     auto compton = CreateNuclide(QStringLiteral("Compton"), 0, THalfLifeType::hlSecond, 0, TNucType());
-    auto backScattering = CreateNuclide(QStringLiteral("BackScattering"), 0, THalfLifeType::hlSecond, 0, TNucType());
+    auto backScattering =
+        CreateNuclide(QStringLiteral("BackScattering"), 0, THalfLifeType::hlSecond, 0, TNucType());
     for (int i = unidentified->LineCount() - 1; i >= 0; --i) {
         const TNuclideLine& line = unidentified->GetNucLine(i);
         if (line.LineType == TLineType::lnCompton)
@@ -648,7 +702,8 @@ void TLibrary::NulidesFromUnidentified()
 
 template <typename Key> void TLibrary::SortDescendingBy(Key key)
 {
-    std::stable_sort(FNuclides.begin(), FNuclides.end(), [&](const auto& a, const auto& b) { return key(*a) > key(*b); });
+    std::stable_sort(FNuclides.begin(), FNuclides.end(),
+                     [&](const auto& a, const auto& b) { return key(*a) > key(*b); });
 }
 
 void TLibrary::SortByActivity()
@@ -698,14 +753,18 @@ QString TLibrary::NuclideNamesString(const QString& HalfLifeSeparator, const QSt
 {
     QStringList parts;
     for (const auto& n : FNuclides)
-        parts.append(IncludeHalfLife ? n->Name() + HalfLifeSeparator + n->HalfLifeAsString(Language) : n->Name());
+        parts.append(IncludeHalfLife ? n->Name() + HalfLifeSeparator + n->HalfLifeAsString(Language)
+                                     : n->Name());
     return parts.join(NuclideSeparator);
 }
 
-std::unique_ptr<TLibNuclide> TLibrary::CreateNuclide(const QString& AName, double AHalfLife, THalfLifeType AHLType,
-                                                     double AGamma, TNucType ANucType)
+std::unique_ptr<TLibNuclide> TLibrary::CreateNuclide(const QString& AName, double AHalfLife,
+                                                     THalfLifeType AHLType, double AGamma, TNucType ANucType)
 {
     return std::make_unique<TLibNuclide>(AName, AHalfLife, AHLType, AGamma, ANucType);
 }
 
-std::unique_ptr<TNuclideLine> TLibrary::CreateLine() { return std::make_unique<TNuclideLine>(); }
+std::unique_ptr<TNuclideLine> TLibrary::CreateLine()
+{
+    return std::make_unique<TNuclideLine>();
+}

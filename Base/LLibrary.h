@@ -19,13 +19,15 @@
 #include <vector>
 
 // Library file errors: missing file, unsupported kind, unreadable import, failed write.
-class ELoadLibError : public std::runtime_error {
+class ELoadLibError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Bad line index or bad copy of a nuclide.
-class ENuclideError : public std::runtime_error {
+class ENuclideError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -98,7 +100,8 @@ class TLibrary;
 // A nuclide's line was added (AddLine true) or is about to be deleted.
 using TNuclideChangeEvent = std::function<void(TNuclideLine& ALine, bool AddLine)>;
 // A nuclide was added or deleted (ALine none), or a line of a member nuclide changed (ANuclide none).
-using TLibraryChangeEvent = std::function<void(TLibrary& ALibrary, TLibNuclide* ANuclide, TNuclideLine* ALine)>;
+using TLibraryChangeEvent =
+    std::function<void(TLibrary& ALibrary, TLibNuclide* ANuclide, TNuclideLine* ALine)>;
 // Selects nuclides (ALine none) or lines when copying a library.
 using TLibraryFilter = std::function<bool(const TLibNuclide& ANuclide, const TNuclideLine* ALine)>;
 
@@ -112,11 +115,12 @@ QString HalfLifeUnitTextRu(THalfLifeType Unit);
 double HalfLifeUnitSeconds(THalfLifeType Unit);
 
 // One emission line of a nuclide and what an analysis found for it.
-class TNuclideLine {
+class TNuclideLine
+{
 public:
     TNuclideLine();
-    TNuclideLine(double AEnergy, double AdEnergy, double ALibYeld, double AdLibYeld, double ACascade, bool ATreat,
-                 TLineType ALineType);
+    TNuclideLine(double AEnergy, double AdEnergy, double ALibYeld, double AdLibYeld, double ACascade,
+                 bool ATreat, TLineType ALineType);
     virtual ~TNuclideLine() = default;
     TNuclideLine(const TNuclideLine&) = delete;
     TNuclideLine& operator=(const TNuclideLine&) = delete;
@@ -175,9 +179,11 @@ private:
 };
 
 // One nuclide with its half-life and its lines (owned).
-class TLibNuclide {
+class TLibNuclide
+{
 public:
-    TLibNuclide(const QString& AName, double AHalfLife, THalfLifeType AHLType, double AGamma, TNucType ANucType);
+    TLibNuclide(const QString& AName, double AHalfLife, THalfLifeType AHLType, double AGamma,
+                TNucType ANucType);
     TLibNuclide(const QString& AName, double AActivity, double AdActivity);
     virtual ~TLibNuclide() = default;
     TLibNuclide(const TLibNuclide&) = delete;
@@ -291,7 +297,8 @@ private:
 };
 
 // A nuclide library: nuclides (owned) in library order.
-class TLibrary {
+class TLibrary
+{
 public:
     explicit TLibrary(const QString& AName = QString());
     virtual ~TLibrary() = default;
@@ -367,6 +374,7 @@ public:
     void SortByNucName();
     bool HasUnidentified() const;
     QStringList NuclideNames() const;
+    QStringList GetNuclideNames() const { return NuclideNames(); }
     QString NuclideNamesString(const QString& HalfLifeSeparator, const QString& NuclideSeparator,
                                const QString& Language, bool IncludeHalfLife) const;
 
@@ -393,7 +401,8 @@ protected:
     void LoadFile(const QString& AFileName, TLibraryType LibType);
     void ReadFixedColumnLibrary(const QString& AFileName);
     virtual std::unique_ptr<TLibNuclide> CreateNuclide(const QString& AName, double AHalfLife,
-                                                       THalfLifeType AHLType, double AGamma, TNucType ANucType);
+                                                       THalfLifeType AHLType, double AGamma,
+                                                       TNucType ANucType);
     virtual std::unique_ptr<TNuclideLine> CreateLine();
 
 private:

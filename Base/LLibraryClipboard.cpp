@@ -17,8 +17,8 @@ void TLibNuclide::CopyToClipboard() const
     SaveToStream(stream);
     const auto& data = stream.Data();
     TClipboardData placed;
-    placed.Formats.insert(kNuclideClipboardFormat,
-                          QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+    placed.Formats.insert(kNuclideClipboardFormat, QByteArray(reinterpret_cast<const char*>(data.data()),
+                                                              static_cast<qsizetype>(data.size())));
     Clipboard().SetData(placed);
 }
 
@@ -37,7 +37,8 @@ void TLibNuclide::CopyFromClipboard()
     TMemoryStream stream(bytes);
     ClearLines();
     FResetLineID = true;
-    struct ResetAtEnd {
+    struct ResetAtEnd
+    {
         bool& Flag;
         ~ResetAtEnd() { Flag = false; }
     } reset{FResetLineID};

@@ -9,14 +9,18 @@
 
 namespace {
 
-template <typename E> std::uint8_t SetByte(const TEnumSet<E>& set) { return set.ToByte(); }
+template <typename E> std::uint8_t SetByte(const TEnumSet<E>& set)
+{
+    return set.ToByte();
+}
 
 template <typename E> TEnumSet<E> ReadSet(TStream& Stream, E lastMember, const char* what)
 {
     const std::uint8_t bits = Stream.ReadByte();
     const unsigned allowed = (1u << (static_cast<unsigned>(lastMember) + 1)) - 1;
     if (bits & ~allowed)
-        throw EStreamError(std::string("Invalid ") + what + " set byte " + std::to_string(bits) + " in stream");
+        throw EStreamError(std::string("Invalid ") + what + " set byte " + std::to_string(bits) +
+                           " in stream");
     return TEnumSet<E>::FromByte(bits);
 }
 
@@ -27,8 +31,8 @@ template <typename E> TEnumSet<E> ReadSet(TStream& Stream, E lastMember, const c
 void TNuclideLine::SaveToStream(TStream& Stream) const
 {
     Stream.WriteBool(Treat);
-    for (double v : {Cascade, DCascade, EffReg, DEffReg, Energy, dYeld, dLibYeld, dTransitionYeld, Activity, Area, Yeld,
-                     LibYeld, TransitionYeld, dArea, dActivity, dEnergy})
+    for (double v : {Cascade, DCascade, EffReg, DEffReg, Energy, dYeld, dLibYeld, dTransitionYeld, Activity,
+                     Area, Yeld, LibYeld, TransitionYeld, dArea, dActivity, dEnergy})
         Stream.WriteDouble(v);
     Stream.WriteInt32(LineIndex);
     Stream.WriteEnum(LineType);
@@ -47,8 +51,9 @@ void TNuclideLine::LoadFromStream(TStream& Stream)
     const TIdentificationState state = Stream.ReadEnum(TIdentificationState::isXEsc);
 
     Treat = treat;
-    double* fields[16] = {&Cascade, &DCascade, &EffReg, &DEffReg, &Energy, &dYeld, &dLibYeld, &dTransitionYeld,
-                          &Activity, &Area, &Yeld, &LibYeld, &TransitionYeld, &dArea, &dActivity, &dEnergy};
+    double* fields[16] = {&Cascade,        &DCascade,        &EffReg,    &DEffReg, &Energy, &dYeld,
+                          &dLibYeld,       &dTransitionYeld, &Activity,  &Area,    &Yeld,   &LibYeld,
+                          &TransitionYeld, &dArea,           &dActivity, &dEnergy};
     for (int i = 0; i < 16; ++i)
         *fields[i] = values[i];
     dLibYeld = RoundByMagnitude(dLibYeld);
@@ -76,9 +81,9 @@ void TLibNuclide::WriteNuclideHeader(TStream& Stream) const
     Stream.WriteDouble(Gamma);
     Stream.WriteByte(SetByte(NucType));
     Stream.WriteByte(SetByte(NuclideState));
-    for (double v : {NaturalConcentration, Activity, AprActivity, ContributionDose, dActivity, dActivityRandom,
-                     dActivitySys, dAprActivity, dContributionDose, Area, dArea, MassPart, dMassPart, Mass, dMass, MDA,
-                     CID})
+    for (double v : {NaturalConcentration, Activity, AprActivity, ContributionDose, dActivity,
+                     dActivityRandom, dActivitySys, dAprActivity, dContributionDose, Area, dArea, MassPart,
+                     dMassPart, Mass, dMass, MDA, CID})
         Stream.WriteDouble(v);
     Stream.WriteEnum(ActivityType);
     Stream.WriteEnum(IdentificationState);
@@ -131,9 +136,23 @@ void TLibNuclide::ReadNuclideHeader(TStream& Stream)
     Gamma = gamma;
     NucType = types;
     NuclideState = state;
-    double* fields[17] = {&NaturalConcentration, &Activity, &AprActivity, &ContributionDose, &dActivity,
-                          &dActivityRandom, &dActivitySys, &dAprActivity, &dContributionDose, &Area, &dArea,
-                          &MassPart, &dMassPart, &Mass, &dMass, &MDA, &CID};
+    double* fields[17] = {&NaturalConcentration,
+                          &Activity,
+                          &AprActivity,
+                          &ContributionDose,
+                          &dActivity,
+                          &dActivityRandom,
+                          &dActivitySys,
+                          &dAprActivity,
+                          &dContributionDose,
+                          &Area,
+                          &dArea,
+                          &MassPart,
+                          &dMassPart,
+                          &Mass,
+                          &dMass,
+                          &MDA,
+                          &CID};
     for (int i = 0; i < 17; ++i)
         *fields[i] = values[i];
     ActivityType = activityType;
@@ -157,7 +176,10 @@ void TLibNuclide::ReadNuclideLines(TStream& Stream)
         AddLine(std::move(line));
 }
 
-std::unique_ptr<TNuclideLine> TLibNuclide::CreateLine() const { return std::make_unique<TNuclideLine>(); }
+std::unique_ptr<TNuclideLine> TLibNuclide::CreateLine() const
+{
+    return std::make_unique<TNuclideLine>();
+}
 
 // ---- library stream: version, byte count, library text
 

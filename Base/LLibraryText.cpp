@@ -56,8 +56,14 @@ void PlaceAtPoint(QString& Text, const QString& X, int Column)
     Text.append(X);
 }
 
-QString EnergyText(double Energy) { return FloatToStrF(Energy, TFloatFormat::ffFixed, 7, 3, FileFormat()); }
-QString General3(double X) { return FloatToStrF(X, TFloatFormat::ffGeneral, 3, 2, FileFormat()); }
+QString EnergyText(double Energy)
+{
+    return FloatToStrF(Energy, TFloatFormat::ffFixed, 7, 3, FileFormat());
+}
+QString General3(double X)
+{
+    return FloatToStrF(X, TFloatFormat::ffGeneral, 3, 2, FileFormat());
+}
 
 QString LineFlags(const TNuclideLine& Line)
 {
@@ -79,10 +85,29 @@ double TextNumber(const QString& Word)
     return value;
 }
 
-bool StartsWithLetter(const QString& Line) { return !Line.isEmpty() && Line[0].isLetter(); }
+// The line without leading and trailing spaces and control characters.
+QString TrimLine(const QString& Line)
+{
+    qsizetype first = 0, last = Line.size();
+    while (first < last && Line[first].unicode() <= u' ')
+        ++first;
+    while (last > first && Line[last - 1].unicode() <= u' ')
+        --last;
+    return Line.mid(first, last - first);
+}
+
+bool StartsWithLetter(const QString& Line)
+{
+    return !Line.isEmpty() && Line[0].isLetter();
+}
 
 // Line layouts of the library text.
-enum class Layout { Undetermined, Old, Current };
+enum class Layout
+{
+    Undetermined,
+    Old,
+    Current
+};
 
 } // namespace
 
@@ -161,7 +186,10 @@ QString TLibrary::AsString() const
     return text;
 }
 
-QByteArray TLibrary::AsBytes() const { return TTextCodec::DefaultAnsi().Encode(AsString()); }
+QByteArray TLibrary::AsBytes() const
+{
+    return TTextCodec::DefaultAnsi().Encode(AsString());
+}
 
 // ---- kinds and unit words
 
@@ -231,13 +259,16 @@ QString NucTypeToLetters(TNucType Types)
 void TLibrary::ReadLibraryText(TStream& Stream)
 {
     const std::int64_t remaining = Stream.Remaining();
-    const std::vector<std::byte> bytes = Stream.ReadBytes(static_cast<std::size_t>(std::max<std::int64_t>(0, remaining)));
-    ReadLibraryText(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    const std::vector<std::byte> bytes =
+        Stream.ReadBytes(static_cast<std::size_t>(std::max<std::int64_t>(0, remaining)));
+    ReadLibraryText(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 void TLibrary::ReadLibraryText(const QByteArray& Text)
 {
-    struct ClearChangesAtEnd {
+    struct ClearChangesAtEnd
+    {
         TLibrary& Library;
         ~ClearChangesAtEnd() { Library.Changes = {}; }
     } clearChanges{*this};
@@ -250,7 +281,7 @@ void TLibrary::ReadLibraryText(const QByteArray& Text)
     Layout layout = Layout::Undetermined;
     TLibNuclide* current = nullptr;
     for (const QString& raw : rows) {
-        const QString row = raw.trimmed();
+        const QString row = TrimLine(raw);
         if (row.isEmpty())
             continue;
         if (row.startsWith(QLatin1Char('<')) && row.endsWith(QLatin1Char('>'))) {
@@ -271,7 +302,8 @@ void TLibrary::ReadLibraryText(const QByteArray& Text)
             const double halfLife = TextNumber(ExtractWord(2, row, u" ()"));
             // A unit written as "()" leaves no word of its own: the gamma value is then word 3.
             const bool emptyUnit = row.contains(QStringLiteral("()"));
-            const THalfLifeType unit = HalfLifeUnitFromText(emptyUnit ? QString() : ExtractWord(3, row, u" ()"));
+            const THalfLifeType unit =
+                HalfLifeUnitFromText(emptyUnit ? QString() : ExtractWord(3, row, u" ()"));
             double gamma = 0;
             TryStrToFloat(ExtractWord(emptyUnit ? 3 : 4, row, u" ()"), gamma, FileFormat());
             const TNucType types = LettersToNucType(ExtractWord(2, row, u"[]").toUpper());
@@ -313,14 +345,29 @@ void TLibrary::ReadLibraryText(const QByteArray& Text)
             line->LineType = TLineType::lnGamma;
             for (qsizetype i = s + 3; i < words.size(); ++i) {
                 switch (words[i][0].toUpper().unicode()) {
-                case u'A': line->LineType = TLineType::lnAnnigl; break;
-                case u'B': line->LineType = TLineType::lnBackScattering; break;
-                case u'C': line->LineType = TLineType::lnCompton; break;
-                case u'E': line->LineType = TLineType::lnXEscape; break;
-                case u'S': line->LineType = TLineType::lnSummation; break;
-                case u'X': line->LineType = TLineType::lnXRay; break;
-                case u'N': line->Treat = false; break;
-                default: break;
+                case u'A':
+                    line->LineType = TLineType::lnAnnigl;
+                    break;
+                case u'B':
+                    line->LineType = TLineType::lnBackScattering;
+                    break;
+                case u'C':
+                    line->LineType = TLineType::lnCompton;
+                    break;
+                case u'E':
+                    line->LineType = TLineType::lnXEscape;
+                    break;
+                case u'S':
+                    line->LineType = TLineType::lnSummation;
+                    break;
+                case u'X':
+                    line->LineType = TLineType::lnXRay;
+                    break;
+                case u'N':
+                    line->Treat = false;
+                    break;
+                default:
+                    break;
                 }
             }
             if (current)
@@ -351,12 +398,16 @@ void TLibrary::LoadFile(const QString& AFileName, TLibraryType LibType)
     if (LibType == TLibraryType::ltXML || LibType == TLibraryType::ltTca)
         throw ELoadLibError("Not implemented!");
     if (!QFileInfo::exists(AFileName))
-        throw ELoadLibError(QCoreApplication::translate("TLibrary", "Library %1 does not exist").arg(AFileName).toStdString());
+        throw ELoadLibError(QCoreApplication::translate("TLibrary", "Library %1 does not exist")
+                                .arg(AFileName)
+                                .toStdString());
     switch (LibType) {
     case TLibraryType::ltLib: {
         QFile file(AFileName);
         if (!file.open(QIODevice::ReadOnly))
-            throw ELoadLibError(QStringLiteral("Cannot read library %1: %2").arg(AFileName, file.errorString()).toStdString());
+            throw ELoadLibError(QStringLiteral("Cannot read library %1: %2")
+                                    .arg(AFileName, file.errorString())
+                                    .toStdString());
         ReadLibraryText(file.readAll());
         break;
     }
@@ -375,7 +426,8 @@ void TLibrary::ReLoad()
         return;
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ELoadLibError(QStringLiteral("Cannot read library %1: %2").arg(FFileName, file.errorString()).toStdString());
+        throw ELoadLibError(
+            QStringLiteral("Cannot read library %1: %2").arg(FFileName, file.errorString()).toStdString());
     const QByteArray text = file.readAll();
     Clear();
     ReadLibraryText(text);
@@ -393,11 +445,14 @@ void TLibrary::WriteLibraryFile(const QString& AFileName)
     try {
         bytes = AsBytes();
     } catch (const ETextCodecError& e) {
-        throw ELoadLibError(QStringLiteral("Cannot write library %1: %2").arg(AFileName, QString::fromUtf8(e.what())).toStdString());
+        throw ELoadLibError(QStringLiteral("Cannot write library %1: %2")
+                                .arg(AFileName, QString::fromUtf8(e.what()))
+                                .toStdString());
     }
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ELoadLibError(QStringLiteral("Cannot write library %1: %2").arg(AFileName, file.errorString()).toStdString());
+        throw ELoadLibError(
+            QStringLiteral("Cannot write library %1: %2").arg(AFileName, file.errorString()).toStdString());
     Changes = {};
 }
 
@@ -409,7 +464,8 @@ void TLibrary::WriteLibraryFile(const QString& AFileName)
 
 namespace {
 
-struct FixedColumn {
+struct FixedColumn
+{
     int First; // 1-based
     int Last;
     QString Of(const QString& Line) const { return Line.mid(First - 1, Last - First + 1).trimmed(); }
@@ -420,13 +476,15 @@ constexpr FixedColumn kHalfLifeColumns{16, 32};
 constexpr FixedColumn kEnergyColumns{44, 52};
 constexpr FixedColumn kIntensityColumns{58, 72};
 
-struct ImportContext {
+struct ImportContext
+{
     const QString& FileName;
     int LineNumber;
 
     [[noreturn]] void Fail(const QString& What) const
     {
-        throw ELoadLibError(QStringLiteral("Library %1, line %2: %3").arg(FileName).arg(LineNumber).arg(What).toStdString());
+        throw ELoadLibError(
+            QStringLiteral("Library %1, line %2: %3").arg(FileName).arg(LineNumber).arg(What).toStdString());
     }
     double Number(const QString& Text, const char* Field) const
     {
@@ -442,9 +500,9 @@ struct ImportContext {
 THalfLifeType HalfLifeFromCode(const QString& Code, const ImportContext& Context)
 {
     static const std::pair<const char*, THalfLifeType> codes[] = {
-        {"Y", THalfLifeType::hlYear},       {"D", THalfLifeType::hlDay},         {"H", THalfLifeType::hlHour},
-        {"M", THalfLifeType::hlMinute},     {"S", THalfLifeType::hlSecond},      {"MS", THalfLifeType::hlMSecond},
-        {"US", THalfLifeType::hlUSecond},   {"NS", THalfLifeType::hlNSecond},    {"PS", THalfLifeType::hlPSecond},
+        {"Y", THalfLifeType::hlYear},     {"D", THalfLifeType::hlDay},      {"H", THalfLifeType::hlHour},
+        {"M", THalfLifeType::hlMinute},   {"S", THalfLifeType::hlSecond},   {"MS", THalfLifeType::hlMSecond},
+        {"US", THalfLifeType::hlUSecond}, {"NS", THalfLifeType::hlNSecond}, {"PS", THalfLifeType::hlPSecond},
     };
     for (const auto& [code, unit] : codes)
         if (Code == QLatin1String(code))
@@ -458,14 +516,16 @@ void TLibrary::ReadFixedColumnLibrary(const QString& AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ELoadLibError(QStringLiteral("Cannot read library %1: %2").arg(AFileName, file.errorString()).toStdString());
+        throw ELoadLibError(
+            QStringLiteral("Cannot read library %1: %2").arg(AFileName, file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
     const QString text = DecodeUtf16LE(QByteArrayView(bytes).first(bytes.size() & ~qsizetype(1)));
     QStringList rows = text.split(kCrLf);
     rows.pop_back(); // text after the last CR LF is not read
 
     // Everything is read before the library changes, so that a bad line leaves it as it was.
-    struct ImportedLine {
+    struct ImportedLine
+    {
         QString Name;
         double HalfLife;
         THalfLifeType Unit;
@@ -479,7 +539,8 @@ void TLibrary::ReadFixedColumnLibrary(const QString& AFileName)
         const ImportContext context{AFileName, i + 1};
         const QString element = kElementColumns.Of(row);
         ImportedLine line;
-        line.Name = element.left(1).toUpper() + element.mid(1).toLower() + QLatin1Char('-') + kMassColumns.Of(row);
+        line.Name =
+            element.left(1).toUpper() + element.mid(1).toLower() + QLatin1Char('-') + kMassColumns.Of(row);
         const QString halfLife = kHalfLifeColumns.Of(row);
         line.HalfLife = context.Number(ExtractWord(1, halfLife, u" ()~"), "half-life");
         line.Unit = HalfLifeFromCode(ExtractWord(2, halfLife, u" ~"), context);

@@ -17,7 +17,10 @@ const TFormatSettings& FileFormat()
 }
 
 // Five significant digits; scientific notation with at least two exponent digits when needed.
-QString General5(double X) { return FloatToStrF(X, TFloatFormat::ffGeneral, 5, 2, FileFormat()); }
+QString General5(double X)
+{
+    return FloatToStrF(X, TFloatFormat::ffGeneral, 5, 2, FileFormat());
+}
 
 } // namespace
 
@@ -82,7 +85,9 @@ void TNuclideRatios::SaveToIni(TIniFile& IniFile) const
             if (name.isEmpty() || name.contains(u'.') || name.contains(u'=') || name.contains(u'\n') ||
                 name.contains(u'\r') || name.trimmed() != name)
                 throw ENuclideRatioError(
-                    QStringLiteral("Nuclide name \"%1\" cannot be stored in the section \"%2\"").arg(name, kSection).toStdString());
+                    QStringLiteral("Nuclide name \"%1\" cannot be stored in the section \"%2\"")
+                        .arg(name, kSection)
+                        .toStdString());
     for (const auto& r : FRatios)
         IniFile.WriteString(kSection, r->FirstNuclide + u'.' + r->SecondNuclide,
                             General5(r->Ratio) + u';' + General5(r->dRatio));
@@ -100,10 +105,12 @@ void TNuclideRatios::ReadFromIni(const TIniFile& IniFile)
         const QString uncertainty = ExtractWord(2, value, u";");
         if (!TryStrToFloatAnySep(ExtractWord(1, value, u";"), ratio, FileFormat()) ||
             (!uncertainty.isEmpty() && !TryStrToFloatAnySep(uncertainty, dRatio, FileFormat())))
-            throw ENuclideRatioError(QStringLiteral("Section \"%1\", key \"%2\": \"%3\" is not a ratio;uncertainty pair")
-                                         .arg(kSection, key, value)
-                                         .toStdString());
-        read.push_back(std::make_unique<TNuclideRatio>(ExtractWord(1, key, u"."), ExtractWord(2, key, u"."), ratio, dRatio));
+            throw ENuclideRatioError(
+                QStringLiteral("Section \"%1\", key \"%2\": \"%3\" is not a ratio;uncertainty pair")
+                    .arg(kSection, key, value)
+                    .toStdString());
+        read.push_back(std::make_unique<TNuclideRatio>(ExtractWord(1, key, u"."), ExtractWord(2, key, u"."),
+                                                       ratio, dRatio));
     }
     for (auto& r : read)
         FRatios.push_back(std::move(r));

@@ -12,12 +12,14 @@
 class TIniFile;
 
 // A nuclide name that cannot be stored under a key of the "Nuclides ratio" section.
-class ENuclideRatioError : public std::runtime_error {
+class ENuclideRatioError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class TNuclideRatio {
+class TNuclideRatio
+{
 public:
     TNuclideRatio(const QString& AFirstNuclide, const QString& ASecondNuclide, double ARatio, double AdRatio);
     static std::unique_ptr<TNuclideRatio> Copy(const TNuclideRatio* ANuclideRatio);
@@ -29,7 +31,8 @@ public:
     QString SecondNuclide;
 };
 
-class TNuclideRatios {
+class TNuclideRatios
+{
 public:
     TNuclideRatios() = default;
     static std::unique_ptr<TNuclideRatios> Copy(const TNuclideRatios* ANuclideRatios);
@@ -46,7 +49,8 @@ public:
     // or another character a key cannot hold raises ENuclideRatioError before anything is written.
     void SaveToIni(TIniFile& IniFile) const;
     // Appends one ratio per key of the section with a value (no uncertainty: 0). A ratio or an
-    // uncertainty that is not a number raises ENuclideRatioError naming the key; the list is then left as it was.
+    // uncertainty that is not a number raises ENuclideRatioError naming the key; the list is then left as it
+    // was.
     void ReadFromIni(const TIniFile& IniFile);
 
 private:

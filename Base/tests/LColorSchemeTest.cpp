@@ -20,13 +20,16 @@ double HueOf(TColor c)
 
 TEST(LContrastColor, HsvConversionsAndGreys)
 {
-    struct Case {
+    struct Case
+    {
         TColor Color;
         double H, S, V;
     };
     const Case cases[] = {
-        {RGBColor(255, 0, 0), 0, 1, 1},       {RGBColor(0, 255, 0), 120, 1, 1},
-        {RGBColor(0, 0, 255), 240, 1, 1},     {RGBColor(255, 0, 255), 300, 1, 1},
+        {RGBColor(255, 0, 0), 0, 1, 1},
+        {RGBColor(0, 255, 0), 120, 1, 1},
+        {RGBColor(0, 0, 255), 240, 1, 1},
+        {RGBColor(255, 0, 255), 300, 1, 1},
         {RGBColor(128, 64, 0), 30, 1, 128 / 255.0},
     };
     for (const Case& c : cases) {
@@ -49,7 +52,8 @@ TEST(LContrastColor, HsvConversionsAndGreys)
 
 TEST(LContrastColor, ContrastHuesAgainstBackgrounds)
 {
-    for (TColor background : {RGBColor(255, 255, 255), RGBColor(255, 0, 0), RGBColor(64, 64, 64), RGBColor(0, 0, 0)}) {
+    for (TColor background :
+         {RGBColor(255, 255, 255), RGBColor(255, 0, 0), RGBColor(64, 64, 64), RGBColor(0, 0, 0)}) {
         const std::vector<TColor> colors = ContrastColors(background, 7);
         ASSERT_EQ(colors.size(), 7u);
         for (int i = 0; i < 7; ++i) {
@@ -83,7 +87,8 @@ TEST(LContrastColor, ColorTexts)
 TEST(LColorScheme, NamesGetTheSevenColoursInTurn)
 {
     TColorScheme scheme;
-    const QStringList names = {"Cs-137", "Co-60", "Am-241", "Eu-152", "Ba-133", "Na-22", "Mn-54", "Y-88", "Cd-109", "Co-57"};
+    const QStringList names = {"Cs-137", "Co-60", "Am-241", "Eu-152", "Ba-133",
+                               "Na-22",  "Mn-54", "Y-88",   "Cd-109", "Co-57"};
     std::vector<TColor> colors;
     for (const QString& n : names)
         colors.push_back(scheme.GetColor(n));

@@ -16,7 +16,8 @@ TSimpleEffList ListOf(std::initializer_list<std::tuple<const char*, double, doub
 
 TEST(LEfficiencySimple, LookupsByExactGeometry)
 {
-    const TSimpleEffList list = ListOf({{"Point 5cm", 0.0125, 3.2}, {"Marinelli", 0.03, 5}, {"Point 5cm", 0.5, 1}});
+    const TSimpleEffList list =
+        ListOf({{"Point 5cm", 0.0125, 3.2}, {"Marinelli", 0.03, 5}, {"Point 5cm", 0.5, 1}});
     double eff = -7, dEff = -7;
     // Not listed, or listed only in another letter case: reported as not found, values untouched.
     EXPECT_FALSE(list.EffByGeometry("Filter", eff, dEff));
@@ -62,14 +63,16 @@ TEST(LEfficiencySimple, LoadsTheSectionAndRefusesUnreadableValues)
         target.LoadFromIni(bad);
         FAIL() << "no exception";
     } catch (const ESimpleEffError& e) {
-        EXPECT_STREQ(e.what(), "Section \"Dovazovizi\", geometry \"B\": uncertainty \"lots\" is not a number");
+        EXPECT_STREQ(e.what(),
+                     "Section \"Dovazovizi\", geometry \"B\": uncertainty \"lots\" is not a number");
     }
     EXPECT_EQ(target.GeometriesCount(), 0);
 }
 
 TEST(LEfficiencySimple, StarredCopiesSaveUnderTheirBaseName)
 {
-    struct Case {
+    struct Case
+    {
         std::initializer_list<std::tuple<const char*, double, double>> Items;
         int Idx;
         const char* Expected;
@@ -85,7 +88,8 @@ TEST(LEfficiencySimple, StarredCopiesSaveUnderTheirBaseName)
         TIniFile ini;
         ini.SetText("[Dovazovizi]\nStale=1 1\n");
         ListOf(c.Items).SaveToIni(ini, c.Idx);
-        EXPECT_EQ(ini.ReadSectionValues("Dovazovizi"), QStringList{c.Expected}) << c.Expected << " Idx " << c.Idx;
+        EXPECT_EQ(ini.ReadSectionValues("Dovazovizi"), QStringList{c.Expected})
+            << c.Expected << " Idx " << c.Idx;
     }
 }
 

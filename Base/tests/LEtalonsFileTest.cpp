@@ -3,6 +3,7 @@
 #include "Clipboard.h"
 #include "DateTimeFormat.h"
 #include "IniFile.h"
+#include "TestFiles.h"
 #include "TextCodec.h"
 
 #include <QFile>
@@ -12,19 +13,8 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 std::unique_ptr<TSourceStorage> FromText(const QString& text)
 {
@@ -41,16 +31,20 @@ std::unique_ptr<TSourceStorage> RichStorage()
     storage->Sigma = 3;
     for (int u = 0; u < ActivityUnitCount; ++u) {
         const bool cyrillic = u % 2 == 1;
-        const double date = EncodeDate(2019 + u % 5, 1 + u % 12, 1 + 2 * u) + EncodeTime(u, 7 * u % 60, 13, 0);
-        auto set = std::make_unique<TSourceSet>(cyrillic ? QStringLiteral("Набор %1").arg(u) : QStringLiteral("Set %1").arg(u),
-                                                cyrillic ? QStringLiteral("Маринелли 1 л") : QStringLiteral("Point 5cm"),
-                                                u % 3 == 0 ? QStringLiteral("not essential") : QStringLiteral("Вода"),
-                                                u % 4 == 0 ? -1 : 1000.123456789012 + u, u % 4 == 1 ? -1 : 0.25 * u,
-                                                1.23456789012 * u, 0.0123456, date, static_cast<TActivityUnit>(u));
+        const double date =
+            EncodeDate(2019 + u % 5, 1 + u % 12, 1 + 2 * u) + EncodeTime(u, 7 * u % 60, 13, 0);
+        auto set = std::make_unique<TSourceSet>(
+            cyrillic ? QStringLiteral("Набор %1").arg(u) : QStringLiteral("Set %1").arg(u),
+            cyrillic ? QStringLiteral("Маринелли 1 л") : QStringLiteral("Point 5cm"),
+            u % 3 == 0 ? QStringLiteral("not essential") : QStringLiteral("Вода"),
+            u % 4 == 0 ? -1 : 1000.123456789012 + u, u % 4 == 1 ? -1 : 0.25 * u, 1.23456789012 * u, 0.0123456,
+            date, static_cast<TActivityUnit>(u));
         for (int s = 0; s < 2; ++s) {
-            auto source = std::make_unique<TStandartSource>(cyrillic ? QStringLiteral("ОМАСН №%1").arg(s) : QStringLiteral("Src %1").arg(s));
+            auto source = std::make_unique<TStandartSource>(cyrillic ? QStringLiteral("ОМАСН №%1").arg(s)
+                                                                     : QStringLiteral("Src %1").arg(s));
             source->Mass = s == 0 ? -1 : 12.5;
-            source->AddNuclide(std::make_unique<TSourceNuclide>("Cs-137", 1234.56789012345 * (u + 1), 3.14159));
+            source->AddNuclide(
+                std::make_unique<TSourceNuclide>("Cs-137", 1234.56789012345 * (u + 1), 3.14159));
             source->AddNuclide(std::make_unique<TSourceNuclide>(QStringLiteral("Европий-152"), 5.5e-7, 12));
             set->AddSource(std::move(source));
         }
@@ -103,7 +97,8 @@ TEST(LEtalonsFile, FileTextOfOneSet)
 {
     TSourceStorage storage;
     auto set = std::make_unique<TSourceSet>("Точка", "Point 5cm", "not essential", -1, 250, 1.5, 0.05,
-                                            EncodeDate(2024, 3, 5) + EncodeTime(14, 30, 15, 0), TActivityUnit::auBqKg);
+                                            EncodeDate(2024, 3, 5) + EncodeTime(14, 30, 15, 0),
+                                            TActivityUnit::auBqKg);
     auto source = std::make_unique<TStandartSource>("ОСГИ 123");
     source->Mass = -1;
     source->AddNuclide(std::make_unique<TSourceNuclide>("Cs-137", 12345.678901234, 3.14159));
@@ -114,19 +109,21 @@ TEST(LEtalonsFile, FileTextOfOneSet)
     const QString path = dir.filePath("one.src");
     storage.SaveToIni(path, true);
     EXPECT_EQ(TTextCodec::DefaultAnsi().Decode(ReadBytes(path)).toStdString(),
-              QStringLiteral("[General]\r\nSigma=2\r\n\r\n"
-                             "[Sets]\r\nТочка=\r\n\r\n"
-                             "[Точка]\r\nGeometry=Point 5cm\r\nMass,g=\r\nVolume,ml=250\r\nMaterial=not essential\r\n"
-                             "Date=05.03.2024\r\nTime=14:30:15\r\nActivity unit=Бк/кг\r\nThick,mm=1.5,0.05\r\n\r\n"
-                             "[Точка,structure]\r\nОСГИ 123=\r\n\r\n"
-                             "[Точка,ОСГИ 123,Act]\r\nMass,g=\r\nCs-137=12345.6789,3.14\r\n")
+              QStringLiteral(
+                  "[General]\r\nSigma=2\r\n\r\n"
+                  "[Sets]\r\nТочка=\r\n\r\n"
+                  "[Точка]\r\nGeometry=Point 5cm\r\nMass,g=\r\nVolume,ml=250\r\nMaterial=not essential\r\n"
+                  "Date=05.03.2024\r\nTime=14:30:15\r\nActivity unit=Бк/кг\r\nThick,mm=1.5,0.05\r\n\r\n"
+                  "[Точка,structure]\r\nОСГИ 123=\r\n\r\n"
+                  "[Точка,ОСГИ 123,Act]\r\nMass,g=\r\nCs-137=12345.6789,3.14\r\n")
                   .toStdString());
     EXPECT_EQ(storage.ContentAsText().toStdString(),
-              QStringLiteral("[Sets]\r\nТочка=\r\n"
-                             "[Точка]\r\nGeometry=Point 5cm\r\nMass,g=\r\nVolume,ml=250\r\nMaterial=not essential\r\n"
-                             "Date=05.03.2024\r\nTime=14:30:15\r\nActivity unit=Bq/kg\r\nThick,mm=1.5,0.05\r\n"
-                             "[Точка,structure]\r\nОСГИ 123=\r\n"
-                             "[Точка,ОСГИ 123,Act]\r\nMass,g=\r\nCs-137=12345.6789,3.14\r\n")
+              QStringLiteral(
+                  "[Sets]\r\nТочка=\r\n"
+                  "[Точка]\r\nGeometry=Point 5cm\r\nMass,g=\r\nVolume,ml=250\r\nMaterial=not essential\r\n"
+                  "Date=05.03.2024\r\nTime=14:30:15\r\nActivity unit=Bq/kg\r\nThick,mm=1.5,0.05\r\n"
+                  "[Точка,structure]\r\nОСГИ 123=\r\n"
+                  "[Точка,ОСГИ 123,Act]\r\nMass,g=\r\nCs-137=12345.6789,3.14\r\n")
                   .toStdString());
     EXPECT_EQ(TSourceStorage().ContentAsText(), "");
 }
@@ -145,8 +142,8 @@ TEST(LEtalonsFile, LoadEditSaveLoadKeepsTheStorage)
 
     // Edit: a new set, a moved source, a removed nuclide; save and load again.
     auto edited = TSourceStorage::Load(path);
-    edited->InsertSet(0, std::make_unique<TSourceSet>("Новый", "Filter", "", 3, -1, 0, 0, EncodeDate(2025, 12, 31),
-                                                      TActivityUnit::auCiCubM));
+    edited->InsertSet(0, std::make_unique<TSourceSet>("Новый", "Filter", "", 3, -1, 0, 0,
+                                                      EncodeDate(2025, 12, 31), TActivityUnit::auCiCubM));
     edited->GetSetByIndex(2)->MoveSource(1, 0);
     edited->GetSetByIndex(3)->GetSourceByIndex(0)->DeleteNuclide("cs-137");
     edited->Sigma = 1;
@@ -161,11 +158,12 @@ TEST(LEtalonsFile, LoadEditSaveLoadKeepsTheStorage)
 
 TEST(LEtalonsFile, ReadsLenientValues)
 {
-    const auto storage = FromText(QStringLiteral("[Sets]\nA=\nB=\n"
-                                                 "[A]\nMass,g=\nVolume,ml=NOT Essential\nDate=05.03.2024\nThick,mm=2\n"
-                                                 "[A,structure]\nS=\n"
-                                                 "[A,S,Act]\nMass,g=not essential\nCs-137=100\nCo-60=abc\nEu-152=\nAm-241=5,x\n"
-                                                 "[B]\nDate=01.01.2020\nMass,g=12,5\nVolume,ml=many\n"));
+    const auto storage = FromText(
+        QStringLiteral("[Sets]\nA=\nB=\n"
+                       "[A]\nMass,g=\nVolume,ml=NOT Essential\nDate=05.03.2024\nThick,mm=2\n"
+                       "[A,structure]\nS=\n"
+                       "[A,S,Act]\nMass,g=not essential\nCs-137=100\nCo-60=abc\nEu-152=\nAm-241=5,x\n"
+                       "[B]\nDate=01.01.2020\nMass,g=12,5\nVolume,ml=many\n"));
     EXPECT_EQ(storage->Sigma, 2);
     ASSERT_EQ(storage->SetsCount(), 2);
     const TSourceSet& a = *storage->GetSetByIndex(0);
@@ -195,15 +193,20 @@ TEST(LEtalonsFile, DatesOfOtherSettingsAndUnreadableDates)
         const auto storage = FromText(QStringLiteral("[Sets]\nA=\n[A]\nDate=%1\nTime=07.08.09\n").arg(date));
         EXPECT_DOUBLE_EQ(storage->GetSetByIndex(0)->AttDate(), expected + EncodeTime(7, 8, 9, 0)) << date;
     }
-    struct Case {
+    struct Case
+    {
         const char* Text;
         const char* Message;
     };
     const Case bad[] = {
-        {"[Sets]\nA=\n[A]\nDate=next spring\n", "Calibration-source set A: attestation date \"next spring\" cannot be read"},
-        {"[Sets]\nA=\n[A]\nGeometry=Point\n", "Calibration-source set A: attestation date \"\" cannot be read"},
-        {"[Sets]\nA=\n[A]\nDate=05.03.2024\nTime=noon\n", "Calibration-source set A: attestation time \"noon\" cannot be read"},
-        {"[Sets]\nA=\n[A]\nDate=05.03.2024\nActivity unit=Bk/kg\n", "Calibration-source set A: unknown activity unit \"Bk/kg\""},
+        {"[Sets]\nA=\n[A]\nDate=next spring\n",
+         "Calibration-source set A: attestation date \"next spring\" cannot be read"},
+        {"[Sets]\nA=\n[A]\nGeometry=Point\n",
+         "Calibration-source set A: attestation date \"\" cannot be read"},
+        {"[Sets]\nA=\n[A]\nDate=05.03.2024\nTime=noon\n",
+         "Calibration-source set A: attestation time \"noon\" cannot be read"},
+        {"[Sets]\nA=\n[A]\nDate=05.03.2024\nActivity unit=Bk/kg\n",
+         "Calibration-source set A: unknown activity unit \"Bk/kg\""},
     };
     for (const Case& c : bad) {
         TSourceStorage storage;
@@ -226,7 +229,9 @@ TEST(LEtalonsFile, DatesOfOtherSettingsAndUnreadableDates)
         FAIL() << "no exception";
     } catch (const EInvaldEtalonsFile& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("Calibration-source file %1, set A: attestation date \"31.02.2024\" cannot be read").arg(path));
+                  QStringLiteral(
+                      "Calibration-source file %1, set A: attestation date \"31.02.2024\" cannot be read")
+                      .arg(path));
     }
 }
 
@@ -236,7 +241,8 @@ TEST(LEtalonsFile, SavesReplaceTheWholeFileAtomically)
     const QString path = dir.filePath("over.src");
     WriteBytes(path, "[Old]\r\nKey=1\r\n[Sets]\r\nGone=\r\n[Gone]\r\nDate=01.01.2000\r\n");
     TSourceStorage storage;
-    storage.AddSet(std::make_unique<TSourceSet>("New", "", "", -1, -1, 0, 0, EncodeDate(2020, 1, 1), TActivityUnit::auBq));
+    storage.AddSet(std::make_unique<TSourceSet>("New", "", "", -1, -1, 0, 0, EncodeDate(2020, 1, 1),
+                                                TActivityUnit::auBq));
     storage.SaveToIni(path);
     const TIniFile ini(path);
     EXPECT_EQ(ini.ReadSections(), (QStringList{"General", "Sets", "New"}));

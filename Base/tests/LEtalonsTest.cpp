@@ -24,19 +24,22 @@ std::unique_ptr<TSourceSet> SetWithSources(std::initializer_list<const char*> na
 
 TEST(LEtalons, ActivityUnitTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* Text;
         TActivityUnit Unit;
     };
     const Case cases[] = {
-        {u"Bq/kg", TActivityUnit::auBqKg},     {u"BQ/KG", TActivityUnit::auBqKg},    {u"бк/КГ", TActivityUnit::auBqKg},
-        {u"Bq", TActivityUnit::auBq},          {u"Бк", TActivityUnit::auBq},         {u"", TActivityUnit::auBq},
-        {u" kBq/g ", TActivityUnit::aukBqG},   {u"Ci/куб.м", TActivityUnit::auCiCubM},
+        {u"Bq/kg", TActivityUnit::auBqKg},      {u"BQ/KG", TActivityUnit::auBqKg},
+        {u"бк/КГ", TActivityUnit::auBqKg},      {u"Bq", TActivityUnit::auBq},
+        {u"Бк", TActivityUnit::auBq},           {u"", TActivityUnit::auBq},
+        {u" kBq/g ", TActivityUnit::aukBqG},    {u"Ci/куб.м", TActivityUnit::auCiCubM},
         {u"Ки/куб.м", TActivityUnit::auCiCubM}, {u"ки/КУБ.М", TActivityUnit::auCiCubM},
         {u"Bq/cub.m", TActivityUnit::auBqCubM}, {u"Ки/мл", TActivityUnit::auCiMl},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TextToActivityUnit(QString::fromUtf16(c.Text)), c.Unit) << QString::fromUtf16(c.Text).toStdString();
+        EXPECT_EQ(TextToActivityUnit(QString::fromUtf16(c.Text)), c.Unit)
+            << QString::fromUtf16(c.Text).toStdString();
     for (const char16_t* unknown : {u"Bk", u"mBq", u"Bq/kg/s"}) {
         EXPECT_FALSE(TryTextToActivityUnit(QString::fromUtf16(unknown)).has_value());
         EXPECT_THROW(TextToActivityUnit(QString::fromUtf16(unknown)), EInvaldEtalonsFile);
@@ -53,7 +56,8 @@ TEST(LEtalons, ActivityUnitTexts)
 
 TEST(LEtalons, MovesByName)
 {
-    struct Case {
+    struct Case
+    {
         const char* Source;
         const char* Target;
         EEAttachMode Mode;
@@ -126,7 +130,8 @@ TEST(LEtalons, NameLookupsAndDeletion)
 
 TEST(LEtalons, CopiesKeepDateTimeAndEveryLevel)
 {
-    auto set = std::make_unique<TSourceSet>("Set", "Marinelli", "Water", 1000.5, 1000, 2.5, 0.1, 10.75, TActivityUnit::auBqKg);
+    auto set = std::make_unique<TSourceSet>("Set", "Marinelli", "Water", 1000.5, 1000, 2.5, 0.1, 10.75,
+                                            TActivityUnit::auBqKg);
     EXPECT_DOUBLE_EQ(set->AttDate(), 10.75);
     auto source = std::make_unique<TStandartSource>("S1");
     EXPECT_EQ(source->Mass, 0);

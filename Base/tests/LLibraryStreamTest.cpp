@@ -22,7 +22,8 @@ std::unique_ptr<TLibNuclide> FullNuclide()
     TNucType types;
     types.Include(TNucTypes::ntMedical);
     types.Include(TNucTypes::ntAuxiliary);
-    auto n = std::make_unique<TLibNuclide>(QStringLiteral("Йод-131"), 8.0252, THalfLifeType::hlDay, 0.5, types);
+    auto n =
+        std::make_unique<TLibNuclide>(QStringLiteral("Йод-131"), 8.0252, THalfLifeType::hlDay, 0.5, types);
     n->SetSortType(TSortLineType::slYeld);
     n->SetRequired(true);
     n->NaturalConcentration = 0.7;
@@ -155,7 +156,8 @@ TEST(LLibraryStream, LibraryStreamRoundTripsByteForByte)
 
     first.Seek(0);
     TLibrary read;
-    read.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cleared"), 1, THalfLifeType::hlSecond, 0, TNucType()));
+    read.AddNuclide(
+        std::make_unique<TLibNuclide>(QStringLiteral("Cleared"), 1, THalfLifeType::hlSecond, 0, TNucType()));
     read.LoadFromStream(first);
     EXPECT_EQ(read.NucCount(), 10);
     EXPECT_TRUE(read.Changes.IsEmpty());
@@ -192,7 +194,8 @@ TEST(LLibraryStream, ShortOrMalformedStreamsChangeNothing)
     for (std::size_t cut : {std::size_t{3}, std::size_t{11}, full.Data().size() - 1}) {
         TMemoryStream shortStream(std::span(full.Data().data(), cut));
         TLibrary target;
-        target.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Kept"), 1, THalfLifeType::hlSecond, 0, TNucType()));
+        target.AddNuclide(
+            std::make_unique<TLibNuclide>(QStringLiteral("Kept"), 1, THalfLifeType::hlSecond, 0, TNucType()));
         EXPECT_THROW(target.LoadFromStream(shortStream), EStreamError) << cut;
         EXPECT_EQ(target.NuclideNames(), QStringList{"Kept"});
     }
@@ -201,11 +204,13 @@ TEST(LLibraryStream, ShortOrMalformedStreamsChangeNothing)
     TMemoryStream nuclide;
     n->SaveToStream(nuclide);
     const std::size_t L = 7;
-    struct Corruption {
+    struct Corruption
+    {
         std::size_t Offset;
         std::uint8_t Value;
     };
-    const Corruption corruptions[] = {{0, 2}, {13 + L, 12}, {22 + L, 0x20}, {23 + L, 0x08}, {160 + L, 5}, {161 + L, 7}};
+    const Corruption corruptions[] = {{0, 2},         {13 + L, 12}, {22 + L, 0x20},
+                                      {23 + L, 0x08}, {160 + L, 5}, {161 + L, 7}};
     for (const Corruption& c : corruptions) {
         TMemoryStream bad(nuclide.Data());
         bad.Data()[c.Offset] = std::byte{c.Value};

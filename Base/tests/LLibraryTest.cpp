@@ -10,7 +10,8 @@ namespace {
 
 std::unique_ptr<TLibNuclide> Nuclide(const char* name, std::initializer_list<double> energies = {})
 {
-    auto n = std::make_unique<TLibNuclide>(QString::fromUtf8(name), 1.0, THalfLifeType::hlDay, 0.0, TNucType());
+    auto n =
+        std::make_unique<TLibNuclide>(QString::fromUtf8(name), 1.0, THalfLifeType::hlDay, 0.0, TNucType());
     for (double e : energies)
         n->AddLine(std::make_unique<TNuclideLine>(e, 0.0, 10.0, 1.0, 0.0, true, TLineType::lnGamma));
     return n;
@@ -134,17 +135,18 @@ TEST(LLibrary, BadLineIndexAndBadCopyRaise)
 
 TEST(LLibrary, HalfLifeInSecondsScalesEveryTimeUnit)
 {
-    struct Case {
+    struct Case
+    {
         double Value;
         THalfLifeType Unit;
         double Seconds;
     };
     const Case cases[] = {
-        {7, THalfLifeType::hlSecond, 7},         {2, THalfLifeType::hlMinute, 120},
-        {2, THalfLifeType::hlHour, 7200},        {2, THalfLifeType::hlDay, 2 * 86400},
-        {1, THalfLifeType::hlYear, 31557600},    {5, THalfLifeType::hlMSecond, 5e-3},
-        {5, THalfLifeType::hlUSecond, 5e-6},     {5, THalfLifeType::hlNSecond, 5e-9},
-        {5, THalfLifeType::hlPSecond, 5e-12},    {3, THalfLifeType::hlStable, 3},
+        {7, THalfLifeType::hlSecond, 7},      {2, THalfLifeType::hlMinute, 120},
+        {2, THalfLifeType::hlHour, 7200},     {2, THalfLifeType::hlDay, 2 * 86400},
+        {1, THalfLifeType::hlYear, 31557600}, {5, THalfLifeType::hlMSecond, 5e-3},
+        {5, THalfLifeType::hlUSecond, 5e-6},  {5, THalfLifeType::hlNSecond, 5e-9},
+        {5, THalfLifeType::hlPSecond, 5e-12}, {3, THalfLifeType::hlStable, 3},
     };
     for (const Case& c : cases) {
         TLibNuclide n(QStringLiteral("X-1"), c.Value, c.Unit, 0, TNucType());
@@ -241,7 +243,8 @@ TEST(LLibrary, ActivityFromAreasAndWorkingIntensities)
     n->RecalcActivity(); // no lines: zero activity, no division by zero
     EXPECT_EQ(n->Activity, 0);
     EXPECT_EQ(n->dActivity, 0);
-    for (auto [area, dArea, yeld, dYeld] : {std::tuple{1000.0, 30.0, 0.5, 0.01}, std::tuple{1000.0, 40.0, 0.5, 0.02}}) {
+    for (auto [area, dArea, yeld, dYeld] :
+         {std::tuple{1000.0, 30.0, 0.5, 0.01}, std::tuple{1000.0, 40.0, 0.5, 0.02}}) {
         auto line = TypedLine(1000, TLineType::lnGamma);
         line->Area = area;
         line->dArea = dArea;
@@ -275,13 +278,15 @@ TEST(LLibrary, CopiesAreDeepAndFiltersSelectNuclidesOrLines)
 
     TLibrary lowEnergy;
     lowEnergy.CopyFrom(
-        source.get(), [](const TLibNuclide&, const TNuclideLine* line) { return line && line->Energy < 100; }, true);
+        source.get(), [](const TLibNuclide&, const TNuclideLine* line) { return line && line->Energy < 100; },
+        true);
     EXPECT_EQ(lowEnergy.NuclideNames(), (QStringList{"Am-241", "Co-57", "Cs-137", "Ba-133", "Cd-109"}));
     EXPECT_EQ(lowEnergy.GetNuclide("Cs-137")->LineCount(), 2);
     EXPECT_TRUE(lowEnergy.Changes.Contains(TLibraryChange::lcAddNuclide));
 
     TLibrary required;
-    required.CopyFrom(source.get(), [](const TLibNuclide& n, const TNuclideLine*) { return n.Required(); }, false);
+    required.CopyFrom(
+        source.get(), [](const TLibNuclide& n, const TNuclideLine*) { return n.Required(); }, false);
     EXPECT_EQ(required.NuclideNames(), QStringList{"Co-60"});
     EXPECT_EQ(source->GetRequiredNames(), "Co-60");
 

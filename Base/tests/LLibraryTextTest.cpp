@@ -1,5 +1,6 @@
 #include "LLibrary.h"
 
+#include "TestFiles.h"
 #include "TestLibraries.h"
 #include "TextCodec.h"
 
@@ -13,19 +14,8 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 std::unique_ptr<TLibrary> ParseText(const QString& text)
 {
@@ -78,7 +68,8 @@ TEST(LLibraryText, NuclideAndLineColumns)
 
     TLibNuclide gamma(QStringLiteral("Xe-133"), 5.2475, THalfLifeType::hlDay, 81.0, TNucType());
     gamma.AddLine(std::make_unique<TNuclideLine>(80.997, 0.0, 0.0, 4.0, 0.0, false, TLineType::lnGamma));
-    EXPECT_EQ(gamma.AsString(), "Xe-133      5.25   (day)   81.0\r\n   80.997       0          0         4 n");
+    EXPECT_EQ(gamma.AsString(),
+              "Xe-133      5.25   (day)   81.0\r\n   80.997       0          0         4 n");
     TLibNuclide longLived(QStringLiteral("U-238"), 4.468e9, THalfLifeType::hlYear, 0, TNucType());
     EXPECT_EQ(longLived.AsString(), "U-238       4.5E+09(year)\r\n");
 }
@@ -106,32 +97,37 @@ TEST(LLibraryText, WrittenLibraryReadsBackWithinWrittenPrecision)
 TEST(LLibraryText, EveryHalfLifeUnitWordReadsBack)
 {
     TLibrary lib;
-    const THalfLifeType units[] = {THalfLifeType::hlSecond,  THalfLifeType::hlMinute,  THalfLifeType::hlHour,
-                                   THalfLifeType::hlDay,     THalfLifeType::hlYear,    THalfLifeType::hlMSecond,
-                                   THalfLifeType::hlUSecond, THalfLifeType::hlNSecond, THalfLifeType::hlPSecond};
+    const THalfLifeType units[] = {
+        THalfLifeType::hlSecond,  THalfLifeType::hlMinute,  THalfLifeType::hlHour,
+        THalfLifeType::hlDay,     THalfLifeType::hlYear,    THalfLifeType::hlMSecond,
+        THalfLifeType::hlUSecond, THalfLifeType::hlNSecond, THalfLifeType::hlPSecond};
     int i = 0;
     for (THalfLifeType unit : units)
-        lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("X-%1").arg(++i), 2.5, unit, 0.0, TNucType()));
+        lib.AddNuclide(
+            std::make_unique<TLibNuclide>(QStringLiteral("X-%1").arg(++i), 2.5, unit, 0.0, TNucType()));
     const auto read = ParseText(lib.AsString());
     ASSERT_EQ(read->NucCount(), lib.NucCount());
     for (int k = 0; k < lib.NucCount(); ++k) {
         EXPECT_EQ(read->GetNuclideByIdx(k)->HLUnit, units[k]) << k;
-        EXPECT_DOUBLE_EQ(read->GetNuclideByIdx(k)->HalfLifeInSeconds(), lib.GetNuclideByIdx(k)->HalfLifeInSeconds());
+        EXPECT_DOUBLE_EQ(read->GetNuclideByIdx(k)->HalfLifeInSeconds(),
+                         lib.GetNuclideByIdx(k)->HalfLifeInSeconds());
     }
 
     // Unit words of other writers, Russian ones included.
-    struct Case {
+    struct Case
+    {
         const char16_t* Word;
         THalfLifeType Unit;
     };
-    const Case words[] = {{u"лет", THalfLifeType::hlYear},     {u"Years", THalfLifeType::hlYear},
-                          {u"сут", THalfLifeType::hlDay},      {u"час", THalfLifeType::hlHour},
-                          {u"мин", THalfLifeType::hlMinute},   {u"мсек", THalfLifeType::hlMSecond},
+    const Case words[] = {{u"лет", THalfLifeType::hlYear},      {u"Years", THalfLifeType::hlYear},
+                          {u"сут", THalfLifeType::hlDay},       {u"час", THalfLifeType::hlHour},
+                          {u"мин", THalfLifeType::hlMinute},    {u"мсек", THalfLifeType::hlMSecond},
                           {u"мксек", THalfLifeType::hlUSecond}, {u"нсек", THalfLifeType::hlNSecond},
-                          {u"MSEC", THalfLifeType::hlMSecond}, {u"s", THalfLifeType::hlSecond},
+                          {u"MSEC", THalfLifeType::hlMSecond},  {u"s", THalfLifeType::hlSecond},
                           {u"", THalfLifeType::hlSecond}};
     for (const Case& c : words)
-        EXPECT_EQ(HalfLifeUnitFromText(QString::fromUtf16(c.Word)), c.Unit) << QString::fromUtf16(c.Word).toStdString();
+        EXPECT_EQ(HalfLifeUnitFromText(QString::fromUtf16(c.Word)), c.Unit)
+            << QString::fromUtf16(c.Word).toStdString();
 }
 
 TEST(LLibraryText, OldLayoutWithoutHeader)
@@ -175,7 +171,8 @@ TEST(LLibraryText, LayoutDecidedByTheFirstLineWithoutHeader)
     EXPECT_EQ(old->GetNuclideByIdx(0)->GetNucLine(0).LibYeld, 99.9);
 
     // A header that is not a number: the old layout, version 1.0.
-    const auto badHeader = ParseText(QStringLiteral("<NIVO Nuclide library Version=x>\r\nCo-60 5.27 (year)\r\n1173.228 99.9 0.03"));
+    const auto badHeader = ParseText(
+        QStringLiteral("<NIVO Nuclide library Version=x>\r\nCo-60 5.27 (year)\r\n1173.228 99.9 0.03"));
     EXPECT_DOUBLE_EQ(badHeader->Version, 1.0);
     EXPECT_EQ(badHeader->GetNuclideByIdx(0)->GetNucLine(0).LibYeld, 99.9);
 }
@@ -191,7 +188,8 @@ TEST(LLibraryText, LineFieldsFlagsAndNuclideFields)
                                               "  400.000     0.01       5          0.1 b E Q\r\n"
                                               "Cs-137     30.08   (year) [n] nc:0.25\r\n"
                                               "Ra-226      1600.0 (year) [МЕЯФВ]\r\n"
-                                              "X-1         0.0E+00 ()     2.5\r\n"));
+                                              "X-1         0.0E+00 ()     2.5\r\n"
+                                              "\x1a\t  500.000     0.01       5          0.1\x1a\r\n"));
     ASSERT_EQ(lib->NuclideNames(), (QStringList{"Xe-133", "Cs-137", "Ra-226", "X-1"}));
     const TLibNuclide& xe = *lib->GetNuclide("Xe-133");
     EXPECT_EQ(xe.Gamma, 81.0);
@@ -212,15 +210,20 @@ TEST(LLibraryText, LineFieldsFlagsAndNuclideFields)
     // An empty unit leaves the gamma value in place.
     EXPECT_EQ(lib->GetNuclide("X-1")->Gamma, 2.5);
     EXPECT_EQ(lib->GetNuclide("X-1")->HLUnit, THalfLifeType::hlSecond);
+    // Control characters around a line are trimmed like spaces.
+    ASSERT_EQ(lib->GetNuclide("X-1")->LineCount(), 1);
+    EXPECT_EQ(lib->GetNuclide("X-1")->GetNucLine(0).LibYeld, 5);
 }
 
 TEST(LLibraryText, GammaAndKindsWriteAndReadBack)
 {
     TLibrary lib;
-    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Xe-133"), 5.2475, THalfLifeType::hlDay, 81.0, TNucType()));
+    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Xe-133"), 5.2475, THalfLifeType::hlDay, 81.0,
+                                                 TNucType()));
     TNucType nuclear;
     nuclear.Include(TNucTypes::ntNuclear);
-    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cs-137"), 30.08, THalfLifeType::hlYear, 0.0, nuclear));
+    lib.AddNuclide(
+        std::make_unique<TLibNuclide>(QStringLiteral("Cs-137"), 30.08, THalfLifeType::hlYear, 0.0, nuclear));
     const QString text = lib.AsString();
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nCs-137     30.08   (year) [N]\r\n")));
     const auto read = ParseText(text);
@@ -234,7 +237,8 @@ TEST(LLibraryText, CyrillicNamesTravelInTheSystemCodePage)
     QTemporaryDir dir;
     const QString path = dir.filePath("ru.lib");
     TLibrary lib;
-    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Цезий-137"), 30.08, THalfLifeType::hlYear, 0.0, TNucType()));
+    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Цезий-137"), 30.08, THalfLifeType::hlYear,
+                                                 0.0, TNucType()));
     lib.WriteLibraryFile(path);
     EXPECT_TRUE(ReadBytes(path).contains(TTextCodec::DefaultAnsi().Encode(u"Цезий-137")));
     const auto read = TLibrary::Load(path, TLibraryType::ltLib);
@@ -249,14 +253,16 @@ TEST(LLibraryText, FailedWriteKeepsChangeMarksAndTheOldFile)
     const QByteArray before = ReadBytes(path);
 
     TLibrary lib;
-    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cs-137 ✓"), 30.08, THalfLifeType::hlYear, 0.0, TNucType()));
+    lib.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cs-137 ✓"), 30.08, THalfLifeType::hlYear,
+                                                 0.0, TNucType()));
     ASSERT_TRUE(lib.Changes.Contains(TLibraryChange::lcAddNuclide));
     EXPECT_THROW(lib.WriteLibraryFile(path), ELoadLibError); // the code page has no ✓
     EXPECT_TRUE(lib.Changes.Contains(TLibraryChange::lcAddNuclide));
     EXPECT_EQ(ReadBytes(path), before);
 
     TLibrary plain;
-    plain.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cs-137"), 30.08, THalfLifeType::hlYear, 0.0, TNucType()));
+    plain.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cs-137"), 30.08, THalfLifeType::hlYear,
+                                                   0.0, TNucType()));
     EXPECT_THROW(plain.WriteLibraryFile(dir.filePath("missing/folder/x.lib")), ELoadLibError);
     EXPECT_TRUE(plain.Changes.Contains(TLibraryChange::lcAddNuclide));
     plain.Save(path, TLibraryType::ltLib);
@@ -327,14 +333,13 @@ TEST(LLibraryText, FixedColumnImportKeepsPercentAndUncertainty)
                                          FixedRow("24", "NA", "14.997 H", "1368.626", "99.9936 0.0015"),
                                          FixedRow("137", "BA", "153 MS", "661.657", "90.07 0.20"),
                                          FixedRow("212", "BI", "60.55 M", "727.330", "6.67"),
-                                         FixedRow("1", "H", "5 S", "1.0", "1"),
-                                         QString()},
+                                         FixedRow("1", "H", "5 S", "1.0", "1"), QString()},
                                         FixedRow("60", "CO", "5.27 Y", "1173.228", "99.85"));
     const auto lib = TLibrary::Load(path, TLibraryType::ltDat);
     EXPECT_DOUBLE_EQ(lib->Version, 1.0);
     EXPECT_EQ(lib->Name, "import");
-    ASSERT_EQ(lib->NuclideNames(),
-              (QStringList{"Cs-137", "Co-57", "Po-212", "Na-24", "Ba-137", "Bi-212", "H-1"})); // no Co-60: no CR LF
+    ASSERT_EQ(lib->NuclideNames(), (QStringList{"Cs-137", "Co-57", "Po-212", "Na-24", "Ba-137", "Bi-212",
+                                                "H-1"})); // no Co-60: no CR LF
 
     const TLibNuclide& cs = *lib->GetNuclide("Cs-137");
     EXPECT_EQ(cs.HalfLife, 30.08); // from its first line
@@ -347,14 +352,18 @@ TEST(LLibraryText, FixedColumnImportKeepsPercentAndUncertainty)
     EXPECT_EQ(cs.GetNucLine(1).LibYeld, 3.64);
     EXPECT_EQ(cs.GetNucLine(1).dLibYeld, 0);
 
-    struct Case {
+    struct Case
+    {
         const char* Name;
         THalfLifeType Unit;
         double Seconds;
     };
-    const Case cases[] = {{"Po-212", THalfLifeType::hlUSecond, 0.299e-6}, {"Na-24", THalfLifeType::hlHour, 14.997 * 3600},
-                          {"Ba-137", THalfLifeType::hlMSecond, 0.153},    {"Bi-212", THalfLifeType::hlMinute, 60.55 * 60},
-                          {"H-1", THalfLifeType::hlSecond, 5},            {"Co-57", THalfLifeType::hlDay, 271.74 * 86400}};
+    const Case cases[] = {{"Po-212", THalfLifeType::hlUSecond, 0.299e-6},
+                          {"Na-24", THalfLifeType::hlHour, 14.997 * 3600},
+                          {"Ba-137", THalfLifeType::hlMSecond, 0.153},
+                          {"Bi-212", THalfLifeType::hlMinute, 60.55 * 60},
+                          {"H-1", THalfLifeType::hlSecond, 5},
+                          {"Co-57", THalfLifeType::hlDay, 271.74 * 86400}};
     for (const Case& c : cases) {
         const TLibNuclide& n = *lib->GetNuclide(c.Name);
         EXPECT_EQ(n.HLUnit, c.Unit) << c.Name;
@@ -368,18 +377,22 @@ TEST(LLibraryText, FixedColumnImportKeepsPercentAndUncertainty)
 TEST(LLibraryText, FixedColumnImportRefusesUnreadableLines)
 {
     QTemporaryDir dir;
-    struct Case {
+    struct Case
+    {
         QString Row;
         const char* Message;
     };
     const Case cases[] = {
-        {FixedRow("137", "CS", "30.08 Y", "66l.657", "85.10 0.20"), "line 2: energy \"66l.657\" is not a number"},
+        {FixedRow("137", "CS", "30.08 Y", "66l.657", "85.10 0.20"),
+         "line 2: energy \"66l.657\" is not a number"},
         {FixedRow("137", "CS", "30.08 KY", "661.657", "85.10"), "line 2: unknown half-life unit \"KY\""},
         {FixedRow("137", "CS", "about Y", "661.657", "85.10"), "line 2: half-life \"about\" is not a number"},
-        {FixedRow("137", "CS", "30.08 Y", "661.657", "85.10 0,2x"), "line 2: intensity uncertainty \"0,2x\" is not a number"},
+        {FixedRow("137", "CS", "30.08 Y", "661.657", "85.10 0,2x"),
+         "line 2: intensity uncertainty \"0,2x\" is not a number"},
     };
     for (const Case& c : cases) {
-        const QString path = WriteFixedFile(dir, {FixedRow("60", "CO", "5.27 Y", "1173.228", "99.85"), c.Row});
+        const QString path =
+            WriteFixedFile(dir, {FixedRow("60", "CO", "5.27 Y", "1173.228", "99.85"), c.Row});
         try {
             TLibrary::Load(path, TLibraryType::ltDat);
             ADD_FAILURE() << "no exception for " << c.Message;

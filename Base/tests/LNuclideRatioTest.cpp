@@ -67,8 +67,12 @@ TEST(LNuclideRatio, ReadsCommasSkipsEmptyValuesAndRefusesOtherText)
 
 TEST(LNuclideRatio, DeleteRemovesEveryRatioOfThePairInAnyCase)
 {
-    TNuclideRatios list = RatiosOf({{"A", "B", 1, 0}, {"Cs-137", "Ba-137m", 0.946, 0.01}, {"X", "Y", 1, 0},
-                                    {"CS-137", "BA-137M", 1, 0}, {"Ba-137m", "Cs-137", 1, 0}, {"Z", "W", 1, 0}});
+    TNuclideRatios list = RatiosOf({{"A", "B", 1, 0},
+                                    {"Cs-137", "Ba-137m", 0.946, 0.01},
+                                    {"X", "Y", 1, 0},
+                                    {"CS-137", "BA-137M", 1, 0},
+                                    {"Ba-137m", "Cs-137", 1, 0},
+                                    {"Z", "W", 1, 0}});
     list.DeleteRatio("cs-137", "ba-137M");
     EXPECT_EQ(Pairs(list), (QStringList{"A.B", "X.Y", "Ba-137m.Cs-137", "Z.W"}));
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-struct WordCase {
+struct WordCase
+{
     const char16_t* Text;
     const char16_t* Delimiters;
     QStringList Words;
