@@ -134,7 +134,7 @@ double HalfLifeUnitSeconds(THalfLifeType Unit)
 
 // ---- TNuclideLine
 
-TNuclideLine::TNuclideLine() = default;
+TNuclideLine::TNuclideLine() : PeakIdx(0) {}
 
 TNuclideLine::TNuclideLine(double AEnergy, double AdEnergy, double ALibYeld, double AdLibYeld,
                            double ACascade, bool ATreat, TLineType ALineType)

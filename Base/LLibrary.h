@@ -151,7 +151,7 @@ public:
     double ContributionDose = 0, dContributionDose = 0;
     double MDA = 0, MDA_Max = 0, MDA_Min = 0;
     double CID = 0;
-    int PeakIdx = -1;
+    int PeakIdx = -1; // index of the assigned peak; 0 for a line made empty
     bool Required = false, Weak = false;
     TNucLineStateSet LineState;
 

@@ -327,6 +327,9 @@ TEST(LLibrary, LineCopyTakesDataButNotTheFitStatistics)
     EXPECT_EQ(copy->IdxList().Count(), 1);
     EXPECT_FALSE(TNuclideLine(1, 0, 1, 0, 0, true, TLineType::lnEscapeDouble).IsRealLine());
     EXPECT_TRUE(TNuclideLine(1, 0, 1, 0, 0, true, TLineType::lnXRay).IsRealLine());
+    EXPECT_EQ(TNuclideLine().PeakIdx, 0);
+    EXPECT_EQ(TNuclideLine().LineIndex, -1);
+    EXPECT_EQ(line.PeakIdx, -1);
 }
 
 TEST(LLibrary, SortsOfNuclidesAndLines)
