@@ -1,0 +1,160 @@
+#include "GeneratorFrame.h"
+
+#include "DateTimeFormat.h"
+#include "MessageBox.h"
+#include "SuiteLinks.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+QString EditionText(TEdition edition, const char* english, const char* russian)
+{
+    return QString::fromUtf8(edition == TEdition::Russian ? russian : english);
+}
+
+QString MessageCaption(const QString& program, TMessageKind kind, TEdition edition)
+{
+    switch (kind) {
+    case TMessageKind::Error:
+        return program + EditionText(edition, ": Error", ": Ошибка");
+    case TMessageKind::Attention:
+        return program + EditionText(edition, ": Attention", ": Внимание");
+    case TMessageKind::Confirm:
+        return program + EditionText(edition, ": Confirm", ": Внимание");
+    }
+    return program;
+}
+
+TGeneratorMessages::TGeneratorMessages(QString program, TEdition edition)
+    : FProgram(std::move(program)), FEdition(edition)
+{
+}
+
+void TGeneratorMessages::Report(TMessageKind kind, const QString& text) const
+{
+    const QString caption = MessageCaption(FProgram, kind, FEdition);
+    if (FHidden) {
+        const QString line = caption + QStringLiteral(": ") + text;
+        if (FSink)
+            FSink(line + u'\n');
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
+    if (kind == TMessageKind::Error)
+        MessageBox::Error(caption, text);
+    else
+        MessageBox::Warning(caption, text);
+}
+
+void TGeneratorMessages::Error(const QString& text) const
+{
+    Report(TMessageKind::Error, text);
+}
+
+void TGeneratorMessages::Attention(const QString& text) const
+{
+    Report(TMessageKind::Attention, text);
+}
+
+bool TGeneratorMessages::Confirm(const QString& text) const
+{
+    return MessageBox::Question(MessageCaption(FProgram, TMessageKind::Confirm, FEdition), text, mbYesNo) != mbNo;
+}
+
+TGeneratorLog::TGeneratorLog(QString path, const TTextCodec& codec) : FPath(std::move(path)), FCodec(codec) {}
+
+bool TGeneratorLog::Start(const QString& text)
+{
+    return Write(text, true);
+}
+
+bool TGeneratorLog::Append(const QString& text)
+{
+    return Write(text, false);
+}
+
+bool TGeneratorLog::Write(const QString& text, bool truncate)
+{
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+    QByteArray bytes;
+    try {
+        bytes = FCodec.Encode(crlf);
+    } catch (const ETextCodecError& e) {
+        FLastError = QStringLiteral("%1: %2").arg(FPath, QString::fromUtf8(e.what()));
+        return false;
+    }
+    QFile file(FPath);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
+    if (!file.open(mode)) {
+        FLastError = QStringLiteral("%1: %2").arg(FPath, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        FLastError = QStringLiteral("%1: %2").arg(FPath, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QString NowText()
+{
+    return DateTimeToStr(Now(), TFormatSettings());
+}
+
+} // namespace
+
+QString LogStartedLine(TEdition edition)
+{
+    return EditionText(edition, "Log started: %1\n", "Протокол начат: %1\n").arg(NowText());
+}
+
+QString LogEndedLine(TEdition edition)
+{
+    return EditionText(edition, "\nLog ended: %1\n", "\nПротокол окончен: %1\n").arg(NowText());
+}
+
+QString DatabaseNotFoundText(TEdition edition, const QString& messageName)
+{
+    return EditionText(edition, "Database %1 not found", "База данных %1 не найдена").arg(messageName);
+}
+
+TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base)
+{
+    return SuiteLinks::OpenSuiteDatabase(programFolder, base);
+}
+
+TLinkedDatabases::TOpenResult TLinkedDatabases::Open(const QString& programFolder,
+                                                     const std::vector<TLinkedBase>& bases)
+{
+    for (const TLinkedBase& b : bases) {
+        try {
+            auto db = std::make_unique<TDbConnection>(OpenLinkedDatabase(programFolder, b.Base));
+            FConnections.emplace_back(b.Base, std::move(db));
+        } catch (const std::exception& e) {
+            return {b, QString::fromUtf8(e.what())};
+        }
+    }
+    return {};
+}
+
+bool TLinkedDatabases::IsOpen(SuiteSchema::TSuiteBase base) const
+{
+    for (const auto& [b, db] : FConnections)
+        if (b == base)
+            return true;
+    return false;
+}
+
+TDbConnection& TLinkedDatabases::Get(SuiteSchema::TSuiteBase base)
+{
+    for (auto& [b, db] : FConnections)
+        if (b == base)
+            return *db;
+    throw EDatabaseError(
+        QStringLiteral("The database %1 is not open").arg(SuiteSchema::Schema(base).BaseName).toStdString());
+}

@@ -1,0 +1,208 @@
+#include "NumericEdit.h"
+
+#include "FormatSettings.h"
+#include "NumberFormat.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+QString FormatEditValue(double value, TEditFormat format)
+{
+    switch (format) {
+    case TEditFormat::General:
+        return QString::asprintf("%g", value);
+    case TEditFormat::Integer:
+        return QString::asprintf("%d", static_cast<int>(std::trunc(value)));
+    case TEditFormat::Fixed2:
+        return QString::asprintf("%.2f", value);
+    }
+    return {};
+}
+
+double TEditRule::Read(const QString& text) const
+{
+    const TFormatSettings point;
+    double value = 0;
+    if (Integer) {
+        int whole = 0;
+        if (TryStrToInt(QStringView(text).trimmed(), whole))
+            return whole;
+    }
+    if (!TryStrToFloat(text, value, point) || !std::isfinite(value))
+        return 0;
+    return Integer ? std::trunc(value) : value;
+}
+
+QString TEditRule::Text(double value) const
+{
+    return FormatEditValue(value, Format);
+}
+
+double TEditRule::Bound(double value) const
+{
+    const double lo = Integer ? std::trunc(Min) : Min;
+    const double hi = Integer ? std::trunc(Max) : Max;
+    double v = Integer ? std::trunc(value) : value;
+    if (!(v >= lo))
+        v = lo;
+    if (v > hi)
+        v = hi;
+    return v;
+}
+
+double TEditRule::Stepped(double value, double delta) const
+{
+    return Bound(value + delta);
+}
+
+TNumericEdit::TNumericEdit(const QString& objectName, TEditRule rule, QWidget* parent)
+    : QWidget(parent), FRule(rule), FEnteredRule(rule)
+{
+    FEdit = new QLineEdit(this);
+    FEdit->setObjectName(objectName);
+    FUpDown = new QWidget(this);
+    FUpDown->setObjectName(objectName + QStringLiteral("UpDown"));
+    FUpDown->setFocusPolicy(Qt::StrongFocus);
+    FUp = new QToolButton(FUpDown);
+    FUp->setObjectName(objectName + QStringLiteral("Up"));
+    FUp->setArrowType(Qt::UpArrow);
+    FDown = new QToolButton(FUpDown);
+    FDown->setObjectName(objectName + QStringLiteral("Down"));
+    FDown->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {FUp, FDown}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        b->setFixedSize(16, 11);
+    }
+    auto* arrows = new QVBoxLayout(FUpDown);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    arrows->addWidget(FUp);
+    arrows->addWidget(FDown);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(FEdit);
+    row->addWidget(FUpDown);
+    setFocusProxy(FEdit);
+    FEdit->installEventFilter(this);
+
+    connect(FUp, &QToolButton::clicked, this, [this] { Step(FEnteredRule.Step); });
+    connect(FDown, &QToolButton::clicked, this, [this] { Step(-FEnteredRule.Step); });
+}
+
+QString TNumericEdit::Text() const
+{
+    return FEdit->text();
+}
+
+void TNumericEdit::SetText(const QString& text)
+{
+    FEdit->setText(text);
+    // A text put in while the edit has the focus is the value Esc goes back to.
+    if (FEntered)
+        Enter();
+}
+
+void TNumericEdit::SetValue(double value)
+{
+    SetText(FRule.Text(value));
+}
+
+double TNumericEdit::Value() const
+{
+    return FRule.Read(FEdit->text());
+}
+
+TEditRule TNumericEdit::CurrentRule() const
+{
+    TEditRule rule = FRule;
+    if (FMinFunction)
+        rule.Min = FMinFunction();
+    if (FMaxFunction)
+        rule.Max = FMaxFunction();
+    return rule;
+}
+
+void TNumericEdit::Enter()
+{
+    FEnteredRule = CurrentRule();
+    FOldValue = FEnteredRule.Read(FEdit->text());
+    FEntered = true;
+}
+
+void TNumericEdit::Leave()
+{
+    const TEditRule rule = FEntered ? FEnteredRule : CurrentRule();
+    FEdit->setText(rule.Text(rule.Bound(rule.Read(FEdit->text()))));
+    FEntered = false;
+    emit Committed();
+}
+
+void TNumericEdit::Commit()
+{
+    Leave();
+}
+
+void TNumericEdit::Step(double delta)
+{
+    if (!FEdit->hasFocus())
+        FEdit->setFocus(Qt::OtherFocusReason);
+    if (!FEntered)
+        Enter();
+    FEdit->setText(FEnteredRule.Text(FEnteredRule.Stepped(FEnteredRule.Read(FEdit->text()), delta)));
+}
+
+bool TNumericEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FEdit)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        Enter();
+        break;
+    case QEvent::FocusOut:
+        if (FEntered)
+            Leave();
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!FEntered)
+            Enter();
+        switch (key->key()) {
+        case Qt::Key_Up:
+            Step(FEnteredRule.Step);
+            return true;
+        case Qt::Key_Down:
+            Step(-FEnteredRule.Step);
+            return true;
+        case Qt::Key_PageUp:
+            Step(FEnteredRule.PageStep);
+            return true;
+        case Qt::Key_PageDown:
+            Step(-FEnteredRule.PageStep);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            FUpDown->setFocus(Qt::OtherFocusReason);
+            return true;
+        case Qt::Key_Escape:
+            FEdit->setText(FEnteredRule.Text(FOldValue));
+            FUpDown->setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

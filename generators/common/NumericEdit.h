@@ -1,0 +1,91 @@
+#pragma once
+// The numeric edits of the generator main forms, one family: a text edit with an up-down button
+// pair. The value is bounded when the edit is left, stepped by the arrow keys and the buttons,
+// stepped further by PageUp and PageDown; Esc restores the value the edit had when it was entered;
+// Enter moves the focus to the up-down buttons. Text typed is not bounded while the edit keeps the
+// focus. The rules live in TEditRule, tested without windows; TNumericEdit is the widget.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QToolButton;
+
+enum class TEditFormat
+{
+    General, // "%-g": the shortest form with 6 significant digits ("10", "0.5")
+    Integer, // "%-d"
+    Fixed2,  // "%-.2f"
+};
+
+struct TEditRule
+{
+    double Min = 0;
+    double Max = 0;
+    double Step = 1;
+    double PageStep = 10;
+    bool Integer = false; // values, steps and bounds are truncated to whole numbers
+    TEditFormat Format = TEditFormat::General;
+
+    // The value of a text: a decimal number with '.' (an integer edit also truncates one); a text
+    // that is not a number reads as 0.
+    double Read(const QString& text) const;
+    QString Text(double value) const;
+    // v below Min (or not a number) becomes Min; then above Max becomes Max.
+    double Bound(double value) const;
+    // The bounded value after adding delta (a step or page step, with its sign).
+    double Stepped(double value, double delta) const;
+};
+
+QString FormatEditValue(double value, TEditFormat format);
+
+// The widget: a line edit and an up-down pair. The bounds may follow other edits: a bound function
+// is read each time the edit is entered.
+class TNumericEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    // objectName: the line edit's name; the up-down pair is named objectName + "UpDown".
+    TNumericEdit(const QString& objectName, TEditRule rule, QWidget* parent = nullptr);
+
+    void SetMinFunction(std::function<double()> f) { FMinFunction = std::move(f); }
+    void SetMaxFunction(std::function<double()> f) { FMaxFunction = std::move(f); }
+
+    QString Text() const;
+    // Shows a text as it stands (values of command-line keys are not bounded).
+    void SetText(const QString& text);
+    void SetValue(double value);
+    double Value() const; // the text read by the rule, not bounded
+    // What leaving the edit does: reads, bounds and writes back the text.
+    void Commit();
+
+    QLineEdit* LineEdit() const { return FEdit; }
+    QToolButton* UpButton() const { return FUp; }
+    QToolButton* DownButton() const { return FDown; }
+    QWidget* UpDown() const { return FUpDown; }
+
+signals:
+    void Committed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Enter();
+    void Leave();
+    void Step(double delta);
+    TEditRule CurrentRule() const;
+
+    TEditRule FRule;
+    std::function<double()> FMinFunction;
+    std::function<double()> FMaxFunction;
+    QLineEdit* FEdit;
+    QWidget* FUpDown;
+    QToolButton* FUp;
+    QToolButton* FDown;
+    double FOldValue = 0;
+    bool FEntered = false;
+    TEditRule FEnteredRule;
+};

@@ -1,0 +1,114 @@
+// Command-line keys of the generator programs, read from the whole command line as one text.
+
+#include "GeneratorKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct TKeyCase
+{
+    const char* Name;
+    QString CommandLine;
+    QString Key;
+    enum { Integer, Real, Name_ } Kind;
+    std::optional<double> Number; // Integer and Real
+    std::optional<QString> Text;  // Name_
+};
+
+class KeyCases : public ::testing::TestWithParam<TKeyCase>
+{
+};
+
+TEST_P(KeyCases, ReadsTheValueOfTheFirstOccurrence)
+{
+    const TKeyCase& c = GetParam();
+    const TCommandLineKeys keys(c.CommandLine);
+    switch (c.Kind) {
+    case TKeyCase::Integer: {
+        const std::optional<int> v = keys.Integer(c.Key);
+        ASSERT_EQ(v.has_value(), c.Number.has_value());
+        if (v) {
+            EXPECT_EQ(*v, static_cast<int>(*c.Number));
+        }
+        break;
+    }
+    case TKeyCase::Real: {
+        const std::optional<double> v = keys.Real(c.Key);
+        ASSERT_EQ(v.has_value(), c.Number.has_value());
+        if (v) {
+            EXPECT_DOUBLE_EQ(*v, *c.Number);
+        }
+        break;
+    }
+    case TKeyCase::Name_: {
+        const std::optional<QString> v = keys.QuotedName(c.Key);
+        ASSERT_EQ(v.has_value(), c.Text.has_value());
+        if (v) {
+            EXPECT_EQ(*v, *c.Text);
+        }
+        break;
+    }
+    }
+    EXPECT_EQ(keys.Has(c.Key), c.CommandLine.contains(c.Key));
+}
+
+const QString program = QStringLiteral("/opt/suite/bin/Lumenar");
+const QString longName(400, u'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, KeyCases,
+    ::testing::Values(
+        TKeyCase{"GeodraftStart", program + " CN=12 ON=3 VI=0 CALC=1", "CN=", TKeyCase::Integer, 12, {}},
+        TKeyCase{"HiddenFlag", program + " CN=12 ON=3 VI=0 CALC=1", "VI=", TKeyCase::Integer, 0, {}},
+        TKeyCase{"AbsentKey", program + " CN=12", "VI=", TKeyCase::Integer, std::nullopt, {}},
+        TKeyCase{"TrailingLetters", program + " CN=12abc", "CN=", TKeyCase::Integer, 12, {}},
+        TKeyCase{"NoDigitsIsZero", program + " CN=abc", "CN=", TKeyCase::Integer, 0, {}},
+        TKeyCase{"BlanksAndSign", program + " NMIN=  -5", "NMIN=", TKeyCase::Integer, -5, {}},
+        TKeyCase{"FirstOccurrenceWins", program + " CN=3 CN=4", "CN=", TKeyCase::Integer, 3, {}},
+        TKeyCase{"CaseSensitive", program + " cn=3", "CN=", TKeyCase::Integer, std::nullopt, {}},
+        TKeyCase{"HugeNumberHeld", program + " NMAX=99999999999999", "NMAX=", TKeyCase::Integer, 2147483647, {}},
+        TKeyCase{"KeyInsideAQuotedName", program + " CT=\"my CN=7 set-up\" CN=2", "CN=", TKeyCase::Integer, 7,
+                 {}},
+        TKeyCase{"ProgramPathHoldsAKey", "/home/DE=5/Lumenar CN=1", "DE=", TKeyCase::Real, 5, {}},
+        TKeyCase{"RealWithExponent", program + " DE=2.5e1x", "DE=", TKeyCase::Real, 25, {}},
+        TKeyCase{"RealWithoutLeadingDigit", program + " PPREC=.5", "PPREC=", TKeyCase::Real, 0.5, {}},
+        TKeyCase{"NegativeReal", program + " CPREC=-0.25", "CPREC=", TKeyCase::Real, -0.25, {}},
+        TKeyCase{"ExponentWithoutDigits", program + " DE=1e", "DE=", TKeyCase::Real, 1, {}},
+        TKeyCase{"NoNumberIsZero", program + " DE=abc", "DE=", TKeyCase::Real, 0, {}},
+        TKeyCase{"DecimalCommaStops", program + " DE=2,5", "DE=", TKeyCase::Real, 2, {}},
+        TKeyCase{"QuotedName", program + " CN=1 CT=\"Point source; 25 cm\"", "CT=", TKeyCase::Name_, {},
+                 QStringLiteral("Point source; 25 cm")},
+        TKeyCase{"UnquotedNameTakesALaterQuote", program + " CT=abc DT=\"HPGe 1\"", "CT=", TKeyCase::Name_, {},
+                 QStringLiteral("HPGe 1")},
+        TKeyCase{"MissingClosingQuote", program + " CT=\"abc", "CT=", TKeyCase::Name_, {}, std::nullopt},
+        TKeyCase{"NoQuoteAtAll", program + " CT=abc", "CT=", TKeyCase::Name_, {}, std::nullopt},
+        TKeyCase{"LongNameCut", program + " CT=\"" + longName + "\"", "CT=", TKeyCase::Name_, {},
+                 QString(299, u'x')},
+        TKeyCase{"EmptyName", program + " CT=\"\"", "CT=", TKeyCase::Name_, {}, QString()}),
+    [](const ::testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
+
+TEST(JoinCommandLine, QuotesArgumentsWithBlanksAsTheyWouldBeTyped)
+{
+    struct
+    {
+        QStringList Arguments;
+        QString Expected;
+    } cases[] = {
+        {{"/opt/suite/bin/Lumenar", "CN=1", "VI=0"}, "/opt/suite/bin/Lumenar CN=1 VI=0"},
+        {{"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"}, "/opt/suite/bin/Lumenar CN=1 CT=\"Point source\""},
+        {{"/opt/my suite/Lumenar", "CN=1"}, "\"/opt/my suite/Lumenar\" CN=1"},
+        {{"/opt/suite/bin/Lumenar", "CT=\"Point source\""}, "/opt/suite/bin/Lumenar CT=\"Point source\""},
+        {{"/opt/suite/bin/Lumenar", ""}, "/opt/suite/bin/Lumenar \"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinCommandLine(c.Arguments), c.Expected);
+
+    // A name given through the joined line reads back whole.
+    const TCommandLineKeys keys(JoinCommandLine({"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"}));
+    EXPECT_EQ(keys.QuotedName("CT="), QStringLiteral("Point source"));
+}
+
+} // namespace
