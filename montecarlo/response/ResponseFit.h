@@ -1,0 +1,68 @@
+#pragma once
+// Polynomial approximations of the tallied continuum: the regions between characteristic energies of
+// the spectrum, the weighted least-squares fit of each region and the evaluation of the fitted curves.
+// Energies in MeV.
+
+#include "Response.h"
+
+#include <array>
+#include <span>
+#include <vector>
+
+namespace response::fit {
+
+inline constexpr double ElectronRestEnergy = 0.511008; // m, MeV
+inline constexpr double DoubleEscapeShift = 1.022016;  // 2m
+// 2m - 2m/3: the double-escape energy raised by the Compton edge of one annihilation photon.
+inline constexpr double RaisedDoubleEscapeShift = 0.681344;
+
+// The seven boundaries of the six continuum regions, ascending: 0, the backscatter peak
+// E_b = m / (m/E0 + 2), E0 - 2m, E0 - 0.681344, E0 - m, the Compton edge E_c = 2 E0 / (m/E0 + 2) and
+// E0. When E0 - 2m is negative the fourth and fifth values are replaced by -2 and -1, so that the
+// regions below 0 are skipped.
+std::array<double, ContinuumRegions + 1> ContinuumBoundaries(double E0);
+// The three boundaries of the backscatter regions: 0, E_b and E0.
+std::array<double, BackscatterRegions + 1> BackscatterBoundaries(double E0);
+
+// Coefficients of a region of M channels: 1 below 5 channels, else M/5 + 1, at most 9.
+int CoefficientCount(int M);
+
+// Inverts the symmetric K x K matrix a (row-major; only the upper triangle is read) in place by
+// pivoted exchange steps on the largest open diagonal element. Returns false, leaving a partial
+// result, when no open diagonal element is non-zero before all K steps are done.
+bool InvertSymmetric(std::span<double> a, int K);
+
+// Channel data of one fit: densities y (per MeV, normalised), the counts behind them and the
+// normalising count S; w is the channel width and n the number of channels.
+struct FitInput
+{
+    std::span<const double> Density;
+    std::span<const double> Counts;
+    double S = 0.0;
+    double Width = 0.0;
+};
+
+struct RegionFit
+{
+    std::array<double, FitCoefficients> Coefficients{}; // ascending powers of the abscissa in [0, 1]
+    int CoefficientsUsed = 0;                           // 0 when the region was skipped
+    double Precision = 0.0;      // %, 100 / sqrt(mean count per channel of the region); 0 when empty
+    bool FellBackToMean = false; // the normal matrix could not be inverted
+};
+
+// Fits the region [a, b]: channels trunc(a/w) .. trunc(b/w) (at most the last channel), every one of
+// them a point of the weighted least squares with abscissa (p - 1)/(M - 1) and weight 1/sigma^2,
+// sigma = sqrt(count)/S/w (1 for an empty channel). A region starting below channel 0 is skipped.
+RegionFit FitRegion(double a, double b, const FitInput& input);
+
+// Sum of coefficients[c] t^c.
+double Polynomial(std::span<const double> coefficients, double t);
+
+// Channel by channel, the value w x polynomial(t) of the region holding the channel centre x =
+// (k + 0.5) w (the first region whose upper boundary exceeds x, the last when none does), with t the
+// position of x in that region; negative values become 0.
+void EvaluateCurve(std::span<const double> boundaries,
+                   std::span<const std::array<double, FitCoefficients>> coefficients, double w,
+                   std::span<double> out);
+
+} // namespace response::fit

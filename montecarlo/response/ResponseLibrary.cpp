@@ -1,0 +1,195 @@
+#include "ResponseLibrary.h"
+
+#include "ResponseTransport.h"
+
+#include "PhotonLibrary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <thread>
+
+namespace response {
+
+namespace {
+
+constexpr std::uint64_t GeneratorPeriod = 2147483646u; // 2^31 - 2
+// Below this AnnihilationEscapeEmin the 511 keV and escape peaks could not exist: it becomes 1.5 MeV.
+constexpr double PairThreshold = 1.022;
+constexpr double RaisedAnnihilationEscapeEmin = 1.5;
+
+} // namespace
+
+int ThreadsFromEnvironment(int setting)
+{
+    if (setting > 0)
+        return setting;
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (const char* cap = std::getenv("RESPONSE_THREADS")) {
+        char* end = nullptr;
+        const long value = std::strtol(cap, &end, 10);
+        if (end != cap && *end == '\0' && value > 0)
+            threads = static_cast<int>(std::min<long>(threads, value));
+    }
+    return threads;
+}
+
+ResponseLibrary::ResponseLibrary(LibraryOptions options) : FOptions(std::move(options))
+{
+    DetachArrays(FResult);
+}
+
+ResponseLibrary::~ResponseLibrary() = default;
+
+void ResponseLibrary::FreeTallies()
+{
+    FTally.reset();
+    FArrays = {};
+    DetachArrays(FResult);
+    FRequested = FCompleted = 0.0;
+}
+
+void ResponseLibrary::Reset()
+{
+    FGeometry.reset(); // releases the materials and the photon data with them
+    FStreams.clear();
+    FreeTallies();
+    FE0 = 0.0;
+}
+
+int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSettings& materials,
+                             const CalculationParameters& parameters)
+{
+    Reset();
+    FMessage.clear();
+    FGeometrySettings = geometry;
+    FMaterialSettings = materials;
+    FParameters = parameters;
+    try {
+        ValidateSettings(FGeometrySettings, FMaterialSettings);
+        const transport::PhotonDataFolders folders =
+            FOptions.Folders ? *FOptions.Folders : transport::PhotonDataFolders::BesideProgram();
+        const std::vector<int> elements = ElementsInUse(FGeometrySettings, FMaterialSettings);
+        auto library = transport::PhotonLibrary::Load(folders, elements);
+        FGeometry =
+            std::make_unique<MeasurementGeometry>(FGeometrySettings, FMaterialSettings, std::move(library));
+
+        // Streams: one generator started at the seed, the others skipped ahead by equal shares of the
+        // period, so that no two threads draw the same numbers.
+        const int streams = ThreadsFromEnvironment(FOptions.Threads);
+        const transport::ggubfs first(FOptions.Seed);
+        const std::uint64_t stride = GeneratorPeriod / static_cast<std::uint64_t>(streams);
+        FStreams.reserve(static_cast<std::size_t>(streams));
+        for (int t = 0; t < streams; ++t) {
+            transport::ggubfs g = first;
+            g.SkipAhead(stride * static_cast<std::uint64_t>(t));
+            FStreams.push_back(g);
+        }
+        return ResponseReady;
+    } catch (const EResponseSettings& e) {
+        FMessage = e.what();
+        Reset();
+        return e.Code();
+    } catch (const transport::EPhotonDataError& e) {
+        FMessage = e.what();
+        Reset();
+        return e.Code();
+    } catch (const std::bad_alloc&) {
+        FMessage = "Not enough memory for the geometry";
+        Reset();
+        return ResponseMemoryError;
+    } catch (const std::exception& e) {
+        FMessage = e.what();
+        Reset();
+        return ResponseInvalidSettings;
+    }
+}
+
+ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy, double width)
+{
+    if (!FGeometry)
+        return &FResult;
+    if (energy != FE0 || FRequested == 0.0) {
+        FreeTallies();
+        FE0 = energy;
+        if (FParameters.AnnihilationEscapeEmin < PairThreshold)
+            FParameters.AnnihilationEscapeEmin = RaisedAnnihilationEscapeEmin;
+        try {
+            const std::vector<double> lines = FGeometry->CrystalKLines();
+            FTally = std::make_unique<ResponseTally>(energy, width, lines, FParameters);
+        } catch (const std::exception& e) {
+            FMessage = e.what();
+            FreeTallies();
+            return &FResult;
+        }
+    }
+    if (!FTally)
+        return &FResult;
+    if (histories > 0) {
+        FRequested += histories;
+        RunHistories(histories);
+        FCompleted = FRequested;
+    }
+    ComputeResult(*FTally, FCompleted, FGeometry->ConeCosine(), FArrays, FResult);
+    return &FResult;
+}
+
+void ResponseLibrary::RunHistories(std::int64_t histories)
+{
+    const auto streams = static_cast<std::int64_t>(FStreams.size());
+    const auto share = [&](std::int64_t s) {
+        return histories / streams + (s < histories % streams ? 1 : 0);
+    };
+    const double E0 = FE0;
+
+    // Threads: one per stream, fewer when the per-thread tallies would not fit the memory budget.
+    const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
+    const auto affordable =
+        static_cast<std::int64_t>(std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes));
+    const std::int64_t workers = std::min({streams, affordable, histories});
+
+    // Each worker keeps its generator, runner and tally on its own: the generator state is copied in
+    // and out, and the tally is allocated by the worker's thread, so no cache line is shared.
+    const auto runStreams = [&](std::int64_t worker, ResponseTally& tally) {
+        HistoryRunner runner(*FGeometry);
+        for (std::int64_t s = worker; s < streams; s += workers) {
+            transport::ggubfs rng = FStreams[static_cast<std::size_t>(s)];
+            for (std::int64_t h = share(s); h > 0; --h) {
+                const HistoryScore score = runner.Run(E0, rng);
+                if (score.Deposit != 0.0)
+                    tally.Score(score.Deposit, score.EntryMark);
+            }
+            FStreams[static_cast<std::size_t>(s)] = rng;
+        }
+    };
+
+    if (workers <= 1) {
+        runStreams(0, *FTally);
+        return;
+    }
+    std::vector<std::unique_ptr<ResponseTally>> tallies(static_cast<std::size_t>(workers));
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(workers));
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(static_cast<std::size_t>(workers));
+        for (std::int64_t w = 0; w < workers; ++w)
+            threads.emplace_back([&, w] {
+                try {
+                    auto tally = std::make_unique<ResponseTally>(FTally->EmptyCopy());
+                    runStreams(w, *tally);
+                    tallies[static_cast<std::size_t>(w)] = std::move(tally);
+                } catch (...) {
+                    failures[static_cast<std::size_t>(w)] = std::current_exception();
+                }
+            });
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    // Whole counts: the sum is exact whatever the order.
+    for (const auto& t : tallies)
+        FTally->Add(*t);
+}
+
+} // namespace response

@@ -1,0 +1,91 @@
+#pragma once
+// The state of the Response library and its three operations. The exported functions work on one
+// instance per process; tests and benchmarks create their own with explicit data folders, seed and
+// thread count.
+
+#include "Response.h"
+#include "ResponseGeometry.h"
+#include "ResponseResults.h"
+#include "ResponseTally.h"
+
+#include "PhotonDataError.h"
+#include "Random.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace response {
+
+struct LibraryOptions
+{
+    // The photon data folders; Prepare uses LIB beside the running program when unset.
+    std::optional<transport::PhotonDataFolders> Folders;
+    // A whole number in 1..2^31-2 starts the generator there; 0 seeds it afresh at every Prepare.
+    double Seed = 0.0;
+    // Generator streams, each run by one thread: 0 takes every core. Fixed at Prepare; the results of
+    // a seed depend on it, and one stream reproduces the single-thread sequence exactly.
+    int Threads = 0;
+};
+
+class ResponseLibrary
+{
+public:
+    // Streams per calculation are capped so that the per-thread tallies stay within this budget.
+    static constexpr std::size_t TallyMemoryBudget = std::size_t{1} << 30; // bytes
+
+    explicit ResponseLibrary(LibraryOptions options = {});
+    ~ResponseLibrary();
+    ResponseLibrary(const ResponseLibrary&) = delete;
+    ResponseLibrary& operator=(const ResponseLibrary&) = delete;
+
+    void SetOptions(const LibraryOptions& options) { FOptions = options; }
+    const LibraryOptions& Options() const { return FOptions; }
+
+    // Response_Prepare: returns a ResponseCode; Message() tells what failed.
+    int Prepare(const GeometrySettings& geometry, const MaterialSettings& materials,
+                const CalculationParameters& parameters);
+    // Response_Calculate. histories <= 0 runs none; an energy or width that is not a positive finite
+    // number (or that needs more than ResponseTally::MaxChannels channels) discards the tallies and
+    // leaves a result without channels. Before a successful Prepare it returns the record unchanged.
+    ResponseResult* Calculate(std::int32_t histories, double energy, double width);
+    // Response_Reset.
+    void Reset();
+
+    bool Prepared() const { return FGeometry != nullptr; }
+    const std::string& Message() const { return FMessage; }
+    const MeasurementGeometry* Geometry() const { return FGeometry.get(); }
+    const ResponseTally* Tally() const { return FTally.get(); }
+    const ResponseResult& Result() const { return FResult; }
+    int Streams() const { return static_cast<int>(FStreams.size()); }
+    double RequestedHistories() const { return FRequested; }
+    double CompletedHistories() const { return FCompleted; }
+    // The calculation parameters in effect (AnnihilationEscapeEmin raised to 1.5 once a tally raised it).
+    const CalculationParameters& Parameters() const { return FParameters; }
+
+private:
+    void FreeTallies();
+    // Runs histories split over the streams, merging the per-thread tallies into FTally.
+    void RunHistories(std::int64_t histories);
+
+    LibraryOptions FOptions;
+    GeometrySettings FGeometrySettings{};
+    MaterialSettings FMaterialSettings{};
+    CalculationParameters FParameters{};
+    std::unique_ptr<MeasurementGeometry> FGeometry;
+    std::vector<transport::ggubfs> FStreams;
+    std::unique_ptr<ResponseTally> FTally;
+    ResultArrays FArrays;
+    ResponseResult FResult{};
+    double FE0 = 0.0;
+    double FRequested = 0.0, FCompleted = 0.0;
+    std::string FMessage;
+};
+
+// The number of streams for a thread setting: the setting when positive, else the cores of the
+// machine, capped by the environment variable RESPONSE_THREADS when it holds a positive number.
+int ThreadsFromEnvironment(int setting);
+
+} // namespace response

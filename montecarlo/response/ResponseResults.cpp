@@ -1,0 +1,164 @@
+#include "ResponseResults.h"
+
+#include "ResponseFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace response {
+
+namespace {
+
+double Precision(double count)
+{
+    return count > 0.0 ? 100.0 / std::sqrt(count) : 0.0;
+}
+
+using Coefficients = std::array<double, FitCoefficients>;
+
+// Fits the regions between consecutive boundaries into coefficients (and precisions, when given).
+template <std::size_t Regions>
+void FitRegions(const std::array<double, Regions + 1>& boundaries, const fit::FitInput& input,
+                std::array<Coefficients, Regions>& coefficients, double* precisions)
+{
+    for (std::size_t j = 0; j < Regions; ++j) {
+        const fit::RegionFit f = fit::FitRegion(boundaries[j], boundaries[j + 1], input);
+        coefficients[j] = f.Coefficients;
+        if (precisions)
+            precisions[j] = f.Precision;
+    }
+}
+
+} // namespace
+
+void DetachArrays(ResponseResult& result)
+{
+    result.LastChannel = -1;
+    result.ChannelEnergy = nullptr;
+    result.Spectrum = nullptr;
+    result.ContinuumFit = nullptr;
+    result.BackscatterFit = nullptr;
+}
+
+void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
+                   ResponseResult& result)
+{
+    const int n = tally.Channels();
+    const auto un = static_cast<std::size_t>(n);
+    const double w = tally.Width();
+    const double E0 = tally.E0();
+    const std::span<const double> counts = tally.Counts();
+    const std::span<const double> backscatter = tally.BackscatterCounts();
+    // Per history emitted into the cone, times the share of the full sphere the cone holds.
+    const double perPhoton = N > 0.0 ? (1.0 - C) / N * 0.5 : 0.0;
+
+    arrays.ChannelEnergy.assign(un, 0.0);
+    arrays.Spectrum.assign(un, 0.0);
+    arrays.ContinuumFit.assign(un, 0.0);
+    arrays.BackscatterFit.assign(un, 0.0);
+
+    // 1. The continuum as an efficiency density per MeV.
+    for (std::size_t k = 0; k < un; ++k)
+        arrays.Spectrum[k] = perPhoton * counts[k] / w;
+
+    // 2-3. Peaks.
+    const double c511 = tally.WindowCounts(ResponseTally::Window511);
+    const double cDep = tally.WindowCounts(ResponseTally::WindowDoubleEscape);
+    const double cSep = tally.WindowCounts(ResponseTally::WindowSingleEscape);
+    const double cFep = tally.WindowCounts(ResponseTally::WindowFullEnergy);
+    result.FepEfficiency = perPhoton * cFep;
+    result.SepEfficiency = perPhoton * cSep;
+    result.DepEfficiency = perPhoton * cDep;
+    result.AnnihilationEfficiency = perPhoton * c511;
+    result.FepPrecision = Precision(cFep);
+    result.SepPrecision = Precision(cSep);
+    result.DepPrecision = Precision(cDep);
+    result.AnnihilationPrecision = Precision(c511);
+
+    // 4. X-ray escape peaks; entries beyond the lines of this crystal are cleared so that nothing of
+    // an earlier calculation remains in the stored block.
+    const int lines = tally.XRayLines();
+    result.XepCount = lines;
+    result.Padding1 = 0;
+    double T = 0.0;
+    for (int i = 0; i < MaxXRayEscapeLines; ++i) {
+        const bool used = i < lines;
+        const double c = used ? tally.WindowCounts(ResponseTally::FirstXRayWindow + i) : 0.0;
+        result.XepEnergy[i] = used ? tally.XRayEscapeEnergies()[static_cast<std::size_t>(i)] : 0.0;
+        result.XepEfficiency[i] = perPhoton * c;
+        result.XepPrecision[i] = Precision(c);
+        result.XepFraction[i] = 0.0;
+        T += c;
+    }
+    result.XepTotalPrecision = Precision(T);
+    result.XepTotalEfficiency = perPhoton * T;
+
+    // 5. Precision of the whole continuum.
+    double sumCounts = 0.0, sumBackscatter = 0.0;
+    for (std::size_t k = 0; k < un; ++k) {
+        sumCounts += counts[k];
+        sumBackscatter += backscatter[k];
+    }
+    result.TotalPrecision = sumCounts > 0.0 ? 100.0 * std::sqrt(1.0 / sumCounts) : 0.0;
+
+    // 6-7. The normalising count and the fractions.
+    const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep;
+    std::vector<double> density(un, 0.0), backscatterDensity(un, 0.0);
+    result.XepTotalFraction = 0.0;
+    if (S != 0.0) {
+        for (std::size_t k = 0; k < un; ++k) {
+            density[k] = counts[k] / S / w;
+            backscatterDensity[k] = backscatter[k] / S / w;
+        }
+        result.FepFraction = cFep / S;
+        result.SepFraction = cSep / S;
+        result.DepFraction = cDep / S;
+        result.AnnihilationFraction = c511 / S;
+        for (int i = 0; i < lines; ++i) {
+            result.XepFraction[i] = tally.WindowCounts(ResponseTally::FirstXRayWindow + i) / S;
+            result.XepTotalFraction += result.XepFraction[i];
+        }
+    } else {
+        result.FepFraction = result.SepFraction = result.DepFraction = result.AnnihilationFraction = 0.0;
+    }
+
+    // 8-9. Continuum and backscatter fits, only when the continuum is tallied at this energy.
+    std::array<Coefficients, ContinuumRegions> continuum{};
+    std::array<Coefficients, BackscatterRegions> back{};
+    std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
+    const auto continuumBounds = fit::ContinuumBoundaries(E0);
+    const auto backscatterBounds = fit::BackscatterBoundaries(E0);
+    if (E0 >= tally.Thresholds().ContinuumEmin) {
+        FitRegions<ContinuumRegions>(continuumBounds, {density, counts, S, w}, continuum,
+                                     result.RegionPrecision);
+        FitRegions<BackscatterRegions>(backscatterBounds, {backscatterDensity, backscatter, S, w}, back,
+                                       nullptr);
+    }
+    for (int j = 0; j < ContinuumRegions; ++j)
+        std::copy(continuum[static_cast<std::size_t>(j)].begin(),
+                  continuum[static_cast<std::size_t>(j)].end(), result.ContinuumCoefficients[j]);
+    for (int j = 0; j < BackscatterRegions; ++j)
+        std::copy(back[static_cast<std::size_t>(j)].begin(), back[static_cast<std::size_t>(j)].end(),
+                  result.BackscatterCoefficients[j]);
+
+    // 10. The fitted curves channel by channel, in the unit of the spectrum.
+    for (std::size_t k = 0; k < un; ++k)
+        arrays.ChannelEnergy[k] = (static_cast<double>(k) + 0.5) * w;
+    fit::EvaluateCurve(continuumBounds, continuum, w, arrays.ContinuumFit);
+    fit::EvaluateCurve(backscatterBounds, back, w, arrays.BackscatterFit);
+    const double scale = perPhoton * S / w;
+    for (std::size_t k = 0; k < un; ++k) {
+        arrays.ContinuumFit[k] *= scale;
+        arrays.BackscatterFit[k] *= scale;
+    }
+
+    // 11.
+    result.LastChannel = n - 1;
+    result.ChannelEnergy = arrays.ChannelEnergy.data();
+    result.Spectrum = arrays.Spectrum.data();
+    result.ContinuumFit = arrays.ContinuumFit.data();
+    result.BackscatterFit = arrays.BackscatterFit.data();
+}
+
+} // namespace response

@@ -1,0 +1,77 @@
+#pragma once
+// The tallies of one source energy E0: the windows of the 511 keV, double-escape, single-escape,
+// full-energy and X-ray escape peaks, and the continuum channels with their backscatter share.
+// Energies in MeV. Counts are whole numbers kept in doubles, so tallies of several threads add up
+// exactly in any order.
+
+#include "Response.h"
+
+#include <span>
+#include <vector>
+
+namespace response {
+
+class ResponseTally
+{
+public:
+    static constexpr double WindowHalfWidth = 1e-6;   // MeV
+    static constexpr double AnnihilationLine = 0.511; // MeV
+    static constexpr double PairEscape = 1.022;       // MeV, both annihilation photons
+    static constexpr int MaxChannels = 1 << 24;
+
+    enum Window : int
+    {
+        Window511 = 0,
+        WindowDoubleEscape = 1,
+        WindowSingleEscape = 2,
+        WindowFullEnergy = 3,
+        FirstXRayWindow = 4
+    };
+
+    // Channels n = trunc(E0/w + 1) of width w; kLines are the crystal's K X-ray lines (at most 160),
+    // thresholds the calculation parameters in effect. Throws std::invalid_argument when E0 or w is
+    // not a positive finite number or the channels would exceed MaxChannels.
+    ResponseTally(double E0, double w, std::span<const double> kLines,
+                  const CalculationParameters& thresholds);
+
+    // The same grid and windows with every count 0.
+    ResponseTally EmptyCopy() const;
+
+    // One history that left energy e in the crystal; entryMark 0 sends a continuum count to the
+    // backscatter continuum as well. The first window containing e (open interval) takes it; a peak
+    // window whose peak is not counted at this E0 gives its deposit to the continuum instead of losing
+    // it. The continuum counts only when E0 >= ContinuumEmin: channel k (0..n-1) takes
+    // k w < e <= (k + 1) w.
+    void Score(double e, int entryMark);
+
+    // Adds the counts of another tally with the same grid.
+    void Add(const ResponseTally& other);
+    void ClearCounts();
+
+    double E0() const { return FE0; }
+    double Width() const { return FWidth; }
+    int Channels() const { return static_cast<int>(FGrid.size()); }
+    std::span<const double> Grid() const { return FGrid; } // lower channel edges k w
+    std::span<const double> Counts() const { return FCounts; }
+    std::span<const double> BackscatterCounts() const { return FBackscatter; }
+    int WindowCount() const { return static_cast<int>(FWindowCounts.size()); }
+    double WindowLower(int i) const { return FLower[static_cast<std::size_t>(i)]; }
+    double WindowUpper(int i) const { return FUpper[static_cast<std::size_t>(i)]; }
+    double WindowCounts(int i) const { return FWindowCounts[static_cast<std::size_t>(i)]; }
+    int XRayLines() const { return WindowCount() - FirstXRayWindow; }
+    std::span<const double> XRayEscapeEnergies() const { return FXRayEscape; } // E0 - line
+    const CalculationParameters& Thresholds() const { return FThresholds; }
+
+private:
+    // Channel k with k w < e <= (k + 1) w, or -1 when e is not above 0 or above n w.
+    int Channel(double e) const;
+    void ScoreContinuum(double e, int entryMark);
+
+    double FE0 = 0.0, FWidth = 0.0;
+    CalculationParameters FThresholds{};
+    bool FCountsAnnihilation = false, FCountsXRayEscape = false, FCountsContinuum = false;
+    std::vector<double> FGrid, FCounts, FBackscatter;
+    std::vector<double> FLower, FUpper, FWindowCounts, FXRayEscape;
+};
+
+} // namespace response

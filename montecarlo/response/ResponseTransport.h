@@ -1,0 +1,50 @@
+#pragma once
+// The history loop of a response calculation: one source photon and all its descendants followed
+// through the measurement geometry, scoring the energy balance of the crystal cell.
+
+#include "ResponseGeometry.h"
+
+#include "Matter.h"
+#include "Photon.h"
+#include "Random.h"
+
+#include <vector>
+
+namespace response {
+
+// What one history leaves in the crystal.
+struct HistoryScore
+{
+    double Deposit = 0.0; // energy carried into the crystal cell minus energy carried out, MeV
+    int EntryMark = 0;    // 1 when the last crossing of the crystal boundary at E0 was an entry
+};
+
+// Per-thread transport state: the particle stack and the cross sections last used in each cell. The
+// geometry must outlive it.
+class HistoryRunner
+{
+public:
+    static constexpr double EnergyCutoff = 0.001; // MeV: a photon below it ends where it is
+
+    explicit HistoryRunner(const MeasurementGeometry& geometry);
+
+    // Follows one source photon of energy E0 (MeV) and its descendants.
+    HistoryScore Run(double E0, transport::ggubfs& rng);
+
+private:
+    // Follows one record until it interacts, escapes or ends.
+    void Follow(transport::Photon& p, double E0, transport::ggubfs& rng, HistoryScore& score);
+    const transport::MacroscopicCrossSections& CrossSections(int cellIndex, double E);
+
+    struct CachedCrossSections
+    {
+        double Energy = -1.0;
+        transport::MacroscopicCrossSections Values;
+    };
+
+    const MeasurementGeometry& FGeometry;
+    transport::ParticleStack FStack;
+    std::vector<CachedCrossSections> FCache; // one per cell
+};
+
+} // namespace response
