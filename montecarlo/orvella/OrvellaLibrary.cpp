@@ -1,0 +1,226 @@
+#include "OrvellaLibrary.h"
+
+#include "Random.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <set>
+#include <thread>
+
+namespace orvella {
+
+namespace {
+
+constexpr std::uint64_t GeneratorPeriod = 2147483646u; // 2^31 - 2
+// Seed of the generator that tries the emission of each cell at Prepare, apart from the streams.
+constexpr double CheckSeed = 12345.0;
+
+// A whole number in [low, high] from an environment variable, or nothing.
+std::optional<long long> EnvironmentNumber(const char* name, long long low, long long high)
+{
+    const char* text = std::getenv(name);
+    if (!text)
+        return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+int CoreCount()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+LibraryOptions OptionsFromEnvironment()
+{
+    LibraryOptions options;
+    if (const auto threads = EnvironmentNumber("ORVELLA_THREADS", 1, 4096))
+        options.Threads = static_cast<int>(std::min<long long>(*threads, CoreCount()));
+    if (const auto seed = EnvironmentNumber("ORVELLA_SEED", 1, static_cast<long long>(GeneratorPeriod)))
+        options.Seed = static_cast<double>(*seed);
+    return options;
+}
+
+OrvellaLibrary::OrvellaLibrary(LibraryOptions options) : FOptions(std::move(options)) {}
+
+OrvellaLibrary::~OrvellaLibrary() = default;
+
+void OrvellaLibrary::Reset()
+{
+    FStreams.clear();
+    FModel.reset(); // geometries, materials and photon data
+    FFailed = false;
+}
+
+std::int32_t OrvellaLibrary::Prepare(const GeometrySettings& geometry, const MaterialSettings& materials,
+                                     const CalculationParameters& parameters)
+{
+    Reset();
+    FMessage.clear();
+    FGeometry = geometry;
+    FMaterials = materials;
+    FParameters = parameters;
+    try {
+        const std::vector<ObjectCellData> cells = CopyObjectCells(FGeometry);
+        FGeometry.Cells = nullptr; // the copies above stand for the caller's cells from here on
+        if (std::none_of(cells.begin(), cells.end(),
+                         [&](const ObjectCellData& c) { return Emits(c, FParameters.EnergyThreshold); })) {
+            FMessage = "No gamma line above the energy threshold of " +
+                       std::to_string(FParameters.EnergyThreshold) + " MeV";
+            return OrvellaNoLines;
+        }
+        CheckParameters(FParameters);
+        CheckEmittingCells(cells, FParameters.EnergyThreshold);
+        Build(cells);
+    } catch (const EOrvellaSettings& e) {
+        Reset();
+        FMessage = e.what();
+        return OrvellaInvalidSettings;
+    } catch (const transport::EPhotonDataError& e) {
+        Reset();
+        FMessage = e.what();
+        return e.Code();
+    } catch (const std::bad_alloc&) {
+        Reset();
+        FMessage = "Not enough memory for the calculation";
+        return OrvellaMemoryError;
+    } catch (const std::exception& e) {
+        Reset();
+        FMessage = e.what();
+        return OrvellaInvalidSettings;
+    }
+    return OrvellaReady;
+}
+
+void OrvellaLibrary::Build(const std::vector<ObjectCellData>& cells)
+{
+    DetectorGeometry::CheckKinds(FGeometry);
+
+    // The photon data of every element a material of the set-up is made of.
+    std::set<int> elements;
+    for (int block : DetectorGeometry::BlocksInUse(FGeometry)) {
+        const transport::MaterialDescription m =
+            DescribeBlock(FMaterials.Blocks[block], "MaterialSettings block " + std::to_string(block));
+        elements.insert(m.Z.begin(), m.Z.end());
+    }
+    for (const ObjectCellData& c : cells)
+        elements.insert(c.ElementZ.begin(), c.ElementZ.end());
+    const std::vector<int> inUse(elements.begin(), elements.end());
+    const transport::PhotonDataFolders folders =
+        FOptions.Folders ? *FOptions.Folders : transport::PhotonDataFolders::BesideProgram();
+
+    auto model = std::make_unique<OrvellaModel>();
+    model->Library = transport::PhotonLibrary::Load(folders, inUse);
+    model->Detector = std::make_unique<DetectorGeometry>(FGeometry, FMaterials, *model->Library);
+    model->Placement = std::make_unique<DetectorPlacement>(FGeometry);
+    model->Object =
+        std::make_unique<ContainerGeometry>(cells, FMaterials.Blocks[BlockEnvironment], *model->Library);
+
+    // Compton scattering needs the scattering data of every material a photon can interact in.
+    const auto checkScattering = [](const transport::matter& m, const std::string& where) {
+        if (m.ElementCount() > 0 && m.ScatteringStatus() != 0)
+            throw transport::EPhotonDataError(transport::DataGlecsMissing,
+                                              where + ": " + m.ScatteringMessage());
+    };
+    for (int j = 0; j < model->Object->CellCount(); ++j)
+        checkScattering(model->Object->Material(j), "Object cell " + std::to_string(j));
+
+    // Every emitting cell must yield emission positions: its inner cells must not fill it.
+    transport::ggubfs check(CheckSeed);
+    for (std::size_t j = 0; j < cells.size(); ++j)
+        if (Emits(cells[j], FParameters.EnergyThreshold) &&
+            !model->Object->CanEmit(static_cast<int>(j), check, ContainerGeometry::EmissionCheckTries))
+            throw EOrvellaSettings("ObjectCell " + std::to_string(j) +
+                                   " emits lines but no emission position " +
+                                   "was found in it: its inner cells fill it");
+
+    model->Lines = std::make_unique<SourceLines>(cells, FParameters.EnergyThreshold);
+    model->Channels =
+        std::make_unique<ContinuumChannels>(FParameters.MaxLineEnergy, FParameters.ChannelWidth);
+    model->Transform.Enabled = FParameters.ExpTransform != 0;
+    if (model->Transform.Enabled)
+        model->Transform.P = FParameters.ExpTransformP;
+
+    // New tallies and result arrays; the previous result is freed only here.
+    FModel = std::move(model);
+    FResult.Start(*FModel->Lines, *FModel->Channels);
+    StartStreams();
+    FRequested = FCompleted = 0.0;
+}
+
+void OrvellaLibrary::StartStreams()
+{
+    const int threads = FOptions.Threads > 0 ? FOptions.Threads : CoreCount();
+    // Stream t starts t equal shares of the generator's period after stream 0, so that no two threads
+    // draw the same numbers; stream 0 is the single-thread sequence.
+    const transport::ggubfs first(FOptions.Seed);
+    const std::uint64_t stride = GeneratorPeriod / static_cast<std::uint64_t>(threads);
+    FStreams.clear();
+    for (int t = 0; t < threads; ++t) {
+        transport::ggubfs rng = first;
+        rng.SkipAhead(stride * static_cast<std::uint64_t>(t));
+        FStreams.push_back(std::make_unique<HistoryStream>(*FModel, rng, FOptions.StackCapacity));
+    }
+}
+
+void OrvellaLibrary::RunStreams(std::uint64_t histories)
+{
+    const auto threads = static_cast<std::uint64_t>(FStreams.size());
+    std::vector<std::exception_ptr> failures(FStreams.size());
+    const auto run = [&](std::size_t t) {
+        const std::uint64_t from = histories * t / threads, to = histories * (t + 1) / threads;
+        try {
+            FStreams[t]->Run(to - from);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < FStreams.size(); ++t)
+            if (histories * (t + 1) / threads > histories * t / threads)
+                workers.emplace_back(run, t);
+        run(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool finish)
+{
+    if (FFailed)
+        return nullptr;
+    if (!Prepared())
+        return &FResult.Record();
+    if (histories > 0) {
+        FRequested += histories;
+        try {
+            RunStreams(static_cast<std::uint64_t>(histories));
+        } catch (const std::exception& e) {
+            FFailed = true;
+            FMessage = e.what();
+            return nullptr;
+        }
+        FCompleted += histories;
+    }
+    if (finish)
+        Finish();
+    return &FResult.Record();
+}
+
+void OrvellaLibrary::Finish()
+{
+    FluxTally merged(FModel->Lines->Count(), FModel->Channels->Reported());
+    for (const auto& stream : FStreams)
+        merged.Add(stream->Tally());
+    FResult.Compute(merged, FRequested, FModel->Lines->TotalIntensity(), FModel->Channels->Width());
+}
+
+} // namespace orvella

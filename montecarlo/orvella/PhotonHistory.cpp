@@ -1,0 +1,190 @@
+#include "PhotonHistory.h"
+
+#include <cmath>
+
+namespace orvella {
+
+using transport::Photon;
+using transport::Vec3;
+
+namespace {
+
+constexpr double Pi = ActiveCrystal::Pi;
+// An exponent below this gives a factor of 0.
+constexpr double LowestExponent = -700.0;
+
+double Attenuation(double opticalThickness)
+{
+    return -opticalThickness < LowestExponent ? 0.0 : std::exp(-opticalThickness);
+}
+
+// Compton scattering toward the detector of a photon of energy E (MeV) through the angle with cosine
+// cosTheta: the scattered energy (MeV) and the angular factor, the Klein-Nishina distribution per unit
+// solid angle times 2 pi, normalised by a rational approximation of its integral.
+void ComptonToward(double E, double cosTheta, double& scattered, double& factor)
+{
+    const double k = E * 1.956947162426614444; // E over 0.511 MeV
+    const double kp = k / (k * (1.0 - cosTheta) + 1.0);
+    scattered = transport::AnnihilationEnergy * kp;
+    const double V = 1.0 + 0.222037 * k;
+    const double X =
+        (V * (V * (V + 12.501332) - 14.200407) + 1.699075) / (V * (1.651035 * V + 9.34022) - 8.325004);
+    const double ratio = kp / k;
+    factor = X * (k / kp + kp / k + cosTheta * cosTheta - 1.0) * ratio * ratio;
+}
+
+} // namespace
+
+HistoryStream::HistoryStream(const OrvellaModel& model, transport::ggubfs rng, std::size_t stackCapacity)
+    : FModel(model), FRng(rng), FStackCapacity(stackCapacity),
+      FTally(model.Lines->Count(), model.Channels->Reported()), FObjectMemo(model.Object->CellCount()),
+      FDetectorMemo(model.Detector->CellCount())
+{
+}
+
+void HistoryStream::Run(std::uint64_t n)
+{
+    for (std::uint64_t i = 0; i < n; ++i)
+        RunHistory();
+}
+
+void HistoryStream::RunHistory()
+{
+    FStack.Clear();
+    Photon photon = Emit();
+    Score(photon, EventEmission);
+    for (;;) {
+        Follow(photon);
+        if (FStack.Empty())
+            break;
+        photon = FStack.Pop();
+    }
+    FTally.EndHistory();
+}
+
+Photon HistoryStream::Emit()
+{
+    const SourceLines& lines = *FModel.Lines;
+    const int cell = lines.ChooseCell(FRng.Next());
+    const int line = lines.ChooseLine(cell, FRng.Next());
+    Photon photon;
+    photon.Energy = lines.CellLineEnergy(cell, line);
+    photon.Position = FModel.Object->EmissionPosition(cell, FRng, photon.Cell);
+    const double w = 2.0 * FRng.Next() - 1.0;
+    const double azimuth = 2.0 * Pi * FRng.Next();
+    const double across = std::sqrt(1.0 - w * w);
+    photon.Direction = {across * std::cos(azimuth), across * std::sin(azimuth), w};
+    photon.Weight = 1.0;
+    photon.Kind = transport::KindPhoton;
+    return photon;
+}
+
+void HistoryStream::Follow(Photon photon)
+{
+    const ContainerGeometry& object = *FModel.Object;
+    const transport::ExponentialTransform& transform = FModel.Transform;
+    int knownCell = -1;
+    transport::MacroscopicCrossSections xs;
+    while (photon.Kind == transport::KindPhoton && photon.Energy >= EnergyCutoff) {
+        if (photon.Cell == object.OutsideCell())
+            return; // left the object: not followed back in
+        const transport::matter& material = object.Material(photon.Cell);
+        if (photon.Cell != knownCell) {
+            xs = material.CrossSections(photon.Energy);
+            knownCell = photon.Cell;
+        }
+        const double mu = xs.TotalNoCoherent;
+        const double toBoundary =
+            object.Cells().DistanceToBoundary(photon.Cell, photon.Position, photon.Direction);
+        const double toInteraction =
+            material.DistanceToInteraction(transform.Stretch(mu, photon.Direction), FRng);
+        if (toBoundary >= transport::NoCrossing || toInteraction >= transport::NoCrossing)
+            return;
+        const double c = transform.Enabled ? Dot(photon.Direction, transform.Direction) : 0.0;
+        if (toInteraction >= toBoundary) {
+            photon.Position = photon.Position + toBoundary * photon.Direction;
+            if (transform.Enabled)
+                photon.Weight *= std::exp(-transform.P * mu * c * toBoundary);
+            photon.Cell = object.Locate(photon.Position);
+            continue;
+        }
+        photon.Position = photon.Position + toInteraction * photon.Direction;
+        if (transform.Enabled)
+            photon.Weight *= std::exp(-transform.P * mu * c * toInteraction) / (1.0 - transform.P * c);
+        switch (material.ChooseInteraction(xs, FRng)) {
+        case transport::InteractionIncoherent:
+            material.Scattering()->Compton(photon, FRng, FStack);
+            CheckStack();
+            Score(photon, EventCompton);
+            break;
+        case transport::InteractionCoherent:
+            material.Scattering()->Rayleigh(photon, FRng, FStack);
+            CheckStack();
+            break;
+        case transport::InteractionNuclearPair:
+            transport::PushAnnihilationPair(photon, FRng, FStack);
+            CheckStack();
+            Score(photon, EventAnnihilation);
+            break;
+        default:
+            break; // photoelectric absorption, pair production in the electron field, none
+        }
+        return;
+    }
+}
+
+void HistoryStream::CheckStack() const
+{
+    if (FStack.Size() > FStackCapacity)
+        throw EOrvellaHistory("A history needs more than " + std::to_string(FStackCapacity) +
+                              " particles on the stack at once");
+}
+
+void HistoryStream::Score(const Photon& photon, EventKind kind)
+{
+    const DetectorGeometry& detector = *FModel.Detector;
+    const DetectorPlacement& placement = *FModel.Placement;
+
+    // A point on the active crystal's surface and the line toward it.
+    const CrystalPoint target = detector.SamplePoint(FRng);
+    const Vec3 delta = placement.ToObject(target.Position) - photon.Position;
+    const double r2 = Dot(delta, delta);
+    if (!(r2 > 0.0))
+        return;
+    const double r = std::sqrt(r2);
+    const Vec3 toward = (1.0 / r) * delta;
+
+    double energy = photon.Energy, factor = 0.5;
+    if (kind == EventAnnihilation) {
+        energy = transport::AnnihilationEnergy;
+        factor = 1.0;
+    } else if (kind == EventCompton) {
+        ComptonToward(photon.Energy, Dot(photon.Direction, toward), energy, factor);
+    }
+
+    const double tauObject =
+        FModel.Object->OpticalThickness(energy, photon.Position, photon.Cell, toward, FObjectMemo);
+    const Vec3 towardDetector = placement.DirectionToDetector(toward);
+    const CrystalTrack track =
+        detector.Track(energy, placement.PointToDetector(photon.Position), towardDetector, FDetectorMemo);
+    if (track.Passes == 0)
+        return; // the line misses the assembly's active crystal
+    const double cosine = detector.Cosine(target, towardDetector);
+    const double interacting = 1.0 - Attenuation(track.Q);
+    const double transmitted = Attenuation(tauObject + track.Tau);
+    // Every crossing of the crystal's surface by the line is a point the surface sampling may draw:
+    // two per pass, so a line through the crystal twice (in and out of its hole) shares its score.
+    const double score = cosine * 0.25 * detector.Crystal().Area * interacting * photon.Weight * transmitted *
+                         factor / Pi / r2 / track.Passes;
+
+    const int line = FModel.Lines->Find(energy);
+    if (line >= 0) {
+        FTally.ScoreLine(line, score);
+        return;
+    }
+    const int channel = FModel.Channels->Find(energy);
+    if (channel >= 0)
+        FTally.ScoreChannel(channel, score);
+}
+
+} // namespace orvella

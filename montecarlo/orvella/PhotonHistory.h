@@ -1,0 +1,76 @@
+#pragma once
+// Photon histories in the object with point-flux scoring toward the detector. A source photon is
+// emitted and scored; it and every photon it leads to are followed through the object's cells until
+// they interact, leave the object or fall below the energy cut-off; each Compton scattering and each
+// pair annihilation is scored too. Every score is the expected number of photons that leave the point
+// toward the detector, pass object, air, collimator and the detector's outer layers and interact in
+// the active crystal.
+
+#include "ContainerGeometry.h"
+#include "DetectorGeometry.h"
+#include "FluxTallies.h"
+
+#include "Matter.h"
+#include "Photon.h"
+#include "PhotonLibrary.h"
+#include "Random.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace orvella {
+
+// Everything a calculation shares read-only between its threads.
+struct OrvellaModel
+{
+    std::shared_ptr<const transport::PhotonLibrary> Library;
+    std::unique_ptr<DetectorGeometry> Detector;
+    std::unique_ptr<DetectorPlacement> Placement;
+    std::unique_ptr<ContainerGeometry> Object;
+    std::unique_ptr<SourceLines> Lines;
+    std::unique_ptr<ContinuumChannels> Channels;
+    transport::ExponentialTransform Transform; // preferred direction +z of the object frame
+};
+
+enum EventKind : int
+{
+    EventEmission,    // the source photon at its origin: isotropic, half the weight per crystal crossing
+    EventCompton,     // a Compton scattering of the photon as it was before the collision
+    EventAnnihilation // a pair annihilation: two 0.511 MeV photons
+};
+
+// One thread's share of a calculation: its own generator stream, particle stack and tallies.
+class HistoryStream
+{
+public:
+    static constexpr double EnergyCutoff = 0.001; // MeV: photons below it are not followed
+    static constexpr std::size_t StackCapacity = 200;
+
+    HistoryStream(const OrvellaModel& model, transport::ggubfs rng,
+                  std::size_t stackCapacity = StackCapacity);
+
+    // Runs n histories. Throws EOrvellaHistory when a history cannot be followed (its scores are then
+    // incomplete: the stream's tallies must be discarded).
+    void Run(std::uint64_t n);
+    void RunHistory();
+
+    // The point-flux estimate of one event at the photon's position, added to the open history.
+    void Score(const transport::Photon& photon, EventKind kind);
+
+    const FluxTally& Tally() const { return FTally; }
+    transport::ggubfs& Generator() { return FRng; }
+
+private:
+    transport::Photon Emit();
+    void Follow(transport::Photon photon);
+    void CheckStack() const;
+
+    const OrvellaModel& FModel;
+    transport::ggubfs FRng;
+    transport::ParticleStack FStack;
+    std::size_t FStackCapacity;
+    FluxTally FTally;
+    AttenuationMemo FObjectMemo, FDetectorMemo;
+};
+
+} // namespace orvella
