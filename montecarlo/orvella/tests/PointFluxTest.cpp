@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace orvella::test {
 namespace {
@@ -191,6 +192,126 @@ TEST(PointFlux, PointSourceInVacuumMatchesSolidAngleAndAttenuation)
             EXPECT_NEAR(r->LineFlux[i], expected, 3.0 * r->LineFluxError[i] + 1e-3 * expected);
         }
     }
+}
+
+// A litre of water in front of the detector: the exponential transform changes the game, not the
+// expected fluxes.
+TEST(PointFlux, ExponentialTransformKeepsTheFluxes)
+{
+    const auto run = [](bool transform, const char* name) {
+        SCOPED_TRACE(name);
+        Measurement s;
+        s.CoaxialDetector();
+        s.AddWaterCylinder(5.42, 10.84, {{0.122, 0.662, 1.332}, {1.0, 1.0, 1.0}});
+        s.PlaceOnAxis(10.84 / 2.0 + 1.0 + s.CoaxialCentreToFront());
+        s.Parameters.ExpTransform = transform ? 1 : 0;
+        s.Parameters.ExpTransformP = 0.5;
+        OrvellaLibrary library(Options(4, transform ? 11.0 : 12.0));
+        EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
+        const FluxSpectrumResult* r = library.Calculate(40000, true);
+        EXPECT_NE(r, nullptr);
+        std::vector<double> values, errors;
+        for (int i = 0; i < r->LineCount; ++i) {
+            values.push_back(r->LineFlux[i]);
+            errors.push_back(r->LineFluxError[i]);
+        }
+        values.push_back(r->CollidedFlux);
+        errors.push_back(r->CollidedFlux * r->CollidedError / 100.0);
+        values.push_back(r->UncollidedFlux);
+        errors.push_back(r->UncollidedFlux * r->UncollidedError / 100.0);
+        return std::pair(values, errors);
+    };
+    const auto [analogue, analogueErrors] = run(false, "analogue");
+    const auto [transformed, transformedErrors] = run(true, "transformed");
+    ASSERT_EQ(analogue.size(), transformed.size());
+    for (std::size_t i = 0; i < analogue.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double sigma = std::hypot(analogueErrors[i], transformedErrors[i]);
+        // Every value but the annihilation line (index 1: pair production by 1.332 MeV photons in
+        // water is rare) is known to a few per cent.
+        if (i != 1) {
+            EXPECT_LT(sigma, 0.05 * analogue[i]);
+        }
+        EXPECT_NEAR(transformed[i], analogue[i], 3.0 * sigma);
+    }
+}
+
+// Histories spread over threads give the fluxes of one thread within the errors; a repeat with the
+// same seed and thread count repeats exactly; one thread is the single generator sequence.
+TEST(PointFlux, ThreadsAgreeWithOneThread)
+{
+    Measurement s;
+    s.CoaxialDetector();
+    s.AddWaterCylinder(3.0, 4.0, {{0.662, 1.332}, {1.0, 1.0}});
+    s.PlaceOnAxis(2.0 + 1.0 + s.CoaxialCentreToFront());
+    const auto run = [&](int threads, std::vector<int> batches) {
+        OrvellaLibrary library(Options(threads, 31.0));
+        EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
+        for (int n : batches)
+            library.Calculate(n, false);
+        const FluxSpectrumResult* r = library.Calculate(0, true);
+        std::vector<double> out = {r->UncollidedFlux, r->UncollidedError, r->CollidedFlux, r->CollidedError};
+        for (int i = 0; i < r->LineCount; ++i)
+            out.push_back(r->LineFlux[i]);
+        for (int k = 0; k < r->ChannelCount; ++k)
+            out.push_back(r->CollidedSpectrum[k]);
+        return out;
+    };
+    const std::vector<double> one = run(1, {30000});
+    const std::vector<double> four = run(4, {30000});
+    EXPECT_EQ(run(4, {30000}), four);
+    EXPECT_EQ(run(1, {10000, 5000, 15000}), one); // batches continue the one sequence
+    for (int total : {0, 2}) {
+        const double sigma = std::hypot(one[total] * one[total + 1], four[total] * four[total + 1]) / 100.0;
+        EXPECT_GT(one[total], 0.0);
+        EXPECT_NEAR(four[total], one[total], 3.0 * sigma);
+        EXPECT_NE(four[total], one[total]);
+    }
+
+    // One thread of the library is one stream from the seed.
+    OrvellaLibrary library(Options(1, 31.0));
+    ASSERT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
+    HistoryStream stream(*library.Model(), transport::ggubfs(31.0));
+    stream.Run(30000);
+    const double I = library.Model()->Lines->TotalIntensity();
+    EXPECT_EQ(one[4 + 1], I * stream.Tally().LineSum(1) / 30000.0);
+    EXPECT_EQ(one[2], I * stream.Tally().ChannelsTotal() / 30000.0);
+}
+
+// Pair production in a lead source scores the 0.511 MeV line; above a threshold of 0.511 MeV the
+// same annihilation photons fall into the continuum channel that holds 0.511 MeV.
+TEST(PointFlux, AnnihilationLine)
+{
+    const auto run = [](double threshold, std::vector<double> energies, std::vector<double> intensities) {
+        Measurement s;
+        s.ScintillationDetector();
+        s.AddCell(ShapeCylinder, {0.0, 0.0, 0.0}, 2.0, 1.0, 0.0, {energies, intensities}, Lead());
+        s.PlaceOnAxis(1.0 + 0.5 + 7.62 / 2.0 + 0.3);
+        s.Parameters.EnergyThreshold = threshold;
+        s.Parameters.MaxLineEnergy = 2.5;
+        OrvellaLibrary library(Options(2, 5.0));
+        EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
+        library.Calculate(20000, true);
+        const FluxSpectrumResult& r = library.Result();
+        std::vector<double> lines(r.LineEnergy, r.LineEnergy + r.LineCount);
+        std::vector<double> flux(r.LineFlux, r.LineFlux + r.LineCount);
+        std::vector<double> intensity(r.LineIntensity, r.LineIntensity + r.LineCount);
+        return std::tuple(lines, flux, intensity, r.CollidedSpectrum[51], r.LineFluxError[0]);
+    };
+    const auto [lines, flux, intensity, channel, error] = run(0.02, {2.5}, {1.0});
+    ASSERT_EQ(lines, (std::vector<double>{0.511, 2.5}));
+    EXPECT_EQ(intensity[0], 0.0);
+    EXPECT_GT(flux[0], 5.0 * error);
+    const auto [above, aboveFlux, aboveIntensity, aboveChannel, aboveError] = run(0.6, {2.5}, {1.0});
+    ASSERT_EQ(above, (std::vector<double>{2.5}));
+    EXPECT_EQ(aboveFlux[0], flux[1]); // the same histories
+    const double w = 0.01;
+    EXPECT_NEAR(aboveChannel * w, channel * w + flux[0], 1e-9 * flux[0]);
+
+    // A source line at exactly 0.511 MeV merges into the annihilation line.
+    const auto [merged, mergedFlux, mergedIntensity, c2, e2] = run(0.02, {0.511, 2.5}, {3.0, 1.0});
+    ASSERT_EQ(merged, (std::vector<double>{0.511, 2.5}));
+    EXPECT_EQ(mergedIntensity[0], 3.0);
 }
 
 } // namespace
