@@ -159,37 +159,15 @@ struct ResponsePointBlock
 // Response_Prepare or Response_Reset (which sets them to null and LastChannel to -1).
 struct ResponseResult
 {
-    std::int32_t LastChannel; // n - 1
-    double* ChannelEnergy;    // centre energy of each channel, MeV
-    double* Spectrum;         // continuum, efficiency per MeV per emitted photon
-    double* ContinuumFit;     // six-region polynomial approximation of Spectrum
-    double* BackscatterFit;   // two-region approximation of the backscatter continuum
-    double RegionPrecision[ContinuumRegions];
-    double TotalPrecision;
-    // From here on the fields of ResponsePointBlock, in its order.
-    double FepEfficiency;
-    double SepEfficiency;
-    double DepEfficiency;
-    double AnnihilationEfficiency;
-    double FepPrecision;
-    double SepPrecision;
-    double DepPrecision;
-    double AnnihilationPrecision;
-    double FepFraction;
-    double SepFraction;
-    double DepFraction;
-    double AnnihilationFraction;
-    double ContinuumCoefficients[ContinuumRegions][FitCoefficients];
-    std::int32_t XepCount;
-    std::int32_t Padding1;
-    double XepEnergy[MaxXRayEscapeLines];
-    double XepEfficiency[MaxXRayEscapeLines];
-    double XepPrecision[MaxXRayEscapeLines];
-    double XepFraction[MaxXRayEscapeLines];
-    double XepTotalEfficiency;
-    double XepTotalPrecision;
-    double XepTotalFraction;
-    double BackscatterCoefficients[BackscatterRegions][FitCoefficients];
+    std::int32_t LastChannel;                 // n - 1
+    double* ChannelEnergy;                    // centre energy of each channel, MeV
+    double* Spectrum;                         // continuum, efficiency per MeV per emitted photon
+    double* ContinuumFit;                     // six-region polynomial approximation of Spectrum
+    double* BackscatterFit;                   // two-region approximation of the backscatter continuum
+    double RegionPrecision[ContinuumRegions]; // %, of the mean channel count of each continuum region
+    double TotalPrecision;                    // %, of the whole continuum count
+    // The pointer-free rest of the record (bytes 80 to the end in the 32-bit layout).
+    ResponsePointBlock Point;
 };
 
 // Response_Prepare result codes. 0 to 4 are the codes every caller knows; 6 and 7 refuse settings the
@@ -260,24 +238,9 @@ static_assert(offsetof(ResponsePointBlock, XepTotalPrecision) == 5664);
 static_assert(offsetof(ResponsePointBlock, XepTotalFraction) == 5672);
 static_assert(offsetof(ResponsePointBlock, BackscatterCoefficients) == 5680);
 
-// The point block sits at the end of the result record with the same inner layout.
-inline constexpr std::size_t PointBlockOffset = offsetof(ResponseResult, FepEfficiency);
+// The point block ends the result record.
+inline constexpr std::size_t PointBlockOffset = offsetof(ResponseResult, Point);
 static_assert(sizeof(ResponseResult) == PointBlockOffset + PointBlockSize);
-static_assert(offsetof(ResponseResult, XepCount) - PointBlockOffset ==
-              offsetof(ResponsePointBlock, XepCount));
-static_assert(offsetof(ResponseResult, XepEnergy) - PointBlockOffset ==
-              offsetof(ResponsePointBlock, XepEnergy));
-static_assert(offsetof(ResponseResult, BackscatterCoefficients) - PointBlockOffset ==
-              offsetof(ResponsePointBlock, BackscatterCoefficients));
-
-// The point block of a result.
-inline ResponsePointBlock PointBlockOf(const ResponseResult& result)
-{
-    ResponsePointBlock block;
-    std::memcpy(&block, reinterpret_cast<const unsigned char*>(&result) + PointBlockOffset, PointBlockSize);
-    block.Padding0 = 0;
-    return block;
-}
 
 namespace detail {
 

@@ -1,5 +1,6 @@
 #include "ResponseLibrary.h"
 
+#include "ResponseExamples.h"
 #include "ResponseTransport.h"
 
 #include "PhotonLibrary.h"
@@ -35,7 +36,9 @@ int ThreadsFromEnvironment(int setting)
     return threads;
 }
 
-ResponseLibrary::ResponseLibrary(LibraryOptions options) : FOptions(std::move(options))
+ResponseLibrary::ResponseLibrary(LibraryOptions options)
+    : FOptions(std::move(options)), FGeometrySettings(ExampleCoaxialGeometry(25.0)),
+      FMaterialSettings(ExampleCoaxialMaterials()), FParameters(ExampleParameters())
 {
     DetachArrays(FResult);
 }

@@ -71,9 +71,10 @@ private:
     void RunHistories(std::int64_t histories);
 
     LibraryOptions FOptions;
-    GeometrySettings FGeometrySettings{};
-    MaterialSettings FMaterialSettings{};
-    CalculationParameters FParameters{};
+    // Copies of the caller's records; example values until the first Prepare.
+    GeometrySettings FGeometrySettings;
+    MaterialSettings FMaterialSettings;
+    CalculationParameters FParameters;
     std::unique_ptr<MeasurementGeometry> FGeometry;
     std::vector<transport::ggubfs> FStreams;
     std::unique_ptr<ResponseTally> FTally;

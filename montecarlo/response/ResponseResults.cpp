@@ -67,32 +67,32 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     const double cDep = tally.WindowCounts(ResponseTally::WindowDoubleEscape);
     const double cSep = tally.WindowCounts(ResponseTally::WindowSingleEscape);
     const double cFep = tally.WindowCounts(ResponseTally::WindowFullEnergy);
-    result.FepEfficiency = perPhoton * cFep;
-    result.SepEfficiency = perPhoton * cSep;
-    result.DepEfficiency = perPhoton * cDep;
-    result.AnnihilationEfficiency = perPhoton * c511;
-    result.FepPrecision = Precision(cFep);
-    result.SepPrecision = Precision(cSep);
-    result.DepPrecision = Precision(cDep);
-    result.AnnihilationPrecision = Precision(c511);
+    result.Point.FepEfficiency = perPhoton * cFep;
+    result.Point.SepEfficiency = perPhoton * cSep;
+    result.Point.DepEfficiency = perPhoton * cDep;
+    result.Point.AnnihilationEfficiency = perPhoton * c511;
+    result.Point.FepPrecision = Precision(cFep);
+    result.Point.SepPrecision = Precision(cSep);
+    result.Point.DepPrecision = Precision(cDep);
+    result.Point.AnnihilationPrecision = Precision(c511);
 
     // 4. X-ray escape peaks; entries beyond the lines of this crystal are cleared so that nothing of
     // an earlier calculation remains in the stored block.
     const int lines = tally.XRayLines();
-    result.XepCount = lines;
-    result.Padding1 = 0;
+    result.Point.XepCount = lines;
+    result.Point.Padding0 = 0;
     double T = 0.0;
     for (int i = 0; i < MaxXRayEscapeLines; ++i) {
         const bool used = i < lines;
         const double c = used ? tally.WindowCounts(ResponseTally::FirstXRayWindow + i) : 0.0;
-        result.XepEnergy[i] = used ? tally.XRayEscapeEnergies()[static_cast<std::size_t>(i)] : 0.0;
-        result.XepEfficiency[i] = perPhoton * c;
-        result.XepPrecision[i] = Precision(c);
-        result.XepFraction[i] = 0.0;
+        result.Point.XepEnergy[i] = used ? tally.XRayEscapeEnergies()[static_cast<std::size_t>(i)] : 0.0;
+        result.Point.XepEfficiency[i] = perPhoton * c;
+        result.Point.XepPrecision[i] = Precision(c);
+        result.Point.XepFraction[i] = 0.0;
         T += c;
     }
-    result.XepTotalPrecision = Precision(T);
-    result.XepTotalEfficiency = perPhoton * T;
+    result.Point.XepTotalPrecision = Precision(T);
+    result.Point.XepTotalEfficiency = perPhoton * T;
 
     // 5. Precision of the whole continuum.
     double sumCounts = 0.0, sumBackscatter = 0.0;
@@ -105,22 +105,23 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     // 6-7. The normalising count and the fractions.
     const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep;
     std::vector<double> density(un, 0.0), backscatterDensity(un, 0.0);
-    result.XepTotalFraction = 0.0;
+    result.Point.XepTotalFraction = 0.0;
     if (S != 0.0) {
         for (std::size_t k = 0; k < un; ++k) {
             density[k] = counts[k] / S / w;
             backscatterDensity[k] = backscatter[k] / S / w;
         }
-        result.FepFraction = cFep / S;
-        result.SepFraction = cSep / S;
-        result.DepFraction = cDep / S;
-        result.AnnihilationFraction = c511 / S;
+        result.Point.FepFraction = cFep / S;
+        result.Point.SepFraction = cSep / S;
+        result.Point.DepFraction = cDep / S;
+        result.Point.AnnihilationFraction = c511 / S;
         for (int i = 0; i < lines; ++i) {
-            result.XepFraction[i] = tally.WindowCounts(ResponseTally::FirstXRayWindow + i) / S;
-            result.XepTotalFraction += result.XepFraction[i];
+            result.Point.XepFraction[i] = tally.WindowCounts(ResponseTally::FirstXRayWindow + i) / S;
+            result.Point.XepTotalFraction += result.Point.XepFraction[i];
         }
     } else {
-        result.FepFraction = result.SepFraction = result.DepFraction = result.AnnihilationFraction = 0.0;
+        result.Point.FepFraction = result.Point.SepFraction = result.Point.DepFraction =
+            result.Point.AnnihilationFraction = 0.0;
     }
 
     // 8-9. Continuum and backscatter fits, only when the continuum is tallied at this energy.
@@ -137,10 +138,10 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     }
     for (int j = 0; j < ContinuumRegions; ++j)
         std::copy(continuum[static_cast<std::size_t>(j)].begin(),
-                  continuum[static_cast<std::size_t>(j)].end(), result.ContinuumCoefficients[j]);
+                  continuum[static_cast<std::size_t>(j)].end(), result.Point.ContinuumCoefficients[j]);
     for (int j = 0; j < BackscatterRegions; ++j)
         std::copy(back[static_cast<std::size_t>(j)].begin(), back[static_cast<std::size_t>(j)].end(),
-                  result.BackscatterCoefficients[j]);
+                  result.Point.BackscatterCoefficients[j]);
 
     // 10. The fitted curves channel by channel, in the unit of the spectrum.
     for (std::size_t k = 0; k < un; ++k)

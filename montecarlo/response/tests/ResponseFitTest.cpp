@@ -187,26 +187,26 @@ TEST(ResponseFit, ResultOfHandMadeTalliesAndNoStaleXRayEntries)
     tally.Score(0.0505, 0);
 
     ResponseResult result{};
-    for (double& e : result.XepEnergy)
+    for (double& e : result.Point.XepEnergy)
         e = 7.0; // left by an earlier calculation
-    for (double& e : result.XepEfficiency)
+    for (double& e : result.Point.XepEfficiency)
         e = 7.0;
     ResultArrays arrays;
     ComputeResult(tally, 1000.0, 0.9, arrays, result);
     const double perPhoton = 0.1 / 1000.0 * 0.5;
-    EXPECT_DOUBLE_EQ(result.FepEfficiency, 40 * perPhoton);
-    EXPECT_DOUBLE_EQ(result.FepPrecision, 100.0 / std::sqrt(40.0));
-    EXPECT_EQ(result.XepCount, 1);
-    EXPECT_DOUBLE_EQ(result.XepEnergy[0], 0.1 - 0.009886);
-    EXPECT_DOUBLE_EQ(result.XepEfficiency[0], 4 * perPhoton);
-    EXPECT_DOUBLE_EQ(result.XepTotalEfficiency, 4 * perPhoton);
+    EXPECT_DOUBLE_EQ(result.Point.FepEfficiency, 40 * perPhoton);
+    EXPECT_DOUBLE_EQ(result.Point.FepPrecision, 100.0 / std::sqrt(40.0));
+    EXPECT_EQ(result.Point.XepCount, 1);
+    EXPECT_DOUBLE_EQ(result.Point.XepEnergy[0], 0.1 - 0.009886);
+    EXPECT_DOUBLE_EQ(result.Point.XepEfficiency[0], 4 * perPhoton);
+    EXPECT_DOUBLE_EQ(result.Point.XepTotalEfficiency, 4 * perPhoton);
     for (int i = 1; i < MaxXRayEscapeLines; ++i) {
-        EXPECT_EQ(result.XepEnergy[i], 0.0) << i;
-        EXPECT_EQ(result.XepEfficiency[i], 0.0) << i;
+        EXPECT_EQ(result.Point.XepEnergy[i], 0.0) << i;
+        EXPECT_EQ(result.Point.XepEfficiency[i], 0.0) << i;
     }
     // S leaves the backscatter continuum out: 7 continuum - 1 backscatter + 4 + 40.
-    EXPECT_DOUBLE_EQ(result.FepFraction, 40.0 / 50.0);
-    EXPECT_DOUBLE_EQ(result.XepTotalFraction, 4.0 / 50.0);
+    EXPECT_DOUBLE_EQ(result.Point.FepFraction, 40.0 / 50.0);
+    EXPECT_DOUBLE_EQ(result.Point.XepTotalFraction, 4.0 / 50.0);
     EXPECT_DOUBLE_EQ(result.TotalPrecision, 100.0 / std::sqrt(7.0));
     EXPECT_EQ(result.LastChannel, 100);
     EXPECT_DOUBLE_EQ(result.Spectrum[30], 6 * perPhoton / 0.001);
@@ -215,8 +215,8 @@ TEST(ResponseFit, ResultOfHandMadeTalliesAndNoStaleXRayEntries)
 
     // No histories yet: nothing divides by zero.
     ComputeResult(tally.EmptyCopy(), 0.0, 0.9, arrays, result);
-    EXPECT_EQ(result.FepEfficiency, 0.0);
-    EXPECT_EQ(result.FepFraction, 0.0);
+    EXPECT_EQ(result.Point.FepEfficiency, 0.0);
+    EXPECT_EQ(result.Point.FepFraction, 0.0);
     for (int k = 0; k <= result.LastChannel; ++k)
         ASSERT_EQ(result.Spectrum[k], 0.0);
 }

@@ -34,8 +34,8 @@ void ExpectCellsPartitionSpace(const MeasurementGeometry& geometry, double halfW
 
 TEST(ResponseGeometry, CoaxialCellsLieWhereTheirLayersAre)
 {
-    const GeometrySettings g = test::CoaxialGeometry(25.0);
-    const auto geometry = Build(g, test::CoaxialMaterials());
+    const GeometrySettings g = ExampleCoaxialGeometry(25.0);
+    const auto geometry = Build(g, ExampleCoaxialMaterials());
     ASSERT_EQ(geometry->CellCount(), 10);
     ASSERT_EQ(geometry->SurfaceCount(), 18);
     // b = 0.15 + 0.5: the crystal spans z 0.65..5.95, the cap's front face is at 6.45.
@@ -72,7 +72,7 @@ TEST(ResponseGeometry, CoaxialCellsLieWhereTheirLayersAre)
 
 TEST(ResponseGeometry, ScintillationCellsLieWhereTheirLayersAre)
 {
-    const auto geometry = Build(test::ScintillationGeometry(10.0), test::ScintillationMaterials());
+    const auto geometry = Build(ExampleScintillationGeometry(10.0), ExampleScintillationMaterials());
     ASSERT_EQ(geometry->CellCount(), 7);
     ASSERT_EQ(geometry->SurfaceCount(), 13);
     // Crystal z 1..8.62, then reflector 0.1, cladding 0.05, packaging 0.05, cap 0.05; radius 3.81 + 0.25.
@@ -94,7 +94,7 @@ TEST(ResponseGeometry, ScintillationCellsLieWhereTheirLayersAre)
 
 TEST(ResponseGeometry, SourcePhotonsFlyInsideTheCone)
 {
-    const auto geometry = Build(test::CoaxialGeometry(10.0), test::CoaxialMaterials());
+    const auto geometry = Build(ExampleCoaxialGeometry(10.0), ExampleCoaxialMaterials());
     transport::ggubfs rng(99.0);
     const double C = geometry->ConeCosine();
     double sum = 0.0;
@@ -115,14 +115,14 @@ TEST(ResponseGeometry, SourcePhotonsFlyInsideTheCone)
 TEST(ResponseGeometry, CrystalXRayLinesDescendOverItsElements)
 {
     // Sodium iodide: iodine's lines (28.6 .. 33.2 keV) before sodium's (1.04 keV and its missing lines).
-    const auto geometry = Build(test::ScintillationGeometry(10.0), test::ScintillationMaterials());
+    const auto geometry = Build(ExampleScintillationGeometry(10.0), ExampleScintillationMaterials());
     const std::vector<double> lines = geometry->CrystalKLines();
     ASSERT_EQ(lines.size(), 16u);
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_GE(lines[i - 1], lines[i]);
     EXPECT_NEAR(lines[0], 0.0332, 0.0005);
     EXPECT_NEAR(lines.back(), 0.0, 1e-12);
-    const auto ge = Build(test::CoaxialGeometry(10.0), test::CoaxialMaterials())->CrystalKLines();
+    const auto ge = Build(ExampleCoaxialGeometry(10.0), ExampleCoaxialMaterials())->CrystalKLines();
     ASSERT_EQ(ge.size(), 8u);
     EXPECT_NEAR(ge[0], 0.01110, 0.00005);  // K-N2N3
     EXPECT_NEAR(ge[4], 0.009886, 0.00001); // K-L3 (Ka1)

@@ -65,20 +65,6 @@ TEST(ResponseRecords, PointBlockSerialisesAtTheStoredOffsets)
     EXPECT_EQ(std::memcmp(SerialisePointBlock(back).data(), bytes.data(), PointBlockSize), 0);
 }
 
-TEST(ResponseRecords, ResultCarriesThePointBlockAtItsEnd)
-{
-    ResponseResult result{};
-    result.FepEfficiency = 0.25;
-    result.XepCount = 8;
-    result.XepEnergy[3] = 0.09;
-    result.BackscatterCoefficients[1][8] = -2.0;
-    const ResponsePointBlock block = PointBlockOf(result);
-    EXPECT_EQ(block.FepEfficiency, 0.25);
-    EXPECT_EQ(block.XepCount, 8);
-    EXPECT_EQ(block.XepEnergy[3], 0.09);
-    EXPECT_EQ(block.BackscatterCoefficients[1][8], -2.0);
-}
-
 TEST(ResponseRecords, SettingsTheLibraryCannotModelAreRefusedWithTheirCodes)
 {
     const struct
@@ -101,8 +87,8 @@ TEST(ResponseRecords, SettingsTheLibraryCannotModelAreRefusedWithTheirCodes)
          ResponseInvalidSettings},
     };
     for (const auto& c : cases) {
-        GeometrySettings g = test::CoaxialGeometry(25.0);
-        MaterialSettings m = test::CoaxialMaterials();
+        GeometrySettings g = ExampleCoaxialGeometry(25.0);
+        MaterialSettings m = ExampleCoaxialMaterials();
         c.change(g, m);
         const CalculationParameters p = test::Thresholds();
         EXPECT_EQ(Response_Prepare(&g, &m, &p), c.code) << c.what;
@@ -115,8 +101,8 @@ TEST(ResponseRecords, SettingsTheLibraryCannotModelAreRefusedWithTheirCodes)
                  "Detectors with a collimator are not supported by the response calculation.");
     EXPECT_STREQ(ResponseCodeText(ResponseGlecsMissing), "Library GLECS not found.");
     // A block the detector kind does not read may hold anything.
-    GeometrySettings g = test::CoaxialGeometry(25.0);
-    MaterialSettings m = test::CoaxialMaterials();
+    GeometrySettings g = ExampleCoaxialGeometry(25.0);
+    MaterialSettings m = ExampleCoaxialMaterials();
     m.Blocks[BlockScintillationCrystal].ElementCount = 99;
     const CalculationParameters p = test::Thresholds();
     EXPECT_EQ(Response_Prepare(&g, &m, &p), ResponseReady);
@@ -143,8 +129,9 @@ TEST(ResponseRecords, MissingDataFilesGiveTheirCodesInTheOrderOfTheChecks)
             fs::remove(folder.Path() / file);
         ResponseLibrary library(
             test::Options(1.0, 1, transport::PhotonDataFolders::UnderRoot(folder.Path())));
-        EXPECT_EQ(library.Prepare(test::CoaxialGeometry(25.0), test::CoaxialMaterials(), test::Thresholds()),
-                  c.code)
+        EXPECT_EQ(
+            library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
+            c.code)
             << c.removed.front();
         EXPECT_FALSE(library.Prepared());
         // Nothing is calculated without a geometry.
@@ -156,8 +143,8 @@ TEST(ResponseRecords, MissingDataFilesGiveTheirCodesInTheOrderOfTheChecks)
 
 TEST(ResponseRecords, ExportedOperationsCalculateWithTheDataBesideTheProgram)
 {
-    const GeometrySettings g = test::CoaxialGeometry(25.0);
-    const MaterialSettings m = test::CoaxialMaterials();
+    const GeometrySettings g = ExampleCoaxialGeometry(25.0);
+    const MaterialSettings m = ExampleCoaxialMaterials();
     const CalculationParameters p = test::Thresholds();
     ASSERT_EQ(Response_Prepare(&g, &m, &p), ResponseReady);
     const ResponseResult* r = Response_Calculate(2000, 0.6617, 0.001);
@@ -166,13 +153,13 @@ TEST(ResponseRecords, ExportedOperationsCalculateWithTheDataBesideTheProgram)
     EXPECT_NE(r->Spectrum, nullptr);
     EXPECT_DOUBLE_EQ(r->ChannelEnergy[0], 0.0005);
     EXPECT_DOUBLE_EQ(r->ChannelEnergy[661], 0.6615);
-    EXPECT_GT(r->FepEfficiency, 0.0);
-    const double fep = r->FepEfficiency;
+    EXPECT_GT(r->Point.FepEfficiency, 0.0);
+    const double fep = r->Point.FepEfficiency;
     Response_Reset();
     // Reset frees the arrays and keeps the values.
     EXPECT_EQ(r->Spectrum, nullptr);
     EXPECT_EQ(r->LastChannel, -1);
-    EXPECT_EQ(r->FepEfficiency, fep);
+    EXPECT_EQ(r->Point.FepEfficiency, fep);
     EXPECT_EQ(Response_Calculate(10, 0.6617, 0.001), r);
     EXPECT_EQ(r->LastChannel, -1);
     EXPECT_EQ(Response_Prepare(nullptr, &m, &p), ResponseInvalidSettings);

@@ -4,6 +4,7 @@
 #include "../../tests/TestSupport.h"
 
 #include "Response.h"
+#include "ResponseExamples.h"
 #include "ResponseLibrary.h"
 
 #include "PhotonDataLayout.h"
@@ -14,111 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <utility>
 #include <vector>
 
 namespace response::test {
-
-inline MaterialBlock Material(std::initializer_list<std::pair<int, double>> elements, double density,
-                              int fractionType = 0)
-{
-    MaterialBlock b{};
-    for (const auto& [Z, fraction] : elements) {
-        b.Z[b.ElementCount] = Z;
-        b.Fraction[b.ElementCount] = fraction;
-        ++b.ElementCount;
-    }
-    b.FractionType = fractionType;
-    b.Density = density;
-    return b;
-}
-
-inline MaterialBlock Germanium()
-{
-    return Material({{32, 1.0}}, 5.323);
-}
-inline MaterialBlock Aluminium()
-{
-    return Material({{13, 1.0}}, 2.699);
-}
-inline MaterialBlock Air(double density = 0.001205)
-{
-    return Material({{6, 0.000124}, {7, 0.755268}, {8, 0.231781}, {18, 0.012827}}, density);
-}
-inline MaterialBlock SodiumIodide()
-{
-    return Material({{11, 1.0}, {53, 1.0}}, 3.67, 1);
-}
-
-// A coaxial HPGe of about 45 % relative efficiency (7.4 cm x 5.3 cm) in an aluminium cap, vacuum
-// (air of 1e-6 g/cm3) inside the cap, the source on the axis at the given distance from the cap.
-inline GeometrySettings CoaxialGeometry(double sourceDistance, double frontDeadLayer = 0.07)
-{
-    GeometrySettings g{};
-    g.DetectorType = DetectorCoaxial;
-    g.DC_CrystalDiameter = 7.4;
-    g.DC_CrystalHeight = 5.3;
-    g.DC_CrystalHoleDiameter = 0.86;
-    g.DC_CrystalHoleHeight = 4.0;
-    g.DC_CrystalFrontDeadLayer = frontDeadLayer;
-    g.DC_CrystalSideDeadLayer = 0.07;
-    g.DC_CrystalBackDeadLayer = 0.07;
-    g.DC_CrystalHoleBottomDeadLayer = 0.0003;
-    g.DC_CrystalHoleSideDeadLayer = 0.0003;
-    g.DC_CrystalSideCladdingThickness = 0.1;
-    g.DC_CapToCrystalDistance = 0.35;
-    g.DC_DetectorCapDiameter = 9.0;
-    g.DC_DetectorCapFrontThickness = 0.15;
-    g.DC_DetectorCapSideThickness = 0.15;
-    g.DC_DetectorCapBackThickness = 0.15;
-    g.DC_DetectorMountingThickness = 0.5;
-    g.SourceDistance = sourceDistance;
-    return g;
-}
-
-inline MaterialSettings CoaxialMaterials(const MaterialBlock& crystal = Germanium())
-{
-    MaterialSettings m{};
-    m.Blocks[BlockCoaxialCrystal] = crystal;
-    m.Blocks[BlockCoaxialCladding] = Aluminium();
-    m.Blocks[BlockCoaxialMounting] = Aluminium();
-    m.Blocks[BlockCoaxialCap] = Aluminium();
-    m.Blocks[BlockCoaxialInsideCap] = Air(1e-6);
-    m.Blocks[BlockEnvironment] = Air();
-    return m;
-}
-
-// A 3" x 3" NaI(Tl) scintillator in thin layers of aluminium.
-inline GeometrySettings ScintillationGeometry(double sourceDistance)
-{
-    GeometrySettings g{};
-    g.DetectorType = DetectorScintillation;
-    g.DS_CrystalDiameter = 7.62;
-    g.DS_CrystalHeight = 7.62;
-    g.DS_CrystalFrontReflectorThickness = 0.1;
-    g.DS_CrystalSideReflectorThickness = 0.1;
-    g.DS_CrystalFrontCladdingThickness = 0.05;
-    g.DS_CrystalSideCladdingThickness = 0.05;
-    g.DS_DetectorFrontPackagingThickness = 0.05;
-    g.DS_DetectorSidePackagingThickness = 0.05;
-    g.DS_DetectorFrontCapThickness = 0.05;
-    g.DS_DetectorSideCapThickness = 0.05;
-    g.DS_DetectorMountingThickness = 1.0;
-    g.SourceDistance = sourceDistance;
-    return g;
-}
-
-inline MaterialSettings ScintillationMaterials()
-{
-    MaterialSettings m{};
-    m.Blocks[BlockScintillationCrystal] = SodiumIodide();
-    m.Blocks[BlockScintillationCladding] = Aluminium();
-    m.Blocks[BlockScintillationReflector] = Material({{8, 0.4}, {12, 0.6}}, 2.0);
-    m.Blocks[BlockScintillationPackaging] = Aluminium();
-    m.Blocks[BlockScintillationCap] = Aluminium();
-    m.Blocks[BlockEnvironment] = Air();
-    return m;
-}
 
 inline CalculationParameters Thresholds(double continuumEmin = 0.0, double annihilationEscapeEmin = 1.022,
                                         double xRayEscapeEmax = 0.2)

@@ -22,8 +22,8 @@ double TotalEfficiency(const ResponseResult& r)
     const double w = r.ChannelEnergy[1] - r.ChannelEnergy[0];
     for (int k = 0; k <= r.LastChannel; ++k)
         continuum += r.Spectrum[k] * w;
-    return continuum + r.FepEfficiency + r.SepEfficiency + r.DepEfficiency + r.AnnihilationEfficiency +
-           r.XepTotalEfficiency;
+    return continuum + r.Point.FepEfficiency + r.Point.SepEfficiency + r.Point.DepEfficiency +
+           r.Point.AnnihilationEfficiency + r.Point.XepTotalEfficiency;
 }
 
 // Efficiency of a window count c among N histories into a cone of cosine C, and its standard error.
@@ -50,8 +50,8 @@ TEST(ResponseTransport, PureAbsorberGivesTheConeAveragedAbsorption)
     g.SourceDistance = d;
     MaterialSettings m{};
     for (int block : BlocksInUse(g))
-        m.Blocks[block] = test::Material({{1, 1.0}}, 1e-10);
-    m.Blocks[BlockScintillationCrystal] = test::Material({{1, 1.0}}, mu);
+        m.Blocks[block] = MaterialOf({{1, 1.0}}, 1e-10);
+    m.Blocks[BlockScintillationCrystal] = MaterialOf({{1, 1.0}}, mu);
 
     ResponseLibrary library(
         test::Options(12345.0, 2, transport::PhotonDataFolders::UnderRoot(folder.Path())));
@@ -78,32 +78,33 @@ TEST(ResponseTransport, PureAbsorberGivesTheConeAveragedAbsorption)
     const double expected = 0.5 * integral * (1.0 - C) / steps / 3.0;
 
     EXPECT_DOUBLE_EQ(library.Geometry()->ConeCosine(), C);
-    EXPECT_NEAR(result.FepEfficiency, expected, 3.0 * Sigma(expected, N, C));
+    EXPECT_NEAR(result.Point.FepEfficiency, expected, 3.0 * Sigma(expected, N, C));
     EXPECT_EQ(std::accumulate(result.Spectrum, result.Spectrum + result.LastChannel + 1, 0.0), 0.0);
     EXPECT_EQ(result.TotalPrecision, 0.0);
-    EXPECT_EQ(result.XepTotalEfficiency, 0.0);
-    EXPECT_EQ(result.SepEfficiency + result.DepEfficiency + result.AnnihilationEfficiency, 0.0);
-    EXPECT_EQ(result.FepFraction, 1.0);
+    EXPECT_EQ(result.Point.XepTotalEfficiency, 0.0);
+    EXPECT_EQ(result.Point.SepEfficiency + result.Point.DepEfficiency + result.Point.AnnihilationEfficiency,
+              0.0);
+    EXPECT_EQ(result.Point.FepFraction, 1.0);
 }
 
 TEST(ResponseTransport, CoaxialGermaniumAt662keV)
 {
     ResponseLibrary library(test::Options(2024.0, 4));
-    ASSERT_EQ(library.Prepare(test::CoaxialGeometry(25.0), test::CoaxialMaterials(), test::Thresholds()),
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady)
         << library.Message();
     const ResponseResult& r = *library.Calculate(20000, 0.6617, 0.001);
     ASSERT_EQ(r.LastChannel, 661);
     // About 0.52 % of the photons fly toward the crystal face; of those a large coaxial crystal (about
     // 70 % relative efficiency) keeps the whole energy of roughly a quarter.
-    EXPECT_GT(r.FepEfficiency, 1.0e-3);
-    EXPECT_LT(r.FepEfficiency, 2.0e-3);
-    EXPECT_LT(r.FepPrecision, 3.0);
-    const double peakToTotal = r.FepEfficiency / TotalEfficiency(r);
+    EXPECT_GT(r.Point.FepEfficiency, 1.0e-3);
+    EXPECT_LT(r.Point.FepEfficiency, 2.0e-3);
+    EXPECT_LT(r.Point.FepPrecision, 3.0);
+    const double peakToTotal = r.Point.FepEfficiency / TotalEfficiency(r);
     EXPECT_GT(peakToTotal, 0.25);
     EXPECT_LT(peakToTotal, 0.5);
     // Below the pair threshold no escape or annihilation peak is counted.
-    EXPECT_EQ(r.SepEfficiency + r.DepEfficiency + r.AnnihilationEfficiency, 0.0);
+    EXPECT_EQ(r.Point.SepEfficiency + r.Point.DepEfficiency + r.Point.AnnihilationEfficiency, 0.0);
     // The Compton edge at 477 keV: the continuum just below it stands well above the gap up to E0.
     const auto mean = [&](int from, int to) {
         return std::accumulate(r.Spectrum + from, r.Spectrum + to, 0.0) / (to - from);
@@ -121,16 +122,16 @@ TEST(ResponseTransport, GermaniumKXRayEscapePeaks)
     // A thin front dead layer lets 100 keV photons reach the active volume near its surface, from
     // which germanium's K X-rays (Ka 9.88 keV, Kb 10.98 keV) escape.
     ResponseLibrary library(test::Options(77.0, 4));
-    ASSERT_EQ(library.Prepare(test::CoaxialGeometry(10.0, 0.0005), test::CoaxialMaterials(),
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(10.0, 0.0005), ExampleCoaxialMaterials(),
                               test::Thresholds(0.0, 1.5, 0.2)),
               ResponseReady);
     const ResponseResult& r = *library.Calculate(100000, 0.1, 0.001);
-    ASSERT_EQ(r.XepCount, 8);
+    ASSERT_EQ(r.Point.XepCount, 8);
     const auto escape = [&](double lineKeV) {
         double efficiency = 0.0;
-        for (int i = 0; i < r.XepCount; ++i)
-            if (std::fabs(r.XepEnergy[i] - (0.1 - lineKeV * 1e-3)) < 0.03e-3)
-                efficiency += r.XepEfficiency[i];
+        for (int i = 0; i < r.Point.XepCount; ++i)
+            if (std::fabs(r.Point.XepEnergy[i] - (0.1 - lineKeV * 1e-3)) < 0.03e-3)
+                efficiency += r.Point.XepEfficiency[i];
         return efficiency;
     };
     const double ka = escape(9.88), kb = escape(10.98);
@@ -138,37 +139,37 @@ TEST(ResponseTransport, GermaniumKXRayEscapePeaks)
     EXPECT_GT(kb, 0.0);
     EXPECT_GT(ka, 3.0 * kb); // Ka is about seven times as likely as Kb
     // The rest is the weak K-N line at 11.10 keV.
-    EXPECT_GT(ka + kb, 0.95 * r.XepTotalEfficiency);
+    EXPECT_GT(ka + kb, 0.95 * r.Point.XepTotalEfficiency);
     // 100 keV photons are absorbed 3.4 mm deep on average (mu = 2.95 /cm) and Ka X-rays travel 50 um
     // (mu = 206 /cm): of the half that head for the front face about 1.5 % get out, 0.38 % of all;
     // with the fluorescence yield (0.55) and the photoelectric share of the interactions (0.69), about
     // 0.15 % of the photons that interact, a quarter of a per cent of the full-energy peak.
-    EXPECT_GT(r.XepTotalEfficiency, 0.0012 * r.FepEfficiency);
-    EXPECT_LT(r.XepTotalEfficiency, 0.005 * r.FepEfficiency);
+    EXPECT_GT(r.Point.XepTotalEfficiency, 0.0012 * r.Point.FepEfficiency);
+    EXPECT_LT(r.Point.XepTotalEfficiency, 0.005 * r.Point.FepEfficiency);
     // Energies descend with the line energies: the largest line first.
-    for (int i = 1; i < r.XepCount; ++i)
-        EXPECT_LE(r.XepEnergy[i - 1], r.XepEnergy[i]);
+    for (int i = 1; i < r.Point.XepCount; ++i)
+        EXPECT_LE(r.Point.XepEnergy[i - 1], r.Point.XepEnergy[i]);
 }
 
 TEST(ResponseTransport, EscapePeaksAbovePairThreshold)
 {
     ResponseLibrary library(test::Options(99.0, 4));
     ASSERT_EQ(
-        library.Prepare(test::CoaxialGeometry(10.0), test::CoaxialMaterials(), test::Thresholds(0.0, 1.5)),
+        library.Prepare(ExampleCoaxialGeometry(10.0), ExampleCoaxialMaterials(), test::Thresholds(0.0, 1.5)),
         ResponseReady);
     const ResponseResult& high = *library.Calculate(20000, 2.6145, 0.002);
-    EXPECT_GT(high.SepEfficiency, 0.0);
-    EXPECT_GT(high.DepEfficiency, 0.0);
-    EXPECT_LT(high.SepPrecision, 20.0);
-    EXPECT_LT(high.DepPrecision, 30.0);
-    EXPECT_LT(high.SepEfficiency, high.FepEfficiency);
-    EXPECT_LT(high.DepEfficiency, high.FepEfficiency);
+    EXPECT_GT(high.Point.SepEfficiency, 0.0);
+    EXPECT_GT(high.Point.DepEfficiency, 0.0);
+    EXPECT_LT(high.Point.SepPrecision, 20.0);
+    EXPECT_LT(high.Point.DepPrecision, 30.0);
+    EXPECT_LT(high.Point.SepEfficiency, high.Point.FepEfficiency);
+    EXPECT_LT(high.Point.DepEfficiency, high.Point.FepEfficiency);
 
     // At 1.3 MeV the escape peaks are not counted (AnnihilationEscapeEmin 1.5): their deposits stay in
     // the continuum, where the single-escape energy (mid-channel 789) stands out of its neighbours.
     const ResponseResult& low = *library.Calculate(40000, 1.3005, 0.001);
-    EXPECT_EQ(low.SepEfficiency, 0.0);
-    EXPECT_EQ(low.DepEfficiency, 0.0);
+    EXPECT_EQ(low.Point.SepEfficiency, 0.0);
+    EXPECT_EQ(low.Point.DepEfficiency, 0.0);
     const int sep = 789;
     double around = 0.0;
     for (int k = sep - 12; k <= sep + 12; ++k)
@@ -180,32 +181,32 @@ TEST(ResponseTransport, EscapePeaksAbovePairThreshold)
 TEST(ResponseTransport, ScintillatorAt662keV)
 {
     ResponseLibrary library(test::Options(31.0, 4));
-    ASSERT_EQ(library.Prepare(test::ScintillationGeometry(25.0), test::ScintillationMaterials(),
+    ASSERT_EQ(library.Prepare(ExampleScintillationGeometry(25.0), ExampleScintillationMaterials(),
                               test::Thresholds()),
               ResponseReady);
     const ResponseResult& r = *library.Calculate(20000, 0.6617, 0.001);
     // 3" x 3" NaI at 25 cm: about 0.56 % of the photons hit the face; peak-to-total near one half.
-    EXPECT_GT(r.FepEfficiency, 1.5e-3);
-    EXPECT_LT(r.FepEfficiency, 4.0e-3);
-    const double peakToTotal = r.FepEfficiency / TotalEfficiency(r);
+    EXPECT_GT(r.Point.FepEfficiency, 1.5e-3);
+    EXPECT_LT(r.Point.FepEfficiency, 4.0e-3);
+    const double peakToTotal = r.Point.FepEfficiency / TotalEfficiency(r);
     EXPECT_GT(peakToTotal, 0.35);
     EXPECT_LT(peakToTotal, 0.7);
     // Iodine K X-rays (28.6 and 32.3 keV) escape from the sodium iodide.
-    EXPECT_EQ(r.XepCount, 16);
+    EXPECT_EQ(r.Point.XepCount, 16);
 }
 
 TEST(ResponseTransport, SourceBeyondTheSphereStartsOutside)
 {
     ResponseLibrary near(test::Options(5.0, 4)), far(test::Options(6.0, 4));
-    ASSERT_EQ(near.Prepare(test::CoaxialGeometry(25.0), test::CoaxialMaterials(), test::Thresholds()),
+    ASSERT_EQ(near.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
-    ASSERT_EQ(far.Prepare(test::CoaxialGeometry(1000.0), test::CoaxialMaterials(), test::Thresholds()),
+    ASSERT_EQ(far.Prepare(ExampleCoaxialGeometry(1000.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     transport::ggubfs rng(1.0);
     EXPECT_EQ(far.Geometry()->EmitSourcePhoton(0.6617, rng).Cell, far.Geometry()->OuterCell());
     EXPECT_EQ(near.Geometry()->EmitSourcePhoton(0.6617, rng).Cell, near.Geometry()->OuterCell() - 1);
-    const double fepNear = near.Calculate(10000, 0.6617, 0.001)->FepEfficiency;
-    const double fepFar = far.Calculate(10000, 0.6617, 0.001)->FepEfficiency;
+    const double fepNear = near.Calculate(10000, 0.6617, 0.001)->Point.FepEfficiency;
+    const double fepFar = far.Calculate(10000, 0.6617, 0.001)->Point.FepEfficiency;
     // The inverse square of the distance to the crystal (about 2 cm deep into it), with the air of
     // ten metres (mu = 9.3e-5 /cm) in between.
     const double expected = fepNear * std::pow(27.5 / 1002.5, 2) * std::exp(-9.3e-5 * 975.0);
@@ -216,8 +217,9 @@ TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
 {
     const auto prepared = [](int threads) {
         auto library = std::make_unique<ResponseLibrary>(test::Options(4242.0, threads));
-        EXPECT_EQ(library->Prepare(test::CoaxialGeometry(5.0), test::CoaxialMaterials(), test::Thresholds()),
-                  ResponseReady);
+        EXPECT_EQ(
+            library->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
+            ResponseReady);
         return library;
     };
     for (int threads : {1, 3}) {
@@ -227,8 +229,8 @@ TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
         const ResponseResult b = *twice->Calculate(1000, 0.6617, 0.002); // width ignored
         EXPECT_EQ(twice->CompletedHistories(), 2000.0);
         EXPECT_EQ(b.LastChannel, 661);
-        EXPECT_EQ(a.FepEfficiency, b.FepEfficiency) << threads;
-        EXPECT_EQ(std::memcmp(&a.FepEfficiency, &b.FepEfficiency, PointBlockSize), 0) << threads;
+        EXPECT_EQ(a.Point.FepEfficiency, b.Point.FepEfficiency) << threads;
+        EXPECT_EQ(std::memcmp(&a.Point, &b.Point, PointBlockSize), 0) << threads;
         for (int k = 0; k <= a.LastChannel; ++k)
             ASSERT_EQ(once->Result().Spectrum[k], twice->Result().Spectrum[k]) << k;
 
@@ -236,7 +238,7 @@ TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
         twice->Calculate(500, 0.66170001, 0.001);
         EXPECT_EQ(twice->CompletedHistories(), 500.0);
         // A new Prepare discards everything; the same energy then starts new tallies.
-        ASSERT_EQ(twice->Prepare(test::CoaxialGeometry(5.0), test::CoaxialMaterials(), test::Thresholds()),
+        ASSERT_EQ(twice->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
                   ResponseReady);
         twice->Calculate(300, 0.66170001, 0.001);
         EXPECT_EQ(twice->CompletedHistories(), 300.0);
@@ -247,7 +249,7 @@ TEST(ResponseTransport, OneStreamReproducesTheSingleThreadSequence)
 {
     // The library's single stream against a hand-run loop over the same generator.
     ResponseLibrary library(test::Options(777.0, 1));
-    ASSERT_EQ(library.Prepare(test::CoaxialGeometry(5.0), test::CoaxialMaterials(), test::Thresholds()),
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     library.Calculate(3000, 0.6617, 0.001);
 
@@ -266,10 +268,10 @@ TEST(ResponseTransport, OneStreamReproducesTheSingleThreadSequence)
                   tally.Counts()[static_cast<std::size_t>(k)]);
     // Streams of several threads are different parts of the same sequence: equal statistics.
     ResponseLibrary four(test::Options(777.0, 4));
-    ASSERT_EQ(four.Prepare(test::CoaxialGeometry(5.0), test::CoaxialMaterials(), test::Thresholds()),
+    ASSERT_EQ(four.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
-    const double fep4 = four.Calculate(3000, 0.6617, 0.001)->FepEfficiency;
-    const double fep1 = library.Result().FepEfficiency;
+    const double fep4 = four.Calculate(3000, 0.6617, 0.001)->Point.FepEfficiency;
+    const double fep1 = library.Result().Point.FepEfficiency;
     const double sigma = Sigma(fep1, 3000, library.Geometry()->ConeCosine());
     EXPECT_NE(fep4, fep1);
     EXPECT_NEAR(fep4, fep1, 4.0 * std::sqrt(2.0) * sigma);
@@ -279,31 +281,31 @@ TEST(ResponseTransport, AnotherCrystalLeavesNoXRayEntriesOfTheFirst)
 {
     ResponseLibrary library(test::Options(8.0, 2));
     // Germanium with some lithium: sixteen lines; then pure germanium: eight.
-    ASSERT_EQ(library.Prepare(test::CoaxialGeometry(10.0),
-                              test::CoaxialMaterials(test::Material({{32, 0.99}, {3, 0.01}}, 5.3)),
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(10.0),
+                              ExampleCoaxialMaterials(MaterialOf({{32, 0.99}, {3, 0.01}}, 5.3)),
                               test::Thresholds()),
               ResponseReady);
-    EXPECT_EQ(library.Calculate(200, 0.1, 0.001)->XepCount, 16);
-    ASSERT_EQ(library.Prepare(test::CoaxialGeometry(10.0), test::CoaxialMaterials(), test::Thresholds()),
+    EXPECT_EQ(library.Calculate(200, 0.1, 0.001)->Point.XepCount, 16);
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(10.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     const ResponseResult& r = *library.Calculate(200, 0.1, 0.001);
-    EXPECT_EQ(r.XepCount, 8);
+    EXPECT_EQ(r.Point.XepCount, 8);
     for (int i = 8; i < MaxXRayEscapeLines; ++i) {
-        EXPECT_EQ(r.XepEnergy[i], 0.0) << i;
-        EXPECT_EQ(r.XepPrecision[i], 0.0) << i;
+        EXPECT_EQ(r.Point.XepEnergy[i], 0.0) << i;
+        EXPECT_EQ(r.Point.XepPrecision[i], 0.0) << i;
     }
 }
 
 TEST(ResponseTransport, HistoriesThatAreNotPositiveRunNothing)
 {
     ResponseLibrary library(test::Options(3.0, 2));
-    ASSERT_EQ(library.Prepare(test::CoaxialGeometry(25.0), test::CoaxialMaterials(), test::Thresholds()),
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     for (int n : {0, -5}) {
         const ResponseResult& r = *library.Calculate(n, 0.5, 0.001);
         EXPECT_EQ(r.LastChannel, 500);
-        EXPECT_EQ(r.FepEfficiency, 0.0);
-        EXPECT_TRUE(std::isfinite(r.FepFraction));
+        EXPECT_EQ(r.Point.FepEfficiency, 0.0);
+        EXPECT_TRUE(std::isfinite(r.Point.FepFraction));
     }
     const ResponseResult& bad = *library.Calculate(100, 0.5, 0.0);
     EXPECT_EQ(bad.LastChannel, -1);
