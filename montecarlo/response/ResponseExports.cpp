@@ -25,6 +25,7 @@ RESPONSE_API std::int32_t Response_Prepare(const response::GeometrySettings* geo
         return response::ResponseInvalidSettings;
     }
     try {
+        Library().SetOptions(response::OptionsFromEnvironment());
         return Library().Prepare(*geometry, *materials, *parameters);
     } catch (...) {
         Library().Reset();

@@ -22,18 +22,39 @@ constexpr double RaisedAnnihilationEscapeEmin = 1.5;
 
 } // namespace
 
+namespace {
+
+// A whole number in [low, high] from an environment variable, or nothing.
+std::optional<long long> EnvironmentNumber(const char* name, long long low, long long high)
+{
+    const char* text = std::getenv(name);
+    if (!text)
+        return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 int ThreadsFromEnvironment(int setting)
 {
     if (setting > 0)
         return setting;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (const char* cap = std::getenv("RESPONSE_THREADS")) {
-        char* end = nullptr;
-        const long value = std::strtol(cap, &end, 10);
-        if (end != cap && *end == '\0' && value > 0)
-            threads = static_cast<int>(std::min<long>(threads, value));
-    }
+    if (const auto cap = EnvironmentNumber("RESPONSE_THREADS", 1, 4096))
+        threads = static_cast<int>(std::min<long long>(threads, *cap));
     return threads;
+}
+
+LibraryOptions OptionsFromEnvironment()
+{
+    LibraryOptions options;
+    if (const auto seed = EnvironmentNumber("RESPONSE_SEED", 1, static_cast<long long>(GeneratorPeriod)))
+        options.Seed = static_cast<double>(*seed);
+    return options;
 }
 
 ResponseLibrary::ResponseLibrary(LibraryOptions options)

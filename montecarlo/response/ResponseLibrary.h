@@ -89,4 +89,9 @@ private:
 // machine, capped by the environment variable RESPONSE_THREADS when it holds a positive number.
 int ThreadsFromEnvironment(int setting);
 
+// The options of the exported operations: the data beside the program, every core (capped by
+// RESPONSE_THREADS), and the seed of RESPONSE_SEED when it holds a whole number from 1 to 2147483646,
+// else a fresh seed at every Prepare.
+LibraryOptions OptionsFromEnvironment();
+
 } // namespace response

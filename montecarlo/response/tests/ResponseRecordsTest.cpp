@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace response {
 namespace {
@@ -163,6 +166,55 @@ TEST(ResponseRecords, ExportedOperationsCalculateWithTheDataBesideTheProgram)
     EXPECT_EQ(Response_Calculate(10, 0.6617, 0.001), r);
     EXPECT_EQ(r->LastChannel, -1);
     EXPECT_EQ(Response_Prepare(nullptr, &m, &p), ResponseInvalidSettings);
+}
+
+// Sets an environment variable for the life of the object and restores the earlier value.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char* name, const char* value) : FName(name)
+    {
+        if (const char* old = std::getenv(name))
+            FOld = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentVariable()
+    {
+        if (FOld)
+            ::setenv(FName.c_str(), FOld->c_str(), 1);
+        else
+            ::unsetenv(FName.c_str());
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+TEST(ResponseRecords, ExportedRunsRepeatWithTheSeedAndThreadsOfTheEnvironment)
+{
+    const GeometrySettings g = ExampleCoaxialGeometry(10.0);
+    const MaterialSettings m = ExampleCoaxialMaterials();
+    const CalculationParameters p = ExampleParameters();
+    const auto run = [&] {
+        EXPECT_EQ(Response_Prepare(&g, &m, &p), ResponseReady);
+        const ResponsePointBlock block = Response_Calculate(3000, 0.6617, 0.001)->Point;
+        Response_Reset();
+        return SerialisePointBlock(block);
+    };
+    const EnvironmentVariable threads("RESPONSE_THREADS", "2");
+    {
+        const EnvironmentVariable seed("RESPONSE_SEED", "4242");
+        EXPECT_EQ(run(), run());
+    }
+    // Without a seed every Prepare starts from a fresh one.
+    const EnvironmentVariable noSeed("RESPONSE_SEED", nullptr);
+    EXPECT_NE(run(), run());
 }
 
 } // namespace
