@@ -8,6 +8,7 @@
 // object; z = 0 is the outer back face of the cap. Cell 0 is always the active crystal, the last cell
 // the outside of the assembly. Lengths in cm, energies in MeV.
 
+#include "CacheAligned.h"
 #include "Orvella.h"
 
 #include "Cell.h"
@@ -43,7 +44,7 @@ public:
     }
 
 private:
-    std::vector<double> FEnergy, FMu;
+    CacheAlignedVector<double> FEnergy, FMu;
 };
 
 // The active crystal as a surface: outer radius R, height H, hole radius r and depth h of the active

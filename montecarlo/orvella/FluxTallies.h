@@ -2,6 +2,7 @@
 // The line list, the continuum channels, the emission distributions and the tallies of the point-flux
 // scores, and the computation of the result record from them.
 
+#include "CacheAligned.h"
 #include "Orvella.h"
 #include "OrvellaInput.h"
 
@@ -115,13 +116,13 @@ private:
     }
 
     int FLines, FChannels;
-    std::vector<double> FSum, FSquares; // lines first, then channels
+    CacheAlignedVector<double> FSum, FSquares; // lines first, then channels
     double FLinesTotal = 0.0, FLinesTotalSquares = 0.0;
     double FChannelsTotal = 0.0, FChannelsTotalSquares = 0.0;
     // The open history: its score per bin and the bins it touched.
-    std::vector<double> FHistory;
-    std::vector<unsigned char> FTouchedFlag;
-    std::vector<int> FTouched;
+    CacheAlignedVector<double> FHistory;
+    CacheAlignedVector<unsigned char> FTouchedFlag;
+    CacheAlignedVector<int> FTouched;
 };
 
 // The result record with the arrays it points to. The record's address stays the same for the life

@@ -39,8 +39,9 @@ enum EventKind : int
     EventAnnihilation // a pair annihilation: two 0.511 MeV photons
 };
 
-// One thread's share of a calculation: its own generator stream, particle stack and tallies.
-class HistoryStream
+// One thread's share of a calculation: its own generator stream, particle stack and tallies, on cache
+// lines of its own.
+class alignas(CacheLine) HistoryStream
 {
 public:
     static constexpr double EnergyCutoff = 0.001; // MeV: photons below it are not followed
