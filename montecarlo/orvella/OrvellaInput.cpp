@@ -137,8 +137,8 @@ void CheckParameters(const CalculationParameters& parameters)
                                std::to_string(parameters.ChannelWidth) + " MeV gives " +
                                std::to_string(channels) + " channels, more than " +
                                std::to_string(ContinuumChannels::MaxChannels));
-    if (parameters.ExpTransform != 0 && !(Finite(parameters.ExpTransformP) &&
-                                          parameters.ExpTransformP >= 0.0 && parameters.ExpTransformP < 1.0))
+    if (parameters.ExpTransform != 0 &&
+        !transport::ExponentialTransform::ValidParameter(parameters.ExpTransformP))
         throw EOrvellaSettings("CalculationParameters.ExpTransformP must satisfy 0 <= p < 1, got " +
                                std::to_string(parameters.ExpTransformP));
 }
