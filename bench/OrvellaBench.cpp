@@ -54,12 +54,13 @@ void BM_WaterLitre(benchmark::State& state)
     Run(state, s);
 }
 
+// One thread, then doubling up to every core.
 void Threads(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (cores > 1)
-        b->Arg(cores);
+    for (int threads = 1; threads < cores; threads *= 2)
+        b->Arg(threads);
+    b->Arg(cores);
     b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 

@@ -95,6 +95,11 @@ void DetectorGeometry::CheckKinds(const GeometrySettings& g)
                                " (0 cylindrical, 1 conical, 2 none)");
 }
 
+bool ActiveCrystal::HasVolume() const
+{
+    return std::isfinite(Area) && R > 0.0 && H > 0.0 && r >= 0.0 && h >= 0.0 && r < R && h < H;
+}
+
 void ActiveCrystal::SetAreas()
 {
     const std::array<double, Faces> area = {2.0 * Pi * R * H, Pi * R * R, Pi * (R * R - r * r),
@@ -152,6 +157,11 @@ DetectorGeometry::DetectorGeometry(const GeometrySettings& geometry, const Mater
         else
             cells.insert(cells.end(), std::begin(ScintillatorType1Cells), std::end(ScintillatorType1Cells));
     }
+
+    if (!FCrystal.HasVolume())
+        throw EOrvellaSettings(
+            "The active crystal of the detector has no surface: its diameter, height or dead "
+            "layers leave no active volume");
 
     // One material per block, shared by the cells made of it (they never change).
     std::map<int, std::shared_ptr<const transport::matter>> built;

@@ -63,6 +63,8 @@ struct ActiveCrystal
     std::array<int, Faces> FaceSurface{};  // surface of the cell table each face lies on
 
     void SetAreas();
+    // An active volume remains: positive outer radius and height, a hole inside them.
+    bool HasVolume() const;
 };
 
 // A point on the active crystal's surface, relative to the crystal's centre, and its surface.
@@ -85,7 +87,8 @@ class DetectorGeometry
 {
 public:
     // geometry and materials are the library's copies. Throws EOrvellaSettings for a detector or
-    // collimator kind outside the known ones or a material block the library cannot use.
+    // collimator kind outside the known ones, an active crystal without surface or a material block
+    // the library cannot use.
     DetectorGeometry(const GeometrySettings& geometry, const MaterialSettings& materials,
                      const transport::PhotonLibrary& library);
 

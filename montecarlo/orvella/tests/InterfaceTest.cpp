@@ -128,6 +128,7 @@ TEST(Interface, SettingsTheLibraryCannotComputeAreRefused)
         {"element count beyond a block",
          [](Measurement& s) { s.Materials.Blocks[BlockCoaxialCap].ElementCount = 21; }},
         {"detector kind", [](Measurement& s) { s.Geometry.DetectorType = 5; }},
+        {"crystal without active volume", [](Measurement& s) { s.Geometry.DC_CrystalHeight = 0.2; }},
         {"emitting cell filled by its inner cell",
          [](Measurement& s) {
              const int inner = s.AddWaterCylinder(3.0, 4.0, {});
