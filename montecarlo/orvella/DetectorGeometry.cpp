@@ -303,13 +303,10 @@ CrystalTrack DetectorGeometry::Track(double E, const Vec3& start, const Vec3& di
     const auto mu = [&](int cell) { return memo(Material(cell), cell, E); };
     Vec3 p = start + Vec3{0.0, 0.0, FCrystal.Centre};
 
-    // To the assembly's outer boundary through the environment, then cell by cell to the crystal.
-    const double l = FCells.DistanceToBoundary(outside, p, direction);
-    if (l >= transport::NoCrossing)
-        return {};
+    // Cell by cell to the crystal, from the cell the line starts in: usually the outside, whose first
+    // step reaches the assembly's outer boundary; a start inside the assembly (a source in the
+    // collimator's opening) walks on from its own cell instead of jumping to the outer boundary.
     CrystalTrack track;
-    track.Tau = l * mu(outside);
-    p = p + l * direction;
     int cell = FCells.Locate(p);
     int crossings = 0;
     while (cell != 0) {

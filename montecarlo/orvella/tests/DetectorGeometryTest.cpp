@@ -186,6 +186,18 @@ TEST(DetectorGeometry, OpticalThicknessAlongLinesThroughTheCrystal)
     EXPECT_NEAR(across.Tau, al * g.DC_DetectorCapSideThickness + ge * g.DC_CrystalSideDeadLayer, 1e-6);
     EXPECT_NEAR(across.Q, 2.0 * ge * (c.R - c.r), 1e-6);
 
+    // From inside a collimator's opening: the opening, then as along the axis.
+    Measurement collimated;
+    collimated.CoaxialDetector();
+    collimated.CylindricalCollimator(3.0);
+    const auto withCollimator = Build(collimated);
+    const double front = CoaxialFront(g) - c.Centre;
+    ASSERT_EQ(withCollimator->Cells().Locate({0.0, 0.0, front + c.Centre + 0.5}), 9);
+    const CrystalTrack opening = withCollimator->Track(E, {0.0, 0.0, front + 0.5}, {0.0, 0.0, -1.0}, memo);
+    EXPECT_EQ(opening.Passes, 1);
+    EXPECT_NEAR(opening.Tau, axis.Tau, 1e-6);
+    EXPECT_NEAR(opening.Q, axis.Q, 1e-6);
+
     // A line that passes beside the assembly, and one pointing away from it.
     EXPECT_EQ(d->Track(E, {-20.0, 10.0, 0.0}, {1.0, 0.0, 0.0}, memo).Passes, 0);
     EXPECT_EQ(d->Track(E, {0.0, 0.0, 20.0}, {0.0, 0.0, 1.0}, memo).Q, 0.0);
