@@ -234,6 +234,10 @@ int TMaterial::SaveRow(TDbConnection& db, const std::function<int()>& findExisti
         try {
             // The lookup runs inside the transaction, so the row found is the row written.
             transaction.emplace(db);
+            // A write as the first statement takes the database's write lock before anything is read:
+            // on SQLite a transaction that reads first and then writes can meet another writer in a
+            // deadlock that fails at once instead of waiting for the lock.
+            db.Execute(QStringLiteral("UPDATE Materials SET Number = Number WHERE 1 = 0"));
             number = findExisting();
             if (number >= 0) {
                 QString assignments = columns;
