@@ -1,0 +1,111 @@
+#include "LVendorFile.h"
+
+#include "BinaryStream.h"
+#include "TextCodec.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+ESpectraReaderError VendorFileError(const QString& fileName, const QString& reason)
+{
+    return ESpectraReaderError(QStringLiteral("Error reading spectrum file - %1: %2").arg(fileName, reason));
+}
+
+QString VendorBareName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+TVendorFile::TVendorFile(QString fileName, std::vector<std::byte> bytes)
+    : FFileName(std::move(fileName)), FBytes(std::move(bytes))
+{
+}
+
+TVendorFile TVendorFile::Read(const QString& fileName)
+{
+    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
+    const std::int64_t size = file.Size();
+    if (size > MaxVendorFileSize)
+        throw VendorFileError(
+            fileName, QStringLiteral("the file of %1 bytes is larger than any spectrum file").arg(size));
+    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+    file.Seek(0);
+    if (!bytes.empty())
+        file.ReadExact(bytes.data(), bytes.size());
+    return TVendorFile(fileName, std::move(bytes));
+}
+
+void TVendorFile::Require(std::uint64_t offset, std::uint64_t length, const char* what) const
+{
+    if (!Contains(offset, length))
+        throw Error(QStringLiteral("%1 at byte %2 (%3 bytes) lies beyond the end of the file (%4 bytes)")
+                        .arg(QString::fromUtf8(what))
+                        .arg(offset)
+                        .arg(length)
+                        .arg(FBytes.size()));
+}
+
+std::span<const std::byte> TVendorFile::Slice(std::uint64_t offset, std::uint64_t length,
+                                              const char* what) const
+{
+    Require(offset, length, what);
+    return std::span<const std::byte>(FBytes).subspan(static_cast<std::size_t>(offset),
+                                                      static_cast<std::size_t>(length));
+}
+
+QByteArray TVendorFile::Chars(std::uint64_t offset, std::uint64_t length, const char* what) const
+{
+    const std::span<const std::byte> s = Slice(offset, length, what);
+    const char* p = reinterpret_cast<const char*>(s.data());
+    return QByteArray(p, static_cast<qsizetype>(::strnlen(p, s.size())));
+}
+
+QStringList SplitVendorLines(const QString& text)
+{
+    static const QRegularExpression eol(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(eol);
+    // A final line break ends the last line; it starts no empty one.
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList ReadVendorTextLines(const QString& fileName)
+{
+    const TVendorFile file = TVendorFile::Read(fileName);
+    const std::span<const std::byte> b = file.Bytes();
+    const QByteArrayView bytes(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+    try {
+        return SplitVendorLines(DecodeText(bytes, TTextCodec::DefaultAnsi()).Text);
+    } catch (const std::exception& e) {
+        throw file.Error(QStringLiteral("the text does not decode (%1)").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QStringList SpaceWords(QStringView line)
+{
+    QStringList words;
+    for (QStringView w : line.split(u' ', Qt::SkipEmptyParts))
+        words << w.toString();
+    return words;
+}
+
+QString Columns(const QString& line, int first, int last)
+{
+    return line.mid(first - 1, last - first + 1);
+}
+
+std::uint32_t RoundCount(double value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= 4294967295.0)
+        return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(std::nearbyint(value));
+}
