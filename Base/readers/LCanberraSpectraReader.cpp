@@ -1,0 +1,182 @@
+#include "LCanberraSpectraReader.h"
+
+#include "LVendorFile.h"
+
+#include "DateTimeFormat.h"
+
+#include <cmath>
+
+namespace {
+
+// Spectrum block, from its identifier
+constexpr std::uint64_t SbCountsOffset = 40, SbChannels = 42, SbCountsBase = 48;
+// Acquisition block, from its identifier
+constexpr std::uint64_t AbKindWord = 44 * 4; // word 44 places further: "PHA" or "LFC"
+constexpr std::uint64_t AbCalibrationOffset = 34, AbTimesOffset = 36, AbCalibrationBase = 114,
+                        AbTimesBase = 57;
+constexpr std::uint32_t KindPHA = 0x414850, KindLFC = 0x43464C;
+constexpr std::uint64_t CalibrationArea = 16;
+constexpr double TicksPerSecond = 1e7;       // 100 ns units
+constexpr double DaysFrom1858To1899 = 15018; // 17 November 1858 to 30 December 1899
+
+struct TCountArea
+{
+    std::uint64_t Begin = 0, Length = 0;
+    bool Holds(std::uint64_t at) const { return at >= Begin && at - Begin < Length; }
+};
+
+// The counts a spectrum block at byte a names, when they lie inside the file.
+std::optional<TCountArea> CountsOf(const TVendorFile& file, std::uint64_t a)
+{
+    if (!file.Contains(a, SbCountsBase))
+        return std::nullopt;
+    const std::uint64_t d = file.Get<std::uint16_t>(a + SbCountsOffset, "the counts offset");
+    const std::uint64_t n = file.Get<std::uint16_t>(a + SbChannels, "the channel count");
+    const TCountArea area{a + SbCountsBase + d, 4 * n};
+    if (!file.Contains(area.Begin, area.Length))
+        return std::nullopt;
+    return area;
+}
+
+} // namespace
+
+std::optional<TDateTime> TCanberraSpectraReader::StartFromTicks(std::int64_t ticks)
+{
+    if (ticks <= 0)
+        return std::nullopt;
+    const double seconds = std::nearbyint(static_cast<double>(ticks) / TicksPerSecond);
+    return seconds / 86400.0 - DaysFrom1858To1899;
+}
+
+bool TCanberraSpectraReader::LoadFromFile(const QString& fileName)
+{
+    Load(TVendorFile::Read(fileName));
+    return true;
+}
+
+void TCanberraSpectraReader::Load(const TVendorFile& file)
+{
+    FreeData();
+    FFileName = file.FileName();
+    FName = VendorBareName(FFileName);
+    FShifr = FName;
+
+    const std::uint64_t words = file.Size() / 4;
+    const auto word = [&](std::uint64_t i) {
+        return TVendorFile::Decode<std::uint32_t>(file.Bytes().data() + 4 * i);
+    };
+
+    // The last spectrum block identifier wins, except one inside the counts of the block found
+    // before it: that is a count.
+    std::uint64_t a = 0;
+    std::optional<TCountArea> counts;
+    for (std::uint64_t i = 1; i < words; ++i)
+        if (word(i) == SpectrumBlockId && !(counts && counts->Holds(4 * i))) {
+            a = 4 * i;
+            counts = CountsOf(file, a);
+        }
+    if (a == 0)
+        throw file.Error(QStringLiteral("no spectrum block (identifier 0x00012005)"));
+    if (!counts)
+        throw file.Error(
+            QStringLiteral("the counts of the spectrum block at byte %1 lie beyond the end of the file")
+                .arg(a));
+
+    std::uint64_t b = 0;
+    for (std::uint64_t i = 1; i + 44 < words; ++i)
+        if (word(i) == AcquisitionBlockId && !counts->Holds(4 * i)) {
+            const std::uint32_t kind = word(i + 44) & 0xFFFFFF;
+            if (kind == KindPHA || kind == KindLFC)
+                b = 4 * i;
+        }
+    if (b == 0)
+        throw file.Error(QStringLiteral("no acquisition block (identifier 0x00012000 with PHA or LFC)"));
+
+    FCounts.resize(counts->Length / 4);
+    for (std::size_t k = 0; k < FCounts.size(); ++k)
+        FCounts[k] = file.Get<std::uint32_t>(counts->Begin + 4 * k, "a count");
+
+    const std::uint64_t times =
+        b + AbTimesBase + file.Get<std::uint16_t>(b + AbTimesOffset, "the times offset");
+    file.Require(times - 8, 24, "the start, real and live times");
+    FMeasBegin = StartFromTicks(file.Get<std::int64_t>(times - 8, "the start"));
+    // Times are stored as negative durations: the sign is ignored.
+    FRealTime =
+        std::fabs(static_cast<double>(file.Get<std::int64_t>(times, "the real time"))) / TicksPerSecond;
+    FLiveTime =
+        std::fabs(static_cast<double>(file.Get<std::int64_t>(times + 8, "the live time"))) / TicksPerSecond;
+
+    // The calibration values keep an exponent two above the IEEE one in their last byte:
+    // decreasing that byte by one (where it is not zero) gives the IEEE single.
+    const std::uint64_t cal =
+        b + AbCalibrationBase + file.Get<std::uint16_t>(b + AbCalibrationOffset, "the calibration offset");
+    const std::span<const std::byte> area = file.Slice(cal, CalibrationArea, "the calibration area");
+    std::array<std::byte, CalibrationArea> values{};
+    std::copy(area.begin(), area.end(), values.begin());
+    for (std::size_t k = 3; k < values.size(); k += 4)
+        if (values[k] != std::byte{0})
+            values[k] = static_cast<std::byte>(std::to_integer<std::uint8_t>(values[k]) - 1);
+    FEnergy.LowPow = 1;
+    FEnergy.LowCoeff[0] = TVendorFile::Decode<float>(values.data());
+    FEnergy.LowCoeff[1] = TVendorFile::Decode<float>(values.data() + 4);
+}
+
+void TCanberraSpectraReader::FreeData()
+{
+    FCounts.clear();
+    FCounts.shrink_to_fit();
+    FMeasBegin.reset();
+    FEnergy = TClEnRec{};
+    FLiveTime = FRealTime = 0;
+}
+
+bool TCanberraSpectraReader::GetString(const QString& key, QString& value) const
+{
+    if (SameKey(key, u"name"))
+        value = FName;
+    else if (SameKey(key, u"filename"))
+        value = FFileName;
+    else if (SameKey(key, u"shifer"))
+        value = FShifr;
+    else
+        return false;
+    return true;
+}
+
+bool TCanberraSpectraReader::GetInteger(const QString&, int&) const
+{
+    return false;
+}
+
+bool TCanberraSpectraReader::GetFloat(const QString& key, double& value) const
+{
+    if (SameKey(key, u"livetime"))
+        value = FLiveTime;
+    else if (SameKey(key, u"realtime"))
+        value = FRealTime;
+    else
+        return false;
+    return true;
+}
+
+bool TCanberraSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
+{
+    if (!SameKey(key, u"measbegin") || !FMeasBegin)
+        return false;
+    value = *FMeasBegin;
+    return true;
+}
+
+int TCanberraSpectraReader::GetData(std::span<std::uint32_t> buffer) const
+{
+    return CopyCounts(FCounts, buffer);
+}
+
+void TCanberraSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
+{
+    calibration.SetClEnRec(FEnergy);
+}
+
+void TCanberraSpectraReader::ReadFWHMCalibration(TClFw&) const {}
+void TCanberraSpectraReader::GetStrings(const QString&, QStringList&) const {}
+void TCanberraSpectraReader::GetMeasurementPoint(TMeasurementPoint&) const {}
