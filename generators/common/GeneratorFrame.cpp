@@ -60,7 +60,8 @@ void TGeneratorMessages::Attention(const QString& text) const
 
 bool TGeneratorMessages::Confirm(const QString& text) const
 {
-    return MessageBox::Question(MessageCaption(FProgram, TMessageKind::Confirm, FEdition), text, mbYesNo) != mbNo;
+    return MessageBox::Question(MessageCaption(FProgram, TMessageKind::Confirm, FEdition), text, mbYesNo) !=
+           mbNo;
 }
 
 TGeneratorLog::TGeneratorLog(QString path, const TTextCodec& codec) : FPath(std::move(path)), FCodec(codec) {}
@@ -87,7 +88,8 @@ bool TGeneratorLog::Write(const QString& text, bool truncate)
         return false;
     }
     QFile file(FPath);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
     if (!file.open(mode)) {
         FLastError = QStringLiteral("%1: %2").arg(FPath, file.errorString());
         return false;

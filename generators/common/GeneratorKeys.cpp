@@ -26,8 +26,9 @@ QString JoinCommandLine(const QStringList& arguments)
                                              QRegularExpression::DotMatchesEverythingOption);
     QStringList words;
     for (const QString& argument : arguments) {
-        const bool needsQuotes = (argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t')) &&
-                                 !argument.contains(u'"');
+        const bool needsQuotes =
+            (argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t')) &&
+            !argument.contains(u'"');
         if (!needsQuotes) {
             words << argument;
             continue;

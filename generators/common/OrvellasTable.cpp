@@ -23,25 +23,43 @@ void Replace(TDbConnection& db, const TPhysicalSpectrum& s)
                               "Exp_Transformation, p_parameter, func, dfunc, fcol, dfcol, nChannels, nPeaks, "
                               "dE, EPeaks, IPeaks, SPeaks, dSPeaks, EContinuum, SContinuum) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {s.ConfigId, s.Nmin, s.Nmax, s.PrecPeak, s.PrecContinuum, s.ExpTransformation ? 1 : 0,
-                s.PParameter, s.Func, s.DFunc, s.Fcol, s.DFcol, s.NChannels(), s.NPeaks(), s.DE,
-                DoublesToBlob(s.EPeaks), DoublesToBlob(s.IPeaks), DoublesToBlob(s.SPeaks),
-                DoublesToBlob(s.DSPeaks), DoublesToBlob(s.EContinuum), DoublesToBlob(s.SContinuum)});
+               {s.ConfigId,
+                s.Nmin,
+                s.Nmax,
+                s.PrecPeak,
+                s.PrecContinuum,
+                s.ExpTransformation ? 1 : 0,
+                s.PParameter,
+                s.Func,
+                s.DFunc,
+                s.Fcol,
+                s.DFcol,
+                s.NChannels(),
+                s.NPeaks(),
+                s.DE,
+                DoublesToBlob(s.EPeaks),
+                DoublesToBlob(s.IPeaks),
+                DoublesToBlob(s.SPeaks),
+                DoublesToBlob(s.DSPeaks),
+                DoublesToBlob(s.EContinuum),
+                DoublesToBlob(s.SContinuum)});
     transaction.Commit();
 }
 
 bool Has(TDbConnection& db, int configId)
 {
-    return db.Scalar(QStringLiteral("SELECT 1 FROM Orvellas WHERE Config_ID = ? LIMIT 1"), {configId}).isValid();
+    return db.Scalar(QStringLiteral("SELECT 1 FROM Orvellas WHERE Config_ID = ? LIMIT 1"), {configId})
+        .isValid();
 }
 
 std::optional<TPhysicalSpectrum> Read(TDbConnection& db, int configId)
 {
-    QSqlQuery q = db.Query(QStringLiteral("SELECT Nmin, Nmax, Prec_Peak, Prec_Continuum, Exp_Transformation, "
-                                          "p_parameter, func, dfunc, fcol, dfcol, nChannels, nPeaks, dE, EPeaks, "
-                                          "IPeaks, SPeaks, dSPeaks, EContinuum, SContinuum FROM Orvellas "
-                                          "WHERE Config_ID = ?"),
-                           {configId});
+    QSqlQuery q =
+        db.Query(QStringLiteral("SELECT Nmin, Nmax, Prec_Peak, Prec_Continuum, Exp_Transformation, "
+                                "p_parameter, func, dfunc, fcol, dfcol, nChannels, nPeaks, dE, EPeaks, "
+                                "IPeaks, SPeaks, dSPeaks, EContinuum, SContinuum FROM Orvellas "
+                                "WHERE Config_ID = ?"),
+                 {configId});
     if (!q.next())
         return std::nullopt;
     TPhysicalSpectrum s;

@@ -50,7 +50,8 @@ std::ostream& WriteWindowPlacement(std::ostream& out, const WWindowPlacement& p)
 {
     out << '[' << p.flags << ',' << p.showCmd << ',' << p.ptMinPosition.X << ',' << p.ptMinPosition.Y << ','
         << p.ptMaxPosition.X << ',' << p.ptMaxPosition.Y << ',' << p.rcNormalPosition.Left << ','
-        << p.rcNormalPosition.Top << ',' << p.rcNormalPosition.Right << ',' << p.rcNormalPosition.Bottom << ']';
+        << p.rcNormalPosition.Top << ',' << p.rcNormalPosition.Right << ',' << p.rcNormalPosition.Bottom
+        << ']';
     return out;
 }
 

@@ -82,7 +82,8 @@ TEST(GeneratorFrame, LogsAreAnsiWithCrLfAndStartAnew)
     const QByteArray bytes = FileBytes(path);
     EXPECT_TRUE(bytes.startsWith("Log started: ")) << bytes.constData();
     EXPECT_FALSE(bytes.contains("old run"));
-    EXPECT_TRUE(bytes.endsWith("\r\n\r\n\xD0\xC0\xD1\xD7\xC5\xD2 \xB9" "1\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n\r\n\xD0\xC0\xD1\xD7\xC5\xD2 \xB9"
+                               "1\r\n"));
     EXPECT_FALSE(bytes.contains("\n\n"));
 
     TGeneratorLog nowhere(dir.filePath("no/such/folder/Lumenar.log"));
@@ -108,7 +109,8 @@ TEST(GeneratorFrame, LinkedDatabasesOpenInOrderAndStopAtTheFirstFailure)
 
     TLinkedDatabases partly;
     const auto bad = partly.Open(
-        dir.path(), {{B::Configs, "Configs.mdb"}, {B::Detectors, "Detectors.mdb"}, {B::OrvellasDB, "Orvellas.mdb"}});
+        dir.path(),
+        {{B::Configs, "Configs.mdb"}, {B::Detectors, "Detectors.mdb"}, {B::OrvellasDB, "Orvellas.mdb"}});
     ASSERT_TRUE(bad.FailedBase.has_value());
     EXPECT_EQ(bad.FailedBase->Base, B::Detectors);
     EXPECT_TRUE(bad.Failure.contains("Detectors.udl"));

@@ -13,7 +13,12 @@ struct TKeyCase
     const char* Name;
     QString CommandLine;
     QString Key;
-    enum { Integer, Real, Name_ } Kind;
+    enum
+    {
+        Integer,
+        Real,
+        Name_
+    } Kind;
     std::optional<double> Number; // Integer and Real
     std::optional<QString> Text;  // Name_
 };
@@ -69,9 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"BlanksAndSign", program + " NMIN=  -5", "NMIN=", TKeyCase::Integer, -5, {}},
         TKeyCase{"FirstOccurrenceWins", program + " CN=3 CN=4", "CN=", TKeyCase::Integer, 3, {}},
         TKeyCase{"CaseSensitive", program + " cn=3", "CN=", TKeyCase::Integer, std::nullopt, {}},
-        TKeyCase{"HugeNumberHeld", program + " NMAX=99999999999999", "NMAX=", TKeyCase::Integer, 2147483647, {}},
-        TKeyCase{"KeyInsideAQuotedName", program + " CT=\"my CN=7 set-up\" CN=2", "CN=", TKeyCase::Integer, 7,
-                 {}},
+        TKeyCase{
+            "HugeNumberHeld", program + " NMAX=99999999999999", "NMAX=", TKeyCase::Integer, 2147483647, {}},
+        TKeyCase{
+            "KeyInsideAQuotedName", program + " CT=\"my CN=7 set-up\" CN=2", "CN=", TKeyCase::Integer, 7, {}},
         TKeyCase{"ProgramPathHoldsAKey", "/home/DE=5/Lumenar CN=1", "DE=", TKeyCase::Real, 5, {}},
         TKeyCase{"RealWithExponent", program + " DE=2.5e1x", "DE=", TKeyCase::Real, 25, {}},
         TKeyCase{"RealWithoutLeadingDigit", program + " PPREC=.5", "PPREC=", TKeyCase::Real, 0.5, {}},
@@ -79,13 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"ExponentWithoutDigits", program + " DE=1e", "DE=", TKeyCase::Real, 1, {}},
         TKeyCase{"NoNumberIsZero", program + " DE=abc", "DE=", TKeyCase::Real, 0, {}},
         TKeyCase{"DecimalCommaStops", program + " DE=2,5", "DE=", TKeyCase::Real, 2, {}},
-        TKeyCase{"QuotedName", program + " CN=1 CT=\"Point source; 25 cm\"", "CT=", TKeyCase::Name_, {},
+        TKeyCase{"QuotedName",
+                 program + " CN=1 CT=\"Point source; 25 cm\"",
+                 "CT=",
+                 TKeyCase::Name_,
+                 {},
                  QStringLiteral("Point source; 25 cm")},
-        TKeyCase{"UnquotedNameTakesALaterQuote", program + " CT=abc DT=\"HPGe 1\"", "CT=", TKeyCase::Name_, {},
+        TKeyCase{"UnquotedNameTakesALaterQuote",
+                 program + " CT=abc DT=\"HPGe 1\"",
+                 "CT=",
+                 TKeyCase::Name_,
+                 {},
                  QStringLiteral("HPGe 1")},
         TKeyCase{"MissingClosingQuote", program + " CT=\"abc", "CT=", TKeyCase::Name_, {}, std::nullopt},
         TKeyCase{"NoQuoteAtAll", program + " CT=abc", "CT=", TKeyCase::Name_, {}, std::nullopt},
-        TKeyCase{"LongNameCut", program + " CT=\"" + longName + "\"", "CT=", TKeyCase::Name_, {},
+        TKeyCase{"LongNameCut",
+                 program + " CT=\"" + longName + "\"",
+                 "CT=",
+                 TKeyCase::Name_,
+                 {},
                  QString(299, u'x')},
         TKeyCase{"EmptyName", program + " CT=\"\"", "CT=", TKeyCase::Name_, {}, QString()}),
     [](const ::testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
@@ -98,7 +116,8 @@ TEST(JoinCommandLine, QuotesArgumentsWithBlanksAsTheyWouldBeTyped)
         QString Expected;
     } cases[] = {
         {{"/opt/suite/bin/Lumenar", "CN=1", "VI=0"}, "/opt/suite/bin/Lumenar CN=1 VI=0"},
-        {{"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"}, "/opt/suite/bin/Lumenar CN=1 CT=\"Point source\""},
+        {{"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"},
+         "/opt/suite/bin/Lumenar CN=1 CT=\"Point source\""},
         {{"/opt/my suite/Lumenar", "CN=1"}, "\"/opt/my suite/Lumenar\" CN=1"},
         {{"/opt/suite/bin/Lumenar", "CT=\"Point source\""}, "/opt/suite/bin/Lumenar CT=\"Point source\""},
         {{"/opt/suite/bin/Lumenar", ""}, "/opt/suite/bin/Lumenar \"\""},

@@ -25,7 +25,8 @@ TEST(NumericEditRule, BoundsStepsAndFormats)
         double Delta;
         QString Expected;
     } cases[] = {
-        {"MinimumAboveMaximum", TEditRule{0, 10000, 10, 100, true, TEditFormat::Integer}, "20000", 0, "10000"},
+        {"MinimumAboveMaximum", TEditRule{0, 10000, 10, 100, true, TEditFormat::Integer}, "20000", 0,
+         "10000"},
         {"PageUpToTheTop", MaxTrials, "999500", 1000, "1000000"},
         {"PageUpAtTheTop", MaxTrials, "1000000", 1000, "1000000"},
         {"IntegerStepTruncates", MaxTrials, "150.7", 100, "250"},

@@ -1,0 +1,174 @@
+#pragma once
+// Lumenar's program state and run control, without windows: the keys it was started with, its
+// logs and databases, the loaded configuration, the calculation on its worker thread, the result,
+// saving, resetting and closing. The main form and the progress window show what it reports and
+// call its operations; a hidden run drives it with no main form at all.
+//
+// States: no configuration -> ready (a configuration loaded) -> calculating -> results unsaved ->
+// results saved; only Reset leads back to ready. Closing is refused while calculating and asks first
+// when results are unsaved. An automatic run (CALC= not 0, or VI=0) calculates at the first
+// activation, saves without asking and ends; its exit status tells the caller how it went.
+
+#include "GeneratorFrame.h"
+#include "LumenarCalculation.h"
+#include "LumenarConfiguration.h"
+#include "LumenarGeometryLog.h"
+#include "LumenarStart.h"
+#include "LumenarTexts.h"
+#include "NumericEdit.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The rules of the five parameter edits.
+namespace LumenarEdits {
+extern const TEditRule ConversionGain; // keV/chn, 0.1..100
+extern const TEditRule MinTrials;      // thousands, 0..the maximum shown
+extern const TEditRule MaxTrials;      // thousands, the minimum shown..1000000
+extern const TEditRule Precision;      // %, 0.01..100
+} // namespace LumenarEdits
+
+// Which controls of the main form are enabled.
+struct TLumenarControls
+{
+    bool Calculate = false;
+    bool Terminate = false;
+    bool Save = false;
+    bool Reset = false;
+    bool LoadConfiguration = false;
+    bool Parameters = false; // the five edits and the menus File, Parameters and About
+};
+
+class TLumenarSession final : public QObject
+{
+    Q_OBJECT
+public:
+    // programFolder: the folder of the program (links, logs); commandLine: the whole command line.
+    TLumenarSession(QString programFolder, const QString& commandLine, TEdition edition,
+                    QObject* parent = nullptr);
+    ~TLumenarSession() override;
+
+    const TLumenarTexts& Texts() const { return FTexts; }
+    const TLumenarStart& Start() const { return FStart; }
+    bool Visible() const { return FStart.Visible; }
+    const QString& ProgramFolder() const { return FProgramFolder; }
+    QString LogPath() const { return FLog.Path(); }
+    QString GeometryLogPath() const { return FGeometryLog.Path(); }
+    int ExitStatus() const { return static_cast<int>(FExitStatus); }
+
+    // Creation: both logs started anew, the databases opened, the configuration named by the keys
+    // loaded. False when a database cannot be opened: the message has been given and the program
+    // ends with the status InputMissing.
+    bool Create();
+    // The first activation of a keyed start (a hidden run is always keyed): a named configuration
+    // that was not found is reported and the program ends; with AutoCalculate the calculation starts
+    // with the parameter texts shown.
+    void FirstActivation(const TRunTexts& texts);
+
+    bool ConfigurationLoaded() const { return FConfiguration != nullptr; }
+    const TLumenarConfiguration* Configuration() const { return FConfiguration.get(); }
+    bool Idle() const { return !FCalculation; }
+    bool HasResults() const { return FResult.has_value(); }
+    bool ResultsSaved() const { return FResultsSaved; }
+    bool AutoCalculate() const { return FAutoCalculate; }
+    const std::optional<TPhysicalSpectrum>& Result() const { return FResult; }
+    TLumenarControls Controls() const;
+    // The calculation parameters of the library (threshold, transform) that the Parameters window
+    // edits; the channel width and the highest line energy are set at each start.
+    orvella::CalculationParameters& Parameters() { return FParameters; }
+
+    // Starts a calculation with the parameter texts (read by the edits' rules). False when no
+    // configuration is loaded, a calculation runs or results wait for a reset.
+    bool Calculate(const TRunTexts& texts);
+    // Asks the running calculation to stop after the library call in progress.
+    void Terminate();
+    // Stores the result in the Orvellas table, replacing a stored one: asked first unless the run is
+    // automatic. False when nothing was stored.
+    bool Save();
+
+    enum class TGuard
+    {
+        Proceed,
+        Ask, // unsaved results would be lost: the Warning window asks first
+        Refuse
+    };
+    TGuard QueryReset() const;
+    TGuard QueryClose() const;
+    // Back to the state ready: the result is dropped, the configuration stays loaded.
+    void Reset();
+    // The program closes: the end lines of both logs. Once.
+    void Close();
+
+    // The configuration chooser.
+    struct TConfigRow
+    {
+        int Id = 0;
+        QString Name, Detector, Collimator, Object;
+        bool Stored = false; // a physical spectrum is stored for it
+    };
+    std::vector<TConfigRow> ListConfigurations();
+    bool LoadConfiguration(int configId);
+
+    // The spectra browser.
+    struct TSpectrumRow
+    {
+        int ConfigId = 0;
+        QString Configuration;
+        bool InstrumentSpectrum = false; // an instrument spectrum was derived from it: kept
+    };
+    std::vector<TSpectrumRow> ListPhysicalSpectra();
+    bool DeletePhysicalSpectrum(int configId);
+
+    const TGeneratorMessages& Messages() const { return FMessages; }
+
+signals:
+    void StateChanged();
+    void StatusText(const QString& text);
+    void LogListLine(const QString& line);
+    // A calculation starts: charts cleared, their energy axes from 0 to highestLineEnergy (MeV).
+    void CalculationStarted(double highestLineEnergy);
+    void ResultShown(const TPhysicalSpectrum& result, qint64 total);
+    void ResultDisplayReset();
+    void ProgressChanged(qint64 total, int percent, const QString& elapsed);
+    // The program should end with this exit status.
+    void QuitRequested(int status);
+
+private:
+    void WriteLog(TGeneratorLog& log, const QString& text);
+    void OnPrepared();
+    void OnProgress(const TPhysicalSpectrum& result, long long total, qint64 milliseconds);
+    void OnFinished(const TLumenarCalculation::TEnd& end);
+    void EndProgram(TExitStatus status);
+    TLoaderBases Bases();
+    QString ReferencedName(TDbConnection& db, const QString& sql, int key);
+
+    QString FProgramFolder;
+    TLumenarTexts FTexts;
+    TLumenarStart FStart;
+    TGeneratorMessages FMessages;
+    TGeneratorLog FLog;
+    TGeneratorLog FGeometryLog;
+    TLinkedDatabases FBases;
+    bool FBasesOpen = false;
+    std::unique_ptr<TLumenarConfiguration> FConfiguration;
+    QString FLoadFailure; // why the configuration named by the keys could not be loaded
+    orvella::CalculationParameters FParameters;
+
+    bool FKeysGiven = false;
+    bool FAutoCalculate = false;
+    bool FStartHandled = false;
+    bool FClosed = false;
+    bool FEnding = false;
+    QStringList FLogFailures;
+
+    std::unique_ptr<TLumenarCalculation> FCalculation;
+    int FCalculationCount = 0;
+    TRunLimits FLimits;
+    TPhysicalSpectrum FRunSettings; // the settings columns of the row the run will store
+    std::optional<TPhysicalSpectrum> FResult;
+    bool FResultsSaved = true;
+    TExitStatus FExitStatus = TExitStatus::Success;
+};

@@ -1,0 +1,30 @@
+// Lumenar: the physical spectrum generator. Started by the modelling program with
+// "CN=<configuration> ON=<object>" (and "VI=0 CALC=1" for an unattended run) or by a user.
+// The exit status tells a waiting caller how the run ended: 0 done (and saved in an automatic
+// run), 1 input missing, 2 library error, 3 terminated, 4 not saved.
+
+#include "AppPaths.h"
+#include "GeneratorKeys.h"
+#include "LumenarProgram.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumenar"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    TWidgetMessageHandler messages;
+    MessageBox::SetHandler(&messages);
+
+    TLumenarSession session(ProgramDir(), JoinCommandLine(QApplication::arguments()), BuildEdition());
+    TLumenarProgram program(session, SettingsFilePath(QStringLiteral("Lumenar.ini")));
+    QObject::connect(&program, &TLumenarProgram::Finished, &app,
+                     [](int status) { QApplication::exit(status); });
+    if (!program.Start())
+        return session.ExitStatus();
+    const int status = QApplication::exec();
+    MessageBox::SetHandler(nullptr);
+    return status;
+}

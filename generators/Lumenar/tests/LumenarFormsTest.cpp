@@ -1,0 +1,349 @@
+// Lumenar's windows, offscreen: a whole run through the buttons of the main form, the Warning
+// window, the chooser, the browser, the Parameters window and the hidden run's progress window.
+// LUMENAR_SCREENSHOT=<file.png> keeps a picture of the main form after its run.
+
+#include "LumenarDialogs.h"
+#include "LumenarMainForm.h"
+#include "LumenarProgram.h"
+#include "LumenarTestFolder.h"
+
+#include "ExampleDatabases.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+template <typename T> T* Find(QWidget* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// The modal window of a given object name that is open now.
+template <typename T> T* OpenWindow(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return qobject_cast<T*>(w);
+    return nullptr;
+}
+
+class LumenarForms : public ::testing::Test
+{
+protected:
+    void Start(const QString& keys)
+    {
+        session = std::make_unique<TLumenarSession>(folder.Path(), "/opt/suite/bin/Lumenar " + keys,
+                                                    TEdition::English);
+        program = std::make_unique<TLumenarProgram>(*session, folder.File("Lumenar.ini"));
+        ASSERT_TRUE(program->Start());
+        form = program->MainForm();
+        ASSERT_NE(form, nullptr);
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        session.reset();
+    }
+
+    TLumenarTestFolder folder;
+    TMessageRecorder recorder;
+    std::unique_ptr<TLumenarSession> session;
+    std::unique_ptr<TLumenarProgram> program;
+    TLumenarMainForm* form = nullptr;
+};
+
+TEST_F(LumenarForms, KeyedStartRunsThroughTheButtonsAndShowsTheCharts)
+{
+    Start("CN=2 ON=2 NMIN=0 NMAX=1");
+    auto* calculate = Find<QPushButton>(form, "Button2");
+    auto* save = Find<QPushButton>(form, "Button1");
+    auto* reset = Find<QPushButton>(form, "Button7");
+    auto* load = Find<QPushButton>(form, "Button4");
+    EXPECT_EQ(form->windowTitle(), "Lumenar - Physical spectrum generator");
+    EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "HPGe coaxial");
+    EXPECT_EQ(Find<QLabel>(form, "LabelObject")->text(), "Water cylinder 200 ml");
+    EXPECT_TRUE(calculate->isEnabled());
+    EXPECT_FALSE(load->isEnabled()); // a keyed start keeps its configuration
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(form, "EditMaxTrials")->text(), "1");
+
+    QTest::mouseClick(calculate, Qt::LeftButton);
+    EXPECT_FALSE(session->Idle());
+    EXPECT_FALSE(Find<QLineEdit>(form, "EditMinTrials")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
+    EXPECT_TRUE(reset->isEnabled());
+    EXPECT_FALSE(calculate->isEnabled());
+    EXPECT_NE(Find<QLabel>(form, "LabelFluxUncollided")->text(), "0.00");
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "Memo1")->toPlainText().contains("Calculation completed."));
+
+    auto* lines = Find<QChartView>(form, "Chart1");
+    auto* continuum = Find<QChartView>(form, "Chart2");
+    ASSERT_FALSE(lines->chart()->series().isEmpty());
+    EXPECT_GE(qobject_cast<QLineSeries*>(lines->chart()->series()[0])->count(), 3 * 5);
+    EXPECT_GT(qobject_cast<QScatterSeries*>(continuum->chart()->series()[0])->count(), 10);
+    if (const QByteArray shot = qgetenv("LUMENAR_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(shot)));
+    }
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(save->isEnabled());
+    TDbConnection orvellas = folder.Open(B::OrvellasDB);
+    EXPECT_TRUE(OrvellasTable::Has(orvellas, Example::WaterConfig));
+
+    // Reset after saving asks nothing.
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(OpenWindow<QDialog>("Form6"), nullptr);
+    EXPECT_TRUE(calculate->isEnabled());
+    EXPECT_EQ(Find<QLabel>(form, "LabelFluxUncollided")->text(), "0.00");
+
+    QSignalSpy closed(form, &TLumenarMainForm::Closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(folder.Text("Lumenar.log").contains("\r\nLog ended: "));
+    EXPECT_TRUE(folder.Text("Lumenar.ini").startsWith("[0,1,"));
+}
+
+TEST_F(LumenarForms, ShownAutomaticRunSavesAndClosesItself)
+{
+    {
+        TDbConnection orvellas = folder.Open(B::OrvellasDB);
+        TPhysicalSpectrum old;
+        old.ConfigId = Example::WaterConfig;
+        OrvellasTable::Replace(orvellas, old);
+    }
+    session = std::make_unique<TLumenarSession>(
+        folder.Path(), "/opt/suite/bin/Lumenar CN=2 ON=2 CALC=1 NMIN=0 NMAX=1", TEdition::English);
+    program = std::make_unique<TLumenarProgram>(*session, folder.File("Lumenar.ini"));
+    QSignalSpy done(program.get(), &TLumenarProgram::Finished);
+    ASSERT_TRUE(program->Start());
+    ASSERT_TRUE(WaitFor([&] { return done.count() > 0; }));
+    EXPECT_EQ(done[0][0].toInt(), 0);
+    EXPECT_TRUE(recorder.Messages().empty()); // the stored spectrum is replaced without a question
+    TDbConnection orvellas = folder.Open(B::OrvellasDB);
+    EXPECT_GT(OrvellasTable::Read(orvellas, Example::WaterConfig)->Func, 0.0);
+    EXPECT_TRUE(QFile::exists(folder.File("Lumenar.ini")));
+}
+
+TEST_F(LumenarForms, TerminateAsksAndStopsTheRun)
+{
+    Start("CN=2 NMIN=1000 NMAX=2000");
+    form->ClickCalculate();
+    recorder.Answer(mbNo);
+    form->ClickTerminate();
+    EXPECT_FALSE(session->Idle());
+    recorder.Answer(mbYes);
+    form->ClickTerminate();
+    ASSERT_EQ(recorder.Messages().size(), 2u);
+    EXPECT_EQ(recorder.Messages()[1].Caption, "Lumenar: Confirm");
+    EXPECT_EQ(recorder.Messages()[1].Text, "Do you want to terminate the calculation ?");
+    ASSERT_TRUE(WaitFor([&] { return session->Idle(); }));
+    EXPECT_EQ(form->statusBar()->currentMessage(), "Calculation terminated...");
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "Memo1")->toPlainText().endsWith("Calculation terminated."));
+    EXPECT_TRUE(Find<QPushButton>(form, "Button1")->isEnabled());
+}
+
+TEST_F(LumenarForms, WarningGuardsUnsavedResultsOnResetAndClose)
+{
+    Start("CN=2 NMIN=0 NMAX=1");
+    auto* save = Find<QPushButton>(form, "Button1");
+    form->ClickCalculate();
+    ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
+
+    form->ClickReset();
+    auto* warning = OpenWindow<QDialog>("Form6");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->windowTitle(), "Warning");
+    QTest::mouseClick(Find<QPushButton>(warning, "Button1"), Qt::LeftButton); // No
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(session->HasResults());
+
+    QSignalSpy closed(form, &TLumenarMainForm::Closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 0);
+    warning = OpenWindow<QDialog>("Form6");
+    ASSERT_NE(warning, nullptr);
+    QTest::mouseClick(Find<QPushButton>(warning, "Button2"), Qt::LeftButton); // Yes
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.count(), 1);
+    // Closing through the warning still ends both logs and keeps the placement.
+    EXPECT_TRUE(folder.Text("Lumenar.log").contains("\r\nLog ended: "));
+    EXPECT_TRUE(QFile::exists(folder.File("Lumenar.ini")));
+}
+
+TEST_F(LumenarForms, ChooserListsConfigurationsAndLoadsTheChosenOne)
+{
+    Start("");
+    EXPECT_EQ(Find<QLabel>(form, "LabelConfiguration")->text(), "No");
+    form->OpenChooser();
+    auto* chooser = OpenWindow<TConfigChooser>("Form3");
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), "Database Configs.mdb");
+    EXPECT_EQ(chooser->Grid()->rowCount() + 1, 20);
+    EXPECT_EQ(chooser->Grid()->item(1, 1)->text(), "Water cylinder 200 ml; on the detector; No collimator");
+    EXPECT_EQ(chooser->Grid()->item(0, 5)->text(), "No");
+    EXPECT_TRUE(chooser->LoadButton()->isEnabled());
+    chooser->Grid()->setCurrentCell(4, 0);
+    EXPECT_FALSE(chooser->LoadButton()->isEnabled());
+    chooser->Load();
+    EXPECT_FALSE(session->ConfigurationLoaded());
+
+    chooser->Grid()->setCurrentCell(1, 0);
+    QTest::mouseClick(chooser->LoadButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenWindow<TConfigChooser>("Form3"), nullptr);
+    EXPECT_EQ(session->Configuration()->ConfigId, Example::WaterConfig);
+    EXPECT_EQ(Find<QLabel>(form, "LabelObject")->text(), "Water cylinder 200 ml");
+    EXPECT_TRUE(Find<QPushButton>(form, "Button2")->isEnabled());
+}
+
+TEST_F(LumenarForms, BrowserDeletesTheChosenSpectrumByItsConfiguration)
+{
+    {
+        TDbConnection orvellas = folder.Open(B::OrvellasDB);
+        for (int id : {Example::PointConfig, Example::WaterConfig}) {
+            TPhysicalSpectrum s;
+            s.ConfigId = id;
+            OrvellasTable::Replace(orvellas, s);
+        }
+        TDbConnection appSpecs = folder.Open(B::AppSpecsDB);
+        appSpecs.Execute("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, 1)", {Example::PointConfig});
+    }
+    Start("");
+    form->OpenBrowser();
+    auto* browser = OpenWindow<TSpectraBrowser>("Form2");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Grid()->rowCount() + 1, 20);
+    EXPECT_EQ(browser->Grid()->item(0, 2)->text(), "Yes");
+    EXPECT_FALSE(browser->ClearButton()->isEnabled()); // an instrument spectrum was derived from it
+    browser->Grid()->setCurrentCell(1, 0);
+    ASSERT_TRUE(browser->ClearButton()->isEnabled());
+
+    recorder.Answer(mbNo);
+    browser->ClearRecord();
+    EXPECT_EQ(browser->Grid()->item(1, 0)->text(), "2");
+    recorder.Answer(mbYes);
+    browser->ClearRecord();
+    EXPECT_EQ(recorder.Messages().back().Text, "Do you want to delete physical spectrum ?");
+    EXPECT_EQ(recorder.Messages().back().Caption, "Lumenar: Confirm");
+    // The last row went: the selection stays on a row beyond the table.
+    EXPECT_EQ(browser->Grid()->item(1, 0), nullptr);
+    EXPECT_FALSE(browser->ClearButton()->isEnabled());
+    TDbConnection orvellas = folder.Open(B::OrvellasDB);
+    EXPECT_EQ(OrvellasTable::ConfigIds(orvellas), std::vector<int>{Example::PointConfig});
+    browser->close();
+}
+
+TEST_F(LumenarForms, ParametersKeepWholeHundredthsAndKeV)
+{
+    Start("");
+    orvella::CalculationParameters& p = session->Parameters();
+    form->OpenParameters();
+    auto* params = OpenWindow<TParametersForm>("Form7");
+    ASSERT_NE(params, nullptr);
+    EXPECT_FALSE(params->TransformBox()->isChecked());
+    EXPECT_FALSE(params->PEdit()->isEnabled());
+    EXPECT_TRUE(params->EnergyEdit()->isEnabled());
+    EXPECT_EQ(params->PEdit()->text(), "0.9");
+    EXPECT_EQ(params->EnergyEdit()->text(), "10");
+    // Ticking and unticking the box moves only the p edit.
+    params->TransformBox()->setChecked(true);
+    EXPECT_TRUE(params->PEdit()->isEnabled());
+    params->TransformBox()->setChecked(false);
+    EXPECT_FALSE(params->PEdit()->isEnabled());
+    EXPECT_TRUE(params->EnergyEdit()->isEnabled());
+
+    params->TransformBox()->setChecked(true);
+    params->PEdit()->setText("0.257");
+    params->EnergyEdit()->setText("12.9");
+    params->AcceptValues();
+    EXPECT_EQ(p.ExpTransform, 1);
+    EXPECT_DOUBLE_EQ(p.ExpTransformP, 0.25);
+    EXPECT_DOUBLE_EQ(p.EnergyThreshold, 0.012);
+
+    form->OpenParameters();
+    params = OpenWindow<TParametersForm>("Form7");
+    ASSERT_NE(params, nullptr);
+    params->PEdit()->setText("1.5"); // outside 0..1: the earlier value stays
+    params->EnergyEdit()->setText("0.5");
+    params->AcceptValues();
+    EXPECT_DOUBLE_EQ(p.ExpTransformP, 0.25);
+    EXPECT_DOUBLE_EQ(p.EnergyThreshold, 0.012);
+
+    p.ExpTransformP = 1.0;
+    p.EnergyThreshold = 0.001;
+    form->OpenParameters();
+    params = OpenWindow<TParametersForm>("Form7");
+    ASSERT_NE(params, nullptr);
+    params->PUp()->click();
+    EXPECT_EQ(params->PEdit()->text(), "1");
+    params->EnergyDown()->click();
+    EXPECT_EQ(params->EnergyEdit()->text(), "1");
+    params->EnergyUp()->click();
+    params->PDown()->click();
+    params->PEdit()->setText("0.29");
+    params->EnergyEdit()->setText("x");
+    QTest::mouseClick(params->findChild<QPushButton*>("Button2"), Qt::LeftButton); // Cancel
+    EXPECT_DOUBLE_EQ(p.ExpTransformP, 1.0);
+    EXPECT_DOUBLE_EQ(p.EnergyThreshold, 0.001);
+}
+
+TEST(LumenarHiddenRun, ProgressWindowStandsInForTheMainForm)
+{
+    TLumenarTestFolder folder;
+    TMessageRecorder recorder;
+    TLumenarSession session(folder.Path(), "/opt/suite/bin/Lumenar CN=2 VI=0 CALC=1 NMIN=0 NMAX=1",
+                            TEdition::English);
+    TLumenarProgram program(session, folder.File("Lumenar.ini"));
+    QSignalSpy finished(&program, &TLumenarProgram::Finished);
+    ASSERT_TRUE(program.Start());
+    EXPECT_EQ(program.MainForm(), nullptr);
+    ASSERT_NE(program.Progress(), nullptr);
+    EXPECT_TRUE(program.Progress()->isVisible());
+    EXPECT_EQ(program.Progress()->windowTitle(), "Physical spectrum calculation");
+    ASSERT_TRUE(WaitFor([&] { return finished.count() > 0; }));
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+    EXPECT_EQ(program.Progress()->Trials()->text(), "20000");
+    EXPECT_TRUE(recorder.Messages().empty());
+    TDbConnection orvellas = folder.Open(B::OrvellasDB);
+    EXPECT_TRUE(OrvellasTable::Has(orvellas, Example::WaterConfig));
+    EXPECT_FALSE(QFile::exists(folder.File("Lumenar.ini")));
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// The Lumenar program as the modelling program starts it: a copy of the executable in a program
+// folder of its own (links to copies of the example databases, the photon data and the Orvella
+// library beside it), run hidden; its exit status, its logs and the stored spectrum.
+
+#include "LumenarTestFolder.h"
+
+#include "ExampleDatabases.h"
+#include "OrvellasTable.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+class TProgramFolder : public TLumenarTestFolder
+{
+public:
+    TProgramFolder()
+    {
+        const QString bin = QStringLiteral(SUITE_BIN_DIR);
+        Ready = QFile::copy(bin + "/Lumenar", File("Lumenar")) &&
+                QFile::link(bin + "/libOrvella.so", File("libOrvella.so")) &&
+                QFile::link(bin + "/LIB", File("LIB"));
+    }
+
+    // Runs the program with the arguments; the exit status, or -1 when it did not end normally.
+    int Run(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(Path());
+        process.start(File("Lumenar"), arguments);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        Errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    bool Ready = false;
+    QString Errors;
+};
+
+TEST(LumenarProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
+{
+    struct
+    {
+        const char* Name;
+        QStringList Arguments;
+        int Status;
+        int Stored; // configuration whose spectrum is then stored, 0 for none
+        const char* Logged;
+    } cases[] = {
+        {"CalculatesAndSaves",
+         {"CN=1", "ON=1", "VI=0", "CALC=1", "NMIN=0", "NMAX=1"},
+         0,
+         Example::PointConfig,
+         "Calculation completed."},
+        {"NameWithBlanks",
+         {"CN=2", "CT=Water cylinder 200 ml; on the detector; No collimator", "VI=0", "NMIN=0", "NMAX=1"},
+         0,
+         Example::WaterConfig,
+         "Calculation completed."},
+        {"UnknownConfiguration", {"CN=99", "VI=0"}, 1, 0, "Lumenar: Attention: Configuration #99 not found."},
+        {"NoConfigurationNamed", {"VI=0"}, 1, 0, "Lumenar: Attention: A configuration must be identified."},
+        {"WrongName", {"CN=1", "CT=\"Water\"", "VI=0"}, 1, 0, "Configuration #1 \"Water\" not found."},
+    };
+    for (const auto& c : cases) {
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        EXPECT_EQ(folder.Run(c.Arguments), c.Status) << c.Name << ": " << folder.Errors.toStdString();
+        const QString log = folder.Text("Lumenar.log");
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.Logged))) << c.Name << ":\n" << log.toStdString();
+        EXPECT_TRUE(log.contains("\r\nLog ended: ")) << c.Name;
+        // A hidden run never shows the main form, so it never writes its placement.
+        EXPECT_FALSE(QFile::exists(folder.File("Lumenar.ini"))) << c.Name;
+        TDbConnection orvellas = folder.Open(B::OrvellasDB);
+        const std::vector<int> stored = OrvellasTable::ConfigIds(orvellas);
+        EXPECT_EQ(stored, c.Stored ? std::vector<int>{c.Stored} : std::vector<int>{}) << c.Name;
+    }
+}
+
+TEST(LumenarProgram, MissingDatabaseLinkEndsTheRun)
+{
+    TProgramFolder folder;
+    ASSERT_TRUE(folder.Ready);
+    ASSERT_TRUE(QFile::remove(folder.File("Materials.udl")));
+    EXPECT_EQ(folder.Run({"CN=1", "VI=0", "CALC=1"}), 1);
+    EXPECT_TRUE(folder.Errors.contains("Lumenar: Error: Database Materials.mdb not found"))
+        << folder.Errors.toStdString();
+    EXPECT_TRUE(folder.Text("Lumenar.log").contains("Database Materials.mdb not found"));
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// A program folder for tests: copies of the example databases with their links in a temporary
+// folder, so that saves and deletions never touch the build's own databases.
+
+#include "DbConnection.h"
+#include "SuiteSchema.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TLumenarTestFolder
+{
+public:
+    // bases: the links to write (all of Lumenar's by default); the databases are copied whole.
+    TLumenarTestFolder();
+    explicit TLumenarTestFolder(const std::vector<SuiteSchema::TSuiteBase>& bases);
+
+    QString Path() const { return FDir.path(); }
+    QString File(const QString& name) const { return FDir.filePath(name); }
+    QString DatabaseFile(SuiteSchema::TSuiteBase base) const;
+    // A connection to one of the copied databases, for preparing or checking rows.
+    TDbConnection Open(SuiteSchema::TSuiteBase base) const;
+    // The text of a file of the folder (logs are ANSI; the texts checked are ASCII).
+    QString Text(const QString& name) const;
+
+    static const std::vector<SuiteSchema::TSuiteBase>& LumenarBases();
+
+private:
+    QTemporaryDir FDir;
+};
