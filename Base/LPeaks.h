@@ -201,6 +201,8 @@ public:
     // Removes the zone; ZoneIdx becomes -1 when it held the removed zone's id; no zone left makes
     // the peak psInvalid.
     void DeleteZone(TZone* Zone);
+    // Forgets every zone without touching the state (the zones are being freed).
+    void ClearZones() { FZones.clear(); }
 
     // Uncertainties of position and widths from the relative area uncertainty.
     void SetErrors();

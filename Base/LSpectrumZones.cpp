@@ -1,5 +1,7 @@
 #include "LSpectrumZones.h"
 
+#include "LSpectrum.h"
+
 #include "BinaryStream.h"
 
 #include <algorithm>
@@ -62,8 +64,19 @@ void TZonesList::LoadFromStream(TStream& Stream)
         throw EZoneError("The stream holds fit zone records, which this build cannot read");
 }
 
+std::unique_ptr<TZone> TZone::Clone() const
+{
+    auto zone = std::make_unique<TZone>(FChBegin, FChEnd);
+    zone->FZoneId = FZoneId;
+    FPeaks.CopyTo(zone->FPeaks);
+    return zone;
+}
+
 void TZonesList::ClearAll()
 {
+    if (FSpectrum)
+        for (const auto& p : FSpectrum->Peaks())
+            p->ClearZones();
     while (!FZonesList.empty())
         FZonesList.pop_back();
 }

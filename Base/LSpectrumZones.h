@@ -41,6 +41,8 @@ public:
         if (FZoneId == -1)
             FZoneId = Value;
     }
+    // A copy with the same bounds, id and own peaks (copies of them).
+    virtual std::unique_ptr<TZone> Clone() const;
     // The zone's own peaks.
     TPeaksList& Peaks() { return FPeaks; }
     const TPeaksList& Peaks() const { return FPeaks; }
@@ -70,7 +72,7 @@ public:
     int IndexOfZone(const TZone* Zone) const;
     // Takes the zone; a zone without id gets one more than the largest id present (the first 1).
     TZone* AddZone(std::unique_ptr<TZone> Zone);
-    // Drops every zone from the spectrum's peaks and frees the zones.
+    // Drops every zone from the spectrum's peaks (their state kept) and frees the zones.
     void ClearAll();
 
     TFitType FitType() const { return FFitType; }

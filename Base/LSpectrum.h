@@ -1,0 +1,490 @@
+#pragma once
+// One measured or simulated gamma spectrum in memory: counts of up to MaxChannels channels with
+// their statistical weights, the measurement header, energy and width calibrations, peaks, fit
+// zones, the nuclide libraries of an activity calculation, the point of measurement and a private
+// copy of the analysis configuration.
+//
+// Channels: a channel index (0 .. Size - 1) addresses the counts; a channel number (1 .. Size) is
+// the index + 1 (GetDataByChannel, the channel integrals and the maximum/minimum searches).
+// Times in seconds, energies keV, distances cm, masses and volumes as the header gives them.
+//
+// Files of this unit:
+//   LSpectrum.cpp            creation, copying, counts, weights, integrals
+//   LSpectrumHeader.cpp      header read from a reader, setters with their change marks
+//   LSpectrumParameters.cpp  the two parameter-list views
+//   LSpectrumStreams.cpp     counts, header and mark-up streams, default name
+//   LSpectrumWriters.cpp     native, WSP, BSI and GreenStar files
+//   LSpectrumZones.*         fit zones and their list
+
+#include "CContainers.h"
+#include "LCalibrated.h"
+#include "LCommon.h"
+#include "LConfig.h"
+#include "LIParamList.h"
+#include "LISpectraReader.h"
+#include "LLibrary.h"
+#include "LLinesList.h"
+#include "LMeasurementPoint.h"
+#include "LPeaks.h"
+#include "LSpectrumZones.h"
+
+#include "DateTimeFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class TStream;
+
+class ESpectrumSaveError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ESpectrumCreateError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EInvalidConfigType : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Header items changed since the marks were cleared (member k = bit k of a 32-bit mask).
+enum TSpectrumChange : std::uint8_t
+{
+    scEnCalibr,
+    scFWCalibr,
+    scComment,
+    scDetector,
+    scDistance,
+    scGeometry,
+    scMaterial,
+    scParameter,
+    scAlpha,
+    scMesType,
+    scOperator,
+    scConfigName,
+    scPeakList,
+    scMass,
+    scVolume,
+    scConfig,
+    scSample,
+    scPrepBegin,
+    scPrepEnd,
+    scMeasStart,
+    scLiveTime,
+    scRealTime,
+    scContainer,
+    scCalcPlugins,
+    scChangeMaterials,
+    scNeedEffUpdate
+};
+
+class TSpectrumChanges
+{
+public:
+    constexpr TSpectrumChanges() = default;
+    constexpr TSpectrumChanges(std::initializer_list<TSpectrumChange> members)
+    {
+        for (TSpectrumChange m : members)
+            Include(m);
+    }
+    constexpr bool Contains(TSpectrumChange m) const { return (FBits >> m) & 1u; }
+    constexpr void Include(TSpectrumChange m) { FBits |= 1u << m; }
+    constexpr void Exclude(TSpectrumChange m) { FBits &= ~(1u << m); }
+    constexpr bool IsEmpty() const { return FBits == 0; }
+    constexpr std::uint32_t Bits() const { return FBits; }
+    constexpr bool operator==(const TSpectrumChanges&) const = default;
+
+private:
+    std::uint32_t FBits = 0;
+};
+
+enum TSampleType : std::uint8_t
+{
+    stRaw,
+    stProbe,
+    stSample
+};
+
+enum TWasteCategory : std::uint8_t
+{
+    wcNoWaste,
+    wcVeryLowWaste,
+    wcLowWaste,
+    wcMiddleWaste,
+    wcHighWaste
+};
+
+class TSpectrum
+{
+public:
+    // A spectrum of ASize channels from the counts (all 0 without counts) and an optional
+    // configuration. More than MaxChannels channels raise ESpectrumCreateError before anything
+    // is copied.
+    TSpectrum(const std::uint32_t* AData, int ASize, const TConfig* AConfig = nullptr);
+    // A spectrum from a reader that has read its file, with an optional configuration. fileName is
+    // the path the reader was given (the spectrum's FileName); a name written inside the file is
+    // never taken for it. No reader: ESpectraReaderError "Error reading spectrum!"; no channels:
+    // "Zero spectrum size!"; more than MaxChannels: an error naming the count.
+    static std::unique_ptr<TSpectrum> Load(const ISpectraReader* Reader, const TConfig* AConfig = nullptr,
+                                           const QString& fileName = QString());
+    // A copy with its mark-up; no source raises ESpectrumCreateError "Cannot create spectrum!".
+    static std::unique_ptr<TSpectrum> Copy(const TSpectrum* ASpectr, bool CopyMarkUp);
+    ~TSpectrum();
+    TSpectrum(const TSpectrum&) = delete;
+    TSpectrum& operator=(const TSpectrum&) = delete;
+
+    // Makes this spectrum a copy of another; peaks and zones only with CopyMarkUp.
+    void CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp);
+    // Counts and weights 0, zones and peaks removed, MaxCount 10 at channel 1.
+    void ClearData();
+    // Size channels from AData; more than MaxChannels raise ESpectrumCreateError, nothing changed.
+    void SetSpeData(const std::uint32_t* AData, int Size);
+
+    // ---- counts and weights
+    int Size() const { return FSize; }
+    std::uint32_t GetChannel(int Index) const;        // channel index; 0 outside the buffer
+    void SetChannel(int Index, std::uint32_t AValue); // EListError outside the buffer
+    std::uint32_t GetDataByChannel(int Index) const;  // channel number; 0 outside 1..Size
+    const TDWordArray& Data() const { return *FData; }
+    double GetWeights(int Index) const;
+    double GetSubData(int Index) const;
+    double GetSubWeights(int Index) const;
+    TPeak* GetPeak(int Index) const { return FPeaks->Peak(Index); }
+    double GetMaxCount(int ABeg, int AEnd, bool Recalc);
+    double GetMinCount(int ABeg, int AEnd, bool Recalc);
+    double MaxCount() const { return FMaxCount; }
+    double MinCount() const { return FMinCount; }
+    int MaxCountChannel() const { return FMaxCountChannel; }
+    int MinCountChannel() const { return FMinCountChannel; }
+    double GetIntegral() const;
+    std::uint32_t GetIntegral(int FromCh, int ToCh) const;
+    std::uint32_t GetIntegral(double FromEn, double ToEn) const;
+    double GetIntegralChannel() const;
+    double GetIntegralError(double FromEn, double ToEn) const;
+    double CPS() const;
+    bool IsEmpty() const;
+    void ReWeight();
+    // FWHM in channels at a channel position.
+    double GetFWN(double AValue) const;
+    double FullIntegral() const { return FFullIntegral; }
+    double FullIntegralChannel() const { return FFullIntegralChannel; }
+    int ChBegin() const { return FChBegin; }
+    int ChEnd() const { return FChEnd; }
+    void SetChBegin(int Value) { FChBegin = Value; }
+    void SetChEnd(int Value) { FChEnd = Value; }
+    const std::vector<double>& Deviations() const { return FDeviations; }
+
+    // ---- mark-up and calibrations
+    TPeaksList& Peaks() { return *FPeaks; }
+    const TPeaksList& Peaks() const { return *FPeaks; }
+    int PeakCount() const { return FPeaks->Count(); }
+    TZonesList& Zones() { return *FZones; }
+    const TZonesList& Zones() const { return *FZones; }
+    TClEnergy& EnCLbr() { return *FEnClbr; }
+    const TClEnergy& EnCLbr() const { return *FEnClbr; }
+    TClFw& FWClbr() { return *FFWClbr; }
+    const TClFw& FWClbr() const { return *FFWClbr; }
+    TCalibrationState CalibrationState() const { return FCalibrationState; }
+    void CheckCalibrations();
+    // The peak table text carried in the header.
+    QStringList& HeaderPeaks() { return FSpePeaks; }
+    const QStringList& HeaderPeaks() const { return FSpePeaks; }
+
+    // ---- configuration
+    TConfig& Config() { return *FConfig; }
+    const TConfig& Config() const { return *FConfig; }
+    // Takes a copy of the configuration with its bounds, calibrations and parameters; nothing for
+    // no configuration.
+    void SetConfig(const TConfig* AConfig);
+
+    // ---- parameter lists
+    std::shared_ptr<IParametersList> Parameters();
+    std::shared_ptr<IParametersList> CalcParameters();
+    void ClearParameters();
+    // Whether the header parameter list holds an entry of that name (without regard to case).
+    bool HasParameter(const QString& AName) const;
+    const QStringList& ParameterLines() const { return FSpeProp; }
+    const QStringList& CalcParameterLines() const { return FCalcProp; }
+
+    // ---- header
+    TSpectrumChanges Changes() const { return FChanges; }
+    void SetChanges(TSpectrumChanges Value) { FChanges = Value; }
+    void AddChange(TSpectrumChange Change) { FChanges.Include(Change); }
+    const QString& FileName() const { return FFileName; }
+    void ClearFileName() { FFileName.clear(); }
+    const QString& Name() const { return FName; }
+    void SetName(const QString& Value) { FName = Value; }
+    const QString& Shifr() const { return FShifr; }
+    void SetShifr(const QString& Value) { FShifr = Value; }
+    int Number() const { return FNumber; }
+    void SetNumber(int Value) { FNumber = Value; }
+    int InnerType() const { return FInnerType; }
+    void SetInnerType(int Value) { FInnerType = Value; }
+    TSpType SpType() const { return FSpType; }
+    TDateTime MesDateTime() const { return FMesDateTime; }
+    void SetMesDateTime(TDateTime Value) { Update(FMesDateTime, Value, scMeasStart); }
+    TDateTime PrepBegin() const { return FPrepBegin; }
+    void SetPrepBegin(TDateTime Value) { Update(FPrepBegin, Value, scPrepBegin); }
+    TDateTime PrepEnd() const { return FPrepEnd; }
+    void SetPrepEnd(TDateTime Value) { Update(FPrepEnd, Value, scPrepEnd); }
+    double LiveTime() const { return FLiveTime; }
+    void SetLiveTime(double Value) { Update(FLiveTime, Value, scLiveTime); }
+    double RealTime() const { return FRealTime; }
+    void SetRealTime(double Value) { Update(FRealTime, Value, scRealTime); }
+    double OriginalLiveTime() const { return FOriginalLiveTime; }
+    void SetOriginalLiveTime(double Value) { FOriginalLiveTime = Value; }
+    const QString& Geometry() const { return FGeometry; }
+    void SetGeometry(const QString& Value) { Update(FGeometry, Value, scGeometry); }
+    const QString& Detector() const { return FDetector; }
+    void SetDetector(const QString& Value) { Update(FDetector, Value, scDetector); }
+    const QString& Material() const { return FMaterial; }
+    void SetMaterial(const QString& Value) { Update(FMaterial, Value, scMaterial); }
+    const QString& ContainerName() const { return FContainerName; }
+    void SetContainerName(const QString& Value) { Update(FContainerName, Value, scContainer); }
+    const QString& SetContainer() const { return FSetContainer; }
+    void SetSetContainer(const QString& Value) { Update(FSetContainer, Value, scContainer); }
+    double Distance() const { return FDistance.Value; }
+    bool IsDistanceDefined() const { return FDistance.IsDefined; }
+    void SetDistance(double Value);
+    void UndefineDistance();
+    const QString& Weight() const { return FWeight; }
+    void SetWeight(const QString& Value) { FWeight = Value; }
+    void SetMassValue(double Value, double dValue, TSampleType SampleType);
+    void SetVolumeValue(double Value, double dValue, TSampleType SampleType);
+    double GetMassValue(TSampleType SampleType) const;
+    double GetVolumeValue(TSampleType SampleType) const;
+    double RawMass() const { return FRawMass; }
+    double dRawMass() const { return FdRawMass; }
+    double ProbeMass() const { return FProbeMass; }
+    double dProbeMass() const { return FdProbeMass; }
+    double SampleMass() const { return FSampleMass; }
+    double dSampleMass() const { return FdSampleMass; }
+    double RawVolume() const { return FRawVolume; }
+    double dRawVolume() const { return FdRawVolume; }
+    double ProbeVolume() const { return FProbeVolume; }
+    double dProbeVolume() const { return FdProbeVolume; }
+    double SampleVolume() const { return FSampleVolume; }
+    double dSampleVolume() const { return FdSampleVolume; }
+    const QString& Comment() const { return FComment; }
+    void SetComment(const QString& Value) { Update(FComment, Value, scComment); }
+    const QString& Operator() const { return FOperator; }
+    void SetOperator(const QString& Value) { Update(FOperator, Value, scOperator); }
+    const QString& Alpha() const { return FAlpha; }
+    void SetAlpha(const QString& Value) { Update(FAlpha, Value, scAlpha); }
+    const QString& MesType() const { return FMesType; }
+    void SetMesType(const QString& Value) { Update(FMesType, Value, scMesType); }
+    const QString& ConfigName() const { return FConfigName; }
+    void SetConfigName(const QString& Value) { Update(FConfigName, Value, scConfigName); }
+    const QString& EnergyCalibrationFile() const { return FEnergyCalibrationFile; }
+    void SetEnergyCalibrationFile(const QString& Value) { FEnergyCalibrationFile = Value; }
+    const QString& FWHMCalibrationFile() const { return FFWHMCalibrationFile; }
+    void SetFWHMCalibrationFile(const QString& Value) { FFWHMCalibrationFile = Value; }
+    double DoseRate() const { return FDoseRate; }
+    double dDoseRate() const { return FdDoseRate; }
+    void SetDoseRate(double Value, double dValue)
+    {
+        FDoseRate = Value;
+        FdDoseRate = dValue;
+    }
+    double NeutronFlux() const { return FNeutronFlux; }
+    void SetNeutronFlux(double Value) { FNeutronFlux = Value; }
+    double Latitude() const { return FLatitude; }
+    double Longitude() const { return FLongitude; }
+    void SetLatitude(double Value) { FLatitude = Value; }
+    void SetLongitude(double Value) { FLongitude = Value; }
+    int Amplification() const { return FAmplification; }
+    void SetAmplification(int Value) { FAmplification = Value; }
+    TMeasurementPoint& POM() { return *FPOM; }
+    const TMeasurementPoint& POM() const { return *FPOM; }
+    TContainer& Container() { return *FContainer; }
+    const TContainer& Container() const { return *FContainer; }
+    TLinesList& EffCenterList() { return FEffCenterList; }
+    TLinesList& ExtSectLines() { return FExtSectLines; }
+    TLibrary& CurrentLibrary() { return *FCurrentLibrary; }
+    TLibrary& CalcLibrary() { return *FCalcLibrary; }
+    TLibrary& ResultLibrary() { return *FResultLibrary; }
+    bool NeedMue() const { return FNeedMue; }
+    void SetNeedMue(bool Value) { FNeedMue = Value; }
+    bool IterateCalculation() const { return FIterateCalculation; }
+    bool HandlersEnabled() const { return FHandlersEnabled; }
+    void SetHandlersEnabled(bool Value) { FHandlersEnabled = Value; }
+    TBackgroundSubtractType BackgrSubType() const { return FBackgrSubType; }
+    bool ChannelsSubtracted() const { return FBackgrSubType == bstCounts; }
+    bool PeaksSubtracted() const { return FBackgrSubType == bstPeaks; }
+    bool UseIntensityRatio() const { return FUseIntensityRatio; }
+    void SetUseIntensityRatio(bool Value) { FUseIntensityRatio = Value; }
+    const QString& AprioriActivitiesFile() const { return FAprioriActivitiesFile; }
+    void SetAprioriActivitiesFile(const QString& Value) { FAprioriActivitiesFile = Value; }
+
+    // ---- streams (LSpectrumStreams.cpp)
+    void SaveDataToStream(TStream& Stream) const;
+    // DataSize bytes of counts from the stream's position; more than the counts buffer holds, or a
+    // negative size, is refused before anything is read.
+    void LoadDataFromStream(TStream& Stream, std::int64_t DataSize);
+    void LoadDataFromStream(TStream& Stream);
+    // Re-reads header and calibrations from a reader; nothing without a reader.
+    void LoadHeader(const ISpectraReader* Reader);
+    void SaveMarkupToStream(TStream& Stream) const;
+    void LoadMarkupFromStream(TStream& Stream);
+    void ClearMarkup();
+    QString GetDefaultName(bool UseGeometryAndDistance) const;
+
+    // ---- files (LSpectrumWriters.cpp)
+    // Writes the spectrum in a format; AName may be empty (FileName is then used). Every file is
+    // written to a temporary and renamed over the target, so a failed write leaves the old file.
+    // An unsupported type raises ESpectrumSaveError "Not implemented!". Changes are cleared only
+    // after a successful write.
+    void Save(const QString& AName, TSpType sptype);
+    // The native header (UTF-16 when Unicode, else the ANSI code page) at the stream's position.
+    void SaveHeaderToStream(TStream& Stream, bool Unicode) const;
+    // The native header text.
+    QString HeaderText() const;
+
+private:
+    friend class TSpectrumParameters;
+    friend class TCalcPluginParameters;
+
+    TSpectrum();
+    void AllocateBuffers();
+    void CreateOwnedObjects();
+    void ReadSpectrumHeader(const ISpectraReader& Reader);
+    void MergeConfigParameters();
+    void ApplyConfigCalibrations(bool FromLoad);
+    void ScanMaxMin();
+    template <typename T> void Update(T& Field, const T& Value, TSpectrumChange Change)
+    {
+        if (Field != Value) {
+            Field = Value;
+            FChanges.Include(Change);
+        }
+    }
+
+    void SaveNative(const QString& FileName, bool Unicode) const;
+    void SaveWSP(const QString& FileName) const;
+    void SaveBSI(const QString& FileName) const;
+    void SaveGreen(const QString& FileName) const;
+
+    std::unique_ptr<TDWordArray> FData;
+    std::unique_ptr<TData> FWeights;
+    int FSize = 0;
+    double FMaxCount = 0;
+    double FMinCount = 0;
+    int FMaxCountChannel = 0;
+    int FMinCountChannel = 0;
+    std::unique_ptr<TPeaksList> FPeaks;
+    std::unique_ptr<TPeaksList> FSubPeaks;
+    std::unique_ptr<TData> FSubData;
+    std::unique_ptr<TData> FSubWeights;
+    TSpectrumChanges FChanges;
+    QString FFileName;
+    QString FName;
+    QString FShifr;
+    int FNumber = 0;
+    int FInnerType = 0;
+    TDateTime FMesDateTime = 0;
+    TDateTime FPrepBegin = 0;
+    TDateTime FPrepEnd = 0;
+    double FLiveTime = 0;
+    double FRealTime = 0;
+    double FOriginalLiveTime = 0;
+    QString FGeometry;
+    std::unique_ptr<TContainer> FContainer;
+    TLinesList FEffCenterList;
+    QString FContainerName;
+    QString FSetContainer;
+    QString FDetector;
+    QString FMaterial;
+    TDefinedValue FDistance;
+    QString FWeight;
+    double FRawVolume = 0, FdRawVolume = 0, FProbeVolume = 0, FdProbeVolume = 0, FSampleVolume = 0,
+           FdSampleVolume = 0;
+    double FRawMass = 0, FdRawMass = 0, FProbeMass = 0, FdProbeMass = 0, FSampleMass = 0, FdSampleMass = 0;
+    QString FComment;
+    QString FOperator;
+    QString FAlpha;
+    QStringList FSpeProp;
+    QStringList FCalcProp;
+    QStringList FSpePeaks;
+    std::unique_ptr<TClFw> FFWClbr;
+    std::unique_ptr<TClEnergy> FEnClbr;
+    TSpType FSpType = stUnknown;
+    int FChBegin = 0;
+    int FChEnd = 0;
+    std::unique_ptr<TConfig> FConfig;
+    std::unique_ptr<TZonesList> FZones;
+    std::unique_ptr<TLibrary> FCurrentLibrary;
+    std::unique_ptr<TLibrary> FCalcLibrary;
+    std::unique_ptr<TLibrary> FResultLibrary;
+    QString FMesType;
+    QString FConfigName;
+    bool FNeedMue = true;
+    TBackgroundSubtractType FBackgrSubType = bstNone;
+    bool FUseIntensityRatio = false;
+    QString FEnergyCalibrationFile;
+    QString FFWHMCalibrationFile;
+    TLinesList FExtSectLines;
+    QString FAprioriActivitiesFile;
+    bool FIterateCalculation = true;
+    double FFullIntegral = 0;
+    double FFullIntegralChannel = 0;
+    bool FHandlersEnabled = true;
+    double FDoseRate = 0, FdDoseRate = 0, FNeutronFlux = 0, FLatitude = 0, FLongitude = 0;
+    int FAmplification = 0;
+    std::unique_ptr<TMeasurementPoint> FPOM;
+    std::vector<double> FDeviations;
+    TCalibrationState FCalibrationState = clsEmpty;
+};
+
+// The views of the spectrum's two parameter lists (Parameters, CalcParameters). A view holds no
+// data: every operation works on the spectrum's list at once and marks the change.
+class TSpectrumParameters : public IParametersList
+{
+public:
+    explicit TSpectrumParameters(TSpectrum* Spectrum) : FSpectrum(Spectrum) {}
+    QString GetCaption() const override;
+    int GetCount() const override;
+    QString GetValue(const QString& Name) const override;
+    void SetValue(const QString& Name, const QString& Value) override;
+    QString GetValueFromIndex(int Index) const override;
+    void SetValueFromIndex(int Index, const QString& Value) override;
+    QString GetName(int Index) const override;
+    void Add(const QString& Name, const QString& Value) override;
+    void Delete(const QString& Name) override;
+    bool Exists(const QString& Name) const override;
+    void Assign(const IParametersList* Source) override;
+    void Clear() override;
+
+protected:
+    virtual QStringList& List() const { return FSpectrum->FSpeProp; }
+    // Marks a change of the entry Name (the name before the change).
+    virtual void Changed(const QString& Name, bool Deleted) const;
+    virtual bool SameValue(const QString& A, const QString& B) const { return A == B; }
+
+    TSpectrum* FSpectrum;
+};
+
+class TCalcPluginParameters final : public TSpectrumParameters
+{
+public:
+    using TSpectrumParameters::TSpectrumParameters;
+    QString GetCaption() const override;
+
+protected:
+    QStringList& List() const override { return FSpectrum->FCalcProp; }
+    void Changed(const QString& Name, bool Deleted) const override;
+    bool SameValue(const QString& A, const QString& B) const override
+    {
+        return A.compare(B, Qt::CaseInsensitive) == 0;
+    }
+};

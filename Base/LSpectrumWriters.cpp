@@ -1,0 +1,352 @@
+// Spectrum files: the native text format (.spex UTF-16 with a byte-order mark, .spe ANSI), WSP and
+// BSI text and the GreenStar binary form. Every file is composed in memory and saved through
+// QSaveFile, so a failed write leaves the previous file as it was. Number and date formats are
+// local settings: no writer changes any process-wide format.
+
+#include "LSpectrum.h"
+
+#include "LConfig.h"
+
+#include "BinaryStream.h"
+#include "DateTimeFormat.h"
+#include "NumberFormat.h"
+#include "TextCodec.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+TFormatSettings DotSettings()
+{
+    return TFormatSettings().WithDecimalSeparator(u'.');
+}
+
+QString Mask(QStringView mask, double value)
+{
+    return FormatFloat(mask, value, DotSettings());
+}
+QString General7(double value)
+{
+    return FloatToStrF(value, TFloatFormat::ffGeneral, 7, 0, DotSettings());
+}
+QString NativeDate(TDateTime value)
+{
+    return FormatDateTime(u"dd-mm-yy hh:nn:ss.z", value, DotSettings());
+}
+
+void WriteAtomically(const QString& fileName, const QByteArray& bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ESpectrumSaveError(QStringLiteral("Error writing spectrum file %1: %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+}
+
+QByteArray CountsBytes(const TDWordArray& data, int size)
+{
+    TMemoryStream s;
+    for (int i = 0; i < size; ++i)
+        s.WriteUInt32(data[i]);
+    return QByteArray(reinterpret_cast<const char*>(s.Data().data()),
+                      static_cast<qsizetype>(s.Data().size()));
+}
+
+// The GreenStar header: 1657 bytes, zero but for the fields below (offsets in bytes).
+namespace green {
+constexpr int kHeaderSize = 1657;
+constexpr int kSize = 0;
+constexpr int kCommentParts[] = {2, 67, 132, 197}; // short strings: a length byte and 64 characters
+constexpr int kCommentPartLength = 64;
+constexpr int kPrepDate = 262;        // year, month, day as 16-bit integers
+constexpr int kMeasDate = 274;        // year, month, day
+constexpr int kMeasTime = 280;        // hour, minute, second
+constexpr int kSampleMassGrams = 286; // float: sample mass x 1000
+constexpr int kSampleVolume = 290;
+constexpr int kOneFloat1 = 294;
+constexpr int kOneBytes = 298; // three bytes 1
+constexpr int kLiveTime = 301; // int32, rounded
+constexpr int kRealTime = 305;
+constexpr int kLiveTicks = 309; // int32: time x 2.2606, rounded
+constexpr int kRealTicks = 313;
+constexpr int kOneFloats2 = 317; // two floats 1.0
+constexpr int kOneByte = 329;
+constexpr int kDistance = 342;
+constexpr int kOneShort = 346;
+constexpr int kOneFloats3 = 348; // two floats 1.0
+constexpr int kKeVChannel1 = 356;
+constexpr int kOffset1 = 360;
+constexpr int kDetector = 410; // zero-terminated
+constexpr int kDetectorEnd = 512;
+constexpr int kOneByte2 = 512;
+constexpr int kKeVChannel2 = 513;
+constexpr int kOffset2 = 517;
+constexpr int kLiveTimeDouble = 521;
+constexpr int kRealTimeDouble = 529;
+constexpr double kTicksPerSecond = 2.2606;
+
+template <typename T> void Put(QByteArray& h, int offset, T value)
+{
+    std::memcpy(h.data() + offset, &value, sizeof value);
+}
+void PutDate(QByteArray& h, int offset, TDateTime value)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(value, y, m, d);
+    Put<std::int16_t>(h, offset, static_cast<std::int16_t>(y));
+    Put<std::int16_t>(h, offset + 2, static_cast<std::int16_t>(m));
+    Put<std::int16_t>(h, offset + 4, static_cast<std::int16_t>(d));
+}
+std::int32_t Rounded(double value)
+{
+    const double r = std::nearbyint(value);
+    if (!(std::fabs(r) <= 2147483647.0))
+        throw ESpectrumSaveError(
+            QStringLiteral("Time %1 does not fit the GreenStar header").arg(value).toStdString());
+    return static_cast<std::int32_t>(r);
+}
+} // namespace green
+
+} // namespace
+
+QString TSpectrum::HeaderText() const
+{
+    QString t;
+    const auto line = [&](const QString& key, const QString& value) { t += key + value + CRLF; };
+    line(QStringLiteral("SHIFR="), FShifr);
+    line(QStringLiteral("NOMER="), QString::number(FNumber));
+    if (!FMesType.isEmpty())
+        line(QStringLiteral("TYPE="), FMesType);
+    line(QStringLiteral("CONFIGNAME="),
+         FConfig && !FConfig->Name().isEmpty() ? FConfig->Name() : FConfigName);
+    line(QStringLiteral("MEASBEGIN="), NativeDate(FMesDateTime));
+    line(QStringLiteral("PREPBEGIN="), NativeDate(FPrepBegin));
+    line(QStringLiteral("PREPEND="), NativeDate(FPrepEnd));
+    line(QStringLiteral("TLIVE="), Mask(u"######00.00", FOriginalLiveTime));
+    line(QStringLiteral("TREAL="), Mask(u"######00.00", FRealTime));
+    line(QStringLiteral("OPERATOR="), FOperator);
+    line(QStringLiteral("GEOMETRY="), FGeometry);
+    line(QStringLiteral("DETECTOR="), FDetector);
+    line(QStringLiteral("SETTYPE="), FSetContainer);
+    line(QStringLiteral("CONTTYPE="), FContainerName);
+    line(QStringLiteral("MATERIAL="), FMaterial);
+    line(QStringLiteral("DISTANCE="), FDistance.IsDefined ? Mask(u"######0.0", FDistance.Value) : QString());
+    line(QStringLiteral("AMPLIFICATION="), Mask(u"######0.0", FAmplification));
+    const auto pair = [&](const char* key, double v, double d) {
+        line(QLatin1String(key), Mask(u"######0.0####", v) + u';' + Mask(u"######0.0####", d));
+    };
+    pair("RAWMASS=", FRawMass, FdRawMass);
+    pair("PROBEMASS=", FProbeMass, FdProbeMass);
+    pair("SAMPLEMASS=", FSampleMass, FdSampleMass);
+    pair("RAWVOLUME=", FRawVolume, FdRawVolume);
+    pair("PROBEVOLUME=", FProbeVolume, FdProbeVolume);
+    pair("SAMPLEVOLUME=", FSampleVolume, FdSampleVolume);
+    t += FEnClbr->WriteToSpectrum(stSpe);
+    t += FFWClbr->WriteToSpectrum(stSpe);
+    line(QStringLiteral("POINTOFMEASUREMENT="), FPOM->SaveToString());
+    if (!FFWHMCalibrationFile.isEmpty())
+        line(QStringLiteral("FWHMCALIBRATIONFILE="), FFWHMCalibrationFile);
+    if (!FEnergyCalibrationFile.isEmpty())
+        line(QStringLiteral("ENERGYCALIBRATIONFILE="), FEnergyCalibrationFile);
+    if (!FAlpha.isEmpty())
+        line(QStringLiteral("ALPHA="), FAlpha);
+    line(QStringLiteral("CPS="), General7(CPS()));
+    if (FDoseRate != 0) {
+        line(QStringLiteral("DOSERATE="), General7(FDoseRate));
+        line(QStringLiteral("DDOSERATE="), General7(FdDoseRate));
+    }
+    if (FNeutronFlux != 0)
+        line(QStringLiteral("NEUTRONFLUX="), General7(FNeutronFlux));
+    if (FLatitude != 0)
+        line(QStringLiteral("LATITUDE="), Mask(u"######0.0####", FLatitude));
+    if (FLongitude != 0)
+        line(QStringLiteral("LONGITUDE="), Mask(u"######0.0####", FLongitude));
+    line(QStringLiteral("COMMENT="), FComment);
+    for (const QString& p : FSpeProp)
+        line(QStringLiteral("ADD_"), p);
+    for (const QString& p : FCalcProp)
+        if (!p.startsWith(u'_'))
+            line(QStringLiteral("CALC_"), p);
+    if (FPeaks->Count() > 0) {
+        line(QStringLiteral("PEAKS="), QString::number(FPeaks->ValidCount()));
+        t += FPeaks->AsString(1, false) + CRLF;
+    }
+    return t;
+}
+
+void TSpectrum::SaveHeaderToStream(TStream& Stream, bool Unicode) const
+{
+    const QString text = HeaderText();
+    const QByteArray bytes = Unicode ? EncodeUtf16LE(text) : TTextCodec::DefaultAnsi().Encode(text);
+    Stream.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TSpectrum::Save(const QString& AName, TSpType sptype)
+{
+    const bool native = sptype == stSPEX || sptype == stSpe;
+    if (!native && sptype != stWSP && sptype != stBSI && sptype != stGreen)
+        throw ESpectrumSaveError("Not implemented!");
+    QString fileName = AName;
+    if (fileName.isEmpty()) {
+        if (FFileName.isEmpty())
+            throw ESpectrumSaveError("Spectrum file name empty!");
+        fileName = FFileName;
+        if (native) {
+            const QString ext = sptype == stSPEX ? QStringLiteral("spex") : QStringLiteral("spe");
+            const QFileInfo info(fileName);
+            if (info.suffix() != ext)
+                fileName = (info.suffix().isEmpty() && !fileName.endsWith(u'.')
+                                ? fileName
+                                : fileName.left(fileName.size() - info.suffix().size() - 1)) +
+                           u'.' + ext;
+        }
+    }
+    switch (sptype) {
+    case stSPEX:
+    case stSpe:
+        SaveNative(fileName, sptype == stSPEX);
+        FFileName = fileName;
+        break;
+    case stWSP:
+        SaveWSP(fileName);
+        break;
+    case stBSI:
+        SaveBSI(fileName);
+        break;
+    default:
+        SaveGreen(fileName);
+        break;
+    }
+    FChanges = {};
+}
+
+void TSpectrum::SaveNative(const QString& FileName, bool Unicode) const
+{
+    QByteArray bytes;
+    if (Unicode) {
+        bytes += QByteArray("\xFF\xFE", 2);
+        bytes += EncodeUtf16LE(HeaderText() + QStringLiteral("SPECTR="));
+    } else {
+        bytes += TTextCodec::DefaultAnsi().Encode(HeaderText() + QStringLiteral("SPECTR="));
+    }
+    bytes += CountsBytes(*FData, FSize);
+    WriteAtomically(FileName, bytes);
+}
+
+void TSpectrum::SaveWSP(const QString& FileName) const
+{
+    TFormatSettings fs = DotSettings();
+    fs.DateSeparator = u'/';
+    fs.ShortDateFormat = QStringLiteral("mm/dd/yyyy");
+    fs.ShortTimeFormat = QStringLiteral("hh:nn:ss");
+    fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    QString t;
+    const auto line = [&](const QString& s) { t += s + CRLF; };
+    line(QStringLiteral("$DATE_MEA:"));
+    line(DateTimeToStr(FMesDateTime, fs));
+    line(QStringLiteral("$MEAS_TIM:"));
+    line(QString::asprintf("%7.0f %7.0f", FLiveTime, FRealTime));
+    line(QStringLiteral("$DATA:"));
+    line(QStringLiteral("0 ") + QString::number(FSize));
+    for (int i = 0; i <= FSize; ++i)
+        line(QString::number(i < FSize ? (*FData)[i] : 0u));
+    const auto energyLines = [&](const char* caption) {
+        line(QLatin1String(caption));
+        line(QStringLiteral("  3"));
+        const auto point = [&](const QString& prefix, int n) {
+            line(prefix + FloatToStr(ChannelToEnergy(FEnClbr.get(), n), fs));
+        };
+        point(QStringLiteral(" 10 "), 10);
+        point(QString::number(FSize / 2) + u' ', FSize / 2);
+        point(QString::number(FSize - 10) + u' ', FSize - 10);
+    };
+    energyLines("$ENER_DATA:");
+    energyLines("$ENER_DATA_X:");
+    WriteAtomically(FileName, TTextCodec::DefaultAnsi().Encode(t));
+}
+
+void TSpectrum::SaveBSI(const QString& FileName) const
+{
+    // Day-month-year with a two-digit year, for this file only.
+    TFormatSettings fs = DotSettings();
+    fs.DateSeparator = u'-';
+    fs.ShortDateFormat = QStringLiteral("dd-mm-yy");
+    QStringList lines;
+    lines << QStringLiteral("_Sample =") + FShifr << QStringLiteral("_Operator = ")
+          << QStringLiteral("_Measured = ") + DateToStr(FMesDateTime, fs) + TimeToStr(FMesDateTime, fs);
+    for (const char* fixed : {"_Anode = Cu", "_TakeOff = 6", "_Incidence = 135", "_Window = 400",
+                              "_Serial = 10000", "_RunTime = 0"})
+        lines << QLatin1String(fixed);
+    lines << QStringLiteral("_RunDate = ") + FloatToStr(FMesDateTime, fs) << QStringLiteral("_BeginRange = 1")
+          << QStringLiteral("_StepCount = ") + QString::number(FSize);
+    for (const char* fixed :
+         {"_Type = 8", "_StepTime = 259", "_StepSize = 0.001", "_StartAt = 0.001", "_Channel = 1",
+          "_Detection = Si", "_DetParam1 = -32768", "_DetParam2 = -32768", "_Dtime1 = 0", "_Dtime2 = 0",
+          "_Soller = EDX1", "_Mask = EDX 4 mm", "_Filter = None", "_TakeOff = 90", "_KV = 40", "_MA = 40",
+          "_Temperature = 25", "_Pressure = 1000", "_X-Counts"})
+        lines << QLatin1String(fixed);
+    for (int i = 0; i < FSize; ++i)
+        lines << QString::asprintf("%-6.3f  %-d", (i + 1) / 1000.0, static_cast<int>((*FData)[i]));
+    lines << QStringLiteral("_EndFile = 1");
+    WriteAtomically(FileName, TTextCodec::DefaultAnsi().Encode(lines.join(CRLF)));
+}
+
+void TSpectrum::SaveGreen(const QString& FileName) const
+{
+    using namespace green;
+    QByteArray h(kHeaderSize, '\0');
+    const TTextCodec ansi = TTextCodec::DefaultAnsi();
+    Put<std::int16_t>(h, kSize, static_cast<std::int16_t>(FSize));
+    for (int part = 0; part < 4; ++part) {
+        const QString piece = FComment.mid(part * kCommentPartLength, kCommentPartLength);
+        if (piece.isEmpty())
+            break;
+        const QByteArray bytes = ansi.Encode(piece);
+        h[kCommentParts[part]] = static_cast<char>(bytes.size());
+        std::memcpy(h.data() + kCommentParts[part] + 1, bytes.constData(),
+                    static_cast<std::size_t>(bytes.size()));
+    }
+    PutDate(h, kPrepDate, FPrepBegin);
+    PutDate(h, kMeasDate, FMesDateTime);
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(FMesDateTime, hour, minute, second, msec);
+    Put<std::int16_t>(h, kMeasTime, static_cast<std::int16_t>(hour));
+    Put<std::int16_t>(h, kMeasTime + 2, static_cast<std::int16_t>(minute));
+    Put<std::int16_t>(h, kMeasTime + 4, static_cast<std::int16_t>(second));
+    Put<float>(h, kSampleMassGrams, static_cast<float>(FSampleMass * 1000));
+    Put<float>(h, kSampleVolume, static_cast<float>(FSampleVolume));
+    Put<float>(h, kOneFloat1, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        h[kOneBytes + i] = 1;
+    Put<std::int32_t>(h, kLiveTime, Rounded(FLiveTime));
+    Put<std::int32_t>(h, kRealTime, Rounded(FRealTime));
+    Put<std::int32_t>(h, kLiveTicks, Rounded(FLiveTime * kTicksPerSecond));
+    Put<std::int32_t>(h, kRealTicks, Rounded(FRealTime * kTicksPerSecond));
+    Put<float>(h, kOneFloats2, 1.0f);
+    Put<float>(h, kOneFloats2 + 4, 1.0f);
+    h[kOneByte] = 1;
+    Put<float>(h, kDistance, static_cast<float>(FDistance.Value));
+    Put<std::int16_t>(h, kOneShort, 1);
+    Put<float>(h, kOneFloats3, 1.0f);
+    Put<float>(h, kOneFloats3 + 4, 1.0f);
+    const bool classic = FEnClbr->Version() == 1;
+    const float keVChannel = classic ? static_cast<float>(FEnClbr->keVChannel()) : 0.0f;
+    const float offset = classic ? static_cast<float>(FEnClbr->ClEnRec().LowCoeff[0]) : 0.0f;
+    Put<float>(h, kKeVChannel1, keVChannel);
+    Put<float>(h, kOffset1, offset);
+    // The detector name ends with a zero byte inside its field.
+    const QByteArray detector = ansi.Encode(FDetector).left(kDetectorEnd - kDetector - 1);
+    std::memcpy(h.data() + kDetector, detector.constData(), static_cast<std::size_t>(detector.size()));
+    h[kOneByte2] = 1;
+    Put<float>(h, kKeVChannel2, keVChannel);
+    Put<float>(h, kOffset2, offset);
+    Put<double>(h, kLiveTimeDouble, FLiveTime);
+    Put<double>(h, kRealTimeDouble, FRealTime);
+    WriteAtomically(FileName, h + CountsBytes(*FData, FSize));
+}
