@@ -1,0 +1,135 @@
+#include "LCheckSpectrum.h"
+
+#include "BinaryStream.h"
+#include "LReaderSupport.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+// Offsets of the binary signatures, bytes from the start of the file.
+constexpr std::size_t ChnVersionOffset = 0;  // ORTEC: int16 1 in an ".spc"
+constexpr std::size_t ChnKindOffset = 2;     // ORTEC: uint16 1, 3, 5 or 7
+constexpr std::size_t AspectSizeOffset = 70; // Aspect: uint16 channel count
+
+// The extension from the last "." on, dot included, ASCII letters in lower case.
+QString LowerExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    QString ext = fileName.mid(dot);
+    for (QChar& c : ext)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() - u'A' + u'a');
+    return ext;
+}
+
+std::uint16_t UInt16At(std::span<const std::byte> b, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned>(b[offset]) | static_cast<unsigned>(b[offset + 1])
+                                                                             << 8);
+}
+
+// Both markers occur and the first occurrence of `first` comes before the first of `second`.
+bool Ordered(std::string_view text, std::string_view first, std::string_view second)
+{
+    const std::size_t a = text.find(first);
+    const std::size_t b = text.find(second);
+    return a != std::string_view::npos && b != std::string_view::npos && a < b;
+}
+
+bool IsChn(const QString& ext, std::span<const std::byte> b)
+{
+    if (ext == u".chn")
+        return true;
+    if (ext != u".spc" || b.size() < ChnKindOffset + 2)
+        return false;
+    const auto version = static_cast<std::int16_t>(UInt16At(b, ChnVersionOffset));
+    const std::uint16_t kind = UInt16At(b, ChnKindOffset);
+    return version == 1 && (kind == 1 || kind == 3 || kind == 5 || kind == 7);
+}
+
+bool IsAspect(const QString& ext, std::span<const std::byte> b)
+{
+    if (ext != u".spc" || b.size() < AspectSizeOffset + 2)
+        return false;
+    const std::uint16_t n = UInt16At(b, AspectSizeOffset);
+    return n == 1024 || n == 2048 || n == 4096 || n == 8192 || n == 16384;
+}
+
+TSpType CheckEightBit(const QString& ext, std::span<const std::byte> b)
+{
+    const std::string_view text = TextBeforeZero(b);
+    const auto contains = [&](std::string_view marker) {
+        return text.find(marker) != std::string_view::npos;
+    };
+    if (ext == u".mca")
+        return stXIA;
+    if (ext == u".cnf")
+        return stCNF;
+    if (ext == u".spc" && AsChars(b).starts_with("SF9"))
+        return stAmp;
+    if (IsChn(ext, b))
+        return stCHN;
+    if (ext == u".sps")
+        return stGreen;
+    if (ext == u".spm")
+        return stSPM;
+    if (contains("SPECTR="))
+        return stSpe;
+    if (contains("$DATA:"))
+        return stWSP;
+    if (Ordered(text, "BEGIN IMS2.0", "STOP"))
+        return stIMS;
+    if (ext == u".iaea")
+        return stIAEA;
+    if (IsAspect(ext, b))
+        return stSPC;
+    if (contains("SPECTRTXT="))
+        return stTXT;
+    if (contains("CTime="))
+        return stTriCarb;
+    if (ext == u".ats")
+        return stATS;
+    if (contains("SpectrumText :"))
+        return stInterceptor;
+    if (Ordered(text, "<N42InstrumentData", "</N42InstrumentData>"))
+        return stN42;
+    if (Ordered(text, "<RadInstrumentData", "</RadInstrumentData>"))
+        return stN42v2;
+    if (contains("Energy"))
+        return stASCI;
+    return stUnknown;
+}
+
+} // namespace
+
+TSpType CheckSpectrumType(const QString& FileName, std::span<const std::byte> Bytes)
+{
+    if (Bytes.size() < 2)
+        throw ReaderError(FileName,
+                          QStringLiteral("%1 bytes, too short for any spectrum format").arg(Bytes.size()));
+    const QString ext = LowerExtension(FileName);
+    if (Bytes[0] == std::byte{0xFF} && Bytes[1] == std::byte{0xFE}) {
+        const std::span<const std::byte> text = Bytes.subspan(2);
+        if (ext == u".spmx")
+            return stSPMX;
+        return FindUtf16BeforeZero(text, "SPECTR=").Found ? stSPEX : stUnknown;
+    }
+    return CheckEightBit(ext, Bytes);
+}
+
+TSpType CheckSpectrumType(const QString& FileName, TStream& Stream)
+{
+    std::vector<std::byte> bytes;
+    try {
+        bytes = ReadWholeStream(Stream, FileName);
+    } catch (...) {
+        Stream.Seek(0);
+        throw;
+    }
+    Stream.Seek(0);
+    return CheckSpectrumType(FileName, bytes);
+}

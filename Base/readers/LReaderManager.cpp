@@ -1,0 +1,91 @@
+#include "LReaderManager.h"
+
+#include "BinaryStream.h"
+#include "LCheckSpectrum.h"
+#include "LN42SpectraReader.h"
+#include "LN42v2SpectraReader.h"
+#include "LNivoSpectraReader.h"
+#include "LNivoSpectraReader2.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
+
+TSpType TReaderManager::DetectFile(const QString& SpectrumFile)
+{
+    TFileStream file(std::filesystem::path(SpectrumFile.toStdU16String()), TFileStream::Mode::Read);
+    return CheckSpectrumType(SpectrumFile, file);
+}
+
+ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile)
+{
+    return GetSpectraReader(SpectrumFile, DetectFile(SpectrumFile));
+}
+
+ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, TSpType SpectrumType)
+{
+    // The vendor formats join this table as their readers are built; until then their types,
+    // like those that never have a single-spectrum reader, give no reader.
+    switch (SpectrumType) {
+    case stSPEX:
+    case stSpe:
+        return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader>(SpectrumFile);
+    case stN42:
+        return TAbstractSpectraReader::CreateFromFile<TN42SpectraReader>(SpectrumFile);
+    default:
+        return nullptr;
+    }
+}
+
+ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile)
+{
+    return GetSpectraReader2(SpectrumFile, DetectFile(SpectrumFile));
+}
+
+ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile, TSpType SpectrumType)
+{
+    switch (SpectrumType) {
+    case stSPM:
+    case stSPMX:
+        return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader2>(SpectrumFile);
+    case stN42v2:
+        return TAbstractSpectraReader::CreateFromFile<TN42v2SpectraReader>(SpectrumFile);
+    default:
+        return nullptr;
+    }
+}
+
+ISpectraReaderPtr TReaderManager::GetNIVOSpectraReader(const QString& SpectrumFile,
+                                                       const QString& GeometryName)
+{
+    if (!QFileInfo(SpectrumFile).isFile())
+        return nullptr;
+    const TSpType type = DetectFile(SpectrumFile);
+    if (type == stSPEX || type == stSpe)
+        return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader>(SpectrumFile);
+    if (type != stSPM && type != stSPMX)
+        return nullptr;
+    const auto reader = TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader2>(SpectrumFile);
+    if (GeometryName.isEmpty())
+        return nullptr;
+    int chosen = 1;
+    for (int i = 1; i <= reader->GetSpectraCount(); ++i) {
+        reader->SelectSpectrum(i);
+        QString geometry;
+        reader->GetString(QStringLiteral("geometry"), geometry);
+        if (TAbstractSpectraReader::SameKey(geometry, GeometryName)) {
+            chosen = i;
+            break;
+        }
+    }
+    if (reader->GetSpectraCount() > 0)
+        reader->SelectSpectrum(chosen);
+    return reader;
+}
+
+ISpectraReaderPtr TReaderManager::GetNIVOSpectraReader(TStream* Stream)
+{
+    if (!Stream)
+        return nullptr;
+    return TAbstractSpectraReader::CreateFromStream<TNivoSpectraReader>(*Stream);
+}

@@ -1,0 +1,262 @@
+#include "LN42SpectraReader.h"
+#include "LN42Values.h"
+#include "LN42v2SpectraReader.h"
+
+#include "BinaryStream.h"
+#include "N42Files.h"
+#include "ReaderTestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace testfiles;
+
+namespace {
+
+template <typename TReader> std::shared_ptr<TReader> FromText(const QString& xml)
+{
+    TMemoryStream stream(Utf8(xml));
+    return TAbstractSpectraReader::CreateFromStream<TReader>(stream);
+}
+
+TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return ComposeDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
+}
+
+std::vector<std::uint32_t> Counts(const ISpectraReader& reader)
+{
+    std::vector<std::uint32_t> buffer(MaxChannels);
+    buffer.resize(static_cast<std::size_t>(reader.GetData(buffer)));
+    return buffer;
+}
+
+} // namespace
+
+TEST(N42Values, Durations)
+{
+    const struct
+    {
+        const char* Text;
+        double Seconds; // -1: does not parse
+    } cases[] = {
+        {"PT300S", 300},   {"PT1H2M3.5S", 3723.5},
+        {"P1DT1S", 86401}, {" PT60.00S\n", 60},
+        {"PT0.25S", 0.25}, {"P2D", 172800},
+        {"P1Y", -1},       {"P1M", -1},
+        {"-PT5S", -1},     {"PT", -1},
+        {"P", -1},         {"PT5", -1},
+        {"PT1.5H", -1},    {"300", -1},
+        {"PT5S5S", 10},    {"PTS", -1},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        const bool ok = n42::ParseDuration(c.Text, v);
+        EXPECT_EQ(ok, c.Seconds >= 0) << c.Text;
+        EXPECT_DOUBLE_EQ(v, c.Seconds) << c.Text;
+    }
+}
+
+TEST(N42Values, DateTimesKeepTheWallClockWritten)
+{
+    const struct
+    {
+        const char* Text;
+        TDateTime Expected; // 0: does not parse
+    } cases[] = {
+        {"2003-11-22T23:45:19", At(2003, 11, 22, 23, 45, 19)},
+        {"2003-11-22T23:45:19-07:00", At(2003, 11, 22, 23, 45, 19)},
+        {"2011-07-12T14:30:05.25Z", At(2011, 7, 12, 14, 30, 5, 250)},
+        {"2011-07-12T14:30:05.123456+03:00", At(2011, 7, 12, 14, 30, 5, 123)},
+        {"2011-07-12", 0},
+        {"2011-02-30T00:00:00", 0},
+        {"2011-07-12T14:30:05+3", 0},
+        {"12.07.2011 14:30", 0},
+    };
+    for (const auto& c : cases) {
+        TDateTime v = 0;
+        EXPECT_EQ(n42::ParseDateTime(c.Text, v), c.Expected != 0) << c.Text;
+        EXPECT_NEAR(v, c.Expected, 1e-9) << c.Text;
+    }
+}
+
+TEST(N42Values, CountsPlainAndCountedZeroes)
+{
+    EXPECT_EQ(n42::ParseCounts("0 5 7\n3", false, "f", "ChannelData"),
+              (std::vector<std::uint32_t>{0, 5, 7, 3}));
+    EXPECT_EQ(n42::ParseCounts("0 5 7\r\n3\n", false, "f", "ChannelData"),
+              (std::vector<std::uint32_t>{0, 5, 7, 3}));
+    EXPECT_EQ(n42::ParseCounts("1.0\t2.6 3E2", false, "f", "ChannelData"),
+              (std::vector<std::uint32_t>{1, 3, 300}));
+    EXPECT_EQ(n42::ParseCounts("5 0 3 7 0 1", true, "f", "ChannelData"),
+              (std::vector<std::uint32_t>{5, 0, 0, 0, 7, 0}));
+    EXPECT_EQ(n42::ParseCounts("4294967295", false, "f", "ChannelData"),
+              (std::vector<std::uint32_t>{4294967295u}));
+    EXPECT_EQ(n42::ParseCounts("0 32768", true, "f", "ChannelData").size(), 32768u);
+
+    const struct
+    {
+        const char* Text;
+        bool CountedZeroes;
+        const char* Reason;
+    } bad[] = {
+        {"1 x 3", false, "ChannelData value \"x\" (number 2) is not a count"},
+        {"1 -2", false, "is not a count"},
+        {"4294967296", false, "is not a count"},
+        {"nan", false, "is not a count"},
+        {"1 0", true, "ends with 0 without its number of zeros"},
+        {"0 32769", true, "more than the 32768 channels"},
+        {"7 0 32768", true, "more than the 32768 channels"},
+    };
+    for (const auto& c : bad) {
+        try {
+            n42::ParseCounts(c.Text, c.CountedZeroes, "f.n42", "ChannelData");
+            ADD_FAILURE() << "accepted " << c.Text;
+        } catch (const ESpectraReaderError& e) {
+            EXPECT_TRUE(e.Message().contains("f.n42")) << e.what();
+            EXPECT_TRUE(e.Message().contains(c.Reason)) << e.what();
+        }
+    }
+}
+
+TEST(N42SpectraReader, Edition2006TimesCountsAndNames)
+{
+    QTemporaryDir dir;
+    const QString path = Write(dir, "Survey.n42", Utf8(n42files::Edition2006()));
+    const auto reader = TAbstractSpectraReader::CreateFromFile<TN42SpectraReader>(path);
+    EXPECT_EQ(reader->GetSpectrumType(), stN42);
+    double live = 0, real = 0;
+    TDateTime start = 0;
+    EXPECT_TRUE(reader->GetFloat("LiveTime", live));
+    EXPECT_TRUE(reader->GetFloat("realtime", real));
+    EXPECT_TRUE(reader->GetDateTime("measbegin", start));
+    EXPECT_EQ(live, 3723.5);
+    EXPECT_EQ(real, 60);
+    EXPECT_NEAR(start, At(2003, 11, 22, 23, 45, 19), 1e-9);
+    EXPECT_EQ(Counts(*reader), (std::vector<std::uint32_t>{0, 5, 7, 3}));
+
+    QString name, shifer, fileName;
+    EXPECT_TRUE(reader->GetString("name", name));
+    EXPECT_TRUE(reader->GetString("shifer", shifer));
+    EXPECT_TRUE(reader->GetString("filename", fileName));
+    EXPECT_EQ(name, "Survey");
+    EXPECT_EQ(shifer, "Survey");
+    EXPECT_EQ(fileName, path);
+    int number = -3;
+    EXPECT_FALSE(reader->GetInteger("number", number));
+    TDateTime prep = -3;
+    EXPECT_FALSE(reader->GetDateTime("prepbegin", prep));
+    EXPECT_EQ(prep, -3);
+
+    // A live time that does not parse is answered and leaves the value.
+    const auto months = FromText<TN42SpectraReader>(n42files::Edition2006("1", "1 2", "P1M"));
+    live = -7;
+    EXPECT_TRUE(months->GetFloat("livetime", live));
+    EXPECT_EQ(live, -7);
+}
+
+TEST(N42SpectraReader, Edition2011SpectraMeasurementsAndSelection)
+{
+    QTemporaryDir dir;
+    const QString path = Write(dir, "portal.n42", Utf8(n42files::TwoByTwo2011()));
+    const auto reader = TAbstractSpectraReader::CreateFromFile<TN42v2SpectraReader>(path);
+    EXPECT_EQ(reader->GetSpectrumType(), stN42v2);
+    EXPECT_EQ(reader->GetSpectraCount(), 4);
+    EXPECT_EQ(reader->GetTractType(), 1);
+
+    // No selection yet: spectrum 1's counts and live time, no measurement keys.
+    EXPECT_EQ(Counts(*reader), (std::vector<std::uint32_t>{1, 2, 3}));
+    double live = 0, real = -1;
+    TDateTime start = -1;
+    QString name = "none", fileName;
+    EXPECT_TRUE(reader->GetFloat("livetime", live));
+    EXPECT_EQ(live, 299.8);
+    EXPECT_FALSE(reader->GetFloat("realtime", real));
+    EXPECT_FALSE(reader->GetDateTime("measbegin", start));
+    EXPECT_FALSE(reader->GetString("name", name));
+    EXPECT_EQ(name, "none");
+    EXPECT_TRUE(reader->GetString("filename", fileName));
+    EXPECT_EQ(fileName, path);
+
+    struct TExpected
+    {
+        int Index;
+        std::vector<std::uint32_t> Counts;
+        double Live, Real;
+        TDateTime Start;
+        const char* ClassCode;
+    };
+    const TExpected expected[] = {
+        {2, {4, 5, 6, 7}, 299.7, 300.5, At(2011, 7, 12, 14, 30, 5, 250), "Foreground"},
+        {3, {0, 0, 0, 0, 0, 0, 9}, 3599, 3600, At(2011, 7, 12, 15, 0, 0), "Background"},
+        // Its id does not name its measurement; the measurement that holds it answers.
+        {4, {8, 8}, 10, 3600, At(2011, 7, 12, 15, 0, 0), "Background"},
+    };
+    for (const TExpected& e : expected) {
+        SCOPED_TRACE(e.Index);
+        reader->SelectSpectrum(e.Index);
+        EXPECT_EQ(Counts(*reader), e.Counts);
+        EXPECT_TRUE(reader->GetFloat("livetime", live));
+        EXPECT_TRUE(reader->GetFloat("realtime", real));
+        EXPECT_TRUE(reader->GetDateTime("measbegin", start));
+        QString shifer;
+        EXPECT_TRUE(reader->GetString("name", name));
+        EXPECT_TRUE(reader->GetString("shifer", shifer));
+        EXPECT_DOUBLE_EQ(live, e.Live);
+        EXPECT_DOUBLE_EQ(real, e.Real);
+        EXPECT_NEAR(start, e.Start, 1e-9);
+        EXPECT_EQ(name, e.ClassCode);
+        EXPECT_EQ(shifer, e.ClassCode);
+    }
+    EXPECT_THROW(reader->SelectSpectrum(0), EListError);
+    EXPECT_THROW(reader->SelectSpectrum(5), EListError);
+}
+
+TEST(N42SpectraReader, MalformedDocumentsAreRefusedNamingFileAndReason)
+{
+    const QString spectrumWithBadCounts = n42files::Spectrum2011("S-1", "PT1S", "1 2 many");
+    const struct
+    {
+        bool Edition2011;
+        QString Text;
+        const char* Reason;
+    } cases[] = {
+        {false, "<N42InstrumentData><Measurement><Spectrum>", "XML "},
+        {false, "", "XML "},
+        {false, "<N42InstrumentData/>", "no Measurement element in N42InstrumentData"},
+        {false, "<N42InstrumentData><Measurement/></N42InstrumentData>", "no Spectrum element"},
+        {false, n42files::Edition2006("1 2 x"), "ChannelData value \"x\""},
+        {false, n42files::Edition2006(QString("1 ").repeated(32769)), "more than the 32768 channels"},
+        {true, "<RadInstrumentData><RadMeasurement/></RadInstrumentData>", "no Spectrum"},
+        {true,
+         n42files::Edition2011(
+             n42files::Measurement2011("M-1", "Foreground", "", "", {spectrumWithBadCounts})),
+         "ChannelData of spectrum 1 value \"many\""},
+        {true, "<RadInstrumentData><RadMeasurement><Spectrum></RadMeasurement></RadInstrumentData>", "XML "},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = Write(dir, "bad.n42", Utf8(c.Text));
+        try {
+            if (c.Edition2011)
+                TAbstractSpectraReader::CreateFromFile<TN42v2SpectraReader>(path);
+            else
+                TAbstractSpectraReader::CreateFromFile<TN42SpectraReader>(path);
+            ADD_FAILURE() << "accepted " << c.Text.left(80).toStdString();
+        } catch (const ESpectraReaderError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Error reading spectrum file - " + path + ": ")) << e.what();
+            EXPECT_TRUE(e.Message().contains(c.Reason)) << e.what();
+        }
+    }
+}
+
+TEST(N42SpectraReader, PrefixedElementsReadLikeUnprefixedOnes)
+{
+    const QString xml = R"(<n42:N42InstrumentData xmlns:n42="urn:x"><n42:Measurement><n42:Spectrum>
+        <n42:LiveTime>PT5S</n42:LiveTime><n42:ChannelData>9 8</n42:ChannelData>
+        </n42:Spectrum></n42:Measurement></n42:N42InstrumentData>)";
+    const auto reader = FromText<TN42SpectraReader>(xml);
+    double live = 0;
+    EXPECT_TRUE(reader->GetFloat("livetime", live));
+    EXPECT_EQ(live, 5);
+    EXPECT_EQ(Counts(*reader), (std::vector<std::uint32_t>{9, 8}));
+}
