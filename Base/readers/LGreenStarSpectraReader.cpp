@@ -1,0 +1,113 @@
+#include "LGreenStarSpectraReader.h"
+
+#include "LVendorFile.h"
+
+#include "DateTimeFormat.h"
+#include "TextCodec.h"
+
+namespace {
+
+constexpr std::uint64_t Proba = 2, ShortString = 65, ProbaLines = 4;
+constexpr std::uint64_t SampleDate = 262,
+                        MeasurementDate = 274; // six Int16: year, month, day, hour, minute, second
+constexpr std::uint64_t Mass = 286, Volum = 290, LTime = 301, RTime = 305, PrDet = 342, De = 356,
+                        Aenerg = 360;
+constexpr std::uint64_t SDet = 388, SDetSize = 51;
+
+std::optional<TDateTime> DateAt(const TVendorFile& file, std::uint64_t at)
+{
+    int f[6];
+    for (int i = 0; i < 6; ++i)
+        f[i] = file.Get<std::int16_t>(at + 2 * std::uint64_t(i), "a date");
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(f[0], f[1], f[2], date) || !TryEncodeTime(f[3], f[4], f[5], 0, time))
+        return std::nullopt;
+    return ComposeDateTime(date, time);
+}
+
+} // namespace
+
+bool TGreenStarSpectraReader::LoadFromFile(const QString& fileName)
+{
+    Load(TVendorFile::Read(fileName));
+    return true;
+}
+
+void TGreenStarSpectraReader::Load(const TVendorFile& file)
+{
+    FreeData();
+    SetNames(file.FileName());
+    file.Require(0, HeaderSize, "the header");
+    const TTextCodec ansi = TTextCodec::DefaultAnsi();
+    for (std::uint64_t k = 0; k < ProbaLines; ++k) {
+        const std::uint64_t at = Proba + k * ShortString;
+        const std::uint8_t length =
+            std::min<std::uint8_t>(file.Get<std::uint8_t>(at, "a sample line"), ShortString - 1);
+        FComment += ansi.Decode(file.Chars(at + 1, length, "a sample line"));
+    }
+    FDetector = ansi.Decode(file.Chars(SDet, SDetSize, "the detector"));
+    FMass = file.Get<float>(Mass, "the mass");
+    FVolume = file.Get<float>(Volum, "the volume");
+    FLiveTime = file.Get<std::int32_t>(LTime, "the live time");
+    FRealTime = file.Get<std::int32_t>(RTime, "the real time");
+    FDistance = file.Get<float>(PrDet, "the distance");
+    FMeasBegin = DateAt(file, MeasurementDate);
+    if (!FMeasBegin)
+        FMeasBegin = DateAt(file, SampleDate);
+    FEnergy = TClEnRec{};
+    FEnergy.LowPow = 1;
+    FEnergy.LowCoeff[0] = file.Get<float>(Aenerg, "the energy of channel 0");
+    FEnergy.LowCoeff[1] = file.Get<float>(De, "the energy per channel");
+
+    const std::uint64_t n = (file.Size() - HeaderSize) / 4;
+    FCounts.resize(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        FCounts[i] = file.Get<std::uint32_t>(HeaderSize + 4 * i, "a count");
+}
+
+void TGreenStarSpectraReader::FreeData()
+{
+    TVendorSpectraReader::FreeData();
+    FDetector.clear();
+    FComment.clear();
+    FMeasBegin.reset();
+}
+
+bool TGreenStarSpectraReader::GetString(const QString& key, QString& value) const
+{
+    if (SameKey(key, u"detector"))
+        value = FDetector;
+    else if (SameKey(key, u"comment"))
+        value = FComment;
+    else
+        return TVendorSpectraReader::GetString(key, value);
+    return true;
+}
+
+bool TGreenStarSpectraReader::GetFloat(const QString& key, double& value) const
+{
+    const std::pair<const char16_t*, double> values[] = {{u"livetime", FLiveTime},
+                                                         {u"realtime", FRealTime},
+                                                         {u"distance", FDistance},
+                                                         {u"samplevolume", FVolume},
+                                                         {u"samplemass", FMass}};
+    for (const auto& [name, v] : values)
+        if (SameKey(key, name)) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+bool TGreenStarSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
+{
+    if (!SameKey(key, u"measbegin") || !FMeasBegin)
+        return false;
+    value = *FMeasBegin;
+    return true;
+}
+
+void TGreenStarSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
+{
+    calibration.SetClEnRec(FEnergy);
+}
