@@ -14,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumenar"));
+    QApplication::setApplicationDisplayName(TLumenarTexts::For(BuildEdition()).ApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,18 +31,6 @@
 using B = SuiteSchema::TSuiteBase;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 template <typename T> T* Find(QWidget* parent, const char* name)
 {

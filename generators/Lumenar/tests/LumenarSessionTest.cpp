@@ -9,7 +9,6 @@
 #include "MessageBox.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -17,19 +16,6 @@
 using B = SuiteSchema::TSuiteBase;
 
 namespace {
-
-// Processes events until done() holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString Line(const QString& keys)
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class TLumenarTestFolder
 {
 public:
@@ -28,3 +30,6 @@ public:
 private:
     QTemporaryDir FDir;
 };
+
+// Processes events until done() holds or the time is up; false when it is up.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000);
