@@ -1,11 +1,17 @@
 #include "LReaderManager.h"
 
 #include "BinaryStream.h"
+#include "LAspectSpectraReader.h"
+#include "LCanberraSpectraReader.h"
 #include "LCheckSpectrum.h"
+#include "LGreenStarSpectraReader.h"
+#include "LIAEASpectraReader.h"
+#include "LIMSSpectraReader.h"
 #include "LN42SpectraReader.h"
 #include "LN42v2SpectraReader.h"
 #include "LNivoSpectraReader.h"
 #include "LNivoSpectraReader2.h"
+#include "LOrtecSpectraReader.h"
 
 #include <QFileInfo>
 
@@ -24,12 +30,24 @@ ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile)
 
 ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, TSpType SpectrumType)
 {
-    // The vendor formats join this table as their readers are built; until then their types,
-    // like those that never have a single-spectrum reader, give no reader.
+    // Types that never have a single-spectrum reader (the multi-spectrum ones among them) give
+    // no reader.
     switch (SpectrumType) {
     case stSPEX:
     case stSpe:
         return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader>(SpectrumFile);
+    case stSPC:
+        return TAbstractSpectraReader::CreateFromFile<TAspectSpectraReader>(SpectrumFile);
+    case stGreen:
+        return TAbstractSpectraReader::CreateFromFile<TGreenStarSpectraReader>(SpectrumFile);
+    case stCHN:
+        return TAbstractSpectraReader::CreateFromFile<TOrtecSpectraReader>(SpectrumFile);
+    case stCNF:
+        return TAbstractSpectraReader::CreateFromFile<TCanberraSpectraReader>(SpectrumFile);
+    case stIAEA:
+        return TAbstractSpectraReader::CreateFromFile<TIAEASpectraReader>(SpectrumFile);
+    case stIMS:
+        return TAbstractSpectraReader::CreateFromFile<TIMSSpectraReader>(SpectrumFile);
     case stN42:
         return TAbstractSpectraReader::CreateFromFile<TN42SpectraReader>(SpectrumFile);
     default:

@@ -1,11 +1,14 @@
 #include "LAspectSpectraReader.h"
 #include "LGreenStarSpectraReader.h"
+#include "LReaderManager.h"
 #include "VendorFiles.h"
 
 #include "DateTimeFormat.h"
 #include "LCalibrated.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using vendorfiles::TBytes;
 
@@ -62,11 +65,17 @@ struct TBinaryCase
     std::vector<std::pair<const char*, QString>> strings;
 };
 
+// Through the reader manager, as programs open files: the file must be detected as the type.
 ISpectraReaderPtr Load(const QString& path, TSpType type)
 {
-    if (type == stSPC)
-        return TAbstractSpectraReader::CreateFromFile<TAspectSpectraReader>(path);
-    return TAbstractSpectraReader::CreateFromFile<TGreenStarSpectraReader>(path);
+    if (TReaderManager::DetectFile(path) != type)
+        throw std::logic_error("the file is not detected as the expected type");
+    auto reader = TReaderManager::GetSpectraReader(path);
+    const bool right = type == stSPC ? dynamic_cast<TAspectSpectraReader*>(reader.get()) != nullptr
+                                     : dynamic_cast<TGreenStarSpectraReader*>(reader.get()) != nullptr;
+    if (!right)
+        throw std::logic_error("the manager gave another reader");
+    return reader;
 }
 
 TEST(AspectGreenStarSpectraReaders, ReadCountsTimesDatesAndCalibration)

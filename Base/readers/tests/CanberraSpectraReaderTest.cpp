@@ -1,4 +1,5 @@
 #include "LCanberraSpectraReader.h"
+#include "LReaderManager.h"
 #include "VendorFiles.h"
 
 #include "DateTimeFormat.h"
@@ -8,6 +9,7 @@
 
 #include <bit>
 #include <functional>
+#include <stdexcept>
 
 using vendorfiles::TBytes;
 
@@ -43,10 +45,13 @@ TBytes Cnf(const std::vector<std::uint32_t>& counts)
     return b;
 }
 
+// Through the reader manager, as programs open files: detection must pick this reader.
 ISpectraReaderPtr Load(const QTemporaryDir& dir, const TBytes& b)
 {
-    return TAbstractSpectraReader::CreateFromFile<TCanberraSpectraReader>(
-        vendorfiles::WriteFile(dir, "s.cnf", b.Data()));
+    auto reader = TReaderManager::GetSpectraReader(vendorfiles::WriteFile(dir, "s.cnf", b.Data()));
+    if (!dynamic_cast<TCanberraSpectraReader*>(reader.get()))
+        throw std::logic_error("the manager gave no Canberra reader");
+    return reader;
 }
 
 TEST(CanberraSpectraReader, ReadsCountsTimesStartAndCalibration)

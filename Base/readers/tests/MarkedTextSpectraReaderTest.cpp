@@ -1,11 +1,14 @@
 #include "LIAEASpectraReader.h"
 #include "LIMSSpectraReader.h"
+#include "LReaderManager.h"
 #include "VendorFiles.h"
 
 #include "DateTimeFormat.h"
 #include "LCalibrated.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -61,9 +64,13 @@ struct TTextCase
     const char* geometry;
 };
 
+// Through the reader manager, as programs open files: detection must pick TReader.
 template <typename TReader> ISpectraReaderPtr Load(const QString& path)
 {
-    return TAbstractSpectraReader::CreateFromFile<TReader>(path);
+    auto reader = TReaderManager::GetSpectraReader(path);
+    if (!dynamic_cast<TReader*>(reader.get()))
+        throw std::logic_error("the manager gave another reader");
+    return reader;
 }
 
 TEST(MarkedTextSpectraReaders, ReadCountsTimesDatesCommentAndCalibration)
@@ -184,7 +191,11 @@ TEST(MarkedTextSpectraReaders, RefuseMissingMarkersBadFieldsAndShortBlocks)
         QTemporaryDir dir;
         const QString path = vendorfiles::WriteText(dir, "bad.iaea", text);
         try {
-            r.ims ? Load<TIMSSpectraReader>(path) : Load<TIAEASpectraReader>(path);
+            // The reader itself: some of these texts are no longer detected as their format.
+            if (r.ims)
+                TAbstractSpectraReader::CreateFromFile<TIMSSpectraReader>(path);
+            else
+                TAbstractSpectraReader::CreateFromFile<TIAEASpectraReader>(path);
             ADD_FAILURE() << "loaded";
         } catch (const ESpectraReaderError& e) {
             EXPECT_TRUE(e.Message().startsWith("Error reading spectrum file - " + path)) << e.what();

@@ -1,4 +1,5 @@
 #include "LOrtecSpectraReader.h"
+#include "LReaderManager.h"
 #include "VendorFiles.h"
 
 #include "LCalibrated.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using vendorfiles::TBytes;
 
@@ -139,7 +141,9 @@ TEST(OrtecSpectraReader, ReadsCountsTimesDatesAndCalibrationOfBothFormats)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString path = vendorfiles::WriteFile(dir, c.file, c.bytes.Data());
-        const auto reader = TAbstractSpectraReader::CreateFromFile<TOrtecSpectraReader>(path);
+        // Through the reader manager, as programs open files.
+        const auto reader = TReaderManager::GetSpectraReader(path);
+        ASSERT_TRUE(dynamic_cast<TOrtecSpectraReader*>(reader.get()));
         EXPECT_EQ(reader->GetSpectrumType(), stCHN);
         std::vector<std::uint32_t> buffer(MaxChannels, 0xDEAD);
         ASSERT_EQ(reader->GetData(buffer), static_cast<int>(c.counts.size()));
