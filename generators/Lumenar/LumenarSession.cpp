@@ -3,6 +3,7 @@
 #include "OrvellasTable.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -141,15 +142,44 @@ TLumenarControls TLumenarSession::Controls() const
     return c;
 }
 
+namespace {
+
+// A text the edits read as a number (a text that is not one reads as 0).
+bool LooksLikeANumber(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
 bool TLumenarSession::Calculate(const TRunTexts& texts)
 {
     if (!Idle() || !FConfiguration || HasResults() || FEnding)
         return false;
-    const double gain = LumenarEdits::ConversionGain.Read(texts.ConversionGain);
-    const int minTrials = static_cast<int>(LumenarEdits::MinTrials.Read(texts.MinTrials));
-    const int maxTrials = static_cast<int>(LumenarEdits::MaxTrials.Read(texts.MaxTrials));
-    const double uncollided = LumenarEdits::Precision.Read(texts.UncollidedPrecision);
-    const double collided = LumenarEdits::Precision.Read(texts.CollidedPrecision);
+    // Values from command-line keys reach here as written; the edits' limits apply to them too,
+    // and each value changed by a limit is reported in the log.
+    QStringList bounded;
+    const auto within = [&](TEditRule rule, const QString& text, const char* name) {
+        const double value = rule.Read(text);
+        const double used = rule.Bound(value);
+        if (used != value || !LooksLikeANumber(text))
+            bounded << FTexts.ValueBounded.arg(QString::fromLatin1(name), text, rule.Text(used));
+        return used;
+    };
+    TEditRule maxRule = LumenarEdits::MaxTrials;
+    const int maxTrials = static_cast<int>(within(maxRule, texts.MaxTrials, "NMAX"));
+    TEditRule minRule = LumenarEdits::MinTrials;
+    minRule.Max = maxTrials;
+    const int minTrials = static_cast<int>(within(minRule, texts.MinTrials, "NMIN"));
+    const double gain = within(LumenarEdits::ConversionGain, texts.ConversionGain, "DE");
+    const double uncollided = within(LumenarEdits::Precision, texts.UncollidedPrecision, "PPREC");
+    const double collided = within(LumenarEdits::Precision, texts.CollidedPrecision, "CPREC");
+    for (const QString& line : bounded) {
+        WriteLog(FLog, line);
+        emit LogListLine(line.trimmed());
+    }
 
     FParameters.ChannelWidth = gain * 0.001;
     FParameters.MaxLineEnergy = FConfiguration->HighestLineEnergy;

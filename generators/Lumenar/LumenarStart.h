@@ -29,5 +29,6 @@ struct TLumenarStart
 };
 
 // Values are taken as written ("DE=" and the precisions shown with two decimals, the trials as
-// integers); they are bounded when a calculation starts.
+// integers); they are bounded by the edits' limits when a calculation starts, and a value the
+// limits change is reported in the log.
 TLumenarStart ReadLumenarStart(const TCommandLineKeys& keys);

@@ -65,8 +65,8 @@ TLumenarTexts Make(TEdition e)
     x.SaveFailed =
         t("The physical spectrum cannot be saved: %1", "Физический спектр не может быть сохранен: %1");
     x.LogFailed = t("The log cannot be written: %1", "Протокол не может быть записан: %1");
-    x.ChannelWidthBounded = t("Conversion gain %1 keV/chn is out of range; %2 keV/chn is used.\n",
-                              "Цена канала %1 кэВ вне допустимых пределов; используется %2 кэВ.\n");
+    x.ValueBounded = t("%1 = %2 is out of range; %3 is used.\n",
+                       "%1 = %2 вне допустимых пределов; используется %3.\n");
 
     x.CalculationHeading = t("\nCALCULATION #%1\n", "\nРАСЧЕТ №%1\n");
     x.DetectorLine = t("  Detector   - %1\n", "  Детектор   - %1\n");

@@ -43,7 +43,7 @@ struct TLumenarTexts
     QString LoadFailed;          // %1 reason
     QString SaveFailed;          // %1 reason
     QString LogFailed;           // %1 reason
-    QString ChannelWidthBounded; // %1 given, %2 used (keV)
+    QString ValueBounded;        // %1 parameter key, %2 value given, %3 value used
 
     // Calculation log section.
     QString CalculationHeading;                       // %1 counter

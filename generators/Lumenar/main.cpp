@@ -1,18 +1,18 @@
 // Lumenar: the physical spectrum generator. Started by the modelling program with
 // "CN=<configuration> ON=<object>" (and "VI=0 CALC=1" for an unattended run) or by a user.
 // The exit status tells a waiting caller how the run ended: 0 done (and saved in an automatic
-// run), 1 input missing, 2 library error, 3 terminated, 4 not saved.
+// run), 1 input missing, 2 library error, 3 terminated, 4 not saved,
+// 5 an unexpected error.
 
 #include "AppPaths.h"
+#include "GeneratorApplication.h"
 #include "GeneratorKeys.h"
 #include "LumenarProgram.h"
 #include "MessageBox.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TGeneratorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumenar"));
     QApplication::setApplicationDisplayName(TLumenarTexts::For(BuildEdition()).ApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -23,6 +23,13 @@ int main(int argc, char** argv)
     TLumenarProgram program(session, SettingsFilePath(QStringLiteral("Lumenar.ini")));
     QObject::connect(&program, &TLumenarProgram::Finished, &app,
                      [](int status) { QApplication::exit(status); });
+    // An error no handler expected: a visible run shows it and goes on; a hidden one logs it and
+    // ends with a failure status.
+    app.SetReport([&session](const QString& text) {
+        session.Messages().Error(text);
+        if (session.Messages().Hidden())
+            QApplication::exit(static_cast<int>(TExitStatus::Unexpected));
+    });
     if (!program.Start())
         return session.ExitStatus();
     const int status = QApplication::exec();

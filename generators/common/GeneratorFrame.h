@@ -58,6 +58,7 @@ enum class TExitStatus : int
     LibraryError = 2, // the calculation library refused to start
     Terminated = 3,   // the calculation was terminated before its end; nothing saved
     SaveFailed = 4,   // the result could not be stored
+    Unexpected = 5,   // an error no handler expected ended a hidden run
 };
 
 // Messages of a generator program. A visible run shows them through the message facade (OK for

@@ -135,6 +135,34 @@ TEST_F(LumenarSession, AutomaticRunCalculatesSavesLogsAndEnds)
     EXPECT_TRUE(geometry.contains("\r\nLog ended: "));
 }
 
+TEST_F(LumenarSession, KeyValuesOutsideTheEditLimitsAreBoundedAndReported)
+{
+    TLumenarSession session(folder.Path(),
+                            Line("CN=1 VI=0 CALC=1 NMIN=-5 NMAX=1 DE=0 PPREC=0 CPREC=500"), TEdition::English);
+    QSignalSpy quit(&session, &TLumenarSession::QuitRequested);
+    ASSERT_TRUE(session.Create());
+    session.FirstActivation(session.Start().Texts);
+    ASSERT_TRUE(WaitFor([&] { return quit.count() > 0; }));
+    EXPECT_EQ(quit[0][0].toInt(), static_cast<int>(TExitStatus::Success));
+    session.Close();
+
+    TDbConnection orvellas = folder.Open(B::OrvellasDB);
+    const auto stored = OrvellasTable::Read(orvellas, Example::PointConfig);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Nmin, 0);
+    EXPECT_EQ(stored->Nmax, 1);
+    EXPECT_DOUBLE_EQ(stored->DE, 0.0001);
+    EXPECT_DOUBLE_EQ(stored->PrecPeak, 0.01);
+    EXPECT_DOUBLE_EQ(stored->PrecContinuum, 100.0);
+    const QString log = folder.Text("Lumenar.log");
+    for (const char* line : {"NMIN = -5 is out of range; 0 is used.\r\n",
+                             "DE = 0.00 is out of range; 0.1 is used.\r\n",
+                             "PPREC = 0.00 is out of range; 0.01 is used.\r\n",
+                             "CPREC = 500.00 is out of range; 100.00 is used.\r\n"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains("NMAX =")) << log.toStdString();
+}
+
 TEST_F(LumenarSession, ShownRunAsksBeforeReplacingAndKeepsUnsavedResults)
 {
     TLumenarSession session(folder.Path(), Line(""), TEdition::English);

@@ -1,5 +1,6 @@
 // Editions, messages of shown and hidden runs, logs and database links of the generator frame.
 
+#include "GeneratorApplication.h"
 #include "GeneratorFrame.h"
 
 #include "MessageBox.h"
@@ -7,9 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -122,3 +127,30 @@ TEST(GeneratorFrame, LinkedDatabasesOpenInOrderAndStopAtTheFirstFailure)
 }
 
 } // namespace
+
+TEST(GeneratorApplication, ExceptionsEscapingAHandlerAreReportedAndStopThere)
+{
+    struct
+    {
+        const char* Name;
+        std::function<bool()> Handler;
+        bool Handled;
+        const char* Reported; // nullptr: nothing reported
+    } cases[] = {
+        {"handled", [] { return true; }, true, nullptr},
+        {"not handled", [] { return false; }, false, nullptr},
+        {"standard exception", []() -> bool { throw std::runtime_error("Disk full"); }, false, "Disk full"},
+        {"empty message", []() -> bool { throw std::runtime_error(""); }, false, "Unexpected error."},
+        {"other type", []() -> bool { throw 42; }, false, "Unexpected error."},
+    };
+    for (const auto& c : cases) {
+        QStringList reports;
+        const bool handled =
+            TGeneratorApplication::Deliver(c.Handler, [&](const QString& text) { reports << text; });
+        EXPECT_EQ(handled, c.Handled) << c.Name;
+        EXPECT_EQ(reports, c.Reported ? QStringList{QString::fromLatin1(c.Reported)} : QStringList{}) << c.Name;
+    }
+    // A report that fails in its turn stays inside too.
+    EXPECT_FALSE(TGeneratorApplication::Deliver([]() -> bool { throw std::runtime_error("first"); },
+                                                [](const QString&) { throw std::runtime_error("second"); }));
+}
