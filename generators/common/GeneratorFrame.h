@@ -59,6 +59,7 @@ enum class TExitStatus : int
     Terminated = 3,   // the calculation was terminated before its end; nothing saved
     SaveFailed = 4,   // the result could not be stored
     Unexpected = 5,   // an error no handler expected ended a hidden run
+    CalculationFailed = 6, // a step of the calculation failed (memory, unreadable data); nothing saved
 };
 
 // Messages of a generator program. A visible run shows them through the message facade (OK for

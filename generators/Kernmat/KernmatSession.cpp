@@ -1,0 +1,569 @@
+#include "KernmatSession.h"
+
+#include "MatrixMainTable.h"
+#include "MessageBox.h"
+#include "ResponseMatrix.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTime>
+
+#include <cmath>
+
+using B = SuiteSchema::TSuiteBase;
+using namespace respmatrix;
+
+namespace {
+
+// The databases in the order they are opened, with the names the messages give them.
+const std::vector<TLinkedBase>& KernmatBases()
+{
+    static const std::vector<TLinkedBase> bases = {
+        {B::Detectors, QStringLiteral("Detectors.mdb")},   {B::Analyzers, QStringLiteral("Analyzers.mdb")},
+        {B::ResMatrices, QStringLiteral("ResMatrices.mdb")}, {B::AppSpecsDB, QStringLiteral("AppSpecsDB.mdb")},
+        {B::Configs, QStringLiteral("Configs.mdb")},
+    };
+    return bases;
+}
+
+QString TimeText(qint64 milliseconds)
+{
+    return QTime(0, 0).addMSecs(std::min<qint64>(milliseconds, 86399999)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString What(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TKernmatSession::TKernmatSession(QString programFolder, const QString& commandLine, TEdition edition,
+                                 QObject* parent)
+    : QObject(parent), FProgramFolder(std::move(programFolder)), FTexts(TKernmatTexts::For(edition)),
+      FStart(ReadKernmatStart(TCommandLineKeys(commandLine))), FMessages(QStringLiteral("Kernmat"), edition),
+      FPump([] { QCoreApplication::processEvents(); })
+{
+    // A hidden run never waits for a window: its messages go to the standard error stream.
+    FMessages.SetHidden(!FStart.Visible);
+    FAutomatic = FStart.KeysGiven || !FStart.Visible;
+}
+
+TKernmatSession::~TKernmatSession()
+{
+    Close();
+}
+
+void TKernmatSession::Pump()
+{
+    if (FPump)
+        FPump();
+}
+
+bool TKernmatSession::Create()
+{
+    const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, KernmatBases());
+    if (opened.FailedBase) {
+        std::fprintf(stderr, "%s\n", opened.Failure.toLocal8Bit().constData());
+        FMessages.Error(DatabaseNotFoundText(FTexts.Edition, opened.FailedBase->MessageName));
+        FExitStatus = TExitStatus::InputMissing;
+        return false;
+    }
+    FBasesOpen = true;
+    if (FStart.Detector != -1)
+        LoadDetectorResponse(FStart.Detector, FStart.DetectorName);
+    if (FStart.Analyzer != -1)
+        LoadAnalyzerData(FStart.Analyzer, FStart.AnalyzerName);
+    emit StateChanged();
+    return true;
+}
+
+bool TKernmatSession::SetDetector(int number, const QString& name)
+{
+    FDetectorFound = true;
+    FDetectorNumber = number;
+    FDetectorName = name;
+    FResponse.reset();
+    FResponseFailure.clear();
+    try {
+        FResponse = ResponseLibrary::Read(FBases.Get(B::Detectors), number);
+    } catch (const EDatabaseError& e) {
+        FResponseFailure = What(e);
+    }
+    return FResponse.has_value();
+}
+
+bool TKernmatSession::LoadDetectorResponse(int number, const QString& name)
+{
+    FDetectorFound = false;
+    try {
+        QSqlQuery q = FBases.Get(B::Detectors)
+                          .Query(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N = ? ORDER BY rowid"), {number});
+        while (q.next()) {
+            const QString found = q.value(0).toString();
+            if (name.isEmpty() || found == name) {
+                SetDetector(number, found);
+                return true;
+            }
+        }
+    } catch (const EDatabaseError& e) {
+        FResponseFailure = What(e);
+    }
+    return false;
+}
+
+bool TKernmatSession::LoadAnalyzerData(int number, const QString& name)
+{
+    FAnalyzer.reset();
+    try {
+        std::optional<ResponseLibrary::TAnalyzer> a = ResponseLibrary::ReadAnalyzer(FBases.Get(B::Analyzers), number);
+        if (a && (name.isEmpty() || a->Name == name))
+            FAnalyzer = a;
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(FTexts.LoadFailed.arg(What(e)));
+    }
+    return FAnalyzer.has_value();
+}
+
+void TKernmatSession::FirstActivation()
+{
+    if (!FAutomatic || FAutoDone || !FBasesOpen)
+        return;
+    FAutoDone = true;
+    bool ready = true;
+    if (!FDetectorFound) {
+        if (FStart.Detector == -1)
+            FMessages.Attention(FTexts.DetectorRequired);
+        else if (FStart.DetectorName.isEmpty())
+            FMessages.Attention(FTexts.DetectorNotFound.arg(FStart.Detector));
+        else
+            FMessages.Attention(FTexts.DetectorNamedNotFound.arg(FStart.Detector).arg(FStart.DetectorName));
+        ready = false;
+    } else if (!FResponse) {
+        if (!FResponseFailure.isEmpty())
+            FMessages.Error(FTexts.LoadFailed.arg(FResponseFailure));
+        else
+            FMessages.Attention(FTexts.ResponseNotFound.arg(FStart.Detector));
+        ready = false;
+    }
+    if (!FAnalyzer) {
+        if (FStart.Analyzer == -1)
+            FMessages.Attention(FTexts.AnalyzerRequired);
+        else if (FStart.AnalyzerName.isEmpty())
+            FMessages.Attention(FTexts.AnalyzerNotFound.arg(FStart.Analyzer));
+        else
+            FMessages.Attention(FTexts.AnalyzerNamedNotFound.arg(FStart.Analyzer).arg(FStart.AnalyzerName));
+        ready = false;
+    }
+    if (!ready) {
+        EndProgram(TExitStatus::InputMissing);
+        return;
+    }
+    switch (Calculate()) {
+    case TRunOutcome::Completed:
+        EndProgram(Save() ? TExitStatus::Success : TExitStatus::SaveFailed);
+        break;
+    case TRunOutcome::Terminated:
+        EndProgram(TExitStatus::Terminated);
+        break;
+    case TRunOutcome::Failed:
+        EndProgram(FFailStatus);
+        break;
+    }
+}
+
+TKernmatControls TKernmatSession::Controls() const
+{
+    TKernmatControls c;
+    const bool idle = !FCalculating && FBasesOpen;
+    c.Detector = idle && !FCalculated;
+    c.Analyzer = idle && !FCalculated;
+    c.Calculate = idle && !FCalculated && FResponse && FAnalyzer;
+    c.Save = idle && FCalculated && FUnsaved;
+    c.Reset = idle && FCalculated;
+    c.FileAndAbout = !FCalculating;
+    c.DatabaseItem = idle && !FCalculated;
+    return c;
+}
+
+TValueLabel TKernmatSession::DetectorLabel() const
+{
+    if (FDetectorFound)
+        return {FDetectorName, true};
+    return {FTexts.NotLoaded, false};
+}
+
+TValueLabel TKernmatSession::AnalyzerLabel() const
+{
+    if (FAnalyzer)
+        return {FAnalyzer->Name, true};
+    return {FTexts.NotLoaded, false};
+}
+
+TValueLabel TKernmatSession::MatrixLabel() const
+{
+    if (FSaved)
+        return {FTexts.SavedIn, true};
+    if (FCalculated)
+        return {FTexts.Calculated, true};
+    return {FTexts.NotCalculated, false};
+}
+
+TKernmatSession::TRunOutcome TKernmatSession::Fail(const QString& reason, TExitStatus status)
+{
+    FFailStatus = status;
+    FCalculating = false;
+    FUnsaved = false;
+    emit StatusText(QString());
+    emit CalculationEnded();
+    emit StateChanged();
+    FMessages.Error(FTexts.CalculationFailed.arg(reason));
+    return TRunOutcome::Failed;
+}
+
+TKernmatSession::TRunOutcome TKernmatSession::Calculate()
+{
+    if (!Controls().Calculate)
+        return TRunOutcome::Failed;
+    const int n = respmatrix::MatrixSize(FResponse->Grid().Emax, FAnalyzer->ChannelWidth);
+    FCalculating = true;
+    FStopRequested = false;
+    FUnsaved = true;
+    emit StateChanged();
+    if (n < 1)
+        return Fail(QStringLiteral("the response ends at %1 MeV, below one channel of %2 keV")
+                        .arg(FResponse->Grid().Emax)
+                        .arg(FAnalyzer->ChannelWidth * 1000),
+                    TExitStatus::InputMissing);
+    std::optional<TResponseMatrixBuilder> builder;
+    try {
+        builder.emplace(*FResponse, TAnalyzerResolution(FAnalyzer->ChannelWidth, FAnalyzer->Fwhm122, FAnalyzer->Fwhm1332),
+                        n);
+    } catch (const std::exception& e) {
+        return Fail(What(e), TExitStatus::InputMissing);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    emit StatusText(FTexts.CalculationStatus.arg(n).arg(n));
+    emit CalculationStarted(n);
+    for (int j = 0; j < n; ++j) {
+        builder->PrepareBandColumn(j);
+        Pump();
+    }
+
+    const QString name = MatrixMainTable::MatrixFileName(FDetectorNumber, FAnalyzer->Number);
+    FMatrixPath = QDir(FProgramFolder).filePath(name);
+    FMatrixSize = n;
+    QFile file(FMatrixPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString reason = QStringLiteral("%1: %2").arg(FMatrixPath, file.errorString());
+        FMatrixPath.clear();
+        return Fail(reason, TExitStatus::SaveFailed);
+    }
+    std::vector<double> row(static_cast<std::size_t>(n));
+    std::vector<unsigned char> bytes;
+    bytes.reserve(row.size() * sizeof(double));
+    bool stopped = false;
+    for (int i = 0; i < n; ++i) {
+        builder->Row(i, row);
+        bytes.clear();
+        AppendLittleEndian(row, bytes);
+        if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+            const QString reason = QStringLiteral("%1: %2").arg(FMatrixPath, file.errorString());
+            file.close();
+            DeleteTemporaryMatrix();
+            return Fail(reason, TExitStatus::SaveFailed);
+        }
+        if (FStopRequested) {
+            stopped = true;
+            break;
+        }
+        const qint64 elapsed = clock.elapsed();
+        emit ProgressChanged(i + 1, n, TimeText(elapsed * (n - i - 1) / (i + 1)));
+        Pump();
+    }
+    const bool flushed = file.flush();
+    file.close();
+    FCalculating = false;
+    emit StatusText(QString());
+    if (stopped) {
+        DeleteTemporaryMatrix();
+        FUnsaved = false;
+        emit CalculationEnded();
+        emit StateChanged();
+        FMessages.Attention(FTexts.CalculationTerminated);
+        return TRunOutcome::Terminated;
+    }
+    if (!flushed || file.error() != QFileDevice::NoError) {
+        const QString reason = QStringLiteral("%1: %2").arg(FMatrixPath, file.errorString());
+        DeleteTemporaryMatrix();
+        return Fail(reason, TExitStatus::SaveFailed);
+    }
+    FCalculated = true;
+    FSaved = false;
+    emit CalculationEnded();
+    emit StateChanged();
+    return TRunOutcome::Completed;
+}
+
+bool TKernmatSession::Save()
+{
+    if (FCalculating || !FCalculated || !FUnsaved)
+        return false;
+    const QString name = MatrixMainTable::MatrixFileName(FDetectorNumber, FAnalyzer->Number);
+    const QString target = MatrixMainTable::MatrixPath(FProgramFolder, name);
+    const QString backup = target + QStringLiteral(".old");
+    QString oldOther; // a registered file of another name, removed once the new one is in place
+    try {
+        TDbConnection& db = FBases.Get(B::ResMatrices);
+        if (const std::optional<TMatrixRow> old = MatrixMainTable::Find(db, FDetectorNumber, FAnalyzer->Number)) {
+            const QString oldPath = MatrixMainTable::MatrixPath(FProgramFolder, old->FileName);
+            if (!oldPath.isEmpty() && QFileInfo::exists(oldPath)) {
+                if (!FAutomatic && MessageBox::Question(FTexts.ReplaceCaption, FTexts.ReplaceQuestion, mbYesNo) != mbYes)
+                    return false;
+                if (oldPath != target)
+                    oldOther = oldPath;
+            }
+        }
+        if (!QDir().mkpath(MatrixMainTable::MatrixFolder(FProgramFolder)))
+            throw EDatabaseError(QStringLiteral("The folder %1 cannot be created")
+                                     .arg(MatrixMainTable::MatrixFolder(FProgramFolder))
+                                     .toStdString());
+        bool movedOld = false;
+        bool placed = false;
+        QFile::remove(backup);
+        if (QFileInfo::exists(target)) {
+            if (!QFile::rename(target, backup))
+                throw EDatabaseError(QStringLiteral("%1 cannot be replaced").arg(target).toStdString());
+            movedOld = true;
+        }
+        TMatrixRow row;
+        row.Detector = FDetectorNumber;
+        row.Analyzer = FAnalyzer->Number;
+        row.Channels = FMatrixSize;
+        row.KeVPerChannel = FAnalyzer->ChannelWidth * 1000;
+        row.FileName = name;
+        try {
+            MatrixMainTable::Register(
+                db, row,
+                [&] {
+                    if (!QFile::rename(FMatrixPath, target))
+                        throw EDatabaseError(
+                            QStringLiteral("%1 cannot be moved to %2").arg(FMatrixPath, target).toStdString());
+                    placed = true;
+                },
+                [&] {
+                    if (QFile::rename(target, FMatrixPath))
+                        placed = false;
+                });
+        } catch (...) {
+            if (placed && QFile::rename(target, FMatrixPath))
+                placed = false;
+            if (movedOld && !placed)
+                QFile::rename(backup, target);
+            throw;
+        }
+        QFile::remove(backup);
+        if (!oldOther.isEmpty())
+            QFile::remove(oldOther);
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(FTexts.SaveFailed.arg(What(e)));
+        return false;
+    }
+    FMatrixPath = target;
+    FUnsaved = false;
+    FSaved = true;
+    emit StateChanged();
+    return true;
+}
+
+TKernmatSession::TGuard TKernmatSession::QueryReset() const
+{
+    if (FCalculating)
+        return TGuard::Refuse;
+    return FUnsaved ? TGuard::Ask : TGuard::Proceed;
+}
+
+TKernmatSession::TGuard TKernmatSession::QueryClose() const
+{
+    return QueryReset();
+}
+
+void TKernmatSession::DeleteTemporaryMatrix()
+{
+    // A saved matrix lies under DRMatrix and is never deleted here.
+    if (!FMatrixPath.isEmpty() && !FMatrixPath.contains(QStringLiteral("DRMatrix")) && QFileInfo::exists(FMatrixPath))
+        QFile::remove(FMatrixPath);
+}
+
+void TKernmatSession::Reset()
+{
+    if (FCalculating)
+        return;
+    DeleteTemporaryMatrix();
+    FMatrixPath.clear();
+    FMatrixSize = 0;
+    FCalculated = FUnsaved = FSaved = false;
+    FDetectorFound = false;
+    FDetectorNumber = -1;
+    FDetectorName.clear();
+    FResponse.reset();
+    FResponseFailure.clear();
+    FAnalyzer.reset();
+    emit StatusText(QString());
+    emit StateChanged();
+}
+
+void TKernmatSession::Close()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    FStopRequested = true;
+    DeleteTemporaryMatrix();
+}
+
+void TKernmatSession::EndProgram(TExitStatus status)
+{
+    FExitStatus = status;
+    emit QuitRequested(static_cast<int>(status));
+}
+
+std::vector<TKernmatSession::TDetectorRow> TKernmatSession::ListDetectors()
+{
+    std::vector<TDetectorRow> rows;
+    if (!FBasesOpen)
+        return rows;
+    try {
+        TDbConnection& db = FBases.Get(B::Detectors);
+        QSqlQuery q = db.Query(QStringLiteral("SELECT Det_N, Name, Type FROM Detectors ORDER BY rowid"));
+        while (q.next()) {
+            TDetectorRow r{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), false};
+            r.Response = ResponseLibrary::HasResponse(db, r.Number);
+            rows.push_back(r);
+        }
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(What(e));
+    }
+    return rows;
+}
+
+bool TKernmatSession::ChooseDetector(int number)
+{
+    if (!Controls().Detector)
+        return false;
+    QString name;
+    try {
+        const QVariant v = FBases.Get(B::Detectors).Scalar(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N = ?"), {number});
+        if (!v.isValid())
+            return false;
+        name = v.toString();
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(What(e));
+        return false;
+    }
+    const bool loaded = SetDetector(number, name);
+    if (!loaded)
+        FMessages.Error(FResponseFailure.isEmpty() ? FTexts.ResponseNotFound.arg(number)
+                                                   : FTexts.LoadFailed.arg(FResponseFailure));
+    emit StateChanged();
+    return loaded;
+}
+
+std::vector<ResponseLibrary::TAnalyzer> TKernmatSession::ListAnalyzers()
+{
+    std::vector<ResponseLibrary::TAnalyzer> rows;
+    if (!FBasesOpen)
+        return rows;
+    try {
+        TDbConnection& db = FBases.Get(B::Analyzers);
+        QSqlQuery q = db.Query(QStringLiteral("SELECT N_Anal FROM Analyzer_Data ORDER BY rowid"));
+        std::vector<int> numbers;
+        while (q.next())
+            numbers.push_back(q.value(0).toInt());
+        for (int n : numbers)
+            if (auto a = ResponseLibrary::ReadAnalyzer(db, n))
+                rows.push_back(*a);
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(What(e));
+    }
+    return rows;
+}
+
+bool TKernmatSession::ChooseAnalyzer(int number)
+{
+    if (!Controls().Analyzer)
+        return false;
+    const bool loaded = LoadAnalyzerData(number, QString());
+    emit StateChanged();
+    return loaded;
+}
+
+bool TKernmatSession::SpectrumUses(int detector, int analyzer)
+{
+    QSqlQuery configs =
+        FBases.Get(B::Configs).Query(QStringLiteral("SELECT ID FROM Config WHERE Det_N = ?"), {detector});
+    while (configs.next())
+        if (FBases.Get(B::AppSpecsDB)
+                .Scalar(QStringLiteral("SELECT 1 FROM AppSpecs WHERE N_Anal = ? AND Config_ID = ? LIMIT 1"),
+                        {analyzer, configs.value(0).toInt()})
+                .isValid())
+            return true;
+    return false;
+}
+
+std::vector<TKernmatSession::TMatrixListRow> TKernmatSession::ListMatrices()
+{
+    std::vector<TMatrixListRow> rows;
+    if (!FBasesOpen)
+        return rows;
+    try {
+        for (const TMatrixRow& m : MatrixMainTable::List(FBases.Get(B::ResMatrices))) {
+            TMatrixListRow r;
+            r.Number = m.Number;
+            r.Detector = FBases.Get(B::Detectors)
+                             .Scalar(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N = ?"), {m.Detector})
+                             .toString();
+            r.Analyzer = FBases.Get(B::Analyzers)
+                             .Scalar(QStringLiteral("SELECT Name FROM Analyzer_Data WHERE N_Anal = ?"), {m.Analyzer})
+                             .toString();
+            r.Size = QStringLiteral("%1 x %1").arg(m.Channels);
+            r.Spectrum = SpectrumUses(m.Detector, m.Analyzer);
+            rows.push_back(r);
+        }
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(What(e));
+    }
+    return rows;
+}
+
+bool TKernmatSession::ClearMatrix(int number)
+{
+    if (!FBasesOpen)
+        return false;
+    try {
+        TDbConnection& db = FBases.Get(B::ResMatrices);
+        for (const TMatrixRow& m : MatrixMainTable::List(db)) {
+            if (m.Number != number)
+                continue;
+            if (SpectrumUses(m.Detector, m.Analyzer))
+                return false;
+            // The row goes first: a file without row is harmless, a row without file is not.
+            if (!MatrixMainTable::Remove(db, number))
+                return false;
+            const QString path = MatrixMainTable::MatrixPath(FProgramFolder, m.FileName);
+            if (!path.isEmpty())
+                QFile::remove(path);
+            emit StateChanged();
+            return true;
+        }
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(What(e));
+    }
+    return false;
+}

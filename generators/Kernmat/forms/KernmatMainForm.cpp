@@ -1,0 +1,232 @@
+#include "KernmatMainForm.h"
+
+#include "GeneratorWidgets.h"
+#include "KernmatDialogs.h"
+#include "WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TKernmatMainForm::TKernmatMainForm(TKernmatSession& session, QString placementFile, QWidget* parent)
+    : QMainWindow(parent), FSession(session), FTexts(session.Texts()), FPlacementFile(std::move(placementFile))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(FTexts.MainCaption);
+    BuildForm();
+    FProgress = new TKernmatProgressForm(FSession, this);
+    FProgress->setWindowModality(Qt::NonModal);
+
+    connect(&FSession, &TKernmatSession::StateChanged, this, &TKernmatMainForm::UpdateState);
+    connect(&FSession, &TKernmatSession::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(&FSession, &TKernmatSession::CalculationStarted, this, [this](int) {
+        // The main form stays disabled for the run; the progress window stays usable to stop it.
+        centralWidget()->setEnabled(false);
+        menuBar()->setEnabled(false);
+        FProgress->show();
+        FProgress->raise();
+    });
+    connect(&FSession, &TKernmatSession::CalculationEnded, this, [this] {
+        centralWidget()->setEnabled(true);
+        menuBar()->setEnabled(true);
+        if (FProgress)
+            FProgress->hide();
+        raise();
+    });
+    connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int) {
+        FCloseAccepted = true;
+        close();
+    });
+    UpdateState();
+}
+
+void TKernmatMainForm::BuildForm()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* group = new QGroupBox(FTexts.CalculationGroup, central);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* g = new QGridLayout(group);
+    auto value = [group](const char* name) {
+        auto* l = new QLabel(group);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(220);
+        return l;
+    };
+    FDetector = value("LabelDetector");
+    FAnalyzer = value("LabelAnalyzer");
+    FMatrix = value("LabelMatrix");
+    auto button = [group](const QString& text, const char* name) {
+        auto* b = MakeButton(text, name, group);
+        b->setMinimumWidth(110);
+        return b;
+    };
+    FDetectorButton = button(FTexts.DetectorButton, "Button1");
+    FAnalyzerButton = button(FTexts.AnalyzerButton, "Button2");
+    FCalculate = button(FTexts.Calculate, "Button3");
+    FSave = button(FTexts.Save, "Button4");
+    FReset = button(FTexts.Reset, "Button5");
+    g->addWidget(new QLabel(FTexts.DetectorLabel, group), 0, 0);
+    g->addWidget(FDetector, 0, 1);
+    g->addWidget(FDetectorButton, 0, 2);
+    g->addWidget(new QLabel(FTexts.AnalyzerLabel, group), 1, 0);
+    g->addWidget(FAnalyzer, 1, 1);
+    g->addWidget(FAnalyzerButton, 1, 2);
+    g->addWidget(new QLabel(FTexts.MatrixLabel, group), 2, 0);
+    g->addWidget(FMatrix, 2, 1);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(FCalculate);
+    actions->addWidget(FSave);
+    actions->addWidget(FReset);
+    g->addLayout(actions, 3, 0, 1, 3);
+    layout->addWidget(group);
+    setCentralWidget(central);
+
+    auto* file = menuBar()->addMenu(FTexts.FileMenu);
+    FFileMenu = file->menuAction();
+    FDatabaseItem = file->addAction(FTexts.DatabaseItem, this, &TKernmatMainForm::OpenBrowser);
+    file->addSeparator();
+    file->addAction(FTexts.ExitItem, this, &QWidget::close);
+    FAboutMenu = menuBar()->addAction(FTexts.AboutItem, this, &TKernmatMainForm::OpenAbout);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(false);
+
+    connect(FDetectorButton, &QPushButton::clicked, this, &TKernmatMainForm::OpenDetectorChooser);
+    connect(FAnalyzerButton, &QPushButton::clicked, this, &TKernmatMainForm::OpenAnalyzerChooser);
+    connect(FCalculate, &QPushButton::clicked, this, &TKernmatMainForm::ClickCalculate);
+    connect(FSave, &QPushButton::clicked, this, &TKernmatMainForm::ClickSave);
+    connect(FReset, &QPushButton::clicked, this, &TKernmatMainForm::ClickReset);
+    setFixedSize(520, 230);
+}
+
+void TKernmatMainForm::RestorePlacement()
+{
+    WWindowPlacement placement;
+    if (ReadPlacementFile(FPlacementFile, placement))
+        placement.ApplyTo(*this);
+}
+
+void TKernmatMainForm::UpdateState()
+{
+    const TKernmatControls c = FSession.Controls();
+    FDetectorButton->setEnabled(c.Detector);
+    FAnalyzerButton->setEnabled(c.Analyzer);
+    FCalculate->setEnabled(c.Calculate);
+    FSave->setEnabled(c.Save);
+    FReset->setEnabled(c.Reset);
+    FFileMenu->setEnabled(c.FileAndAbout);
+    FAboutMenu->setEnabled(c.FileAndAbout);
+    FDatabaseItem->setEnabled(c.DatabaseItem);
+    const std::pair<QLabel*, TValueLabel> labels[] = {{FDetector, FSession.DetectorLabel()},
+                                                      {FAnalyzer, FSession.AnalyzerLabel()},
+                                                      {FMatrix, FSession.MatrixLabel()}};
+    for (const auto& [label, v] : labels)
+        PaintLabel(label, v.Text, v.Loaded ? QColor(Qt::blue) : QColor(Qt::red));
+    if (c.Save)
+        FSave->setFocus();
+    else if (c.Reset)
+        FReset->setFocus();
+    else if (c.Calculate)
+        FCalculate->setFocus();
+}
+
+void TKernmatMainForm::ClickCalculate()
+{
+    if (FCalculate->isEnabled())
+        FSession.Calculate();
+}
+
+void TKernmatMainForm::ClickSave()
+{
+    if (FSave->isEnabled())
+        FSession.Save();
+}
+
+void TKernmatMainForm::ClickReset()
+{
+    switch (FSession.QueryReset()) {
+    case TKernmatSession::TGuard::Proceed:
+        FSession.Reset();
+        FDetectorButton->setFocus();
+        break;
+    case TKernmatSession::TGuard::Ask:
+        OpenWarning(false);
+        break;
+    case TKernmatSession::TGuard::Refuse:
+        break;
+    }
+}
+
+void TKernmatMainForm::OpenWarning(bool closing)
+{
+    auto* warning = new TKernmatWarningForm(FTexts, this);
+    connect(warning, &QDialog::accepted, this, [this, closing] {
+        if (closing) {
+            FCloseAccepted = true;
+            close();
+        } else {
+            FSession.Reset();
+            FDetectorButton->setFocus();
+        }
+    });
+    warning->open();
+}
+
+void TKernmatMainForm::OpenDetectorChooser()
+{
+    if (FDetectorButton->isEnabled())
+        (new TDetectorChooser(FSession, this))->open();
+}
+
+void TKernmatMainForm::OpenAnalyzerChooser()
+{
+    if (FAnalyzerButton->isEnabled())
+        (new TAnalyzerChooser(FSession, this))->open();
+}
+
+void TKernmatMainForm::OpenBrowser()
+{
+    if (FDatabaseItem->isEnabled())
+        (new TMatrixBrowser(FSession, this))->open();
+}
+
+void TKernmatMainForm::OpenAbout()
+{
+    (new TKernmatAboutForm(FTexts, this))->open();
+}
+
+void TKernmatMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FActivated)
+        return;
+    FActivated = true;
+    QTimer::singleShot(0, this, [this] { FSession.FirstActivation(); });
+}
+
+void TKernmatMainForm::closeEvent(QCloseEvent* event)
+{
+    const TKernmatSession::TGuard guard =
+        FCloseAccepted && !FSession.Calculating() ? TKernmatSession::TGuard::Proceed : FSession.QueryClose();
+    if (guard == TKernmatSession::TGuard::Refuse) {
+        event->ignore();
+        return;
+    }
+    if (guard == TKernmatSession::TGuard::Ask) {
+        event->ignore();
+        OpenWarning(true);
+        return;
+    }
+    FSession.Close();
+    WritePlacementFile(FPlacementFile, WWindowPlacement(*this));
+    if (FProgress)
+        FProgress->Finish();
+    event->accept();
+    emit Closed();
+}

@@ -1,0 +1,149 @@
+// Kernmat's windows over the session: the main form through a whole interactive run (choosers,
+// Calculate, Save, the browser), the warning on closing with an unsaved matrix, and a picture of the
+// main form after a run (written when KERNMAT_SCREENSHOT names a file).
+
+#include "KernmatDialogs.h"
+#include "KernmatMainForm.h"
+
+#include "ExampleDatabases.h"
+#include "MessageBox.h"
+#include "ResponseTestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+const std::vector<B> KernmatLinks = {B::Detectors, B::Analyzers, B::ResMatrices, B::AppSpecsDB, B::Configs};
+
+template <typename T>
+T* Find(QWidget* parent, const char* name)
+{
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+template <typename T>
+T* TopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+class KernmatForms : public ::testing::Test
+{
+protected:
+    KernmatForms()
+    {
+        TDbConnection db = folder.Open(B::Detectors);
+        ResponseLibrary::Store(db, Example::HpgeDetector, Grid(8, 0.02, 0.2, false), GaussianPoints(8));
+    }
+
+    TGeneratorTestFolder folder{KernmatLinks};
+    TMessageRecorder recorder;
+};
+
+TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
+{
+    TKernmatSession session(folder.Path(), QStringLiteral("Kernmat"), TEdition::English);
+    ASSERT_TRUE(session.Create());
+    TKernmatMainForm form(session, folder.File("Kernmat.ini"));
+    form.show();
+    QApplication::processEvents();
+    auto* calculate = Find<QPushButton>(&form, "Button3");
+    auto* save = Find<QPushButton>(&form, "Button4");
+    auto* reset = Find<QPushButton>(&form, "Button5");
+    ASSERT_TRUE(calculate && save && reset);
+    EXPECT_FALSE(calculate->isEnabled());
+    EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Not calculated");
+
+    form.OpenDetectorChooser();
+    auto* detectors = TopLevel<TDetectorChooser>();
+    ASSERT_NE(detectors, nullptr);
+    EXPECT_EQ(detectors->Grid()->item(1, 3)->text(), "No");
+    detectors->SelectRow(2);
+    EXPECT_FALSE(detectors->LoadButton()->isEnabled()) << "no response: cannot be chosen";
+    detectors->SelectRow(1);
+    ASSERT_TRUE(detectors->LoadButton()->isEnabled());
+    detectors->Load();
+    QApplication::processEvents();
+
+    form.OpenAnalyzerChooser();
+    auto* analyzers = TopLevel<TAnalyzerChooser>();
+    ASSERT_NE(analyzers, nullptr);
+    EXPECT_EQ(analyzers->Grid()->item(0, 2)->text(), "8192");
+    EXPECT_EQ(analyzers->Grid()->item(0, 3)->text(), "0.5");
+    EXPECT_EQ(analyzers->Grid()->rowCount(), 19);
+    analyzers->Load();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(&form, "LabelAnalyzer")->text(), "Analyzer 8192 channels");
+    ASSERT_TRUE(calculate->isEnabled());
+
+    form.ClickCalculate();
+    EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Calculated");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(calculate->isEnabled());
+    EXPECT_TRUE(form.centralWidget()->isEnabled());
+    EXPECT_FALSE(form.Progress()->isVisible());
+    EXPECT_EQ(form.Progress()->Rows()->text(), QString::fromUtf8("400 из 400"));
+
+    if (const QByteArray shot = qgetenv("KERNMAT_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot)));
+    }
+
+    form.ClickSave();
+    EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Saved in ResMatrices.mdb");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(QFile::exists(folder.File("DRMatrix/d1a1.mtx")));
+
+    form.ClickReset();
+    form.OpenBrowser();
+    auto* browser = TopLevel<TMatrixBrowser>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Grid()->item(0, 3)->text(), "400 x 400");
+    ASSERT_TRUE(browser->ClearButton()->isEnabled());
+    recorder.Answer(mbYes);
+    browser->ClearRecord();
+    EXPECT_FALSE(browser->ClearButton()->isEnabled());
+    EXPECT_FALSE(QFile::exists(folder.File("DRMatrix/d1a1.mtx")));
+    browser->close();
+    form.close();
+    EXPECT_TRUE(QFile::exists(folder.File("Kernmat.ini")));
+}
+
+TEST_F(KernmatForms, ClosingWithAnUnsavedMatrixAsksFirst)
+{
+    TKernmatSession session(folder.Path(), QStringLiteral("Kernmat"), TEdition::English);
+    ASSERT_TRUE(session.Create());
+    ASSERT_TRUE(session.ChooseDetector(Example::HpgeDetector));
+    ASSERT_TRUE(session.ChooseAnalyzer(Example::Analyzer));
+    TKernmatMainForm form(session, folder.File("Kernmat.ini"));
+    bool closed = false;
+    QObject::connect(&form, &TKernmatMainForm::Closed, [&] { closed = true; });
+    form.show();
+    form.ClickCalculate();
+    form.close();
+    auto* warning = TopLevel<TKernmatWarningForm>();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(closed);
+    warning->reject();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    form.close();
+    warning = TopLevel<TKernmatWarningForm>();
+    ASSERT_NE(warning, nullptr);
+    warning->accept();
+    QApplication::processEvents();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(QFile::exists(folder.File("d1a1.mtx"))) << "the unsaved matrix is discarded";
+}
+
+} // namespace
