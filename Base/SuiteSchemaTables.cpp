@@ -119,17 +119,18 @@ std::vector<TTable> detectorsTables()
     for (TTable& layer : layerTables(det, QStringLiteral("Detectors")))
         t.push_back(std::move(layer));
 
-    // The response library: one Main_Calc_Results row per detector (the grid and run settings) and one
-    // Calc_Results row per calculated energy point. Results do not hang on the Detectors row: the
-    // editor re-inserts that row on every save.
-    t.push_back(
-        {QStringLiteral("Main_Calc_Results"),
-         {col(det, kInteger, kPrimaryKey), col(QStringLiteral("nn"), kInteger),
-          col(QStringLiteral("Emin"), kReal), col(QStringLiteral("Emax"), kReal),
-          col(QStringLiteral("N_Points"), kInteger), col(QStringLiteral("Log_Scale"), kBoolean),
-          col(QStringLiteral("Nmin"), kInteger), col(QStringLiteral("Nmax"), kInteger),
-          col(QStringLiteral("Prec_Peak"), kReal), col(QStringLiteral("All_Peaks"), kBoolean),
-          col(QStringLiteral("Prec_Continuum"), kReal), col(QStringLiteral("All_Regions"), kBoolean)}});
+    // The response library: one Main_Calc_Results row per detector (the grid, the run settings and
+    // the source distance the response belongs to) and one Calc_Results row per calculated energy
+    // point. Results do not hang on the Detectors row: the editor re-inserts that row on every save.
+    t.push_back({QStringLiteral("Main_Calc_Results"),
+                 {col(det, kInteger, kPrimaryKey), col(QStringLiteral("nn"), kInteger),
+                  col(QStringLiteral("Emin"), kReal), col(QStringLiteral("Emax"), kReal),
+                  col(QStringLiteral("N_Points"), kInteger), col(QStringLiteral("Log_Scale"), kBoolean),
+                  col(QStringLiteral("Nmin"), kInteger), col(QStringLiteral("Nmax"), kInteger),
+                  col(QStringLiteral("Prec_Peak"), kReal), col(QStringLiteral("All_Peaks"), kBoolean),
+                  col(QStringLiteral("Prec_Continuum"), kReal), col(QStringLiteral("All_Regions"), kBoolean),
+                  // cm from the cap's outer front face to the point source on the axis: part of the response.
+                  col(QStringLiteral("Source_Distance"), kReal)}});
     TTable calc{QStringLiteral("Calc_Results"),
                 {col(det, kInteger,
                      QStringLiteral("NOT NULL ") + cascadeTo(QStringLiteral("Main_Calc_Results"), det)),

@@ -91,7 +91,7 @@ std::vector<ExpectedTable> expectedTables()
         {B::Detectors, "Matter_Table", "Det_N:i Layer_N:i Mat_Number:i Mat_Name:t Mat_Index:i RelWeight:r"},
         {B::Detectors, "Main_Calc_Results",
          "Det_N:i nn:i Emin:r Emax:r N_Points:i Log_Scale:z Nmin:i Nmax:i Prec_Peak:r All_Peaks:z "
-         "Prec_Continuum:r All_Regions:z"},
+         "Prec_Continuum:r All_Regions:z Source_Distance:r"},
         {B::Detectors, "Calc_Results",
          "Det_N:i Point:i Energy:r fep:r sep:r dep:r p511:r dfep:r dsep:r ddep:r dp511:r _FEP:r _SEP:r "
          "_DEP:r "

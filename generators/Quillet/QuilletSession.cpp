@@ -1,0 +1,462 @@
+#include "QuilletSession.h"
+
+#include "QuilletGeometryLog.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace response;
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+// The databases in the order they are opened, with the names the messages give them.
+const std::vector<TLinkedBase>& QuilletBases()
+{
+    static const std::vector<TLinkedBase> bases = {
+        {B::Detectors, QStringLiteral("Detectors.mdb")},
+        {B::Configs, QStringLiteral("Configs.mdb")},
+        {B::ResMatrices, QStringLiteral("ResMatrices.mdb")},
+        {B::AppSpecsDB, QStringLiteral("AppSpecsDB.mdb")},
+    };
+    return bases;
+}
+
+QString InFolder(const QString& folder, const char* file)
+{
+    return QDir(folder).filePath(QString::fromLatin1(file));
+}
+
+// Whole keV of an energy in MeV, as the logs and windows show a point.
+QString KeV(double mev)
+{
+    return QString::number(static_cast<long long>(std::trunc(mev * 1000)));
+}
+
+} // namespace
+
+TQuilletSession::TQuilletSession(QString programFolder, const QString& commandLine, TEdition edition,
+                                 QObject* parent)
+    : QObject(parent), FProgramFolder(std::move(programFolder)), FTexts(TQuilletTexts::For(edition)),
+      FStart(ReadQuilletStart(TCommandLineKeys(commandLine))), FMessages(QStringLiteral("Quillet"), edition),
+      FLog(InFolder(FProgramFolder, "Quillet.log")), FGeometryLog(InFolder(FProgramFolder, "DRGeometry.log")),
+      FParameters(FStart.Parameters(StartParameters())), FKeysGiven(FStart.KeysGiven),
+      FAutoCalculate(FStart.AutoCalculate)
+{
+    // A hidden run never waits for a window: its messages go to the calculation log.
+    FMessages.SetHidden(!FStart.Visible);
+    FMessages.SetSink([this](const QString& line) { WriteLog(FLog, line); });
+}
+
+TQuilletSession::~TQuilletSession()
+{
+    FCalculation.reset(); // stops and waits for a running calculation
+}
+
+void TQuilletSession::WriteLog(TGeneratorLog& log, const QString& text)
+{
+    if (log.Append(text))
+        return;
+    // Each log's failure is told once; the calculation goes on without it.
+    if (FLogFailures.contains(log.Path()))
+        return;
+    FLogFailures << log.Path();
+    const QString message = FTexts.LogFailed.arg(log.LastError());
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    emit StatusText(message);
+}
+
+bool TQuilletSession::Create()
+{
+    for (TGeneratorLog* log : {&FLog, &FGeometryLog})
+        if (!log->Start(LogStartedLine(FTexts.Edition)))
+            WriteLog(*log, QString()); // reports the failure once
+
+    const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, QuilletBases());
+    if (opened.FailedBase) {
+        WriteLog(FLog, opened.Failure + u'\n');
+        FMessages.Error(DatabaseNotFoundText(FTexts.Edition, opened.FailedBase->MessageName));
+        FExitStatus = TExitStatus::InputMissing;
+        return false;
+    }
+    FBasesOpen = true;
+
+    if (FStart.DetectorNumber != -1) {
+        try {
+            FDetector =
+                LoadQuilletDetector(FBases.Get(B::Detectors), FStart.DetectorNumber, FStart.DetectorName);
+        } catch (const ELoadError& e) {
+            FLoadFailure = QString::fromUtf8(e.what());
+        }
+    }
+    emit StateChanged();
+    return true;
+}
+
+void TQuilletSession::FirstActivation(const TRunTexts& texts)
+{
+    if (!FStart.Visible) {
+        FAutoCalculate = true;
+        FKeysGiven = true;
+    }
+    if (!FKeysGiven || FStartHandled || !FBasesOpen)
+        return;
+    FStartHandled = true;
+    if (!FDetector) {
+        if (!FLoadFailure.isEmpty())
+            FMessages.Error(FTexts.LoadFailed.arg(FLoadFailure));
+        else if (FStart.DetectorNumber == -1)
+            FMessages.Attention(FTexts.DetectorRequired);
+        else if (FStart.DetectorName.isEmpty())
+            FMessages.Attention(FTexts.DetectorNotFound.arg(FStart.DetectorNumber));
+        else
+            FMessages.Attention(
+                FTexts.DetectorNamedNotFound.arg(FStart.DetectorNumber).arg(FStart.DetectorName));
+        EndProgram(TExitStatus::InputMissing);
+        return;
+    }
+    emit StateChanged();
+    if (FAutoCalculate)
+        Calculate(texts);
+}
+
+TQuilletControls TQuilletSession::Controls() const
+{
+    TQuilletControls c;
+    const bool idle = Idle();
+    c.Terminate = !idle;
+    c.Calculate = idle && FDetector && !HasResults() && !FEnding;
+    c.Save = idle && HasResults() && !FResultsSaved;
+    c.Reset = idle && HasResults();
+    c.Load = idle && !HasResults() && !FKeysGiven && FBasesOpen;
+    c.Inputs = idle && !HasResults();
+    c.Menus = idle;
+    return c;
+}
+
+bool TQuilletSession::Calculate(const TRunTexts& texts)
+{
+    if (!Idle() || !FDetector || HasResults() || FEnding)
+        return false;
+    QStringList adjusted;
+    const TRunSettings s = ReadRunSettings(texts, &adjusted);
+    for (const QString& a : adjusted) {
+        const QStringList parts = a.split(u'\t');
+        WriteLog(FLog, FTexts.KeyIgnored.arg(parts[0], parts[1], parts[2]) + u'\n');
+    }
+
+    FRun = TStoredResponse{};
+    FRun.Detector = FDetector->Number;
+    FRun.Emin = s.EminKeV * 0.001;
+    FRun.Emax = s.EmaxKeV * 0.001;
+    FRun.GridPoints = s.Points;
+    FRun.LogScale = s.Logarithmic;
+    FRun.Nmin = s.Nmin;
+    FRun.Nmax = s.Nmax;
+    FRun.PrecPeak = s.PeakPrecision;
+    FRun.AllPeaks = s.AllPeaks;
+    FRun.PrecContinuum = s.ContinuumPrecision;
+    FRun.AllRegions = s.AllRegions;
+    FRun.SourceDistance = FSourceDistance;
+    FTerminated = false;
+
+    TQuilletCalculation::TInput input;
+    input.Geometry = FDetector->Geometry;
+    input.Geometry.CollimatorType = 0;
+    input.Geometry.SourceDistance = FSourceDistance;
+    input.Materials = FDetector->Materials;
+    input.Parameters = FParameters;
+    input.Grid = TQuilletGrid{FRun.Emin, FRun.Emax, FRun.GridPoints, FRun.LogScale};
+    input.Limits = TPointLimits{s.Nmin * 1000LL,      s.Nmax * 1000LL, s.PeakPrecision,
+                                s.ContinuumPrecision, s.AllPeaks,      s.AllRegions};
+    TQuilletCalculation::TCallbacks callbacks{
+        [this] { OnPrepared(); }, [this](int point, double energy) { OnPointStarted(point, energy); },
+        [this](const TPassDisplay& pass) { OnPass(pass); },
+        [this](const TPointEnd& point) { OnPointDone(point); },
+        [this](const TQuilletCalculation::TEnd& end) { OnFinished(end); }};
+    FCalculation = std::make_unique<TQuilletCalculation>(this, input, std::move(callbacks));
+    FProgress = TQuilletProgress{};
+    FProgress.CurrentPoint = KeV(FRun.Emin) + QStringLiteral(" keV");
+    FProgress.Points = FRun.GridPoints;
+    emit CalculationStarted(s.EmaxKeV);
+    emit StatusText(FTexts.CalculationStarted);
+    emit ProgressChanged(FProgress);
+    emit StateChanged();
+    FCalculation->start();
+    return true;
+}
+
+void TQuilletSession::OnPrepared()
+{
+    ++FCalculationCount;
+    WriteLog(FLog, FTexts.CalculationHeading.arg(FCalculationCount) +
+                       FTexts.DetectorLine.arg(FDetector->Name) +
+                       FTexts.SourceDistanceLine.arg(FRun.SourceDistance));
+    TQuilletDetector logged = *FDetector;
+    logged.Geometry.SourceDistance = FRun.SourceDistance;
+    WriteLog(FGeometryLog, GeometryLogSection(logged, FCalculationCount, FTexts.Edition));
+    if (FCalculationCount != 1)
+        emit LogListLine(QString());
+    emit ResultDisplayReset();
+}
+
+void TQuilletSession::OnPointStarted(int, double energy)
+{
+    FProgress.CurrentPoint = KeV(energy) + QStringLiteral(" keV");
+    FProgress.Trials = 0;
+    emit ProgressChanged(FProgress);
+}
+
+void TQuilletSession::OnPass(const TPassDisplay& pass)
+{
+    if (!FCalculation)
+        return;
+    emit StatusText(FTexts.Executed.arg(QString::asprintf("%7.2f", pass.Energy * 1000)).arg(pass.Histories));
+    emit PassShown(pass);
+    FProgress.Trials = pass.Histories;
+    FProgress.Time = DurationText(pass.RunMilliseconds);
+    emit ProgressChanged(FProgress);
+    FCalculation->PassShown();
+}
+
+void TQuilletSession::OnPointDone(const TPointEnd& p)
+{
+    const QString line = FTexts.PointLine.arg(p.Point + 1)
+                             .arg(FRun.GridPoints)
+                             .arg(KeV(p.Energy))
+                             .arg(p.Histories)
+                             .arg(DurationText(p.PointMilliseconds));
+    emit LogListLine(line);
+    if (!p.Terminated)
+        emit LogListLine(FTexts.TimeLeft.arg(
+            DurationText(static_cast<long long>(FRun.GridPoints - p.Point - 1) * p.PointMilliseconds)));
+    WriteLog(FLog, line + u'\n');
+    FProgress.Done = p.Point + 1;
+    FProgress.Time = DurationText(p.RunMilliseconds);
+    emit ProgressChanged(FProgress);
+}
+
+void TQuilletSession::OnFinished(const TQuilletCalculation::TEnd& end)
+{
+    FCalculation.reset();
+    if (end.PrepareCode != ResponseReady) {
+        const QString text = QString::fromUtf8(ResponseCodeText(end.PrepareCode));
+        WriteLog(FLog, text + u'\n');
+        emit StatusText(text);
+        emit StateChanged();
+        if (FStartHandled) {
+            FMessages.Error(text);
+            EndProgram(TExitStatus::LibraryError);
+        }
+        return;
+    }
+
+    FTerminated = end.Terminated;
+    const QString closing = (end.Terminated ? FTexts.ClosingTerminated : FTexts.ClosingCompleted)
+                                .arg(end.Blocks.size())
+                                .arg(DurationText(end.RunMilliseconds));
+    WriteLog(FLog, closing + u'\n');
+    emit LogListLine(closing);
+    FRun.Energies = end.Energies;
+    FRun.Blocks = end.Blocks;
+    FResult = FRun;
+    FResultsSaved = false;
+    if (end.Terminated)
+        emit StatusText(FTexts.CalculationTerminatedStatus);
+    emit StateChanged();
+
+    if (end.Terminated && FStartHandled)
+        FMessages.Attention(FTexts.CalculationTerminated);
+    if (!FStartHandled || !FAutoCalculate)
+        return;
+    if (end.Terminated) {
+        EndProgram(TExitStatus::Terminated);
+        return;
+    }
+    EndProgram(Save() ? TExitStatus::Success : TExitStatus::SaveFailed);
+}
+
+void TQuilletSession::Terminate()
+{
+    if (FCalculation)
+        FCalculation->RequestStop();
+}
+
+bool TQuilletSession::HasMatrix(int detector)
+{
+    return FBases.Get(B::ResMatrices)
+        .Scalar(QStringLiteral("SELECT 1 FROM Matrix_Main WHERE N_Det = ? LIMIT 1"), {detector})
+        .isValid();
+}
+
+bool TQuilletSession::HasInstrumentSpectrum(int detector)
+{
+    // AppSpecs rows belong to configurations; a configuration names its detector.
+    QSqlQuery configs =
+        FBases.Get(B::Configs)
+            .Query(QStringLiteral("SELECT ID FROM Config WHERE Det_N = ? ORDER BY rowid"), {detector});
+    while (configs.next())
+        if (FBases.Get(B::AppSpecsDB)
+                .Scalar(QStringLiteral("SELECT 1 FROM AppSpecs WHERE Config_ID = ? LIMIT 1"),
+                        {configs.value(0)})
+                .isValid())
+            return true;
+    return false;
+}
+
+bool TQuilletSession::Save()
+{
+    if (!Idle() || !FResult || FResultsSaved)
+        return false;
+    emit StatusText(FTexts.Saving);
+    try {
+        TDbConnection& db = FBases.Get(B::Detectors);
+        const int detector = FResult->Detector;
+        const bool earlier = QuilletResponseTables::Has(db, detector) || HasMatrix(detector) ||
+                             HasInstrumentSpectrum(detector);
+        if (earlier && !FAutoCalculate && !FMessages.Confirm(FTexts.ReplaceQuestion)) {
+            emit StatusText(QString());
+            return false;
+        }
+        QuilletResponseTables::Replace(db, *FResult);
+    } catch (const EDatabaseError& e) {
+        const QString text = FTexts.SaveFailed.arg(QString::fromUtf8(e.what()));
+        WriteLog(FLog, text + u'\n');
+        emit StatusText(QString());
+        FMessages.Error(text);
+        return false;
+    }
+    FResultsSaved = true;
+    emit StatusText(QString());
+    emit StateChanged();
+    return true;
+}
+
+TQuilletSession::TGuard TQuilletSession::QueryReset() const
+{
+    if (!Idle())
+        return TGuard::Refuse;
+    return FResultsSaved ? TGuard::Proceed : TGuard::Ask;
+}
+
+TQuilletSession::TGuard TQuilletSession::QueryClose() const
+{
+    if (!Idle())
+        return TGuard::Refuse;
+    return FResultsSaved || FEnding ? TGuard::Proceed : TGuard::Ask;
+}
+
+void TQuilletSession::Reset()
+{
+    if (!Idle())
+        return;
+    FResult.reset();
+    FResultsSaved = true;
+    emit ResultDisplayReset();
+    emit StatusText(QString());
+    emit StateChanged();
+}
+
+void TQuilletSession::Close()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    const QString ended = LogEndedLine(FTexts.Edition);
+    WriteLog(FLog, ended);
+    WriteLog(FGeometryLog, ended);
+}
+
+void TQuilletSession::EndProgram(TExitStatus status)
+{
+    FExitStatus = status;
+    FEnding = true;
+    emit QuitRequested(static_cast<int>(status));
+}
+
+std::vector<TQuilletSession::TDetectorRow> TQuilletSession::ListDetectors()
+{
+    std::vector<TDetectorRow> rows;
+    if (!FBasesOpen)
+        return rows;
+    try {
+        TDbConnection& db = FBases.Get(B::Detectors);
+        QSqlQuery q = db.Query(QStringLiteral("SELECT Det_N, Name, Type FROM Detectors ORDER BY rowid"));
+        while (q.next()) {
+            TDetectorRow r;
+            r.Number = q.value(0).toInt();
+            r.Name = q.value(1).toString();
+            r.Type = q.value(2).toString();
+            r.Response = QuilletResponseTables::Has(db, r.Number);
+            r.Matrix = HasMatrix(r.Number);
+            r.Spectrum = HasInstrumentSpectrum(r.Number);
+            rows.push_back(r);
+        }
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(QString::fromUtf8(e.what()));
+    }
+    return rows;
+}
+
+bool TQuilletSession::LoadDetector(int number)
+{
+    if (!Idle() || HasResults() || FKeysGiven || !FBasesOpen)
+        return false;
+    try {
+        std::optional<TQuilletDetector> loaded = LoadQuilletDetector(FBases.Get(B::Detectors), number);
+        if (!loaded) {
+            FMessages.Attention(FTexts.DetectorNotFound.arg(number));
+            return false;
+        }
+        FDetector = std::move(loaded);
+    } catch (const ELoadError& e) {
+        FMessages.Error(FTexts.LoadFailed.arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    emit StateChanged();
+    return true;
+}
+
+std::vector<TQuilletSession::TResponseRow> TQuilletSession::ListResponses()
+{
+    std::vector<TResponseRow> rows;
+    if (!FBasesOpen)
+        return rows;
+    try {
+        TDbConnection& db = FBases.Get(B::Detectors);
+        QSqlQuery q =
+            db.Query(QStringLiteral("SELECT d.Det_N, d.Name, m.nn, m.Emin, m.Emax FROM Detectors d "
+                                    "JOIN Main_Calc_Results m ON m.Det_N = d.Det_N ORDER BY d.rowid"));
+        while (q.next()) {
+            TResponseRow r;
+            r.Detector = q.value(0).toInt();
+            r.Name = q.value(1).toString();
+            r.Points = q.value(2).toInt();
+            r.Emin = q.value(3).toDouble();
+            r.Emax = q.value(4).toDouble();
+            r.Matrix = HasMatrix(r.Detector);
+            r.Spectrum = HasInstrumentSpectrum(r.Detector);
+            rows.push_back(r);
+        }
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(QString::fromUtf8(e.what()));
+    }
+    return rows;
+}
+
+bool TQuilletSession::DeleteResponse(int detector)
+{
+    if (!FBasesOpen)
+        return false;
+    try {
+        if (HasMatrix(detector) || HasInstrumentSpectrum(detector))
+            return false;
+        return QuilletResponseTables::Remove(FBases.Get(B::Detectors), detector);
+    } catch (const EDatabaseError& e) {
+        FMessages.Error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The small windows of Quillet: the detector chooser (Form3), the response browser (Form4), the
+// Attention window (Form6), the about box (Form2), the calculation parameters window (Form7) and the
+// progress window of hidden runs (Form5). Each modal one keeps the main form disabled while it is
+// open and is freed when it closes; Escape closes it. Grid rows keep the key of what they show, so
+// a change of the tables by another program cannot make a row load or delete something else.
+
+#include "QuilletSession.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+class TAttentionForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    // Accepted by "Yes", rejected by "No" or Escape.
+    TAttentionForm(const TQuilletTexts& texts, QWidget* parent);
+};
+
+class TDetectorChooser final : public QDialog
+{
+    Q_OBJECT
+public:
+    TDetectorChooser(TQuilletSession& session, QWidget* parent);
+
+    QTableWidget* Grid() const { return FGrid; }
+    QPushButton* LoadButton() const { return FLoad; }
+    // Selects grid row (1 = the first detector).
+    void SelectRow(int row);
+    void Load();
+    void Refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TQuilletSession& FSession;
+    const TQuilletTexts& FTexts;
+    std::vector<TQuilletSession::TDetectorRow> FRows;
+    int FSelected = 0;
+    QTableWidget* FGrid;
+    QPushButton* FLoad;
+};
+
+class TResponseBrowser final : public QDialog
+{
+    Q_OBJECT
+public:
+    TResponseBrowser(TQuilletSession& session, QWidget* parent);
+
+    QTableWidget* Grid() const { return FGrid; }
+    QPushButton* DeleteButton() const { return FDelete; }
+    void SelectRow(int row);
+    void DeleteResponse();
+    void Refresh();
+
+private:
+    void UpdateDelete();
+
+    TQuilletSession& FSession;
+    const TQuilletTexts& FTexts;
+    std::vector<TQuilletSession::TResponseRow> FRows;
+    int FSelected = 0;
+    QTableWidget* FGrid;
+    QPushButton* FDelete;
+};
+
+// Edits the three energy thresholds of the calculation (keV) and the source distance (cm). Accept
+// is enabled by a change and stores the values when each is a number (thresholds not below 0, the
+// distance above 0); otherwise it names the value and keeps the window open.
+class TParametersForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    TParametersForm(TQuilletSession& session, QWidget* parent);
+
+    QLineEdit* Edit(int i) const { return FEdits[i]; } // 0 continuum, 1 annihilation, 2 X-ray, 3 distance
+    QPushButton* AcceptButton() const { return FAccept; }
+    void AcceptValues();
+
+private:
+    TQuilletSession& FSession;
+    bool FFilling = false;
+    QLineEdit* FEdits[4] = {};
+    QPushButton* FAccept;
+};
+
+class TAboutForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    TAboutForm(const TQuilletTexts& texts, QWidget* parent);
+};
+
+// The progress window of a hidden run: the point being calculated, the points done, the histories
+// of the point, the time of the run and a gauge over the points. Closing it asks whether to
+// terminate the calculation.
+class TProgressForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TProgressForm(TQuilletSession& session, QWidget* parent = nullptr);
+
+    QLabel* CurrentPoint() const { return FCurrentPoint; }
+    QLabel* Calculated() const { return FCalculated; }
+    QLabel* Trials() const { return FTrials; }
+    QLabel* Time() const { return FTime; }
+    QProgressBar* Gauge() const { return FGauge; }
+    // Closes the window without asking (the program ends).
+    void Finish();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    TQuilletSession& FSession;
+    bool FFinished = false;
+    QLabel* FCurrentPoint;
+    QLabel* FCalculated;
+    QLabel* FTrials;
+    QLabel* FTime;
+    QProgressBar* FGauge;
+};

@@ -1,0 +1,312 @@
+// Quillet's windows, offscreen: a run through the buttons of the main form, the Attention window,
+// the detector chooser, the response browser, the parameters window, the edits and the hidden run's
+// progress window. QUILLET_SCREENSHOT=<file.png> keeps a picture of the main form after its run.
+
+#include "QuilletDialogs.h"
+#include "QuilletMainForm.h"
+#include "QuilletProgram.h"
+#include "QuilletTestFolder.h"
+
+#include "ExampleDatabases.h"
+#include "MessageBox.h"
+#include "NumericEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+template <typename T> T* Find(QWidget* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// The modal window of a given object name that is open now.
+template <typename T> T* OpenWindow(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return qobject_cast<T*>(w);
+    return nullptr;
+}
+
+QXYSeries* Series(QChartView* view, const char* name)
+{
+    for (QAbstractSeries* s : view->chart()->series())
+        if (s->name() == QLatin1String(name))
+            return qobject_cast<QXYSeries*>(s);
+    ADD_FAILURE() << name;
+    return nullptr;
+}
+
+class QuilletForms : public ::testing::Test
+{
+protected:
+    void Start(const QString& keys)
+    {
+        session = std::make_unique<TQuilletSession>(folder.Path(), "/opt/suite/bin/Quillet " + keys,
+                                                    TEdition::English);
+        program = std::make_unique<TQuilletProgram>(*session, folder.File("Quillet.ini"));
+        ASSERT_TRUE(program->Start());
+        form = program->MainForm();
+        ASSERT_NE(form, nullptr);
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        session.reset();
+    }
+
+    TQuilletTestFolder folder;
+    TMessageRecorder recorder;
+    std::unique_ptr<TQuilletSession> session;
+    std::unique_ptr<TQuilletProgram> program;
+    TQuilletMainForm* form = nullptr;
+};
+
+TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
+{
+    Start("DN=1 DT=\"\" VI=1 CALC=0 NP=3 EMIN=200 EMAX=1500 NMIN=0 NMAX=1");
+    auto* calculate = Find<QPushButton>(form, "Button2");
+    auto* save = Find<QPushButton>(form, "Button1");
+    auto* reset = Find<QPushButton>(form, "Button4");
+    auto* load = Find<QPushButton>(form, "Button5");
+    auto* chart = Find<QChartView>(form, "Chart1");
+    EXPECT_EQ(form->windowTitle(), "Quillet - Detector response generator");
+    EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "HPGe coaxial");
+    EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_TRUE(calculate->isEnabled());
+    EXPECT_FALSE(load->isEnabled()); // a keyed start keeps its detector
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit6")->text(), "3");
+    // Before a run the chart shows the grid: three bars.
+    EXPECT_EQ(chart->chart()->title(), "Energy grid");
+    EXPECT_EQ(Series(chart, "Grid")->count(), 3 * 3);
+
+    QTest::mouseClick(calculate, Qt::LeftButton);
+    EXPECT_FALSE(session->Idle());
+    EXPECT_FALSE(Find<QLineEdit>(form, "Edit3")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>(form, "CheckBox1")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
+    EXPECT_TRUE(reset->isEnabled());
+    EXPECT_FALSE(calculate->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>(form, "Edit3")->isEnabled()); // the inputs wait for Reset
+    EXPECT_NE(Find<QLabel>(form, "LabelEfficiencyFep")->text(), "0.00");
+    EXPECT_NE(Find<QLabel>(form, "LabelRegion1")->text(), "0.00");
+    const QString memo = Find<QPlainTextEdit>(form, "Memo1")->toPlainText();
+    EXPECT_TRUE(memo.contains("Point 3 from 3 (1500 keV) => 100000 trials for ")) << memo.toStdString();
+    EXPECT_TRUE(memo.contains("Time left: "));
+    EXPECT_TRUE(memo.contains("Calculation completed: 3 points calculated for "));
+    EXPECT_EQ(chart->chart()->title(), "Continuum, 1/MeV");
+    int energyAxes = 0;
+    for (QAbstractAxis* axis : chart->chart()->axes(Qt::Horizontal))
+        energyAxes += axis->isVisible() ? 1 : 0;
+    EXPECT_EQ(energyAxes, 1);
+    EXPECT_GT(Series(chart, "Calc")->count(), 1000);
+    EXPECT_GT(Series(chart, "Approx")->count(), 1000);
+    EXPECT_EQ(Series(chart, "Grid")->count(), 0);
+    if (const QByteArray shot = qgetenv("QUILLET_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(shot)));
+    }
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(save->isEnabled());
+    TDbConnection detectors = folder.Open(B::Detectors);
+    EXPECT_EQ(QuilletResponseTables::Read(detectors, Example::HpgeDetector)->PointsDone(), 3);
+
+    // Reset after saving asks nothing and shows the grid again.
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(OpenWindow<QDialog>("Form6"), nullptr);
+    EXPECT_TRUE(calculate->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>(form, "Edit3")->isEnabled());
+    EXPECT_EQ(Find<QLabel>(form, "LabelEfficiencyFep")->text(), "0.00");
+    EXPECT_EQ(chart->chart()->title(), "Energy grid");
+
+    QSignalSpy closed(form, &TQuilletMainForm::Closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(folder.Text("Quillet.log").contains("\r\nLog ended: "));
+    EXPECT_TRUE(folder.Text("Quillet.ini").startsWith("[0,1,"));
+}
+
+TEST_F(QuilletForms, AttentionGuardsUnsavedResultsOnResetAndClose)
+{
+    Start("DN=2 NP=2 EMIN=300 EMAX=600 NMIN=0 NMAX=1");
+    auto* save = Find<QPushButton>(form, "Button1");
+    form->ClickCalculate();
+    ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
+
+    form->ClickReset();
+    auto* attention = OpenWindow<QDialog>("Form6");
+    ASSERT_NE(attention, nullptr);
+    EXPECT_EQ(attention->windowTitle(), "Attention");
+    QTest::keyClick(attention, Qt::Key_Escape); // Esc keeps the results
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(session->HasResults());
+
+    QSignalSpy closed(form, &TQuilletMainForm::Closed);
+    form->close();
+    EXPECT_EQ(closed.count(), 0);
+    attention = OpenWindow<QDialog>("Form6");
+    ASSERT_NE(attention, nullptr);
+    QTest::mouseClick(Find<QPushButton>(attention, "Button2"), Qt::LeftButton); // Yes
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(folder.Text("Quillet.log").contains("\r\nLog ended: "));
+}
+
+TEST_F(QuilletForms, ChooserLoadsByRowAndBrowserDeletesAfterAsking)
+{
+    {
+        TDbConnection db = folder.Open(B::Detectors);
+        TStoredResponse r;
+        r.Detector = Example::NaiDetector;
+        r.Emin = 0.0405;
+        r.Emax = 3.0;
+        r.Energies = {0.0405, 3.0};
+        r.Blocks.resize(2);
+        QuilletResponseTables::Replace(db, r);
+    }
+    Start(QString());
+    EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "Not loaded");
+    EXPECT_FALSE(Find<QPushButton>(form, "Button2")->isEnabled());
+    form->OpenChooser();
+    auto* chooser = OpenWindow<TDetectorChooser>("Form3");
+    ASSERT_NE(chooser, nullptr);
+    QTableWidget* grid = chooser->Grid();
+    EXPECT_EQ(grid->rowCount(), 19); // with the header row: at least 20
+    EXPECT_EQ(grid->item(1, 1)->text(), "NaI(Tl) 63x63");
+    EXPECT_EQ(grid->item(1, 3)->text(), "Yes");
+    EXPECT_EQ(grid->item(0, 3)->text(), "");
+    chooser->SelectRow(3);
+    EXPECT_FALSE(chooser->LoadButton()->isEnabled());
+    grid->setCurrentCell(1, 0);
+    EXPECT_TRUE(chooser->LoadButton()->isEnabled());
+    QTest::mouseClick(chooser->LoadButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenWindow<QDialog>("Form3"), nullptr);
+    EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "NaI(Tl) 63x63");
+    EXPECT_TRUE(Find<QPushButton>(form, "Button2")->isEnabled());
+
+    form->OpenBrowser();
+    auto* browser = OpenWindow<TResponseBrowser>("Form4");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Grid()->item(0, 1)->text(), "NaI(Tl) 63x63");
+    EXPECT_EQ(browser->Grid()->item(0, 3)->text(), "40 - 3000");
+    ASSERT_TRUE(browser->DeleteButton()->isEnabled());
+    recorder.Answer(mbNo);
+    QTest::mouseClick(browser->DeleteButton(), Qt::LeftButton);
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].Caption, "Quillet: Confirm");
+    EXPECT_EQ(recorder.Messages()[0].Text, "Do you want to delete the response ?");
+    EXPECT_EQ(browser->Grid()->item(0, 1)->text(), "NaI(Tl) 63x63");
+    recorder.Answer(mbYes);
+    QTest::mouseClick(browser->DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(browser->Grid()->item(0, 1), nullptr);
+    EXPECT_FALSE(browser->DeleteButton()->isEnabled());
+    TDbConnection db = folder.Open(B::Detectors);
+    EXPECT_FALSE(QuilletResponseTables::Has(db, Example::NaiDetector));
+    browser->close();
+}
+
+TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
+{
+    Start("DN=1");
+    form->OpenParameters();
+    auto* parameters = OpenWindow<TParametersForm>("Form7");
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_EQ(parameters->Edit(0)->text(), "100.00");
+    EXPECT_EQ(parameters->Edit(1)->text(), "1300.00");
+    EXPECT_EQ(parameters->Edit(2)->text(), "200.00");
+    EXPECT_EQ(parameters->Edit(3)->text(), "1000");
+    EXPECT_FALSE(parameters->AcceptButton()->isEnabled());
+    parameters->Edit(0)->setText("-5");
+    ASSERT_TRUE(parameters->AcceptButton()->isEnabled());
+    parameters->AcceptValues();
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].Text, "Compton continuum (Emin): invalid value: -5");
+    EXPECT_DOUBLE_EQ(session->Parameters().ContinuumEmin, 0.1);
+    parameters->Edit(0)->setText("150");
+    parameters->Edit(3)->setText("25");
+    parameters->AcceptValues();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(session->Parameters().ContinuumEmin, 0.15);
+    EXPECT_DOUBLE_EQ(session->SourceDistance(), 25.0);
+    EXPECT_EQ(OpenWindow<QDialog>("Form7"), nullptr);
+
+    // Typing 5000 into Emin while Emax is 3000 gives 3000 when the edit is left; 0.5 gives 1.
+    auto* emin = Find<QLineEdit>(form, "Edit3");
+    auto* eminEdit = qobject_cast<TNumericEdit*>(emin->parentWidget());
+    ASSERT_NE(eminEdit, nullptr);
+    for (auto [typed, shown] : {std::pair{"5000", "3000"}, std::pair{"0.5", "1"}}) {
+        emin->setText(QString::fromLatin1(typed));
+        eminEdit->Commit();
+        EXPECT_EQ(emin->text(), QString::fromLatin1(shown));
+    }
+    // PageUp in the points edit steps by 10; Esc restores the value the edit was entered with.
+    auto* points = Find<QLineEdit>(form, "Edit6");
+    points->setFocus();
+    QTest::keyClick(points, Qt::Key_PageUp);
+    EXPECT_EQ(points->text(), "30");
+    points->setText("7");
+    QTest::keyClick(points, Qt::Key_Escape);
+    EXPECT_EQ(points->text(), "20");
+
+    // Log X switches the grid's energy axis.
+    EXPECT_TRUE(form->LogarithmicAxis());
+    auto* logX = Find<QPushButton>(form, "Button6");
+    EXPECT_EQ(logX->text(), "Lin X");
+    QTest::mouseClick(logX, Qt::LeftButton);
+    EXPECT_FALSE(form->LogarithmicAxis());
+    EXPECT_EQ(logX->text(), "Log X");
+}
+
+TEST_F(QuilletForms, HiddenRunShowsOnlyTheProgressWindow)
+{
+    session = std::make_unique<TQuilletSession>(folder.Path(),
+                                                "/opt/suite/bin/Quillet DN=2 VI=0 NP=2 EMIN=300 "
+                                                "EMAX=600 NMIN=0 NMAX=1",
+                                                TEdition::English);
+    program = std::make_unique<TQuilletProgram>(*session, folder.File("Quillet.ini"));
+    QSignalSpy done(program.get(), &TQuilletProgram::Finished);
+    ASSERT_TRUE(program->Start());
+    EXPECT_EQ(program->MainForm(), nullptr);
+    TProgressForm* progress = program->Progress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->windowTitle(), "Quillet: Response calculation");
+    QSignalSpy changes(session.get(), &TQuilletSession::ProgressChanged);
+    ASSERT_TRUE(WaitFor([&] { return done.count() > 0; }));
+    EXPECT_EQ(done[0][0].toInt(), 0);
+    EXPECT_GE(changes.count(), 3);
+    EXPECT_EQ(progress->Calculated()->text(), "2 from 2");
+    EXPECT_EQ(progress->Gauge()->value(), 2);
+    EXPECT_EQ(progress->CurrentPoint()->text(), "600 keV");
+    EXPECT_TRUE(recorder.Messages().empty());
+    TDbConnection db = folder.Open(B::Detectors);
+    EXPECT_TRUE(QuilletResponseTables::Has(db, Example::NaiDetector));
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// The Quillet program as the modelling program starts it for an unattended run: a copy of the
+// executable in a program folder of its own (links to copies of the example databases, the photon
+// data and the Response library beside it), run hidden; its exit status, its logs and the stored
+// response.
+
+#include "QuilletResponseTables.h"
+#include "QuilletTestFolder.h"
+
+#include "ExampleDatabases.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+class TProgramFolder : public TQuilletTestFolder
+{
+public:
+    TProgramFolder()
+    {
+        const QString bin = QStringLiteral(SUITE_BIN_DIR);
+        Ready = QFile::copy(bin + "/Quillet", File("Quillet")) &&
+                QFile::link(bin + "/libResponse.so", File("libResponse.so")) &&
+                QFile::link(bin + "/LIB", File("LIB"));
+    }
+
+    // Runs the program with the arguments; the exit status, or -1 when it did not end normally.
+    int Run(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(Path());
+        process.start(File("Quillet"), arguments);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        Errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    bool Ready = false;
+    QString Errors;
+};
+
+TEST(QuilletProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
+{
+    struct
+    {
+        const char* Name;
+        QStringList Arguments;
+        int Status;
+        int Points; // stored for the HPGe detector, 0 for none
+        const char* Logged;
+    } cases[] = {
+        {"CalculatesAndSaves",
+         {"DN=1", "CALC=1", "VI=0", "NP=2", "EMIN=200", "EMAX=1400", "NMIN=0", "NMAX=1"},
+         0,
+         2,
+         "Calculation completed: 2 points calculated for "},
+        {"NamedWithBlanks",
+         {"DN=1", "DT=HPGe coaxial", "VI=0", "NP=1", "EMIN=661.7", "EMAX=661.7", "NMIN=0", "NMAX=1"},
+         0,
+         2, // one point asked, the least grid of two points used
+         "Key NP= value 1 is out of range; 2 is used."},
+        {"UnknownDetector", {"DN=99", "VI=0"}, 1, 0, "Quillet: Attention: Detector #99 not found."},
+        {"NoDetectorNamed", {"VI=0"}, 1, 0, "Quillet: Attention: Detector must be identified."},
+    };
+    for (const auto& c : cases) {
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        EXPECT_EQ(folder.Run(c.Arguments), c.Status) << c.Name << ": " << folder.Errors.toStdString();
+        const QString log = folder.Text("Quillet.log");
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.Logged))) << c.Name << ":\n" << log.toStdString();
+        EXPECT_TRUE(log.contains("\r\nLog ended: ")) << c.Name;
+        EXPECT_FALSE(QFile::exists(folder.File("Quillet.ini"))) << c.Name;
+        TDbConnection detectors = folder.Open(B::Detectors);
+        const auto stored = QuilletResponseTables::Read(detectors, Example::HpgeDetector);
+        EXPECT_EQ(stored ? stored->PointsDone() : 0, c.Points) << c.Name;
+    }
+}
+
+TEST(QuilletProgram, MissingDatabaseLinkEndsTheRun)
+{
+    TProgramFolder folder;
+    ASSERT_TRUE(folder.Ready);
+    ASSERT_TRUE(QFile::remove(folder.File("AppSpecsDB.udl")));
+    EXPECT_EQ(folder.Run({"DN=1", "VI=0", "CALC=1"}), 1);
+    EXPECT_TRUE(folder.Errors.contains("Quillet: Error: Database AppSpecsDB.mdb not found"))
+        << folder.Errors.toStdString();
+}
+
+} // namespace
