@@ -1,14 +1,5 @@
 #include "LumenarTestFolder.h"
 
-#include "SuiteLinks.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-
-#include <stdexcept>
-
 using B = SuiteSchema::TSuiteBase;
 
 const std::vector<B>& TLumenarTestFolder::LumenarBases()
@@ -16,51 +7,4 @@ const std::vector<B>& TLumenarTestFolder::LumenarBases()
     static const std::vector<B> bases = {B::Detectors,  B::Configs,   B::Collimators, B::Objects,
                                          B::AppSpecsDB, B::Materials, B::OrvellasDB};
     return bases;
-}
-
-TLumenarTestFolder::TLumenarTestFolder() : TLumenarTestFolder(LumenarBases()) {}
-
-TLumenarTestFolder::TLumenarTestFolder(const std::vector<B>& bases)
-{
-    const QDir source(QStringLiteral(SUITE_BIN_DIR "/Databases"));
-    const QString target = FDir.filePath(QStringLiteral("Databases"));
-    QDir().mkpath(target);
-    for (const SuiteSchema::TBaseSchema& schema : SuiteSchema::AllBases()) {
-        const QString file = SuiteSchema::DatabaseFileName(schema.Base);
-        if (source.exists(file) && !QFile::copy(source.filePath(file), QDir(target).filePath(file)))
-            throw std::runtime_error("Cannot copy the example database " + file.toStdString());
-    }
-    SuiteLinks::WriteLinks(FDir.path(), target, bases);
-}
-
-QString TLumenarTestFolder::DatabaseFile(B base) const
-{
-    return QDir(FDir.filePath(QStringLiteral("Databases"))).filePath(SuiteSchema::DatabaseFileName(base));
-}
-
-TDbConnection TLumenarTestFolder::Open(B base) const
-{
-    TDbConnection db = TDbConnection::OpenSQLite(DatabaseFile(base));
-    SuiteSchema::EnsureSchema(db, base);
-    return db;
-}
-
-QString TLumenarTestFolder::Text(const QString& name) const
-{
-    QFile f(File(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(f.readAll());
-}
-
-bool WaitFor(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }

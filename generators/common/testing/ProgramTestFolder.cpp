@@ -1,0 +1,57 @@
+#include "ProgramTestFolder.h"
+
+#include "SuiteLinks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <stdexcept>
+
+using B = SuiteSchema::TSuiteBase;
+
+TProgramTestFolder::TProgramTestFolder(const std::vector<B>& bases)
+{
+    const QDir source(QStringLiteral(SUITE_BIN_DIR "/Databases"));
+    const QString target = FDir.filePath(QStringLiteral("Databases"));
+    QDir().mkpath(target);
+    for (const SuiteSchema::TBaseSchema& schema : SuiteSchema::AllBases()) {
+        const QString file = SuiteSchema::DatabaseFileName(schema.Base);
+        if (source.exists(file) && !QFile::copy(source.filePath(file), QDir(target).filePath(file)))
+            throw std::runtime_error("Cannot copy the example database " + file.toStdString());
+    }
+    SuiteLinks::WriteLinks(FDir.path(), target, bases);
+}
+
+QString TProgramTestFolder::DatabaseFile(B base) const
+{
+    return QDir(FDir.filePath(QStringLiteral("Databases"))).filePath(SuiteSchema::DatabaseFileName(base));
+}
+
+TDbConnection TProgramTestFolder::Open(B base) const
+{
+    TDbConnection db = TDbConnection::OpenSQLite(DatabaseFile(base));
+    SuiteSchema::EnsureSchema(db, base);
+    return db;
+}
+
+QString TProgramTestFolder::Text(const QString& name) const
+{
+    QFile f(File(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readAll());
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
