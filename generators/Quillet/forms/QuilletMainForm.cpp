@@ -367,10 +367,13 @@ void TQuilletMainForm::DrawEnergyGrid()
     for (QXYSeries* s : std::initializer_list<QXYSeries*>{FCalc, FApprox, FGrid, FBackScat})
         s->clear();
     const TRunSettings s = ReadRunSettings(RunTexts());
+    // Bars of height 1 drawn as one line that runs between them below the visible range, so that
+    // only the bars show.
+    constexpr double below = -0.5;
     QList<QPointF> bars;
     for (int i = 0; i < s.Points; ++i) {
         const double e = GridEnergy(s.EminKeV, s.EmaxKeV, s.Points, i, s.Logarithmic);
-        bars << QPointF(e, 0) << QPointF(e, 1) << QPointF(e, 0);
+        bars << QPointF(e, below) << QPointF(e, 1) << QPointF(e, below);
     }
     AttachAxisX(FLogAxis);
     const double lo = std::min(s.EminKeV, s.EmaxKeV);

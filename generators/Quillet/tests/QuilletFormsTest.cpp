@@ -1,6 +1,7 @@
 // Quillet's windows, offscreen: a run through the buttons of the main form, the Attention window,
 // the detector chooser, the response browser, the parameters window, the edits and the hidden run's
-// progress window. QUILLET_SCREENSHOT=<file.png> keeps a picture of the main form after its run.
+// progress window. QUILLET_SCREENSHOT=<file.png> keeps a picture of the main form after its run
+// (and <file>-grid.png of the energy grid before it).
 
 #include "QuilletDialogs.h"
 #include "QuilletMainForm.h"
@@ -103,6 +104,11 @@ TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
     // Before a run the chart shows the grid: three bars.
     EXPECT_EQ(chart->chart()->title(), "Energy grid");
     EXPECT_EQ(Series(chart, "Grid")->count(), 3 * 3);
+    const QString shot = QString::fromLocal8Bit(qgetenv("QUILLET_SCREENSHOT"));
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(
+            form->grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-grid.png"))));
+    }
 
     QTest::mouseClick(calculate, Qt::LeftButton);
     EXPECT_FALSE(session->Idle());
@@ -126,8 +132,8 @@ TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
     EXPECT_GT(Series(chart, "Calc")->count(), 1000);
     EXPECT_GT(Series(chart, "Approx")->count(), 1000);
     EXPECT_EQ(Series(chart, "Grid")->count(), 0);
-    if (const QByteArray shot = qgetenv("QUILLET_SCREENSHOT"); !shot.isEmpty()) {
-        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(shot)));
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(form->grab().save(shot));
     }
 
     QTest::mouseClick(save, Qt::LeftButton);
@@ -154,8 +160,19 @@ TEST_F(QuilletForms, AttentionGuardsUnsavedResultsOnResetAndClose)
 {
     Start("DN=2 NP=2 EMIN=300 EMAX=600 NMIN=0 NMAX=1");
     auto* save = Find<QPushButton>(form, "Button1");
+    QSignalSpy closed(form, &TQuilletMainForm::Closed);
     form->ClickCalculate();
+    // While the calculation runs a close is refused without a word; Terminate asks first.
+    form->close();
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(OpenWindow<QDialog>("Form6"), nullptr);
+    recorder.Answer(mbNo);
+    form->ClickTerminate();
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].Caption, "Quillet: Confirm");
+    EXPECT_EQ(recorder.Messages()[0].Text, "Do you want to terminate the calculation ?");
     ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
+    EXPECT_EQ(session->Result()->PointsDone(), 2); // "No" let it run to its end
 
     form->ClickReset();
     auto* attention = OpenWindow<QDialog>("Form6");
@@ -166,7 +183,6 @@ TEST_F(QuilletForms, AttentionGuardsUnsavedResultsOnResetAndClose)
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(session->HasResults());
 
-    QSignalSpy closed(form, &TQuilletMainForm::Closed);
     form->close();
     EXPECT_EQ(closed.count(), 0);
     attention = OpenWindow<QDialog>("Form6");

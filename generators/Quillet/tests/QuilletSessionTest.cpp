@@ -8,9 +8,10 @@
 
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
+#include "TextCodec.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,23 @@ TEST_F(QuilletSession, KeyedStartsThatNameNoDetectorEndTheProgram)
                 EXPECT_EQ(recorder.Messages()[0].Text, QString::fromLatin1(c.Message));
             }
         }
+}
+
+TEST_F(QuilletSession, TheRussianEditionWritesItsOwnTexts)
+{
+    TQuilletSession session(folder.Path(), Line("DN=99 VI=0"), TEdition::Russian);
+    QSignalSpy quit(&session, &TQuilletSession::QuitRequested);
+    ASSERT_TRUE(session.Create());
+    session.FirstActivation(session.Start().Texts);
+    ASSERT_EQ(quit.count(), 1);
+    session.Close();
+    QFile log(folder.File("Quillet.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = TTextCodec::DefaultAnsi().Decode(log.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Протокол начат: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Quillet: Внимание: Детектор №99 не найден.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nПротокол окончен: ")));
 }
 
 TEST_F(QuilletSession, HiddenRunComputesTheHpgeResponseStoresItAndEnds)
