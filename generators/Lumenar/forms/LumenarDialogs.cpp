@@ -2,6 +2,7 @@
 
 #include "DecimalText.h"
 #include "FormatSettings.h"
+#include "GeneratorDialogs.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
 
@@ -24,52 +25,6 @@
 
 namespace {
 
-// A modal window of the main form, freed when it closes.
-void MakeModal(QDialog* dialog, const char* name, const QString& caption)
-{
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setWindowTitle(caption);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-}
-
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A grid of fixed header row and number column, whole rows selected.
-QTableWidget* MakeGrid(QWidget* parent, const QStringList& headers, std::initializer_list<int> widths)
-{
-    auto* grid = new QTableWidget(parent);
-    grid->setObjectName(QStringLiteral("StringGrid1"));
-    grid->setColumnCount(static_cast<int>(headers.size()));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(18);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    int column = 0;
-    for (int w : widths)
-        grid->setColumnWidth(column++, w);
-    return grid;
-}
-
-void SetCell(QTableWidget* grid, int row, int column, const QString& text)
-{
-    grid->setItem(row, column, new QTableWidgetItem(text));
-}
-
-// Rows shown: the rows of data plus 2 (with the header), at least 20.
-int GridRows(std::size_t dataRows)
-{
-    return std::max(static_cast<int>(dataRows) + 2, 20) - 1;
-}
-
 QString General(double value)
 {
     return FloatToStr(value, TFormatSettings());
@@ -86,8 +41,8 @@ TWarningForm::TWarningForm(const TLumenarTexts& texts, QWidget* parent) : QDialo
     layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
     layout->addWidget(new QLabel(texts.ContinueQuestion, this));
     auto* buttons = new QHBoxLayout;
-    QPushButton* no = Button(texts.No, "Button1", this);
-    QPushButton* yes = Button(texts.Yes, "Button2", this);
+    QPushButton* no = DialogButton(texts.No, "Button1", this);
+    QPushButton* yes = DialogButton(texts.Yes, "Button2", this);
     buttons->addWidget(no);
     buttons->addWidget(yes);
     layout->addLayout(buttons);
@@ -109,9 +64,9 @@ TConfigChooser::TConfigChooser(TLumenarSession& session, QWidget* parent)
                      {25, 212, 155, 152, 142, 85});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FLoad = Button(FTexts.Load, "Button1", this);
+    FLoad = DialogButton(FTexts.Load, "Button1", this);
     FLoad->setEnabled(false);
-    QPushButton* close = Button(FTexts.Close, "Button2", this);
+    QPushButton* close = DialogButton(FTexts.Close, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FLoad);
     buttons->addWidget(close);
@@ -186,9 +141,9 @@ TSpectraBrowser::TSpectraBrowser(TLumenarSession& session, QWidget* parent)
                      {25, 382, 104});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FClear = Button(FTexts.ClearRecord, "Button1", this);
+    FClear = DialogButton(FTexts.ClearRecord, "Button1", this);
     FClear->setEnabled(false);
-    QPushButton* close = Button(FTexts.Close, "Button2", this);
+    QPushButton* close = DialogButton(FTexts.Close, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FClear);
     buttons->addWidget(close);
@@ -284,8 +239,8 @@ TParametersForm::TParametersForm(orvella::CalculationParameters& parameters, con
     layout->addWidget(group);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* accept = Button(texts.Accept, "Button1", this);
-    QPushButton* cancel = Button(texts.Cancel, "Button2", this);
+    QPushButton* accept = DialogButton(texts.Accept, "Button1", this);
+    QPushButton* cancel = DialogButton(texts.Cancel, "Button2", this);
     buttons->addWidget(accept);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -410,7 +365,7 @@ TAboutForm::TAboutForm(const TLumenarTexts& texts, QWidget* parent) : QDialog(pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = Button(texts.AboutOk, "Button1", this);
+    QPushButton* ok = DialogButton(texts.AboutOk, "Button1", this);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

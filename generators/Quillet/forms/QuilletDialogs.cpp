@@ -1,6 +1,7 @@
 #include "QuilletDialogs.h"
 
 #include "DecimalText.h"
+#include "GeneratorDialogs.h"
 #include "MessageBox.h"
 
 #include <QCloseEvent>
@@ -20,52 +21,6 @@
 
 namespace {
 
-// A modal window of the main form, freed when it closes.
-void MakeModal(QDialog* dialog, const char* name, const QString& caption)
-{
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setWindowTitle(caption);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-}
-
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A grid of fixed header row and number column, whole rows selected.
-QTableWidget* MakeGrid(QWidget* parent, const QStringList& headers, std::initializer_list<int> widths)
-{
-    auto* grid = new QTableWidget(parent);
-    grid->setObjectName(QStringLiteral("StringGrid1"));
-    grid->setColumnCount(static_cast<int>(headers.size()));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(18);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    int column = 0;
-    for (int w : widths)
-        grid->setColumnWidth(column++, w);
-    return grid;
-}
-
-void SetCell(QTableWidget* grid, int row, int column, const QString& text)
-{
-    grid->setItem(row, column, new QTableWidgetItem(text));
-}
-
-// Rows shown: the rows of data plus 2 (with the header), at least 20.
-int GridRows(std::size_t dataRows)
-{
-    return std::max(static_cast<int>(dataRows) + 2, 20) - 1;
-}
-
 // Whole keV of an energy in MeV; the small allowance keeps 0.07 MeV from showing 69.
 QString WholeKeV(double mev)
 {
@@ -83,8 +38,8 @@ TAttentionForm::TAttentionForm(const TQuilletTexts& texts, QWidget* parent) : QD
     layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
     layout->addWidget(new QLabel(texts.ContinueQuestion, this));
     auto* buttons = new QHBoxLayout;
-    QPushButton* no = Button(texts.No, "Button1", this);
-    QPushButton* yes = Button(texts.Yes, "Button2", this);
+    QPushButton* no = DialogButton(texts.No, "Button1", this);
+    QPushButton* yes = DialogButton(texts.Yes, "Button2", this);
     buttons->addWidget(no);
     buttons->addWidget(yes);
     layout->addLayout(buttons);
@@ -106,9 +61,9 @@ TDetectorChooser::TDetectorChooser(TQuilletSession& session, QWidget* parent)
                      {25, 208, 107, 106, 100, 96});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FLoad = Button(FTexts.Load, "Button1", this);
+    FLoad = DialogButton(FTexts.Load, "Button1", this);
     FLoad->setEnabled(false);
-    QPushButton* cancel = Button(FTexts.Cancel, "Button2", this);
+    QPushButton* cancel = DialogButton(FTexts.Cancel, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FLoad);
     buttons->addWidget(cancel);
@@ -186,9 +141,9 @@ TResponseBrowser::TResponseBrowser(TQuilletSession& session, QWidget* parent)
                      {25, 209, 103, 124, 95, 88});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FDelete = Button(FTexts.DeleteResponse, "Button1", this);
+    FDelete = DialogButton(FTexts.DeleteResponse, "Button1", this);
     FDelete->setEnabled(false);
-    QPushButton* close = Button(FTexts.Close, "Button2", this);
+    QPushButton* close = DialogButton(FTexts.Close, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FDelete);
     buttons->addWidget(close);
@@ -271,9 +226,9 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
     layout->addLayout(distance);
 
     auto* buttons = new QHBoxLayout;
-    FAccept = Button(texts.Accept, "Button1", this);
+    FAccept = DialogButton(texts.Accept, "Button1", this);
     FAccept->setEnabled(false);
-    QPushButton* cancel = Button(texts.Cancel, "Button2", this);
+    QPushButton* cancel = DialogButton(texts.Cancel, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FAccept);
     buttons->addWidget(cancel);
@@ -332,7 +287,7 @@ TAboutForm::TAboutForm(const TQuilletTexts& texts, QWidget* parent) : QDialog(pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = Button(texts.AboutOk, "Button1", this);
+    QPushButton* ok = DialogButton(texts.AboutOk, "Button1", this);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();
