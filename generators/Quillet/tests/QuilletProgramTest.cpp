@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,20 @@ TEST(QuilletProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
         const auto stored = QuilletResponseTables::Read(detectors, Example::HpgeDetector);
         EXPECT_EQ(stored ? stored->PointsDone() : 0, c.Points) << c.Name;
     }
+}
+
+TEST(QuilletProgram, MissingPhotonDataEndsTheRunWithTheLibraryStatus)
+{
+    TProgramFolder folder;
+    ASSERT_TRUE(folder.Ready);
+    ASSERT_TRUE(QFile::remove(folder.File("LIB")));
+    EXPECT_EQ(folder.Run({"DN=1", "VI=0", "CALC=1"}), 2);
+    // The library names the first photon data file it misses.
+    const QRegularExpression missing(QStringLiteral("Quillet: Error: Library [A-Z]+ not found\\."));
+    EXPECT_TRUE(folder.Errors.contains(missing)) << folder.Errors.toStdString();
+    EXPECT_TRUE(folder.Text("Quillet.log").contains(missing));
+    TDbConnection detectors = folder.Open(B::Detectors);
+    EXPECT_FALSE(QuilletResponseTables::Has(detectors, Example::HpgeDetector));
 }
 
 TEST(QuilletProgram, MissingDatabaseLinkEndsTheRun)

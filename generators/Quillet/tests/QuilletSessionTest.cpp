@@ -156,6 +156,28 @@ TEST_F(QuilletSession, HiddenRunComputesTheHpgeResponseStoresItAndEnds)
     EXPECT_TRUE(geometry.contains("\r\nLog ended: "));
 }
 
+TEST_F(QuilletSession, AHiddenRunWhoseSaveFailsEndsWithTheSaveStatusAndKeepsTheOldResponse)
+{
+    TDbConnection db = folder.Open(B::Detectors);
+    TStoredResponse old;
+    old.Detector = Example::HpgeDetector;
+    old.Energies = {0.1, 0.2, 0.3};
+    old.Blocks.resize(3);
+    QuilletResponseTables::Replace(db, old);
+    // The second point cannot be written: the whole replacement is rolled back.
+    db.Execute(QStringLiteral("CREATE TRIGGER refuse_second BEFORE INSERT ON Calc_Results WHEN NEW.Point = 2 "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    TQuilletSession session(folder.Path(), Line("DN=1 VI=0" + Short), TEdition::English);
+    QSignalSpy quit(&session, &TQuilletSession::QuitRequested);
+    ASSERT_TRUE(session.Create());
+    session.FirstActivation(session.Start().Texts);
+    ASSERT_TRUE(WaitFor([&] { return quit.count() > 0; }));
+    EXPECT_EQ(quit[0][0].toInt(), static_cast<int>(TExitStatus::SaveFailed));
+    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(folder.Text("Quillet.log").contains("Quillet: Error: The response cannot be saved: "));
+    EXPECT_EQ(QuilletResponseTables::Read(db, Example::HpgeDetector)->PointsDone(), 3);
+}
+
 TEST_F(QuilletSession, SaveAsksWhenTheDetectorHasAResponseMatrixOrSpectrum)
 {
     TQuilletSession session(folder.Path(), Line("DN=1" + Short), TEdition::English);
