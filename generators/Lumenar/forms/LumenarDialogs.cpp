@@ -2,7 +2,7 @@
 
 #include "DecimalText.h"
 #include "FormatSettings.h"
-#include "GeneratorDialogs.h"
+#include "GeneratorWidgets.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
 
@@ -36,13 +36,13 @@ QString General(double value)
 
 TWarningForm::TWarningForm(const TLumenarTexts& texts, QWidget* parent) : QDialog(parent)
 {
-    MakeModal(this, "Form6", texts.WarningCaption);
+    MakeModalWindow(this, "Form6", texts.WarningCaption);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
     layout->addWidget(new QLabel(texts.ContinueQuestion, this));
     auto* buttons = new QHBoxLayout;
-    QPushButton* no = DialogButton(texts.No, "Button1", this);
-    QPushButton* yes = DialogButton(texts.Yes, "Button2", this);
+    QPushButton* no = MakeButton(texts.No, "Button1", this);
+    QPushButton* yes = MakeButton(texts.Yes, "Button2", this);
     buttons->addWidget(no);
     buttons->addWidget(yes);
     layout->addLayout(buttons);
@@ -56,17 +56,17 @@ TWarningForm::TWarningForm(const TLumenarTexts& texts, QWidget* parent) : QDialo
 TConfigChooser::TConfigChooser(TLumenarSession& session, QWidget* parent)
     : QDialog(parent), FSession(session), FTexts(session.Texts())
 {
-    MakeModal(this, "Form3", FTexts.ChooserCaption);
+    MakeModalWindow(this, "Form3", FTexts.ChooserCaption);
     auto* layout = new QVBoxLayout(this);
-    FGrid = MakeGrid(this,
-                     {FTexts.NumberHeader, FTexts.NameHeader, FTexts.DetectorHeader, FTexts.CollimatorHeader,
-                      FTexts.ObjectHeader, FTexts.SpectrumHeader},
-                     {25, 212, 155, 152, 142, 85});
+    FGrid = MakeRecordGrid(this,
+                           {FTexts.NumberHeader, FTexts.NameHeader, FTexts.DetectorHeader,
+                            FTexts.CollimatorHeader, FTexts.ObjectHeader, FTexts.SpectrumHeader},
+                           {25, 212, 155, 152, 142, 85});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FLoad = DialogButton(FTexts.Load, "Button1", this);
+    FLoad = MakeButton(FTexts.Load, "Button1", this);
     FLoad->setEnabled(false);
-    QPushButton* close = DialogButton(FTexts.Close, "Button2", this);
+    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FLoad);
     buttons->addWidget(close);
@@ -91,16 +91,16 @@ void TConfigChooser::Refresh()
 {
     FRows = FSession.ListConfigurations();
     FGrid->clearContents();
-    FGrid->setRowCount(GridRows(FRows.size()));
+    FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
         const int row = static_cast<int>(i);
-        SetCell(FGrid, row, 0, QString::number(i + 1));
-        SetCell(FGrid, row, 1, r.Name);
-        SetCell(FGrid, row, 2, r.Detector);
-        SetCell(FGrid, row, 3, r.Collimator);
-        SetCell(FGrid, row, 4, r.Object);
-        SetCell(FGrid, row, 5, r.Stored ? FTexts.Stored : FTexts.NotStored);
+        SetGridCell(FGrid, row, 0, QString::number(i + 1));
+        SetGridCell(FGrid, row, 1, r.Name);
+        SetGridCell(FGrid, row, 2, r.Detector);
+        SetGridCell(FGrid, row, 3, r.Collimator);
+        SetGridCell(FGrid, row, 4, r.Object);
+        SetGridCell(FGrid, row, 5, r.Stored ? FTexts.Stored : FTexts.NotStored);
     }
 }
 
@@ -135,15 +135,15 @@ bool TConfigChooser::eventFilter(QObject* watched, QEvent* event)
 TSpectraBrowser::TSpectraBrowser(TLumenarSession& session, QWidget* parent)
     : QDialog(parent), FSession(session), FTexts(session.Texts())
 {
-    MakeModal(this, "Form2", FTexts.BrowserCaption);
+    MakeModalWindow(this, "Form2", FTexts.BrowserCaption);
     auto* layout = new QVBoxLayout(this);
-    FGrid = MakeGrid(this, {FTexts.NumberHeader, FTexts.ConfigurationHeader, FTexts.SpectrumColumnHeader},
-                     {25, 382, 104});
+    FGrid = MakeRecordGrid(
+        this, {FTexts.NumberHeader, FTexts.ConfigurationHeader, FTexts.SpectrumColumnHeader}, {25, 382, 104});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FClear = DialogButton(FTexts.ClearRecord, "Button1", this);
+    FClear = MakeButton(FTexts.ClearRecord, "Button1", this);
     FClear->setEnabled(false);
-    QPushButton* close = DialogButton(FTexts.Close, "Button2", this);
+    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FClear);
     buttons->addWidget(close);
@@ -163,12 +163,12 @@ void TSpectraBrowser::Refresh()
 {
     FRows = FSession.ListPhysicalSpectra();
     FGrid->clearContents();
-    FGrid->setRowCount(GridRows(FRows.size()));
+    FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const int row = static_cast<int>(i);
-        SetCell(FGrid, row, 0, QString::number(i + 1));
-        SetCell(FGrid, row, 1, FRows[i].Configuration);
-        SetCell(FGrid, row, 2, FRows[i].InstrumentSpectrum ? FTexts.InstrumentSpectrumStored : QString());
+        SetGridCell(FGrid, row, 0, QString::number(i + 1));
+        SetGridCell(FGrid, row, 1, FRows[i].Configuration);
+        SetGridCell(FGrid, row, 2, FRows[i].InstrumentSpectrum ? FTexts.InstrumentSpectrumStored : QString());
     }
 }
 
@@ -200,7 +200,7 @@ TParametersForm::TParametersForm(orvella::CalculationParameters& parameters, con
                                  QWidget* parent)
     : QDialog(parent), FParameters(parameters)
 {
-    MakeModal(this, "Form7", texts.ParametersCaption);
+    MakeModalWindow(this, "Form7", texts.ParametersCaption);
     auto upDown = [this](const char* name, QToolButton*& up, QToolButton*& down) {
         auto* box = new QWidget(this);
         box->setObjectName(QString::fromLatin1(name));
@@ -239,8 +239,8 @@ TParametersForm::TParametersForm(orvella::CalculationParameters& parameters, con
     layout->addWidget(group);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* accept = DialogButton(texts.Accept, "Button1", this);
-    QPushButton* cancel = DialogButton(texts.Cancel, "Button2", this);
+    QPushButton* accept = MakeButton(texts.Accept, "Button1", this);
+    QPushButton* cancel = MakeButton(texts.Cancel, "Button2", this);
     buttons->addWidget(accept);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -361,11 +361,11 @@ bool TParametersForm::eventFilter(QObject* watched, QEvent* event)
 
 TAboutForm::TAboutForm(const TLumenarTexts& texts, QWidget* parent) : QDialog(parent)
 {
-    MakeModal(this, "Form8", texts.AboutCaption);
+    MakeModalWindow(this, "Form8", texts.AboutCaption);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = DialogButton(texts.AboutOk, "Button1", this);
+    QPushButton* ok = MakeButton(texts.AboutOk, "Button1", this);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

@@ -1,5 +1,6 @@
 #include "LumenarMainForm.h"
 
+#include "GeneratorWidgets.h"
 #include "LumenarDialogs.h"
 #include "WindowPlacement.h"
 
@@ -30,14 +31,6 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
     label->setObjectName(name);
     label->setMinimumWidth(90);
     return label;
-}
-
-void Paint(QLabel* label, const QString& text, const QColor& colour)
-{
-    label->setText(text);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
 }
 
 } // namespace
@@ -279,13 +272,13 @@ void TLumenarMainForm::ShowConfiguration()
                                                   {FCollimator, c ? c->CollimatorName : QString()},
                                                   {FObject, c ? c->ObjectName : QString()}};
     for (const auto& [label, text] : labels)
-        Paint(label, c ? text : FTexts.NoValue, c ? QColor(Qt::black) : QColor(Qt::red));
+        PaintLabel(label, c ? text : FTexts.NoValue, c ? QColor(Qt::black) : QColor(Qt::red));
 }
 
 void TLumenarMainForm::InitFields()
 {
     for (QLabel* l : {FUncollidedFlux, FCollidedFlux, FUncollidedError, FCollidedError})
-        Paint(l, QStringLiteral("0.00"), Qt::black);
+        PaintLabel(l, QStringLiteral("0.00"), Qt::black);
     FPeaks->clear();
     FContinuum->clear();
 }
@@ -314,10 +307,10 @@ void TLumenarMainForm::StartCharts(double highestLineEnergy)
 
 void TLumenarMainForm::ShowResult(const TPhysicalSpectrum& r)
 {
-    Paint(FUncollidedFlux, QString::asprintf("%8.3e", r.Func), Qt::blue);
-    Paint(FUncollidedError, QString::asprintf("%5.2f", r.DFunc), Qt::blue);
-    Paint(FCollidedFlux, QString::asprintf("%8.3e", r.Fcol), Qt::blue);
-    Paint(FCollidedError, QString::asprintf("%5.2f", r.DFcol), Qt::blue);
+    PaintLabel(FUncollidedFlux, QString::asprintf("%8.3e", r.Func), Qt::blue);
+    PaintLabel(FUncollidedError, QString::asprintf("%5.2f", r.DFunc), Qt::blue);
+    PaintLabel(FCollidedFlux, QString::asprintf("%8.3e", r.Fcol), Qt::blue);
+    PaintLabel(FCollidedError, QString::asprintf("%5.2f", r.DFcol), Qt::blue);
 
     // One bar (a vertical stick from the axis) per line with a flux.
     QList<QPointF> sticks;

@@ -1,7 +1,7 @@
 #include "QuilletDialogs.h"
 
 #include "DecimalText.h"
-#include "GeneratorDialogs.h"
+#include "GeneratorWidgets.h"
 #include "MessageBox.h"
 
 #include <QCloseEvent>
@@ -33,13 +33,13 @@ QString WholeKeV(double mev)
 
 TAttentionForm::TAttentionForm(const TQuilletTexts& texts, QWidget* parent) : QDialog(parent)
 {
-    MakeModal(this, "Form6", texts.AttentionCaption);
+    MakeModalWindow(this, "Form6", texts.AttentionCaption);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
     layout->addWidget(new QLabel(texts.ContinueQuestion, this));
     auto* buttons = new QHBoxLayout;
-    QPushButton* no = DialogButton(texts.No, "Button1", this);
-    QPushButton* yes = DialogButton(texts.Yes, "Button2", this);
+    QPushButton* no = MakeButton(texts.No, "Button1", this);
+    QPushButton* yes = MakeButton(texts.Yes, "Button2", this);
     buttons->addWidget(no);
     buttons->addWidget(yes);
     layout->addLayout(buttons);
@@ -53,17 +53,17 @@ TAttentionForm::TAttentionForm(const TQuilletTexts& texts, QWidget* parent) : QD
 TDetectorChooser::TDetectorChooser(TQuilletSession& session, QWidget* parent)
     : QDialog(parent), FSession(session), FTexts(session.Texts())
 {
-    MakeModal(this, "Form3", FTexts.ChooserCaption);
+    MakeModalWindow(this, "Form3", FTexts.ChooserCaption);
     auto* layout = new QVBoxLayout(this);
-    FGrid = MakeGrid(this,
-                     {FTexts.NumberHeader, FTexts.NameHeader, FTexts.TypeHeader, FTexts.ResponseHeader,
-                      FTexts.ResMatrixHeader, FTexts.SpectrumHeader},
-                     {25, 208, 107, 106, 100, 96});
+    FGrid = MakeRecordGrid(this,
+                           {FTexts.NumberHeader, FTexts.NameHeader, FTexts.TypeHeader, FTexts.ResponseHeader,
+                            FTexts.ResMatrixHeader, FTexts.SpectrumHeader},
+                           {25, 208, 107, 106, 100, 96});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FLoad = DialogButton(FTexts.Load, "Button1", this);
+    FLoad = MakeButton(FTexts.Load, "Button1", this);
     FLoad->setEnabled(false);
-    QPushButton* cancel = DialogButton(FTexts.Cancel, "Button2", this);
+    QPushButton* cancel = MakeButton(FTexts.Cancel, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FLoad);
     buttons->addWidget(cancel);
@@ -88,16 +88,16 @@ void TDetectorChooser::Refresh()
 {
     FRows = FSession.ListDetectors();
     FGrid->clearContents();
-    FGrid->setRowCount(GridRows(FRows.size()));
+    FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
         const int row = static_cast<int>(i);
-        SetCell(FGrid, row, 0, QString::number(i + 1));
-        SetCell(FGrid, row, 1, r.Name);
-        SetCell(FGrid, row, 2, r.Type);
-        SetCell(FGrid, row, 3, r.Response ? FTexts.Stored : QString());
-        SetCell(FGrid, row, 4, r.Matrix ? FTexts.Stored : QString());
-        SetCell(FGrid, row, 5, r.Spectrum ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 0, QString::number(i + 1));
+        SetGridCell(FGrid, row, 1, r.Name);
+        SetGridCell(FGrid, row, 2, r.Type);
+        SetGridCell(FGrid, row, 3, r.Response ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 4, r.Matrix ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 5, r.Spectrum ? FTexts.Stored : QString());
     }
 }
 
@@ -133,17 +133,17 @@ bool TDetectorChooser::eventFilter(QObject* watched, QEvent* event)
 TResponseBrowser::TResponseBrowser(TQuilletSession& session, QWidget* parent)
     : QDialog(parent), FSession(session), FTexts(session.Texts())
 {
-    MakeModal(this, "Form4", FTexts.BrowserCaption);
+    MakeModalWindow(this, "Form4", FTexts.BrowserCaption);
     auto* layout = new QVBoxLayout(this);
-    FGrid = MakeGrid(this,
-                     {FTexts.NumberHeader, FTexts.DetectorHeader, FTexts.PointsHeader, FTexts.RangeHeader,
-                      FTexts.ResMatrixHeader, FTexts.SpectrumHeader},
-                     {25, 209, 103, 124, 95, 88});
+    FGrid = MakeRecordGrid(this,
+                           {FTexts.NumberHeader, FTexts.DetectorHeader, FTexts.PointsHeader,
+                            FTexts.RangeHeader, FTexts.ResMatrixHeader, FTexts.SpectrumHeader},
+                           {25, 209, 103, 124, 95, 88});
     layout->addWidget(FGrid);
     auto* buttons = new QHBoxLayout;
-    FDelete = DialogButton(FTexts.DeleteResponse, "Button1", this);
+    FDelete = MakeButton(FTexts.DeleteResponse, "Button1", this);
     FDelete->setEnabled(false);
-    QPushButton* close = DialogButton(FTexts.Close, "Button2", this);
+    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FDelete);
     buttons->addWidget(close);
@@ -163,16 +163,16 @@ void TResponseBrowser::Refresh()
 {
     FRows = FSession.ListResponses();
     FGrid->clearContents();
-    FGrid->setRowCount(GridRows(FRows.size()));
+    FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
         const int row = static_cast<int>(i);
-        SetCell(FGrid, row, 0, QString::number(i + 1));
-        SetCell(FGrid, row, 1, r.Name);
-        SetCell(FGrid, row, 2, QString::number(r.Points));
-        SetCell(FGrid, row, 3, WholeKeV(r.Emin) + QStringLiteral(" - ") + WholeKeV(r.Emax));
-        SetCell(FGrid, row, 4, r.Matrix ? FTexts.Stored : QString());
-        SetCell(FGrid, row, 5, r.Spectrum ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 0, QString::number(i + 1));
+        SetGridCell(FGrid, row, 1, r.Name);
+        SetGridCell(FGrid, row, 2, QString::number(r.Points));
+        SetGridCell(FGrid, row, 3, WholeKeV(r.Emin) + QStringLiteral(" - ") + WholeKeV(r.Emax));
+        SetGridCell(FGrid, row, 4, r.Matrix ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 5, r.Spectrum ? FTexts.Stored : QString());
     }
 }
 
@@ -205,7 +205,7 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
     : QDialog(parent), FSession(session)
 {
     const TQuilletTexts& texts = session.Texts();
-    MakeModal(this, "Form7", texts.ParametersCaption);
+    MakeModalWindow(this, "Form7", texts.ParametersCaption);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(texts.ThresholdsGroup, this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -226,9 +226,9 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
     layout->addLayout(distance);
 
     auto* buttons = new QHBoxLayout;
-    FAccept = DialogButton(texts.Accept, "Button1", this);
+    FAccept = MakeButton(texts.Accept, "Button1", this);
     FAccept->setEnabled(false);
-    QPushButton* cancel = DialogButton(texts.Cancel, "Button2", this);
+    QPushButton* cancel = MakeButton(texts.Cancel, "Button2", this);
     buttons->addStretch();
     buttons->addWidget(FAccept);
     buttons->addWidget(cancel);
@@ -283,11 +283,11 @@ void TParametersForm::AcceptValues()
 
 TAboutForm::TAboutForm(const TQuilletTexts& texts, QWidget* parent) : QDialog(parent)
 {
-    MakeModal(this, "Form2", texts.AboutCaption);
+    MakeModalWindow(this, "Form2", texts.AboutCaption);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = DialogButton(texts.AboutOk, "Button1", this);
+    QPushButton* ok = MakeButton(texts.AboutOk, "Button1", this);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

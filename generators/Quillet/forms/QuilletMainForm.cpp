@@ -1,5 +1,6 @@
 #include "QuilletMainForm.h"
 
+#include "GeneratorWidgets.h"
 #include "NumericEdit.h"
 #include "QuilletDialogs.h"
 #include "WindowPlacement.h"
@@ -53,14 +54,6 @@ void SetLinearRange(QValueAxis* axis, double top)
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(step);
-}
-
-void Paint(QLabel* label, const QString& text, const QColor& colour)
-{
-    label->setText(text);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
 }
 
 } // namespace
@@ -434,18 +427,18 @@ void TQuilletMainForm::UpdateControls()
 void TQuilletMainForm::ShowDetector()
 {
     const TQuilletDetector* d = FSession.Detector();
-    Paint(FDetector, d ? d->Name : FTexts.NotLoaded, d ? QColor(Qt::blue) : QColor(Qt::red));
+    PaintLabel(FDetector, d ? d->Name : FTexts.NotLoaded, d ? QColor(Qt::blue) : QColor(Qt::red));
 }
 
 void TQuilletMainForm::InitFields()
 {
     for (QLabel* l : FEfficiency)
-        Paint(l, QStringLiteral("0.00"), Qt::black);
+        PaintLabel(l, QStringLiteral("0.00"), Qt::black);
     for (QLabel* l : FPeakPrecisionValue)
-        Paint(l, QStringLiteral("0.00"), Qt::black);
+        PaintLabel(l, QStringLiteral("0.00"), Qt::black);
     for (QLabel* l : FRegionPrecision)
-        Paint(l, QStringLiteral("0.00"), Qt::black);
-    Paint(FWholeRange, QStringLiteral("0.00"), Qt::black);
+        PaintLabel(l, QStringLiteral("0.00"), Qt::black);
+    PaintLabel(FWholeRange, QStringLiteral("0.00"), Qt::black);
     for (QXYSeries* s : std::initializer_list<QXYSeries*>{FCalc, FApprox, FBackScat})
         s->clear();
     if (FSession.Idle() && !FSession.HasResults())
@@ -460,12 +453,13 @@ void TQuilletMainForm::ShowPass(const TPassDisplay& pass)
     const double precisions[] = {b.FepPrecision, b.SepPrecision, b.DepPrecision, b.AnnihilationPrecision,
                                  b.XepTotalPrecision};
     for (int i = 0; i < 5; ++i) {
-        Paint(FEfficiency[i], QString::asprintf("%8.3e", efficiencies[i]).trimmed(), Qt::blue);
-        Paint(FPeakPrecisionValue[i], QString::asprintf("%5.2f", precisions[i]).trimmed(), Qt::blue);
+        PaintLabel(FEfficiency[i], QString::asprintf("%8.3e", efficiencies[i]).trimmed(), Qt::blue);
+        PaintLabel(FPeakPrecisionValue[i], QString::asprintf("%5.2f", precisions[i]).trimmed(), Qt::blue);
     }
     for (int r = 0; r < 6; ++r)
-        Paint(FRegionPrecision[r], QString::asprintf("%5.2f", pass.RegionPrecision[r]).trimmed(), Qt::blue);
-    Paint(FWholeRange, QString::asprintf("%5.2f", pass.TotalPrecision).trimmed(), Qt::blue);
+        PaintLabel(FRegionPrecision[r], QString::asprintf("%5.2f", pass.RegionPrecision[r]).trimmed(),
+                   Qt::blue);
+    PaintLabel(FWholeRange, QString::asprintf("%5.2f", pass.TotalPrecision).trimmed(), Qt::blue);
 
     // Channels 0 .. n - 2 at their energies in keV; the last channel is left out.
     const std::size_t n = pass.ChannelEnergy.size();
