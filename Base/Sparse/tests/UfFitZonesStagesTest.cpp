@@ -214,3 +214,29 @@ TEST(UfFitStages, AnalyticGradientsMatchFiniteDifferences)
         }
     }
 }
+
+// A trial point whose linear system cannot be solved (its only peak moved out of the zone) is worth
+// nothing to the minimiser: an infinite value, so that the step is rejected.
+TEST(UfFitStages, FailedTrialPointHasInfiniteValue)
+{
+    TSyntheticSpectrum sp;
+    sp.AddZone(100, 160, 2, fit_bits::Position);
+    sp.AddPeak(u"Unidentified", 130, 4, 5000);
+    sp.Generate([](int) { return 40.0; }, 9);
+    TUfFitEngine e = Prepared(sp);
+    e.s.flDegDone = true;
+    for (TPeakDatum& p : e.s.peaks)
+        p.flChange = true;
+    e.SetupFactors();
+    ASSERT_EQ(e.SolveLinearStage(), -1);
+    e.ComputeObjective(nullptr, e.s.reducedChi2);
+    std::vector<TReal1DArray> params;
+    e.BuildSpFitGroups(params);
+    ASSERT_EQ(params.size(), 1u);
+    TReal1DArray values;
+    ASSERT_EQ(e.GroupValues(params, {true}, values), 0);
+    EXPECT_TRUE(std::isfinite(values[0]));
+    params[0][1] = 1000; // 4000 channels away
+    EXPECT_EQ(e.GroupValues(params, {true}, values), -1);
+    EXPECT_TRUE(std::isinf(values[0]));
+}
