@@ -36,17 +36,29 @@ bool NotEssentialName(const QString& Name)
 
 } // namespace
 
+namespace {
+
+// A specific activity (per kg or per litre) was used as the source's activity: the section takes
+// the amount (g or ml) of its sample, the activity becomes the sample's and the efficiencies
+// follow; the lines keep the specific activity they were computed with.
+void RescaleToAmount(TSection& Section, double Amount)
+{
+    const double a0 = Section.Nuclide.Activity;
+    Section.Nuclide.Activity = Amount * a0 / 1000.0;
+    for (auto& l : Section.Nuclide.LinesList) {
+        l->SetEffReg(l->EffReg() * 1000.0 / Amount);
+        l->NuclAct = a0;
+    }
+}
+
+} // namespace
+
 bool TEffEngine::CorrectToWeight(TSection& ASection, double AWeight)
 {
     if (!(AWeight > 0))
         return false;
     ASection.CommonData.Weight = AWeight;
-    const double a0 = ASection.Nuclide.Activity;
-    ASection.Nuclide.Activity = AWeight * a0 / 1000.0;
-    for (auto& l : ASection.Nuclide.LinesList) {
-        l->SetEffReg(l->EffReg() * 1000.0 / AWeight);
-        l->NuclAct = a0;
-    }
+    RescaleToAmount(ASection, AWeight);
     return false;
 }
 
@@ -55,12 +67,7 @@ bool TEffEngine::CorrectToVolume(TSection& ASection, double AVolume)
     if (!(AVolume > 0))
         return false;
     ASection.CommonData.Volume = AVolume;
-    const double a0 = ASection.Nuclide.Activity;
-    ASection.Nuclide.Activity = AVolume * a0 / 1000.0;
-    for (auto& l : ASection.Nuclide.LinesList) {
-        l->SetEffReg(l->EffReg() * 1000.0 / AVolume);
-        l->NuclAct = a0;
-    }
+    RescaleToAmount(ASection, AVolume);
     return false;
 }
 

@@ -204,6 +204,14 @@ public:
 
 using TSections = std::vector<std::unique_ptr<TSection>>;
 
+// One point drawn in the efficiency plot: its pixel position and the values it shows.
+struct TEffEnginePoint
+{
+    int X = 0, Y = 0;  // pixels
+    double Energy = 0; // keV
+    double EffReg = 0;
+};
+
 // A problem found while reading a calibration file that did not stop the reading.
 struct TEfrWarning
 {

@@ -29,8 +29,10 @@ TEST(SewRelativeFit, ARelativeGroupScaledByFSewsBackWithOffsetLgF)
     for (double x : {2.05, 2.45, 2.85, 3.15})
         points.push_back({x, Curve(x) + std::log10(F), 0.02, 1});
     T4PointArr zones{{1.7, 3.4, 0, 3}};
+    const T4PointArr before = points;
     ASSERT_EQ(SewRelativeEfficiency(points, static_cast<int>(points.size()), zones, 1), 0);
     EXPECT_EQ(zones[0].W, 1); // one offset before the zone's coefficients
+    EXPECT_NEAR(before.back().Y - points.back().Y, std::log10(F), 1e-9); // the group's offset is lg F
     for (const T4Point& p : points) {
         EXPECT_NEAR(p.Y, Curve(p.X), 1e-9) << p.X;
         EXPECT_EQ(p.P, 0);
