@@ -33,3 +33,9 @@ private:
 std::vector<respmatrix::TResponsePoint> GaussianPoints(int count, double fep = 1.0);
 // A grid of nn = count calculated points of count planned.
 respmatrix::TResponseGrid Grid(int count, double emin, double emax, bool logScale);
+
+// Builds the matrix of a response for an analyzer (channel width and widths in MeV) as the matrix
+// generator does, writes it to DRMatrix in the program folder and registers it; returns n.
+int WriteRegisteredMatrix(const QString& programFolder, TDbConnection& resMatrices, int detector, int analyzer,
+                          const respmatrix::TDetectorResponse& response, double channelWidth, double fwhm122,
+                          double fwhm1332);
