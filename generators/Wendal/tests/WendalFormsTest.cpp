@@ -38,7 +38,7 @@ T* TopLevel()
 
 TEST(WendalForms, InteractiveRunThroughTheWindows)
 {
-    TGeneratorTestFolder folder(WendalLinks());
+    TProgramTestFolder folder(WendalLinks());
     int n = 0;
     PrepareWendalFolder(folder, n);
     TMessageRecorder recorder;

@@ -18,10 +18,10 @@ using B = SuiteSchema::TSuiteBase;
 
 namespace {
 
-class TProgramFolder : public TGeneratorTestFolder
+class TProgramFolder : public TProgramTestFolder
 {
 public:
-    TProgramFolder() : TGeneratorTestFolder(WendalLinks())
+    TProgramFolder() : TProgramTestFolder(WendalLinks())
     {
         Ready = QFile::copy(QStringLiteral(SUITE_BIN_DIR "/Wendal"), File("Wendal"));
         int n = 0;

@@ -61,7 +61,7 @@ protected:
         return status;
     }
 
-    TGeneratorTestFolder folder{WendalLinks()};
+    TProgramTestFolder folder{WendalLinks()};
     TMessageRecorder recorder;
     int N = 0;
     respmatrix::TDetectorResponse Response;

@@ -29,7 +29,7 @@ TPhysicalSpectrum PointSpectrum()
     return s;
 }
 
-respmatrix::TDetectorResponse PrepareWendalFolder(const TGeneratorTestFolder& folder, int& matrixSize)
+respmatrix::TDetectorResponse PrepareWendalFolder(const TProgramTestFolder& folder, int& matrixSize)
 {
     TDbConnection analyzers = folder.Open(B::Analyzers);
     analyzers.Execute("INSERT INTO Analyzer_Data (N_Anal, Name, N_Ch, keV_per_Ch, FWHM_122, FWHM_1332) "

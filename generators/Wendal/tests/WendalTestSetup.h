@@ -13,6 +13,6 @@ constexpr double TestChannelWidth = 0.002; // MeV
 
 TPhysicalSpectrum PointSpectrum();
 // Fills the folder's databases; returns the detector's response and the matrix size.
-respmatrix::TDetectorResponse PrepareWendalFolder(const TGeneratorTestFolder& folder, int& matrixSize);
+respmatrix::TDetectorResponse PrepareWendalFolder(const TProgramTestFolder& folder, int& matrixSize);
 // The bases Wendal links.
 const std::vector<SuiteSchema::TSuiteBase>& WendalLinks();
