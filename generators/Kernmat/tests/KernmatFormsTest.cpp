@@ -47,7 +47,7 @@ protected:
         ResponseLibrary::Store(db, Example::HpgeDetector, Grid(8, 0.02, 0.2, false), GaussianPoints(8));
     }
 
-    TGeneratorTestFolder folder{KernmatLinks};
+    TProgramTestFolder folder{KernmatLinks};
     TMessageRecorder recorder;
 };
 

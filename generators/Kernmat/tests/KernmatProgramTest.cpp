@@ -15,10 +15,10 @@ using B = SuiteSchema::TSuiteBase;
 
 namespace {
 
-class TProgramFolder : public TGeneratorTestFolder
+class TProgramFolder : public TProgramTestFolder
 {
 public:
-    TProgramFolder() : TGeneratorTestFolder({B::Detectors, B::Analyzers, B::ResMatrices, B::AppSpecsDB, B::Configs})
+    TProgramFolder() : TProgramTestFolder({B::Detectors, B::Analyzers, B::ResMatrices, B::AppSpecsDB, B::Configs})
     {
         Ready = QFile::copy(QStringLiteral(SUITE_BIN_DIR "/Kernmat"), File("Kernmat"));
         TDbConnection db = Open(B::Detectors);

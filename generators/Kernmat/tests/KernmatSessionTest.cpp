@@ -68,7 +68,7 @@ protected:
         return values;
     }
 
-    TGeneratorTestFolder folder{KernmatLinks};
+    TProgramTestFolder folder{KernmatLinks};
     TMessageRecorder recorder;
 };
 

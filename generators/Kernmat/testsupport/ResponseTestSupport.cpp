@@ -1,36 +1,12 @@
 #include "ResponseTestSupport.h"
 
-#include "SuiteLinks.h"
+#include "MatrixMainTable.h"
+#include "ResponseMatrix.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <stdexcept>
-
-TGeneratorTestFolder::TGeneratorTestFolder(const std::vector<SuiteSchema::TSuiteBase>& bases)
-{
-    const QDir source(QStringLiteral(SUITE_BIN_DIR "/Databases"));
-    const QString target = FDir.filePath(QStringLiteral("Databases"));
-    QDir().mkpath(target);
-    for (const SuiteSchema::TBaseSchema& schema : SuiteSchema::AllBases()) {
-        const QString file = SuiteSchema::DatabaseFileName(schema.Base);
-        if (source.exists(file) && !QFile::copy(source.filePath(file), QDir(target).filePath(file)))
-            throw std::runtime_error("Cannot copy the example database " + file.toStdString());
-    }
-    SuiteLinks::WriteLinks(FDir.path(), target, bases);
-}
-
-QString TGeneratorTestFolder::DatabaseFile(SuiteSchema::TSuiteBase base) const
-{
-    return QDir(FDir.filePath(QStringLiteral("Databases"))).filePath(SuiteSchema::DatabaseFileName(base));
-}
-
-TDbConnection TGeneratorTestFolder::Open(SuiteSchema::TSuiteBase base) const
-{
-    TDbConnection db = TDbConnection::OpenSQLite(DatabaseFile(base));
-    SuiteSchema::EnsureSchema(db, base);
-    return db;
-}
 
 std::vector<respmatrix::TResponsePoint> GaussianPoints(int count, double fep)
 {
@@ -45,4 +21,31 @@ std::vector<respmatrix::TResponsePoint> GaussianPoints(int count, double fep)
 respmatrix::TResponseGrid Grid(int count, double emin, double emax, bool logScale)
 {
     return respmatrix::TResponseGrid{count, emin, emax, count, logScale};
+}
+
+int WriteRegisteredMatrix(const QString& programFolder, TDbConnection& resMatrices, int detector, int analyzer,
+                          const respmatrix::TDetectorResponse& response, double channelWidth, double fwhm122,
+                          double fwhm1332)
+{
+    const int n = respmatrix::MatrixSize(response.Grid().Emax, channelWidth);
+    respmatrix::TResponseMatrixBuilder builder(response, respmatrix::TAnalyzerResolution(channelWidth, fwhm122, fwhm1332),
+                                               n);
+    builder.PrepareBand();
+    std::vector<double> row(static_cast<std::size_t>(n));
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < n; ++i) {
+        builder.Row(i, row);
+        respmatrix::AppendLittleEndian(row, bytes);
+    }
+    const QString name = MatrixMainTable::MatrixFileName(detector, analyzer);
+    QDir().mkpath(MatrixMainTable::MatrixFolder(programFolder));
+    QFile file(MatrixMainTable::MatrixPath(programFolder, name));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()))
+        throw std::runtime_error("Cannot write the matrix file " + name.toStdString());
+    file.close();
+    TMatrixRow r{0, detector, analyzer, n, channelWidth * 1000, name};
+    MatrixMainTable::Register(resMatrices, r, [] {}, [] {});
+    return n;
 }

@@ -1,0 +1,46 @@
+#pragma once
+// Every text Wendal shows, in its two editions.
+
+#include "GeneratorFrame.h"
+
+#include <QString>
+
+struct TWendalTexts
+{
+    static const TWendalTexts& For(TEdition edition);
+
+    TEdition Edition;
+
+    // Application and main form.
+    QString ApplicationTitle, MainCaption, CalculationGroup;
+    QString PhysicalSpectrumLabel, ResponseMatrixLabel;
+    QString SpectrumNotLoaded, MatrixNotLoaded, Loaded, LoadedFrom;
+    QString PhysicalSpectrumButton, ResponseMatrixButton, Calculate, Save, Reset;
+    QString ConfigurationGroup, DetectorLabel, CollimatorLabel, SampleLabel, AnalyzerLabel, None;
+    QString ChartTitle, SeriesTitle, LogY, Log, Lin;
+    QString FileMenu, DatabaseItem, ExitItem, AboutItem;
+
+    // Messages (%1 number, %2 name).
+    QString ConfigurationRequired, ConfigurationNotFound, ConfigurationNamedNotFound;
+    QString AnalyzerRequired, MatrixNotFound, MatrixNamedNotFound;
+    QString ResponseNotFound; // %1 detector
+    QString MemoryCaption, MemoryStatus, CalculationCaption, CalculationStatus;
+    QString CalculationTerminated, Saving, ReplaceQuestion, ReplaceCaption;
+    QString CalculationFailed; // %1 reason
+    QString SaveFailed;        // %1 reason
+    QString LoadFailed;        // %1 reason
+    QString EmptySpectrum;
+    QString MemoryFailed;
+    QString DeleteQuestion;
+
+    // Progress, warning and about windows.
+    QString ProgressCaption;
+    QString WarningCaption, ResultsWillBeLost, ContinueQuestion, No, Yes;
+    QString AboutCaption, AboutTitle, AboutVersion, Ok;
+
+    // Choosers and browser.
+    QString OrvellasCaption, MatricesCaption, AppSpecsCaption;
+    QString NumberHeader, ConfigurationHeader, DetectorHeader, CollimatorHeader, SampleHeader, AnalyzerHeader;
+    QString MatricesOfDetector;
+    QString Load, Close, ClearRecord;
+};

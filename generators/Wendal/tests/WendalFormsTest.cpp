@@ -1,0 +1,118 @@
+// Wendal's windows over the session: the main form through an interactive run (the two choosers,
+// Calculate, the chart and its Log-Y switch, Save, the results browser) and a picture of the main
+// form after the run (written when WENDAL_SCREENSHOT names a file).
+
+#include "WendalDialogs.h"
+#include "WendalMainForm.h"
+#include "WendalTestSetup.h"
+
+#include "ExampleDatabases.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T>
+T* Find(QWidget* parent, const char* name)
+{
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+template <typename T>
+T* TopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+TEST(WendalForms, InteractiveRunThroughTheWindows)
+{
+    TProgramTestFolder folder(WendalLinks());
+    int n = 0;
+    PrepareWendalFolder(folder, n);
+    TMessageRecorder recorder;
+    TWendalSession session(folder.Path(), QStringLiteral("Wendal"), TEdition::English);
+    ASSERT_TRUE(session.Create());
+    TWendalMainForm form(session, folder.File("Wendal.ini"));
+    form.show();
+    QApplication::processEvents();
+    auto* spectrumButton = Find<QPushButton>(&form, "Button1");
+    auto* matrixButton = Find<QPushButton>(&form, "Button5");
+    auto* calculate = Find<QPushButton>(&form, "Button7");
+    auto* save = Find<QPushButton>(&form, "Button9");
+    auto* logY = Find<QPushButton>(&form, "Button14");
+    ASSERT_TRUE(spectrumButton && matrixButton && calculate && save && logY);
+    EXPECT_TRUE(spectrumButton->isEnabled());
+    EXPECT_FALSE(matrixButton->isEnabled());
+    EXPECT_EQ(Find<QLabel>(&form, "LabelDetector")->text(), "None");
+
+    form.OpenSpectrumChooser();
+    auto* spectra = TopLevel<TSpectrumChooser>();
+    ASSERT_NE(spectra, nullptr);
+    EXPECT_EQ(spectra->Grid()->item(0, 1)->text(), "Point source; 25 cm; Lead collimator type 1");
+    spectra->Act();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(&form, "LabelSpectrum")->text(), "Loaded");
+    EXPECT_NE(Find<QLabel>(&form, "LabelDetector")->text(), "None");
+    ASSERT_TRUE(matrixButton->isEnabled());
+
+    form.OpenMatrixChooser();
+    auto* matrices = TopLevel<TMatrixChooser>();
+    ASSERT_NE(matrices, nullptr);
+    EXPECT_TRUE(matrices->TopText()->text().startsWith("Set of matrices for detector "));
+    EXPECT_EQ(matrices->Grid()->item(0, 1)->text(), "Test analyzer");
+    matrices->Act();
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Loaded from d1a9.mtx");
+    ASSERT_TRUE(calculate->isEnabled());
+
+    form.ClickCalculate();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(logY->isEnabled());
+    EXPECT_EQ(form.Series()->count(), TestChannels);
+    form.ClickLogY();
+    EXPECT_TRUE(form.LogarithmicAxis());
+    EXPECT_EQ(logY->text(), "Lin");
+    const auto vertical = form.Series()->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(vertical.size(), 1);
+    EXPECT_EQ(vertical[0]->type(), QAbstractAxis::AxisTypeLogValue);
+    EXPECT_EQ(form.Series()->attachedAxes().size(), 2);
+
+    if (const QByteArray shot = qgetenv("WENDAL_SCREENSHOT"); !shot.isEmpty()) {
+        // The graphics of the removed axis go with the deferred deletions of the event loop.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot)));
+    }
+    form.ClickLogY();
+    EXPECT_FALSE(form.LogarithmicAxis());
+
+    form.ClickSave();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(QFile::exists(folder.File("eff.txt")));
+
+    form.OpenBrowser();
+    auto* browser = TopLevel<TResultsBrowser>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Grid()->item(0, 2)->text(), "Test analyzer");
+    ASSERT_TRUE(browser->ActionButton()->isEnabled());
+    recorder.Answer(mbYes);
+    browser->Act();
+    EXPECT_FALSE(browser->ActionButton()->isEnabled());
+    browser->close();
+    form.close();
+    EXPECT_TRUE(QFile::exists(folder.File("Wendal.ini")));
+}
+
+} // namespace
