@@ -3,6 +3,7 @@
 #include "LSpectrum.h"
 
 #include "LEfficiency.h"
+#include "LEtalonFileHelper.h"
 
 #include <QFileInfo>
 
@@ -264,6 +265,17 @@ void TSpectrum::CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp)
     FPOM = std::make_unique<TMeasurementPoint>();
     FPOM->Assign(src.FPOM.get());
 
+    // Templates, tracer and Compton model go with the copy; the activity results of the source
+    // (ChiSquare, WasteCategory, ChangeMaterials, models, Locked) do not.
+    if (src.FEtalonSpectra)
+        FEtalonSpectra = std::make_unique<TTemplateList>(*src.FEtalonSpectra);
+    FTracerActivity = src.FTracerActivity;
+    FdTracerActivity = src.FdTracerActivity;
+    FTracerYeld = src.FTracerYeld;
+    FTracerName = src.FTracerName;
+    FComptonPeak = src.FComptonPeak;
+    FComptonPeakEnergy = src.FComptonPeakEnergy;
+
     FHandlersEnabled = src.FHandlersEnabled;
     FNeedMue = src.FNeedMue;
     *FContainer = *src.FContainer;
@@ -465,13 +477,12 @@ void TSpectrum::CheckCalibrations()
         return;
     FEnClbr->SetClBeg(beg);
     FEnClbr->SetClEnd(end);
-    // A zoned width calibration has its bounds in keV: it takes the range as energies.
-    if (FFWClbr->Version() == 1) {
+    // A zoned width calibration keeps its bounds: they are the outer bounds (keV) of the zones it
+    // was fitted over, and writing the spectrum's range there would change the calibration itself
+    // (a range ending inside the last zone would even turn that zone round).
+    if (!FFWClbr->OrtogonalPol()) {
         FFWClbr->SetClBeg(beg);
         FFWClbr->SetClEnd(end);
-    } else {
-        FFWClbr->SetClBeg(static_cast<int>(std::nearbyint(ChannelToEnergy(FEnClbr.get(), beg))));
-        FFWClbr->SetClEnd(static_cast<int>(std::nearbyint(ChannelToEnergy(FEnClbr.get(), end))));
     }
 }
 

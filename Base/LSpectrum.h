@@ -14,6 +14,7 @@
 //   LSpectrumParameters.cpp  the two parameter-list views
 //   LSpectrumStreams.cpp     counts, header and mark-up streams, default name
 //   LSpectrumWriters.cpp     native, WSP, BSI and GreenStar files
+//   LSpectrumResults.cpp     calibration-source templates and the results kept for the programs
 //   LSpectrumZones.*         fit zones and their list
 
 #include "CContainers.h"
@@ -25,6 +26,7 @@
 #include "LLibrary.h"
 #include "LLinesList.h"
 #include "LMeasurementPoint.h"
+#include "LModelData.h"
 #include "LPeaks.h"
 #include "LSpectrumZones.h"
 
@@ -39,6 +41,7 @@
 #include <vector>
 
 class TStream;
+class TTemplateList;
 
 class ESpectrumSaveError : public std::runtime_error
 {
@@ -351,6 +354,44 @@ public:
     // The native header text.
     QString HeaderText() const;
 
+    // ---- calibration-source templates and results kept for the programs (LSpectrumResults.cpp)
+    // The templates of the detector and geometry (nullptr until SetEtalonSpectra).
+    TTemplateList* EtalonSpectra() const { return FEtalonSpectra.get(); }
+    // Creates the template list when absent; with a list, fills it with copies of that list's
+    // templates for Detector and Geometry (without one the list stays as it is).
+    void SetEtalonSpectra(const TTemplateList* TemplateList);
+    bool Locked() const { return FLocked; }
+    void SetLocked(bool Value) { FLocked = Value; }
+    // Chi-square of the last activity fit.
+    double ChiSquare() const { return FChiSquare; }
+    void SetChiSquare(double Value) { FChiSquare = Value; }
+    // Description of material substitutions; a changed text marks scChangeMaterials.
+    const QString& ChangeMaterials() const { return FChangeMaterials; }
+    void SetChangeMaterials(const QString& Value) { Update(FChangeMaterials, Value, scChangeMaterials); }
+    TWasteCategory WasteCategory() const { return FWasteCategory; }
+    void SetWasteCategory(TWasteCategory Value) { FWasteCategory = Value; }
+    // Tracer nuclide with its activity (Bq), the activity's uncertainty and the tracer yield.
+    double TracerActivity() const { return FTracerActivity; }
+    void SetTracerActivity(double Value) { FTracerActivity = Value; }
+    double dTracerActivity() const { return FdTracerActivity; }
+    void SetdTracerActivity(double Value) { FdTracerActivity = Value; }
+    double TracerYeld() const { return FTracerYeld; }
+    void SetTracerYeld(double Value) { FTracerYeld = Value; }
+    const QString& TracerName() const { return FTracerName; }
+    void SetTracerName(const QString& Value) { FTracerName = Value; }
+    // The nuclide taken as background: an owned copy (nullptr when none).
+    const TLibNuclide* BackgroundNuclide() const { return FBackgroundNuclide.get(); }
+    // Stores a copy of the nuclide (nullptr for none) and frees the previous one.
+    void SetBackgroundNuclide(const TLibNuclide* Value);
+    // Model curves drawn over the spectrum.
+    TModelDataList& Models() { return FModels; }
+    const TModelDataList& Models() const { return FModels; }
+    // Compton continuum model, a value per channel index, and the energy (keV) it was made for.
+    const std::vector<double>& ComptonPeak() const { return FComptonPeak; }
+    void SetComptonPeak(const std::vector<double>& Value) { FComptonPeak = Value; }
+    double ComptonPeakEnergy() const { return FComptonPeakEnergy; }
+    void SetComptonPeakEnergy(double Value) { FComptonPeakEnergy = Value; }
+
 private:
     friend class TSpectrumParameters;
     friend class TCalcPluginParameters;
@@ -435,6 +476,17 @@ private:
     QString FFWHMCalibrationFile;
     TLinesList FExtSectLines;
     QString FAprioriActivitiesFile;
+    std::unique_ptr<TTemplateList> FEtalonSpectra;
+    bool FLocked = false;
+    double FChiSquare = 0;
+    QString FChangeMaterials;
+    TWasteCategory FWasteCategory = wcNoWaste;
+    double FdTracerActivity = 0, FTracerYeld = 0, FTracerActivity = 0;
+    QString FTracerName;
+    std::unique_ptr<TLibNuclide> FBackgroundNuclide;
+    TModelDataList FModels;
+    std::vector<double> FComptonPeak;
+    double FComptonPeakEnergy = 0;
     bool FIterateCalculation = true;
     double FFullIntegral = 0;
     double FFullIntegralChannel = 0;

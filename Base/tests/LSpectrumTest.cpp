@@ -1,6 +1,7 @@
 #include "LSpectrum.h"
 
 #include "../readers/tests/MemorySpectraReader.h"
+#include "LEtalonFileHelper.h"
 #include "NativeTestReader.h"
 
 #include "BinaryStream.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -506,4 +508,281 @@ TEST(TSpectrumObject, CopyTakesMarkUpWithItsOwnZoneLinks)
 
     copy->ClearMarkup();
     EXPECT_EQ(copy->PeakCount(), 0);
+}
+
+namespace {
+
+TClEnRec LinearEnergyRecord(double keVPerChannel)
+{
+    return TClEnRec{1, 0, 0, {0, keVPerChannel}, {}};
+}
+
+// A zoned width calibration fitted to a germanium-like FWHM (keV) over two zones, 50..1300 keV and
+// 1200..2700 keV.
+TClFw ZonedWidth()
+{
+    TClFw fw;
+    fw.SetOrtogonalPol(true);
+    for (double e = 60; e <= 2600; e += 120)
+        fw.AddFwPoint(0, e, std::sqrt(1.1 + 0.0022 * e), 0.01, {}, true);
+    fw.ZoneDataList().AddData(std::make_unique<TZoneData>(&fw.ZoneDataList(), 3, 50, 1300));
+    fw.ZoneDataList().AddData(std::make_unique<TZoneData>(&fw.ZoneDataList(), 3, 1200, 2700));
+    EXPECT_TRUE(fw.Calibrate());
+    return fw;
+}
+
+QByteArray SavedSynthetic(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("h.spe");
+    Synthetic()->Save(path, stSpe);
+    return ReadAll(path);
+}
+
+} // namespace
+
+// Energies become channel numbers through the inverse calibration (rounded, halves to even); the
+// start is raised to 1, the end lowered to Size - 1; an error needs a range of two channels or more.
+TEST(TSpectrumObject, EnergyIntegralsAndTheirErrors)
+{
+    const std::vector<std::uint32_t> c = {5, 3, 9, 4, 9, 1, 0, 2};
+    TSpectrum s(c.data(), 8);
+    s.EnCLbr().SetClEnRec(LinearEnergyRecord(2)); // E = 2 keV x channel
+    struct Case
+    {
+        double fromEn, toEn;
+        std::uint32_t integral;
+        double error;
+    };
+    const Case cases[] = {
+        {4, 8, 16, 4},                   // channels 2..4
+        {5, 9, 16, 4},                   // 2.5 and 4.5 round to 2 and 4
+        {3, 7, 16, 4},                   // 1.5 and 3.5 round to 2 and 4
+        {4, 6, 12, 1e21},                // channels 2..3: too narrow for an error
+        {-10, 100, 31, std::sqrt(31.0)}, // channels 1..7: the last channel is not summed
+        {8, 4, 0, 1e21},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(s.GetIntegral(k.fromEn, k.toEn), k.integral) << k.fromEn << ".." << k.toEn;
+        EXPECT_DOUBLE_EQ(s.GetIntegralError(k.fromEn, k.toEn), k.error) << k.fromEn << ".." << k.toEn;
+    }
+}
+
+TEST(TSpectrumStreams, LoadHeaderRereadsHeaderAndCalibrationsOnly)
+{
+    QTemporaryDir dir;
+    const TNativeTestReader reader(SavedSynthetic(dir));
+    const auto ref = Synthetic();
+    const std::vector<std::uint32_t> counts = {7, 8, 9};
+    TSpectrum s(counts.data(), 3);
+    s.Parameters()->Add(QStringLiteral("Old"), QStringLiteral("1"));
+    s.CalcParameters()->Add(QStringLiteral("OldCalc"), QStringLiteral("1"));
+    s.SetChanges({});
+
+    s.LoadHeader(&reader);
+    EXPECT_EQ(s.SpType(), stSPEX); // whatever the file
+    EXPECT_EQ(s.Shifr(), ref->Shifr());
+    EXPECT_EQ(s.Name(), ref->Shifr());
+    EXPECT_EQ(s.OriginalLiveTime(), 3600);
+    EXPECT_EQ(s.Detector(), ref->Detector());
+    EXPECT_EQ(s.ParameterLines(), ref->ParameterLines());
+    EXPECT_EQ(s.CalcParameterLines(), ref->CalcParameterLines());
+    EXPECT_EQ(s.EnCLbr().ClEnRec().LowCoeff, ref->EnCLbr().ClEnRec().LowCoeff);
+    EXPECT_EQ(s.FWClbr().Coeff(), ref->FWClbr().Coeff());
+    EXPECT_EQ(s.CalibrationState(), clsOk);
+    EXPECT_TRUE(s.Changes().IsEmpty());
+    EXPECT_EQ(s.Size(), 3); // the counts stay
+    EXPECT_EQ(s.GetChannel(2), 9u);
+    EXPECT_TRUE(s.FileName().isEmpty());
+    const qsizetype peakLines = s.HeaderPeaks().size();
+    ASSERT_GT(peakLines, 0);
+
+    s.LoadHeader(&reader);
+    EXPECT_EQ(s.ParameterLines(), ref->ParameterLines());
+    EXPECT_EQ(s.HeaderPeaks().size(), 2 * peakLines); // the reader appends to the peak text
+
+    s.LoadHeader(nullptr);
+    EXPECT_EQ(s.Shifr(), ref->Shifr());
+}
+
+TEST(TSpectrumObject, SetConfigTakesBoundsCalibrationsAndParameters)
+{
+    TConfig config;
+    config.SetName(QStringLiteral("Cfg"));
+    config.SetSpectrumLeft(10);
+    config.SetSpectrumRight(500);
+    config.ClEn().SetClEnRec(LinearEnergyRecord(0.5));
+    config.ClFw().SetPower(1);
+    config.ClFw().SetCoeff(TClArray{1.0, 0.03});
+    config.Parameters()->Add(QStringLiteral("Gain"), QStringLiteral("from config"));
+    config.Parameters()->Add(QStringLiteral("Extra"), QStringLiteral("e"));
+
+    for (const bool ownCalibrations : {false, true}) {
+        SCOPED_TRACE(ownCalibrations ? "own calibrations" : "no calibrations");
+        TSpectrum s(Ramp(1024).data(), 1024);
+        s.Parameters()->Add(QStringLiteral("Gain"), QStringLiteral("own"));
+        if (ownCalibrations) {
+            s.EnCLbr().SetClEnRec(LinearEnergyRecord(2));
+            s.FWClbr().SetPower(1);
+            s.FWClbr().SetCoeff(TClArray{2.0, 0.01});
+        }
+        s.SetConfig(nullptr);
+        EXPECT_EQ(s.ConfigName(), QString());
+
+        s.SetConfig(&config);
+        EXPECT_EQ(s.ChBegin(), 10);
+        EXPECT_EQ(s.ChEnd(), 500);
+        EXPECT_EQ(s.ConfigName(), QStringLiteral("Cfg"));
+        EXPECT_EQ(s.Config().Name(), QStringLiteral("Cfg"));
+        EXPECT_EQ(s.Parameters()->GetValue(QStringLiteral("GAIN")),
+                  QStringLiteral("own")); // the spectrum's wins
+        EXPECT_EQ(s.Parameters()->GetValue(QStringLiteral("EXTRA")), QStringLiteral("e"));
+        const double keVPerChannel = ownCalibrations ? 2 : 0.5;
+        EXPECT_DOUBLE_EQ(ChannelToEnergy(&s.EnCLbr(), 100), 100 * keVPerChannel);
+        // The private configuration carries the calibrations the spectrum uses.
+        EXPECT_DOUBLE_EQ(ChannelToEnergy(&s.Config().ClEn(), 100), 100 * keVPerChannel);
+        EXPECT_EQ(s.FWClbr().Coeff()[0], ownCalibrations ? 2.0 : 1.0);
+        EXPECT_EQ(s.Config().ClFw().Coeff()[0], ownCalibrations ? 2.0 : 1.0);
+        if (!ownCalibrations) {
+            EXPECT_EQ(s.EnCLbr().ClBeg(), 10);
+            EXPECT_EQ(s.EnCLbr().ClEnd(), 500);
+            EXPECT_EQ(s.FWClbr().ClEnd(), 500);
+        }
+        // The caller's configuration is not changed by the spectrum.
+        EXPECT_DOUBLE_EQ(ChannelToEnergy(&config.ClEn(), 100), 50);
+    }
+}
+
+// The valid channel range goes to the energy calibration; a zoned width calibration keeps the
+// bounds of the zones it was fitted over, even when the spectrum's energies end inside a zone.
+TEST(TSpectrumObject, CheckCalibrationsKeepsAZonedWidthCalibration)
+{
+    const TClFw zoned = ZonedWidth();
+    const double widthAt661 = EnergyToFWHM(&zoned, 661.7);
+    for (const double keVPerChannel : {0.5, 0.25}) {
+        SCOPED_TRACE(keVPerChannel);
+        TSpectrum s(Ramp(4096).data(), 4096);
+        s.EnCLbr().SetClEnRec(LinearEnergyRecord(keVPerChannel));
+        s.FWClbr() = zoned;
+        s.CheckCalibrations();
+        EXPECT_EQ(s.CalibrationState(), clsOk);
+        EXPECT_EQ(s.EnCLbr().ClBeg(), 1);
+        EXPECT_EQ(s.EnCLbr().ClEnd(), 4095);
+        ASSERT_EQ(s.FWClbr().ZoneDataList().Count(), 2);
+        EXPECT_EQ(s.FWClbr().ZoneDataList().GetZoneData(0)->LeftBound(), 50);
+        EXPECT_EQ(s.FWClbr().ZoneDataList().GetZoneData(1)->RightBound(), 2700);
+        EXPECT_EQ(s.FWClbr().ClBeg(), 50);
+        EXPECT_EQ(s.FWClbr().ClEnd(), 2700);
+        EXPECT_DOUBLE_EQ(EnergyToFWHM(&s.FWClbr(), 661.7), widthAt661);
+    }
+
+    // A classic width calibration takes the range in channels.
+    TSpectrum s(Ramp(4096).data(), 4096);
+    s.EnCLbr().SetClEnRec(LinearEnergyRecord(0.5));
+    s.FWClbr().SetPower(1);
+    s.FWClbr().SetCoeff(TClArray{1.0, 0.03});
+    s.CheckCalibrations();
+    EXPECT_EQ(s.CalibrationState(), clsOk);
+    EXPECT_EQ(s.FWClbr().ClBeg(), 1);
+    EXPECT_EQ(s.FWClbr().ClEnd(), 4095);
+}
+
+namespace {
+
+std::unique_ptr<TTemplateEntry> Template(const char* detector, const char* geometry, double mass)
+{
+    auto t = std::make_unique<TTemplateEntry>(4);
+    t->SetDetector(QLatin1String(detector));
+    t->SetGeometry(QLatin1String(geometry));
+    t->SetMass(mass);
+    return t;
+}
+
+} // namespace
+
+TEST(TSpectrumObject, TemplatesOfTheDetectorAndGeometry)
+{
+    TTemplateList all;
+    all.AddTemplate(Template("GC2018", "Marinelli 1L", 1));
+    all.AddTemplate(Template("other", "Marinelli 1L", 2));
+    all.AddTemplate(Template("gc2018", "MARINELLI 1L", 3));
+    all.AddTemplate(Template("GC2018", "Point", 4));
+
+    TSpectrum s(nullptr, 16);
+    EXPECT_EQ(s.EtalonSpectra(), nullptr);
+    s.SetEtalonSpectra(nullptr);
+    ASSERT_NE(s.EtalonSpectra(), nullptr);
+    EXPECT_EQ(s.EtalonSpectra()->Count(), 0);
+
+    s.SetDetector(QStringLiteral("GC2018"));
+    s.SetGeometry(QStringLiteral("Marinelli 1L"));
+    s.SetEtalonSpectra(&all);
+    ASSERT_EQ(s.EtalonSpectra()->Count(), 2);
+    EXPECT_EQ(s.EtalonSpectra()->GetTemplate(0).Mass(), 1);
+    EXPECT_EQ(s.EtalonSpectra()->GetTemplate(1).Mass(), 3);
+    all.Clear(); // the spectrum holds copies
+    EXPECT_EQ(s.EtalonSpectra()->GetTemplate(1).Mass(), 3);
+    s.SetEtalonSpectra(nullptr); // no list leaves the templates as they are
+    EXPECT_EQ(s.EtalonSpectra()->Count(), 2);
+}
+
+TEST(TSpectrumObject, ResultFieldsAndWhatACopyTakesOfThem)
+{
+    auto src = Synthetic();
+    TTemplateList all;
+    all.AddTemplate(Template("GC2018", "Marinelli 1L", 7));
+    src->SetEtalonSpectra(&all);
+    src->SetTracerName(QStringLiteral("Ba-133"));
+    src->SetTracerActivity(150);
+    src->SetdTracerActivity(4.5);
+    src->SetTracerYeld(0.62);
+    src->SetComptonPeak({1, 2.5, 4});
+    src->SetComptonPeakEnergy(661.7);
+    src->SetChiSquare(1.7);
+    src->SetLocked(true);
+    src->SetWasteCategory(wcLowWaste);
+    src->SetChanges({});
+    src->SetChangeMaterials(QStringLiteral("Soil->Sand"));
+    EXPECT_EQ(src->Changes(), TSpectrumChanges{scChangeMaterials});
+    src->SetChanges({});
+    src->SetChangeMaterials(QStringLiteral("Soil->Sand"));
+    EXPECT_TRUE(src->Changes().IsEmpty());
+    src->Models().AddModel(std::make_unique<TModelData>(0, QStringLiteral("fit"), 0, 100, true));
+    TLibNuclide cs(QStringLiteral("Cs-137"), 30.05, THalfLifeType::hlYear, 0, TNucType());
+    src->SetBackgroundNuclide(&cs);
+
+    auto copy = TSpectrum::Copy(src.get(), false);
+    src.reset();
+    ASSERT_NE(copy->EtalonSpectra(), nullptr);
+    ASSERT_EQ(copy->EtalonSpectra()->Count(), 1);
+    EXPECT_EQ(copy->EtalonSpectra()->GetTemplate(0).Mass(), 7);
+    EXPECT_EQ(copy->TracerName(), QStringLiteral("Ba-133"));
+    EXPECT_EQ(copy->TracerActivity(), 150);
+    EXPECT_EQ(copy->dTracerActivity(), 4.5);
+    EXPECT_EQ(copy->TracerYeld(), 0.62);
+    EXPECT_EQ(copy->ComptonPeak(), (std::vector<double>{1, 2.5, 4}));
+    EXPECT_EQ(copy->ComptonPeakEnergy(), 661.7);
+    // Results of an analysis stay with the spectrum that made them.
+    EXPECT_EQ(copy->ChiSquare(), 0);
+    EXPECT_FALSE(copy->Locked());
+    EXPECT_EQ(copy->WasteCategory(), wcNoWaste);
+    EXPECT_TRUE(copy->ChangeMaterials().isEmpty());
+    EXPECT_EQ(copy->Models().ModelsCount(), 0);
+    EXPECT_EQ(copy->BackgroundNuclide(), nullptr);
+}
+
+TEST(TSpectrumObject, BackgroundNuclideIsAnOwnedCopy)
+{
+    TSpectrum s(nullptr, 16);
+    EXPECT_EQ(s.BackgroundNuclide(), nullptr);
+    {
+        TLibNuclide k40(QStringLiteral("K-40"), 1.248e9, THalfLifeType::hlYear, 0, TNucType());
+        s.SetBackgroundNuclide(&k40);
+    }
+    ASSERT_NE(s.BackgroundNuclide(), nullptr);
+    EXPECT_EQ(s.BackgroundNuclide()->Name(), QStringLiteral("K-40"));
+    s.SetBackgroundNuclide(s.BackgroundNuclide()); // its own nuclide again
+    ASSERT_NE(s.BackgroundNuclide(), nullptr);
+    EXPECT_EQ(s.BackgroundNuclide()->HalfLife, 1.248e9);
+    s.SetBackgroundNuclide(nullptr);
+    EXPECT_EQ(s.BackgroundNuclide(), nullptr);
 }
