@@ -15,6 +15,9 @@
 #include <functional>
 #include <span>
 
+class TClEnergy;
+class TContainer;
+class TLinesList;
 class TSpectrum;
 
 // Energy of the Compton edge of a line of energy E: 2E^2 / (511 + 2E); 0 for E <= 1e-10.
@@ -70,3 +73,21 @@ bool FixShortZones(TSpectrum& Spectrum);
 // Absorption factor of a layer of thickness w at distance H (lengths in one unit), density rho and
 // mass attenuation coefficient mum, in units the caller keeps consistent.
 double ExtendedSourceFactor(double H, double w, double rho, double mum);
+
+// Absorption data. LoadMaterialLines fills SectList (cleared first) with the attenuation table of
+// the named material from the materials database: true, with an empty list, for "not essential";
+// false for no list, an unknown material or any database error.
+bool LoadMaterialLines(const QString& Name, TLinesList* SectList);
+// Gives every layer of the container the attenuation table of its material (Russian name, else
+// English), using ALinesList as work list; -1 when either is missing, else 0.
+double LoadContainerLayerLines(TContainer* Container, TLinesList* ALinesList);
+
+// Re-binning onto another energy calibration: the counts of Src between the fractional source
+// positions of successive Target channels go to Out. Lo and Hi narrow to the channels produced;
+// Source takes its usable range as bounds. Nothing happens for a missing or equal calibration.
+// Always -1; callers use Out, Lo and Hi.
+int RebinToCalibration(std::span<const double> Src, std::span<double> Out, TClEnergy* Source,
+                       const TClEnergy* Target, int& Lo, int& Hi);
+// The same with the spectrum's counts and its own energy calibration as source.
+int RebinSpectrumToCalibration(TSpectrum& Spectrum, std::span<double> Out, const TClEnergy* Target, int& Lo,
+                               int& Hi);

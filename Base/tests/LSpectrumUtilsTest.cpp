@@ -1,5 +1,7 @@
 #include "LSpectrumUtils.h"
 
+#include "CContainers.h"
+
 #include "ZoneTestSpectra.h"
 
 #include "BinaryStream.h"
@@ -169,4 +171,43 @@ TEST(SpectrumUtils, ZoneCorrectionsWithoutFitting)
     tiny->AddZone(tiny->CreateZone(0, 11), false);
     EXPECT_TRUE(FixShortZones(*tiny));
     EXPECT_EQ(tiny->Zones().ZonesCount(), 1);
+}
+
+TEST(SpectrumUtils, AbsorptionDataWithoutADatabase)
+{
+    EXPECT_FALSE(LoadMaterialLines(QStringLiteral("Water"), nullptr));
+    TLinesList lines;
+    EXPECT_TRUE(LoadMaterialLines(QStringLiteral("NOT ESSENTIAL"), &lines));
+    EXPECT_EQ(lines.Count(), 0);
+    TContainer container;
+    EXPECT_EQ(LoadContainerLayerLines(nullptr, &lines), -1);
+    EXPECT_EQ(LoadContainerLayerLines(&container, nullptr), -1);
+    EXPECT_EQ(LoadContainerLayerLines(&container, &lines), 0);
+}
+
+TEST(SpectrumUtils, RebinningOntoACoarserCalibration)
+{
+    const std::vector<double> src(kSize, 100);
+    std::vector<double> out(kSize, -1);
+    TClEnergy source, target;
+    TClEnRec rec;
+    rec.LowPow = 1;
+    rec.LowCoeff[1] = 1;
+    source.SetClEnRec(rec);
+    rec.LowCoeff[1] = 2; // two source channels per target channel
+    target.SetClEnRec(rec);
+    int lo = 0, hi = 400;
+    EXPECT_EQ(RebinToCalibration(src, out, &source, &target, lo, hi), -1);
+    EXPECT_EQ(lo, 1);
+    EXPECT_EQ(hi, 200);
+    for (int k = 1; k < 200; ++k)
+        ASSERT_NEAR(out[k], 200, 1e-9) << k;
+    EXPECT_EQ(out[300], -1);
+
+    // Equal calibrations change nothing.
+    std::vector<double> untouched(kSize, -1);
+    int lo2 = 0, hi2 = 400;
+    EXPECT_EQ(RebinToCalibration(src, untouched, &target, &target, lo2, hi2), -1);
+    EXPECT_EQ(untouched[50], -1);
+    EXPECT_EQ(hi2, 400);
 }

@@ -421,3 +421,85 @@ TEST(TZonesList, TruncatedMarkUpStreamLeavesNoZones)
     EXPECT_THROW(t->Zones().LoadFromStream(stream), std::runtime_error);
     EXPECT_EQ(t->Zones().ZonesCount(), 0);
 }
+
+TEST(TSCDZone, StepFromThePatternSectionsAroundTheStrongestPeak)
+{
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 10));
+    TPeakPattern pattern(ctPPD);
+    TPPDPatternSection low(40), high(40);
+    low.Energy = 100;
+    low.SetStepPower(1);
+    low.SetStepParameters(0, 0.1);
+    low.SetStepParameters(1, 0.02);
+    high.Energy = 400;
+    high.SetStepParameters(0, 0.3);
+    pattern.AddSection(low);
+    pattern.AddSection(high);
+    s->SetPeakPattern(&pattern);
+    AddPeaks(*s, {{200, 5000}, {210, 100}});
+    auto* zone = static_cast<TSCDZone*>(s->AddZone(s->CreateZone(180, 230), false));
+    s->Zones().UpdateZonesPeaks();
+    zone->UpdateStep();
+    // Interpolated in ln E halfway between 100 and 400 keV; the missing order of the upper section
+    // counts as 0.
+    ASSERT_EQ(zone->StepPower(), 1);
+    EXPECT_NEAR(zone->GetStepParameters(0), 0.2, 1e-12);
+    EXPECT_NEAR(zone->GetStepParameters(1), 0.01, 1e-12);
+
+    // A strongest peak at a section's own energy takes that section's step.
+    s->GetPeak(0)->Energy = 400.0002;
+    s->Zones().UpdateZonesPeaks();
+    zone->UpdateStep();
+    EXPECT_EQ(zone->StepPower(), 0);
+    EXPECT_EQ(zone->StepParameters(), std::vector<double>{0.3});
+}
+
+TEST(TSCDZone, PeakFitOptionsAndNuclideGroups)
+{
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 10));
+    AddPeaks(*s, {{100, 1000}, {110, 1000}, {120, 1000}, {130, 1000}});
+    const TNuclideLine line(100, 0, 50, 0, 0, false, lnGamma);
+    s->GetPeak(1)->AddNuclideLine(QStringLiteral("Cs-137"), line);
+    s->GetPeak(2)->AddNuclideLine(QStringLiteral("Co-60"), line);
+    s->GetPeak(3)->AddNuclideLine(QStringLiteral("Cs-137"), line);
+    auto* zone = static_cast<TSCDZone*>(s->AddZone(s->CreateZone(90, 140), false));
+    s->Zones().UpdateZonesPeaks();
+    zone->SetMinimizeOptions({moPosition, moFWHM});
+    zone->SetGroupByNucl(true);
+    zone->SetFitPeakOptions();
+    const TPeaksList& own = zone->Peaks();
+    EXPECT_TRUE(own.Peak(0)->fitPeakOptions.Contains(fpoPosAlone));
+    EXPECT_TRUE(own.Peak(1)->fitPeakOptions.Contains(fpoPosTogether));
+    EXPECT_TRUE(own.Peak(1)->fitPeakOptions.Contains(fpoFwTogether));
+    EXPECT_EQ(own.Peak(0)->fitIdfPeakGroup, 0);
+    EXPECT_EQ(own.Peak(1)->fitIdfPeakGroup, 1);
+    EXPECT_EQ(own.Peak(2)->fitIdfPeakGroup, 2);
+    EXPECT_EQ(own.Peak(3)->fitIdfPeakGroup, 1);
+    zone->SetGroupByNucl(false);
+    zone->SetMinimizeOptions({});
+    zone->SetFitPeakOptions();
+    EXPECT_EQ(own.Peak(2)->fitIdfPeakGroup, 1);
+    EXPECT_TRUE(own.Peak(1)->fitPeakOptions.IsEmpty());
+}
+
+TEST(TZone, AreasErrorsAndNuclideResults)
+{
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 9));
+    s->SetLiveTime(100);
+    TZone* zone = s->AddZone(s->CreateZone(100, 199), false);
+    double area = 0, dArea = 0;
+    zone->CalcAreaAndError(area, dArea);
+    EXPECT_EQ(area, 900);
+    EXPECT_NEAR(dArea, 30 * s->Config().Sigma(), 1e-9);
+    EXPECT_EQ(zone->ErrorArea(), 1e22); // not fitted
+
+    AddPeaks(*s, {{120, 1000}, {150, 3000}});
+    TNuclideLine line(100, 0, 50, 0, 0, false, lnGamma);
+    line.Yeld = 0.5;
+    s->GetPeak(0)->AddNuclideLine(QStringLiteral("Cs-137"), line);
+    s->GetPeak(1)->AddNuclideLine(QStringLiteral("Cs-137"), line);
+    s->Zones().UpdateZonesPeaks();
+    zone->FillNucLibrary();
+    ASSERT_EQ(zone->NucLibrary().NucCount(), 1);
+    EXPECT_NEAR(zone->NucLibrary().GetNuclideByIdx(0)->Activity, 4000, 1e-9);
+}
