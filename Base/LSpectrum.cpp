@@ -4,6 +4,7 @@
 
 #include "LEfficiency.h"
 #include "LEtalonFileHelper.h"
+#include "LPattern.h"
 
 #include <QFileInfo>
 
@@ -174,11 +175,11 @@ std::unique_ptr<TSpectrum> TSpectrum::Copy(const TSpectrum* ASpectr, bool CopyMa
         throw ESpectrumCreateError("Cannot create spectrum!");
     std::unique_ptr<TSpectrum> s(new TSpectrum());
     s->AllocateBuffers();
-    s->CopyFrom(ASpectr, CopyMarkUp);
+    s->CopyFrom(ASpectr, CopyMarkUp, true);
     return s;
 }
 
-void TSpectrum::CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp)
+void TSpectrum::CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp, bool CopyHandlers)
 {
     if (!ASpectrum || ASpectrum == this)
         return;
@@ -219,6 +220,19 @@ void TSpectrum::CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp)
             for (int id : zoneIds[i])
                 if (TZone* z = FZones->GetZoneById(id))
                     FPeaks->Peak(static_cast<int>(i))->AddZone(z);
+        for (int i = 0; i < FZones->ZonesCount(); ++i)
+            FZones->GetZone(i)->Peaks().FixupZones(FZones.get());
+    }
+    if (src.FPeakPattern)
+        SetPeakPattern(src.FPeakPattern.get());
+    if (CopyHandlers) {
+        FZones->SetOnZoneChange(src.FZones->OnZoneChange());
+        FPeaksHandlers.reset();
+        FZonesHandlers.reset();
+        if (src.FPeaksHandlers)
+            FPeaksHandlers = std::make_unique<std::vector<TPeaksListChange>>(*src.FPeaksHandlers);
+        if (src.FZonesHandlers)
+            FZonesHandlers = std::make_unique<std::vector<TZonesListChange>>(*src.FZonesHandlers);
     }
 
     FUseIntensityRatio = src.FUseIntensityRatio;
@@ -297,6 +311,7 @@ void TSpectrum::ClearData()
     FWeights->fill(0);
     FZones->ClearAll();
     FPeaks->Clear();
+    RunPeaksHandlers();
     FMaxCount = kEmptyMaxCount;
     FMaxCountChannel = 1;
 }

@@ -15,7 +15,9 @@
 //   LSpectrumStreams.cpp     counts, header and mark-up streams, default name
 //   LSpectrumWriters.cpp     native, WSP, BSI and GreenStar files
 //   LSpectrumResults.cpp     calibration-source templates and the results kept for the programs
-//   LSpectrumZones.*         fit zones and their list
+//   LSpectrumZones*.cpp      fit zones and their list
+//   LSpectrumNotify.cpp      change handlers, activity change notes, peak and zone editing,
+//                            the peak pattern and the calibration setters that refit the zones
 
 #include "CContainers.h"
 #include "LCalibrated.h"
@@ -29,6 +31,7 @@
 #include "LModelData.h"
 #include "LPeaks.h"
 #include "LSpectrumZones.h"
+#include "StrPropHandler.h"
 
 #include "DateTimeFormat.h"
 
@@ -42,6 +45,8 @@
 
 class TStream;
 class TTemplateList;
+class TPeakPattern;
+class TSpectrum;
 
 class ESpectrumSaveError : public std::runtime_error
 {
@@ -112,6 +117,61 @@ private:
     std::uint32_t FBits = 0;
 };
 
+// Changes that invalidate an activity result (member k = bit k).
+enum TActivitySpectrumChange : std::uint8_t
+{
+    ascEnergy,
+    ascFWHM,
+    ascPattern,
+    ascEfficiency,
+    ascZoneEdge,
+    ascPeaks,
+    ascAddNuclides,
+    ascDelNuclides,
+    ascBounds
+};
+
+class TActivitySpectrumChanges
+{
+public:
+    constexpr TActivitySpectrumChanges() = default;
+    constexpr TActivitySpectrumChanges(std::initializer_list<TActivitySpectrumChange> members)
+    {
+        for (TActivitySpectrumChange m : members)
+            Include(m);
+    }
+    constexpr bool Contains(TActivitySpectrumChange m) const { return (FBits >> m) & 1u; }
+    constexpr void Include(TActivitySpectrumChange m) { FBits = static_cast<std::uint16_t>(FBits | (1u << m)); }
+    constexpr bool IsEmpty() const { return FBits == 0; }
+    constexpr bool operator==(const TActivitySpectrumChanges&) const = default;
+
+private:
+    std::uint16_t FBits = 0;
+};
+
+// Listeners of the spectrum's peak list and zone list: a method of some object kept as its two
+// parts (code and object), so that the same pair can be found and removed again. Make one with
+// Of<&Class::Method>(object), the method taking (TSpectrum* Sender, TPeaksList* Peaks), respectively
+// (TSpectrum* Sender, TZonesList* Zones).
+template <typename TList> struct TSpectrumListChange {
+    using TCode = void (*)(void* object, TSpectrum* sender, TList* list);
+
+    TCode Code = nullptr;
+    void* Object = nullptr;
+
+    bool Assigned() const { return Code != nullptr; }
+    bool operator==(const TSpectrumListChange&) const = default;
+    void operator()(TSpectrum* sender, TList* list) const { Code(Object, sender, list); }
+
+    template <auto Method, typename T> static TSpectrumListChange Of(T& object)
+    {
+        return {[](void* o, TSpectrum* sender, TList* list) { (static_cast<T*>(o)->*Method)(sender, list); },
+                &object};
+    }
+};
+using TPeaksListChange = TSpectrumListChange<TPeaksList>;
+using TZonesListChange = TSpectrumListChange<TZonesList>;
+
 enum TSampleType : std::uint8_t
 {
     stRaw,
@@ -141,14 +201,15 @@ public:
     // "Zero spectrum size!"; more than MaxChannels: an error naming the count.
     static std::unique_ptr<TSpectrum> Load(const ISpectraReader* Reader, const TConfig* AConfig = nullptr,
                                            const QString& fileName = QString());
-    // A copy with its mark-up; no source raises ESpectrumCreateError "Cannot create spectrum!".
+    // A copy with its mark-up and handlers; no source raises ESpectrumCreateError "Cannot create spectrum!".
     static std::unique_ptr<TSpectrum> Copy(const TSpectrum* ASpectr, bool CopyMarkUp);
     ~TSpectrum();
     TSpectrum(const TSpectrum&) = delete;
     TSpectrum& operator=(const TSpectrum&) = delete;
 
-    // Makes this spectrum a copy of another; peaks and zones only with CopyMarkUp.
-    void CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp);
+    // Makes this spectrum a copy of another; peaks and zones only with CopyMarkUp; the peaks and
+    // zones handlers and the zone list's change event only with CopyHandlers.
+    void CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp, bool CopyHandlers = false);
     // Counts and weights 0, zones and peaks removed, MaxCount 10 at channel 1.
     void ClearData();
     // Size channels from AData; more than MaxChannels raise ESpectrumCreateError, nothing changed.
@@ -184,8 +245,9 @@ public:
     double FullIntegralChannel() const { return FFullIntegralChannel; }
     int ChBegin() const { return FChBegin; }
     int ChEnd() const { return FChEnd; }
-    void SetChBegin(int Value) { FChBegin = Value; }
-    void SetChEnd(int Value) { FChEnd = Value; }
+    // Store the bound and note ascBounds.
+    void SetChBegin(int Value);
+    void SetChEnd(int Value);
     const std::vector<double>& Deviations() const { return FDeviations; }
 
     // ---- mark-up and calibrations
@@ -248,11 +310,15 @@ public:
     double OriginalLiveTime() const { return FOriginalLiveTime; }
     void SetOriginalLiveTime(double Value) { FOriginalLiveTime = Value; }
     const QString& Geometry() const { return FGeometry; }
-    void SetGeometry(const QString& Value) { Update(FGeometry, Value, scGeometry); }
+    // Asks the geometry handlers first (also for an unchanged value); a refused change changes
+    // nothing.
+    void SetGeometry(const QString& Value);
     const QString& Detector() const { return FDetector; }
-    void SetDetector(const QString& Value) { Update(FDetector, Value, scDetector); }
+    // A changed value is stored only when the detector handlers allow it.
+    void SetDetector(const QString& Value);
     const QString& Material() const { return FMaterial; }
-    void SetMaterial(const QString& Value) { Update(FMaterial, Value, scMaterial); }
+    // Asks the material handlers first (also for an unchanged value).
+    void SetMaterial(const QString& Value);
     const QString& ContainerName() const { return FContainerName; }
     void SetContainerName(const QString& Value) { Update(FContainerName, Value, scContainer); }
     const QString& SetContainer() const { return FSetContainer; }
@@ -329,6 +395,65 @@ public:
     void SetUseIntensityRatio(bool Value) { FUseIntensityRatio = Value; }
     const QString& AprioriActivitiesFile() const { return FAprioriActivitiesFile; }
     void SetAprioriActivitiesFile(const QString& Value) { FAprioriActivitiesFile = Value; }
+
+    // ---- change notification, peak and zone editing (LSpectrumNotify.cpp)
+    void AddPeaksHandler(const TPeaksListChange& Handler);
+    void RemovePeaksHandler(const TPeaksListChange& Handler);
+    bool HasPeaksHandler(const TPeaksListChange& Handler) const;
+    void RemoveAllPeaksHandlers();
+    void AddZonesHandler(const TZonesListChange& Handler);
+    void RemoveZonesHandler(const TZonesListChange& Handler);
+    bool HasZonesHandler(const TZonesListChange& Handler) const;
+    void RemoveAllZonesHandlers();
+    // Marks scPeakList, then (when enabled) calls every peaks handler in registration order.
+    void RunPeaksHandlers(TSpectrum* ASender, TPeaksList* APeaks);
+    void RunPeaksHandlers() { RunPeaksHandlers(this, FPeaks.get()); }
+    void RunZonesHandlers(TSpectrum* ASender, TZonesList* AZones);
+    void RunZonesHandlers() { RunZonesHandlers(this, FZones.get()); }
+    void AddGeometryHandler(const TStringPropertyChange& Handler);
+    void RemoveGeometryHandler(const TStringPropertyChange& Handler);
+    void AddDetectorHandler(const TStringPropertyChange& Handler);
+    void RemoveDetectorHandler(const TStringPropertyChange& Handler);
+    void AddMaterialHandler(const TStringPropertyChange& Handler);
+    void RemoveMaterialHandler(const TStringPropertyChange& Handler);
+    bool HasGeometryHandlers() const { return FGeometryHandlers != nullptr; }
+
+    TActivityCalcType ActivityCalcType() const { return FActivityCalcType; }
+    void SetActivityCalcType(TActivityCalcType Value) { FActivityCalcType = Value; }
+    TActivitySpectrumChanges ActivityChanges() const { return FActivityChanges; }
+    // Adds the change unless ActivityCalcType is acNone.
+    void NoteActivityChange(TActivitySpectrumChange Change);
+    void ClearActivityChanges() { FActivityChanges = {}; }
+
+    // The peak-shape pattern (nullptr when the spectrum has none).
+    TPeakPattern* PeakPattern() const { return FPeakPattern.get(); }
+    // Takes a copy (nullptr frees the pattern); every zone follows it.
+    void SetPeakPattern(const TPeakPattern* Value);
+    // Takes a copy of the calibration, recomputes every peak and refits the zones.
+    void SetEnCLbr(const TClEnergy& Value);
+    void SetFWClbr(const TClFw& Value);
+
+    // Appends the peak with the next PeakId and sorts the peaks by channel; no handler runs.
+    void AddPeak(const TPeak& Peak);
+    void DeletePeak(int Index);
+    void DeleteAllPeaks();
+    int NearestPeak(double Channel) const;
+    int PeakFromChannel(double Channel, int Active) const;
+    // Adds the zone to the zone list (which takes it); with Rearrange, rearranges the zones around
+    // it without merging, width reset or fit. Returns the zone that holds it afterwards.
+    TZone* AddZone(std::unique_ptr<TZone> Zone, bool Rearrange);
+    void ClearZones();
+    void DeleteZoneByChannel(int Channel);
+    // A new zone with the configuration's fit settings, not yet in the list; nullptr for a
+    // configuration type without fitting (ctRadiometer).
+    std::unique_ptr<TZone> CreateZone(int AChBegin, int AChEnd) const;
+    // Clears the zones and marks the spectrum up anew with the configured (or given) method.
+    void ReMarkup();
+    void ReMarkup(int MethodIdx);
+    void ClearNucInfoFromMarkUp();
+    void ClearNucInfoFromMarkUp(const QString& ANuclideName);
+    void ClearNucInfoFromMarkUpByLibrary();
+    void UpdateYeldsInMarkUp(const TLibrary& NuclideLibrary);
 
     // ---- streams (LSpectrumStreams.cpp)
     void SaveDataToStream(TStream& Stream) const;
@@ -410,6 +535,14 @@ private:
             FChanges.Include(Change);
         }
     }
+
+    void RecomputePeakEnergy(TPeak& Peak) const;
+    void RecomputePeakWidths(TPeak& Peak) const;
+    void RefitZones();
+    void AfterMarkUp();
+    // Asks the handlers of a string property; true when the change is allowed.
+    bool AskHandlers(const std::unique_ptr<TStringPropertyHandler>& Handlers, const QString& OldValue,
+                     const QString& NewValue);
 
     void SaveNative(const QString& FileName, bool Unicode) const;
     void SaveWSP(const QString& FileName) const;
@@ -496,6 +629,14 @@ private:
     std::unique_ptr<TMeasurementPoint> FPOM;
     std::vector<double> FDeviations;
     TCalibrationState FCalibrationState = clsEmpty;
+    std::unique_ptr<TPeakPattern> FPeakPattern;
+    TActivityCalcType FActivityCalcType = acNone;
+    TActivitySpectrumChanges FActivityChanges;
+    std::unique_ptr<std::vector<TPeaksListChange>> FPeaksHandlers;
+    std::unique_ptr<std::vector<TZonesListChange>> FZonesHandlers;
+    std::unique_ptr<TStringPropertyHandler> FGeometryHandlers;
+    std::unique_ptr<TStringPropertyHandler> FDetectorHandlers;
+    std::unique_ptr<TStringPropertyHandler> FMaterialHandlers;
 };
 
 // The views of the spectrum's two parameter lists (Parameters, CalcParameters). A view holds no

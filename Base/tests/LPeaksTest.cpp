@@ -146,8 +146,8 @@ void ExpectSameValues(const TPeak& a, const TPeak& b)
 TEST(TPeak, RecordRoundTripKeepsEveryStoredFieldAndTheReadersOwnFields)
 {
     TZonesList zones(nullptr);
-    TZone* z1 = zones.AddZone(std::make_unique<TZone>(0, 30));
-    TZone* z2 = zones.AddZone(std::make_unique<TZone>(5, 40));
+    TZone* z1 = zones.AddZone(std::make_unique<TSCDZone>(0, 30));
+    TZone* z2 = zones.AddZone(std::make_unique<TSCDZone>(5, 40));
     auto src = FullPeak();
     src->AddZone(z2);
     src->AddZone(z1);
@@ -184,7 +184,7 @@ TEST(TPeak, RecordRoundTripKeepsEveryStoredFieldAndTheReadersOwnFields)
 TEST(TPeak, CopyAndCopyToTakeDeepLinesAndKeepWhatTheyMust)
 {
     TZonesList zones(nullptr);
-    TZone* z = zones.AddZone(std::make_unique<TZone>(0, 30));
+    TZone* z = zones.AddZone(std::make_unique<TSCDZone>(0, 30));
     auto src = FullPeak();
     src->AddZone(z);
     src->Dovazovizi = 0.5;
@@ -239,8 +239,8 @@ TEST(TPeak, AssignedLinesAndTheirNames)
 TEST(TPeak, ZonesDecideValidityAndTheFittingZoneReference)
 {
     TZonesList zones(nullptr);
-    TZone* a = zones.AddZone(std::make_unique<TZone>(0, 10));
-    TZone* b = zones.AddZone(std::make_unique<TZone>(20, 30));
+    TZone* a = zones.AddZone(std::make_unique<TSCDZone>(0, 10));
+    TZone* b = zones.AddZone(std::make_unique<TSCDZone>(20, 30));
     TPeak p;
     p.PeakState = psInvalid;
     EXPECT_EQ(p.AddZone(nullptr), -1);
@@ -515,7 +515,7 @@ TEST(TPeaksList, NuclideLookupsAndClearing)
 TEST(TPeaksList, RecordsAndZoneLinks)
 {
     TZonesList zones(nullptr);
-    TZone* z = zones.AddZone(std::make_unique<TZone>(0, 50));
+    TZone* z = zones.AddZone(std::make_unique<TSCDZone>(0, 50));
     TPeaksList list;
     auto p = FullPeak();
     p->PeakState = psValid;

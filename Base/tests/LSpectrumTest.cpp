@@ -482,7 +482,7 @@ TEST(TSpectrumStreams, MarkupCountsAndDefaultNames)
 TEST(TSpectrumObject, CopyTakesMarkUpWithItsOwnZoneLinks)
 {
     auto src = Synthetic();
-    TZone* zone = src->Zones().AddZone(std::make_unique<TZone>(1000, 1050));
+    TZone* zone = src->Zones().AddZone(std::make_unique<TSCDZone>(1000, 1050));
     src->Peaks().Peak(0)->AddZone(zone);
     src->SetChanges({scComment});
     auto copy = TSpectrum::Copy(src.get(), true);

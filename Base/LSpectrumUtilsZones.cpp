@@ -1,0 +1,282 @@
+// Automatic corrections of a spectrum's zones: the background degree of each zone, joints of close
+// neighbours, merging of neighbours that fit well together, splits at Compton edges and before
+// source peaks, and short zones.
+
+#include "LSpectrumUtils.h"
+
+#include "LSpectrum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int Round(double x)
+{
+    return static_cast<int>(std::nearbyint(x));
+}
+
+// The spectrum's one-zone fit: the zone-fit engine.
+void FitOneZone(TSpectrum& Spectrum, TZone& Zone)
+{
+    const auto fit = ZoneFitEngine().FitSingleZoneUf;
+    if (!fit)
+        throw EZoneError("The zone-fit engine is not available");
+    fit(&Spectrum, &Zone);
+}
+
+// A zone fits its data acceptably when its reduced chi-square stays below this.
+double ChiLimit(const TZone& Zone)
+{
+    return 1 + 2 / std::sqrt(static_cast<double>(std::max(Zone.Length(), 1)));
+}
+
+} // namespace
+
+void SelectZonesBackFactor(TSpectrum& Spectrum)
+{
+    TZonesList& zones = Spectrum.Zones();
+    for (int i = 0; i < zones.ZonesCount(); ++i) {
+        TZone& zone = *zones.GetZone(i);
+        zone.SetBackFactor(1);
+        FitOneZone(Spectrum, zone);
+        if (zone.ChiSquare() > ChiLimit(zone))
+            continue;
+        double best = zone.ErrorArea();
+        int degree = 1;
+        for (int trial = 2; trial <= 3; ++trial) {
+            zone.SetBackFactor(trial);
+            FitOneZone(Spectrum, zone);
+            if (zone.ErrorArea() < best) {
+                best = zone.ErrorArea();
+                degree = trial;
+            }
+            if (zone.ChiSquare() > ChiLimit(zone))
+                break;
+        }
+        zone.SetBackFactor(degree);
+    }
+}
+
+void JoinCloseZones(TSpectrum& Spectrum)
+{
+    TZonesList& zones = Spectrum.Zones();
+    const TConfig& cfg = Spectrum.Config();
+    for (int i = 0; i + 1 < zones.ZonesCount(); ++i) {
+        TZone& a = *zones.GetZone(i);
+        TZone& b = *zones.GetZone(i + 1);
+        const int gap = b.ChBegin() - a.ChEnd();
+        const double limit =
+            (Spectrum.GetFWN(a.ChEnd()) * cfg.PeakLeftEdge() + Spectrum.GetFWN(a.ChBegin()) * cfg.PeakRightEdge()) / 2;
+        if (gap < limit) {
+            a.SetChEnd(a.ChEnd() + gap / 2);
+            b.SetChBegin(a.ChEnd());
+            a.CheckZone();
+            b.CheckZone();
+        }
+    }
+}
+
+bool CanMergeZones(TSpectrum& Spectrum, int i, int j, int& BackFactor)
+{
+    TZonesList& zones = Spectrum.Zones();
+    const TZone* a = zones.GetZone(i);
+    const TZone* b = zones.GetZone(j);
+    if (!a || !b)
+        return false;
+    constexpr int kMaxMergedPeaks = 20;
+    constexpr double kMaxChi = 1.5;
+    constexpr int kMaxBackFactor = 5;
+    if (a->Peaks().Count() + b->Peaks().Count() >= kMaxMergedPeaks)
+        return false;
+    if (a->Length() + b->Length() > 2 * Spectrum.GetFWN(a->ChEnd()) * Spectrum.Config().MaxZoneLength())
+        return false;
+    if (a->ChiSquare() > kMaxChi || b->ChiSquare() > kMaxChi)
+        return false;
+    if (a->RightCmpt() > 0 || b->LeftCmpt() > 0)
+        return false;
+    if (a->BackFactor() == kMaxBackFactor && b->BackFactor() == kMaxBackFactor)
+        return false;
+    std::unique_ptr<TZone> trial = Spectrum.CreateZone(a->ChBegin(), b->ChEnd());
+    if (!trial)
+        return false;
+    // The trial zone holds copies of the two zones' own peaks; the spectrum's peaks keep their links.
+    int largestId = 0;
+    for (int k = 0; k < zones.ZonesCount(); ++k)
+        largestId = std::max(largestId, zones.GetZone(k)->ZoneId());
+    trial->SetZoneId(largestId + 1);
+    trial->SetPattern(Spectrum.PeakPattern());
+    trial->CheckZone();
+    for (const TZone* z : {a, b})
+        for (const auto& p : z->Peaks())
+            if (p->ZoneIdx == z->ZoneId()) {
+                trial->AddPeak(*p);
+                TPeak* copy = trial->Peaks().Peak(trial->Peaks().Count() - 1);
+                copy->ClearZones();
+                copy->ZoneIdx = trial->ZoneId();
+            }
+    BackFactor = std::max(a->BackFactor(), b->BackFactor());
+    trial->SetBackFactor(BackFactor);
+    FitOneZone(Spectrum, *trial);
+    const double chiMean =
+        (a->ChiSquare() * a->Length() + b->ChiSquare() * b->Length()) / (a->Length() + b->Length());
+    const double threshold =
+        std::max(chiMean, 1.2) + 2 / std::sqrt(static_cast<double>(std::max(trial->Length(), 1)));
+    if (trial->ChiSquare() > threshold)
+        return false;
+    BackFactor = std::max(BackFactor - 2, 1);
+    return true;
+}
+
+bool MergeNeighbourZones(TSpectrum& Spectrum)
+{
+    TZonesList& zones = Spectrum.Zones();
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        int a = zones.ZonesCount() - 1;
+        while (a >= 1) {
+            int b = 1;
+            if (!CanMergeZones(Spectrum, a - 1, a, b)) {
+                --a;
+                continue;
+            }
+            zones.MergeTwoZones(a - 1, a);
+            zones.UpdateZonesPeaks();
+            zones.UpdateZonesStep();
+            TZone& zone = *zones.GetZone(a - 1);
+            const bool first = a - 1 == 0;
+            const bool last = a - 1 == zones.ZonesCount() - 1;
+            zone.SetBackFactor(first ? std::min(b + 1, 5) : last ? b : std::min(b + 2, 5));
+            FitOneZone(Spectrum, zone);
+            merged = true;
+            a -= 2;
+        }
+    }
+    zones.UpdateZonesPeaks();
+    zones.UpdateZonesStep();
+    return false;
+}
+
+void SplitZonesAtComptonEdges(TSpectrum& Spectrum,
+                              const std::function<bool(int PeakIdx, double& Significance)>& Significant)
+{
+    TZonesList& zones = Spectrum.Zones();
+    const int peaks = Spectrum.PeakCount();
+    for (int p = 0; p < peaks && p < Spectrum.PeakCount(); ++p) {
+        double s = 0;
+        if (!Significant(p, s))
+            continue;
+        const double energy = Spectrum.GetPeak(p)->Energy;
+        const double ec = ComptonEdgeEnergy(energy);
+        double w = EnergyToFWHM(&Spectrum.FWClbr(), energy);
+        if (Spectrum.Config().ConfigType() == ctPPD)
+            w += 7; // keV
+        const int q = Round(EnergyToChannel(&Spectrum.EnCLbr(), ec - w));
+        if (!zones.SplitAutoZone(q))
+            continue;
+        const int k = zones.IndexOfZone(q + 1);
+        if (k < 0)
+            continue;
+        zones.GetZone(k)->SetLeftCmpt(s);
+        if (TZone* before = zones.GetZone(k - 1))
+            before->SetRightCmpt(s);
+        int degree = 0;
+        if (k < zones.ZonesCount() - 2 && !(zones.GetZone(k + 1)->LeftCmpt() > 0) &&
+            CanMergeZones(Spectrum, k, k + 1, degree))
+            zones.MergeTwoZones(k, k + 1);
+        if (k >= 2 && !(zones.GetZone(k - 1)->LeftCmpt() > 0) && CanMergeZones(Spectrum, k - 2, k - 1, degree))
+            zones.MergeTwoZones(k - 2, k - 1);
+        for (int ch : {q + 1, q - 1})
+            if (TZone* z = zones.ZoneByChannel(ch))
+                z->SetBackFactor(5);
+    }
+}
+
+bool SplitZonesAtSourcePeaks(TSpectrum& Spectrum)
+{
+    TZonesList& zones = Spectrum.Zones();
+    bool split = false;
+    for (int i = 0; i < zones.ZonesCount(); ++i) {
+        TZone& zone = *zones.GetZone(i);
+        if (!(zone.LeftCmpt() > 0))
+            continue;
+        const double es = EnergyFromComptonEdge(ChannelToEnergy(&Spectrum.EnCLbr(), zone.ChBegin()));
+        const int q = Round(EnergyToChannel(&Spectrum.EnCLbr(), es));
+        if (q >= zone.ChEnd())
+            continue;
+        const int from = (q + zone.ChBegin()) / 2;
+        int ch = from;
+        if (!FindValleyChannel(Spectrum, from, q, ch))
+            ch = from;
+        if (zones.SplitAutoZone(ch)) {
+            split = true;
+            TZone& left = *zones.GetZone(i);
+            left.SetRightCmpt(left.LeftCmpt());
+        }
+    }
+    return split;
+}
+
+bool FixShortZone(TSpectrum& Spectrum, int Index)
+{
+    TZonesList& zones = Spectrum.Zones();
+    TZone* zone = zones.GetZone(Index);
+    if (!zone)
+        return false;
+    const int count = zones.ZonesCount();
+    const TConfig& cfg = Spectrum.Config();
+    if (count == 1) {
+        const int oldBegin = zone->ChBegin(), oldEnd = zone->ChEnd();
+        const int wl = Round(Spectrum.GetFWN(oldBegin) + 1);
+        const int wr = Round(Spectrum.GetFWN(oldEnd) + 1);
+        zone->SetChBegin(std::max(oldBegin - wl, Spectrum.ChBegin()));
+        zone->SetChEnd(std::min(oldEnd + wr, Spectrum.ChEnd()));
+        zone->CheckZone();
+        return zone->ChBegin() < oldBegin || zone->ChEnd() > oldEnd;
+    }
+    if (Index == count - 1) {
+        zones.MergeTwoZones(Index - 1, Index);
+        return true;
+    }
+    const bool L = zone->LeftCmpt() > 0, R = zone->RightCmpt() > 0;
+    if (Index > 0) {
+        const TZone* leftZone = zones.GetZone(Index - 1);
+        const TZone* rightZone = zones.GetZone(Index + 1);
+        const bool mergeLeft = (R && !L) || (L && R && zone->LeftCmpt() < zone->RightCmpt()) ||
+                               (!L && !R && rightZone->Length() >= leftZone->Length());
+        if (mergeLeft)
+            zones.MergeTwoZones(Index - 1, Index);
+        else
+            zones.MergeTwoZones(Index, Index + 1);
+        return true;
+    }
+    const double d = Spectrum.GetFWN(zone->ChBegin()) * (cfg.PeakLeftEdge() + cfg.PeakRightEdge());
+    if (R && Spectrum.ChBegin() < zone->ChBegin() - d) {
+        zone->SetChBegin(zone->ChBegin() - Round(d));
+        zone->CheckZone();
+    } else {
+        zones.MergeTwoZones(Index, Index + 1);
+    }
+    return true;
+}
+
+bool FixShortZones(TSpectrum& Spectrum)
+{
+    TZonesList& zones = Spectrum.Zones();
+    bool any = false;
+    int i = 0;
+    while (i < zones.ZonesCount()) {
+        if (!zones.GetZone(i)->ShortZone()) {
+            ++i;
+            continue;
+        }
+        any = true;
+        const bool changed = FixShortZone(Spectrum, i);
+        zones.UpdateZonesPeaks();
+        zones.UpdateZonesStep();
+        if (!changed)
+            ++i;
+    }
+    return any;
+}
