@@ -123,21 +123,15 @@ bool TInterceptorSpectraReader::GetString(const QString& key, QString& value) co
 
 bool TInterceptorSpectraReader::GetFloat(const QString& key, double& value) const
 {
-    const std::optional<double> v = SameKey(key, u"livetime")   ? FLiveTime
-                                    : SameKey(key, u"realtime") ? FRealTime
-                                                                : std::nullopt;
-    if (!v)
-        return false;
-    value = *v;
-    return true;
+    return AnswerKnown(SameKey(key, u"livetime")   ? FLiveTime
+                       : SameKey(key, u"realtime") ? FRealTime
+                                                   : std::nullopt,
+                       value);
 }
 
 bool TInterceptorSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 {
-    if (!SameKey(key, u"measbegin") || !FMeasBegin)
-        return false;
-    value = *FMeasBegin;
-    return true;
+    return SameKey(key, u"measbegin") && AnswerKnown(FMeasBegin, value);
 }
 
 void TInterceptorSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const

@@ -32,3 +32,13 @@ std::optional<qint64> VendorInteger(QStringView text);
 std::optional<TDateTime> ParseVendorDate(QStringView text);
 // A time of day h:mm[:ss[.zzz]] with an optional AM/PM marker, as a fraction of a day.
 std::optional<TDateTime> ParseVendorTime(QStringView text);
+
+// Answers a header key whose value the file may not give: true, with value set, when it gives one;
+// otherwise false with value left as it was.
+template <typename T> bool AnswerKnown(const std::optional<T>& known, T& value)
+{
+    if (!known)
+        return false;
+    value = *known;
+    return true;
+}

@@ -352,10 +352,7 @@ bool TWSPSpectraReader::GetFloat(const QString& key, double& value) const
 
 bool TWSPSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 {
-    if (!SameKey(key, u"measbegin") || !FMeasBegin)
-        return false;
-    value = *FMeasBegin;
-    return true;
+    return SameKey(key, u"measbegin") && AnswerKnown(FMeasBegin, value);
 }
 
 void TWSPSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
