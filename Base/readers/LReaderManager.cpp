@@ -1,17 +1,25 @@
 #include "LReaderManager.h"
 
 #include "BinaryStream.h"
+#include "LASCIISpectraReader.h"
 #include "LAspectSpectraReader.h"
+#include "LAtomtexSpectraReader.h"
 #include "LCanberraSpectraReader.h"
 #include "LCheckSpectrum.h"
 #include "LGreenStarSpectraReader.h"
 #include "LIAEASpectraReader.h"
 #include "LIMSSpectraReader.h"
+#include "LInterceptorSpectraReader.h"
 #include "LN42SpectraReader.h"
 #include "LN42v2SpectraReader.h"
 #include "LNivoSpectraReader.h"
 #include "LNivoSpectraReader2.h"
 #include "LOrtecSpectraReader.h"
+#include "LProgressSpectraReader.h"
+#include "LTriCarbSpectraReader.h"
+#include "LTxtSpectraReader.h"
+#include "LWSPSpectraReader.h"
+#include "LXIASpectraReader.h"
 
 #include <QFileInfo>
 
@@ -38,14 +46,30 @@ ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, 
         return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader>(SpectrumFile);
     case stSPC:
         return TAbstractSpectraReader::CreateFromFile<TAspectSpectraReader>(SpectrumFile);
+    case stWSP:
+        return TAbstractSpectraReader::CreateFromFile<TWSPSpectraReader>(SpectrumFile);
+    case stTXT:
+        return TAbstractSpectraReader::CreateFromFile<TTxtSpectraReader>(SpectrumFile);
+    case stTriCarb:
+        return TAbstractSpectraReader::CreateFromFile<TTriCarbSpectraReader>(SpectrumFile);
     case stGreen:
         return TAbstractSpectraReader::CreateFromFile<TGreenStarSpectraReader>(SpectrumFile);
+    case stXIA:
+        return TAbstractSpectraReader::CreateFromFile<TXIASpectraReader>(SpectrumFile);
     case stCHN:
         return TAbstractSpectraReader::CreateFromFile<TOrtecSpectraReader>(SpectrumFile);
     case stCNF:
         return TAbstractSpectraReader::CreateFromFile<TCanberraSpectraReader>(SpectrumFile);
+    case stASCI:
+        return TAbstractSpectraReader::CreateFromFile<TASCIISpectraReader>(SpectrumFile);
+    case stAmp:
+        return TAbstractSpectraReader::CreateFromFile<TProgressSpectraReader>(SpectrumFile);
+    case stInterceptor:
+        return TAbstractSpectraReader::CreateFromFile<TInterceptorSpectraReader>(SpectrumFile);
     case stIAEA:
         return TAbstractSpectraReader::CreateFromFile<TIAEASpectraReader>(SpectrumFile);
+    case stATS:
+        return TAbstractSpectraReader::CreateFromFile<TAtomtexSpectraReader>(SpectrumFile);
     case stIMS:
         return TAbstractSpectraReader::CreateFromFile<TIMSSpectraReader>(SpectrumFile);
     case stN42:
@@ -63,6 +87,8 @@ ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile
 ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile, TSpType SpectrumType)
 {
     switch (SpectrumType) {
+    case stATS:
+        return TAbstractSpectraReader::CreateFromFile<TAtomtexSpectraReader>(SpectrumFile);
     case stSPM:
     case stSPMX:
         return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader2>(SpectrumFile);

@@ -2,7 +2,8 @@
 // The factory of spectrum readers: detects a file's type (LCheckSpectrum.h) and returns the
 // matching reader, already loaded. Single-spectrum readers come from GetSpectraReader; the
 // readers of files of several spectra (native ".spm"/".spmx", N42.42-2011, Atomtex) from
-// GetSpectraReader2; GetNIVOSpectraReader picks one spectrum of a native file by geometry.
+// GetSpectraReader2 (Atomtex files from both: the reader refuses them, as the maker's spectrum
+// object it needs is not available on this system); GetNIVOSpectraReader picks one spectrum of a native file by geometry.
 //
 // A reader that cannot load its file raises ESpectraReaderError, which passes to the caller; a
 // type without a reader gives nullptr (the spectrum model turns that into "Error reading
@@ -27,8 +28,8 @@ public:
     static ISpectraReaderPtr GetSpectraReader(const QString& SpectrumFile, TSpType SpectrumType);
 
     static ISpectraReader2Ptr GetSpectraReader2(const QString& SpectrumFile);
-    // stSPM and stSPMX: the native multi-spectrum reader; stN42v2: the N42.42-2011 reader; other
-    // types nullptr. No spectrum is selected.
+    // stSPM and stSPMX: the native multi-spectrum reader; stN42v2: the N42.42-2011 reader; stATS:
+    // the Atomtex reader; other types nullptr. No spectrum is selected.
     static ISpectraReader2Ptr GetSpectraReader2(const QString& SpectrumFile, TSpType SpectrumType);
 
     // Native files only. A single-spectrum file gives its reader whatever GeometryName is. A

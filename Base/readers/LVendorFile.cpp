@@ -1,5 +1,7 @@
 #include "LVendorFile.h"
 
+#include "LVendorText.h"
+
 #include "BinaryStream.h"
 #include "TextCodec.h"
 
@@ -78,14 +80,7 @@ QStringList SplitVendorLines(const QString& text)
 
 QStringList ReadVendorTextLines(const QString& fileName)
 {
-    const TVendorFile file = TVendorFile::Read(fileName);
-    const std::span<const std::byte> b = file.Bytes();
-    const QByteArrayView bytes(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-    try {
-        return SplitVendorLines(DecodeText(bytes, TTextCodec::DefaultAnsi()).Text);
-    } catch (const std::exception& e) {
-        throw file.Error(QStringLiteral("the text does not decode (%1)").arg(QString::fromUtf8(e.what())));
-    }
+    return VendorTextLines(TVendorFile::Read(fileName));
 }
 
 QStringList SpaceWords(QStringView line)

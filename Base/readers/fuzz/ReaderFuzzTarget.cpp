@@ -1,5 +1,5 @@
-// libFuzzer entry of one spectrum reader; FUZZ_READER names it ("nivo", "nivo2", "n42", "n42v2",
-// "detect"). Built only by scripts/fuzz.
+// libFuzzer entry of one spectrum reader; FUZZ_READER names it (a name of ReaderKinds, such as "nivo",
+// "n42" or "wsp"). Built only by scripts/fuzz.
 
 #include "ReaderExercise.h"
 

@@ -5,13 +5,26 @@
 // found keeps being checked by CTest.
 
 #include "BinaryStream.h"
+#include "LASCIISpectraReader.h"
+#include "LAspectSpectraReader.h"
 #include "LCalibrated.h"
+#include "LCanberraSpectraReader.h"
 #include "LCheckSpectrum.h"
+#include "LGreenStarSpectraReader.h"
+#include "LInterceptorSpectraReader.h"
 #include "LMeasurementPoint.h"
 #include "LN42SpectraReader.h"
 #include "LN42v2SpectraReader.h"
 #include "LNivoSpectraReader.h"
 #include "LNivoSpectraReader2.h"
+#include "LOrtecSpectraReader.h"
+#include "LTriCarbSpectraReader.h"
+#include "LTxtSpectraReader.h"
+#include "LVendorFile.h"
+#include "LVendorText.h"
+#include "LWSPSpectraReader.h"
+#include "LXIASpectraReader.h"
+#include "MessageBox.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +42,18 @@ enum class TReaderKind
     Nivo2,
     N42,
     N42v2,
-    Detect
+    Detect,
+    Chn,
+    OrtecSpc,
+    Canberra,
+    Aspect,
+    GreenStar,
+    Xia,
+    Wsp,
+    Interceptor,
+    Txt,
+    Ascii,
+    TriCarb
 };
 
 struct TReaderKindName
@@ -39,8 +63,22 @@ struct TReaderKindName
 };
 
 inline constexpr TReaderKindName ReaderKinds[] = {
-    {TReaderKind::Nivo, "nivo"},   {TReaderKind::Nivo2, "nivo2"},   {TReaderKind::N42, "n42"},
-    {TReaderKind::N42v2, "n42v2"}, {TReaderKind::Detect, "detect"},
+    {TReaderKind::Nivo, "nivo"},
+    {TReaderKind::Nivo2, "nivo2"},
+    {TReaderKind::N42, "n42"},
+    {TReaderKind::N42v2, "n42v2"},
+    {TReaderKind::Detect, "detect"},
+    {TReaderKind::Chn, "chn"},
+    {TReaderKind::OrtecSpc, "ortecspc"},
+    {TReaderKind::Canberra, "cnf"},
+    {TReaderKind::Aspect, "aspect"},
+    {TReaderKind::GreenStar, "greenstar"},
+    {TReaderKind::Xia, "xia"},
+    {TReaderKind::Wsp, "wsp"},
+    {TReaderKind::Interceptor, "interceptor"},
+    {TReaderKind::Txt, "txt"},
+    {TReaderKind::Ascii, "ascii"},
+    {TReaderKind::TriCarb, "tricarb"},
 };
 
 namespace exercise {
@@ -107,6 +145,34 @@ template <typename TReader> std::shared_ptr<TReader> Load(std::span<const std::b
     return TAbstractSpectraReader::CreateFromStream<TReader>(stream);
 }
 
+// A vendor reader loaded from bytes in memory under a file name (its extension may choose the
+// inner format).
+template <typename TReader>
+std::shared_ptr<TReader> LoadVendor(const char* fileName, std::span<const std::byte> bytes)
+{
+    auto reader = std::make_shared<TReader>();
+    reader->Load(
+        TVendorFile(QString::fromLatin1(fileName), std::vector<std::byte>(bytes.begin(), bytes.end())));
+    return reader;
+}
+
+// Answers Yes to every question while it lives, so that the paths behind a Yes are exercised too.
+class TYesToQuestions final : public IMessageHandler
+{
+public:
+    TYesToQuestions() : FPrevious(MessageBox::SetHandler(this)) {}
+    ~TYesToQuestions() override { MessageBox::SetHandler(FPrevious); }
+    TYesToQuestions(const TYesToQuestions&) = delete;
+    TYesToQuestions& operator=(const TYesToQuestions&) = delete;
+    TMsgButton Show(const TMessage& message) override
+    {
+        return (message.Buttons & mbYes) ? mbYes : HeadlessAnswer(message.Buttons);
+    }
+
+private:
+    IMessageHandler* FPrevious;
+};
+
 } // namespace exercise
 
 // Returns when the reader took the input (and answered everything) or refused it with
@@ -129,8 +195,50 @@ inline void ExerciseReader(TReaderKind kind, std::span<const std::byte> bytes)
             AskEverySpectrum(*Load<TN42v2SpectraReader>(bytes));
             break;
         case TReaderKind::Detect:
-            for (const char* name : {"f.spe", "f.spm", "f.spmx", "f.spc", "f.chn", "f.xml", "f"})
+            for (const char* name : {"f.spe", "f.spm", "f.spmx", "f.spc", "f.chn", "f.xml", "f", "f.mca",
+                                     "f.cnf", "f.sps", "f.ats", "f.iaea"})
                 (void)CheckSpectrumType(QString::fromLatin1(name), bytes);
+            break;
+        case TReaderKind::Chn:
+            AskEverything(*LoadVendor<TOrtecSpectraReader>("f.chn", bytes));
+            break;
+        case TReaderKind::OrtecSpc:
+            AskEverything(*LoadVendor<TOrtecSpectraReader>("f.spc", bytes));
+            break;
+        case TReaderKind::Canberra:
+            AskEverything(*LoadVendor<TCanberraSpectraReader>("f.cnf", bytes));
+            break;
+        case TReaderKind::Aspect:
+            AskEverything(*LoadVendor<TAspectSpectraReader>("f.spc", bytes));
+            break;
+        case TReaderKind::GreenStar:
+            AskEverything(*LoadVendor<TGreenStarSpectraReader>("f.sps", bytes));
+            break;
+        case TReaderKind::Xia: {
+            // The same bytes serve as the counts and, read as text, as the companion file.
+            const TVendorFile file(QStringLiteral("f.mca"),
+                                   std::vector<std::byte>(bytes.begin(), bytes.end()));
+            auto reader = std::make_shared<TXIASpectraReader>();
+            reader->Load(file, QStringLiteral("f.ifm"), VendorTextLines(file));
+            AskEverything(*reader);
+            break;
+        }
+        case TReaderKind::Wsp: {
+            const TYesToQuestions yes;
+            AskEverything(*LoadVendor<TWSPSpectraReader>("f.wsp", bytes));
+            break;
+        }
+        case TReaderKind::Interceptor:
+            AskEverything(*LoadVendor<TInterceptorSpectraReader>("f.txt", bytes));
+            break;
+        case TReaderKind::Txt:
+            AskEverything(*LoadVendor<TTxtSpectraReader>("f.txt", bytes));
+            break;
+        case TReaderKind::Ascii:
+            AskEverything(*LoadVendor<TASCIISpectraReader>("f.txt", bytes));
+            break;
+        case TReaderKind::TriCarb:
+            AskEverything(*LoadVendor<TTriCarbSpectraReader>("f.txt", bytes));
             break;
         }
     } catch (const ESpectraReaderError&) {

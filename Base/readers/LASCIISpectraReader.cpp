@@ -1,0 +1,206 @@
+#include "LASCIISpectraReader.h"
+
+#include "LVendorFile.h"
+#include "LVendorText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int FieldWidth = 10, FieldsPerLine = 8;
+// The width's energy starts this many characters after "FWHM" ("FWHM at ").
+constexpr int WidthEnergyOffset = 8;
+
+// The report's text, the lines joined by CR LF, and positions in it (-1: not found).
+class TReport
+{
+public:
+    explicit TReport(const QStringList& lines) : FText(lines.join(QStringLiteral("\r\n"))) {}
+
+    const QString& Text() const { return FText; }
+    qsizetype Find(QStringView label, qsizetype from = 0) const
+    {
+        return from < 0 ? -1 : FText.indexOf(label, from);
+    }
+    qsizetype LineEnd(qsizetype at) const
+    {
+        const qsizetype e = FText.indexOf(u"\r\n", at);
+        return e < 0 ? FText.size() : e;
+    }
+    // The text after the ':' that follows the label at `at`, up to `end` when that lies after the
+    // ':' on the same line or on a later one, else up to the line end; trimmed.
+    QString After(qsizetype at, QStringView label, qsizetype end = -1) const
+    {
+        if (at < 0)
+            return {};
+        const qsizetype colon = FText.indexOf(u':', at + label.size());
+        if (colon < 0)
+            return {};
+        const qsizetype stop = end > colon ? end : LineEnd(colon);
+        return FText.mid(colon + 1, stop - colon - 1).trimmed();
+    }
+    // The text from `at` up to `end` (or the line end when end is not after it), trimmed.
+    QString Span(qsizetype at, qsizetype end = -1) const
+    {
+        if (at < 0)
+            return {};
+        const qsizetype stop = end > at ? end : LineEnd(at);
+        return FText.mid(at, stop - at).trimmed();
+    }
+    // The 0-based line that holds position at.
+    int LineOf(qsizetype at) const { return static_cast<int>(QStringView(FText).left(at).count(u"\r\n")); }
+
+private:
+    QString FText;
+};
+
+double NumberOrZero(const QString& text)
+{
+    return VendorNumber(SpaceWords(text).value(0)).value_or(0);
+}
+
+} // namespace
+
+bool TASCIISpectraReader::LoadFromFile(const QString& fileName)
+{
+    Load(TVendorFile::Read(fileName));
+    return true;
+}
+
+void TASCIISpectraReader::Load(const TVendorFile& file)
+{
+    LoadLines(file.FileName(), VendorTextLines(file));
+}
+
+void TASCIISpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+{
+    FreeData();
+    SetNames(fileName);
+    const TReport r(lines);
+
+    constexpr QStringView channelsLabel = u"Number of channels", timesLabel = u"Live/real counting times(s)",
+                          energyLabel = u"Energy";
+    const qsizetype channelsPos = r.Find(channelsLabel), timesPos = r.Find(timesLabel);
+    const qsizetype energyFirst = r.Find(energyLabel);
+    const qsizetype energyLast = r.Find(energyLabel, energyFirst < 0 ? -1 : energyFirst + energyLabel.size());
+    if (channelsPos < 0 || timesPos < 0 || energyLast < 0)
+        throw VendorFileError(FFileName,
+                              QStringLiteral("a spectrum report names \"Number of channels\", \"Live/real "
+                                             "counting times(s)\" and \"Energy\" twice"));
+
+    const qint64 n = VendorInteger(r.After(channelsPos, channelsLabel, timesPos)).value_or(0);
+    if (n < 0 || n > MaxChannels)
+        throw VendorLineError(FFileName, r.LineOf(channelsPos),
+                              QStringLiteral("%1 channels: a spectrum has 0 to %2").arg(n).arg(MaxChannels));
+    const QStringList times = r.After(timesPos, timesLabel).split(u'/');
+    FLiveTime = NumberOrZero(times.value(0));
+    FRealTime = NumberOrZero(times.value(1));
+    FFirstEnergy = NumberOrZero(r.After(energyFirst, energyLabel, energyLast));
+    FLastEnergy = NumberOrZero(r.After(energyLast, energyLabel));
+
+    const qsizetype fwhm = r.Find(u"FWHM");
+    const qsizetype thickness = r.Find(u"Crystal thickness (cm)");
+    const qsizetype kev = r.Find(u"keV", fwhm);
+    if (fwhm >= 0 && kev > fwhm + WidthEnergyOffset) {
+        FWidthEnergy = NumberOrZero(r.Text().mid(fwhm + WidthEnergyOffset, kev - fwhm - WidthEnergyOffset));
+        FWidth = NumberOrZero(r.After(kev, u"keV", thickness));
+    }
+
+    // The crystal area's unit is "cm²"; reports of the ANSI code page 1251 show that byte as "І".
+    qsizetype area = r.Find(u"Crystal area (cm\u00B2)");
+    if (area < 0)
+        area = r.Find(u"Crystal area (cm\u0406)");
+    const qsizetype enrichment = r.Find(u"Declared enrichment");
+    QStringList comment;
+    for (const QString& part :
+         {r.Span(r.Find(u"Origin and date")),
+          r.Span(enrichment, r.Find(u"Origin", enrichment < 0 ? -1 : enrichment)),
+          r.Span(r.Find(u"Description")), r.Span(r.Find(u"Detector"), area), r.Span(area), r.Span(thickness)})
+        if (!part.isEmpty())
+            comment << part;
+    FComment = comment.join(QStringLiteral("\r\n"));
+
+    // The sample name runs to the line end or to a label that follows it on its line.
+    const qsizetype sample = r.Find(u"Sample");
+    FSample = r.After(sample, u"Sample");
+    if (const qsizetype origin = FSample.indexOf(u"Origin"); origin >= 0)
+        FSample = FSample.left(origin).trimmed();
+    if (sample < 0)
+        FSample = FName;
+
+    FCounts.assign(static_cast<std::size_t>(n), 0);
+    const int first = r.LineOf(energyLast) + 1;
+    for (std::size_t stored = 0, k = 0; stored < FCounts.size(); ++k) {
+        const int line = first + static_cast<int>(k);
+        if (line >= lines.size())
+            throw VendorLineError(
+                FFileName, line, QStringLiteral("the counts end after %1 of %2 channels").arg(stored).arg(n));
+        for (int f = 0; f < FieldsPerLine && stored < FCounts.size(); ++f, ++stored) {
+            const QString field = Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth).trimmed();
+            const std::optional<qint64> v = VendorInteger(field);
+            if (!v || *v < 0 || *v > std::numeric_limits<std::uint32_t>::max())
+                throw VendorLineError(
+                    FFileName, line,
+                    QStringLiteral("the count \"%1\" is not a whole number of counts").arg(field));
+            FCounts[stored] = static_cast<std::uint32_t>(*v);
+        }
+    }
+}
+
+void TASCIISpectraReader::FreeData()
+{
+    TVendorSpectraReader::FreeData();
+    FSample.clear();
+    FComment.clear();
+    FLiveTime = FRealTime = FFirstEnergy = FLastEnergy = FWidthEnergy = FWidth = 0;
+}
+
+bool TASCIISpectraReader::GetString(const QString& key, QString& value) const
+{
+    if (SameKey(key, u"name") || SameKey(key, u"shifer"))
+        value = FSample;
+    else if (SameKey(key, u"comment"))
+        value = FComment;
+    else
+        return TVendorSpectraReader::GetString(key, value);
+    return true;
+}
+
+bool TASCIISpectraReader::GetFloat(const QString& key, double& value) const
+{
+    if (SameKey(key, u"livetime"))
+        value = FLiveTime;
+    else if (SameKey(key, u"realtime"))
+        value = FRealTime;
+    else
+        return false;
+    return true;
+}
+
+bool TASCIISpectraReader::GetDateTime(const QString&, TDateTime&) const
+{
+    return false;
+}
+
+void TASCIISpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
+{
+    // The report gives the energies of the first and the last channel: a straight scale.
+    TClEnRec rec;
+    rec.LowPow = 1;
+    rec.LowCoeff[0] = FFirstEnergy;
+    rec.LowCoeff[1] =
+        FCounts.empty() ? 0 : (FLastEnergy - FFirstEnergy) / static_cast<double>(FCounts.size());
+    calibration.SetClEnRec(rec);
+}
+
+void TASCIISpectraReader::ReadFWHMCalibration(TClFw& calibration) const
+{
+    if (!(FWidthEnergy > 0))
+        return;
+    // One point gives the width growing with the square root of the energy.
+    TClArray coeff{};
+    coeff[1] = FWidth / std::sqrt(FWidthEnergy);
+    calibration.SetCoeff(coeff);
+    calibration.SetPower(1);
+}

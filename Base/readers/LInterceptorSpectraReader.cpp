@@ -1,0 +1,140 @@
+#include "LInterceptorSpectraReader.h"
+
+#include "LVendorFile.h"
+#include "LVendorText.h"
+
+#include "DateTimeFormat.h"
+
+#include <limits>
+
+namespace {
+
+constexpr QStringView LengthLabel = u"Length       :";
+constexpr QStringView StartLabel = u"Starttime    :";
+constexpr QStringView LiveLabel = u"Livetime     :";
+constexpr QStringView RealLabel = u"Realtime     :";
+constexpr QStringView CalibLabel = u"CalibCoeff   :";
+constexpr QStringView CommentLabel = u"Comment      :";
+constexpr QStringView CountsLabel = u"SpectrumText :";
+constexpr int CountsPerLine = 8;
+// The calibration value "a=.. b=.. c=..": its third word gives keV per channel.
+constexpr int SlopeWord = 2;
+
+} // namespace
+
+bool TInterceptorSpectraReader::LoadFromFile(const QString& fileName)
+{
+    Load(TVendorFile::Read(fileName));
+    return true;
+}
+
+void TInterceptorSpectraReader::Load(const TVendorFile& file)
+{
+    LoadLines(file.FileName(), VendorTextLines(file));
+}
+
+std::pair<QString, int> TInterceptorSpectraReader::Value(QStringView label) const
+{
+    for (int i = 0; i < FLines.size(); ++i)
+        if (FLines[i].startsWith(label))
+            return {FLines[i].mid(label.size()).trimmed(), i};
+    return {QString(), -1};
+}
+
+void TInterceptorSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+{
+    FreeData();
+    SetNames(fileName);
+    FLines = lines;
+
+    const auto [length, lengthLine] = Value(LengthLabel);
+    const std::optional<qint64> n = VendorInteger(length);
+    if (!n || *n < 0)
+        throw VendorFileError(FFileName,
+                              QStringLiteral("the line \"Length       :\" does not give a channel count"));
+    if (*n > MaxChannels)
+        throw VendorLineError(
+            FFileName, lengthLine,
+            QStringLiteral("%1 channels, more than the %2 a spectrum may have").arg(*n).arg(MaxChannels));
+
+    const auto [start, startLine] = Value(StartLabel);
+    if (!start.isEmpty()) {
+        // dd.mm.yyyy hh:mm:ss
+        const qsizetype space = start.indexOf(u' ');
+        const QStringList dmy = start.left(space).split(u'.');
+        const std::optional<TDateTime> time =
+            space < 0 ? std::optional<TDateTime>(0) : ParseVendorTime(start.mid(space));
+        TDateTime date = 0;
+        if (dmy.size() != 3 || !time || !TryEncodeDate(dmy[2].toInt(), dmy[1].toInt(), dmy[0].toInt(), date))
+            throw VendorLineError(
+                FFileName, startLine,
+                QStringLiteral("the start \"%1\" is not a date and time dd.mm.yyyy hh:mm:ss").arg(start));
+        FMeasBegin = ComposeDateTime(date, *time);
+    }
+    FLiveTime = VendorNumber(Value(LiveLabel).first);
+    FRealTime = VendorNumber(Value(RealLabel).first);
+    FComment = Value(CommentLabel).first;
+
+    FEnergy = TClEnRec{};
+    const QString slope = SpaceWords(Value(CalibLabel).first).value(SlopeWord);
+    if (slope.startsWith(u"c=")) {
+        FEnergy.LowPow = 1;
+        FEnergy.LowCoeff[1] = VendorNumber(slope.mid(2)).value_or(0);
+    }
+
+    // The counts block fills channels eight a line; channels it does not reach stay 0.
+    FCounts.assign(static_cast<std::size_t>(*n), 0);
+    const int block = Value(CountsLabel).second;
+    if (block < 0) {
+        FCounts.clear();
+        return;
+    }
+    for (int line = block + 1; line < FLines.size(); ++line) {
+        const std::size_t first = static_cast<std::size_t>(line - block - 1) * CountsPerLine;
+        if (first >= FCounts.size())
+            break;
+        const QStringList words = FLines[line].split(u',');
+        for (int k = 0; k < CountsPerLine && k < words.size() && first + k < FCounts.size(); ++k) {
+            const std::optional<qint64> v = VendorInteger(words[k]);
+            FCounts[first + k] = v && *v >= 0 && *v <= std::numeric_limits<std::uint32_t>::max()
+                                     ? static_cast<std::uint32_t>(*v)
+                                     : 0;
+        }
+    }
+}
+
+void TInterceptorSpectraReader::FreeData()
+{
+    TVendorSpectraReader::FreeData();
+    FLines.clear();
+    FComment.clear();
+    FLiveTime.reset();
+    FRealTime.reset();
+    FMeasBegin.reset();
+}
+
+bool TInterceptorSpectraReader::GetString(const QString& key, QString& value) const
+{
+    if (!SameKey(key, u"comment"))
+        return TVendorSpectraReader::GetString(key, value);
+    value = FComment;
+    return true;
+}
+
+bool TInterceptorSpectraReader::GetFloat(const QString& key, double& value) const
+{
+    return AnswerKnown(SameKey(key, u"livetime")   ? FLiveTime
+                       : SameKey(key, u"realtime") ? FRealTime
+                                                   : std::nullopt,
+                       value);
+}
+
+bool TInterceptorSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
+{
+    return SameKey(key, u"measbegin") && AnswerKnown(FMeasBegin, value);
+}
+
+void TInterceptorSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
+{
+    calibration.SetClEnRec(FEnergy);
+}

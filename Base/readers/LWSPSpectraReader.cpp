@@ -1,0 +1,367 @@
+#include "LWSPSpectraReader.h"
+
+#include "LVendorFile.h"
+#include "LVendorText.h"
+
+#include "DateTimeFormat.h"
+#include "MessageBox.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char16_t* const MarkerTexts[] = {u"$SPEC_ID:", u"$SPEC_REM:",  u"$DATE_MEA:",   u"$MEAS_TIM:",
+                                       u"$DATA:",    u"$ENER_DATA:", u"$ENER_TABLE:", u"$ENER_FIT:",
+                                       u"$MCA_CAL:", u"$SHAPE_CAL:"};
+
+// The date line: mm/dd/yyyy hh:mm:ss by character positions (1-based, inclusive).
+constexpr int MonthFirst = 1, DayFirst = 4, YearFirst = 7, YearLast = 10;
+constexpr int HourFirst = 12, MinuteFirst = 15, SecondFirst = 18, DateLineLength = 19;
+constexpr double PointWeight = 100; // 1 / 0.1^2: the weight of a 0.1 keV uncertainty
+constexpr double MeVToKeV = 1000;   // "$MCA_CAL:" coefficients are in MeV
+constexpr int MaxMcaCoefficients = kMaxClassicDegree + 1;
+
+// A field of the date line with the spaces inside it removed; -1 when it is no number.
+int DateField(const QString& line, int first, int last)
+{
+    QString f = Columns(line, first, last);
+    f.remove(u' ');
+    bool ok = false;
+    const int v = f.toInt(&ok);
+    return ok ? v : -1;
+}
+
+// The date and time of the "$DATE_MEA:" line; none when the line is not of that layout.
+std::optional<TDateTime> WspDate(const QString& text)
+{
+    // Positions count from the line's start: only blanks after the layout are dropped.
+    QString line = text;
+    while (!line.isEmpty() && line.back().isSpace())
+        line.chop(1);
+    if (line.size() > DateLineLength || line.size() < YearLast)
+        return std::nullopt;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(DateField(line, YearFirst, YearLast), DateField(line, MonthFirst, MonthFirst + 1),
+                       DateField(line, DayFirst, DayFirst + 1), date))
+        return std::nullopt;
+    // A time of midnight is not written by every program.
+    if (line.size() == YearLast)
+        return date;
+    if (!TryEncodeTime(DateField(line, HourFirst, HourFirst + 1),
+                       DateField(line, MinuteFirst, MinuteFirst + 1),
+                       DateField(line, SecondFirst, SecondFirst + 1), 0, time))
+        return std::nullopt;
+    return ComposeDateTime(date, time);
+}
+
+} // namespace
+
+bool TWSPSpectraReader::LoadFromFile(const QString& fileName)
+{
+    Load(TVendorFile::Read(fileName));
+    return true;
+}
+
+void TWSPSpectraReader::Load(const TVendorFile& file)
+{
+    LoadLines(file.FileName(), VendorTextLines(file));
+}
+
+const QString& TWSPSpectraReader::TextLine(int line, const QString& what) const
+{
+    if (line < 0 || line >= FLines.size())
+        throw VendorLineError(FFileName, line,
+                              QStringLiteral("%1 is missing: the file ends before this line").arg(what));
+    return FLines[line];
+}
+
+double TWSPSpectraReader::Number(int line, const QString& word, const QString& what) const
+{
+    const std::optional<double> v = VendorNumber(word);
+    if (!v || !std::isfinite(*v))
+        throw VendorLineError(FFileName, line, QStringLiteral("%1 \"%2\" is not a number").arg(what, word));
+    return *v;
+}
+
+int TWSPSpectraReader::Whole(int line, const QString& word, const QString& what) const
+{
+    const std::optional<qint64> v = VendorInteger(word);
+    if (!v || *v < 0 || *v > std::numeric_limits<int>::max())
+        throw VendorLineError(FFileName, line,
+                              QStringLiteral("%1 \"%2\" is not a whole number").arg(what, word));
+    return static_cast<int>(*v);
+}
+
+void TWSPSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+{
+    FreeData();
+    SetNames(fileName);
+    FLines = lines;
+    FMarkers.fill(-1);
+    for (int i = 0; i < FLines.size(); ++i)
+        for (int m = 0; m < mCount; ++m)
+            if (FLines[i].contains(QString::fromUtf16(MarkerTexts[m]))) {
+                FMarkers[m] = i;
+                break;
+            }
+    QStringList missing;
+    for (TMarker m : {mDate, mTime, mData})
+        if (FMarkers[m] < 0)
+            missing << QString::fromUtf16(MarkerTexts[m]);
+    if (!missing.isEmpty())
+        throw VendorFileError(FFileName,
+                              QStringLiteral("the marker lines %1 are missing").arg(missing.join(u", ")));
+
+    FMeasBegin = WspDate(TextLine(FMarkers[mDate] + 1, QStringLiteral("the start date")));
+    const int t = FMarkers[mTime] + 1;
+    const QStringList times = SpaceWords(TextLine(t, QStringLiteral("the times")));
+    FLiveTime = Number(t, times.value(0), QStringLiteral("the live time"));
+    FRealTime = Number(t, times.value(1), QStringLiteral("the real time"));
+    ReadCounts();
+    ReadFileCalibration();
+    Linearize();
+}
+
+void TWSPSpectraReader::ReadCounts()
+{
+    const int head = FMarkers[mData] + 1;
+    const int n = Whole(head, SpaceWords(TextLine(head, QStringLiteral("the channel count"))).value(1),
+                        QStringLiteral("the channel count"));
+    if (n > MaxChannels)
+        throw VendorLineError(
+            FFileName, head,
+            QStringLiteral("%1 channels, more than the %2 a spectrum may have").arg(n).arg(MaxChannels));
+    // Filled as lines are read, so the channel count never drives an allocation beyond the file.
+    FCounts.clear();
+    for (int line = head + 1; FCounts.size() < static_cast<std::size_t>(n); ++line) {
+        if (line >= FLines.size())
+            throw VendorLineError(
+                FFileName, line,
+                QStringLiteral("the counts end after %1 of %2 channels").arg(FCounts.size()).arg(n));
+        for (const QString& w : SpaceWords(FLines[line])) {
+            // A word that is not a count gives 0, as the instruments' own software reads it.
+            const std::optional<qint64> v = VendorInteger(w);
+            FCounts.push_back(v && *v >= 0 && *v <= std::numeric_limits<std::uint32_t>::max()
+                                  ? static_cast<std::uint32_t>(*v)
+                                  : 0);
+        }
+    }
+    FCounts.resize(static_cast<std::size_t>(n));
+}
+
+void TWSPSpectraReader::ReadFileCalibration()
+{
+    if (FMarkers[mEnergyData] >= 0) {
+        const int head = FMarkers[mEnergyData] + 1;
+        const int p = Whole(head, SpaceWords(TextLine(head, QStringLiteral("the point count"))).value(0),
+                            QStringLiteral("the point count"));
+        for (int i = 0; i < p; ++i) {
+            const int line = head + 1 + i;
+            const QStringList w = SpaceWords(TextLine(line, QStringLiteral("an energy point")));
+            FEnergyPoints.push_back({Number(line, w.value(0), QStringLiteral("the channel")),
+                                     Number(line, w.value(1), QStringLiteral("the energy")), PointWeight});
+        }
+    } else if (FMarkers[mMcaCal] >= 0) {
+        // The coefficients run up to the first word that is no number (a unit such as "keV").
+        const QStringList w =
+            SpaceWords(TextLine(FMarkers[mMcaCal] + 2, QStringLiteral("the MCA calibration")));
+        TClEnRec rec;
+        int k = 0;
+        for (; k < w.size() && k < MaxMcaCoefficients; ++k) {
+            const std::optional<double> c = VendorNumber(w[k]);
+            if (!c || !std::isfinite(*c))
+                break;
+            rec.LowCoeff[k] = *c * MeVToKeV;
+        }
+        if (k > 0) {
+            rec.LowPow = k - 1;
+            FMcaCal = rec;
+        }
+    }
+    if (FMarkers[mEnergyTable] >= 0) {
+        const int head = FMarkers[mEnergyTable] + 1;
+        const int r = Whole(head, SpaceWords(TextLine(head, QStringLiteral("the row count"))).value(0),
+                            QStringLiteral("the row count"));
+        for (int i = 0; i < r; ++i) {
+            const int line = head + 1 + i;
+            const QStringList w = SpaceWords(TextLine(line, QStringLiteral("an energy table row")));
+            FTableChannels.push_back(Number(line, w.value(0), QStringLiteral("the channel")));
+            FTableEnergies.push_back(Number(line, w.value(1), QStringLiteral("the energy")));
+        }
+    }
+}
+
+void TWSPSpectraReader::ApplyFileCalibration(TClEnergy& calibration) const
+{
+    if (FMarkers[mEnergyData] >= 0) {
+        // Energy = channel until the points are fitted; the record first, as handing it over
+        // clears the points of a zoned calibration.
+        TClEnRec rec;
+        rec.LowPow = 1;
+        rec.LowCoeff[1] = 1;
+        calibration.SetClEnRec(rec);
+        calibration.Data().Clear();
+        for (const T3Point& p : FEnergyPoints)
+            calibration.Data().Add(p);
+        calibration.Calibrate();
+    } else if (FMcaCal) {
+        calibration.SetClEnRec(*FMcaCal);
+    }
+}
+
+void TWSPSpectraReader::Linearize()
+{
+    if (FMarkers[mEnergyTable] < 0 || FCounts.size() < 2)
+        return;
+    const std::size_t n = FCounts.size();
+    if (FTableEnergies.size() < n) {
+        MessageBox::Warning(
+            QStringLiteral("Attention"),
+            QStringLiteral("The energy table of %1 has %2 rows, fewer than the %3 channels of the "
+                           "spectrum: the energy calibration cannot be converted.")
+                .arg(FFileName)
+                .arg(FTableEnergies.size())
+                .arg(n));
+        return;
+    }
+    if (!MessageBox::Confirm(QStringLiteral("Confirm"),
+                             QStringLiteral("Convert spectrum energy calibration?")))
+        return;
+    std::vector<double> smoothed = FTableEnergies;
+    SmoothMovingAverage(SmoothingHalfWidth, smoothed);
+    const double slope = smoothed[n - 1] / static_cast<double>(n - 1); // keV per channel
+    TClEnRec rec;
+    rec.LowPow = 1;
+    rec.LowCoeff[1] = slope;
+    TClEnergy linear, fromFile;
+    linear.SetClEnRec(rec);
+    ApplyFileCalibration(fromFile);
+    if (linear.IsEqual(fromFile))
+        return;
+    if (!(slope > 0) || !std::isfinite(slope)) {
+        MessageBox::Warning(QStringLiteral("Attention"),
+                            QStringLiteral("The energy table of %1 does not rise to the last channel: the "
+                                           "energy calibration cannot be converted.")
+                                .arg(FFileName));
+        return;
+    }
+    // The re-binning looks up the first N rows only.
+    smoothed.resize(n);
+    const std::vector<double> channels(FTableChannels.begin(),
+                                       FTableChannels.begin() + static_cast<std::ptrdiff_t>(n));
+    FCounts = LinearizeCounts(FCounts, slope, channels, smoothed);
+    FLinearCalibr = rec;
+    FNeedLinearize = true;
+}
+
+void TWSPSpectraReader::SmoothMovingAverage(int halfWidth, std::vector<double>& values)
+{
+    const std::size_t h = static_cast<std::size_t>(halfWidth);
+    const std::size_t m = values.size();
+    if (m < 2 * h + 1)
+        return;
+    const std::vector<double> copy = values;
+    for (std::size_t j = h; j + h < m; ++j) {
+        double sum = 0;
+        for (std::size_t k = j - h; k <= j + h; ++k)
+            sum += copy[k];
+        values[j] = sum / static_cast<double>(2 * h + 1);
+    }
+}
+
+double TWSPSpectraReader::EnergyToTableChannel(const std::vector<double>& x, const std::vector<double>& y,
+                                               double energy)
+{
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t k = 1; k < n; ++k)
+        if (y[k] > energy) {
+            const double dy = y[k] - y[k - 1];
+            // Rows of equal energy give no slope: the channel of the lower row.
+            if (!(dy > 0))
+                return x[k - 1];
+            return x[k - 1] + (x[k] - x[k - 1]) * (energy - y[k - 1]) / dy;
+        }
+    return 0;
+}
+
+std::vector<std::uint32_t> TWSPSpectraReader::LinearizeCounts(const std::vector<std::uint32_t>& counts,
+                                                              double slope, const std::vector<double>& x,
+                                                              const std::vector<double>& y)
+{
+    const std::size_t n = counts.size();
+    std::vector<std::uint32_t> result(n, 0);
+    if (n < 2 || !(slope > 0))
+        return result;
+    // On the line through zero with a positive slope every channel has a non-negative, rising
+    // energy: the range is the whole spectrum. Edges P[j] are table channels; 0 marks a missing one.
+    std::vector<double> edge(n + 1, 0);
+    std::size_t first = 0, last = n - 1;
+    for (std::size_t j = first; j <= last; ++j) {
+        const double p = EnergyToTableChannel(x, y, slope * static_cast<double>(j));
+        // Below the table's first channel the range starts later; once inside the table, an
+        // energy above every row (p is then 0) ends it like one beyond the last channel, so a
+        // channel at the top never empties one at the bottom.
+        if (p < 1 && j == first) {
+            ++first;
+        } else if (p < 1 || p > static_cast<double>(n - 1)) {
+            last = j;
+            break;
+        } else {
+            edge[j] = p;
+        }
+    }
+    for (std::size_t j = first; j <= last && j < n; ++j) {
+        const double lo = edge[j], hi = edge[j + 1];
+        if (!(lo < hi))
+            continue;
+        const auto a = static_cast<std::size_t>(lo), b = static_cast<std::size_t>(hi);
+        double sum = 0;
+        for (std::size_t k = a; k <= b; ++k)
+            sum += counts[k];
+        sum -= (lo - std::floor(lo)) * counts[a];
+        sum -= (1 - (hi - std::floor(hi))) * counts[b];
+        result[j] = RoundCount(sum);
+    }
+    return result;
+}
+
+void TWSPSpectraReader::FreeData()
+{
+    TVendorSpectraReader::FreeData();
+    FLines.clear();
+    FMeasBegin.reset();
+    FEnergyPoints.clear();
+    FMcaCal.reset();
+    FTableChannels.clear();
+    FTableEnergies.clear();
+    FNeedLinearize = false;
+    FLinearCalibr = TClEnRec{};
+}
+
+bool TWSPSpectraReader::GetFloat(const QString& key, double& value) const
+{
+    if (SameKey(key, u"livetime"))
+        value = FLiveTime;
+    else if (SameKey(key, u"realtime"))
+        value = FRealTime;
+    else
+        return false;
+    return true;
+}
+
+bool TWSPSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
+{
+    return SameKey(key, u"measbegin") && AnswerKnown(FMeasBegin, value);
+}
+
+void TWSPSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
+{
+    if (!FNeedLinearize) {
+        ApplyFileCalibration(calibration);
+        return;
+    }
+    calibration.SetClEnRec(FLinearCalibr);
+    calibration.SetClBeg(0);
+    calibration.SetClEnd(static_cast<int>(FCounts.size()) - 1);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// WSP spectrum files, type stWSP: line-oriented text in which marker lines announce the lines
+// that follow them:
+//   "$DATE_MEA:"   next line: the start, mm/dd/yyyy hh:mm:ss (the time may be missing)
+//   "$MEAS_TIM:"   next line: live and real time, s
+//   "$DATA:"       next line: word 2 the channel count N; then the counts, any number a line
+//   "$ENER_DATA:"  next line: the number of points P; then P lines "channel energy" (keV)
+//   "$MCA_CAL:"    the second line after it: polynomial coefficients, lowest order first (MeV)
+//   "$ENER_TABLE:" next line: the number of rows R; then R lines "channel energy" (keV)
+// A later marker line of the same kind wins.
+//
+// Energy-scale linearisation: a file with an energy table may have its spectrum re-binned onto a
+// straight energy scale through zero. The question "Convert spectrum energy calibration?" is
+// asked once, when the file loads (headless: No), and the answer decides both the calibration and
+// the counts, so the two always belong together whatever order the spectrum model asks them in.
+//
+// Everything is read at load: a missing marker, a line the file does not hold, or a channel
+// count, time or point that does not read refuses the file with ESpectraReaderError naming the
+// line.
+
+#include "LVendorSpectraReader.h"
+
+#include <optional>
+#include <vector>
+
+class TVendorFile;
+
+class TWSPSpectraReader : public TVendorSpectraReader
+{
+public:
+    // Half width of the moving average that smooths the energy table, rows.
+    static constexpr int SmoothingHalfWidth = 25;
+
+    TSpType GetSpectrumType() const override { return stWSP; }
+    bool LoadFromFile(const QString& fileName) override;
+    void FreeData() override;
+    bool GetFloat(const QString& key, double& value) const override;
+    bool GetDateTime(const QString& key, TDateTime& value) const override;
+    void ReadEnergyCalibration(TClEnergy& calibration) const override;
+
+    void Load(const TVendorFile& file);
+    void LoadLines(const QString& fileName, const QStringList& lines);
+
+    // True when the counts were re-binned onto the linear energy scale.
+    bool Linearized() const { return FNeedLinearize; }
+
+    // Each value from h to m - h - 1 becomes the mean of the 2h + 1 values around it in the
+    // original; fewer than 2h + 1 values stay as they are.
+    static void SmoothMovingAverage(int halfWidth, std::vector<double>& values);
+    // The channel of the table (X channels, Y rising energies, keV) at which the energy is E, by
+    // linear interpolation between the rows around it; 0 when no row lies above E.
+    static double EnergyToTableChannel(const std::vector<double>& x, const std::vector<double>& y,
+                                       double energy);
+    // Counts re-binned onto the scale energy = slope x channel (keV) through the table.
+    static std::vector<std::uint32_t> LinearizeCounts(const std::vector<std::uint32_t>& counts, double slope,
+                                                      const std::vector<double>& x,
+                                                      const std::vector<double>& y);
+
+private:
+    enum TMarker : std::uint8_t
+    {
+        mSpecId,
+        mSpecRem,
+        mDate,
+        mTime,
+        mData,
+        mEnergyData,
+        mEnergyTable,
+        mEnergyFit,
+        mMcaCal,
+        mShapeCal,
+        mCount
+    };
+    const QString& TextLine(int line, const QString& what) const;
+    double Number(int line, const QString& word, const QString& what) const;
+    int Whole(int line, const QString& word, const QString& what) const;
+    void ReadCounts();
+    void ReadFileCalibration();
+    void ApplyFileCalibration(TClEnergy& calibration) const;
+    void Linearize();
+
+    QStringList FLines;
+    std::array<int, mCount> FMarkers{};
+    double FLiveTime = 0, FRealTime = 0; // s
+    std::optional<TDateTime> FMeasBegin;
+    std::vector<T3Point> FEnergyPoints; // X channel, Y energy (keV), W 100
+    std::optional<TClEnRec> FMcaCal;
+    std::vector<double> FTableChannels, FTableEnergies; // keV
+    bool FNeedLinearize = false;
+    TClEnRec FLinearCalibr;
+};

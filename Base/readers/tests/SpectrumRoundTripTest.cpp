@@ -1,0 +1,115 @@
+// Spectra written by the spectrum's own writers read back through the readers the manager picks:
+// a row per written format with what it keeps and how closely.
+
+#include "LReaderManager.h"
+
+#include "DateTimeFormat.h"
+#include "LCalibrated.h"
+#include "LSpectrum.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct TRoundTrip
+{
+    const char* name;
+    const char* file;
+    TSpType type;
+    QString comment;   // with characters the encoding must carry
+    bool header;       // names, sample and width calibration kept
+    double timeStep;   // s: live and real time kept to this
+    double dateStep;   // days: the start kept to this
+    TClEnRec energy;   // the calibration written
+    double energyStep; // keV: energies read back to this
+};
+
+TClEnRec Rec(int pow, std::array<double, 3> coeff)
+{
+    TClEnRec r;
+    r.LowPow = pow;
+    for (int k = 0; k < 3; ++k)
+        r.LowCoeff[k] = coeff[k];
+    return r;
+}
+
+std::unique_ptr<TSpectrum> Written(const TRoundTrip& row)
+{
+    std::vector<std::uint32_t> counts(MaxChannels);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = static_cast<std::uint32_t>(i * 7919 % 100003);
+    counts.front() = 4294967295u;
+    counts.back() = 17;
+    auto s = std::make_unique<TSpectrum>(counts.data(), static_cast<int>(counts.size()));
+    s->SetShifr(QStringLiteral("Sample 12/7"));
+    s->SetComment(row.comment);
+    s->SetDetector(QStringLiteral("HPGe 40%"));
+    s->SetGeometry(QStringLiteral("Marinelli 1L"));
+    s->SetOperator(QStringLiteral("Ivanova"));
+    s->SetMaterial(QStringLiteral("Soil"));
+    s->SetMesDateTime(EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 58, 250));
+    s->SetLiveTime(3599.25);
+    s->SetOriginalLiveTime(3599.25);
+    s->SetRealTime(3650.5);
+    s->SetMassValue(0.4321, 0.0012, stSample);
+    s->SetDistance(12.5);
+    s->EnCLbr().SetClEnRec(row.energy);
+    TClArray width{};
+    width[0] = 0.85;
+    width[1] = 0.031;
+    s->FWClbr().SetPower(1);
+    s->FWClbr().SetCoeff(width);
+    return s;
+}
+
+TEST(SpectrumRoundTrip, WrittenSpectraReadBackAsWritten)
+{
+    const TRoundTrip rows[] = {
+        {"native ANSI", "r.spe", stSpe, QStringLiteral(u"Проба №5, µ"), true, 0.005, 0.5e-3 / 86400,
+         Rec(2, {-0.75, 0.4999871, 1.25e-8}), 1e-6},
+        {"native UTF-16", "r.spex", stSPEX, QStringLiteral(u"Ωmega 中 Проба"), true, 0.005, 0.5e-3 / 86400,
+         Rec(2, {-0.75, 0.4999871, 1.25e-8}), 1e-6},
+        {"WSP", "r.wsp", stWSP, QString(), false, 0.5, 0.5 / 86400, Rec(1, {1.5, 0.25, 0}), 1e-6},
+    };
+    for (const TRoundTrip& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(row.file));
+        const std::unique_ptr<TSpectrum> written = Written(row);
+        written->Save(path, row.type);
+
+        EXPECT_EQ(TReaderManager::DetectFile(path), row.type);
+        const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+        ASSERT_TRUE(reader);
+        const std::unique_ptr<TSpectrum> read = TSpectrum::Load(reader.get(), nullptr, path);
+
+        ASSERT_EQ(read->Size(), written->Size());
+        EXPECT_TRUE(std::equal(written->Data().begin(), written->Data().end(), read->Data().begin()));
+        EXPECT_NEAR(read->LiveTime(), written->LiveTime(), row.timeStep);
+        EXPECT_NEAR(read->RealTime(), written->RealTime(), row.timeStep);
+        EXPECT_NEAR(read->MesDateTime(), written->MesDateTime(), row.dateStep);
+        for (int ch : {0, 1, 100, 16384, MaxChannels - 1})
+            EXPECT_NEAR(ChannelToEnergy(&read->EnCLbr(), ch), ChannelToEnergy(&written->EnCLbr(), ch),
+                        row.energyStep)
+                << "channel " << ch;
+        if (!row.header)
+            continue;
+        EXPECT_EQ(read->Shifr(), written->Shifr());
+        EXPECT_EQ(read->Comment(), written->Comment());
+        EXPECT_EQ(read->Detector(), written->Detector());
+        EXPECT_EQ(read->Geometry(), written->Geometry());
+        EXPECT_EQ(read->Operator(), written->Operator());
+        EXPECT_EQ(read->EnCLbr().ClEnRec().LowPow, written->EnCLbr().ClEnRec().LowPow);
+        EXPECT_DOUBLE_EQ(read->SampleMass(), written->SampleMass());
+        EXPECT_DOUBLE_EQ(read->dSampleMass(), written->dSampleMass());
+        EXPECT_EQ(read->FWClbr().Power(), written->FWClbr().Power());
+        for (int k = 0; k < 2; ++k)
+            EXPECT_DOUBLE_EQ(read->FWClbr().Coeff()[k], written->FWClbr().Coeff()[k]) << k;
+    }
+}
+
+} // namespace
