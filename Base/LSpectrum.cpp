@@ -63,6 +63,8 @@ void TSpectrum::CreateOwnedObjects()
         FContainer = std::make_unique<TContainer>();
     if (!FPOM)
         FPOM = std::make_unique<TMeasurementPoint>();
+    if (!FEffEntries)
+        FEffEntries = std::make_unique<TEffEntryList>();
 }
 
 TSpectrum::TSpectrum(const std::uint32_t* AData, int ASize, const TConfig* AConfig)
@@ -165,6 +167,7 @@ std::unique_ptr<TSpectrum> TSpectrum::Load(const ISpectraReader* Reader, const T
     s->FFullIntegral = s->GetIntegral();
     s->FFullIntegralChannel = s->GetIntegralChannel();
     s->FOriginalLiveTime = s->FLiveTime;
+    s->CorrectOnHighLoad();
     s->FDeviations.assign(static_cast<std::size_t>(size), 0.0);
     return s;
 }
@@ -299,6 +302,10 @@ void TSpectrum::CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp, bool CopyH
     FExtSectLines = src.FExtSectLines;
     FAprioriActivitiesFile = src.FAprioriActivitiesFile;
     FIterateCalculation = src.FIterateCalculation;
+    FEffEntries->CopyFrom(src.FEffEntries.get());
+    FConfigPointEntry = src.FConfigPointEntry;
+    FSpectrumPointEntry = src.FSpectrumPointEntry;
+    FCorrectDetectorEfficiency = src.FCorrectDetectorEfficiency;
 
     FFullIntegral = GetIntegral();
     FFullIntegralChannel = GetIntegralChannel();

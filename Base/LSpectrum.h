@@ -39,7 +39,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +49,22 @@ class TStream;
 class TTemplateList;
 class TPeakPattern;
 class TSpectrum;
+class TEffEntry;
+class TEffEntryList;
+
+// Asks for the three energies (keV) of a spectrum synthesis: E1 of this spectrum's line, E2 of the
+// other spectrum's line and Ex of the line to synthesise. The values come in with the defaults and
+// go out as edited; false cancels the synthesis. Library code never shows a window: a program
+// passes a query that shows its dialog.
+using TSynthesisQuery = std::function<bool(double& E1, double& E2, double& Ex)>;
+
+// A division the spectrum routines cannot make (a zero live time, equal line energies, a zero
+// efficiency or yield); the message names the quantity.
+class ESpectrumDomainError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class ESpectrumSaveError : public std::runtime_error
 {
@@ -308,7 +326,8 @@ public:
     double RealTime() const { return FRealTime; }
     void SetRealTime(double Value) { Update(FRealTime, Value, scRealTime); }
     double OriginalLiveTime() const { return FOriginalLiveTime; }
-    void SetOriginalLiveTime(double Value) { FOriginalLiveTime = Value; }
+    // Stores the measured live time and derives LiveTime from it (CorrectOnHighLoad).
+    void SetOriginalLiveTime(double Value);
     const QString& Geometry() const { return FGeometry; }
     // Asks the geometry handlers first (also for an unchanged value); a refused change changes
     // nothing.
@@ -454,6 +473,59 @@ public:
     void ClearNucInfoFromMarkUp(const QString& ANuclideName);
     void ClearNucInfoFromMarkUpByLibrary();
     void UpdateYeldsInMarkUp(const TLibrary& NuclideLibrary);
+    // ---- efficiency
+    // The efficiency entries of the configuration that match the detector, geometry and point of
+    // measurement.
+    TEffEntryList& EffEntries() { return *FEffEntries; }
+    const TEffEntryList& EffEntries() const { return *FEffEntries; }
+    // Fills EffEntries from the list (empties it without one); NeedMue becomes true.
+    void SetEfficiency(const TEffEntryList* EffEntrList);
+    // Entries chosen for the configuration's and the spectrum's point of measurement; referenced,
+    // not owned (they belong to the configuration's lists).
+    TEffEntry* ConfigPointEntry() const { return FConfigPointEntry; }
+    void SetConfigPointEntry(TEffEntry* Value) { FConfigPointEntry = Value; }
+    TEffEntry* SpectrumPointEntry() const { return FSpectrumPointEntry; }
+    void SetSpectrumPointEntry(TEffEntry* Value) { FSpectrumPointEntry = Value; }
+    bool CorrectDetectorEfficiency() const { return FCorrectDetectorEfficiency; }
+    void SetCorrectDetectorEfficiency(bool Value) { FCorrectDetectorEfficiency = Value; }
+
+    // ---- load, linearity and efficiency-distance corrections (LSpectrumCorrections.cpp)
+    // LiveTime from OriginalLiveTime, corrected for the count rate when the configuration asks.
+    void CorrectOnHighLoad();
+    // The experimental pile-up model: redistributes counts in place by the settings of the header
+    // parameters ("CorrLoad", "T0", ...). ESpectrumDomainError for a zero live time or a zero
+    // "FwGauss" where a variant divides by it.
+    void CorrectOnHighLoadNew();
+    // Re-bins the counts so that E = B x channel; B 0 takes the slope of the present calibration.
+    // Returns B.
+    double Linearization(int ASize, double B);
+    double Linearization1(const T3PointList& FPoint, double Ch, double Eng, int ASize);
+    void CheckDetectorCorrection(const QString& ADetector, const QString& AGeometry);
+    // Effective depths of interaction (cm) by energy from the configuration's EffDistanceFile.
+    void LoadEffCenterList();
+    // The effective depth of interaction (cm) at an energy (keV): the list's value, or the
+    // configuration's default with an empty list; a value not above 0 becomes 0.1.
+    double GetEffDistance(double Energy) const;
+    bool IsZeroEffDistance() const;
+
+    // ---- background subtraction and synthesis (LSpectrumBackground.cpp)
+    TSpectrum* BgSpectrum() const { return FBgSpectrum.get(); }
+    // A background spectrum loaded by the reader with this spectrum's configuration; its peaks
+    // come from its header peak table. Nothing without a reader.
+    void SetBackgroundSpectrum(const ISpectraReader* SpectraReader);
+    // Takes the spectrum as background; its empty peak list is filled from its header peak table.
+    void SetBackgroundSpectrum(std::unique_ptr<TSpectrum> SubSpectrum);
+    void ClearBackground();
+    TPeaksList& SubPeaks() { return *FSubPeaks; }
+    const TPeaksList& SubPeaks() const { return *FSubPeaks; }
+    void SubtractBackground(TBackgroundSubtractType BSType);
+    void ResetSubtraction();
+    // Subtracts the other spectrum re-binned by energy and scaled by the live-time ratio. The
+    // other spectrum's energy calibration gets the bounds 0..its Size - 1. ESpectrumDomainError
+    // when the other live time is not positive (nothing changed).
+    void SubtractSpectrum(TSpectrum& SubSpectrum, bool SuppressNegative);
+    // Channel by channel, without scaling or re-binning.
+    void SubtractSpectrum2(const TSpectrum& SubSpectrum, bool SuppressNegative);
 
     // ---- streams (LSpectrumStreams.cpp)
     void SaveDataToStream(TStream& Stream) const;
@@ -528,6 +600,9 @@ private:
     void MergeConfigParameters();
     void ApplyConfigCalibrations(bool FromLoad);
     void ScanMaxMin();
+    void EnsureSubBuffers();
+    void ApplyLinearCalibration(TClEnergy& Target, int ASize);
+    void SubtractByEnergy(TSpectrum& Other, bool SuppressNegative, bool Background);
     template <typename T> void Update(T& Field, const T& Value, TSpectrumChange Change)
     {
         if (Field != Value) {
@@ -560,6 +635,11 @@ private:
     std::unique_ptr<TPeaksList> FSubPeaks;
     std::unique_ptr<TData> FSubData;
     std::unique_ptr<TData> FSubWeights;
+    std::unique_ptr<TSpectrum> FBgSpectrum;
+    std::unique_ptr<TEffEntryList> FEffEntries;
+    TEffEntry* FConfigPointEntry = nullptr;
+    TEffEntry* FSpectrumPointEntry = nullptr;
+    bool FCorrectDetectorEfficiency = false;
     TSpectrumChanges FChanges;
     QString FFileName;
     QString FName;
@@ -638,6 +718,17 @@ private:
     std::unique_ptr<TStringPropertyHandler> FDetectorHandlers;
     std::unique_ptr<TStringPropertyHandler> FMaterialHandlers;
 };
+
+// Moves the counts Src from the Source calibration onto the Target one: Out[k] receives the source
+// counts between the source positions of the energies of target channels k and k + 1 (source
+// channel m covers [m, m + 1)). Lo and Hi (channel indices) narrow to the range produced. Nothing
+// when a calibration is missing or both are equal. Always -1. The Source calibration's bounds are
+// set to its usable range.
+int RebinToCalibration(std::span<const double> Src, std::span<double> Out, TClEnergy* Source,
+                       const TClEnergy* Target, int& Lo, int& Hi);
+// The same with the spectrum's counts and its own energy calibration as source.
+int RebinSpectrumToCalibration(TSpectrum& Spectrum, std::span<double> Out, const TClEnergy* Target, int& Lo,
+                               int& Hi);
 
 // The views of the spectrum's two parameter lists (Parameters, CalcParameters). A view holds no
 // data: every operation works on the spectrum's list at once and marks the change.
