@@ -8,7 +8,7 @@
 // FWN(x) is the spectrum's FWHM in channels at channel x.
 //
 // The zone corrections fit a zone as the spectrum's one-zone fit does: with the zone-fit engine
-// (TZoneFitEngine::FitSingleZoneUf).
+// (FitSingleZoneUf).
 
 #include "LCommon.h"
 

@@ -3,6 +3,7 @@
 // source peaks, and short zones.
 
 #include "LSpectrumUtils.h"
+#include "LSpectrumFit.h"
 
 #include "LSpectrum.h"
 
@@ -19,10 +20,7 @@ int Round(double x)
 // The spectrum's one-zone fit: the zone-fit engine.
 void FitOneZone(TSpectrum& Spectrum, TZone& Zone)
 {
-    const auto fit = ZoneFitEngine().FitSingleZoneUf;
-    if (!fit)
-        throw EZoneError("The zone-fit engine is not available");
-    fit(&Spectrum, &Zone);
+    FitSingleZoneUf(&Spectrum, &Zone);
 }
 
 // A zone fits its data acceptably when its reduced chi-square stays below this.

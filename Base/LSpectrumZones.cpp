@@ -38,12 +38,6 @@ std::vector<double> ReadArray(TStream& Stream, const char* what)
 
 } // namespace
 
-TZoneFitEngine& ZoneFitEngine()
-{
-    static TZoneFitEngine engine;
-    return engine;
-}
-
 TZone::TZone(int AChBegin, int AChEnd)
     : FChBegin(AChBegin), FChEnd(AChEnd), FLength(AChEnd - AChBegin + 1),
       FLibrary(std::make_unique<TLibrary>(kTempResults))

@@ -19,6 +19,7 @@
 #include "LConfig.h"
 #include "LLibrary.h"
 #include "LPeaks.h"
+#include "UfFitZones.h"
 
 #include <cstdint>
 #include <memory>
@@ -173,6 +174,10 @@ public:
     void SetBackgrCoeff(const std::vector<double>& Value);
     bool DoneFitting() const { return FDoneFitting; }
     void SetDoneFitting(bool Value) { FDoneFitting = Value; }
+    // How the last fit by the zone-fit engine ended (a failed final solve, a minimisation that did
+    // not converge); not part of the zone's copies or stream record.
+    TZoneFitStatus FitStatus() const { return FFitStatus; }
+    void SetFitStatus(TZoneFitStatus Value) { FFitStatus = Value; }
     TMinimizeOptions MinimizeOptions() const { return FMinimizeOptions; }
     void SetMinimizeOptions(TMinimizeOptions Value);
     // Writes the current set without moving it into the previous one.
@@ -226,6 +231,7 @@ protected:
     double FChiSquare = 0;
     std::vector<double> FBackgrCoeff;
     bool FDoneFitting = false;
+    TZoneFitStatus FFitStatus = TZoneFitStatus::zfsOk;
     TPeakPattern* FPattern = nullptr;
     TMinimizeOptions FMinimizeOptions;
     TMinimizeOptions FPrevMinimizeOptions;
@@ -332,17 +338,6 @@ private:
     bool FAutoupdateStep = true;
 };
 
-// The entry points of the zone-fit engine, which installs them when it is built in. The zones call
-// through them: a zone with moLinear (EngineFit) and the list's sewing fit (FitZonesWithSew). While
-// an entry is not installed those fits raise EZoneError "The zone-fit engine is not available".
-struct TZoneFitEngine {
-    // Fits one zone of the spectrum; -1 without zone, 0 without peaks after the fit, else the
-    // chi-square of the zone's first peak.
-    double (*FitSingleZoneUf)(TSpectrum* Spectrum, TZone* Zone) = nullptr;
-    // Fits all zones of the spectrum together and renews its peaks and zones.
-    void (*FitSpectrumZonesWithSew)(TSpectrum* Spectrum, bool Separate) = nullptr;
-};
-TZoneFitEngine& ZoneFitEngine();
 
 // Whether the zone's own list holds a peak with that PeakId.
 bool ZoneHasPeak(const TZone& Zone, int PeakId);

@@ -8,6 +8,7 @@
 // parabola searches on the reduced chi-square.
 
 #include "LSpectrumZones.h"
+#include "LSpectrumFit.h"
 
 #include "LMatrixDin.h"
 #include "LPattern.h"
@@ -683,10 +684,7 @@ bool TSCDZone::EngineFit()
     UpdateCanYeldsRatio();
     double value = -1;
     if (FSpectrum && FSpectrum->PeakPattern() && FSpectrum->PeakPattern()->SectionCount() > 0) {
-        const auto fit = ZoneFitEngine().FitSingleZoneUf;
-        if (!fit)
-            throw EZoneError("The zone-fit engine is not available");
-        value = fit(FSpectrum, this);
+        value = FitSingleZoneUf(FSpectrum, this);
     }
     if (value > 0) {
         FChiSquare = value;

@@ -2,6 +2,7 @@
 // the zones, refresh operations, fitting every zone, and the stream form.
 
 #include "LSpectrumZones.h"
+#include "LSpectrumFit.h"
 
 #include "LSpectrum.h"
 
@@ -527,10 +528,9 @@ void TZonesList::FitZonesWithSew(bool Separate)
 {
     if (!FSpectrum)
         return;
-    const auto fit = ZoneFitEngine().FitSpectrumZonesWithSew;
-    if (!fit)
-        throw EZoneError("The zone-fit engine is not available");
-    fit(FSpectrum, Separate);
+    // A refused or failed joint fit has told the user and changed nothing.
+    if (!FitSpectrumZonesWithSew(*FSpectrum, Separate).Done)
+        return;
     FFitType = Separate ? ftSeparate : ftAllSpectrum;
     UpdateZonesInfo();
     UpdateZonesPeaks();
