@@ -22,6 +22,18 @@ TUfFitEngine Prepared(const TSyntheticSpectrum& sp, const TNucRatios& ratios = {
     return e;
 }
 
+// The engine after its first linear solve, with the fit groups built: where the minimiser starts.
+void FirstSolveAndGroups(TUfFitEngine& e, std::vector<TReal1DArray>& params)
+{
+    e.s.flDegDone = true;
+    for (TPeakDatum& p : e.s.peaks)
+        p.flChange = true;
+    e.SetupFactors();
+    ASSERT_EQ(e.SolveLinearStage(), -1);
+    e.ComputeObjective(nullptr, e.s.reducedChi2);
+    e.BuildSpFitGroups(params);
+}
+
 } // namespace
 
 TEST(UfFitStages, PeakZoneRanges)
@@ -175,13 +187,8 @@ TEST(UfFitStages, AnalyticGradientsMatchFiniteDifferences)
         }
         sp.Generate([](int ch) { return 200.0 - 0.3 * (ch - 100); }, 77);
         TUfFitEngine e = Prepared(sp);
-        for (TPeakDatum& p : e.s.peaks)
-            p.flChange = true;
-        e.SetupFactors();
-        ASSERT_EQ(e.SolveLinearStage(), -1);
-        e.ComputeObjective(nullptr, e.s.reducedChi2);
         std::vector<TReal1DArray> params;
-        e.BuildSpFitGroups(params);
+        FirstSolveAndGroups(e, params);
         ASSERT_EQ(e.s.fitGroups.size(), static_cast<std::size_t>(c.zones));
         TReal2DArray typ, lo, hi;
         e.PrepareGroupMinimisation(params, typ, lo, hi);
@@ -224,14 +231,8 @@ TEST(UfFitStages, FailedTrialPointHasInfiniteValue)
     sp.AddPeak(u"Unidentified", 130, 4, 5000);
     sp.Generate([](int) { return 40.0; }, 9);
     TUfFitEngine e = Prepared(sp);
-    e.s.flDegDone = true;
-    for (TPeakDatum& p : e.s.peaks)
-        p.flChange = true;
-    e.SetupFactors();
-    ASSERT_EQ(e.SolveLinearStage(), -1);
-    e.ComputeObjective(nullptr, e.s.reducedChi2);
     std::vector<TReal1DArray> params;
-    e.BuildSpFitGroups(params);
+    FirstSolveAndGroups(e, params);
     ASSERT_EQ(params.size(), 1u);
     TReal1DArray values;
     ASSERT_EQ(e.GroupValues(params, {true}, values), 0);
