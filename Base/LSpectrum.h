@@ -719,17 +719,6 @@ private:
     std::unique_ptr<TStringPropertyHandler> FMaterialHandlers;
 };
 
-// Moves the counts Src from the Source calibration onto the Target one: Out[k] receives the source
-// counts between the source positions of the energies of target channels k and k + 1 (source
-// channel m covers [m, m + 1)). Lo and Hi (channel indices) narrow to the range produced. Nothing
-// when a calibration is missing or both are equal. Always -1. The Source calibration's bounds are
-// set to its usable range.
-int RebinToCalibration(std::span<const double> Src, std::span<double> Out, TClEnergy* Source,
-                       const TClEnergy* Target, int& Lo, int& Hi);
-// The same with the spectrum's counts and its own energy calibration as source.
-int RebinSpectrumToCalibration(TSpectrum& Spectrum, std::span<double> Out, const TClEnergy* Target, int& Lo,
-                               int& Hi);
-
 // The views of the spectrum's two parameter lists (Parameters, CalcParameters). A view holds no
 // data: every operation works on the spectrum's list at once and marks the change.
 class TSpectrumParameters : public IParametersList

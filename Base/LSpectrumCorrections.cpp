@@ -5,6 +5,7 @@
 #include "LSpectrum.h"
 
 #include "LEfficiency.h"
+#include "LSpectrumUtils.h"
 
 #include "NumberFormat.h"
 #include "Rounding.h"
@@ -336,64 +337,6 @@ void TSpectrum::CorrectOnHighLoadNew()
     }
     for (int i = 0; i < n; ++i)
         (*FData)[i] = static_cast<std::uint32_t>(std::clamp(counts[static_cast<std::size_t>(i)], 0.0, 4294967295.0));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Re-binning onto another energy calibration
-
-int RebinToCalibration(std::span<const double> Src, std::span<double> Out, TClEnergy* Source,
-                       const TClEnergy* Target, int& Lo, int& Hi)
-{
-    if (!Source || !Target || Source->IsEqual(*Target))
-        return -1;
-    const int last = std::min({Hi, static_cast<int>(Src.size()) - 1, static_cast<int>(Out.size()) - 2});
-    int srcLo = 0, srcHi = 0, tgtLo = 0, tgtHi = 0;
-    if (GetCalibratedChannelRange(Lo, last, srcLo, srcHi, Source, nullptr) != clsOk)
-        return -1;
-    if (GetCalibratedChannelRange(Lo, last, tgtLo, tgtHi, Target, nullptr) != clsOk)
-        return -1;
-    Source->SetClBeg(srcLo);
-    Source->SetClEnd(srcHi);
-
-    // Positions on the source scale, rounded to 0.01 channel.
-    std::vector<double> p(static_cast<std::size_t>(tgtHi - tgtLo) + 2, 0.0);
-    int first = tgtLo, end = tgtHi + 1;
-    for (int k = tgtLo; k <= tgtHi + 1; ++k) {
-        const double q = std::round(EnergyToChannel(Source, ChannelToEnergy(Target, k)) * 100) / 100;
-        if (q < 1) {
-            first = k + 1;
-            continue;
-        }
-        if (q > srcHi) {
-            end = k;
-            break;
-        }
-        p[static_cast<std::size_t>(k - tgtLo)] = q;
-    }
-    const auto pos = [&](int k) { return p[static_cast<std::size_t>(k - tgtLo)]; };
-    for (int k = first; k < end; ++k) {
-        const double a = pos(k), b = pos(k + 1);
-        if (k + 1 >= end || !(a < b))
-            continue;
-        const int ma = static_cast<int>(std::floor(a)), mb = static_cast<int>(std::floor(b));
-        double sum = 0;
-        for (int m = ma; m <= mb; ++m)
-            sum += Src[static_cast<std::size_t>(m)];
-        Out[static_cast<std::size_t>(k)] =
-            sum - (a - ma) * Src[static_cast<std::size_t>(ma)] - (1 - (b - mb)) * Src[static_cast<std::size_t>(mb)];
-    }
-    Lo = std::max(Lo, first);
-    Hi = std::min(Hi, end - 1);
-    return -1;
-}
-
-int RebinSpectrumToCalibration(TSpectrum& Spectrum, std::span<double> Out, const TClEnergy* Target, int& Lo,
-                               int& Hi)
-{
-    std::vector<double> counts(MaxChannels, 0.0);
-    for (int i = 0; i < Spectrum.Size(); ++i)
-        counts[static_cast<std::size_t>(i)] = Spectrum.GetChannel(i);
-    return RebinToCalibration(counts, Out, &Spectrum.EnCLbr(), Target, Lo, Hi);
 }
 
 // ---------------------------------------------------------------------------------------------
