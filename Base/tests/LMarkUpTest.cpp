@@ -8,7 +8,7 @@ using namespace zonetest;
 
 namespace {
 
-std::unique_ptr<TSpectrum> SpectrumWithPeaks(const std::vector<PeakSpec>& peaks, std::uint32_t level = 100)
+std::unique_ptr<TSpectrum> SpectrumWithPeaks(const std::vector<PeakShape>& peaks, std::uint32_t level = 100)
 {
     auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, level));
     AddPeaks(*s, peaks);

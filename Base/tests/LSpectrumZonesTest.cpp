@@ -39,7 +39,7 @@ std::vector<std::uint32_t> SyntheticCounts(const std::vector<TruePeak>& peaks, d
 }
 
 // The spectrum with starting peaks, one zone over the given channels holding them.
-TZone* AddFittedZoneSetup(TSpectrum& s, const std::vector<PeakSpec>& start, int begin, int end,
+TZone* AddFittedZoneSetup(TSpectrum& s, const std::vector<PeakShape>& start, int begin, int end,
                           TMinimizeOptions options, int stepPower)
 {
     AddPeaks(s, start);

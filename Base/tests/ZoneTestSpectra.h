@@ -53,27 +53,27 @@ inline std::vector<std::uint32_t> NoisyCounts(const std::function<double(int)>& 
 }
 
 // A peak of the spectrum's kind: channel, area, FWHM (channels), region +-3 FWHM.
-struct PeakSpec {
+struct PeakShape {
     double Channel;
     double Area;
     double Fwhm = kFwhm;
 };
 
-inline std::unique_ptr<TPeak> MakePeak(const PeakSpec& spec)
+inline std::unique_ptr<TPeak> MakePeak(const PeakShape& shape)
 {
-    auto p = std::make_unique<TPeak>(spec.Channel, 0.1, spec.Channel, spec.Fwhm, spec.Fwhm, 0.1, spec.Area,
-                                     std::sqrt(std::fabs(spec.Area) + 1),
-                                     static_cast<int>(spec.Channel - 3 * spec.Fwhm),
-                                     static_cast<int>(spec.Channel + 3 * spec.Fwhm), 0);
-    p->OrgFWHMChannel = spec.Fwhm;
-    p->OrgFWHM = spec.Fwhm;
+    auto p = std::make_unique<TPeak>(shape.Channel, 0.1, shape.Channel, shape.Fwhm, shape.Fwhm, 0.1, shape.Area,
+                                     std::sqrt(std::fabs(shape.Area) + 1),
+                                     static_cast<int>(shape.Channel - 3 * shape.Fwhm),
+                                     static_cast<int>(shape.Channel + 3 * shape.Fwhm), 0);
+    p->OrgFWHMChannel = shape.Fwhm;
+    p->OrgFWHM = shape.Fwhm;
     return p;
 }
 
-inline void AddPeaks(TSpectrum& s, const std::vector<PeakSpec>& specs)
+inline void AddPeaks(TSpectrum& s, const std::vector<PeakShape>& peakShapes)
 {
-    for (const PeakSpec& spec : specs)
-        s.AddPeak(*MakePeak(spec));
+    for (const PeakShape& shape : peakShapes)
+        s.AddPeak(*MakePeak(shape));
 }
 
 } // namespace zonetest
