@@ -190,6 +190,19 @@ template <typename TList> struct TSpectrumListChange {
 using TPeaksListChange = TSpectrumListChange<TPeaksList>;
 using TZonesListChange = TSpectrumListChange<TZonesList>;
 
+enum TBoundType : std::uint8_t
+{
+    btLeft,
+    btRight
+};
+
+// The spectrum's single events (one listener each, as a form assigns it): the efficiency entries
+// were renewed, the container or the geometry changed, a bound of the processing range (a channel
+// index) was set.
+using TEfficiencyChange = std::function<void(TSpectrum* Sender, TEffEntryList* EffEntries)>;
+using TCommonChange = std::function<void(TSpectrum* Sender)>;
+using TProcessingZoneChange = std::function<void(TSpectrum* Sender, int Value, TBoundType Bound)>;
+
 enum TSampleType : std::uint8_t
 {
     stRaw,
@@ -263,7 +276,7 @@ public:
     double FullIntegralChannel() const { return FFullIntegralChannel; }
     int ChBegin() const { return FChBegin; }
     int ChEnd() const { return FChEnd; }
-    // Store the bound and note ascBounds.
+    // Store the bound, note ascBounds and fire OnProcessingZoneChange.
     void SetChBegin(int Value);
     void SetChEnd(int Value);
     const std::vector<double>& Deviations() const { return FDeviations; }
@@ -339,7 +352,8 @@ public:
     // Asks the material handlers first (also for an unchanged value).
     void SetMaterial(const QString& Value);
     const QString& ContainerName() const { return FContainerName; }
-    void SetContainerName(const QString& Value) { Update(FContainerName, Value, scContainer); }
+    // A changed name is stored, marks scContainer and fires OnContainerChange.
+    void SetContainerName(const QString& Value);
     const QString& SetContainer() const { return FSetContainer; }
     void SetSetContainer(const QString& Value) { Update(FSetContainer, Value, scContainer); }
     double Distance() const { return FDistance.Value; }
@@ -436,6 +450,19 @@ public:
     void AddMaterialHandler(const TStringPropertyChange& Handler);
     void RemoveMaterialHandler(const TStringPropertyChange& Handler);
     bool HasGeometryHandlers() const { return FGeometryHandlers != nullptr; }
+    // Single events; an empty function is "not assigned". None is copied with the spectrum.
+    const TEfficiencyChange& OnEfficiencyChange() const { return FOnChangeEfficiency; }
+    void SetOnEfficiencyChange(TEfficiencyChange Value) { FOnChangeEfficiency = std::move(Value); }
+    const TCommonChange& OnContainerChange() const { return FOnChangeContainer; }
+    void SetOnContainerChange(TCommonChange Value) { FOnChangeContainer = std::move(Value); }
+    const TCommonChange& OnGeometryChange() const { return FOnChangeGeometry; }
+    void SetOnGeometryChange(TCommonChange Value) { FOnChangeGeometry = std::move(Value); }
+    const TProcessingZoneChange& OnProcessingZoneChange() const { return FOnProcessingZoneChange; }
+    void SetOnProcessingZoneChange(TProcessingZoneChange Value) { FOnProcessingZoneChange = std::move(Value); }
+    // Always false: setting it true asks the efficiency listener (OnEfficiencyChange) to renew
+    // what it shows of EffEntries.
+    bool ContainerChanged() const { return FContainerChanged; }
+    void SetContainerChanged(bool Value);
 
     TActivityCalcType ActivityCalcType() const { return FActivityCalcType; }
     void SetActivityCalcType(TActivityCalcType Value) { FActivityCalcType = Value; }
@@ -478,7 +505,8 @@ public:
     // measurement.
     TEffEntryList& EffEntries() { return *FEffEntries; }
     const TEffEntryList& EffEntries() const { return *FEffEntries; }
-    // Fills EffEntries from the list (empties it without one); NeedMue becomes true.
+    // Fills EffEntries from the list (empties it without one); NeedMue becomes true, ascEfficiency
+    // is noted and OnEfficiencyChange fires.
     void SetEfficiency(const TEffEntryList* EffEntrList);
     // Entries chosen for the configuration's and the spectrum's point of measurement; referenced,
     // not owned (they belong to the configuration's lists).
@@ -717,6 +745,11 @@ private:
     std::unique_ptr<TStringPropertyHandler> FGeometryHandlers;
     std::unique_ptr<TStringPropertyHandler> FDetectorHandlers;
     std::unique_ptr<TStringPropertyHandler> FMaterialHandlers;
+    TEfficiencyChange FOnChangeEfficiency;
+    TCommonChange FOnChangeContainer;
+    TCommonChange FOnChangeGeometry;
+    TProcessingZoneChange FOnProcessingZoneChange;
+    bool FContainerChanged = false;
 };
 
 // The views of the spectrum's two parameter lists (Parameters, CalcParameters). A view holds no

@@ -38,15 +38,6 @@ void TSpectrum::CorrectOnHighLoad()
         FLiveTime = FOriginalLiveTime;
 }
 
-void TSpectrum::SetEfficiency(const TEffEntryList* EffEntrList)
-{
-    if (EffEntrList)
-        EffEntrList->FillEntryList(FDetector, FGeometry, *FPOM, FPOM->Name().isEmpty(), FEffEntries.get());
-    else
-        FEffEntries->Clear();
-    FNeedMue = true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Pile-up model
 

@@ -134,8 +134,9 @@ void TSpectrum::SetConfig(const TConfig* AConfig)
     if (!AConfig)
         return;
     FConfig->Assign(AConfig);
-    FChBegin = FConfig->SpectrumLeft();
-    FChEnd = FConfig->SpectrumRight();
+    // Through the setters: a new processing range is told to its listener.
+    SetChBegin(FConfig->SpectrumLeft());
+    SetChEnd(FConfig->SpectrumRight());
     ApplyConfigCalibrations(false);
     FConfigName = FConfig->Name();
     MergeConfigParameters();

@@ -6,6 +6,7 @@
 
 #include "LSpectrum.h"
 
+#include "LEfficiency.h"
 #include "LMarkUp.h"
 #include "LPattern.h"
 
@@ -166,6 +167,7 @@ void TSpectrum::SetDetector(const QString& Value)
     FDetector = Value;
     FChanges.Include(scDetector);
     FNeedMue = true;
+    SetEfficiency(FConfig->EffEntryList());
 }
 
 void TSpectrum::SetGeometry(const QString& Value)
@@ -175,6 +177,10 @@ void TSpectrum::SetGeometry(const QString& Value)
     FGeometry = Value;
     FChanges.Include(scGeometry);
     FNeedMue = true;
+    SetEfficiency(FConfig->EffEntryList());
+    // A copy: the listener may assign another one while it runs.
+    if (const TCommonChange event = FOnChangeGeometry)
+        event(this);
 }
 
 void TSpectrum::SetMaterial(const QString& Value)
@@ -186,16 +192,53 @@ void TSpectrum::SetMaterial(const QString& Value)
     FNeedMue = true;
 }
 
+void TSpectrum::SetContainerName(const QString& Value)
+{
+    if (Value == FContainerName)
+        return;
+    FContainerName = Value;
+    // The name is written in the header, so the file no longer matches.
+    FChanges.Include(scContainer);
+    if (const TCommonChange event = FOnChangeContainer)
+        event(this);
+}
+
+void TSpectrum::SetContainerChanged(bool Value)
+{
+    if (!Value)
+        return;
+    if (const TEfficiencyChange event = FOnChangeEfficiency)
+        event(this, FEffEntries.get());
+}
+
+void TSpectrum::SetEfficiency(const TEffEntryList* EffEntrList)
+{
+    if (!FEffEntries)
+        FEffEntries = std::make_unique<TEffEntryList>();
+    if (EffEntrList)
+        EffEntrList->FillEntryList(FDetector, FGeometry, *FPOM, FPOM->Name().isEmpty(), FEffEntries.get());
+    else
+        FEffEntries->Clear();
+    FNeedMue = true;
+    NoteActivityChange(ascEfficiency);
+    if (const TEfficiencyChange event = FOnChangeEfficiency)
+        event(this, FEffEntries.get());
+}
+
 void TSpectrum::SetChBegin(int Value)
 {
     FChBegin = Value;
     NoteActivityChange(ascBounds);
+    if (const TProcessingZoneChange event = FOnProcessingZoneChange)
+        event(this, FChBegin, btLeft);
 }
 
 void TSpectrum::SetChEnd(int Value)
 {
     FChEnd = Value;
     NoteActivityChange(ascBounds);
+    if (const TProcessingZoneChange event = FOnProcessingZoneChange)
+        event(this, FChEnd, btRight);
 }
 
 void TSpectrum::NoteActivityChange(TActivitySpectrumChange Change)

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using config_lines::IndexOfName;
@@ -101,11 +104,16 @@ bool TSpectrumParameters::Exists(const QString& Name) const
 
 void TSpectrumParameters::Assign(const IParametersList* Source)
 {
-    if (!Source || Source == this)
+    if (!Source)
         return;
-    Clear();
+    // The entries are taken before the list is cleared: the source may be another view of this
+    // very list.
+    std::vector<std::pair<QString, QString>> entries;
     for (int i = 0; i < Source->GetCount(); ++i)
-        Add(Source->GetName(i), Source->GetValueFromIndex(i));
+        entries.emplace_back(Source->GetName(i), Source->GetValueFromIndex(i));
+    Clear();
+    for (const auto& [name, value] : entries)
+        Add(name, value);
 }
 
 void TSpectrumParameters::Clear()

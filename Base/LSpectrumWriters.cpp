@@ -128,7 +128,11 @@ QString TSpectrum::HeaderText() const
     line(QStringLiteral("MEASBEGIN="), NativeDate(FMesDateTime));
     line(QStringLiteral("PREPBEGIN="), NativeDate(FPrepBegin));
     line(QStringLiteral("PREPEND="), NativeDate(FPrepEnd));
-    line(QStringLiteral("TLIVE="), Mask(u"######00.00", FOriginalLiveTime));
+    // The live time as measured, so that reading the file back and correcting again for the load
+    // gives the same live time. A spectrum built in memory that was given only its live time has no
+    // measured one (0): it writes that live time rather than lose it.
+    line(QStringLiteral("TLIVE="),
+         Mask(u"######00.00", FOriginalLiveTime != 0 ? FOriginalLiveTime : FLiveTime));
     line(QStringLiteral("TREAL="), Mask(u"######00.00", FRealTime));
     line(QStringLiteral("OPERATOR="), FOperator);
     line(QStringLiteral("GEOMETRY="), FGeometry);

@@ -1,8 +1,13 @@
 #include "LSpectrum.h"
 
+#include "LEfficiency.h"
 #include "ZoneTestSpectra.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace zonetest;
 
@@ -29,7 +34,156 @@ struct Gate {
     }
 };
 
+// A spectrum whose configuration holds efficiency entries of two geometries of detector "D1"
+// and of one of "D2", with every single event written to Log.
+struct EventedSpectrum {
+    std::unique_ptr<TSpectrum> S = MakeSpectrum(std::vector<std::uint32_t>(kSize, 1));
+    std::vector<std::string> Log;
+
+    EventedSpectrum()
+    {
+        auto list = std::make_unique<TEffEntryList>();
+        for (const auto& [detector, geometry] : {std::pair{"D1", "G1"}, {"D1", "G2"}, {"D2", "G1"}}) {
+            auto e = std::make_unique<TEffEntry>();
+            e->SetDetector(QLatin1String(detector));
+            e->SetGeometry(QLatin1String(geometry));
+            list->AddEntry(std::move(e));
+        }
+        S->Config().SetEffEntryList(std::move(list));
+        S->SetActivityCalcType(acAfterFit);
+        S->SetOnEfficiencyChange([this](TSpectrum* sender, TEffEntryList* entries) {
+            EXPECT_EQ(sender, S.get());
+            Log.push_back("efficiency " + std::to_string(entries->Count()));
+        });
+        S->SetOnGeometryChange([this](TSpectrum*) { Log.push_back("geometry " + S->Geometry().toStdString()); });
+        S->SetOnContainerChange([this](TSpectrum*) { Log.push_back("container " + S->ContainerName().toStdString()); });
+        S->SetOnProcessingZoneChange([this](TSpectrum*, int value, TBoundType bound) {
+            Log.push_back((bound == btLeft ? "left " : "right ") + std::to_string(value));
+        });
+    }
+    // The log since the last call.
+    std::vector<std::string> Take() { return std::exchange(Log, {}); }
+};
+
 } // namespace
+
+TEST(SpectrumSetters, EachHeaderSetterMarksItsChangeOnlyForANewValue)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TSpectrum&)> Set;
+        TSpectrumChange Change;
+    } cases[] = {
+        {"Comment", [](TSpectrum& s) { s.SetComment(QStringLiteral("c")); }, scComment},
+        {"Alpha", [](TSpectrum& s) { s.SetAlpha(QStringLiteral("a")); }, scAlpha},
+        {"MesType", [](TSpectrum& s) { s.SetMesType(QStringLiteral("t")); }, scMesType},
+        {"Operator", [](TSpectrum& s) { s.SetOperator(QStringLiteral("o")); }, scOperator},
+        {"ConfigName", [](TSpectrum& s) { s.SetConfigName(QStringLiteral("n")); }, scConfigName},
+        {"ChangeMaterials", [](TSpectrum& s) { s.SetChangeMaterials(QStringLiteral("m")); }, scChangeMaterials},
+        {"Distance", [](TSpectrum& s) { s.SetDistance(10); }, scDistance},
+        {"LiveTime", [](TSpectrum& s) { s.SetLiveTime(100); }, scLiveTime},
+        {"OriginalLiveTime", [](TSpectrum& s) { s.SetOriginalLiveTime(120); }, scLiveTime},
+        {"RealTime", [](TSpectrum& s) { s.SetRealTime(130); }, scRealTime},
+        {"MesDateTime", [](TSpectrum& s) { s.SetMesDateTime(45000.5); }, scMeasStart},
+        {"PrepBegin", [](TSpectrum& s) { s.SetPrepBegin(44990); }, scPrepBegin},
+        {"PrepEnd", [](TSpectrum& s) { s.SetPrepEnd(44991); }, scPrepEnd},
+        {"ContainerName", [](TSpectrum& s) { s.SetContainerName(QStringLiteral("Box")); }, scContainer},
+        {"Detector", [](TSpectrum& s) { s.SetDetector(QStringLiteral("D1")); }, scDetector},
+        {"Geometry", [](TSpectrum& s) { s.SetGeometry(QStringLiteral("G1")); }, scGeometry},
+        {"Material", [](TSpectrum& s) { s.SetMaterial(QStringLiteral("Water")); }, scMaterial},
+    };
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 1));
+    for (const auto& c : cases) {
+        s->SetChanges({});
+        c.Set(*s);
+        EXPECT_EQ(s->Changes(), TSpectrumChanges{c.Change}) << c.Name;
+        s->SetChanges({});
+        c.Set(*s);
+        EXPECT_TRUE(s->Changes().IsEmpty()) << c.Name << " set to its stored value";
+    }
+    // The measured live time derives the live time (no high-load correction configured).
+    EXPECT_EQ(s->LiveTime(), 120);
+}
+
+TEST(SpectrumEvents, SettersFireTheirEventsInOrder)
+{
+    EventedSpectrum e;
+    TSpectrum& s = *e.S;
+    s.SetDetector(QStringLiteral("D1"));
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"efficiency 0"})); // no geometry yet
+    s.SetGeometry(QStringLiteral("G2"));
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"efficiency 1", "geometry G2"}));
+    EXPECT_EQ(s.EffEntries().Count(), 1);
+    EXPECT_EQ(s.EffEntries().GetEffEntry(0)->Geometry(), "G2");
+    EXPECT_EQ(s.ActivityChanges(), TActivitySpectrumChanges{ascEfficiency});
+    s.SetGeometry(QStringLiteral("G2"));
+    s.SetDetector(QStringLiteral("D1"));
+    EXPECT_TRUE(e.Take().empty());
+
+    s.SetContainerName(QStringLiteral("Box"));
+    s.SetContainerName(QStringLiteral("Box"));
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"container Box"}));
+    s.SetContainerChanged(true);
+    s.SetContainerChanged(false);
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"efficiency 1"}));
+    EXPECT_FALSE(s.ContainerChanged());
+
+    s.SetChBegin(5);
+    s.SetChEnd(900);
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"left 5", "right 900"}));
+    TConfig cfg;
+    cfg.SetSpectrumLeft(7);
+    cfg.SetSpectrumRight(800);
+    s.SetConfig(&cfg);
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"left 7", "right 800"}));
+
+    s.SetNeedMue(false);
+    s.ClearActivityChanges();
+    s.SetEfficiency(nullptr);
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"efficiency 0"}));
+    EXPECT_TRUE(s.NeedMue());
+    EXPECT_EQ(s.ActivityChanges(), TActivitySpectrumChanges{ascEfficiency});
+
+    // A copy takes none of the single events.
+    auto copy = TSpectrum::Copy(&s, false);
+    copy->SetContainerName(QStringLiteral("Other"));
+    copy->SetGeometry(QStringLiteral("G1"));
+    copy->SetChBegin(1);
+    EXPECT_TRUE(e.Take().empty());
+}
+
+TEST(SpectrumEvents, RefusedChangesFireNothingAndRenewNoEfficiency)
+{
+    EventedSpectrum e;
+    TSpectrum& s = *e.S;
+    s.SetDetector(QStringLiteral("D1"));
+    s.SetGeometry(QStringLiteral("G1"));
+    e.Take();
+    s.SetChanges({});
+    s.ClearActivityChanges();
+    s.SetNeedMue(false);
+    Gate detector, geometry;
+    detector.Allow = geometry.Allow = false;
+    s.AddDetectorHandler(TStringPropertyChange::Of<&Gate::Ask>(detector));
+    s.AddGeometryHandler(TStringPropertyChange::Of<&Gate::Ask>(geometry));
+    s.SetDetector(QStringLiteral("D2"));
+    s.SetGeometry(QStringLiteral("G2"));
+    EXPECT_EQ(detector.Asked, 1);
+    EXPECT_EQ(geometry.Asked, 1);
+    EXPECT_TRUE(e.Take().empty());
+    EXPECT_EQ(s.Detector(), "D1");
+    EXPECT_EQ(s.Geometry(), "G1");
+    EXPECT_EQ(s.EffEntries().Count(), 1);
+    EXPECT_TRUE(s.Changes().IsEmpty());
+    EXPECT_TRUE(s.ActivityChanges().IsEmpty());
+    EXPECT_FALSE(s.NeedMue());
+
+    // Allowed, the detector change renews the entries for the new detector.
+    detector.Allow = true;
+    s.SetDetector(QStringLiteral("D2"));
+    EXPECT_EQ(e.Take(), (std::vector<std::string>{"efficiency 1"}));
+    EXPECT_EQ(s.EffEntries().GetEffEntry(0)->Detector(), "D2");
+}
 
 TEST(SpectrumHandlers, ListsAreCreatedRemovedAndRunInOrder)
 {

@@ -192,6 +192,32 @@ TEST(TSpectrumFiles, NativeFilesReadBackWithTheSameCountsHeaderAndCalibrations)
     }
 }
 
+TEST(TSpectrumFiles, TliveCarriesTheMeasuredLiveTime)
+{
+    // 10000 counts per second with A = 1e-5: the corrected live time is 100 / e^0.1 s.
+    const std::vector<std::uint32_t> flat(100, 10000);
+    TConfig cfg;
+    cfg.SetHighLoadCorrection(true);
+    cfg.SetHighLoadA(1e-5);
+    TSpectrum corrected(nullptr, 100, &cfg);
+    corrected.SetSpeData(flat.data(), 100);
+    corrected.SetOriginalLiveTime(100);
+    ASSERT_NEAR(corrected.LiveTime(), 100 / std::exp(0.1), 1e-9);
+    TNativeTestReader reader(EncodeUtf16LE(u"\xFEFF") + EncodeUtf16LE(corrected.HeaderText()) +
+                             EncodeUtf16LE(u"SPECTR=") +
+                             QByteArray(reinterpret_cast<const char*>(flat.data()), 400));
+    EXPECT_TRUE(reader.Text().contains(QStringLiteral("\r\nTLIVE=100.00\r\n")));
+    // Read back under the same configuration, the load correction gives the same live time again.
+    auto back = TSpectrum::Load(&reader, &cfg);
+    EXPECT_DOUBLE_EQ(back->OriginalLiveTime(), 100);
+    EXPECT_NEAR(back->LiveTime(), corrected.LiveTime(), 1e-9);
+
+    // A spectrum given only its live time writes that live time, not 00.00.
+    TSpectrum given(flat.data(), 100);
+    given.SetLiveTime(250);
+    EXPECT_TRUE(given.HeaderText().contains(QStringLiteral("\r\nTLIVE=250.00\r\n")));
+}
+
 TEST(TSpectrumFiles, FileNamesAndUnsupportedTypes)
 {
     QTemporaryDir dir;
@@ -439,6 +465,9 @@ TEST(TSpectrumParameters, ViewsEditTheSpectrumsListsAndMarkChanges)
     other.Parameters()->SetValue(QStringLiteral("b"), QStringLiteral("2"));
     p->Add(QStringLiteral("old"), QStringLiteral("x"));
     p->Assign(other.Parameters().get());
+    EXPECT_EQ(s.ParameterLines(), (QStringList{QStringLiteral("A=1"), QStringLiteral("B=2")}));
+    // Assigned from another view of its own list, the list keeps its entries.
+    p->Assign(s.Parameters().get());
     EXPECT_EQ(s.ParameterLines(), (QStringList{QStringLiteral("A=1"), QStringLiteral("B=2")}));
 }
 

@@ -112,4 +112,44 @@ TEST(SpectrumRoundTrip, WrittenSpectraReadBackAsWritten)
     }
 }
 
+// The GreenStar writer lays out a 1657-byte header (detector name at 410, the times as doubles from
+// 521, the counts from 1657) and the GreenStar reader a 1024-byte one (detector at 388, counts from
+// 1024), so a written file's counts and detector do not read back. The fields both layouts share,
+// up to the energy calibration, lie at the same places and read back as written.
+TEST(SpectrumRoundTrip, GreenStarFieldsBothHeaderLayoutsShareReadBack)
+{
+    const TRoundTrip row{"GreenStar", "r.sps", stGreen, QString(70, u'c') + QStringLiteral("end"), false, 0.5,
+                         0, Rec(1, {1.5, 0.25, 0}), 1e-6};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(row.file));
+    const std::unique_ptr<TSpectrum> written = Written(row);
+    written->Save(path, row.type);
+
+    EXPECT_EQ(TReaderManager::DetectFile(path), stGreen);
+    const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+    ASSERT_TRUE(reader);
+    QString comment;
+    EXPECT_TRUE(reader->GetString(QStringLiteral("comment"), comment));
+    EXPECT_EQ(comment, row.comment);
+    const struct {
+        const char* key;
+        double value;
+    } floats[] = {{"livetime", 3599},   // rounded to whole seconds
+                  {"realtime", 3650},   // 3650.5 rounds to even
+                  {"distance", 12.5},
+                  {"samplemass", 432.1}}; // the writer stores the mass times 1000
+    for (const auto& f : floats) {
+        double value = 0;
+        EXPECT_TRUE(reader->GetFloat(QLatin1String(f.key), value)) << f.key;
+        EXPECT_NEAR(value, f.value, 1e-3) << f.key;
+    }
+    TDateTime start = 0;
+    EXPECT_TRUE(reader->GetDateTime(QStringLiteral("measbegin"), start));
+    EXPECT_NEAR(start, EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 58, 0), 1e-9);
+    TClEnergy energy;
+    reader->ReadEnergyCalibration(energy);
+    for (int ch : {0, 100, 4000})
+        EXPECT_NEAR(ChannelToEnergy(&energy, ch), ChannelToEnergy(&written->EnCLbr(), ch), row.energyStep) << ch;
+}
+
 } // namespace
