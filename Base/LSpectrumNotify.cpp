@@ -436,6 +436,7 @@ std::unique_ptr<TZone> TSpectrum::CreateZone(int AChBegin, int AChEnd) const
     if (type != ctPPD && type != ctScinti && type != ctAlpha && type != ctBeta && type != ctCZT)
         return nullptr;
     auto zone = std::make_unique<TSCDZone>(AChBegin, AChEnd);
+    // Twice: the first set moves into the previous options, so both hold the configured set.
     zone->SetMinimizeOptions(FConfig->Minimize());
     zone->SetMinimizeOptions(FConfig->Minimize());
     zone->SetStepPower(FConfig->StepDegree());

@@ -296,7 +296,7 @@ void TSpectrum::SaveBSI(const QString& FileName) const
           "_Temperature = 25", "_Pressure = 1000", "_X-Counts"})
         lines << QLatin1String(fixed);
     for (int i = 0; i < FSize; ++i)
-        lines << QString::asprintf("%-6.3f  %-d", (i + 1) / 1000.0, static_cast<int>((*FData)[i]));
+        lines << QString::asprintf("%-6.3f  %-u", (i + 1) / 1000.0, static_cast<unsigned>((*FData)[i]));
     lines << QStringLiteral("_EndFile = 1");
     WriteAtomically(FileName, TTextCodec::DefaultAnsi().Encode(lines.join(CRLF)));
 }

@@ -314,11 +314,12 @@ TEST(TSpectrumFiles, BsiAndWspTexts)
     QTemporaryDir dir;
     auto s = Synthetic();
     s->SetSpeData(Ramp(20).data(), 20);
+    s->SetChannel(2, 4000000000u); // above the largest signed 32-bit count
     s->Save(dir.filePath("b.txt"), stBSI);
     const QString bsi = QString::fromLatin1(ReadAll(dir.filePath("b.txt")));
     EXPECT_TRUE(bsi.startsWith(QStringLiteral("_Sample =")));
     EXPECT_TRUE(bsi.contains(QStringLiteral("\r\n_Measured = 04-03-215:06:07\r\n")));
-    EXPECT_TRUE(bsi.contains(QStringLiteral("\r\n0.001   0\r\n0.002   37\r\n")));
+    EXPECT_TRUE(bsi.contains(QStringLiteral("\r\n0.001   0\r\n0.002   37\r\n0.003   4000000000\r\n")));
     EXPECT_TRUE(bsi.endsWith(QStringLiteral("\r\n_EndFile = 1")));
     // The two-digit date format was the file's own: the default settings keep theirs.
     EXPECT_EQ(TFormatSettings().ShortDateFormat, QStringLiteral("dd.mm.yyyy"));
