@@ -366,3 +366,62 @@ TEST(SpectrumCalibrations, SettersRecomputePeaksAndMarkTheFirstChange)
     EXPECT_NEAR(s->GetPeak(0)->FWHMChannel, 3, 1e-6);
     EXPECT_TRUE(s->Changes().Contains(scFWCalibr));
 }
+
+TEST(SpectrumMarkUp, NuclideInformationFollowsTheLibraries)
+{
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 20));
+    AddPeaks(*s, {{300, 1000}, {500, 800}});
+    s->GetPeak(0)->AddNuclideLine(QStringLiteral("Cs-137"), TNuclideLine(300, 0, 85, 0.2, 0, true, lnGamma));
+    s->GetPeak(1)->AddNuclideLine(QStringLiteral("Co-60"), TNuclideLine(500, 0, 99.9, 0.1, 0, true, lnGamma));
+    s->AddZone(s->CreateZone(280, 320), false);
+    s->AddZone(s->CreateZone(480, 520), false);
+    s->Zones().UpdateZonesPeaks();
+    const auto zonePeak = [&](int zone) { return s->Zones().GetZone(zone)->Peaks().Peak(0); };
+    for (int zone : {0, 1})
+        ASSERT_EQ(s->Zones().GetZone(zone)->Peaks().Count(), 1) << zone;
+    ASSERT_EQ(zonePeak(1)->LinesCount(), 1);
+
+    // An empty calculation library clears nothing.
+    s->ClearNucInfoFromMarkUpByLibrary();
+    EXPECT_EQ(s->GetPeak(1)->LinesCount(), 1);
+
+    auto cs = std::make_unique<TLibNuclide>(QStringLiteral("Cs-137"), 30.05, THalfLifeType::hlYear, 0, TNucType());
+    auto line = std::make_unique<TNuclideLine>(300, 0, 85, 0.2, 0, true, lnGamma);
+    line->Yeld = 0.851;
+    line->dYeld = 0.002;
+    cs->AddLine(std::move(line));
+    s->CurrentLibrary().AddNuclide(std::move(cs));
+    s->ClearNucInfoFromMarkUpByLibrary();
+    EXPECT_EQ(s->GetPeak(0)->LinesCount(), 1);
+    EXPECT_EQ(zonePeak(0)->LinesCount(), 1);
+    EXPECT_EQ(s->GetPeak(1)->LinesCount(), 0); // Co-60 is not in the library
+    EXPECT_EQ(zonePeak(1)->LinesCount(), 0);
+
+    s->UpdateYeldsInMarkUp(s->CurrentLibrary());
+    for (const TPeak* p : {s->GetPeak(0), zonePeak(0)}) {
+        EXPECT_EQ(p->GetNuclideLine(0).NuclideLine->Yeld, 0.851);
+        EXPECT_EQ(p->GetNuclideLine(0).NuclideLine->dYeld, 0.002);
+    }
+
+    s->ClearNucInfoFromMarkUp();
+    EXPECT_EQ(s->GetPeak(0)->LinesCount(), 0);
+    EXPECT_EQ(zonePeak(0)->LinesCount(), 0);
+}
+
+TEST(SpectrumMarkUp, ZonesFollowThePeakPattern)
+{
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 20));
+    s->AddZone(s->CreateZone(280, 320), false);
+    s->SetActivityCalcType(acAfterFit);
+    TPeakPattern pattern(ctPPD);
+    pattern.AddGaussSection(300, 6);
+    s->SetPeakPattern(&pattern);
+    ASSERT_NE(s->PeakPattern(), nullptr);
+    EXPECT_NE(s->PeakPattern(), &pattern); // a copy
+    EXPECT_EQ(s->Zones().GetZone(0)->Pattern(), s->PeakPattern());
+    EXPECT_EQ(s->ActivityChanges(), TActivitySpectrumChanges{ascPattern});
+
+    s->SetPeakPattern(nullptr);
+    EXPECT_EQ(s->PeakPattern(), nullptr);
+    EXPECT_EQ(s->Zones().GetZone(0)->Pattern(), nullptr);
+}
