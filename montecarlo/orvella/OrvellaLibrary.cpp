@@ -1,6 +1,7 @@
 #include "OrvellaLibrary.h"
 
 #include "Random.h"
+#include "UsableCores.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,18 +31,13 @@ std::optional<long long> EnvironmentNumber(const char* name, long long low, long
     return value;
 }
 
-int CoreCount()
-{
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
 LibraryOptions OptionsFromEnvironment()
 {
     LibraryOptions options;
     if (const auto threads = EnvironmentNumber("ORVELLA_THREADS", 1, 4096))
-        options.Threads = static_cast<int>(std::min<long long>(*threads, CoreCount()));
+        options.Threads = static_cast<int>(std::min<long long>(*threads, transport::UsableCores()));
     if (const auto seed = EnvironmentNumber("ORVELLA_SEED", 1, static_cast<long long>(GeneratorPeriod)))
         options.Seed = static_cast<double>(*seed);
     return options;
@@ -156,7 +152,7 @@ void OrvellaLibrary::Build(const std::vector<ObjectCellData>& cells)
 
 void OrvellaLibrary::StartStreams()
 {
-    const int threads = FOptions.Threads > 0 ? FOptions.Threads : CoreCount();
+    const int threads = FOptions.Threads > 0 ? FOptions.Threads : transport::UsableCores();
     // Stream t starts t equal shares of the generator's period after stream 0, so that no two threads
     // draw the same numbers; stream 0 is the single-thread sequence.
     const transport::ggubfs first(FOptions.Seed);

@@ -4,6 +4,7 @@
 #include "ResponseTransport.h"
 
 #include "PhotonLibrary.h"
+#include "UsableCores.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,7 +44,7 @@ int ThreadsFromEnvironment(int setting)
 {
     if (setting > 0)
         return setting;
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = transport::UsableCores();
     if (const auto cap = EnvironmentNumber("RESPONSE_THREADS", 1, 4096))
         threads = static_cast<int>(std::min<long long>(threads, *cap));
     return threads;

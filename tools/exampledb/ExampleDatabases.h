@@ -4,7 +4,7 @@
 //
 // - Detectors: 1 the default coaxial HPGe detector of the detector editor, 2 a 63 x 63 mm NaI(Tl)
 //   scintillator, each with its five layers, their compositions and components.
-// - Collimators: 1 the default lead collimator of type 1, 2 no collimator.
+// - Collimators: 1 a lead collimator of type 1 whose opening frames the cap, 2 no collimator.
 // - Analyzers: 1 an analyzer of 8192 channels of 0.5 keV.
 // - Objects: 1 a point source in a small air cylinder, 2 a 200 ml water cylinder in a thin
 //   polyethylene beaker; both built as the template editor builds them, with a source of Cs-137,

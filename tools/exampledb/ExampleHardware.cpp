@@ -1,6 +1,6 @@
 // Detectors, collimators and the analyzer of the example: the defaults of the detector editor's
-// "new detector", "new collimator" and "new analyzer", each layer a single library material of
-// relative weight 1, stored as the editor stores a record.
+// "new detector", "new collimator" (with a wider opening, below) and "new analyzer", each layer a
+// single library material of relative weight 1, stored as the editor stores a record.
 
 #include "ExampleDatabases.h"
 #include "ExampleRows.h"
@@ -134,10 +134,14 @@ void FillCollimators(TDbConnection& db, const TExampleMaterials& materials)
            {{coll, LeadCollimator},
             {QStringLiteral("Name"), QStringLiteral("Lead collimator type 1")},
             {QStringLiteral("Type"), QStringLiteral("Type1")}});
+    // The opening is as wide as the editor allows in front of the 9 cm cap (the cap less 0.1 cm): the
+    // front plate frames the cap, so a source on the axis sees the whole crystal and the lead only
+    // screens what comes from the side. A narrower opening would shadow most of the crystal's front
+    // face from the example's point source (a 2 cm opening leaves about 8 % of it open).
     Insert(db, QStringLiteral("Dimensions"),
            dimensions(coll, LeadCollimator,
                       {{"T1_CollSideThickness", 2.0},
-                       {"T1_CollHoleDiameter", 2.0},
+                       {"T1_CollHoleDiameter", 8.9},
                        {"T1_CollFrontThickness", 2.0},
                        {"T1_CollHeight", 12.0}}));
     writeLayer(db, coll, LeadCollimator, {"Collimator", 0, "Свинец", 10132120, std::nullopt}, materials);

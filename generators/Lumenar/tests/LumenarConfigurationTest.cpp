@@ -92,7 +92,7 @@ TEST(LumenarConfiguration, PointSourceBehindALeadCollimator)
     EXPECT_DOUBLE_EQ(g.DS_CrystalDiameter, 0.0);
     EXPECT_EQ(g.CollimatorType, CollimatorCylindrical);
     EXPECT_DOUBLE_EQ(g.T1_CollHeight, 12.0);
-    EXPECT_DOUBLE_EQ(g.T1_CollHoleDiameter, 2.0);
+    EXPECT_DOUBLE_EQ(g.T1_CollHoleDiameter, 8.9);
     EXPECT_DOUBLE_EQ(g.Z, 25.0 + 5.3 / 2 + 0.35 + 0.15);
 
     // Germanium crystal, aluminium cladding, mounting and cap, air inside the cap, lead collimator.
