@@ -554,6 +554,22 @@ public:
     void SubtractSpectrum(TSpectrum& SubSpectrum, bool SuppressNegative);
     // Channel by channel, without scaling or re-binning.
     void SubtractSpectrum2(const TSpectrum& SubSpectrum, bool SuppressNegative);
+    // Subtracts the background spectrum's peaks, each modelled with this spectrum's peak shape at
+    // its energy and scaled by the live-time ratio, into the subtracted values over ChBegin..ChEnd.
+    // Nothing without a background spectrum; ESpectrumDomainError (nothing changed) for a background
+    // live time or a peak width that is not positive.
+    void SubBackgrPeaksModel();
+
+    // ---- spectrum synthesis (LSpectrumSynthesis.cpp)
+    // Replaces the counts by the spectrum of a line at Ex keV interpolated between this spectrum (a
+    // line at E1) and SubSpectrum (a line at E2): the continuum region by region (below half the
+    // backscatter energy, backscatter, Compton continuum), the peak by SubSpectrum's peak pattern.
+    // Query is asked for E1, E2 and Ex (starting at 530, 700 and 661.66 keV); a query that cancels,
+    // or none, leaves everything as it was and gives false. Refused with ESpectrumDomainError
+    // before anything changes: E1 = E2, an energy that is not finite, a spectrum without energy and
+    // width calibrations, a width that is not positive at a line; EPatternError when SubSpectrum has
+    // no peak pattern. BackgrSubType stays.
+    bool CreateSpectrum(const TSpectrum& SubSpectrum, const TSynthesisQuery& Query);
 
     // ---- streams (LSpectrumStreams.cpp)
     void SaveDataToStream(TStream& Stream) const;

@@ -5,6 +5,9 @@
 #include "LSpectrum.h"
 
 #include "LEfficiency.h"
+#include "LSpectrumUtils.h"
+
+#include "Rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +95,53 @@ void TSpectrum::SubtractBackground(TBackgroundSubtractType BSType)
     }
 }
 
+void TSpectrum::SubBackgrPeaksModel()
+{
+    if (!FBgSpectrum)
+        return;
+    const double t = LiveTimeRatio(*this, *FBgSpectrum);
+    // Every background peak on this spectrum's scale, checked before anything changes: the peak
+    // model divides by the width.
+    struct TModelPeak
+    {
+        TLineType LineType;
+        double Energy;   // keV
+        double Position; // channel of this spectrum
+        double Fwhm;     // channels
+        double Area;     // counts scaled to this spectrum's live time
+    };
+    std::vector<TModelPeak> peaks;
+    for (const auto& peak : FBgSpectrum->Peaks()) {
+        const double fwhm = GetFWN(peak->Channel);
+        if (!(fwhm > 0))
+            throw ESpectrumDomainError(
+                QStringLiteral("The background peak at %1 keV has a width of %2 channels here: "
+                               "a positive width calibration is needed")
+                    .arg(peak->Energy)
+                    .arg(fwhm)
+                    .toStdString());
+        peaks.push_back({peak->LineType, peak->Energy, EnergyToChannel(FEnClbr.get(), peak->Energy), fwhm,
+                         peak->Area * t});
+    }
+    EnsureSubBuffers();
+    for (int i = 0; i < MaxChannels; ++i) {
+        (*FSubData)[i] = (*FData)[i];
+        (*FSubWeights)[i] = (*FWeights)[i];
+    }
+    const int lo = std::max(FChBegin - 1, 0), hi = std::min(FChEnd - 1, MaxChannels - 1);
+    for (int i = lo; i <= hi; ++i) {
+        double x = (*FData)[i];
+        for (const TModelPeak& p : peaks) {
+            double pattern = 0, step = 0;
+            x -= PeakStepAndPattern(*this, p.LineType, pattern, i, p.Position, p.Fwhm, p.Energy, step) *
+                 p.Area;
+        }
+        (*FSubData)[i] = RoundHalfEven(x);
+    }
+    FBackgrSubType = bstCounts;
+    ScanMaxMin();
+}
+
 void TSpectrum::ResetSubtraction()
 {
     const bool wasCounts = FBackgrSubType == bstCounts;
@@ -127,19 +177,24 @@ void TSpectrum::SubtractByEnergy(TSpectrum& Other, bool SuppressNegative, bool B
     int s = clBeg - 1;
     int e = Other.Size() - 1;
     for (int k = std::max(clBeg - 1, 0); k <= clEnd; ++k) {
-        const double p = std::round(EnergyToChannel(&Other.EnCLbr(), ChannelToEnergy(FEnClbr.get(), k)) * 100) / 100;
+        const double p =
+            std::round(EnergyToChannel(&Other.EnCLbr(), ChannelToEnergy(FEnClbr.get(), k)) * 100) / 100;
+        // The end position is kept as well: the last channel formed (e - 1) reaches up to it.
+        q[static_cast<std::size_t>(k)] = p;
         if (p < 1)
             ++s;
         else if (p > Other.Size()) {
             e = k;
             break;
-        } else
-            q[static_cast<std::size_t>(k)] = p;
+        }
     }
     // Only channels whose both edges were placed can be formed.
     s = std::max(s, 0);
     e = std::min(e, clEnd);
-    const auto other = [&](int i) { return static_cast<double>(Other.GetChannel(i)); };
+    // The other spectrum has no counts beyond its last channel.
+    const auto other = [&](int i) {
+        return i < Other.Size() ? static_cast<double>(Other.GetChannel(i)) : 0.0;
+    };
     for (int j = s; j <= e - 1; ++j) {
         const double a = q[static_cast<std::size_t>(j)], b = q[static_cast<std::size_t>(j) + 1];
         const int lo = static_cast<int>(std::trunc(a)), hi = static_cast<int>(std::trunc(b));

@@ -86,6 +86,64 @@ TEST(EfficiencyFunc, SelfAbsorptionThroughTheSpectrumEfficiency)
     EXPECT_NEAR(dEff, eff * 0.02 / 1.96, 1e-12);
 }
 
+// The self-absorption factor of a uniform slab of thickness T (cm) and linear attenuation k (1/cm)
+// seen face-on, from first principles: the mean transmission exp(-k z) over the depth z of the
+// emitting point, by Simpson's rule. Equals (1 - exp(-kT)) / (kT).
+namespace {
+double SlabSelfAbsorption(double k, double T)
+{
+    constexpr int n = 2000; // even
+    const double h = T / n;
+    double sum = 1 + std::exp(-k * T);
+    for (int i = 1; i < n; ++i)
+        sum += (i % 2 ? 4 : 2) * std::exp(-k * i * h);
+    return sum * h / 3 / T;
+}
+} // namespace
+
+// The efficiency of a sample against the calibration source of the same slab thickness scales with
+// the ratio of their slab factors, whatever carries the attenuation (coefficient or density): by
+// the ratio routine, and by a spectrum's efficiency whose entry gives the thickness in mm and whose
+// sample density is its mass over its volume.
+TEST(EfficiencyFunc, SlabSelfAbsorptionMatchesTheSlabIntegral)
+{
+    struct Case
+    {
+        double MuE, RoE, MuS, RoS, T; // cm2/g, g/cm3, cm
+    };
+    const Case cases[] = {
+        {0.2, 1, 0.1, 1, 1},         // the sample absorbs less: R = 1.0500
+        {0.08, 1.1, 0.12, 1.6, 2.5}, // the sample absorbs more
+        {0.15, 2.7, 0.15, 1.0, 0.5}, // equal coefficients, other densities
+        {0.5, 8, 0.05, 0.9, 3},      // a strongly absorbing source
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.MuE << " " << c.RoE << " " << c.MuS << " " << c.RoS << " " << c.T);
+        const double expected =
+            SlabSelfAbsorption(c.MuS * c.RoS, c.T) / SlabSelfAbsorption(c.MuE * c.RoE, c.T);
+        double R = 0, dR = 0;
+        SelfAbsorptionRatio(R, dR, c.MuE, c.MuS, 0, 0, c.RoE, c.RoS, c.T, 0);
+        EXPECT_NEAR(R, expected, 1e-9 * expected);
+
+        auto s = SpectrumWithEntry();
+        TEffEntry& e = *s->EffEntries().GetEffEntry(0);
+        e.SetThick(c.T * 10); // mm
+        e.SetDensity(c.RoE);
+        e.SetUseSection(true);
+        e.EffSectList() = Flat(c.MuE);
+        e.SpeSectList() = Flat(c.MuS);
+        s->SetMassValue(c.RoS * 40, 0, stSample);
+        s->SetVolumeValue(40, 0, stSample);
+        double eff = 0, dEff = 0;
+        ASSERT_EQ(CalcEfficiency(*s, 0, eff, dEff, 661.66), EffOk);
+        EXPECT_NEAR(eff, 0.04 * expected, 1e-9 * eff);
+    }
+    double R = 0, dR = 0;
+    SelfAbsorptionRatio(R, dR, 0.2, 0.1, 0, 0, 1, 1, 1, 0);
+    EXPECT_NEAR(R, 1.0500, 5e-5);
+}
+
 TEST(EfficiencyFunc, EdgeCorrectionAppliesOnTheRightSide)
 {
     struct Case
