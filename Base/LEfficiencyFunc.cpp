@@ -7,6 +7,7 @@
 #include "LEfficiency.h"
 #include "LMaterials.h"
 #include "LSpectrum.h"
+#include "LSpectrumUtils.h"
 
 #include "IniFile.h"
 #include "NumberFormat.h"
@@ -20,32 +21,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586477;
 constexpr double kOneOver196 = 0.510204081632653;
 constexpr double kFixedDMu = 2.5; // per cent, of the public layer routines
-
-// The absorption factor of a layer of thickness w (density Ro, mass attenuation coefficient MuM) seen
-// from a distance H; lengths in cm.
-double LayerAbsorptionFactor(double H, double w, double Ro, double MuM)
-{
-    const double mu = MuM * Ro;
-    const double t = mu * w;
-    if (H == 0)
-        return t >= 0.01 ? (1 - std::exp(-t)) / t : 1 - t / 2;
-    if (1 - std::exp(-t) < 0.001)
-        return H / (H + w);
-    double value = 1;
-    if (H < 1 && t < 0.01)
-        value = w / H >= 0.01 ? H / (H + w) + (std::log(w / H + 1) - w / (w + H)) * H * H * mu / w
-                              : 1 - w / H - t / 2;
-    if (H > 0.1 && w / H < 1) {
-        const double D = H * mu;
-        const double r = w / H;
-        const double D2 = D * D, D3 = D2 * D;
-        value = ((1 - 2 / D + 6 / D2 - 24 / D3) -
-                 std::exp(-t) * (1 - 2 / D - 2 * r + 6 / D2 + 6 * w / (H * H * mu) + 3 * r * r - 24 / D3 -
-                                 24 * w / (D2 * H) - 12 * w * w / (D * H * H) - 4 * r * r * r)) /
-                t;
-    }
-    return value;
-}
 
 // A correction factor with its absolute uncertainty.
 struct TFactor
@@ -159,7 +134,7 @@ double SlabFactorError(double Mu, double Ro, double w, double r, double dw)
 TFactor LayerFirstCorrection(const TLayer& layer, double E, double X, double dMu)
 {
     const double mu = layer.LinesList().InterpolateSection(E);
-    return {LayerAbsorptionFactor(X, layer.Width(), layer.Ro(), mu),
+    return {ExtendedSourceFactor(X, layer.Width(), layer.Ro(), mu),
             SlabFactorError(mu, layer.Ro(), layer.Width(), dMu / 100, layer.DWidth())};
 }
 

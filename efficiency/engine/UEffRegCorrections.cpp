@@ -5,7 +5,7 @@
 #include "UEffRegTypes.h"
 
 #include "CContainers.h"
-#include "EffCorrectionFunctions.h"
+#include "LEfficiencyFunc.h"
 #include "LFormatNIVO.h"
 #include "LMaterialsDataModule.h"
 #include "LTcFileHelper.h"
@@ -22,6 +22,9 @@
 namespace effreg {
 
 namespace {
+
+// Relative uncertainty of tabulated attenuation coefficients.
+constexpr double kAttenuationRelUncertainty = 0.025;
 
 // The edge of a section's material at its thickness (mm to cm).
 void SectionEdge(const TSection& Section, double& Energy, double& Coefficient)
@@ -91,9 +94,12 @@ void TEffEngine::RecalcToMaterial(const TMaterial& AMaterial, double ADensity, i
                 continue;
             const double muOld = s->CommonData.Material.GetSection(l->LibEnergy());
             const double muNew = AMaterial.GetSection(l->LibEnergy());
+            // Without attenuation data at the line's energy (or a density) the ratio is undefined.
+            if (!(muOld > 0) || !(muNew > 0) || !(ADensity > 0))
+                continue;
             double K = 1, dK = 0;
-            SelfAbsorptionRatio(K, dK, muOld, muNew, muOld * AttenuationRelUncertainty,
-                                muNew * AttenuationRelUncertainty, s->CommonData.Density, ADensity, t, dt);
+            SelfAbsorptionRatio(K, dK, muOld, muNew, muOld * kAttenuationRelUncertainty,
+                                muNew * kAttenuationRelUncertainty, s->CommonData.Density, ADensity, t, dt);
             const double E = l->EffReg();
             const double sigma = l->DEffReg() * E / 100.0;
             l->SetEffReg(E * K);
@@ -244,10 +250,10 @@ void TEffEngine::CorrectionContainer(const QString& ALang, bool ASkip)
             const double E = l->Energy;
             const double d = EffDistanceAt(s->CommonData, table, E);
             double K1 = 1, dK1 = 0;
-            LayersTransmissionCorrection(layers, s->CommonData.SourceInLayer, K1, dK1, s->CommonData.Height,
-                                         s->CommonData.Distance, d, E);
+            LayersTransmissionCorrection(layers, s->CommonData.SourceInLayer, K1, E, d,
+                                         s->CommonData.Distance, s->CommonData.Height, dK1);
             double K2 = 1, dK2 = 0;
-            FirstLayerCorrection(layers, s->CommonData.SourceInLayer, K2, dK2, s->CommonData.Distance, E);
+            FirstLayerCorrection(layers, s->CommonData.SourceInLayer, K2, dK2, E, s->CommonData.Distance);
             const double K = K1 * K2;
             if (K == 1)
                 continue;

@@ -1,7 +1,8 @@
 // Corrections of the sections: sample mass and volume, another material, the absorption edge and
 // the container walls (reversible, uncertainties restored exactly), and saving in the file's state.
 
-#include "EffCorrectionFunctions.h"
+#include "CContainers.h"
+#include "LEfficiencyFunc.h"
 #include "UEffRegTypes.h"
 
 #include "../../Base/tests/MaterialsTestDatabases.h"
@@ -217,7 +218,7 @@ TEST(EffRegCorrections, WallAndSelfAbsorptionFactors)
     EXPECT_EQ(K, 1);
     EXPECT_EQ(dK, 0);
     TLayersList none;
-    LayersTransmissionCorrection(none, false, K, dK, 1, 2, 3, 661);
+    LayersTransmissionCorrection(none, false, K, 661, 3, 2, 1, dK);
     EXPECT_EQ(K, 1);
     EXPECT_EQ(dK, 0);
 
@@ -228,9 +229,10 @@ TEST(EffRegCorrections, WallAndSelfAbsorptionFactors)
     layers.GetLayerByIdx(1)->LinesList().AddLine(0.1, 0.2, 0);
     layers.GetLayerByIdx(1)->LinesList().AddLine(1.0, 0.2, 0);
     // The source fills the first layer: only the second attenuates, the first self-absorbs.
-    LayersTransmissionCorrection(layers, true, K, dK, 0, 1, 1, 500);
+    LayersTransmissionCorrection(layers, true, K, 500, 1, 1, 0, dK);
     EXPECT_NEAR(K, std::exp(-0.2 * 1 * 0.1), 1e-12);
-    FirstLayerCorrection(layers, true, K, dK, 1, 500);
+    // Seen from right above the layer (distance 0) its factor is the plain slab factor.
+    FirstLayerCorrection(layers, true, K, dK, 500, 0);
     const double x = 0.5 * 2 * 0.4;
     EXPECT_NEAR(K, (1 - std::exp(-x)) / x, 1e-12);
     EXPECT_GT(dK, 0);
