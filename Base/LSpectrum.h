@@ -15,6 +15,9 @@
 //   LSpectrumStreams.cpp     counts, header and mark-up streams, default name
 //   LSpectrumWriters.cpp     native, WSP, BSI and GreenStar files
 //   LSpectrumResults.cpp     calibration-source templates and the results kept for the programs
+//   LSpectrumSearch.cpp      peak search (with the filter of LPeakFilter)
+//   LSpectrumDrivers.cpp     search-and-fit drivers, unreliable peaks, activities
+//   LSpectrumInsert.cpp      special, library and inserted peaks, inserted zones
 //   LSpectrumZones*.cpp      fit zones and their list
 //   LSpectrumNotify.cpp      change handlers, activity change notes, peak and zone editing,
 //                            the peak pattern and the calibration setters that refit the zones
@@ -633,6 +636,68 @@ public:
     double ComptonPeakEnergy() const { return FComptonPeakEnergy; }
     void SetComptonPeakEnergy(double Value) { FComptonPeakEnergy = Value; }
 
+    // ---- peak search (LSpectrumSearch.cpp)
+    // Searches channel indices ABeg..AEnd and appends the peaks found (AddPeak). The work buffers
+    // of the searched range are cleared first, so a repeated search finds what the first found.
+    void SearchPeaksInZone(double Sens, int ABeg, int AEnd);
+    // The search over ChBegin..ChEnd, the configured mark-up, then the peaks handlers.
+    void Search(double Sens);
+    // Gross and net area of a peak from its bounds (channel indices); nothing for bounds that do
+    // not span at least two channels of the counts buffer.
+    void RoughArea(TPeak& Peak) const;
+    // The search's work values at a channel index (0 before any search or outside the buffer):
+    // the correlation, its variance and the low-count significance.
+    double Convol(int Index) const;
+    double dConvol(int Index) const;
+    double ConvolEx(int Index) const;
+
+    // ---- search and fit drivers (LSpectrumDrivers.cpp)
+    // Search alone, or search and fit with the driver that FitType and SearchType select.
+    void Search(bool Fit, TFitType FitType, TPeakSearchType SearchType);
+    void SimpleSearchAndFit(double Sens);
+    void PrecisionSearchAndFit(double Sens);
+    void SimpleSearchAndFitAllZones(double Sens);
+    void PrecisionSearchAndFitAllZones(double Sens);
+    void FitAllZones(bool ReMarkup);
+    void FitAllZones_Empty(bool ReMarkup);
+    void FitSpectrum(TFitType FitType);
+    // The one-zone fit of the zone-fit engine.
+    void FitOneZone(TZone* OneZone);
+    // Deletes peaks whose area is not significant or that lie on or beyond the processing bounds
+    // (never Compton or backscatter peaks); with DeleteZones also their zone links and empty zones.
+    void DeleteUnreliablePeaks(bool DeleteZones);
+    // Activities of the nuclides of a library whose lines carry areas, for one efficiency.
+    // ESpectrumDomainError for a live time, efficiency or sum of yields that is not positive
+    // (the library is then unchanged).
+    void RecalcLibraryActivity(TLibrary& ALibrary, double Eff, double dEff);
+    // CalcLibrary from the zones' nuclide activities, the identified peaks and the spectrum's
+    // efficiency; ALib (may be nullptr) supplies half-lives.
+    void UpdateActivities(const TLibrary* ALib);
+
+    // ---- special, library and inserted peaks (LSpectrumInsert.cpp)
+    // Peak-inserting functions return the new peak's PeakId, -2 outside the processing range and
+    // -1 when the line is already present.
+    bool InsertAnniglPeak();
+    bool AddCompton();
+    bool AddBackScattering();
+    bool InsertComptonPeak(double E);
+    bool InsertBackScatteringPeak(double E, double Area);
+    bool ComptonSignificant(const TPeak& Peak, double& Sign) const;
+    bool BackScatteringSignificant(const TPeak& Peak, double& Sign, double& Area) const;
+    bool EscapeSingleSignificant(const TPeak& Peak, double& Sign) const;
+    int InsertPeak(double Channel, bool Merge, bool InNewZone, TLineType PeakLineType);
+    int InsertPeak(const TPeak& APeak, bool Merge, bool InNewZone);
+    int InsertPeakInList(double Channel);
+    int InsertPeaks(const TPeaksList& APeaks);
+    int InsertFromLibLine(const TNuclideLine& aNucLine, const QString& aNucName, bool Merge, bool CheckExistence,
+                          bool CheckZone);
+    void InsertLinesFromLibrary(const TLibrary& NucLibrary, bool CheckPosition, bool flMergeZones);
+    // Adds the zone, fitting it into the zones it overlaps (or freeing it when it only stretches them).
+    void InsertZone(std::unique_ptr<TZone> AZone);
+    void ChangeOrg();
+    void ChangePosOrg();
+    void AddUnidentLines();
+
 private:
     friend class TSpectrumParameters;
     friend class TCalcPluginParameters;
@@ -667,6 +732,17 @@ private:
     void SaveWSP(const QString& FileName) const;
     void SaveBSI(const QString& FileName) const;
     void SaveGreen(const QString& FileName) const;
+
+    // ---- peak search, drivers and inserted peaks
+    void EnsureSearchBuffers();
+    void ClearSearchBuffers(int ABeg, int AEnd);
+    void CorrelationPass(int& ABeg, int& AEnd);
+    bool NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const;
+    void ConfiguredMarkUp();
+    void InsertSpecialPeaks();
+    int PlacePeak(TPeak& Peak, bool Merge, bool Rough, bool InNewZone, bool Fit);
+    bool InsertSpecialPeak(double E, TLineType LineType, double WidthFactor, double Area);
+    double NoiseAround(double E, double Centre) const;
 
     std::unique_ptr<TDWordArray> FData;
     std::unique_ptr<TData> FWeights;
@@ -744,6 +820,10 @@ private:
     TModelDataList FModels;
     std::vector<double> FComptonPeak;
     double FComptonPeakEnergy = 0;
+    // Work buffers of the peak search (allocated by the first search).
+    std::unique_ptr<TData> FConvol;
+    std::unique_ptr<TData> FdConvol;
+    std::unique_ptr<TData> FConvolEx;
     bool FIterateCalculation = true;
     double FFullIntegral = 0;
     double FFullIntegralChannel = 0;

@@ -133,7 +133,7 @@ bool FindPeaksModelMinimum(const TSpectrum& Spectrum, int a, int b, int& Pos)
     return true;
 }
 
-int InsertPeaksFromDeviations(TSpectrum& Spectrum, const std::function<int(double Channel)>& Insert)
+int InsertPeaksFromDeviations(TSpectrum& Spectrum)
 {
     const double T = 5 * Spectrum.Config().SearchSens();
     int inserted = 0;
@@ -155,7 +155,7 @@ int InsertPeaksFromDeviations(TSpectrum& Spectrum, const std::function<int(doubl
                 // The previous window was a local maximum above the threshold: a peak at its centroid.
                 const double c = prevM / prevS;
                 if (i - 1 < c && c < i - 1 + n && c > 0 && c < length - 1) {
-                    if (Insert(zone.ChBegin() + c + 1) >= 0)
+                    if (Spectrum.InsertPeakInList(zone.ChBegin() + c + 1) >= 0)
                         ++inserted;
                     i = std::max(i + 1, Round(c + n / 2.0));
                     prevS = 0;

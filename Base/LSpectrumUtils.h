@@ -7,12 +7,10 @@
 // Energies keV (511 keV is the electron rest energy); channels are absolute spectrum channels.
 // FWN(x) is the spectrum's FWHM in channels at channel x.
 //
-// The zone corrections fit a zone as the spectrum's one-zone fit does: with the zone-fit engine
-// (FitSingleZoneUf).
+// The zone corrections fit a zone with the spectrum's one-zone fit (TSpectrum::FitOneZone).
 
 #include "LCommon.h"
 
-#include <functional>
 #include <span>
 
 class TClEnergy;
@@ -40,10 +38,9 @@ bool FindValleyChannel(const TSpectrum& Spectrum, int ABeg, int AEnd, int& Ch);
 // overlap a .. b (the last of equal values); false with Pos = a when no such peak exists.
 bool FindPeaksModelMinimum(const TSpectrum& Spectrum, int a, int b, int& Pos);
 
-// Inserts a peak where the residuals of a fitted zone show an unmodelled peak. Insert puts a peak
-// at a channel into the spectrum's list and returns its index (negative when it refused); the
-// result is the number inserted.
-int InsertPeaksFromDeviations(TSpectrum& Spectrum, const std::function<int(double Channel)>& Insert);
+// Inserts a peak (TSpectrum::InsertPeakInList) where the residuals of a fitted zone show an
+// unmodelled peak; the result is the number inserted (a refused insertion is not counted).
+int InsertPeaksFromDeviations(TSpectrum& Spectrum);
 // Merges or removes peaks closer than their position uncertainties and widths allow; the final
 // number of peaks.
 int MergeClosePeaks(TSpectrum& Spectrum);
@@ -63,9 +60,9 @@ void SelectZonesBackFactor(TSpectrum& Spectrum);
 void JoinCloseZones(TSpectrum& Spectrum);
 bool CanMergeZones(TSpectrum& Spectrum, int i, int j, int& BackFactor);
 bool MergeNeighbourZones(TSpectrum& Spectrum);
-// Significant tells whether the Compton edge of peak PeakIdx is significant and how much (s).
-void SplitZonesAtComptonEdges(TSpectrum& Spectrum,
-                              const std::function<bool(int PeakIdx, double& Significance)>& Significant);
+// Splits zones below the Compton edge of every peak whose edge is significant
+// (TSpectrum::ComptonSignificant).
+void SplitZonesAtComptonEdges(TSpectrum& Spectrum);
 bool SplitZonesAtSourcePeaks(TSpectrum& Spectrum);
 bool FixShortZone(TSpectrum& Spectrum, int Index);
 bool FixShortZones(TSpectrum& Spectrum);

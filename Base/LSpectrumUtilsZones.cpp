@@ -3,7 +3,6 @@
 // source peaks, and short zones.
 
 #include "LSpectrumUtils.h"
-#include "LSpectrumFit.h"
 
 #include "LSpectrum.h"
 
@@ -15,12 +14,6 @@ namespace {
 int Round(double x)
 {
     return static_cast<int>(std::nearbyint(x));
-}
-
-// The spectrum's one-zone fit: the zone-fit engine.
-void FitOneZone(TSpectrum& Spectrum, TZone& Zone)
-{
-    FitSingleZoneUf(&Spectrum, &Zone);
 }
 
 // A zone fits its data acceptably when its reduced chi-square stays below this.
@@ -37,14 +30,14 @@ void SelectZonesBackFactor(TSpectrum& Spectrum)
     for (int i = 0; i < zones.ZonesCount(); ++i) {
         TZone& zone = *zones.GetZone(i);
         zone.SetBackFactor(1);
-        FitOneZone(Spectrum, zone);
+        Spectrum.FitOneZone(&zone);
         if (zone.ChiSquare() > ChiLimit(zone))
             continue;
         double best = zone.ErrorArea();
         int degree = 1;
         for (int trial = 2; trial <= 3; ++trial) {
             zone.SetBackFactor(trial);
-            FitOneZone(Spectrum, zone);
+            Spectrum.FitOneZone(&zone);
             if (zone.ErrorArea() < best) {
                 best = zone.ErrorArea();
                 degree = trial;
@@ -115,7 +108,7 @@ bool CanMergeZones(TSpectrum& Spectrum, int i, int j, int& BackFactor)
             }
     BackFactor = std::max(a->BackFactor(), b->BackFactor());
     trial->SetBackFactor(BackFactor);
-    FitOneZone(Spectrum, *trial);
+    Spectrum.FitOneZone(trial.get());
     const double chiMean =
         (a->ChiSquare() * a->Length() + b->ChiSquare() * b->Length()) / (a->Length() + b->Length());
     const double threshold =
@@ -146,7 +139,7 @@ bool MergeNeighbourZones(TSpectrum& Spectrum)
             const bool first = a - 1 == 0;
             const bool last = a - 1 == zones.ZonesCount() - 1;
             zone.SetBackFactor(first ? std::min(b + 1, 5) : last ? b : std::min(b + 2, 5));
-            FitOneZone(Spectrum, zone);
+            Spectrum.FitOneZone(&zone);
             merged = true;
             a -= 2;
         }
@@ -156,14 +149,13 @@ bool MergeNeighbourZones(TSpectrum& Spectrum)
     return false;
 }
 
-void SplitZonesAtComptonEdges(TSpectrum& Spectrum,
-                              const std::function<bool(int PeakIdx, double& Significance)>& Significant)
+void SplitZonesAtComptonEdges(TSpectrum& Spectrum)
 {
     TZonesList& zones = Spectrum.Zones();
     const int peaks = Spectrum.PeakCount();
     for (int p = 0; p < peaks && p < Spectrum.PeakCount(); ++p) {
         double s = 0;
-        if (!Significant(p, s))
+        if (!Spectrum.ComptonSignificant(*Spectrum.GetPeak(p), s))
             continue;
         const double energy = Spectrum.GetPeak(p)->Energy;
         const double ec = ComptonEdgeEnergy(energy);

@@ -99,17 +99,15 @@ TEST(SpectrumUtils, PeaksFromResidualsKeepTheWindowMoment)
     auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 10));
     s->Config().SetSearchSens(1);
     LoadZoneWithDeviations(*s, 100, {0, 0, 9, 0, 0, 0, 6, -3, 0, 0, 0, 0, 0, 3, 0, -3});
-    std::vector<double> inserted;
-    const int n = InsertPeaksFromDeviations(*s, [&](double channel) {
-        inserted.push_back(channel);
-        return 0;
-    });
-    EXPECT_EQ(n, 1);
-    ASSERT_EQ(inserted.size(), 1u);
-    EXPECT_NEAR(inserted[0], 107, 1e-9);
+    EXPECT_EQ(InsertPeaksFromDeviations(*s), 1);
+    ASSERT_EQ(s->PeakCount(), 1);
+    EXPECT_NEAR(s->GetPeak(0)->Channel, 107, 1e-9);
 
-    // A refused insertion is not counted.
-    EXPECT_EQ(InsertPeaksFromDeviations(*s, [](double) { return -1; }), 0);
+    // A refused insertion (the channel lies beyond the processing range) is not counted.
+    s->Peaks().Clear();
+    s->SetChEnd(104);
+    EXPECT_EQ(InsertPeaksFromDeviations(*s), 0);
+    EXPECT_EQ(s->PeakCount(), 0);
 }
 
 TEST(SpectrumUtils, MergingAndDeletingPeaks)

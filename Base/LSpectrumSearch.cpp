@@ -1,0 +1,204 @@
+// Peak search: correlation of the counts with the Gaussian filter whose width follows the width
+// calibration, and the significance test of the correlation's local maxima.
+
+#include "LSpectrum.h"
+
+#include "LPeakFilter.h"
+
+#include "Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double BufferValue(const std::unique_ptr<TData>& Buffer, int Index)
+{
+    return Buffer && Index >= 0 && Index < MaxChannels ? (*Buffer)[static_cast<std::size_t>(Index)] : 0.0;
+}
+
+} // namespace
+
+double TSpectrum::Convol(int Index) const
+{
+    return BufferValue(FConvol, Index);
+}
+
+double TSpectrum::dConvol(int Index) const
+{
+    return BufferValue(FdConvol, Index);
+}
+
+double TSpectrum::ConvolEx(int Index) const
+{
+    return BufferValue(FConvolEx, Index);
+}
+
+void TSpectrum::EnsureSearchBuffers()
+{
+    for (std::unique_ptr<TData>* buffer : {&FConvol, &FdConvol, &FConvolEx})
+        if (!*buffer)
+            *buffer = std::make_unique<TData>();
+}
+
+void TSpectrum::ClearSearchBuffers(int ABeg, int AEnd)
+{
+    EnsureSearchBuffers();
+    const int lo = std::clamp(ABeg - 1, 0, MaxChannels - 1);
+    const int hi = std::clamp(AEnd + 1, 0, MaxChannels - 1);
+    for (int i = lo; i <= hi; ++i) {
+        (*FConvol)[i] = 0;
+        (*FdConvol)[i] = 0;
+        (*FConvolEx)[i] = 0;
+    }
+}
+
+void TSpectrum::CorrelationPass(int& ABeg, int& AEnd)
+{
+    TData& C = *FConvol;
+    TData& D = *FdConvol;
+    TData& E = *FConvolEx;
+    const bool subtracted = ChannelsSubtracted() && FSubData && FSubWeights;
+    TDoubleArray F;
+    const int last = AEnd;
+    for (int i = ABeg; i <= last; ++i) {
+        const double w = GetFWN(i);
+        const double sigma = w / 2.3 * 0.8;
+        int m = 0;
+        if (!FilterProc(sigma, F, m))
+            continue;
+        if (i - m < 0) {
+            ++ABeg;
+            continue;
+        }
+        if (i + m > AEnd || i + m >= MaxChannels) {
+            --AEnd;
+            break;
+        }
+        if (subtracted) {
+            for (int j = 0; j <= 2 * m; ++j) {
+                const int k = i - m + j;
+                const double f = F[static_cast<std::size_t>(j)];
+                C[i] += (*FSubData)[k] * f;
+                if ((*FSubWeights)[k] > 0)
+                    D[i] += f * f / (*FSubWeights)[k];
+            }
+            continue;
+        }
+        double S = 0;
+        for (int j = 0; j <= 2 * m; ++j) {
+            const double n = (*FData)[i - m + j];
+            const double f = F[static_cast<std::size_t>(j)];
+            C[i] += n * f;
+            D[i] += n * f * f;
+            S += n;
+        }
+        if (S / (2 * m + 1) < 3) {
+            const double B =
+                (2 * m + 1) * 0.25 * (double((*FData)[i - m]) + (*FData)[i - m + 1] + (*FData)[i + m - 1] + (*FData)[i + m]);
+            E[i] = (S - B) / std::sqrt(S + B + 0.01);
+        }
+    }
+}
+
+bool TSpectrum::NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const
+{
+    const TData& C = *FConvol;
+    const TData& D = *FdConvol;
+    const TData& E = *FConvolEx;
+    for (;;) {
+        ++p;
+        if (p + 1 >= MaxChannels)
+            return false;
+        if (p < 1 || !(C[p - 1] < C[p] && C[p] > C[p + 1] && D[p] > 0)) {
+            if (p >= AEnd)
+                return false;
+            continue;
+        }
+        double f = C[p] / std::sqrt(D[p]);
+        if (C[p - 1] > 0 && C[p + 1] > 0 && D[p - 1] > 0 && D[p + 1] > 0)
+            f = C[p - 1] / std::sqrt(D[p - 1]) + f + C[p + 1] / std::sqrt(D[p + 1]);
+        bool accepted = f > 2 * Sens;
+        if (!accepted && f > 1) {
+            const double limit = 4 * Sens / f;
+            accepted = E[p - 1] > limit || E[p] > limit || E[p + 1] > limit;
+        }
+        if (!accepted) {
+            if (p >= AEnd)
+                return false;
+            continue;
+        }
+        const double delta = 0.5 * (C[p + 1] - C[p - 1]) / (2 * C[p] - C[p - 1] - C[p + 1]) + 1;
+        Position = p + delta;
+        Amplitude = (C[p + 1] - C[p - 1]) * delta / 4 + 2.64 * C[p];
+        return true;
+    }
+}
+
+void TSpectrum::SearchPeaksInZone(double Sens, int ABeg, int AEnd)
+{
+    ABeg = std::max(ABeg, 0);
+    AEnd = std::min(AEnd, FSize - 1);
+    if (AEnd < ABeg)
+        return;
+    // A repeated search starts from clean buffers, so it finds what the first one found.
+    ClearSearchBuffers(ABeg, AEnd);
+    CorrelationPass(ABeg, AEnd);
+    const bool subtracted = ChannelsSubtracted() && FSubData;
+    const auto value = [&](int i) {
+        if (i < 0 || i >= MaxChannels)
+            return 0.0;
+        return subtracted ? (*FSubData)[i] : static_cast<double>((*FData)[i]);
+    };
+    int p = ABeg;
+    double x = 0, a = 0;
+    while (NextSearchMaximum(Sens, p, AEnd, x, a)) {
+        TPeak peak;
+        peak.Channel = x;
+        peak.Energy = ChannelToEnergy(FEnClbr.get(), x);
+        peak.FWHM = EnergyToFWHM(FFWClbr.get(), peak.Energy);
+        const double w = GetFWN(x);
+        peak.FWHMChannel = w;
+        peak.OrgChannel = peak.Channel;
+        peak.OrgEnergy = peak.Energy;
+        peak.OrgFWHMChannel = w;
+        peak.OrgFWHM = peak.FWHM;
+        peak.Area = std::sqrt(w) * a;
+        double S = 0;
+        for (int i = static_cast<int>(RoundHalfEven(x - 0.8 * w)); i <= static_cast<int>(RoundHalfEven(x + 0.8 * w)); ++i)
+            S += value(i);
+        peak.dArea = 1.96 * std::sqrt(S + std::fabs(S - peak.Area));
+        peak.LeftBound = std::max(
+            static_cast<int>(RoundHalfEven(x - std::max(3.0, w * FConfig->PeakLeftEdge()))), FChBegin);
+        peak.RightBound = std::min(
+            static_cast<int>(RoundHalfEven(x + std::max(3.0, w * FConfig->PeakRightEdge()))), FChEnd);
+        peak.PeakState = psValid;
+        std::uint32_t gross = 0;
+        for (int i = std::max(peak.LeftBound, 0); i <= std::min(peak.RightBound, MaxChannels - 1); ++i)
+            gross += (*FData)[i];
+        peak.GrossArea = gross;
+        peak.SetErrors();
+        AddPeak(peak);
+    }
+}
+
+void TSpectrum::Search(double Sens)
+{
+    SearchPeaksInZone(Sens, FChBegin, FChEnd);
+    ConfiguredMarkUp();
+    RunPeaksHandlers();
+}
+
+void TSpectrum::RoughArea(TPeak& Peak) const
+{
+    const int L = Peak.LeftBound, R = Peak.RightBound;
+    if (L < 0 || R <= 0 || R - L < 1 || R >= MaxChannels)
+        return;
+    std::uint32_t gross = 0;
+    for (int i = L; i <= R; ++i)
+        gross += (*FData)[i];
+    Peak.GrossArea = gross;
+    const double B = (double((*FData)[L]) + (*FData)[R]) / 2 * (R - L);
+    Peak.Area = gross - B;
+    Peak.dArea = std::max(std::sqrt(double(gross)) + std::sqrt(std::fabs(B)), 3.0);
+}
