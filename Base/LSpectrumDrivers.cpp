@@ -26,10 +26,7 @@ void TSpectrum::ConfiguredMarkUp()
     TMarkUpManager& manager = MarkUpManager();
     manager.SetCurrentMarkUp(FConfig->MarkupMethod());
     manager.MarkUp(*this, FConfig->MaxZoneLength());
-    FZones->SetZonesBackground();
-    FZones->SetMinimizeOptions(FConfig->Minimize());
-    FZones->CorrectMinimizeOptions();
-    FZones->UpdateZonesPeaks();
+    AfterMarkUp();
 }
 
 void TSpectrum::InsertSpecialPeaks()
@@ -97,10 +94,7 @@ void TSpectrum::FitAllZones(bool ReMarkup)
     if (ReMarkup) {
         manager.SetCurrentMarkUp(kAllSpectrum);
         manager.MarkUp(*this, FConfig->MaxZoneLength());
-        FZones->SetZonesBackground();
-        FZones->SetMinimizeOptions(FConfig->Minimize());
-        FZones->CorrectMinimizeOptions();
-        FZones->UpdateZonesPeaks();
+        AfterMarkUp();
     }
     FZones->FitZonesWithSew(false);
     manager.SetCurrentMarkUp(FConfig->MarkupMethod());
@@ -119,10 +113,7 @@ void TSpectrum::FitAllZones_Empty(bool ReMarkup)
             FZones->DeleteEmptyZones();
             JoinCloseZones(*this);
         }
-        FZones->SetZonesBackground();
-        FZones->SetMinimizeOptions(FConfig->Minimize());
-        FZones->CorrectMinimizeOptions();
-        FZones->UpdateZonesPeaks();
+        AfterMarkUp();
     }
     FZones->FitZonesWithSew(false);
     FZones->UpdateZonesPeaks();

@@ -3,6 +3,7 @@
 #include "LSpectrumFit.h"
 
 #include "LCalibrated.h"
+#include "LEfficiency.h"
 #include "LNuclideRatio.h"
 #include "LPattern.h"
 #include "LSpectrum.h"
@@ -99,9 +100,11 @@ TPeakDatum FillPeakDatum(const TSpectrum& Spectrum, const TPeak& Peak)
         if (!d.flSpecialLine) {
             d.lib_I = line.NuclideLine->LibYeld;
             d.lib_dI = line.NuclideLine->dLibYeld;
-            // The spectrum holds no efficiency entries: the fit uses the library yields.
-            d.I = d.lib_I;
-            d.dI = d.lib_dI;
+            // With efficiency entries the fit uses the line's own (registered) yield, else the
+            // library yield.
+            const bool withEfficiency = Spectrum.EffEntries().Count() > 0;
+            d.I = withEfficiency ? line.NuclideLine->Yeld : d.lib_I;
+            d.dI = withEfficiency ? line.NuclideLine->dYeld : d.lib_dI;
         }
     } else {
         d.NuclName = u"Unidentified";
@@ -202,7 +205,7 @@ void SpectrumToFitData(TSpectrum& Spectrum, const TZoneArray& Zones, TSpectrumFi
             Data.NucRatios.push_back(
                 {r->FirstNuclide.toStdU16String(), r->SecondNuclide.toStdU16String(), r->Ratio, r->dRatio});
 
-    Data.Options.NoEfficiency = true; // the spectrum holds no efficiency entries
+    Data.Options.NoEfficiency = Spectrum.EffEntries().Count() <= 0;
     Data.Options.PeakLeftEdge = config.PeakLeftEdge();
     Data.Options.PeakRightEdge = config.PeakRightEdge();
     Data.Options.IdWindow = config.IdWindow();

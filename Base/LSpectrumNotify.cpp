@@ -291,22 +291,7 @@ void TSpectrum::RecomputePeakWidths(TPeak& Peak) const
 
 void TSpectrum::RefitZones()
 {
-    if (FZones->ZonesCount() == 0)
-        return;
-    switch (FZones->FitType()) {
-    case ftSimple:
-        FZones->FitZones();
-        break;
-    case ftAllSpectrum:
-    case ftSew:
-        FZones->FitZonesWithSew(false);
-        break;
-    case ftSeparate:
-        FZones->FitZonesWithSew(true);
-        break;
-    case ftNone:
-        break;
-    }
+    FitSpectrum(FZones->FitType());
 }
 
 void TSpectrum::SetEnCLbr(const TClEnergy& Value)

@@ -1,5 +1,6 @@
 #include "LEfficiencyFunc.h"
 #include "LSpectrum.h"
+#include "LSpectrumFit.h"
 
 #include "SyntheticSpectrum.h"
 
@@ -243,5 +244,28 @@ TEST(SearchDrivers, LibraryActivityFromAreas)
             << c.LiveTime << " " << c.Eff << " " << c.Yield;
         EXPECT_EQ(refused->GetNuclideByIdx(0)->Activity, 0);
         EXPECT_EQ(refused->GetNuclideByIdx(0)->dArea, 20);
+    }
+}
+
+// The zone fit takes the spectrum's efficiency into account: with efficiency entries it fits the
+// lines' registered yields, without them the library yields.
+TEST(SearchDrivers, ZoneFitUsesTheSpectrumEfficiency)
+{
+    auto s = synthetic::MakeSpectrum();
+    TNuclideLine line(661.66, 0.01, 85.1, 0.2, 0, true, lnGamma);
+    line.Yeld = 5;
+    line.dYeld = 0.5;
+    ASSERT_GE(s->InsertFromLibLine(line, QStringLiteral("Cs137"), false, true, true), 0);
+    TZone* zone = s->Zones().ZoneByChannel(6617);
+    ASSERT_NE(zone, nullptr);
+    for (const bool withEntries : {true, false}) {
+        if (!withEntries)
+            s->SetEfficiency(nullptr);
+        TSpectrumFitData data;
+        SpectrumToFitData(*s, {zone}, data);
+        EXPECT_EQ(data.Options.NoEfficiency, !withEntries);
+        ASSERT_EQ(data.PeaksData.size(), 1u);
+        EXPECT_EQ(data.PeaksData[0].I, withEntries ? 5 : 85.1);
+        EXPECT_EQ(data.PeaksData[0].dI, withEntries ? 0.5 : 0.2);
     }
 }

@@ -210,3 +210,44 @@ TEST(InsertedPeaks, UnidentifiedNuclide)
     s->AddUnidentLines();
     EXPECT_EQ(s->CalcLibrary().GetNuclide(QStringLiteral("Unidentified")), nullptr);
 }
+
+// Library lines placed into an empty spectrum are marked up and fitted: each line's peak carries
+// its nuclide and an area that agrees with the truth; a found peak without nuclide at a line's
+// position gives way to the line.
+TEST(InsertedPeaks, LinesFromALibrary)
+{
+    auto s = synthetic::MakeSpectrum();
+    TLibrary lib;
+    for (const synthetic::TTrueLine& line : synthetic::Lines()) {
+        const QString name = QString::fromLatin1(line.Nuclide);
+        if (!lib.HasNuclide(name))
+            lib.AddNuclide(std::make_unique<TLibNuclide>(name, 0, 0));
+        lib.GetNuclide(name)->AddLine(std::make_unique<TNuclideLine>(line.Energy, 0.01, line.Yield, 0, 0, true, lnGamma));
+    }
+    s->InsertLinesFromLibrary(lib, true, false);
+    ASSERT_EQ(s->PeakCount(), static_cast<int>(synthetic::Lines().size()));
+    for (const synthetic::TTrueLine& line : synthetic::Lines()) {
+        const int i = s->Peaks().FindPeakByNuclideLine(QString::fromLatin1(line.Nuclide), line.Energy);
+        ASSERT_GE(i, 0) << line.Energy;
+        const TPeak& p = *s->GetPeak(i);
+        EXPECT_NE(p.ZoneIdx, -1) << line.Energy;
+        EXPECT_LT(std::fabs(p.Area - line.Area()), 3 * p.dArea)
+            << line.Energy << " keV: " << p.Area << " +- " << p.dArea << " truth " << line.Area();
+    }
+
+    // A second pass over a searched spectrum: the found Cs-137 peak is replaced by the line's.
+    auto t = synthetic::MakeSpectrum();
+    t->SearchPeaksInZone(t->Config().SearchSens(), 6500, 6700);
+    for (int i = t->PeakCount() - 1; i >= 0; --i)
+        if (std::fabs(t->GetPeak(i)->Channel - 6616.6) > 5)
+            t->Peaks().Delete(i);
+    ASSERT_EQ(t->PeakCount(), 1);
+    EXPECT_FALSE(t->GetPeak(0)->HasNuclide(QStringLiteral("Cs137")));
+    t->GetPeak(0)->dChannel = 1;
+    TLibrary cs;
+    cs.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Cs137"), 0, 0));
+    cs.GetNuclide(QStringLiteral("Cs137"))->AddLine(std::make_unique<TNuclideLine>(661.66, 0.01, 85.1, 0, 0, true, lnGamma));
+    t->InsertLinesFromLibrary(cs, true, false);
+    ASSERT_EQ(t->PeakCount(), 1);
+    EXPECT_TRUE(t->GetPeak(0)->HasNuclide(QStringLiteral("Cs137")));
+}
