@@ -3,34 +3,11 @@
 // The exit status tells a waiting caller how the run ended: 0 done (and saved in an automatic run),
 // 1 input missing, 3 terminated, 4 not saved, 5 an unexpected error.
 
-#include "AppPaths.h"
-#include "GeneratorApplication.h"
-#include "GeneratorKeys.h"
+#include "GeneratorMain.h"
 #include "KernmatProgram.h"
-#include "MessageBox.h"
 
 int main(int argc, char** argv)
 {
-    TGeneratorApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kernmat"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    TWidgetMessageHandler messages;
-    MessageBox::SetHandler(&messages);
-
-    TKernmatSession session(ProgramDir(), JoinCommandLine(QApplication::arguments()), BuildEdition());
-    QApplication::setApplicationDisplayName(session.Texts().ApplicationTitle);
-    TKernmatProgram program(session, SettingsFilePath(QStringLiteral("Kernmat.ini")));
-    QObject::connect(&program, &TKernmatProgram::Finished, &app, [](int status) { QApplication::exit(status); });
-    // An error no handler expected: a visible run shows it and goes on; a hidden one ends with a
-    // failure status.
-    app.SetReport([&session](const QString& text) {
-        session.Messages().Error(text);
-        if (session.Messages().Hidden())
-            QApplication::exit(static_cast<int>(TExitStatus::Unexpected));
-    });
-    if (!program.Start())
-        return session.ExitStatus();
-    const int status = QApplication::exec();
-    MessageBox::SetHandler(nullptr);
-    return status;
+    return RunGeneratorProgram<TKernmatSession, TKernmatProgram>(argc, argv, QStringLiteral("Kernmat"),
+                                                              TKernmatTexts::For(BuildEdition()).ApplicationTitle);
 }

@@ -4,35 +4,11 @@
 // run), 1 input missing, 2 library error, 3 terminated, 4 not saved,
 // 5 an unexpected error.
 
-#include "AppPaths.h"
-#include "GeneratorApplication.h"
-#include "GeneratorKeys.h"
+#include "GeneratorMain.h"
 #include "LumenarProgram.h"
-#include "MessageBox.h"
 
 int main(int argc, char** argv)
 {
-    TGeneratorApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumenar"));
-    QApplication::setApplicationDisplayName(TLumenarTexts::For(BuildEdition()).ApplicationTitle);
-    QApplication::setQuitOnLastWindowClosed(false);
-    TWidgetMessageHandler messages;
-    MessageBox::SetHandler(&messages);
-
-    TLumenarSession session(ProgramDir(), JoinCommandLine(QApplication::arguments()), BuildEdition());
-    TLumenarProgram program(session, SettingsFilePath(QStringLiteral("Lumenar.ini")));
-    QObject::connect(&program, &TLumenarProgram::Finished, &app,
-                     [](int status) { QApplication::exit(status); });
-    // An error no handler expected: a visible run shows it and goes on; a hidden one logs it and
-    // ends with a failure status.
-    app.SetReport([&session](const QString& text) {
-        session.Messages().Error(text);
-        if (session.Messages().Hidden())
-            QApplication::exit(static_cast<int>(TExitStatus::Unexpected));
-    });
-    if (!program.Start())
-        return session.ExitStatus();
-    const int status = QApplication::exec();
-    MessageBox::SetHandler(nullptr);
-    return status;
+    return RunGeneratorProgram<TLumenarSession, TLumenarProgram>(argc, argv, QStringLiteral("Lumenar"),
+                                                              TLumenarTexts::For(BuildEdition()).ApplicationTitle);
 }

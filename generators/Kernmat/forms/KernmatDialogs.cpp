@@ -4,15 +4,10 @@
 #include "GeneratorWidgets.h"
 #include "NumberFormat.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,121 +20,42 @@ QString General(double value)
 
 // ---- Warning and about -----------------------------------------------------------------------
 
-TKernmatWarningForm::TKernmatWarningForm(const TKernmatTexts& texts, QWidget* parent) : QDialog(parent)
+TKernmatWarningForm::TKernmatWarningForm(const TKernmatTexts& texts, QWidget* parent)
+    : TGeneratorWarningForm("Form7",
+                            {texts.WarningCaption, texts.ResultsWillBeLost, texts.ContinueQuestion, texts.No, texts.Yes},
+                            parent)
 {
-    MakeModalWindow(this, "Form7", texts.WarningCaption);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
-    layout->addWidget(new QLabel(texts.ContinueQuestion, this));
-    auto* buttons = new QHBoxLayout;
-    QPushButton* no = MakeButton(texts.No, "Button1", this);
-    QPushButton* yes = MakeButton(texts.Yes, "Button2", this);
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    layout->addLayout(buttons);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-    no->setFocus();
 }
 
-TKernmatAboutForm::TKernmatAboutForm(const TKernmatTexts& texts, QWidget* parent) : QDialog(parent)
+TKernmatAboutForm::TKernmatAboutForm(const TKernmatTexts& texts, QWidget* parent)
+    : TGeneratorAboutForm("Form9", texts.AboutCaption, texts.AboutTitle, texts.AboutVersion, texts.Ok, parent)
 {
-    MakeModalWindow(this, "Form9", texts.AboutCaption);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = MakeButton(texts.Ok, "Button1", this);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    ok->setFocus();
 }
 
 // ---- Choosers --------------------------------------------------------------------------------
 
-TKernmatChooser::TKernmatChooser(TKernmatSession& session, const char* name, const QString& caption,
-                                 const QStringList& headers, std::initializer_list<int> widths, QWidget* parent)
-    : QDialog(parent), FSession(session), FTexts(session.Texts())
-{
-    MakeModalWindow(this, name, caption);
-    auto* layout = new QVBoxLayout(this);
-    FGrid = MakeRecordGrid(this, headers, widths);
-    layout->addWidget(FGrid);
-    auto* buttons = new QHBoxLayout;
-    FLoad = MakeButton(FTexts.Load, "Button1", this);
-    FLoad->setEnabled(false);
-    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
-    buttons->addStretch();
-    buttons->addWidget(FLoad);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-
-    connect(FLoad, &QPushButton::clicked, this, &TKernmatChooser::Load);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { SelectRow(row + 1); });
-    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        SelectRow(row + 1);
-        Load();
-    });
-    FGrid->installEventFilter(this);
-}
-
-void TKernmatChooser::Refresh()
-{
-    FGrid->clearContents();
-    FKeys = Fill();
-    FGrid->setRowCount(RecordGridRows(FKeys.size()));
-    FGrid->setCurrentCell(0, 0);
-    SelectRow(1);
-}
-
-bool TKernmatChooser::Loadable(int row) const
-{
-    return row >= 1 && row <= static_cast<int>(FKeys.size());
-}
-
-void TKernmatChooser::SelectRow(int row)
-{
-    FSelected = row;
-    FLoad->setEnabled(Loadable(row));
-}
-
-void TKernmatChooser::Load()
-{
-    if (!Loadable(FSelected))
-        return;
-    if (LoadRecord(FKeys[static_cast<std::size_t>(FSelected - 1)]))
-        accept();
-}
-
-bool TKernmatChooser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == FGrid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Load();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 TAnalyzerChooser::TAnalyzerChooser(TKernmatSession& session, QWidget* parent)
-    : TKernmatChooser(session, "Form2", session.Texts().AnalyzersCaption,
-                      {session.Texts().NumberHeader, session.Texts().NameHeader, session.Texts().ChannelsHeader,
-                       session.Texts().KeVHeader, session.Texts().Fwhm122Header, session.Texts().Fwhm1332Header},
-                      {25, 220, 70, 70, 80, 80}, parent)
+    : TRecordGridWindow({.Name = "Form2",
+                         .Caption = session.Texts().AnalyzersCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().NameHeader,
+                                     session.Texts().ChannelsHeader, session.Texts().KeVHeader,
+                                     session.Texts().Fwhm122Header, session.Texts().Fwhm1332Header},
+                         .Widths = {25, 220, 70, 70, 80, 80},
+                         .Action = session.Texts().Load,
+                         .Close = session.Texts().Close},
+                        parent),
+      FSession(session)
 {
     resize(600, 420);
     Refresh();
 }
 
-std::vector<int> TAnalyzerChooser::Fill()
+int TAnalyzerChooser::Fill()
 {
-    std::vector<int> keys;
-    const auto rows = FSession.ListAnalyzers();
-    FGrid->setRowCount(RecordGridRows(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& a = rows[i];
+    FRows = FSession.ListAnalyzers();
+    FGrid->setRowCount(RecordGridRows(FRows.size()));
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const auto& a = FRows[i];
         const int row = static_cast<int>(i);
         SetGridCell(FGrid, row, 0, QString::number(i + 1));
         SetGridCell(FGrid, row, 1, a.Name);
@@ -147,89 +63,81 @@ std::vector<int> TAnalyzerChooser::Fill()
         SetGridCell(FGrid, row, 3, General(a.ChannelWidth * 1000));
         SetGridCell(FGrid, row, 4, General(a.Fwhm122 * 1000));
         SetGridCell(FGrid, row, 5, General(a.Fwhm1332 * 1000));
-        keys.push_back(a.Number);
     }
-    return keys;
+    return static_cast<int>(FRows.size());
 }
 
-bool TAnalyzerChooser::LoadRecord(int key)
+TRecordGridWindow::TOutcome TAnalyzerChooser::ActOn(int record)
 {
-    return FSession.ChooseAnalyzer(key);
+    return FSession.ChooseAnalyzer(FRows[static_cast<std::size_t>(record)].Number) ? TOutcome::Close
+                                                                                   : TOutcome::Stay;
 }
 
 TDetectorChooser::TDetectorChooser(TKernmatSession& session, QWidget* parent)
-    : TKernmatChooser(session, "Form4", session.Texts().DetectorsCaption,
-                      {session.Texts().NumberHeader, session.Texts().NameHeader, session.Texts().TypeHeader,
-                       session.Texts().ResponseHeader},
-                      {25, 260, 120, 80}, parent)
+    : TRecordGridWindow({.Name = "Form4",
+                         .Caption = session.Texts().DetectorsCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().NameHeader,
+                                     session.Texts().TypeHeader, session.Texts().ResponseHeader},
+                         .Widths = {25, 260, 120, 80},
+                         .Action = session.Texts().Load,
+                         .Close = session.Texts().Close},
+                        parent),
+      FSession(session)
 {
     resize(540, 420);
     Refresh();
 }
 
-std::vector<int> TDetectorChooser::Fill()
+int TDetectorChooser::Fill()
 {
-    std::vector<int> keys;
-    FResponse.clear();
-    const auto rows = FSession.ListDetectors();
-    FGrid->setRowCount(RecordGridRows(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& d = rows[i];
+    const TKernmatTexts& texts = FSession.Texts();
+    FRows = FSession.ListDetectors();
+    FGrid->setRowCount(RecordGridRows(FRows.size()));
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const auto& d = FRows[i];
         const int row = static_cast<int>(i);
         SetGridCell(FGrid, row, 0, QString::number(i + 1));
         SetGridCell(FGrid, row, 1, d.Name);
         SetGridCell(FGrid, row, 2, d.Type);
-        SetGridCell(FGrid, row, 3, d.Response ? FTexts.HasResponse : FTexts.NoResponse);
-        keys.push_back(d.Number);
-        FResponse.push_back(d.Response);
+        SetGridCell(FGrid, row, 3, d.Response ? texts.HasResponse : texts.NoResponse);
     }
-    return keys;
+    return static_cast<int>(FRows.size());
 }
 
-bool TDetectorChooser::Loadable(int row) const
+bool TDetectorChooser::Actionable(int record) const
 {
-    // A detector without calculated response cannot be chosen.
-    return TKernmatChooser::Loadable(row) && FResponse[static_cast<std::size_t>(row - 1)];
+    return FRows[static_cast<std::size_t>(record)].Response;
 }
 
-bool TDetectorChooser::LoadRecord(int key)
+TRecordGridWindow::TOutcome TDetectorChooser::ActOn(int record)
 {
-    return FSession.ChooseDetector(key);
+    return FSession.ChooseDetector(FRows[static_cast<std::size_t>(record)].Number) ? TOutcome::Close
+                                                                                   : TOutcome::Stay;
 }
 
 // ---- Matrix browser --------------------------------------------------------------------------
 
 TMatrixBrowser::TMatrixBrowser(TKernmatSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session), FTexts(session.Texts())
+    : TRecordGridWindow({.Name = "Form6",
+                         .Caption = session.Texts().MatricesCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().DetectorHeader,
+                                     session.Texts().AnalyzerHeader, session.Texts().MatrixHeader,
+                                     session.Texts().SpectrumHeader},
+                         .Widths = {25, 200, 200, 100, 70},
+                         .Action = session.Texts().ClearRecord,
+                         .Close = session.Texts().Close,
+                         .EnterActs = false,
+                         .ActionFirst = false},
+                        parent),
+      FSession(session)
 {
-    MakeModalWindow(this, "Form6", FTexts.MatricesCaption);
-    auto* layout = new QVBoxLayout(this);
-    FGrid = MakeRecordGrid(
-        this, {FTexts.NumberHeader, FTexts.DetectorHeader, FTexts.AnalyzerHeader, FTexts.MatrixHeader, FTexts.SpectrumHeader},
-        {25, 200, 200, 100, 70});
-    layout->addWidget(FGrid);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* close = MakeButton(FTexts.Close, "Button1", this);
-    FClear = MakeButton(FTexts.ClearRecord, "Button2", this);
-    FClear->setEnabled(false);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    buttons->addWidget(FClear);
-    layout->addLayout(buttons);
     resize(640, 420);
-
-    connect(FClear, &QPushButton::clicked, this, &TMatrixBrowser::ClearRecord);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { SelectRow(row + 1); });
     Refresh();
-    FGrid->setCurrentCell(0, 0);
-    SelectRow(1);
 }
 
-void TMatrixBrowser::Refresh()
+int TMatrixBrowser::Fill()
 {
     FRows = FSession.ListMatrices();
-    FGrid->clearContents();
     FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
@@ -238,39 +146,30 @@ void TMatrixBrowser::Refresh()
         SetGridCell(FGrid, row, 1, r.Detector);
         SetGridCell(FGrid, row, 2, r.Analyzer);
         SetGridCell(FGrid, row, 3, r.Size);
-        SetGridCell(FGrid, row, 4, r.Spectrum ? FTexts.SpectrumStored : QString());
+        SetGridCell(FGrid, row, 4, r.Spectrum ? FSession.Texts().SpectrumStored : QString());
     }
+    return static_cast<int>(FRows.size());
 }
 
-void TMatrixBrowser::SelectRow(int row)
+bool TMatrixBrowser::Actionable(int record) const
 {
-    FSelected = row;
-    UpdateClear();
+    return !FRows[static_cast<std::size_t>(record)].Spectrum;
 }
 
-void TMatrixBrowser::UpdateClear()
+TRecordGridWindow::TOutcome TMatrixBrowser::ActOn(int record)
 {
-    const bool record = FSelected >= 1 && FSelected <= static_cast<int>(FRows.size());
-    FClear->setEnabled(record && !FRows[static_cast<std::size_t>(FSelected - 1)].Spectrum);
-}
-
-void TMatrixBrowser::ClearRecord()
-{
-    if (!FClear->isEnabled() || !FSession.Messages().Confirm(FTexts.DeleteQuestion))
-        return;
-    FSession.ClearMatrix(FRows[static_cast<std::size_t>(FSelected - 1)].Number);
-    Refresh();
-    UpdateClear();
+    if (!FSession.Messages().Confirm(FSession.Texts().DeleteQuestion))
+        return TOutcome::Stay;
+    FSession.ClearMatrix(FRows[static_cast<std::size_t>(record)].Number);
+    return TOutcome::Refill;
 }
 
 // ---- Progress --------------------------------------------------------------------------------
 
 TKernmatProgressForm::TKernmatProgressForm(TKernmatSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session)
+    : TGeneratorProgressForm("Form10", session.Texts().ProgressCaption, parent), FSession(session)
 {
     const TKernmatTexts& texts = session.Texts();
-    setObjectName(QStringLiteral("Form10"));
-    setWindowTitle(texts.ProgressCaption);
     auto* layout = new QGridLayout(this);
     FRows = new QLabel(this);
     FRows->setObjectName(QStringLiteral("LabelRows"));
@@ -301,20 +200,9 @@ TKernmatProgressForm::TKernmatProgressForm(TKernmatSession& session, QWidget* pa
             });
 }
 
-void TKernmatProgressForm::Finish()
+bool TKernmatProgressForm::CloseAllowed()
 {
-    FFinished = true;
-    close();
-}
-
-void TKernmatProgressForm::reject()
-{
-    close();
-}
-
-void TKernmatProgressForm::closeEvent(QCloseEvent* event)
-{
-    if (!FFinished && FSession.Calculating())
+    if (FSession.Calculating())
         FSession.RequestStop();
-    event->accept();
+    return true;
 }

@@ -2,20 +2,17 @@
 
 #include "GeneratorWidgets.h"
 #include "KernmatDialogs.h"
-#include "WindowPlacement.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 TKernmatMainForm::TKernmatMainForm(TKernmatSession& session, QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FSession(session), FTexts(session.Texts()), FPlacementFile(std::move(placementFile))
+    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
@@ -39,10 +36,7 @@ TKernmatMainForm::TKernmatMainForm(TKernmatSession& session, QString placementFi
             FProgress->hide();
         raise();
     });
-    connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int) {
-        FCloseAccepted = true;
-        close();
-    });
+    connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int) { CloseAccepted(); });
     UpdateState();
 }
 
@@ -105,13 +99,6 @@ void TKernmatMainForm::BuildForm()
     setFixedSize(520, 230);
 }
 
-void TKernmatMainForm::RestorePlacement()
-{
-    WWindowPlacement placement;
-    if (ReadPlacementFile(FPlacementFile, placement))
-        placement.ApplyTo(*this);
-}
-
 void TKernmatMainForm::UpdateState()
 {
     const TKernmatControls c = FSession.Controls();
@@ -148,34 +135,15 @@ void TKernmatMainForm::ClickSave()
         FSession.Save();
 }
 
-void TKernmatMainForm::ClickReset()
+void TKernmatMainForm::Reset()
 {
-    switch (FSession.QueryReset()) {
-    case TKernmatSession::TGuard::Proceed:
-        FSession.Reset();
-        FDetectorButton->setFocus();
-        break;
-    case TKernmatSession::TGuard::Ask:
-        OpenWarning(false);
-        break;
-    case TKernmatSession::TGuard::Refuse:
-        break;
-    }
+    FSession.Reset();
+    FDetectorButton->setFocus();
 }
 
-void TKernmatMainForm::OpenWarning(bool closing)
+QDialog* TKernmatMainForm::NewWarning()
 {
-    auto* warning = new TKernmatWarningForm(FTexts, this);
-    connect(warning, &QDialog::accepted, this, [this, closing] {
-        if (closing) {
-            FCloseAccepted = true;
-            close();
-        } else {
-            FSession.Reset();
-            FDetectorButton->setFocus();
-        }
-    });
-    warning->open();
+    return new TKernmatWarningForm(FTexts, this);
 }
 
 void TKernmatMainForm::OpenDetectorChooser()
@@ -201,32 +169,14 @@ void TKernmatMainForm::OpenAbout()
     (new TKernmatAboutForm(FTexts, this))->open();
 }
 
-void TKernmatMainForm::showEvent(QShowEvent* event)
+void TKernmatMainForm::FirstActivation()
 {
-    QMainWindow::showEvent(event);
-    if (FActivated)
-        return;
-    FActivated = true;
-    QTimer::singleShot(0, this, [this] { FSession.FirstActivation(); });
+    FSession.FirstActivation();
 }
 
-void TKernmatMainForm::closeEvent(QCloseEvent* event)
+void TKernmatMainForm::CloseSession()
 {
-    const TKernmatSession::TGuard guard =
-        FCloseAccepted && !FSession.Calculating() ? TKernmatSession::TGuard::Proceed : FSession.QueryClose();
-    if (guard == TKernmatSession::TGuard::Refuse) {
-        event->ignore();
-        return;
-    }
-    if (guard == TKernmatSession::TGuard::Ask) {
-        event->ignore();
-        OpenWarning(true);
-        return;
-    }
     FSession.Close();
-    WritePlacementFile(FPlacementFile, WWindowPlacement(*this));
     if (FProgress)
         FProgress->Finish();
-    event->accept();
-    emit Closed();
 }

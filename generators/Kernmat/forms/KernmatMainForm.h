@@ -3,9 +3,9 @@
 // Analyzer, Calculate, Save and Reset, the status bar and the menus. It shows what the session
 // reports and calls its operations; it holds no program state of its own.
 
+#include "GeneratorMainForm.h"
 #include "KernmatSession.h"
 
-#include <QMainWindow>
 #include <QPointer>
 
 class QAction;
@@ -13,40 +13,36 @@ class QLabel;
 class QPushButton;
 class TKernmatProgressForm;
 
-class TKernmatMainForm final : public QMainWindow
+class TKernmatMainForm final : public TGeneratorMainForm
 {
     Q_OBJECT
 public:
     TKernmatMainForm(TKernmatSession& session, QString placementFile, QWidget* parent = nullptr);
 
-    void RestorePlacement();
     TKernmatProgressForm* Progress() const { return FProgress; }
 
     void ClickCalculate();
     void ClickSave();
-    void ClickReset();
     void OpenDetectorChooser();
     void OpenAnalyzerChooser();
     void OpenBrowser();
     void OpenAbout();
 
-signals:
-    void Closed();
-
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    TGuard QueryReset() const override { return Guard(FSession.QueryReset()); }
+    TGuard QueryClose() const override { return Guard(FSession.QueryClose()); }
+    bool Idle() const override { return !FSession.Calculating(); }
+    void Reset() override;
+    QDialog* NewWarning() override;
+    void FirstActivation() override;
+    void CloseSession() override;
 
 private:
     void BuildForm();
     void UpdateState();
-    void OpenWarning(bool closing);
 
     TKernmatSession& FSession;
     const TKernmatTexts& FTexts;
-    QString FPlacementFile;
-    bool FActivated = false;
-    bool FCloseAccepted = false;
 
     QLabel* FDetector = nullptr;
     QLabel* FAnalyzer = nullptr;

@@ -7,6 +7,7 @@
 
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
+#include "OpenWindows.h"
 #include "ResponseTestSupport.h"
 
 #include <QApplication>
@@ -27,15 +28,6 @@ template <typename T>
 T* Find(QWidget* parent, const char* name)
 {
     return parent->findChild<T*>(QString::fromLatin1(name));
-}
-
-template <typename T>
-T* TopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
 }
 
 class KernmatForms : public ::testing::Test
@@ -66,23 +58,23 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
     EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Not calculated");
 
     form.OpenDetectorChooser();
-    auto* detectors = TopLevel<TDetectorChooser>();
+    auto* detectors = OpenWindow<TDetectorChooser>();
     ASSERT_NE(detectors, nullptr);
     EXPECT_EQ(detectors->Grid()->item(1, 3)->text(), "No");
     detectors->SelectRow(2);
-    EXPECT_FALSE(detectors->LoadButton()->isEnabled()) << "no response: cannot be chosen";
+    EXPECT_FALSE(detectors->ActionButton()->isEnabled()) << "no response: cannot be chosen";
     detectors->SelectRow(1);
-    ASSERT_TRUE(detectors->LoadButton()->isEnabled());
-    detectors->Load();
+    ASSERT_TRUE(detectors->ActionButton()->isEnabled());
+    detectors->Act();
     QApplication::processEvents();
 
     form.OpenAnalyzerChooser();
-    auto* analyzers = TopLevel<TAnalyzerChooser>();
+    auto* analyzers = OpenWindow<TAnalyzerChooser>();
     ASSERT_NE(analyzers, nullptr);
     EXPECT_EQ(analyzers->Grid()->item(0, 2)->text(), "8192");
     EXPECT_EQ(analyzers->Grid()->item(0, 3)->text(), "0.5");
     EXPECT_EQ(analyzers->Grid()->rowCount(), 19);
-    analyzers->Load();
+    analyzers->Act();
     QApplication::processEvents();
     EXPECT_EQ(Find<QLabel>(&form, "LabelAnalyzer")->text(), "Analyzer 8192 channels");
     ASSERT_TRUE(calculate->isEnabled());
@@ -106,13 +98,13 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
 
     form.ClickReset();
     form.OpenBrowser();
-    auto* browser = TopLevel<TMatrixBrowser>();
+    auto* browser = OpenWindow<TMatrixBrowser>();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->Grid()->item(0, 3)->text(), "400 x 400");
-    ASSERT_TRUE(browser->ClearButton()->isEnabled());
+    ASSERT_TRUE(browser->ActionButton()->isEnabled());
     recorder.Answer(mbYes);
-    browser->ClearRecord();
-    EXPECT_FALSE(browser->ClearButton()->isEnabled());
+    browser->Act();
+    EXPECT_FALSE(browser->ActionButton()->isEnabled());
     EXPECT_FALSE(QFile::exists(folder.File("DRMatrix/d1a1.mtx")));
     browser->close();
     form.close();
@@ -131,14 +123,14 @@ TEST_F(KernmatForms, ClosingWithAnUnsavedMatrixAsksFirst)
     form.show();
     form.ClickCalculate();
     form.close();
-    auto* warning = TopLevel<TKernmatWarningForm>();
+    auto* warning = OpenWindow<TKernmatWarningForm>();
     ASSERT_NE(warning, nullptr);
     EXPECT_FALSE(closed);
     warning->reject();
     QApplication::processEvents();
     EXPECT_TRUE(form.isVisible());
     form.close();
-    warning = TopLevel<TKernmatWarningForm>();
+    warning = OpenWindow<TKernmatWarningForm>();
     ASSERT_NE(warning, nullptr);
     warning->accept();
     QApplication::processEvents();

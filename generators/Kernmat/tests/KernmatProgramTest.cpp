@@ -7,7 +7,6 @@
 #include "ResponseTestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -25,22 +24,9 @@ public:
         ResponseLibrary::Store(db, Example::HpgeDetector, Grid(8, 0.02, 0.2, true), GaussianPoints(8));
     }
 
-    int Run(const QStringList& arguments)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(Path());
-        process.start(File("Kernmat"), arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        Errors = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
-    }
+    int Run(const QStringList& arguments) { return RunProgram(QStringLiteral("Kernmat"), arguments); }
 
     bool Ready = false;
-    QString Errors;
 };
 
 TEST(KernmatProgram, HiddenRunsEndWithAStatusTheCallerCanRead)

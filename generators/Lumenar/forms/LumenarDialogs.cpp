@@ -7,17 +7,15 @@
 #include "NumberFormat.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,63 +32,34 @@ QString General(double value)
 
 // ---- Warning ----------------------------------------------------------------------------------
 
-TWarningForm::TWarningForm(const TLumenarTexts& texts, QWidget* parent) : QDialog(parent)
+TWarningForm::TWarningForm(const TLumenarTexts& texts, QWidget* parent)
+    : TGeneratorWarningForm("Form6",
+                            {texts.WarningCaption, texts.ResultsWillBeLost, texts.ContinueQuestion, texts.No, texts.Yes},
+                            parent)
 {
-    MakeModalWindow(this, "Form6", texts.WarningCaption);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
-    layout->addWidget(new QLabel(texts.ContinueQuestion, this));
-    auto* buttons = new QHBoxLayout;
-    QPushButton* no = MakeButton(texts.No, "Button1", this);
-    QPushButton* yes = MakeButton(texts.Yes, "Button2", this);
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    layout->addLayout(buttons);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-    no->setFocus();
 }
 
 // ---- Configuration chooser -------------------------------------------------------------------
 
 TConfigChooser::TConfigChooser(TLumenarSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session), FTexts(session.Texts())
+    : TRecordGridWindow({.Name = "Form3",
+                         .Caption = session.Texts().ChooserCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().NameHeader,
+                                     session.Texts().DetectorHeader, session.Texts().CollimatorHeader,
+                                     session.Texts().ObjectHeader, session.Texts().SpectrumHeader},
+                         .Widths = {25, 212, 155, 152, 142, 85},
+                         .Action = session.Texts().Load,
+                         .Close = session.Texts().Close},
+                        parent),
+      FSession(session), FTexts(session.Texts())
 {
-    MakeModalWindow(this, "Form3", FTexts.ChooserCaption);
-    auto* layout = new QVBoxLayout(this);
-    FGrid = MakeRecordGrid(this,
-                           {FTexts.NumberHeader, FTexts.NameHeader, FTexts.DetectorHeader,
-                            FTexts.CollimatorHeader, FTexts.ObjectHeader, FTexts.SpectrumHeader},
-                           {25, 212, 155, 152, 142, 85});
-    layout->addWidget(FGrid);
-    auto* buttons = new QHBoxLayout;
-    FLoad = MakeButton(FTexts.Load, "Button1", this);
-    FLoad->setEnabled(false);
-    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
-    buttons->addStretch();
-    buttons->addWidget(FLoad);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
     resize(800, 440);
-
-    connect(FLoad, &QPushButton::clicked, this, &TConfigChooser::Load);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { SelectRow(row + 1); });
-    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        SelectRow(row + 1);
-        Load();
-    });
-    FGrid->installEventFilter(this);
     Refresh();
-    FGrid->setCurrentCell(0, 0);
-    SelectRow(1);
 }
 
-void TConfigChooser::Refresh()
+int TConfigChooser::Fill()
 {
     FRows = FSession.ListConfigurations();
-    FGrid->clearContents();
     FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
@@ -102,67 +71,35 @@ void TConfigChooser::Refresh()
         SetGridCell(FGrid, row, 4, r.Object);
         SetGridCell(FGrid, row, 5, r.Stored ? FTexts.Stored : FTexts.NotStored);
     }
+    return static_cast<int>(FRows.size());
 }
 
-void TConfigChooser::SelectRow(int row)
+TRecordGridWindow::TOutcome TConfigChooser::ActOn(int record)
 {
-    FSelected = row;
-    FLoad->setEnabled(row >= 1 && row <= static_cast<int>(FRows.size()));
-}
-
-void TConfigChooser::Load()
-{
-    if (FSelected < 1 || FSelected > static_cast<int>(FRows.size()))
-        return;
-    if (FSession.LoadConfiguration(FRows[static_cast<std::size_t>(FSelected - 1)].Id))
-        accept();
-}
-
-bool TConfigChooser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == FGrid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Load();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    return FSession.LoadConfiguration(FRows[static_cast<std::size_t>(record)].Id) ? TOutcome::Close : TOutcome::Stay;
 }
 
 // ---- Spectra browser -------------------------------------------------------------------------
 
 TSpectraBrowser::TSpectraBrowser(TLumenarSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session), FTexts(session.Texts())
+    : TRecordGridWindow({.Name = "Form2",
+                         .Caption = session.Texts().BrowserCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().ConfigurationHeader,
+                                     session.Texts().SpectrumColumnHeader},
+                         .Widths = {25, 382, 104},
+                         .Action = session.Texts().ClearRecord,
+                         .Close = session.Texts().Close,
+                         .EnterActs = false},
+                        parent),
+      FSession(session), FTexts(session.Texts())
 {
-    MakeModalWindow(this, "Form2", FTexts.BrowserCaption);
-    auto* layout = new QVBoxLayout(this);
-    FGrid = MakeRecordGrid(
-        this, {FTexts.NumberHeader, FTexts.ConfigurationHeader, FTexts.SpectrumColumnHeader}, {25, 382, 104});
-    layout->addWidget(FGrid);
-    auto* buttons = new QHBoxLayout;
-    FClear = MakeButton(FTexts.ClearRecord, "Button1", this);
-    FClear->setEnabled(false);
-    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
-    buttons->addStretch();
-    buttons->addWidget(FClear);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
     resize(560, 440);
-
-    connect(FClear, &QPushButton::clicked, this, &TSpectraBrowser::ClearRecord);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { SelectRow(row + 1); });
     Refresh();
-    FGrid->setCurrentCell(0, 0);
-    SelectRow(1);
 }
 
-void TSpectraBrowser::Refresh()
+int TSpectraBrowser::Fill()
 {
     FRows = FSession.ListPhysicalSpectra();
-    FGrid->clearContents();
     FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const int row = static_cast<int>(i);
@@ -170,28 +107,21 @@ void TSpectraBrowser::Refresh()
         SetGridCell(FGrid, row, 1, FRows[i].Configuration);
         SetGridCell(FGrid, row, 2, FRows[i].InstrumentSpectrum ? FTexts.InstrumentSpectrumStored : QString());
     }
+    return static_cast<int>(FRows.size());
 }
 
-void TSpectraBrowser::SelectRow(int row)
+bool TSpectraBrowser::Actionable(int record) const
 {
-    FSelected = row;
-    UpdateClear();
+    return !FRows[static_cast<std::size_t>(record)].InstrumentSpectrum;
 }
 
-void TSpectraBrowser::UpdateClear()
+TRecordGridWindow::TOutcome TSpectraBrowser::ActOn(int record)
 {
-    const bool stored = FSelected >= 1 && FSelected <= static_cast<int>(FRows.size());
-    FClear->setEnabled(stored && !FRows[static_cast<std::size_t>(FSelected - 1)].InstrumentSpectrum);
-}
-
-void TSpectraBrowser::ClearRecord()
-{
-    if (!FClear->isEnabled() || !FSession.Messages().Confirm(FTexts.DeleteQuestion))
-        return;
+    if (!FSession.Messages().Confirm(FTexts.DeleteQuestion))
+        return TOutcome::Stay;
     // The row is identified by its configuration, not by its place in the table.
-    FSession.DeletePhysicalSpectrum(FRows[static_cast<std::size_t>(FSelected - 1)].ConfigId);
-    Refresh();
-    UpdateClear();
+    FSession.DeletePhysicalSpectrum(FRows[static_cast<std::size_t>(record)].ConfigId);
+    return TOutcome::Refill;
 }
 
 // ---- Parameters --------------------------------------------------------------------------------
@@ -359,25 +289,17 @@ bool TParametersForm::eventFilter(QObject* watched, QEvent* event)
 
 // ---- About ---------------------------------------------------------------------------------
 
-TAboutForm::TAboutForm(const TLumenarTexts& texts, QWidget* parent) : QDialog(parent)
+TAboutForm::TAboutForm(const TLumenarTexts& texts, QWidget* parent)
+    : TGeneratorAboutForm("Form8", texts.AboutCaption, texts.AboutTitle, texts.AboutVersion, texts.AboutOk, parent)
 {
-    MakeModalWindow(this, "Form8", texts.AboutCaption);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = MakeButton(texts.AboutOk, "Button1", this);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    ok->setFocus();
 }
 
 // ---- Progress ------------------------------------------------------------------------------
 
-TProgressForm::TProgressForm(TLumenarSession& session, QWidget* parent) : QDialog(parent), FSession(session)
+TProgressForm::TProgressForm(TLumenarSession& session, QWidget* parent)
+    : TGeneratorProgressForm("Form9", session.Texts().ProgressCaption, parent), FSession(session)
 {
     const TLumenarTexts& texts = session.Texts();
-    setObjectName(QStringLiteral("Form9"));
-    setWindowTitle(texts.ProgressCaption);
     auto* layout = new QGridLayout(this);
     FTrials = new QLabel(QStringLiteral("0"), this);
     FTrials->setObjectName(QStringLiteral("LabelTrials"));
@@ -401,29 +323,14 @@ TProgressForm::TProgressForm(TLumenarSession& session, QWidget* parent) : QDialo
             });
 }
 
-void TProgressForm::Finish()
+bool TProgressForm::CloseAllowed()
 {
-    FFinished = true;
-    close();
-}
-
-void TProgressForm::reject()
-{
-    close();
-}
-
-void TProgressForm::closeEvent(QCloseEvent* event)
-{
-    if (FFinished || FSession.Idle()) {
-        event->accept();
-        return;
-    }
+    if (FSession.Idle())
+        return true;
     const TLumenarTexts& texts = FSession.Texts();
     const QString caption = MessageCaption(QStringLiteral("Lumenar"), TMessageKind::Attention, texts.Edition);
-    if (MessageBox::Question(caption, texts.TerminateQuestion, mbYesNo) == mbNo) {
-        event->ignore();
-        return;
-    }
+    if (MessageBox::Question(caption, texts.TerminateQuestion, mbYesNo) == mbNo)
+        return false;
     FSession.Terminate();
-    event->accept();
+    return true;
 }

@@ -4,72 +4,56 @@
 // and the progress window of hidden runs (Form9). Each modal one keeps the main form disabled while
 // it is open and is freed when it closes; Escape closes it.
 
+#include "GeneratorDialogs.h"
 #include "LumenarSession.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
-class QTableWidget;
 class QToolButton;
 
-class TWarningForm final : public QDialog
+class TWarningForm final : public TGeneratorWarningForm
 {
     Q_OBJECT
 public:
-    // Accepted by "Yes", rejected by "No" or Escape.
     TWarningForm(const TLumenarTexts& texts, QWidget* parent);
 };
 
-class TConfigChooser final : public QDialog
+// Loads the configuration of the chosen row.
+class TConfigChooser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
     TConfigChooser(TLumenarSession& session, QWidget* parent);
 
-    QTableWidget* Grid() const { return FGrid; }
-    QPushButton* LoadButton() const { return FLoad; }
-    // Selects grid row (1 = the first configuration).
-    void SelectRow(int row);
-    void Load();
-    void Refresh();
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    int Fill() override;
+    TOutcome ActOn(int record) override;
 
 private:
     TLumenarSession& FSession;
     const TLumenarTexts& FTexts;
     std::vector<TLumenarSession::TConfigRow> FRows;
-    int FSelected = 0;
-    QTableWidget* FGrid;
-    QPushButton* FLoad;
 };
 
-class TSpectraBrowser final : public QDialog
+// Clears the physical spectrum of the chosen row after asking; one an instrument spectrum was
+// derived from is kept.
+class TSpectraBrowser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
     TSpectraBrowser(TLumenarSession& session, QWidget* parent);
 
-    QTableWidget* Grid() const { return FGrid; }
-    QPushButton* ClearButton() const { return FClear; }
-    void SelectRow(int row);
-    void ClearRecord();
-    void Refresh();
+protected:
+    int Fill() override;
+    bool Actionable(int record) const override;
+    TOutcome ActOn(int record) override;
 
 private:
-    void UpdateClear();
-
     TLumenarSession& FSession;
     const TLumenarTexts& FTexts;
     std::vector<TLumenarSession::TSpectrumRow> FRows;
-    int FSelected = 0;
-    QTableWidget* FGrid;
-    QPushButton* FClear;
 };
 
 // Edits the photon minimum energy (whole keV, at least 1) and the exponential transform with its
@@ -112,7 +96,7 @@ private:
     QToolButton* FEnergyDown;
 };
 
-class TAboutForm final : public QDialog
+class TAboutForm final : public TGeneratorAboutForm
 {
     Q_OBJECT
 public:
@@ -121,7 +105,7 @@ public:
 
 // The progress window of a hidden run: histories done, elapsed time and a gauge. Closing it asks
 // whether to terminate the calculation.
-class TProgressForm final : public QDialog
+class TProgressForm final : public TGeneratorProgressForm
 {
     Q_OBJECT
 public:
@@ -130,16 +114,12 @@ public:
     QLabel* Trials() const { return FTrials; }
     QLabel* Time() const { return FTime; }
     QProgressBar* Gauge() const { return FGauge; }
-    // Closes the window without asking (the program ends).
-    void Finish();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    bool CloseAllowed() override;
 
 private:
     TLumenarSession& FSession;
-    bool FFinished = false;
     QLabel* FTrials;
     QLabel* FTime;
     QProgressBar* FGauge;

@@ -2,9 +2,7 @@
 
 #include "GeneratorWidgets.h"
 #include "LumenarDialogs.h"
-#include "WindowPlacement.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -36,8 +33,7 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
 } // namespace
 
 TLumenarMainForm::TLumenarMainForm(TLumenarSession& session, QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FSession(session), FTexts(session.Texts()),
-      FPlacementFile(std::move(placementFile))
+    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
@@ -236,13 +232,6 @@ TRunTexts TLumenarMainForm::RunTexts() const
     return t;
 }
 
-void TLumenarMainForm::RestorePlacement()
-{
-    WWindowPlacement placement;
-    if (ReadPlacementFile(FPlacementFile, placement))
-        placement.ApplyTo(*this);
-}
-
 void TLumenarMainForm::UpdateControls()
 {
     const TLumenarControls c = FSession.Controls();
@@ -369,32 +358,14 @@ void TLumenarMainForm::ClickSave()
         FSession.Save();
 }
 
-void TLumenarMainForm::ClickReset()
+void TLumenarMainForm::Reset()
 {
-    switch (FSession.QueryReset()) {
-    case TLumenarSession::TGuard::Proceed:
-        FSession.Reset();
-        break;
-    case TLumenarSession::TGuard::Ask:
-        OpenWarning(false);
-        break;
-    case TLumenarSession::TGuard::Refuse:
-        break;
-    }
+    FSession.Reset();
 }
 
-void TLumenarMainForm::OpenWarning(bool closing)
+QDialog* TLumenarMainForm::NewWarning()
 {
-    auto* warning = new TWarningForm(FTexts, this);
-    connect(warning, &QDialog::accepted, this, [this, closing] {
-        if (closing) {
-            FCloseAccepted = true;
-            close();
-        } else {
-            FSession.Reset();
-        }
-    });
-    warning->open();
+    return new TWarningForm(FTexts, this);
 }
 
 void TLumenarMainForm::OpenChooser()
@@ -423,31 +394,12 @@ void TLumenarMainForm::OpenAbout()
     about->open();
 }
 
-void TLumenarMainForm::showEvent(QShowEvent* event)
+void TLumenarMainForm::FirstActivation()
 {
-    QMainWindow::showEvent(event);
-    if (FActivated)
-        return;
-    FActivated = true;
-    // The first activation handles a keyed start once the window is up.
-    QTimer::singleShot(0, this, [this] { FSession.FirstActivation(RunTexts()); });
+    FSession.FirstActivation(RunTexts());
 }
 
-void TLumenarMainForm::closeEvent(QCloseEvent* event)
+void TLumenarMainForm::CloseSession()
 {
-    const TLumenarSession::TGuard guard =
-        FCloseAccepted && FSession.Idle() ? TLumenarSession::TGuard::Proceed : FSession.QueryClose();
-    if (guard == TLumenarSession::TGuard::Refuse) {
-        event->ignore();
-        return;
-    }
-    if (guard == TLumenarSession::TGuard::Ask) {
-        event->ignore();
-        OpenWarning(true);
-        return;
-    }
     FSession.Close();
-    WritePlacementFile(FPlacementFile, WWindowPlacement(*this));
-    event->accept();
-    emit Closed();
 }

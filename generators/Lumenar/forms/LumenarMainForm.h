@@ -4,9 +4,9 @@
 // (the uncollided line fluxes and the collided-photon spectrum). It shows what the session reports
 // and calls its operations; it holds no program state of its own.
 
+#include "GeneratorMainForm.h"
 #include "LumenarSession.h"
 
-#include <QMainWindow>
 
 class QAbstractSeries;
 class QAction;
@@ -20,7 +20,7 @@ class QScatterSeries;
 class QValueAxis;
 class TNumericEdit;
 
-class TLumenarMainForm final : public QMainWindow
+class TLumenarMainForm final : public TGeneratorMainForm
 {
     Q_OBJECT
 public:
@@ -28,26 +28,24 @@ public:
     TLumenarMainForm(TLumenarSession& session, QString placementFile, QWidget* parent = nullptr);
 
     TRunTexts RunTexts() const;
-    // Restores the window placement of the settings file (visible runs, before the first show).
-    void RestorePlacement();
 
     // Buttons and dialogs, for the program and its tests.
     void ClickCalculate();
     void ClickTerminate();
     void ClickSave();
-    void ClickReset();
     void OpenChooser();
     void OpenBrowser();
     void OpenParameters();
     void OpenAbout();
 
-signals:
-    // The form closed for good: the program ends.
-    void Closed();
-
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    TGuard QueryReset() const override { return Guard(FSession.QueryReset()); }
+    TGuard QueryClose() const override { return Guard(FSession.QueryClose()); }
+    bool Idle() const override { return FSession.Idle(); }
+    void Reset() override;
+    QDialog* NewWarning() override;
+    void FirstActivation() override;
+    void CloseSession() override;
 
 private:
     void BuildForm();
@@ -58,13 +56,9 @@ private:
     void InitFields();
     void ShowResult(const TPhysicalSpectrum& result);
     void StartCharts(double highestLineEnergy);
-    void OpenWarning(bool closing);
 
     TLumenarSession& FSession;
     const TLumenarTexts& FTexts;
-    QString FPlacementFile;
-    bool FActivated = false;
-    bool FCloseAccepted = false;
 
     QLabel* FConfigName = nullptr;
     QLabel* FDetector = nullptr;

@@ -3,14 +3,8 @@
 #include <QTimer>
 
 TLumenarProgram::TLumenarProgram(TLumenarSession& session, QString placementFile, QObject* parent)
-    : QObject(parent), FSession(session), FPlacementFile(std::move(placementFile))
+    : TGeneratorProgram(parent), FSession(session), FPlacementFile(std::move(placementFile))
 {
-}
-
-TLumenarProgram::~TLumenarProgram()
-{
-    delete FMainForm.data();
-    delete FProgress.data();
 }
 
 bool TLumenarProgram::Start()
@@ -18,24 +12,14 @@ bool TLumenarProgram::Start()
     if (!FSession.Create())
         return false;
     if (FSession.Visible()) {
-        FMainForm = new TLumenarMainForm(FSession, FPlacementFile);
-        connect(FMainForm, &TLumenarMainForm::Closed, this, [this] { emit Finished(FSession.ExitStatus()); });
-        FMainForm->RestorePlacement();
-        FMainForm->show();
+        ShowMainForm(new TLumenarMainForm(FSession, FPlacementFile), [this] { return FSession.ExitStatus(); });
         return true;
     }
-    FProgress = new TProgressForm(FSession);
+    SetProgress(new TProgressForm(FSession), FSession.ConfigurationLoaded(), true);
     connect(&FSession, &TLumenarSession::QuitRequested, this, [this](int status) {
         FSession.Close();
-        if (FProgress)
-            FProgress->Finish();
-        emit Finished(status);
+        Quit(status);
     });
-    if (FSession.ConfigurationLoaded()) {
-        FProgress->show();
-        FProgress->raise();
-        FProgress->activateWindow();
-    }
     QTimer::singleShot(0, &FSession, [this] { FSession.FirstActivation(FSession.Start().Texts); });
     return true;
 }

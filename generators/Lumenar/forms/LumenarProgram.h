@@ -3,32 +3,24 @@
 // (VI=0) only the progress window, shown when the configuration named by the keys was loaded.
 // Finished carries the exit status when the program is to end.
 
+#include "GeneratorProgram.h"
 #include "LumenarDialogs.h"
 #include "LumenarMainForm.h"
 
-#include <QObject>
-#include <QPointer>
-
-class TLumenarProgram final : public QObject
+class TLumenarProgram final : public TGeneratorProgram
 {
     Q_OBJECT
 public:
     TLumenarProgram(TLumenarSession& session, QString placementFile, QObject* parent = nullptr);
-    ~TLumenarProgram() override;
 
     // Creates the windows and schedules the first activation. False when the program must end at
     // once (a database could not be opened); the session holds the exit status.
     bool Start();
 
-    TLumenarMainForm* MainForm() const { return FMainForm; }
-    TProgressForm* Progress() const { return FProgress; }
-
-signals:
-    void Finished(int status);
+    TLumenarMainForm* MainForm() const { return static_cast<TLumenarMainForm*>(FMainForm.data()); }
+    TProgressForm* Progress() const { return static_cast<TProgressForm*>(FProgress.data()); }
 
 private:
     TLumenarSession& FSession;
     QString FPlacementFile;
-    QPointer<TLumenarMainForm> FMainForm;
-    QPointer<TProgressForm> FProgress;
 };

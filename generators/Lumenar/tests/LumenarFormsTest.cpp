@@ -9,6 +9,7 @@
 
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
+#include "OpenWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,15 +38,6 @@ template <typename T> T* Find(QWidget* parent, const char* name)
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
-}
-
-// The modal window of a given object name that is open now.
-template <typename T> T* OpenWindow(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return qobject_cast<T*>(w);
-    return nullptr;
 }
 
 class LumenarForms : public ::testing::Test
@@ -205,14 +197,14 @@ TEST_F(LumenarForms, ChooserListsConfigurationsAndLoadsTheChosenOne)
     EXPECT_EQ(chooser->Grid()->rowCount() + 1, 20);
     EXPECT_EQ(chooser->Grid()->item(1, 1)->text(), "Water cylinder 200 ml; on the detector; No collimator");
     EXPECT_EQ(chooser->Grid()->item(0, 5)->text(), "No");
-    EXPECT_TRUE(chooser->LoadButton()->isEnabled());
+    EXPECT_TRUE(chooser->ActionButton()->isEnabled());
     chooser->Grid()->setCurrentCell(4, 0);
-    EXPECT_FALSE(chooser->LoadButton()->isEnabled());
-    chooser->Load();
+    EXPECT_FALSE(chooser->ActionButton()->isEnabled());
+    chooser->Act();
     EXPECT_FALSE(session->ConfigurationLoaded());
 
     chooser->Grid()->setCurrentCell(1, 0);
-    QTest::mouseClick(chooser->LoadButton(), Qt::LeftButton);
+    QTest::mouseClick(chooser->ActionButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(OpenWindow<TConfigChooser>("Form3"), nullptr);
     EXPECT_EQ(session->Configuration()->ConfigId, Example::WaterConfig);
@@ -238,20 +230,20 @@ TEST_F(LumenarForms, BrowserDeletesTheChosenSpectrumByItsConfiguration)
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->Grid()->rowCount() + 1, 20);
     EXPECT_EQ(browser->Grid()->item(0, 2)->text(), "Yes");
-    EXPECT_FALSE(browser->ClearButton()->isEnabled()); // an instrument spectrum was derived from it
+    EXPECT_FALSE(browser->ActionButton()->isEnabled()); // an instrument spectrum was derived from it
     browser->Grid()->setCurrentCell(1, 0);
-    ASSERT_TRUE(browser->ClearButton()->isEnabled());
+    ASSERT_TRUE(browser->ActionButton()->isEnabled());
 
     recorder.Answer(mbNo);
-    browser->ClearRecord();
+    browser->Act();
     EXPECT_EQ(browser->Grid()->item(1, 0)->text(), "2");
     recorder.Answer(mbYes);
-    browser->ClearRecord();
+    browser->Act();
     EXPECT_EQ(recorder.Messages().back().Text, "Do you want to delete physical spectrum ?");
     EXPECT_EQ(recorder.Messages().back().Caption, "Lumenar: Confirm");
     // The last row went: the selection stays on a row beyond the table.
     EXPECT_EQ(browser->Grid()->item(1, 0), nullptr);
-    EXPECT_FALSE(browser->ClearButton()->isEnabled());
+    EXPECT_FALSE(browser->ActionButton()->isEnabled());
     TDbConnection orvellas = folder.Open(B::OrvellasDB);
     EXPECT_EQ(OrvellasTable::ConfigIds(orvellas), std::vector<int>{Example::PointConfig});
     browser->close();

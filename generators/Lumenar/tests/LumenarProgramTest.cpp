@@ -8,7 +8,6 @@
 #include "OrvellasTable.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -27,23 +26,9 @@ public:
                 QFile::link(bin + "/LIB", File("LIB"));
     }
 
-    // Runs the program with the arguments; the exit status, or -1 when it did not end normally.
-    int Run(const QStringList& arguments)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(Path());
-        process.start(File("Lumenar"), arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        Errors = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
-    }
+    int Run(const QStringList& arguments) { return RunProgram(QStringLiteral("Lumenar"), arguments); }
 
     bool Ready = false;
-    QString Errors;
 };
 
 TEST(LumenarProgram, HiddenRunsEndWithAStatusTheCallerCanRead)

@@ -4,17 +4,14 @@
 #include "GeneratorWidgets.h"
 #include "MessageBox.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,63 +28,35 @@ QString WholeKeV(double mev)
 
 // ---- Attention ------------------------------------------------------------------------------
 
-TAttentionForm::TAttentionForm(const TQuilletTexts& texts, QWidget* parent) : QDialog(parent)
+TAttentionForm::TAttentionForm(const TQuilletTexts& texts, QWidget* parent)
+    : TGeneratorWarningForm(
+          "Form6", {texts.AttentionCaption, texts.ResultsWillBeLost, texts.ContinueQuestion, texts.No, texts.Yes},
+          parent)
 {
-    MakeModalWindow(this, "Form6", texts.AttentionCaption);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(texts.ResultsWillBeLost, this));
-    layout->addWidget(new QLabel(texts.ContinueQuestion, this));
-    auto* buttons = new QHBoxLayout;
-    QPushButton* no = MakeButton(texts.No, "Button1", this);
-    QPushButton* yes = MakeButton(texts.Yes, "Button2", this);
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    layout->addLayout(buttons);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-    no->setFocus();
 }
 
 // ---- Detector chooser -------------------------------------------------------------------------
 
 TDetectorChooser::TDetectorChooser(TQuilletSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session), FTexts(session.Texts())
+    : TRecordGridWindow({.Name = "Form3",
+                         .Caption = session.Texts().ChooserCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().NameHeader,
+                                     session.Texts().TypeHeader, session.Texts().ResponseHeader,
+                                     session.Texts().ResMatrixHeader, session.Texts().SpectrumHeader},
+                         .Widths = {25, 208, 107, 106, 100, 96},
+                         .Action = session.Texts().Load,
+                         .Close = session.Texts().Cancel},
+                        parent),
+      FSession(session)
 {
-    MakeModalWindow(this, "Form3", FTexts.ChooserCaption);
-    auto* layout = new QVBoxLayout(this);
-    FGrid = MakeRecordGrid(this,
-                           {FTexts.NumberHeader, FTexts.NameHeader, FTexts.TypeHeader, FTexts.ResponseHeader,
-                            FTexts.ResMatrixHeader, FTexts.SpectrumHeader},
-                           {25, 208, 107, 106, 100, 96});
-    layout->addWidget(FGrid);
-    auto* buttons = new QHBoxLayout;
-    FLoad = MakeButton(FTexts.Load, "Button1", this);
-    FLoad->setEnabled(false);
-    QPushButton* cancel = MakeButton(FTexts.Cancel, "Button2", this);
-    buttons->addStretch();
-    buttons->addWidget(FLoad);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
     resize(690, 440);
-
-    connect(FLoad, &QPushButton::clicked, this, &TDetectorChooser::Load);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { SelectRow(row + 1); });
-    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        SelectRow(row + 1);
-        Load();
-    });
-    FGrid->installEventFilter(this);
     Refresh();
-    FGrid->setCurrentCell(0, 0);
-    SelectRow(1);
 }
 
-void TDetectorChooser::Refresh()
+int TDetectorChooser::Fill()
 {
+    const TQuilletTexts& texts = FSession.Texts();
     FRows = FSession.ListDetectors();
-    FGrid->clearContents();
     FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
@@ -95,74 +64,42 @@ void TDetectorChooser::Refresh()
         SetGridCell(FGrid, row, 0, QString::number(i + 1));
         SetGridCell(FGrid, row, 1, r.Name);
         SetGridCell(FGrid, row, 2, r.Type);
-        SetGridCell(FGrid, row, 3, r.Response ? FTexts.Stored : QString());
-        SetGridCell(FGrid, row, 4, r.Matrix ? FTexts.Stored : QString());
-        SetGridCell(FGrid, row, 5, r.Spectrum ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 3, r.Response ? texts.Stored : QString());
+        SetGridCell(FGrid, row, 4, r.Matrix ? texts.Stored : QString());
+        SetGridCell(FGrid, row, 5, r.Spectrum ? texts.Stored : QString());
     }
+    return static_cast<int>(FRows.size());
 }
 
-void TDetectorChooser::SelectRow(int row)
+TRecordGridWindow::TOutcome TDetectorChooser::ActOn(int record)
 {
-    FSelected = row;
-    FLoad->setEnabled(row >= 1 && row <= static_cast<int>(FRows.size()));
-}
-
-void TDetectorChooser::Load()
-{
-    if (FSelected < 1 || FSelected > static_cast<int>(FRows.size()))
-        return;
     // The row is identified by its detector number, not by its place in the table.
-    if (FSession.LoadDetector(FRows[static_cast<std::size_t>(FSelected - 1)].Number))
-        accept();
-}
-
-bool TDetectorChooser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == FGrid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Load();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    return FSession.LoadDetector(FRows[static_cast<std::size_t>(record)].Number) ? TOutcome::Close : TOutcome::Stay;
 }
 
 // ---- Response browser ---------------------------------------------------------------------------
 
 TResponseBrowser::TResponseBrowser(TQuilletSession& session, QWidget* parent)
-    : QDialog(parent), FSession(session), FTexts(session.Texts())
+    : TRecordGridWindow({.Name = "Form4",
+                         .Caption = session.Texts().BrowserCaption,
+                         .Headers = {session.Texts().NumberHeader, session.Texts().DetectorHeader,
+                                     session.Texts().PointsHeader, session.Texts().RangeHeader,
+                                     session.Texts().ResMatrixHeader, session.Texts().SpectrumHeader},
+                         .Widths = {25, 209, 103, 124, 95, 88},
+                         .Action = session.Texts().DeleteResponse,
+                         .Close = session.Texts().Close,
+                         .EnterActs = false},
+                        parent),
+      FSession(session)
 {
-    MakeModalWindow(this, "Form4", FTexts.BrowserCaption);
-    auto* layout = new QVBoxLayout(this);
-    FGrid = MakeRecordGrid(this,
-                           {FTexts.NumberHeader, FTexts.DetectorHeader, FTexts.PointsHeader,
-                            FTexts.RangeHeader, FTexts.ResMatrixHeader, FTexts.SpectrumHeader},
-                           {25, 209, 103, 124, 95, 88});
-    layout->addWidget(FGrid);
-    auto* buttons = new QHBoxLayout;
-    FDelete = MakeButton(FTexts.DeleteResponse, "Button1", this);
-    FDelete->setEnabled(false);
-    QPushButton* close = MakeButton(FTexts.Close, "Button2", this);
-    buttons->addStretch();
-    buttons->addWidget(FDelete);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
     resize(690, 440);
-
-    connect(FDelete, &QPushButton::clicked, this, &TResponseBrowser::DeleteResponse);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { SelectRow(row + 1); });
     Refresh();
-    FGrid->setCurrentCell(0, 0);
-    SelectRow(1);
 }
 
-void TResponseBrowser::Refresh()
+int TResponseBrowser::Fill()
 {
+    const TQuilletTexts& texts = FSession.Texts();
     FRows = FSession.ListResponses();
-    FGrid->clearContents();
     FGrid->setRowCount(RecordGridRows(FRows.size()));
     for (std::size_t i = 0; i < FRows.size(); ++i) {
         const auto& r = FRows[i];
@@ -171,32 +108,25 @@ void TResponseBrowser::Refresh()
         SetGridCell(FGrid, row, 1, r.Name);
         SetGridCell(FGrid, row, 2, QString::number(r.Points));
         SetGridCell(FGrid, row, 3, WholeKeV(r.Emin) + QStringLiteral(" - ") + WholeKeV(r.Emax));
-        SetGridCell(FGrid, row, 4, r.Matrix ? FTexts.Stored : QString());
-        SetGridCell(FGrid, row, 5, r.Spectrum ? FTexts.Stored : QString());
+        SetGridCell(FGrid, row, 4, r.Matrix ? texts.Stored : QString());
+        SetGridCell(FGrid, row, 5, r.Spectrum ? texts.Stored : QString());
     }
+    return static_cast<int>(FRows.size());
 }
 
-void TResponseBrowser::SelectRow(int row)
+bool TResponseBrowser::Actionable(int record) const
 {
-    FSelected = row;
-    UpdateDelete();
-}
-
-void TResponseBrowser::UpdateDelete()
-{
-    const bool listed = FSelected >= 1 && FSelected <= static_cast<int>(FRows.size());
     // A response a matrix or an instrument spectrum was made from is kept.
-    FDelete->setEnabled(listed && !FRows[static_cast<std::size_t>(FSelected - 1)].Matrix &&
-                        !FRows[static_cast<std::size_t>(FSelected - 1)].Spectrum);
+    const auto& r = FRows[static_cast<std::size_t>(record)];
+    return !r.Matrix && !r.Spectrum;
 }
 
-void TResponseBrowser::DeleteResponse()
+TRecordGridWindow::TOutcome TResponseBrowser::ActOn(int record)
 {
-    if (!FDelete->isEnabled() || !FSession.Messages().Confirm(FTexts.DeleteQuestion))
-        return;
-    FSession.DeleteResponse(FRows[static_cast<std::size_t>(FSelected - 1)].Detector);
-    Refresh();
-    UpdateDelete();
+    if (!FSession.Messages().Confirm(FSession.Texts().DeleteQuestion))
+        return TOutcome::Stay;
+    FSession.DeleteResponse(FRows[static_cast<std::size_t>(record)].Detector);
+    return TOutcome::Refill;
 }
 
 // ---- Calculation parameters ------------------------------------------------------------------
@@ -281,25 +211,17 @@ void TParametersForm::AcceptValues()
 
 // ---- About ---------------------------------------------------------------------------------
 
-TAboutForm::TAboutForm(const TQuilletTexts& texts, QWidget* parent) : QDialog(parent)
+TAboutForm::TAboutForm(const TQuilletTexts& texts, QWidget* parent)
+    : TGeneratorAboutForm("Form2", texts.AboutCaption, texts.AboutTitle, texts.AboutVersion, texts.AboutOk, parent)
 {
-    MakeModalWindow(this, "Form2", texts.AboutCaption);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(texts.AboutTitle, this), 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(texts.AboutVersion, this), 0, Qt::AlignHCenter);
-    QPushButton* ok = MakeButton(texts.AboutOk, "Button1", this);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    ok->setFocus();
 }
 
 // ---- Progress ------------------------------------------------------------------------------
 
-TProgressForm::TProgressForm(TQuilletSession& session, QWidget* parent) : QDialog(parent), FSession(session)
+TProgressForm::TProgressForm(TQuilletSession& session, QWidget* parent)
+    : TGeneratorProgressForm("Form5", session.Texts().ProgressCaption, parent), FSession(session)
 {
     const TQuilletTexts& texts = session.Texts();
-    setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(texts.ProgressCaption);
     auto* layout = new QGridLayout(this);
     auto value = [this](const char* name, const QString& text) {
         auto* label = new QLabel(text, this);
@@ -335,29 +257,14 @@ TProgressForm::TProgressForm(TQuilletSession& session, QWidget* parent) : QDialo
     });
 }
 
-void TProgressForm::Finish()
+bool TProgressForm::CloseAllowed()
 {
-    FFinished = true;
-    close();
-}
-
-void TProgressForm::reject()
-{
-    close();
-}
-
-void TProgressForm::closeEvent(QCloseEvent* event)
-{
-    if (FFinished || FSession.Idle()) {
-        event->accept();
-        return;
-    }
+    if (FSession.Idle())
+        return true;
     const TQuilletTexts& texts = FSession.Texts();
     const QString caption = MessageCaption(QStringLiteral("Quillet"), TMessageKind::Confirm, texts.Edition);
-    if (MessageBox::Question(caption, texts.TerminateQuestion, mbYesNo) == mbNo) {
-        event->ignore();
-        return;
-    }
+    if (MessageBox::Question(caption, texts.TerminateQuestion, mbYesNo) == mbNo)
+        return false;
     FSession.Terminate();
-    event->accept();
+    return true;
 }

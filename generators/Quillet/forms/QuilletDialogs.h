@@ -5,70 +5,53 @@
 // open and is freed when it closes; Escape closes it. Grid rows keep the key of what they show, so
 // a change of the tables by another program cannot make a row load or delete something else.
 
+#include "GeneratorDialogs.h"
 #include "QuilletSession.h"
-
-#include <QDialog>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 
-class TAttentionForm final : public QDialog
+class TAttentionForm final : public TGeneratorWarningForm
 {
     Q_OBJECT
 public:
-    // Accepted by "Yes", rejected by "No" or Escape.
     TAttentionForm(const TQuilletTexts& texts, QWidget* parent);
 };
 
-class TDetectorChooser final : public QDialog
+// Loads the detector of the chosen row.
+class TDetectorChooser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
     TDetectorChooser(TQuilletSession& session, QWidget* parent);
 
-    QTableWidget* Grid() const { return FGrid; }
-    QPushButton* LoadButton() const { return FLoad; }
-    // Selects grid row (1 = the first detector).
-    void SelectRow(int row);
-    void Load();
-    void Refresh();
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    int Fill() override;
+    TOutcome ActOn(int record) override;
 
 private:
     TQuilletSession& FSession;
-    const TQuilletTexts& FTexts;
     std::vector<TQuilletSession::TDetectorRow> FRows;
-    int FSelected = 0;
-    QTableWidget* FGrid;
-    QPushButton* FLoad;
 };
 
-class TResponseBrowser final : public QDialog
+// Deletes the response of the chosen row after asking; one a matrix or an instrument spectrum was
+// made from is kept.
+class TResponseBrowser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
     TResponseBrowser(TQuilletSession& session, QWidget* parent);
 
-    QTableWidget* Grid() const { return FGrid; }
-    QPushButton* DeleteButton() const { return FDelete; }
-    void SelectRow(int row);
-    void DeleteResponse();
-    void Refresh();
+protected:
+    int Fill() override;
+    bool Actionable(int record) const override;
+    TOutcome ActOn(int record) override;
 
 private:
-    void UpdateDelete();
-
     TQuilletSession& FSession;
-    const TQuilletTexts& FTexts;
     std::vector<TQuilletSession::TResponseRow> FRows;
-    int FSelected = 0;
-    QTableWidget* FGrid;
-    QPushButton* FDelete;
 };
 
 // Edits the three energy thresholds of the calculation (keV) and the source distance (cm). Accept
@@ -91,7 +74,7 @@ private:
     QPushButton* FAccept;
 };
 
-class TAboutForm final : public QDialog
+class TAboutForm final : public TGeneratorAboutForm
 {
     Q_OBJECT
 public:
@@ -101,7 +84,7 @@ public:
 // The progress window of a hidden run: the point being calculated, the points done, the histories
 // of the point, the time of the run and a gauge over the points. Closing it asks whether to
 // terminate the calculation.
-class TProgressForm final : public QDialog
+class TProgressForm final : public TGeneratorProgressForm
 {
     Q_OBJECT
 public:
@@ -112,16 +95,12 @@ public:
     QLabel* Trials() const { return FTrials; }
     QLabel* Time() const { return FTime; }
     QProgressBar* Gauge() const { return FGauge; }
-    // Closes the window without asking (the program ends).
-    void Finish();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    bool CloseAllowed() override;
 
 private:
     TQuilletSession& FSession;
-    bool FFinished = false;
     QLabel* FCurrentPoint;
     QLabel* FCalculated;
     QLabel* FTrials;

@@ -3,10 +3,8 @@
 #include "GeneratorWidgets.h"
 #include "NumericEdit.h"
 #include "QuilletDialogs.h"
-#include "WindowPlacement.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -59,8 +56,7 @@ void SetLinearRange(QValueAxis* axis, double top)
 } // namespace
 
 TQuilletMainForm::TQuilletMainForm(TQuilletSession& session, QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FSession(session), FTexts(session.Texts()),
-      FPlacementFile(std::move(placementFile))
+    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
@@ -346,13 +342,6 @@ TRunTexts TQuilletMainForm::RunTexts() const
     return t;
 }
 
-void TQuilletMainForm::RestorePlacement()
-{
-    WWindowPlacement placement;
-    if (ReadPlacementFile(FPlacementFile, placement))
-        placement.ApplyTo(*this);
-}
-
 void TQuilletMainForm::DrawEnergyGrid()
 {
     if (!FSession.Idle() || FSession.HasResults())
@@ -508,32 +497,14 @@ void TQuilletMainForm::ClickSave()
         FSession.Save();
 }
 
-void TQuilletMainForm::ClickReset()
+void TQuilletMainForm::Reset()
 {
-    switch (FSession.QueryReset()) {
-    case TQuilletSession::TGuard::Proceed:
-        FSession.Reset();
-        break;
-    case TQuilletSession::TGuard::Ask:
-        OpenAttention(false);
-        break;
-    case TQuilletSession::TGuard::Refuse:
-        break;
-    }
+    FSession.Reset();
 }
 
-void TQuilletMainForm::OpenAttention(bool closing)
+QDialog* TQuilletMainForm::NewWarning()
 {
-    auto* attention = new TAttentionForm(FTexts, this);
-    connect(attention, &QDialog::accepted, this, [this, closing] {
-        if (closing) {
-            FCloseAccepted = true;
-            close();
-        } else {
-            FSession.Reset();
-        }
-    });
-    attention->open();
+    return new TAttentionForm(FTexts, this);
 }
 
 void TQuilletMainForm::OpenChooser()
@@ -562,31 +533,12 @@ void TQuilletMainForm::OpenAbout()
     about->open();
 }
 
-void TQuilletMainForm::showEvent(QShowEvent* event)
+void TQuilletMainForm::FirstActivation()
 {
-    QMainWindow::showEvent(event);
-    if (FActivated)
-        return;
-    FActivated = true;
-    // The first activation handles a keyed start once the window is up.
-    QTimer::singleShot(0, this, [this] { FSession.FirstActivation(RunTexts()); });
+    FSession.FirstActivation(RunTexts());
 }
 
-void TQuilletMainForm::closeEvent(QCloseEvent* event)
+void TQuilletMainForm::CloseSession()
 {
-    const TQuilletSession::TGuard guard =
-        FCloseAccepted && FSession.Idle() ? TQuilletSession::TGuard::Proceed : FSession.QueryClose();
-    if (guard == TQuilletSession::TGuard::Refuse) {
-        event->ignore();
-        return;
-    }
-    if (guard == TQuilletSession::TGuard::Ask) {
-        event->ignore();
-        OpenAttention(true);
-        return;
-    }
     FSession.Close();
-    WritePlacementFile(FPlacementFile, WWindowPlacement(*this));
-    event->accept();
-    emit Closed();
 }

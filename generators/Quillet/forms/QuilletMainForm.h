@@ -5,9 +5,9 @@
 // continuum of the point being calculated during it. It shows what the session reports and calls
 // its operations; it holds no program state of its own.
 
+#include "GeneratorMainForm.h"
 #include "QuilletSession.h"
 
-#include <QMainWindow>
 
 class QAction;
 class QChart;
@@ -22,7 +22,7 @@ class QScatterSeries;
 class QValueAxis;
 class TNumericEdit;
 
-class TQuilletMainForm final : public QMainWindow
+class TQuilletMainForm final : public TGeneratorMainForm
 {
     Q_OBJECT
 public:
@@ -30,8 +30,6 @@ public:
     TQuilletMainForm(TQuilletSession& session, QString placementFile, QWidget* parent = nullptr);
 
     TRunTexts RunTexts() const;
-    // Restores the window placement of the settings file (before the first show).
-    void RestorePlacement();
     // Clears the chart and shows the bars of the grid the edits describe.
     void DrawEnergyGrid();
     bool LogarithmicAxis() const { return FLogAxis; }
@@ -40,20 +38,20 @@ public:
     void ClickCalculate();
     void ClickTerminate();
     void ClickSave();
-    void ClickReset();
     void ClickLogX();
     void OpenChooser();
     void OpenBrowser();
     void OpenParameters();
     void OpenAbout();
 
-signals:
-    // The form closed for good: the program ends.
-    void Closed();
-
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    TGuard QueryReset() const override { return Guard(FSession.QueryReset()); }
+    TGuard QueryClose() const override { return Guard(FSession.QueryClose()); }
+    bool Idle() const override { return FSession.Idle(); }
+    void Reset() override;
+    QDialog* NewWarning() override;
+    void FirstActivation() override;
+    void CloseSession() override;
 
 private:
     void BuildForm();
@@ -64,13 +62,9 @@ private:
     void ShowPass(const TPassDisplay& pass);
     void StartChart(double emaxKeV);
     void AttachAxisX(bool logarithmic);
-    void OpenAttention(bool closing);
 
     TQuilletSession& FSession;
     const TQuilletTexts& FTexts;
-    QString FPlacementFile;
-    bool FActivated = false;
-    bool FCloseAccepted = false;
     bool FLogAxis = true;
 
     QLabel* FDetector = nullptr;

@@ -10,6 +10,7 @@
 
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
+#include "OpenWindows.h"
 #include "NumericEdit.h"
 
 #include <QApplication>
@@ -39,15 +40,6 @@ template <typename T> T* Find(QWidget* parent, const char* name)
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
-}
-
-// The modal window of a given object name that is open now.
-template <typename T> T* OpenWindow(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return qobject_cast<T*>(w);
-    return nullptr;
 }
 
 QXYSeries* Series(QChartView* view, const char* name)
@@ -217,10 +209,10 @@ TEST_F(QuilletForms, ChooserLoadsByRowAndBrowserDeletesAfterAsking)
     EXPECT_EQ(grid->item(1, 3)->text(), "Yes");
     EXPECT_EQ(grid->item(0, 3)->text(), "");
     chooser->SelectRow(3);
-    EXPECT_FALSE(chooser->LoadButton()->isEnabled());
+    EXPECT_FALSE(chooser->ActionButton()->isEnabled());
     grid->setCurrentCell(1, 0);
-    EXPECT_TRUE(chooser->LoadButton()->isEnabled());
-    QTest::mouseClick(chooser->LoadButton(), Qt::LeftButton);
+    EXPECT_TRUE(chooser->ActionButton()->isEnabled());
+    QTest::mouseClick(chooser->ActionButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(OpenWindow<QDialog>("Form3"), nullptr);
     EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "NaI(Tl) 63x63");
@@ -231,17 +223,17 @@ TEST_F(QuilletForms, ChooserLoadsByRowAndBrowserDeletesAfterAsking)
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->Grid()->item(0, 1)->text(), "NaI(Tl) 63x63");
     EXPECT_EQ(browser->Grid()->item(0, 3)->text(), "40 - 3000");
-    ASSERT_TRUE(browser->DeleteButton()->isEnabled());
+    ASSERT_TRUE(browser->ActionButton()->isEnabled());
     recorder.Answer(mbNo);
-    QTest::mouseClick(browser->DeleteButton(), Qt::LeftButton);
+    QTest::mouseClick(browser->ActionButton(), Qt::LeftButton);
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].Caption, "Quillet: Confirm");
     EXPECT_EQ(recorder.Messages()[0].Text, "Do you want to delete the response ?");
     EXPECT_EQ(browser->Grid()->item(0, 1)->text(), "NaI(Tl) 63x63");
     recorder.Answer(mbYes);
-    QTest::mouseClick(browser->DeleteButton(), Qt::LeftButton);
+    QTest::mouseClick(browser->ActionButton(), Qt::LeftButton);
     EXPECT_EQ(browser->Grid()->item(0, 1), nullptr);
-    EXPECT_FALSE(browser->DeleteButton()->isEnabled());
+    EXPECT_FALSE(browser->ActionButton()->isEnabled());
     TDbConnection db = folder.Open(B::Detectors);
     EXPECT_FALSE(QuilletResponseTables::Has(db, Example::NaiDetector));
     browser->close();

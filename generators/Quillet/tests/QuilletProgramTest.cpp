@@ -9,7 +9,6 @@
 #include "ExampleDatabases.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -29,23 +28,9 @@ public:
                 QFile::link(bin + "/LIB", File("LIB"));
     }
 
-    // Runs the program with the arguments; the exit status, or -1 when it did not end normally.
-    int Run(const QStringList& arguments)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(Path());
-        process.start(File("Quillet"), arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        Errors = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
-    }
+    int Run(const QStringList& arguments) { return RunProgram(QStringLiteral("Quillet"), arguments); }
 
     bool Ready = false;
-    QString Errors;
 };
 
 TEST(QuilletProgram, HiddenRunsEndWithAStatusTheCallerCanRead)

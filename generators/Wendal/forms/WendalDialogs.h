@@ -5,64 +5,27 @@
 // close; Escape closes them. Grid rows keep the key of their record, so a table changed by another
 // program meanwhile never makes them act on another record.
 
+#include "GeneratorDialogs.h"
 #include "WendalSession.h"
-
-#include <QDialog>
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
-class QTableWidget;
 
-class TWendalWarningForm final : public QDialog
+class TWendalWarningForm final : public TGeneratorWarningForm
 {
     Q_OBJECT
 public:
     TWendalWarningForm(const TWendalTexts& texts, QWidget* parent);
 };
 
-class TWendalAboutForm final : public QDialog
+class TWendalAboutForm final : public TGeneratorAboutForm
 {
     Q_OBJECT
 public:
     TWendalAboutForm(const TWendalTexts& texts, QWidget* parent);
 };
 
-// A grid of records with one action button ("Load" or "Clear record") and "Close".
-class TWendalGridWindow : public QDialog
-{
-    Q_OBJECT
-public:
-    QTableWidget* Grid() const { return FGrid; }
-    QPushButton* ActionButton() const { return FAction; }
-    QLabel* TopText() const { return FTop; }
-    void SelectRow(int row);
-    // The action on the selected record.
-    void Act();
-    void Refresh();
-
-protected:
-    TWendalGridWindow(TWendalSession& session, const char* name, const QString& caption, const QStringList& headers,
-                      std::initializer_list<int> widths, const QString& action, bool enterActs, QWidget* parent);
-    // Fills the grid and returns the number of records.
-    virtual int Fill() = 0;
-    // The action on record (0-based); true closes the window.
-    virtual bool ActOn(int record) = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    TWendalSession& FSession;
-    const TWendalTexts& FTexts;
-    QTableWidget* FGrid;
-    QLabel* FTop;
-
-private:
-    QPushButton* FAction;
-    bool FEnterActs;
-    int FRecords = 0;
-    int FSelected = 0;
-};
-
-class TSpectrumChooser final : public TWendalGridWindow
+class TSpectrumChooser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
@@ -70,28 +33,34 @@ public:
 
 protected:
     int Fill() override;
-    bool ActOn(int record) override;
+    TOutcome ActOn(int record) override;
 
 private:
+    TWendalSession& FSession;
     std::vector<TWendalSession::TSpectrumRow> FRows;
 };
 
-class TMatrixChooser final : public TWendalGridWindow
+class TMatrixChooser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
     // detectorText: the main form's detector label.
     TMatrixChooser(TWendalSession& session, const QString& detectorText, QWidget* parent);
 
+    QLabel* TopText() const { return FTop; }
+
 protected:
     int Fill() override;
-    bool ActOn(int record) override;
+    TOutcome ActOn(int record) override;
 
 private:
+    TWendalSession& FSession;
     std::vector<TWendalSession::TMatrixChoice> FRows;
+    QLabel* FTop;
 };
 
-class TResultsBrowser final : public TWendalGridWindow
+// Clears the chosen instrument spectrum after asking.
+class TResultsBrowser final : public TRecordGridWindow
 {
     Q_OBJECT
 public:
@@ -99,29 +68,27 @@ public:
 
 protected:
     int Fill() override;
-    bool ActOn(int record) override;
+    TOutcome ActOn(int record) override;
 
 private:
+    TWendalSession& FSession;
     std::vector<TWendalSession::TResultRow> FRows;
 };
 
 // The progress of a calculation: its stage as caption and a gauge. Closing it while a calculation
 // runs stops the calculation.
-class TWendalProgressForm final : public QDialog
+class TWendalProgressForm final : public TGeneratorProgressForm
 {
     Q_OBJECT
 public:
     explicit TWendalProgressForm(TWendalSession& session, QWidget* parent = nullptr);
 
     QProgressBar* Gauge() const { return FGauge; }
-    void Finish();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    bool CloseAllowed() override;
 
 private:
     TWendalSession& FSession;
-    bool FFinished = false;
     QProgressBar* FGauge;
 };

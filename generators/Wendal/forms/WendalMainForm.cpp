@@ -2,9 +2,7 @@
 
 #include "GeneratorWidgets.h"
 #include "WendalDialogs.h"
-#include "WindowPlacement.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +10,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -23,7 +20,7 @@
 #include <cmath>
 
 TWendalMainForm::TWendalMainForm(TWendalSession& session, QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FSession(session), FTexts(session.Texts()), FPlacementFile(std::move(placementFile))
+    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
@@ -49,10 +46,7 @@ TWendalMainForm::TWendalMainForm(TWendalSession& session, QString placementFile,
             PlotSpectrum();
         raise();
     });
-    connect(&FSession, &TWendalSession::QuitRequested, this, [this](int) {
-        FCloseAccepted = true;
-        close();
-    });
+    connect(&FSession, &TWendalSession::QuitRequested, this, [this](int) { CloseAccepted(); });
     UpdateState();
 }
 
@@ -169,13 +163,6 @@ void TWendalMainForm::BuildForm()
     connect(FReset, &QPushButton::clicked, this, &TWendalMainForm::ClickReset);
     connect(FLogY, &QPushButton::clicked, this, &TWendalMainForm::ClickLogY);
     setFixedSize(1000, 520);
-}
-
-void TWendalMainForm::RestorePlacement()
-{
-    WWindowPlacement placement;
-    if (ReadPlacementFile(FPlacementFile, placement))
-        placement.ApplyTo(*this);
 }
 
 void TWendalMainForm::UpdateState()
@@ -300,34 +287,15 @@ void TWendalMainForm::ClickSave()
         FSession.Save();
 }
 
-void TWendalMainForm::ClickReset()
+void TWendalMainForm::Reset()
 {
-    switch (FSession.QueryReset()) {
-    case TWendalSession::TGuard::Proceed:
-        FSession.Reset();
-        FSpectrumButton->setFocus();
-        break;
-    case TWendalSession::TGuard::Ask:
-        OpenWarning(false);
-        break;
-    case TWendalSession::TGuard::Refuse:
-        break;
-    }
+    FSession.Reset();
+    FSpectrumButton->setFocus();
 }
 
-void TWendalMainForm::OpenWarning(bool closing)
+QDialog* TWendalMainForm::NewWarning()
 {
-    auto* warning = new TWendalWarningForm(FTexts, this);
-    connect(warning, &QDialog::accepted, this, [this, closing] {
-        if (closing) {
-            FCloseAccepted = true;
-            close();
-        } else {
-            FSession.Reset();
-            FSpectrumButton->setFocus();
-        }
-    });
-    warning->open();
+    return new TWendalWarningForm(FTexts, this);
 }
 
 void TWendalMainForm::OpenSpectrumChooser()
@@ -353,32 +321,14 @@ void TWendalMainForm::OpenAbout()
     (new TWendalAboutForm(FTexts, this))->open();
 }
 
-void TWendalMainForm::showEvent(QShowEvent* event)
+void TWendalMainForm::FirstActivation()
 {
-    QMainWindow::showEvent(event);
-    if (FActivated)
-        return;
-    FActivated = true;
-    QTimer::singleShot(0, this, [this] { FSession.FirstActivation(); });
+    FSession.FirstActivation();
 }
 
-void TWendalMainForm::closeEvent(QCloseEvent* event)
+void TWendalMainForm::CloseSession()
 {
-    const TWendalSession::TGuard guard =
-        FCloseAccepted && !FSession.Calculating() ? TWendalSession::TGuard::Proceed : FSession.QueryClose();
-    if (guard == TWendalSession::TGuard::Refuse) {
-        event->ignore();
-        return;
-    }
-    if (guard == TWendalSession::TGuard::Ask) {
-        event->ignore();
-        OpenWarning(true);
-        return;
-    }
     FSession.Close();
-    WritePlacementFile(FPlacementFile, WWindowPlacement(*this));
     if (FProgress)
         FProgress->Finish();
-    event->accept();
-    emit Closed();
 }

@@ -4,9 +4,9 @@
 // spectrum with its linear or logarithmic axis, the status bar and the menus. It shows what the
 // session reports and calls its operations; it holds no program state of its own.
 
+#include "GeneratorMainForm.h"
 #include "WendalSession.h"
 
-#include <QMainWindow>
 #include <QPointer>
 
 class QAction;
@@ -18,45 +18,41 @@ class QPushButton;
 class QValueAxis;
 class TWendalProgressForm;
 
-class TWendalMainForm final : public QMainWindow
+class TWendalMainForm final : public TGeneratorMainForm
 {
     Q_OBJECT
 public:
     TWendalMainForm(TWendalSession& session, QString placementFile, QWidget* parent = nullptr);
 
-    void RestorePlacement();
     TWendalProgressForm* Progress() const { return FProgress; }
     bool LogarithmicAxis() const { return FLogarithmic; }
     QLineSeries* Series() const { return FSeries; }
 
     void ClickCalculate();
     void ClickSave();
-    void ClickReset();
     void ClickLogY();
     void OpenSpectrumChooser();
     void OpenMatrixChooser();
     void OpenBrowser();
     void OpenAbout();
 
-signals:
-    void Closed();
-
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    TGuard QueryReset() const override { return Guard(FSession.QueryReset()); }
+    TGuard QueryClose() const override { return Guard(FSession.QueryClose()); }
+    bool Idle() const override { return !FSession.Calculating(); }
+    void Reset() override;
+    QDialog* NewWarning() override;
+    void FirstActivation() override;
+    void CloseSession() override;
 
 private:
     void BuildForm();
     void UpdateState();
     void PlotSpectrum();
     void ApplyAxis();
-    void OpenWarning(bool closing);
 
     TWendalSession& FSession;
     const TWendalTexts& FTexts;
-    QString FPlacementFile;
-    bool FActivated = false;
-    bool FCloseAccepted = false;
     bool FLogarithmic = false;
     double FLinearMax = 1, FLogMax = 1, FLogMin = 1e-6;
 

@@ -3,14 +3,8 @@
 #include <QTimer>
 
 TWendalProgram::TWendalProgram(TWendalSession& session, QString placementFile, QObject* parent)
-    : QObject(parent), FSession(session), FPlacementFile(std::move(placementFile))
+    : TGeneratorProgram(parent), FSession(session), FPlacementFile(std::move(placementFile))
 {
-}
-
-TWendalProgram::~TWendalProgram()
-{
-    delete FMainForm.data();
-    delete FProgress.data();
 }
 
 bool TWendalProgram::Start()
@@ -18,23 +12,14 @@ bool TWendalProgram::Start()
     if (!FSession.Create())
         return false;
     if (FSession.Visible()) {
-        FMainForm = new TWendalMainForm(FSession, FPlacementFile);
-        connect(FMainForm, &TWendalMainForm::Closed, this, [this] { emit Finished(FSession.ExitStatus()); });
-        FMainForm->RestorePlacement();
-        FMainForm->show();
+        ShowMainForm(new TWendalMainForm(FSession, FPlacementFile), [this] { return FSession.ExitStatus(); });
         return true;
     }
-    FProgress = new TWendalProgressForm(FSession);
+    SetProgress(new TWendalProgressForm(FSession), FSession.InputsFound(), false);
     connect(&FSession, &TWendalSession::QuitRequested, this, [this](int status) {
         FSession.Close();
-        if (FProgress)
-            FProgress->Finish();
-        emit Finished(status);
+        Quit(status);
     });
-    if (FSession.InputsFound()) {
-        FProgress->show();
-        FProgress->raise();
-    }
     QTimer::singleShot(0, &FSession, [this] { FSession.FirstActivation(); });
     return true;
 }

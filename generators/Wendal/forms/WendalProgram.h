@@ -4,30 +4,22 @@
 // spectrum and what the run needs besides. Finished carries the exit status when the program is to
 // end.
 
+#include "GeneratorProgram.h"
 #include "WendalDialogs.h"
 #include "WendalMainForm.h"
 
-#include <QObject>
-#include <QPointer>
-
-class TWendalProgram final : public QObject
+class TWendalProgram final : public TGeneratorProgram
 {
     Q_OBJECT
 public:
     TWendalProgram(TWendalSession& session, QString placementFile, QObject* parent = nullptr);
-    ~TWendalProgram() override;
 
     bool Start();
 
-    TWendalMainForm* MainForm() const { return FMainForm; }
-    TWendalProgressForm* Progress() const { return FProgress; }
-
-signals:
-    void Finished(int status);
+    TWendalMainForm* MainForm() const { return static_cast<TWendalMainForm*>(FMainForm.data()); }
+    TWendalProgressForm* Progress() const { return static_cast<TWendalProgressForm*>(FProgress.data()); }
 
 private:
     TWendalSession& FSession;
     QString FPlacementFile;
-    QPointer<TWendalMainForm> FMainForm;
-    QPointer<TWendalProgressForm> FProgress;
 };

@@ -8,6 +8,7 @@
 
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
+#include "OpenWindows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,15 +26,6 @@ template <typename T>
 T* Find(QWidget* parent, const char* name)
 {
     return parent->findChild<T*>(QString::fromLatin1(name));
-}
-
-template <typename T>
-T* TopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
 }
 
 TEST(WendalForms, InteractiveRunThroughTheWindows)
@@ -58,7 +50,7 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     EXPECT_EQ(Find<QLabel>(&form, "LabelDetector")->text(), "None");
 
     form.OpenSpectrumChooser();
-    auto* spectra = TopLevel<TSpectrumChooser>();
+    auto* spectra = OpenWindow<TSpectrumChooser>();
     ASSERT_NE(spectra, nullptr);
     EXPECT_EQ(spectra->Grid()->item(0, 1)->text(), "Point source; 25 cm; Lead collimator type 1");
     spectra->Act();
@@ -68,7 +60,7 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     ASSERT_TRUE(matrixButton->isEnabled());
 
     form.OpenMatrixChooser();
-    auto* matrices = TopLevel<TMatrixChooser>();
+    auto* matrices = OpenWindow<TMatrixChooser>();
     ASSERT_NE(matrices, nullptr);
     EXPECT_TRUE(matrices->TopText()->text().startsWith("Set of matrices for detector "));
     EXPECT_EQ(matrices->Grid()->item(0, 1)->text(), "Test analyzer");
@@ -103,7 +95,7 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     EXPECT_TRUE(QFile::exists(folder.File("eff.txt")));
 
     form.OpenBrowser();
-    auto* browser = TopLevel<TResultsBrowser>();
+    auto* browser = OpenWindow<TResultsBrowser>();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->Grid()->item(0, 2)->text(), "Test analyzer");
     ASSERT_TRUE(browser->ActionButton()->isEnabled());

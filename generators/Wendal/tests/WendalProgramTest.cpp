@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,22 +27,9 @@ public:
         PrepareWendalFolder(*this, n);
     }
 
-    int Run(const QStringList& arguments)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(WorkingFolder.path());
-        process.start(File("Wendal"), arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        Errors = QString::fromLocal8Bit(process.readAllStandardError());
-        return process.exitCode();
-    }
+    int Run(const QStringList& arguments) { return RunProgram(QStringLiteral("Wendal"), arguments, WorkingFolder.path()); }
 
     bool Ready = false;
-    QString Errors;
     QTemporaryDir WorkingFolder;
 };
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -42,6 +43,20 @@ QString TProgramTestFolder::Text(const QString& name) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(f.readAll());
+}
+
+int TProgramTestFolder::RunProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workingFolder.isEmpty() ? Path() : workingFolder);
+    process.start(File(program), arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    Errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitCode();
 }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds)

@@ -1,12 +1,13 @@
 #pragma once
 // A program folder for the generator programs' tests: copies of the example databases with the
 // links of the program in a temporary folder, so that saves and deletions never touch the build's
-// own databases; and the wait for a calculation on a worker thread.
+// own databases; runs of a program copied there; and the wait for a calculation on a worker thread.
 
 #include "DbConnection.h"
 #include "SuiteSchema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -25,6 +26,12 @@ public:
     TDbConnection Open(SuiteSchema::TSuiteBase base) const;
     // The text of a file of the folder (logs are ANSI; the texts checked are ASCII).
     QString Text(const QString& name) const;
+    // Runs program (a file of the folder) hidden from the screen with the arguments, in
+    // workingFolder (the folder itself when empty), as the modelling program starts it; the exit
+    // status, or -1 when it did not end normally. What it wrote to standard error is kept in Errors.
+    int RunProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
+
+    QString Errors;
 
 private:
     QTemporaryDir FDir;

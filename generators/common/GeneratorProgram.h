@@ -1,0 +1,35 @@
+#pragma once
+// A generator as a program: the session with its windows. A shown run gets the main form; a hidden
+// run (VI=0) only the progress window. Finished carries the exit status when the program is to end.
+
+#include "GeneratorDialogs.h"
+#include "GeneratorMainForm.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class TGeneratorProgram : public QObject
+{
+    Q_OBJECT
+public:
+    ~TGeneratorProgram() override;
+
+signals:
+    void Finished(int status);
+
+protected:
+    explicit TGeneratorProgram(QObject* parent) : QObject(parent) {}
+
+    // A shown run: the main form, placed and shown; its closing ends the program with exitStatus().
+    void ShowMainForm(TGeneratorMainForm* form, const std::function<int()>& exitStatus);
+    // A hidden run: the progress window, shown (raised, and activated when asked) when the work
+    // the keys name was found.
+    void SetProgress(TGeneratorProgressForm* progress, bool show, bool activate);
+    // The end of a hidden run: the progress window closes without asking.
+    void Quit(int status);
+
+    QPointer<TGeneratorMainForm> FMainForm;
+    QPointer<TGeneratorProgressForm> FProgress;
+};
