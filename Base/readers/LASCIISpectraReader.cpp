@@ -1,5 +1,6 @@
 #include "LASCIISpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
 
@@ -169,13 +170,7 @@ bool TASCIISpectraReader::GetString(const QString& key, QString& value) const
 
 bool TASCIISpectraReader::GetFloat(const QString& key, double& value) const
 {
-    if (SameKey(key, u"livetime"))
-        value = FLiveTime;
-    else if (SameKey(key, u"realtime"))
-        value = FRealTime;
-    else
-        return false;
-    return true;
+    return AnswerTimes(key, FLiveTime, FRealTime, value);
 }
 
 bool TASCIISpectraReader::GetDateTime(const QString&, TDateTime&) const

@@ -1,6 +1,8 @@
 #include "LCanberraSpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
+#include "LVendorText.h"
 
 #include "DateTimeFormat.h"
 
@@ -57,9 +59,7 @@ bool TCanberraSpectraReader::LoadFromFile(const QString& fileName)
 void TCanberraSpectraReader::Load(const TVendorFile& file)
 {
     FreeData();
-    FFileName = file.FileName();
-    FName = VendorBareName(FFileName);
-    FShifr = FName;
+    SetNames(file.FileName());
 
     const std::uint64_t words = file.Size() / 4;
     const auto word = [&](std::uint64_t i) {
@@ -123,60 +123,23 @@ void TCanberraSpectraReader::Load(const TVendorFile& file)
 
 void TCanberraSpectraReader::FreeData()
 {
-    FCounts.clear();
-    FCounts.shrink_to_fit();
+    TVendorSpectraReader::FreeData();
     FMeasBegin.reset();
     FEnergy = TClEnRec{};
     FLiveTime = FRealTime = 0;
 }
 
-bool TCanberraSpectraReader::GetString(const QString& key, QString& value) const
-{
-    if (SameKey(key, u"name"))
-        value = FName;
-    else if (SameKey(key, u"filename"))
-        value = FFileName;
-    else if (SameKey(key, u"shifer"))
-        value = FShifr;
-    else
-        return false;
-    return true;
-}
-
-bool TCanberraSpectraReader::GetInteger(const QString&, int&) const
-{
-    return false;
-}
-
 bool TCanberraSpectraReader::GetFloat(const QString& key, double& value) const
 {
-    if (SameKey(key, u"livetime"))
-        value = FLiveTime;
-    else if (SameKey(key, u"realtime"))
-        value = FRealTime;
-    else
-        return false;
-    return true;
+    return AnswerTimes(key, FLiveTime, FRealTime, value);
 }
 
 bool TCanberraSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 {
-    if (!SameKey(key, u"measbegin") || !FMeasBegin)
-        return false;
-    value = *FMeasBegin;
-    return true;
-}
-
-int TCanberraSpectraReader::GetData(std::span<std::uint32_t> buffer) const
-{
-    return CopyCounts(FCounts, buffer);
+    return SameKey(key, u"measbegin") && AnswerKnown(FMeasBegin, value);
 }
 
 void TCanberraSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
     calibration.SetClEnRec(FEnergy);
 }
-
-void TCanberraSpectraReader::ReadFWHMCalibration(TClFw&) const {}
-void TCanberraSpectraReader::GetStrings(const QString&, QStringList&) const {}
-void TCanberraSpectraReader::GetMeasurementPoint(TMeasurementPoint&) const {}

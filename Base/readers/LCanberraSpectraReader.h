@@ -12,15 +12,13 @@
 // word that matches an identifier inside the counts of the block already found is a count, not
 // a block.
 
-#include "LCalibrated.h"
-#include "LISpectraReader.h"
+#include "LVendorSpectraReader.h"
 
 #include <optional>
-#include <vector>
 
 class TVendorFile;
 
-class TCanberraSpectraReader : public TAbstractSpectraReader
+class TCanberraSpectraReader : public TVendorSpectraReader
 {
 public:
     static constexpr std::uint32_t SpectrumBlockId = 0x00012005;
@@ -29,15 +27,9 @@ public:
     TSpType GetSpectrumType() const override { return stCNF; }
     bool LoadFromFile(const QString& fileName) override;
     void FreeData() override;
-    bool GetString(const QString& key, QString& value) const override;
-    bool GetInteger(const QString& key, int& value) const override;
     bool GetFloat(const QString& key, double& value) const override;
     bool GetDateTime(const QString& key, TDateTime& value) const override;
-    int GetData(std::span<std::uint32_t> buffer) const override;
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
-    void ReadFWHMCalibration(TClFw& calibration) const override;
-    void GetStrings(const QString& key, QStringList& list) const override;
-    void GetMeasurementPoint(TMeasurementPoint& point) const override;
 
     void Load(const TVendorFile& file);
 
@@ -45,8 +37,6 @@ public:
     static std::optional<TDateTime> StartFromTicks(std::int64_t ticks);
 
 private:
-    QString FName, FShifr, FFileName;
-    std::vector<std::uint32_t> FCounts;
     double FLiveTime = 0, FRealTime = 0; // s
     std::optional<TDateTime> FMeasBegin;
     TClEnRec FEnergy;

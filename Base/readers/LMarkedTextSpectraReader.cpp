@@ -1,5 +1,6 @@
 #include "LMarkedTextSpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 
 #include "DateTimeFormat.h"
@@ -238,13 +239,7 @@ bool TMarkedTextSpectraReader::GetInteger(const QString&, int&) const
 
 bool TMarkedTextSpectraReader::GetFloat(const QString& key, double& value) const
 {
-    if (SameKey(key, u"livetime"))
-        value = FLiveTime;
-    else if (SameKey(key, u"realtime"))
-        value = FRealTime;
-    else
-        return false;
-    return true;
+    return AnswerTimes(key, FLiveTime, FRealTime, value);
 }
 
 bool TMarkedTextSpectraReader::GetDateTime(const QString& key, TDateTime& value) const

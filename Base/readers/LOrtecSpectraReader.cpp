@@ -1,6 +1,8 @@
 #include "LOrtecSpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
+#include "LVendorText.h"
 
 #include "DateTimeFormat.h"
 #include "TextCodec.h"
@@ -119,9 +121,7 @@ bool TOrtecSpectraReader::LoadFromFile(const QString& fileName)
 void TOrtecSpectraReader::Load(const TVendorFile& file)
 {
     FreeData();
-    FFileName = file.FileName();
-    FName = VendorBareName(FFileName);
-    FShifr = FName;
+    SetNames(file.FileName());
     const QString ext = QFileInfo(FFileName).suffix().toLower();
     if (ext == u"chn")
         LoadChn(file);
@@ -244,8 +244,7 @@ void TOrtecSpectraReader::LoadSpc(const TVendorFile& file)
 
 void TOrtecSpectraReader::FreeData()
 {
-    FCounts.clear();
-    FCounts.shrink_to_fit();
+    TVendorSpectraReader::FreeData();
     FComment.clear();
     FMeasBegin.reset();
     FEnergy = TClEnRec{};
@@ -257,46 +256,20 @@ void TOrtecSpectraReader::FreeData()
 
 bool TOrtecSpectraReader::GetString(const QString& key, QString& value) const
 {
-    if (SameKey(key, u"name"))
-        value = FName;
-    else if (SameKey(key, u"filename"))
-        value = FFileName;
-    else if (SameKey(key, u"shifer"))
-        value = FShifr;
-    else if (SameKey(key, u"comment"))
-        value = FComment;
-    else
-        return false;
+    if (!SameKey(key, u"comment"))
+        return TVendorSpectraReader::GetString(key, value);
+    value = FComment;
     return true;
-}
-
-bool TOrtecSpectraReader::GetInteger(const QString&, int&) const
-{
-    return false;
 }
 
 bool TOrtecSpectraReader::GetFloat(const QString& key, double& value) const
 {
-    if (SameKey(key, u"livetime"))
-        value = FLiveTime;
-    else if (SameKey(key, u"realtime"))
-        value = FRealTime;
-    else
-        return false;
-    return true;
+    return AnswerTimes(key, FLiveTime, FRealTime, value);
 }
 
 bool TOrtecSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 {
-    if (!SameKey(key, u"measbegin") || !FMeasBegin)
-        return false;
-    value = *FMeasBegin;
-    return true;
-}
-
-int TOrtecSpectraReader::GetData(std::span<std::uint32_t> buffer) const
-{
-    return CopyCounts(FCounts, buffer);
+    return SameKey(key, u"measbegin") && AnswerKnown(FMeasBegin, value);
 }
 
 void TOrtecSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
@@ -304,7 +277,3 @@ void TOrtecSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
     if (FHasEnergy)
         calibration.SetClEnRec(FEnergy);
 }
-
-void TOrtecSpectraReader::ReadFWHMCalibration(TClFw&) const {}
-void TOrtecSpectraReader::GetStrings(const QString&, QStringList&) const {}
-void TOrtecSpectraReader::GetMeasurementPoint(TMeasurementPoint&) const {}

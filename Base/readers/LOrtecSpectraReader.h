@@ -9,15 +9,13 @@
 // Every record and field named by the file is checked against the file's size: a file whose
 // header, pointers or channel count point outside it is refused with ESpectraReaderError.
 
-#include "LCalibrated.h"
-#include "LISpectraReader.h"
+#include "LVendorSpectraReader.h"
 
 #include <optional>
-#include <vector>
 
 class TVendorFile;
 
-class TOrtecSpectraReader : public TAbstractSpectraReader
+class TOrtecSpectraReader : public TVendorSpectraReader
 {
 public:
     enum TInnerSpeType : std::uint8_t
@@ -35,15 +33,11 @@ public:
     TSpType GetSpectrumType() const override { return stCHN; }
     bool LoadFromFile(const QString& fileName) override;
     void FreeData() override;
+    // The names, and "comment": the sample and detector descriptions.
     bool GetString(const QString& key, QString& value) const override;
-    bool GetInteger(const QString& key, int& value) const override;
     bool GetFloat(const QString& key, double& value) const override;
     bool GetDateTime(const QString& key, TDateTime& value) const override;
-    int GetData(std::span<std::uint32_t> buffer) const override;
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
-    void ReadFWHMCalibration(TClFw& calibration) const override;
-    void GetStrings(const QString& key, QStringList& list) const override;
-    void GetMeasurementPoint(TMeasurementPoint& point) const override;
 
     // Loads from bytes already in memory; the extension of fileName chooses the inner format.
     void Load(const TVendorFile& file);
@@ -63,12 +57,8 @@ private:
     void LoadChn(const TVendorFile& file);
     void LoadSpc(const TVendorFile& file);
 
-    QString FName;
-    QString FShifr;
-    QString FFileName;
     TInnerSpeType FInnerType = itChn;
     TDataType FDataType = dtUnknown;
-    std::vector<std::uint32_t> FCounts;
     double FLiveTime = 0; // s
     double FRealTime = 0; // s
     std::optional<TDateTime> FMeasBegin;

@@ -70,3 +70,14 @@ TMarkerFind FindUtf16BeforeZero(std::span<const std::byte> bytes, std::string_vi
     }
     return {false, units};
 }
+
+bool AnswerTimes(QStringView key, double liveTime, double realTime, double& value)
+{
+    if (TAbstractSpectraReader::SameKey(key, u"livetime"))
+        value = liveTime;
+    else if (TAbstractSpectraReader::SameKey(key, u"realtime"))
+        value = realTime;
+    else
+        return false;
+    return true;
+}

@@ -27,6 +27,10 @@ ESpectraReaderError ReaderError(const QString& fileName, const QString& reason);
 // than MaxSpectrumFileSize is refused with ReaderError.
 std::vector<std::byte> ReadWholeStream(TStream& stream, const QString& fileName);
 
+// Answers "livetime" and "realtime" (s) from a file's two times: true, with value set, for either
+// key; false, with value left as it was, for any other.
+bool AnswerTimes(QStringView key, double liveTime, double realTime, double& value);
+
 // The code page of 8-bit spectrum texts (windows-1251 unless the environment names another),
 // built once.
 const TTextCodec& SpectrumAnsiCodec();

@@ -1,5 +1,6 @@
 #include "LWSPSpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
 
@@ -341,13 +342,7 @@ void TWSPSpectraReader::FreeData()
 
 bool TWSPSpectraReader::GetFloat(const QString& key, double& value) const
 {
-    if (SameKey(key, u"livetime"))
-        value = FLiveTime;
-    else if (SameKey(key, u"realtime"))
-        value = FRealTime;
-    else
-        return false;
-    return true;
+    return AnswerTimes(key, FLiveTime, FRealTime, value);
 }
 
 bool TWSPSpectraReader::GetDateTime(const QString& key, TDateTime& value) const
