@@ -5,6 +5,7 @@
 #include "LEfficiency.h"
 
 #include "LFormatNIVO.h"
+#include "LKeyValueLine.h"
 #include "LObsoleteDefs.h"
 #include "NumberFormat.h"
 #include "TextCodec.h"
@@ -62,17 +63,8 @@ void WriteWhole(const QString& fileName, const QByteArray& bytes)
                                        .toStdString());
 }
 
-QString KeyOf(const QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    return (eq < 0 ? line : line.left(eq)).trimmed();
-}
-
-QString ValueOf(const QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-}
+using key_value_line::KeyOf;
+using key_value_line::ValueOf;
 
 // ---------------------------------------------------------------------------------------------
 // Sectioned reader

@@ -6,6 +6,7 @@
 #include "UEffRegTypes.h"
 
 #include "LFormatNIVO.h"
+#include "LKeyValueLine.h"
 #include "NumberFormat.h"
 #include "TextCodec.h"
 
@@ -52,17 +53,8 @@ QString ActivityText(double Value)
     return text.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? text : Number(Value);
 }
 
-QString KeyOf(const QString& Line)
-{
-    const qsizetype eq = Line.indexOf(u'=');
-    return (eq < 0 ? Line : Line.left(eq)).trimmed();
-}
-
-QString ValueOf(const QString& Line)
-{
-    const qsizetype eq = Line.indexOf(u'=');
-    return eq < 0 ? QString() : Line.mid(eq + 1).trimmed();
-}
+using key_value_line::KeyOf;
+using key_value_line::ValueOf;
 
 // Key of a block line for the nuclide test of merging: the text before the first blank or "=".
 QString NameKeyOf(const QString& Line)
