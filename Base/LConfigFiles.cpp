@@ -20,6 +20,9 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -66,41 +69,229 @@ QString RecordFileIn(const QString& folder)
 
 } // namespace
 
-// Reading and writing the INI form on the configuration's fields.
+// Reading and writing the INI form on the configuration's fields. Most settings are plain keys:
+// a field written as it stands and read back with its default, listed once in Keys(); the rest
+// (lists, channels counted from 1, the fitting options, the configuration type) are read and written
+// by hand.
 struct TConfigIni
 {
     using TFields = TConfig::TFields;
 
+    // The plain keys, written in groups: a sectioned save writes the groups of its sections.
+    enum class TGroup
+    {
+        General,
+        MCA,
+        SpectrometerCore,
+        DetectorDistance,
+        UseInadequacy,
+        GeneralEfficiency,
+        Detector,
+        GeneralDetector,
+        CalibrationFiles,
+        Processing,
+        Identification,
+        Representation,
+        Activity,
+        Fitting,
+        FilePaths,
+        CalibrationSettings,
+        Report,
+        TemplateCalc,
+        Radiometer,
+        // Settings that only the full save writes: the keys older writers left alone, so that a
+        // configuration saved into a new folder keeps them.
+        ReadKeys
+    };
+    // How a name read from the file is taken.
+    enum class TPath
+    {
+        None,     // not a name, or a name kept as written
+        Absolute, // taken against the configuration folder
+        Folder    // the same, the program folder when the key is missing
+    };
+    template <typename T> struct TField
+    {
+        T TFields::* Member;
+        T Default;
+    };
+    // An enumeration stored as its number; a number past Last reads as Default.
+    template <typename E> struct TEnumField
+    {
+        E TFields::* Member;
+        E Default;
+        E Last;
+    };
+    using TAnyField = std::variant<TField<QString>, TField<double>, TField<int>, TField<bool>,
+                                   TEnumField<TBackgroundSubtractType>, TEnumField<TResultFormat>,
+                                   TEnumField<TPeakSearchMethod>, TEnumField<TFWHMSearchMethod>>;
+    struct TKey
+    {
+        TGroup Group;
+        const QString* Section;
+        const char* Name;
+        TAnyField Field;
+        TPath Path = TPath::None;
+    };
+    static const std::vector<TKey>& Keys();
+
     static void Read(TConfig& config, const QString& fileName);
 
+    static void WriteKeys(const TFields& f, TIniFile& ini, TGroup group);
+    template <TGroup G> static void WriteGroup(const TFields& f, TIniFile& ini) { WriteKeys(f, ini, G); }
     static void WriteGeneral(const TFields& f, TIniFile& ini);
     static void WriteComments(const TFields& f, TIniFile& ini);
-    static void WriteMCA(const TFields& f, TIniFile& ini);
-    static void WriteSpectrometerCore(const TFields& f, TIniFile& ini);
-    static void WriteDetectorDistance(const TFields& f, TIniFile& ini);
-    static void WriteUseInadequacy(const TFields& f, TIniFile& ini);
-    static void WriteGeneralEfficiency(const TFields& f, TIniFile& ini);
     static void WriteInadequacy(const TFields& f, TIniFile& ini);
-    static void WriteDetector(const TFields& f, TIniFile& ini);
-    static void WriteGeneralDetector(const TFields& f, TIniFile& ini);
-    static void WriteCalibrationFiles(const TFields& f, TIniFile& ini);
     static void WriteProcessing(const TFields& f, TIniFile& ini);
-    static void WriteIdentification(const TFields& f, TIniFile& ini);
-    static void WriteRepresentation(const TFields& f, TIniFile& ini);
-    static void WriteActivity(const TFields& f, TIniFile& ini);
     static void WriteFitting(const TFields& f, TIniFile& ini);
-    static void WriteFilePaths(const TFields& f, TIniFile& ini);
-    static void WriteCalibrationSettings(const TFields& f, TIniFile& ini);
-    static void WriteReport(const TFields& f, TIniFile& ini);
     static void WriteMeasuringTypes(const TFields& f, TIniFile& ini);
     static void WriteSpectrumParameters(const TFields& f, TIniFile& ini);
     static void WriteCalcPlugins(const TFields& f, TIniFile& ini);
-    static void WriteTemplateCalc(const TFields& f, TIniFile& ini);
-    static void WriteRadiometer(const TFields& f, TIniFile& ini);
-    // Settings that only the full save writes: the keys older writers left alone, so that a
-    // configuration saved into a new folder keeps them.
-    static void WriteReadKeys(const TFields& f, TIniFile& ini);
 };
+
+const std::vector<TConfigIni::TKey>& TConfigIni::Keys()
+{
+    using G = TGroup;
+    using F = TFields;
+    using S = TField<QString>;
+    using D = TField<double>;
+    using I = TField<int>;
+    using B = TField<bool>;
+    constexpr TPath Abs = TPath::Absolute;
+    // In the order the groups write them.
+    static const std::vector<TKey> keys = {
+        {G::General, &General, "Name", S{&F::Name, QStringLiteral("Sample")}},
+        {G::General, &General, "Detector", S{&F::Detector, {}}},
+
+        {G::MCA, &MCA, "Manufacturer", S{&F::Manufacturer, QStringLiteral("Unknown")}},
+        {G::MCA, &MCA, "Descriptor", S{&F::Description, {}}},
+        {G::MCA, &MCA, "ULD", I{&F::ULD, 0}},
+        {G::MCA, &MCA, "LLD", I{&F::LLD, 1000}},
+        {G::MCA, &MCA, "Amplification", I{&F::ChannelWidth, 4000}},
+        {G::MCA, &MCA, "BufferSize", I{&F::BufferSize, 1024}},
+        {G::MCA, &MCA, "ZeroShift", I{&F::ZeroShift, 0}},
+        {G::MCA, &MCA, "Enabled", B{&F::MCAEnabled, true}},
+
+        {G::SpectrometerCore, &Spectrometer, "DifferentialNonlinearity", D{&F::DiffNonlin, 0.0005}},
+        {G::SpectrometerCore, &Spectrometer, "IntegralNonlinearity", D{&F::IntegralNonlin, 0.1}},
+        {G::SpectrometerCore, &Spectrometer, "TimeInstability", D{&F::TimeInstability, 1}},
+        {G::SpectrometerCore, &Spectrometer, "HighLoadCorrection", B{&F::HighLoadCorrection, false}},
+        {G::SpectrometerCore, &Spectrometer, "HighLoadA", D{&F::HighLoadA, 0}},
+        {G::SpectrometerCore, &Spectrometer, "HighLoadB", D{&F::HighLoadB, 0}},
+        {G::SpectrometerCore, &Spectrometer, "HighLoadError", D{&F::HighLoadError, 0.1}},
+        {G::SpectrometerCore, &Spectrometer, "SummCorrection", B{&F::SummCorrection, false}},
+        {G::SpectrometerCore, &Spectrometer, "SummCoeffA", D{&F::SummCoeffA, 0}},
+        {G::SpectrometerCore, &Spectrometer, "SummCoeffB", D{&F::SummCoeffB, 0}},
+        {G::SpectrometerCore, &Spectrometer, "SummError", D{&F::SummError, 0.1}},
+
+        {G::DetectorDistance, &Spectrometer, "EffDistanceDefault", D{&F::EffDistanceDefault, 0}},
+        {G::DetectorDistance, &Spectrometer, "dEffDistanceDefault", D{&F::dEffDistanceDefault, 0.5}},
+        {G::DetectorDistance, &Spectrometer, "EffDistanceFile", S{&F::EffDistanceFile, {}}, Abs},
+        {G::DetectorDistance, &Spectrometer, "DetectorInFile", S{&F::DetectorInFile, {}}, Abs},
+
+        {G::UseInadequacy, &Spectrometer, "UseInadequacy", B{&F::UseInadequacy, true}},
+
+        {G::GeneralEfficiency, &Spectrometer, "GeneralEfficiency", S{&F::DetectorGeneralEfficiencyFile, {}}, Abs},
+
+        {G::Detector, &Detector, "XEscCorrection", B{&F::XEscCorrection, false}},
+        {G::Detector, &Detector, "XEscCoeffA", D{&F::XEscCoeffA, 0}},
+        {G::Detector, &Detector, "XEscCoeffB", D{&F::XEscCoeffB, 0}},
+        {G::Detector, &Detector, "ComptonPeakCalibr", S{&F::ComptonPeakFile, {}}},
+        {G::Detector, &Detector, "UseSingleEscape", B{&F::UseSingleEscape, false}},
+        {G::Detector, &Detector, "UseDoubleEscape", B{&F::UseDoubleEscape, false}},
+        {G::Detector, &Detector, "UseTrueSummation", B{&F::UseTrueSummation, false}},
+        {G::Detector, &Detector, "EscapeProbability", D{&F::EscapeProbability, 0.1}},
+
+        {G::GeneralDetector, &GeneralDetector, "CalibrSpectrum", S{&F::DetectorGeneralCalibrSpectrum, {}}},
+
+        {G::CalibrationFiles, &CalibrationFiles, "EnergyCalibration", S{&F::EnCalibrFile, {}}},
+        {G::CalibrationFiles, &CalibrationFiles, "FWHMCalibration", S{&F::FwCalibrFile, {}}},
+        {G::CalibrationFiles, &CalibrationFiles, "FWHMLibrary", S{&F::FWLibraryFile, {}}, Abs},
+
+        {G::Processing, &Processing, "LeftPeakBound", D{&F::PeakLeftEdge, 1}},
+        {G::Processing, &Processing, "RightPeakBound", D{&F::PeakRightEdge, 1}},
+        {G::Processing, &Processing, "Sensitivity", D{&F::SearchSens, 3}},
+        {G::Processing, &Processing, "Background", S{&F::BackgrSpectrumFile, {}}, Abs},
+        {G::Processing, &Processing, "BackgroundSubType",
+         TEnumField<TBackgroundSubtractType>{&F::BackgrSubType, bstNone, bstCounts}},
+        {G::Processing, &Processing, "MarkupMethod", S{&F::MarkupMethod, QStringLiteral("Standard")}},
+        {G::Processing, &Processing, "MaxZoneLength", I{&F::MaxZoneLength, 1000}},
+
+        {G::Identification, &Identification, "IdWin", D{&F::IdWindow, 10}},
+        {G::Identification, &Identification, "Library", S{&F::IdentLibraryFile, {}}, Abs},
+        {G::Identification, &Identification, "UseCorrection", B{&F::TcCorrection, false}},
+        {G::Identification, &Identification, "CorrectionFile", S{&F::TcFile, {}}, Abs},
+        {G::Identification, &Identification, "DeleteWeakLines", B{&F::DeleteWeakLines, false}},
+        {G::Identification, &Identification, "JoinNearestLines", B{&F::JoinNearestLines, false}},
+        {G::Identification, &Identification, "ConsiderUncompletness", B{&F::ConsiderUncompletness, false}},
+
+        {G::Representation, &Representation, "MinActivity", D{&F::MinActivity, 1}},
+        {G::Representation, &Representation, "MinActivityErr", D{&F::MinActError, 1}},
+        {G::Representation, &Representation, "SyseffErr", D{&F::SysEffErr, 0}},
+        {G::Representation, &Representation, "ErrorUpperLevel(%)", D{&F::ErrorUpperLevel, 100}},
+        {G::Representation, &Representation, "Sigma", I{&F::Sigma, 2}},
+        // Older files write "UseChisquare": keys compare without regard to case.
+        {G::Representation, &Representation, "UseChiSquare", B{&F::UseChiSquare, true}},
+        {G::Representation, &Representation, "ConsiderMeasTime", B{&F::ConsiderMeasTime, true}},
+        {G::Representation, &Representation, "ResultFormat",
+         TEnumField<TResultFormat>{&F::ResultFormat, rfMetrologic, rfScientific}},
+        {G::Representation, &Representation, "Probability MDA", D{&F::SecondKindErrorProbability, 5}},
+        {G::Representation, &Representation, "Background MDA", B{&F::CalcBackgroundMDA, false}},
+
+        {G::Activity, &Activity, "EffFile", S{&F::EffFile, {}}, Abs},
+        {G::Activity, &Activity, "EtalonSpectra", S{&F::EtalonSpectraLib, {}}, Abs},
+        {G::Activity, &Activity, "DozeMatrix", S{&F::DozeMatrixFile, {}}, Abs},
+        {G::Activity, &Activity, "Nuclides", S{&F::Nuclides, {}}},
+        {G::Activity, &Activity, "FilterNuclides", S{&F::FilterNuclides, {}}},
+
+        {G::Fitting, &Fitting, "Step", I{&F::StepDegree, 1}},
+        {G::Fitting, &Fitting, "StepFromPattern", B{&F::StepFromPattern, true}},
+        {G::Fitting, &Fitting, "BackgrPower", I{&F::Backgr, 3}},
+        {G::Fitting, &Fitting, "GroupByNucl", B{&F::GroupByNucl, false}},
+        {G::Fitting, &Fitting, "ApplZone", D{&F::ApplZone, 100}},
+        {G::Fitting, &Fitting, "IntRatio", B{&F::UseIntRatio, true}},
+        {G::Fitting, &Fitting, "Pattern", S{&F::PatternFile, {}}, Abs},
+        {G::Fitting, &Fitting, "AutoBackground", B{&F::AutoBackgr, false}},
+        {G::Fitting, &Fitting, "MaxFitIterations", I{&F::MaxFitIterations, 1}},
+
+        {G::FilePaths, &FilePaths, "SpectraDir", S{&F::SpectrumDir, {}}, TPath::Folder},
+        {G::FilePaths, &FilePaths, "Etalons", S{&F::EtalonsFile, {}}, Abs},
+        {G::FilePaths, &FilePaths, "DataDir", S{&F::DataDir, {}}, TPath::Folder},
+        {G::FilePaths, &FilePaths, "Report", S{&F::ReportsFile, {}}, Abs},
+        {G::FilePaths, &FilePaths, "ScenarioDir", S{&F::ScenarioDir, {}}, TPath::Folder},
+
+        {G::CalibrationSettings, &CalibrationSettings, "PeakMethod",
+         TEnumField<TPeakSearchMethod>{&F::PeakSearchMethod, psmGeometry3, psmBreak}},
+        {G::CalibrationSettings, &CalibrationSettings, "FWHMMethod",
+         TEnumField<TFWHMSearchMethod>{&F::FWHMSearchMethod, fwsmGeometry, fwsmMoments}},
+
+        {G::Report, &Report, "UseFile", B{&F::RepUseFile, false}},
+        {G::Report, &Report, "FileName", S{&F::RepFileName, {}}, Abs},
+
+        {G::TemplateCalc, &TemplateCalc, "FPeakSplainN", I{&F::PeakSplainN, 100}},
+        {G::TemplateCalc, &TemplateCalc, "FPeakSplainPower", I{&F::PeakSplainPower, 4}},
+        {G::TemplateCalc, &TemplateCalc, "FConSplainN", I{&F::ConSplainN, 100}},
+        {G::TemplateCalc, &TemplateCalc, "FConSplainPower", I{&F::ConSplainPower, 4}},
+        {G::TemplateCalc, &TemplateCalc, "UseUndefined", B{&F::UseUndefined, false}},
+
+        {G::Radiometer, &Radiometer, "AlphaBegin", I{&F::AlphaBegin, 0}},
+        {G::Radiometer, &Radiometer, "AlphaEnd", I{&F::AlphaEnd, 0}},
+        {G::Radiometer, &Radiometer, "BetaBegin", I{&F::BetaBegin, 0}},
+        {G::Radiometer, &Radiometer, "BetaEnd", I{&F::BetaEnd, 0}},
+        {G::Radiometer, &Radiometer, "AlphaCoeff", D{&F::AlphaCoeff, 1}},
+        {G::Radiometer, &Radiometer, "BetaCoeff", D{&F::BetaCoeff, 1}},
+        {G::Radiometer, &Radiometer, "AlphaBackground", D{&F::AlphaBackground, 0}},
+        {G::Radiometer, &Radiometer, "BetaBackground", D{&F::BetaBackground, 0}},
+        {G::Radiometer, &Radiometer, "DetectorArea", D{&F::DetectorArea, 100}},
+
+        {G::ReadKeys, &General, "LinkedConf", S{&F::LinkedConf, {}}},
+        {G::ReadKeys, &General, "DMu", D{&F::DMu, 2.5}},
+        {G::ReadKeys, &Activity, "PatternError", D{&F::PatternError, 0}},
+        {G::ReadKeys, &Activity, "Neutron", D{&F::NeutronFluxCoeff, 0}},
+        {G::ReadKeys, &Activity, "JointProcessing", B{&F::EnableJointProcessing, false}},
+    };
+    return keys;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Folder
@@ -166,23 +357,37 @@ void TConfigIni::Read(TConfig& config, const QString& fileName)
     const auto str = [&](const QString& section, const char* key, const QString& def) {
         return ini.ReadString(section, QString::fromLatin1(key), def);
     };
-    const auto num = [&](const QString& section, const char* key, double def) {
-        return ini.ReadFloat(section, QString::fromLatin1(key), def);
-    };
     const auto integer = [&](const QString& section, const char* key, int def) {
         return ini.ReadInteger(section, QString::fromLatin1(key), def);
     };
-    const auto flag = [&](const QString& section, const char* key, bool def) {
-        return ini.ReadBool(section, QString::fromLatin1(key), def);
-    };
 
-    w.Name = str(General, "Name", QStringLiteral("Sample"));
-    w.Detector = str(General, "Detector", QString());
+    for (const TKey& k : Keys()) {
+        const QString key = QString::fromLatin1(k.Name);
+        std::visit(
+            [&](const auto& field) {
+                using TValue = std::remove_cvref_t<decltype(w.*field.Member)>;
+                TValue& value = w.*field.Member;
+                if constexpr (std::is_same_v<TValue, QString>) {
+                    value = ini.ReadString(*k.Section, key, k.Path == TPath::Folder ? config.XExeDir : field.Default);
+                    if (k.Path != TPath::None)
+                        value = abs(value);
+                } else if constexpr (std::is_same_v<TValue, double>) {
+                    value = ini.ReadFloat(*k.Section, key, field.Default);
+                } else if constexpr (std::is_same_v<TValue, int>) {
+                    value = ini.ReadInteger(*k.Section, key, field.Default);
+                } else if constexpr (std::is_same_v<TValue, bool>) {
+                    value = ini.ReadBool(*k.Section, key, field.Default);
+                } else {
+                    const int n = ini.ReadInteger(*k.Section, key, static_cast<int>(field.Default));
+                    value = n >= 0 && n <= static_cast<int>(field.Last) ? static_cast<TValue>(n) : field.Default;
+                }
+            },
+            k.Field);
+    }
+
     const qsizetype type = ConfigTypeNames().indexOf(str(General, "Type", QStringLiteral("HPGe")));
     if (type >= 0)
         w.ConfigType = static_cast<TConfigType>(type);
-    w.LinkedConf = str(General, "LinkedConf", QString());
-    w.DMu = num(General, "DMu", 2.5);
 
     QStringList commentLines;
     for (const QString& key : ini.ReadSection(Comments))
@@ -204,27 +409,15 @@ void TConfigIni::Read(TConfig& config, const QString& fileName)
         }
     }
 
-    w.Manufacturer = str(MCA, "Manufacturer", QStringLiteral("Unknown"));
-    w.Description = str(MCA, "Descriptor", QString());
-    w.ULD = integer(MCA, "ULD", 0);
-    w.LLD = integer(MCA, "LLD", 1000);
-    w.ChannelWidth = integer(MCA, "Amplification", 4000);
-    w.BufferSize = integer(MCA, "BufferSize", 1024);
-    w.ZeroShift = integer(MCA, "ZeroShift", 0);
-    w.MCAEnabled = flag(MCA, "Enabled", true);
-
     // The calibrations read into copies, taken over with the rest.
     TClEnergy energy(*config.FClEn);
     TClFw width(*config.FClFw);
-    w.EnCalibrFile = str(CalibrationFiles, "EnergyCalibration", QString());
-    w.FwCalibrFile = str(CalibrationFiles, "FWHMCalibration", QString());
     energy.SetFileName(abs(w.EnCalibrFile));
     if (QFileInfo(energy.FileName()).isFile())
         energy.ReadFromConfig(nullptr);
     width.SetFileName(abs(w.FwCalibrFile));
     if (QFileInfo(width.FileName()).isFile())
         width.ReadFromConfig(nullptr);
-    w.FWLibraryFile = abs(str(CalibrationFiles, "FWHMLibrary", QString()));
 
     QStringList loadErrors;
     // A list whose file exists but cannot be loaded stays absent; its error is collected.
@@ -237,90 +430,26 @@ void TConfigIni::Read(TConfig& config, const QString& fileName)
             loadErrors.append(path + QStringLiteral(": ") + QString::fromStdString(e.what()));
         }
     };
-
-    w.DiffNonlin = num(Spectrometer, "DifferentialNonlinearity", 0.0005);
-    w.IntegralNonlin = num(Spectrometer, "IntegralNonlinearity", 0.1);
-    w.TimeInstability = num(Spectrometer, "TimeInstability", 1);
-    w.HighLoadCorrection = flag(Spectrometer, "HighLoadCorrection", false);
-    w.HighLoadA = num(Spectrometer, "HighLoadA", 0);
-    w.HighLoadB = num(Spectrometer, "HighLoadB", 0);
-    w.HighLoadError = num(Spectrometer, "HighLoadError", 0.1);
-    w.SummCorrection = flag(Spectrometer, "SummCorrection", false);
-    w.SummCoeffA = num(Spectrometer, "SummCoeffA", 0);
-    w.SummCoeffB = num(Spectrometer, "SummCoeffB", 0);
-    w.SummError = num(Spectrometer, "SummError", 0.1);
-    w.EffDistanceDefault = num(Spectrometer, "EffDistanceDefault", 0);
-    w.dEffDistanceDefault = num(Spectrometer, "dEffDistanceDefault", 0.5);
-    w.EffDistanceFile = abs(str(Spectrometer, "EffDistanceFile", QString()));
-    w.DetectorInFile = abs(str(Spectrometer, "DetectorInFile", QString()));
-    w.UseInadequacy = flag(Spectrometer, "UseInadequacy", true);
-    w.DetectorGeneralEfficiencyFile = abs(str(Spectrometer, "GeneralEfficiency", QString()));
     std::unique_ptr<TEffEntryList> generalEfficiency;
     loadList(w.DetectorGeneralEfficiencyFile, [&] {
         generalEfficiency =
             std::make_unique<TEffEntryList>(TEffEntryList::Load(w.DetectorGeneralEfficiencyFile));
     });
 
-    w.XEscCorrection = flag(Detector, "XEscCorrection", false);
-    w.XEscCoeffA = num(Detector, "XEscCoeffA", 0);
-    w.XEscCoeffB = num(Detector, "XEscCoeffB", 0);
-    w.ComptonPeakFile = str(Detector, "ComptonPeakCalibr", QString());
-    w.UseSingleEscape = flag(Detector, "UseSingleEscape", false);
-    w.UseDoubleEscape = flag(Detector, "UseDoubleEscape", false);
-    w.UseTrueSummation = flag(Detector, "UseTrueSummation", false);
-    w.EscapeProbability = num(Detector, "EscapeProbability", 0.1);
-    w.DetectorGeneralCalibrSpectrum = str(GeneralDetector, "CalibrSpectrum", QString());
-
+    // The file counts channels from 1.
     const int chBegin = integer(Processing, "ChBegin", 1);
     w.SpectrumLeft = chBegin > 0 ? chBegin - 1 : chBegin;
     w.SpectrumRight = integer(Processing, "ChEnd", 1024) - 1;
-    w.PeakLeftEdge = num(Processing, "LeftPeakBound", 1);
-    w.PeakRightEdge = num(Processing, "RightPeakBound", 1);
-    w.SearchSens = num(Processing, "Sensitivity", 3);
-    w.BackgrSpectrumFile = abs(str(Processing, "Background", QString()));
-    const int subType = integer(Processing, "BackgroundSubType", 0);
-    w.BackgrSubType =
-        subType >= bstNone && subType <= bstCounts ? static_cast<TBackgroundSubtractType>(subType) : bstNone;
-    w.MarkupMethod = str(Processing, "MarkupMethod", QStringLiteral("Standard"));
-    w.MaxZoneLength = integer(Processing, "MaxZoneLength", 1000);
 
-    w.IdWindow = num(Identification, "IdWin", 10);
-    w.IdentLibraryFile = abs(str(Identification, "Library", QString()));
-    w.TcCorrection = flag(Identification, "UseCorrection", false);
-    w.TcFile = abs(str(Identification, "CorrectionFile", QString()));
-    w.DeleteWeakLines = flag(Identification, "DeleteWeakLines", false);
-    w.JoinNearestLines = flag(Identification, "JoinNearestLines", false);
-    w.ConsiderUncompletness = flag(Identification, "ConsiderUncompletness", false);
-
-    w.MinActivity = num(Representation, "MinActivity", 1);
-    w.MinActError = num(Representation, "MinActivityErr", 1);
-    w.SysEffErr = num(Representation, "SyseffErr", 0);
-    w.ErrorUpperLevel = num(Representation, "ErrorUpperLevel(%)", 100);
-    w.Sigma = integer(Representation, "Sigma", 2);
-    w.UseChiSquare = flag(Representation, "UseChisquare", true);
-    w.ConsiderMeasTime = flag(Representation, "ConsiderMeasTime", true);
-    const int resultFormat = integer(Representation, "ResultFormat", 0);
-    w.ResultFormat = resultFormat == rfScientific ? rfScientific : rfMetrologic;
-    w.SecondKindErrorProbability = num(Representation, "Probability MDA", 5);
-    w.CalcBackgroundMDA = flag(Representation, "Background MDA", false);
-
-    w.EffFile = abs(str(Activity, "EffFile", QString()));
     std::unique_ptr<TEffEntryList> efficiency;
     loadList(w.EffFile,
              [&] { efficiency = std::make_unique<TEffEntryList>(TEffEntryList::Load(w.EffFile)); });
-    w.EtalonSpectraLib = abs(str(Activity, "EtalonSpectra", QString()));
     std::unique_ptr<TTemplateList> templates;
     loadList(w.EtalonSpectraLib, [&] {
         auto list = std::make_unique<TTemplateList>();
         list->Load(w.EtalonSpectraLib);
         templates = std::move(list);
     });
-    w.DozeMatrixFile = abs(str(Activity, "DozeMatrix", QString()));
-    w.PatternError = num(Activity, "PatternError", 0);
-    w.Nuclides = str(Activity, "Nuclides", QString());
-    w.FilterNuclides = str(Activity, "FilterNuclides", QString());
-    w.NeutronFluxCoeff = num(Activity, "Neutron", 0);
-    w.EnableJointProcessing = flag(Activity, "JointProcessing", false);
 
     w.Minimize = MinimizeFromText(str(Fitting, "Minimize", QString()));
     if (w.ConfigType == ctAlpha && !w.Minimize.Contains(moLinear)) {
@@ -329,31 +458,6 @@ void TConfigIni::Read(TConfig& config, const QString& fileName)
         w.Changes.Changes.Include(ccMinimize);
         w.Changes.Saved = false;
     }
-    w.StepDegree = integer(Fitting, "Step", 1);
-    w.StepFromPattern = flag(Fitting, "StepFromPattern", true);
-    w.Backgr = integer(Fitting, "BackgrPower", 3);
-    w.GroupByNucl = flag(Fitting, "GroupByNucl", false);
-    w.ApplZone = num(Fitting, "ApplZone", 100);
-    w.UseIntRatio = flag(Fitting, "IntRatio", true);
-    w.PatternFile = abs(str(Fitting, "Pattern", QString()));
-    w.AutoBackgr = flag(Fitting, "AutoBackground", false);
-    w.MaxFitIterations = integer(Fitting, "MaxFitIterations", 1);
-
-    w.SpectrumDir = abs(str(FilePaths, "SpectraDir", config.XExeDir));
-    w.DataDir = abs(str(FilePaths, "DataDir", config.XExeDir));
-    w.ScenarioDir = abs(str(FilePaths, "ScenarioDir", config.XExeDir));
-    w.EtalonsFile = abs(str(FilePaths, "Etalons", QString()));
-    w.ReportsFile = abs(str(FilePaths, "Report", QString()));
-
-    const int peakMethod = integer(CalibrationSettings, "PeakMethod", 0);
-    w.PeakSearchMethod = peakMethod >= psmGeometry3 && peakMethod <= psmBreak
-                             ? static_cast<TPeakSearchMethod>(peakMethod)
-                             : psmGeometry3;
-    const int fwhmMethod = integer(CalibrationSettings, "FWHMMethod", 0);
-    w.FWHMSearchMethod = fwhmMethod == fwsmMoments ? fwsmMoments : fwsmGeometry;
-
-    w.RepUseFile = flag(Report, "UseFile", false);
-    w.RepFileName = abs(str(Report, "FileName", QString()));
 
     w.MesTypes = ini.ReadSection(MeasuringTypes);
     for (const QString& key : ini.ReadSection(SpectrumParameters))
@@ -362,24 +466,8 @@ void TConfigIni::Read(TConfig& config, const QString& fileName)
         config_lines::SetValueOfName(w.CalcPluginsName, key,
                                      ini.ReadString(CalcPlugins, key, QStringLiteral("True")));
 
-    w.PeakSplainN = integer(TemplateCalc, "FPeakSplainN", 100);
-    w.PeakSplainPower = integer(TemplateCalc, "FPeakSplainPower", 4);
-    w.ConSplainN = integer(TemplateCalc, "FConSplainN", 100);
-    w.ConSplainPower = integer(TemplateCalc, "FConSplainPower", 4);
-    w.UseUndefined = flag(TemplateCalc, "UseUndefined", false);
-
     auto ratios = TNuclideRatios::Copy(config.FNuclideRatios.get());
     ratios->ReadFromIni(ini);
-
-    w.AlphaBegin = integer(Radiometer, "AlphaBegin", 0);
-    w.AlphaEnd = integer(Radiometer, "AlphaEnd", 0);
-    w.BetaBegin = integer(Radiometer, "BetaBegin", 0);
-    w.BetaEnd = integer(Radiometer, "BetaEnd", 0);
-    w.AlphaCoeff = num(Radiometer, "AlphaCoeff", 1);
-    w.BetaCoeff = num(Radiometer, "BetaCoeff", 1);
-    w.AlphaBackground = num(Radiometer, "AlphaBackground", 0);
-    w.BetaBackground = num(Radiometer, "BetaBackground", 0);
-    w.DetectorArea = num(Radiometer, "DetectorArea", 100);
 
     // Everything was read: take it over.
     config.F = std::move(w);
@@ -427,10 +515,24 @@ void WriteLines(TIniFile& ini, const QString& section, const QStringList& lines)
 
 } // namespace
 
+void TConfigIni::WriteKeys(const TFields& f, TIniFile& ini, TGroup group)
+{
+    for (const TKey& k : Keys())
+        if (k.Group == group)
+            std::visit(
+                [&](const auto& field) {
+                    const auto& value = f.*field.Member;
+                    if constexpr (std::is_enum_v<std::remove_cvref_t<decltype(value)>>)
+                        WriteKey(ini, *k.Section, k.Name, static_cast<int>(value));
+                    else
+                        WriteKey(ini, *k.Section, k.Name, value);
+                },
+                k.Field);
+}
+
 void TConfigIni::WriteGeneral(const TFields& f, TIniFile& ini)
 {
-    WriteKey(ini, General, "Name", f.Name);
-    WriteKey(ini, General, "Detector", f.Detector);
+    WriteKeys(f, ini, TGroup::General);
     WriteKey(ini, General, "Type", ConfigTypeName(f.ConfigType));
 }
 
@@ -445,51 +547,6 @@ void TConfigIni::WriteComments(const TFields& f, TIniFile& ini)
         ini.WriteString(Comments, QStringLiteral("Line%1").arg(i), lines[i]);
 }
 
-void TConfigIni::WriteMCA(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, MCA, "Manufacturer", f.Manufacturer);
-    WriteKey(ini, MCA, "Descriptor", f.Description);
-    WriteKey(ini, MCA, "ULD", f.ULD);
-    WriteKey(ini, MCA, "LLD", f.LLD);
-    WriteKey(ini, MCA, "Amplification", f.ChannelWidth);
-    WriteKey(ini, MCA, "BufferSize", f.BufferSize);
-    WriteKey(ini, MCA, "ZeroShift", f.ZeroShift);
-    WriteKey(ini, MCA, "Enabled", f.MCAEnabled);
-}
-
-void TConfigIni::WriteSpectrometerCore(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Spectrometer, "DifferentialNonlinearity", f.DiffNonlin);
-    WriteKey(ini, Spectrometer, "IntegralNonlinearity", f.IntegralNonlin);
-    WriteKey(ini, Spectrometer, "TimeInstability", f.TimeInstability);
-    WriteKey(ini, Spectrometer, "HighLoadCorrection", f.HighLoadCorrection);
-    WriteKey(ini, Spectrometer, "HighLoadA", f.HighLoadA);
-    WriteKey(ini, Spectrometer, "HighLoadB", f.HighLoadB);
-    WriteKey(ini, Spectrometer, "HighLoadError", f.HighLoadError);
-    WriteKey(ini, Spectrometer, "SummCorrection", f.SummCorrection);
-    WriteKey(ini, Spectrometer, "SummCoeffA", f.SummCoeffA);
-    WriteKey(ini, Spectrometer, "SummCoeffB", f.SummCoeffB);
-    WriteKey(ini, Spectrometer, "SummError", f.SummError);
-}
-
-void TConfigIni::WriteDetectorDistance(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Spectrometer, "EffDistanceDefault", f.EffDistanceDefault);
-    WriteKey(ini, Spectrometer, "dEffDistanceDefault", f.dEffDistanceDefault);
-    WriteKey(ini, Spectrometer, "EffDistanceFile", f.EffDistanceFile);
-    WriteKey(ini, Spectrometer, "DetectorInFile", f.DetectorInFile);
-}
-
-void TConfigIni::WriteUseInadequacy(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Spectrometer, "UseInadequacy", f.UseInadequacy);
-}
-
-void TConfigIni::WriteGeneralEfficiency(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Spectrometer, "GeneralEfficiency", f.DetectorGeneralEfficiencyFile);
-}
-
 void TConfigIni::WriteInadequacy(const TFields& f, TIniFile& ini)
 {
     ini.EraseSection(Inadequacy);
@@ -497,111 +554,18 @@ void TConfigIni::WriteInadequacy(const TFields& f, TIniFile& ini)
         ini.WriteFloat(Inadequacy, FloatToStr(p.X, ini.FormatSettings()), p.Y);
 }
 
-void TConfigIni::WriteDetector(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Detector, "XEscCorrection", f.XEscCorrection);
-    WriteKey(ini, Detector, "XEscCoeffA", f.XEscCoeffA);
-    WriteKey(ini, Detector, "XEscCoeffB", f.XEscCoeffB);
-    WriteKey(ini, Detector, "ComptonPeakCalibr", f.ComptonPeakFile);
-    WriteKey(ini, Detector, "UseSingleEscape", f.UseSingleEscape);
-    WriteKey(ini, Detector, "UseDoubleEscape", f.UseDoubleEscape);
-    WriteKey(ini, Detector, "UseTrueSummation", f.UseTrueSummation);
-    WriteKey(ini, Detector, "EscapeProbability", f.EscapeProbability);
-}
-
-void TConfigIni::WriteGeneralDetector(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, GeneralDetector, "CalibrSpectrum", f.DetectorGeneralCalibrSpectrum);
-}
-
-void TConfigIni::WriteCalibrationFiles(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, CalibrationFiles, "EnergyCalibration", f.EnCalibrFile);
-    WriteKey(ini, CalibrationFiles, "FWHMCalibration", f.FwCalibrFile);
-    WriteKey(ini, CalibrationFiles, "FWHMLibrary", f.FWLibraryFile);
-}
-
 void TConfigIni::WriteProcessing(const TFields& f, TIniFile& ini)
 {
     // The file counts channels from 1.
     WriteKey(ini, Processing, "ChBegin", f.SpectrumLeft + 1);
     WriteKey(ini, Processing, "ChEnd", f.SpectrumRight + 1);
-    WriteKey(ini, Processing, "LeftPeakBound", f.PeakLeftEdge);
-    WriteKey(ini, Processing, "RightPeakBound", f.PeakRightEdge);
-    WriteKey(ini, Processing, "Sensitivity", f.SearchSens);
-    WriteKey(ini, Processing, "Background", f.BackgrSpectrumFile);
-    WriteKey(ini, Processing, "BackgroundSubType", static_cast<int>(f.BackgrSubType));
-    WriteKey(ini, Processing, "MarkupMethod", f.MarkupMethod);
-    WriteKey(ini, Processing, "MaxZoneLength", f.MaxZoneLength);
-}
-
-void TConfigIni::WriteIdentification(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Identification, "IdWin", f.IdWindow);
-    WriteKey(ini, Identification, "Library", f.IdentLibraryFile);
-    WriteKey(ini, Identification, "UseCorrection", f.TcCorrection);
-    WriteKey(ini, Identification, "CorrectionFile", f.TcFile);
-    WriteKey(ini, Identification, "DeleteWeakLines", f.DeleteWeakLines);
-    WriteKey(ini, Identification, "JoinNearestLines", f.JoinNearestLines);
-    WriteKey(ini, Identification, "ConsiderUncompletness", f.ConsiderUncompletness);
-}
-
-void TConfigIni::WriteRepresentation(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Representation, "MinActivity", f.MinActivity);
-    WriteKey(ini, Representation, "MinActivityErr", f.MinActError);
-    WriteKey(ini, Representation, "SyseffErr", f.SysEffErr);
-    WriteKey(ini, Representation, "ErrorUpperLevel(%)", f.ErrorUpperLevel);
-    WriteKey(ini, Representation, "Sigma", f.Sigma);
-    WriteKey(ini, Representation, "UseChiSquare", f.UseChiSquare);
-    WriteKey(ini, Representation, "ConsiderMeasTime", f.ConsiderMeasTime);
-    WriteKey(ini, Representation, "ResultFormat", static_cast<int>(f.ResultFormat));
-    WriteKey(ini, Representation, "Probability MDA", f.SecondKindErrorProbability);
-    WriteKey(ini, Representation, "Background MDA", f.CalcBackgroundMDA);
-}
-
-void TConfigIni::WriteActivity(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Activity, "EffFile", f.EffFile);
-    WriteKey(ini, Activity, "EtalonSpectra", f.EtalonSpectraLib);
-    WriteKey(ini, Activity, "DozeMatrix", f.DozeMatrixFile);
-    WriteKey(ini, Activity, "Nuclides", f.Nuclides);
-    WriteKey(ini, Activity, "FilterNuclides", f.FilterNuclides);
+    WriteKeys(f, ini, TGroup::Processing);
 }
 
 void TConfigIni::WriteFitting(const TFields& f, TIniFile& ini)
 {
     WriteKey(ini, Fitting, "Minimize", MinimizeToText(f.Minimize));
-    WriteKey(ini, Fitting, "Step", f.StepDegree);
-    WriteKey(ini, Fitting, "StepFromPattern", f.StepFromPattern);
-    WriteKey(ini, Fitting, "BackgrPower", f.Backgr);
-    WriteKey(ini, Fitting, "GroupByNucl", f.GroupByNucl);
-    WriteKey(ini, Fitting, "ApplZone", f.ApplZone);
-    WriteKey(ini, Fitting, "IntRatio", f.UseIntRatio);
-    WriteKey(ini, Fitting, "Pattern", f.PatternFile);
-    WriteKey(ini, Fitting, "AutoBackground", f.AutoBackgr);
-    WriteKey(ini, Fitting, "MaxFitIterations", f.MaxFitIterations);
-}
-
-void TConfigIni::WriteFilePaths(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, FilePaths, "SpectraDir", f.SpectrumDir);
-    WriteKey(ini, FilePaths, "Etalons", f.EtalonsFile);
-    WriteKey(ini, FilePaths, "DataDir", f.DataDir);
-    WriteKey(ini, FilePaths, "Report", f.ReportsFile);
-    WriteKey(ini, FilePaths, "ScenarioDir", f.ScenarioDir);
-}
-
-void TConfigIni::WriteCalibrationSettings(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, CalibrationSettings, "PeakMethod", static_cast<int>(f.PeakSearchMethod));
-    WriteKey(ini, CalibrationSettings, "FWHMMethod", static_cast<int>(f.FWHMSearchMethod));
-}
-
-void TConfigIni::WriteReport(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Report, "UseFile", f.RepUseFile);
-    WriteKey(ini, Report, "FileName", f.RepFileName);
+    WriteKeys(f, ini, TGroup::Fitting);
 }
 
 void TConfigIni::WriteMeasuringTypes(const TFields& f, TIniFile& ini)
@@ -624,37 +588,6 @@ void TConfigIni::WriteCalcPlugins(const TFields& f, TIniFile& ini)
     WriteLines(ini, CalcPlugins, f.CalcPluginsName);
 }
 
-void TConfigIni::WriteTemplateCalc(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, TemplateCalc, "FPeakSplainN", f.PeakSplainN);
-    WriteKey(ini, TemplateCalc, "FPeakSplainPower", f.PeakSplainPower);
-    WriteKey(ini, TemplateCalc, "FConSplainN", f.ConSplainN);
-    WriteKey(ini, TemplateCalc, "FConSplainPower", f.ConSplainPower);
-    WriteKey(ini, TemplateCalc, "UseUndefined", f.UseUndefined);
-}
-
-void TConfigIni::WriteRadiometer(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, Radiometer, "AlphaBegin", f.AlphaBegin);
-    WriteKey(ini, Radiometer, "AlphaEnd", f.AlphaEnd);
-    WriteKey(ini, Radiometer, "BetaBegin", f.BetaBegin);
-    WriteKey(ini, Radiometer, "BetaEnd", f.BetaEnd);
-    WriteKey(ini, Radiometer, "AlphaCoeff", f.AlphaCoeff);
-    WriteKey(ini, Radiometer, "BetaCoeff", f.BetaCoeff);
-    WriteKey(ini, Radiometer, "AlphaBackground", f.AlphaBackground);
-    WriteKey(ini, Radiometer, "BetaBackground", f.BetaBackground);
-    WriteKey(ini, Radiometer, "DetectorArea", f.DetectorArea);
-}
-
-void TConfigIni::WriteReadKeys(const TFields& f, TIniFile& ini)
-{
-    WriteKey(ini, General, "LinkedConf", f.LinkedConf);
-    WriteKey(ini, General, "DMu", f.DMu);
-    WriteKey(ini, Activity, "PatternError", f.PatternError);
-    WriteKey(ini, Activity, "Neutron", f.NeutronFluxCoeff);
-    WriteKey(ini, Activity, "JointProcessing", f.EnableJointProcessing);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Saves
 
@@ -674,50 +607,51 @@ struct TSectionWriter
 const std::vector<TSectionWriter>& SectionWriters()
 {
     using I = TConfigIni;
+    using G = TConfigIni::TGroup;
     static const std::vector<TSectionWriter> writers = {
         {csGeneral, {I::WriteGeneral}, {ccName, ccDetector, ccConfigType}},
         {csComments, {I::WriteComments}, {ccComment}},
-        {csMCA, {I::WriteMCA}, {ccManf, ccDescr, ccULD, ccLLD, ccChW, ccBuff, ccZeroShift, ccMCAEnabled}},
+        {csMCA, {I::WriteGroup<G::MCA>}, {ccManf, ccDescr, ccULD, ccLLD, ccChW, ccBuff, ccZeroShift, ccMCAEnabled}},
         {csSpectrometer,
-         {I::WriteSpectrometerCore, I::WriteUseInadequacy},
+         {I::WriteGroup<G::SpectrometerCore>, I::WriteGroup<G::UseInadequacy>},
          {ccDiffNonlin, ccIntegralNonlin, ccTimeInstab, ccHighLoadCorrection, ccSummCorrection,
           ccUseInadequacy}},
         {csDetector,
-         {I::WriteDetectorDistance, I::WriteDetector},
+         {I::WriteGroup<G::DetectorDistance>, I::WriteGroup<G::Detector>},
          {ccEffDistance, ccdEffDistance, ccEffDistanceFile, ccDetectorInFile, ccXEscCorrection,
           ccComptonPeakCalibr, ccUseSingleEscape, ccUseDoubleEscape, ccUseTrueSummation,
           ccEscapeProbability}},
         {csGeneralDetector,
-         {I::WriteGeneralEfficiency, I::WriteGeneralDetector},
+         {I::WriteGroup<G::GeneralEfficiency>, I::WriteGroup<G::GeneralDetector>},
          {ccGeneralEfficiency, ccGeneralCalibrSpectrum}},
         {csInadequacy, {I::WriteInadequacy}, {ccInadequacy}},
-        {csCalibrationFiles, {I::WriteCalibrationFiles}, {ccEnFile, ccFwFile, ccLibFW}},
+        {csCalibrationFiles, {I::WriteGroup<G::CalibrationFiles>}, {ccEnFile, ccFwFile, ccLibFW}},
         {csProcessing,
          {I::WriteProcessing},
          {ccSpeBounds, ccPLE, ccPRE, ccSearch, ccBckgSpe, ccBckgSubType, ccSubBack, ccMarkup, ccZoneLength}},
         {csIdentification,
-         {I::WriteIdentification},
+         {I::WriteGroup<G::Identification>},
          {ccIdWin, ccLibIdent, ccTcCorr, ccTcFile, ccDeleteWeakLines, ccJoinNearestLines,
           ccConsiderUncompletness}},
         {csRepresentation,
-         {I::WriteRepresentation},
+         {I::WriteGroup<G::Representation>},
          {ccMinAct, ccMinActErr, ccSysEff, ccErrUpLevel, ccSigma, ccUseChiSquare, ccConsiderMeasTime,
           ccResultFormat, ccProbabilityMDA, ccCalcBackgroundMDA}},
         {csActivity,
-         {I::WriteActivity},
+         {I::WriteGroup<G::Activity>},
          {ccFileEff, ccEffEntry, ccEtalonSpectra, ccDozeFile, ccNuclides, ccFilterNuclides}},
         {csFitting,
          {I::WriteFitting},
          {ccMinimize, ccStepDegree, ccPatternStep, ccBackgr, ccFitGroup, ccApplZone, ccIntRatio, ccPattern,
           ccPatternFile, ccAutoBackgr}},
-        {csFilePaths, {I::WriteFilePaths}, {ccSpeDir, ccEtalon, ccDefDir, ccReportDir, ccScenDir}},
-        {csCalibrationSettings, {I::WriteCalibrationSettings}, {ccPeakSearch, ccFWHMSearch}},
-        {csReport, {I::WriteReport}, {ccReptUseFile, ccReportFile}},
+        {csFilePaths, {I::WriteGroup<G::FilePaths>}, {ccSpeDir, ccEtalon, ccDefDir, ccReportDir, ccScenDir}},
+        {csCalibrationSettings, {I::WriteGroup<G::CalibrationSettings>}, {ccPeakSearch, ccFWHMSearch}},
+        {csReport, {I::WriteGroup<G::Report>}, {ccReptUseFile, ccReportFile}},
         {csMeasuringTypes, {I::WriteMeasuringTypes}, {ccMesType}},
         {csSpectrumParameters, {I::WriteSpectrumParameters}, {ccParamList}},
         {csCalcPlugins, {I::WriteCalcPlugins}, {ccCalcPlugin}},
-        {csTemplateCalc, {I::WriteTemplateCalc}, {ccTemplatePar, ccUseUndefined}},
-        {csRadiometer, {I::WriteRadiometer}, {ccRadiometer}},
+        {csTemplateCalc, {I::WriteGroup<G::TemplateCalc>}, {ccTemplatePar, ccUseUndefined}},
+        {csRadiometer, {I::WriteGroup<G::Radiometer>}, {ccRadiometer}},
     };
     return writers;
 }
@@ -733,31 +667,32 @@ void TConfig::Save(const QString& AConfDir)
 {
     using I = TConfigIni;
     TIniFile ini(IniFileIn(AConfDir, F.ConfigDir), TIniFile::TWriteMode::Deferred);
+    using G = TConfigIni::TGroup;
     I::WriteGeneral(F, ini);
     I::WriteComments(F, ini);
-    I::WriteMCA(F, ini);
-    I::WriteSpectrometerCore(F, ini);
-    I::WriteDetectorDistance(F, ini);
-    I::WriteUseInadequacy(F, ini);
-    I::WriteGeneralEfficiency(F, ini);
+    I::WriteKeys(F, ini, G::MCA);
+    I::WriteKeys(F, ini, G::SpectrometerCore);
+    I::WriteKeys(F, ini, G::DetectorDistance);
+    I::WriteKeys(F, ini, G::UseInadequacy);
+    I::WriteKeys(F, ini, G::GeneralEfficiency);
     I::WriteInadequacy(F, ini);
-    I::WriteDetector(F, ini);
-    I::WriteGeneralDetector(F, ini);
-    I::WriteCalibrationFiles(F, ini);
+    I::WriteKeys(F, ini, G::Detector);
+    I::WriteKeys(F, ini, G::GeneralDetector);
+    I::WriteKeys(F, ini, G::CalibrationFiles);
     I::WriteProcessing(F, ini);
-    I::WriteIdentification(F, ini);
-    I::WriteRepresentation(F, ini);
-    I::WriteActivity(F, ini);
+    I::WriteKeys(F, ini, G::Identification);
+    I::WriteKeys(F, ini, G::Representation);
+    I::WriteKeys(F, ini, G::Activity);
     I::WriteFitting(F, ini);
-    I::WriteFilePaths(F, ini);
-    I::WriteCalibrationSettings(F, ini);
-    I::WriteReport(F, ini);
+    I::WriteKeys(F, ini, G::FilePaths);
+    I::WriteKeys(F, ini, G::CalibrationSettings);
+    I::WriteKeys(F, ini, G::Report);
     I::WriteMeasuringTypes(F, ini);
     I::WriteSpectrumParameters(F, ini);
     I::WriteCalcPlugins(F, ini);
-    I::WriteTemplateCalc(F, ini);
-    I::WriteRadiometer(F, ini);
-    I::WriteReadKeys(F, ini);
+    I::WriteKeys(F, ini, G::TemplateCalc);
+    I::WriteKeys(F, ini, G::Radiometer);
+    I::WriteKeys(F, ini, G::ReadKeys);
     FNuclideRatios->SaveToIni(ini);
     ini.UpdateFile();
     F.Changes.Saved = true;
