@@ -251,3 +251,59 @@ TEST(InsertedPeaks, LinesFromALibrary)
     ASSERT_EQ(t->PeakCount(), 1);
     EXPECT_TRUE(t->GetPeak(0)->HasNuclide(QStringLiteral("Cs137")));
 }
+
+// The single-escape test is made for gamma peaks and for any peak from 1400 keV up; it needs the
+// escape estimate S = Area x factor / 2 above both 1 and the noise around E - 511 keV.
+TEST(SpecialPeaks, SingleEscapeSignificance)
+{
+    auto s = synthetic::MakeSpectrum();
+    struct Case
+    {
+        double Energy, Area;
+        TLineType Type;
+        bool Significant;
+    };
+    const Case cases[] = {
+        {1000, 1e9, lnGamma, true},     {1000, 1e9, lnCompton, false}, {1500, 1e9, lnCompton, true},
+        {1500, 1, lnGamma, false},      {1000, 0, lnGamma, false},
+    };
+    for (const Case& c : cases) {
+        TPeak p;
+        p.Energy = c.Energy;
+        p.Area = c.Area;
+        p.LineType = c.Type;
+        double sign = -1;
+        EXPECT_EQ(s->EscapeSingleSignificant(p, sign), c.Significant) << c.Energy << " " << c.Area;
+        EXPECT_EQ(sign > 0, c.Significant) << c.Energy << " " << c.Area;
+    }
+}
+
+// Peaks copied from another spectrum are placed into zones of this one (those outside the
+// processing range are left out); a single copied peak is placed and fitted.
+TEST(InsertedPeaks, CopiedPeaks)
+{
+    auto source = synthetic::MakeSpectrum();
+    source->SearchPeaksInZone(source->Config().SearchSens(), 6500, 6700);
+    ASSERT_GT(source->PeakCount(), 0);
+    TPeak outside;
+    outside.Channel = 5;
+    source->AddPeak(outside);
+
+    auto s = synthetic::MakeSpectrum();
+    EXPECT_EQ(s->InsertPeaks(source->Peaks()), source->PeakCount() - 1);
+    EXPECT_EQ(s->PeakCount(), source->PeakCount() - 1);
+    for (const auto& p : s->Peaks())
+        EXPECT_NE(s->Zones().ZoneByChannel(static_cast<int>(std::lround(p->Channel))), nullptr) << p->Channel;
+
+    auto t = synthetic::MakeSpectrum();
+    t->Zones().SetFitType(ftSimple);
+    EXPECT_EQ(t->InsertPeak(outside, false, false), -2);
+    const int nearest = source->NearestPeak(6616.6);
+    const int id = t->InsertPeak(*source->GetPeak(nearest), false, false);
+    ASSERT_GE(id, 0);
+    const TPeak* placed = t->Peaks().GetPeakByIndex(id);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->FWHM, synthetic::Fwhm(661.66), 1e-3);
+    const synthetic::TTrueLine& cs = synthetic::Lines()[1];
+    EXPECT_LT(std::fabs(placed->Area - cs.Area()), 3 * placed->dArea) << placed->Area << " +- " << placed->dArea;
+}
