@@ -1,31 +1,21 @@
 #include "LN42SpectraReader.h"
 
-#include "BinaryStream.h"
 #include "LCalibrated.h"
 #include "LN42Values.h"
 #include "LReaderSupport.h"
-#include "LVendorFile.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <tuple>
 
 bool TN42SpectraReader::LoadFromFile(const QString& fileName)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
-    FFileName = fileName;
-    FName = VendorBareName(fileName);
-    FShifr = FName;
-    LoadFromBytes(ReadWholeStream(file, FFileName));
+    LoadFromBytes(ReadSpectrumFile(fileName, FName, FShifr, FFileName));
     return true;
 }
 
 bool TN42SpectraReader::LoadFromStream(TStream& stream)
 {
-    FFileName.clear();
-    FName.clear();
-    FShifr.clear();
-    LoadFromBytes(ReadWholeStream(stream, FFileName));
+    LoadFromBytes(ReadSpectrumStream(stream, FName, FShifr, FFileName));
     return true;
 }
 

@@ -1,11 +1,8 @@
 #include "LNivoSpectraReader.h"
 
-#include "BinaryStream.h"
 #include "LReaderSupport.h"
-#include "LVendorFile.h"
 
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -46,20 +43,13 @@ TSpType TNivoSpectraReader::GetSpectrumType() const
 
 bool TNivoSpectraReader::LoadFromFile(const QString& fileName)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
-    FFileName = fileName;
-    FName = VendorBareName(fileName);
-    FShifr = FName;
-    LoadFromBytes(ReadWholeStream(file, FFileName));
+    LoadFromBytes(ReadSpectrumFile(fileName, FName, FShifr, FFileName));
     return true;
 }
 
 bool TNivoSpectraReader::LoadFromStream(TStream& stream)
 {
-    FFileName.clear();
-    FName.clear();
-    FShifr.clear();
-    LoadFromBytes(ReadWholeStream(stream, FFileName));
+    LoadFromBytes(ReadSpectrumStream(stream, FName, FShifr, FFileName));
     return true;
 }
 

@@ -1,13 +1,10 @@
 #include "LNivoSpectraReader2.h"
 
-#include "BinaryStream.h"
 #include "LNivoSpectraReader.h"
 #include "LReaderSupport.h"
-#include "LVendorFile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -31,20 +28,13 @@ TSpType TNivoSpectraReader2::GetSpectrumType() const
 
 bool TNivoSpectraReader2::LoadFromFile(const QString& fileName)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
-    FFileName = fileName;
-    FName = VendorBareName(fileName);
-    FShifr = FName;
-    LoadFromBytes(ReadWholeStream(file, FFileName));
+    LoadFromBytes(ReadSpectrumFile(fileName, FName, FShifr, FFileName));
     return true;
 }
 
 bool TNivoSpectraReader2::LoadFromStream(TStream& stream)
 {
-    FFileName.clear();
-    FName.clear();
-    FShifr.clear();
-    LoadFromBytes(ReadWholeStream(stream, FFileName));
+    LoadFromBytes(ReadSpectrumStream(stream, FName, FShifr, FFileName));
     return true;
 }
 

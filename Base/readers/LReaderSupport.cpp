@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 ESpectraReaderError ReaderError(const QString& fileName, const QString& reason)
 {
@@ -80,4 +81,21 @@ bool AnswerTimes(QStringView key, double liveTime, double realTime, double& valu
     else
         return false;
     return true;
+}
+
+std::vector<std::byte> ReadSpectrumFile(const QString& fileName, QString& name, QString& shifr, QString& path)
+{
+    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
+    path = fileName;
+    name = VendorBareName(fileName);
+    shifr = name;
+    return ReadWholeStream(file, path);
+}
+
+std::vector<std::byte> ReadSpectrumStream(TStream& stream, QString& name, QString& shifr, QString& path)
+{
+    path.clear();
+    name.clear();
+    shifr.clear();
+    return ReadWholeStream(stream, path);
 }
