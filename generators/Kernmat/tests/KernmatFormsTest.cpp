@@ -8,6 +8,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "ProgramForms.h"
 #include "ResponseTestSupport.h"
 
 #include <QApplication>
@@ -23,12 +24,6 @@ using B = SuiteSchema::TSuiteBase;
 namespace {
 
 const std::vector<B> KernmatLinks = {B::Detectors, B::Analyzers, B::ResMatrices, B::AppSpecsDB, B::Configs};
-
-template <typename T>
-T* Find(QWidget* parent, const char* name)
-{
-    return parent->findChild<T*>(QString::fromLatin1(name));
-}
 
 class KernmatForms : public ::testing::Test
 {

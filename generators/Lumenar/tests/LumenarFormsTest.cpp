@@ -10,6 +10,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "ProgramForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,38 +34,10 @@ using B = SuiteSchema::TSuiteBase;
 
 namespace {
 
-template <typename T> T* Find(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-class LumenarForms : public ::testing::Test
+class LumenarForms : public TProgramForms<TLumenarTestFolder, TLumenarSession, TLumenarProgram>
 {
 protected:
-    void Start(const QString& keys)
-    {
-        session = std::make_unique<TLumenarSession>(folder.Path(), "/opt/suite/bin/Lumenar " + keys,
-                                                    TEdition::English);
-        program = std::make_unique<TLumenarProgram>(*session, folder.File("Lumenar.ini"));
-        ASSERT_TRUE(program->Start());
-        form = program->MainForm();
-        ASSERT_NE(form, nullptr);
-        QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        program.reset();
-        session.reset();
-    }
-
-    TLumenarTestFolder folder;
-    TMessageRecorder recorder;
-    std::unique_ptr<TLumenarSession> session;
-    std::unique_ptr<TLumenarProgram> program;
-    TLumenarMainForm* form = nullptr;
+    void Start(const QString& keys) { StartProgram(QStringLiteral("Lumenar"), keys); }
 };
 
 TEST_F(LumenarForms, KeyedStartRunsThroughTheButtonsAndShowsTheCharts)

@@ -11,6 +11,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "ProgramForms.h"
 #include "NumericEdit.h"
 
 #include <QApplication>
@@ -35,13 +36,6 @@ using B = SuiteSchema::TSuiteBase;
 
 namespace {
 
-template <typename T> T* Find(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
 QXYSeries* Series(QChartView* view, const char* name)
 {
     for (QAbstractSeries* s : view->chart()->series())
@@ -51,31 +45,10 @@ QXYSeries* Series(QChartView* view, const char* name)
     return nullptr;
 }
 
-class QuilletForms : public ::testing::Test
+class QuilletForms : public TProgramForms<TQuilletTestFolder, TQuilletSession, TQuilletProgram>
 {
 protected:
-    void Start(const QString& keys)
-    {
-        session = std::make_unique<TQuilletSession>(folder.Path(), "/opt/suite/bin/Quillet " + keys,
-                                                    TEdition::English);
-        program = std::make_unique<TQuilletProgram>(*session, folder.File("Quillet.ini"));
-        ASSERT_TRUE(program->Start());
-        form = program->MainForm();
-        ASSERT_NE(form, nullptr);
-        QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        program.reset();
-        session.reset();
-    }
-
-    TQuilletTestFolder folder;
-    TMessageRecorder recorder;
-    std::unique_ptr<TQuilletSession> session;
-    std::unique_ptr<TQuilletProgram> program;
-    TQuilletMainForm* form = nullptr;
+    void Start(const QString& keys) { StartProgram(QStringLiteral("Quillet"), keys); }
 };
 
 TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)

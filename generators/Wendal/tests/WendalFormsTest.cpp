@@ -9,6 +9,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "ProgramForms.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,12 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename T>
-T* Find(QWidget* parent, const char* name)
-{
-    return parent->findChild<T*>(QString::fromLatin1(name));
-}
 
 TEST(WendalForms, InteractiveRunThroughTheWindows)
 {
