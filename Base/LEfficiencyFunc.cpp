@@ -303,8 +303,16 @@ void SelfAbsorptionRatio(double& R, double& dR, double MuE, double MuS, double d
         dR = 0;
         return;
     }
-    R = MuE * RoE * (1 - std::exp(-MuS * RoS * T)) / (MuS * RoS * (1 - std::exp(-MuE * RoE * T)));
-    if (MuE == MuS)
+    // The ratio of the two slab factors (1 - e^-x) / x, each tending to 1 for a material that does
+    // not absorb (a coefficient, density or thickness of 0) rather than to 0/0.
+    const auto slab = [T](double Mu, double Ro) {
+        const double x = Mu * Ro * T;
+        return x > 0 ? -std::expm1(-x) / x : 1.0;
+    };
+    R = slab(MuS, RoS) / slab(MuE, RoE);
+    if (MuE * RoE * T <= 0 || MuS * RoS * T <= 0)
+        dR = 0; // the derivatives below divide by both attenuations
+    else if (MuE == MuS)
         dR = std::sqrt(std::pow(dMuE * MuE * (RoE - RoS) * T, 2) + std::pow((MuE * RoE - MuS * RoS) * dT, 2));
     else
         dR = SelfAbsorptionRatioError(MuE, MuS, dMuE, dMuS, RoE, RoS, T, dT);

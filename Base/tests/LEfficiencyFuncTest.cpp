@@ -142,6 +142,15 @@ TEST(EfficiencyFunc, SlabSelfAbsorptionMatchesTheSlabIntegral)
     double R = 0, dR = 0;
     SelfAbsorptionRatio(R, dR, 0.2, 0.1, 0, 0, 1, 1, 1, 0);
     EXPECT_NEAR(R, 1.0500, 5e-5);
+
+    // A material that does not absorb (no coefficient or no density) has the slab factor 1.
+    const Case transparent[] = {{0.2, 1, 0, 1, 1}, {0.2, 1, 0.1, 0, 1}, {0, 1, 0.1, 1, 1}, {0, 0, 0, 0, 2}};
+    for (const Case& c : transparent) {
+        SCOPED_TRACE(testing::Message() << c.MuE << " " << c.RoE << " " << c.MuS << " " << c.RoS);
+        SelfAbsorptionRatio(R, dR, c.MuE, c.MuS, 0.01, 0.01, c.RoE, c.RoS, c.T, 0.1);
+        EXPECT_NEAR(R, SlabSelfAbsorption(c.MuS * c.RoS, c.T) / SlabSelfAbsorption(c.MuE * c.RoE, c.T), 1e-9);
+        EXPECT_TRUE(std::isfinite(dR));
+    }
 }
 
 TEST(EfficiencyFunc, EdgeCorrectionAppliesOnTheRightSide)
