@@ -1,5 +1,7 @@
 #include "KernmatTexts.h"
 
+#include "EditionTexts.h"
+
 namespace {
 
 TKernmatTexts Make(TEdition e)
@@ -87,7 +89,5 @@ TKernmatTexts Make(TEdition e)
 
 const TKernmatTexts& TKernmatTexts::For(TEdition edition)
 {
-    static const TKernmatTexts english = Make(TEdition::English);
-    static const TKernmatTexts russian = Make(TEdition::Russian);
-    return edition == TEdition::Russian ? russian : english;
+    return TextsOfEdition(edition, &Make);
 }

@@ -1,5 +1,7 @@
 #include "LumenarTexts.h"
 
+#include "EditionTexts.h"
+
 namespace {
 
 TLumenarTexts Make(TEdition e)
@@ -123,7 +125,5 @@ TLumenarTexts Make(TEdition e)
 
 const TLumenarTexts& TLumenarTexts::For(TEdition edition)
 {
-    static const TLumenarTexts english = Make(TEdition::English);
-    static const TLumenarTexts russian = Make(TEdition::Russian);
-    return edition == TEdition::Russian ? russian : english;
+    return TextsOfEdition(edition, &Make);
 }

@@ -1,5 +1,7 @@
 #include "QuilletTexts.h"
 
+#include "EditionTexts.h"
+
 namespace {
 
 TQuilletTexts Make(TEdition e)
@@ -140,7 +142,5 @@ TQuilletTexts Make(TEdition e)
 
 const TQuilletTexts& TQuilletTexts::For(TEdition edition)
 {
-    static const TQuilletTexts english = Make(TEdition::English);
-    static const TQuilletTexts russian = Make(TEdition::Russian);
-    return edition == TEdition::Russian ? russian : english;
+    return TextsOfEdition(edition, &Make);
 }

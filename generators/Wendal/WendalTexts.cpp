@@ -1,5 +1,7 @@
 #include "WendalTexts.h"
 
+#include "EditionTexts.h"
+
 namespace {
 
 TWendalTexts Make(TEdition e)
@@ -92,7 +94,5 @@ TWendalTexts Make(TEdition e)
 
 const TWendalTexts& TWendalTexts::For(TEdition edition)
 {
-    static const TWendalTexts english = Make(TEdition::English);
-    static const TWendalTexts russian = Make(TEdition::Russian);
-    return edition == TEdition::Russian ? russian : english;
+    return TextsOfEdition(edition, &Make);
 }
