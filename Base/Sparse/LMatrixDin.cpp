@@ -101,8 +101,10 @@ void TVector::ReSize(int NewSize)
 std::string TVector::ToString() const
 {
     std::string out;
-    for (double v : FData)
-        out += " " + FormatGeneral(v);
+    for (double v : FData) {
+        out += ' ';
+        out += FormatGeneral(v);
+    }
     return out;
 }
 
@@ -219,8 +221,10 @@ std::string TMatrix::ToString() const
 {
     std::string out;
     for (int r = 0; r < FRows; ++r) {
-        for (int c = 0; c < FCols; ++c)
-            out += " " + FormatGeneral(GetValue(r, c));
+        for (int c = 0; c < FCols; ++c) {
+            out += ' ';
+            out += FormatGeneral(GetValue(r, c));
+        }
         out += "\r\n";
     }
     return out;
