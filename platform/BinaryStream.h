@@ -69,7 +69,7 @@ public:
     void RequireAvailable(std::int64_t count, std::size_t elementSize, const char* what) const;
 };
 
-// An in-memory stream over an owned byte buffer (the spec-era TMemoryStream).
+// An in-memory stream over an owned byte buffer, in the manner of TMemoryStream.
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
