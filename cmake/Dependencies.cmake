@@ -27,7 +27,9 @@ find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(suite_simpleini INTERFACE)
 target_include_directories(suite_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
 
-add_library(suite_test_qt_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/QtTestMain.cpp)
+add_library(suite_test_qt_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/QtTestMain.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/testmain/Screenshots.cpp)
+target_include_directories(suite_test_qt_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
 target_link_libraries(suite_test_qt_main PUBLIC Qt6::Widgets GTest::gtest GTest::gmock)
 
 # NIST XCOM tables and EPDL97/EADL of pymca-data, read by the tools that generate the photon data and
