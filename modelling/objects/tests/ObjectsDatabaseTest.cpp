@@ -427,3 +427,31 @@ TEST(PatternsDatabase, AConnectionThatFailsSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ObjectsDatabase, TheExampleObjectsOpenAsTheirTemplates)
+{
+    TFixture f;
+    TDbConnection objects = f.Folder.Open(B::Objects);
+    TIsoObjectsData data(objects, &f.Materials);
+    for (int object : {1, 2}) {
+        const int pattern =
+            objects.Scalar(QStringLiteral("SELECT N_Pattern FROM Objects WHERE N_Object = ?"), {object}).toInt();
+        std::unique_ptr<TObjectTemplate> t = CreateTemplate(pattern - 1);
+        ASSERT_TRUE(t) << object;
+        ASSERT_TRUE(data.LoadTemplate(*t, object)) << object;
+        TSample stored;
+        ASSERT_TRUE(data.LoadSampleTree(stored, *data.ObjectRoot(object)));
+        TSample rebuilt;
+        t->BuildSample(rebuilt);
+        ExpectSameTree(Flatten(rebuilt), Flatten(stored), QStringLiteral("example object %1").arg(object));
+    }
+    TSimpleCylinder beaker;
+    ASSERT_TRUE(data.LoadSimpleCylinderObject(beaker, 2));
+    EXPECT_EQ(beaker.Name, QStringLiteral("Water cylinder 200 ml"));
+    EXPECT_DOUBLE_EQ(beaker.Radius - beaker.TWalls, 3.5);
+    EXPECT_EQ(beaker.ContentMaterial.ShortNameEn(), QStringLiteral("Water"));
+}
+
+} // namespace
