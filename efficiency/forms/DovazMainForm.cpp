@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -46,6 +47,9 @@ TDovazTexts English()
     t.SaveFilterNew = QStringLiteral("Dovazovizi registration files (*.efr)");
     t.SaveFilterOld = QStringLiteral("(EffEngine material format) Dovazovizi registration files (*.efr)");
     t.SrcFilter = QStringLiteral("Etalon sources files (*.src);;All files (*)");
+    t.Geometry = QStringLiteral("Geometry: ");
+    t.Distance = QStringLiteral("Distance, cm: ");
+    t.ChiSquare = QStringLiteral("Chi-square: ");
     return t;
 }
 
@@ -72,6 +76,9 @@ TDovazTexts Russian()
     t.SaveFilterNew = QStringLiteral("Файлы регистрации эффективности (*.efr)");
     t.SaveFilterOld = QStringLiteral("(формат материала EffEngine) Файлы регистрации эффективности (*.efr)");
     t.SrcFilter = QStringLiteral("Файлы эталонных источников (*.src);;Все файлы (*)");
+    t.Geometry = QStringLiteral("Геометрия: ");
+    t.Distance = QStringLiteral("Расстояние, см: ");
+    t.ChiSquare = QStringLiteral("Хи-квадрат: ");
     return t;
 }
 
@@ -205,6 +212,11 @@ void TFrmEffEngine::BuildForm()
     auto* warning = new QLabel(FTexts.ViewModeWarning, viewMode);
     warning->setObjectName(QStringLiteral("lblViewMode"));
     viewLayout->addWidget(warning, 1);
+    auto* start = new QToolButton(viewMode);
+    start->setObjectName(QStringLiteral("btnStartCalibration"));
+    start->setDefaultAction(FStartAction);
+    start->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    viewLayout->addWidget(start);
     FViewModePanel = viewMode;
     layout->addWidget(viewMode);
     auto* placeholder = new QLabel(FTexts.Placeholder, central);
@@ -228,8 +240,15 @@ void TFrmEffEngine::Refresh()
     FViewModePanel->setVisible(FSession.ViewMode());
     FToolsPanel->setVisible(!FSession.ViewMode());
     const QStringList& panels = FSession.StatusPanels();
-    for (std::size_t i = 0; i < FStatus.size(); ++i)
-        FStatus[i]->setText(static_cast<qsizetype>(i) < panels.size() ? panels[static_cast<qsizetype>(i)] : QString());
+    const TDovazTexts& english = TDovazTexts::For(QStringLiteral("English"));
+    for (std::size_t i = 0; i < FStatus.size(); ++i) {
+        QString text = static_cast<qsizetype>(i) < panels.size() ? panels[static_cast<qsizetype>(i)] : QString();
+        for (const auto& [from, to] : {std::pair{english.Geometry, FTexts.Geometry}, std::pair{english.Distance, FTexts.Distance},
+                                       std::pair{english.ChiSquare, FTexts.ChiSquare}})
+            if (text.startsWith(from))
+                text = to + text.mid(from.size());
+        FStatus[i]->setText(text);
+    }
     FSaveAction->setEnabled(FSession.SaveEnabled());
     FSaveAsAction->setEnabled(FSession.SaveAsEnabled());
     FStartAction->setEnabled(FExchange != nullptr);

@@ -22,6 +22,7 @@ struct TDovazTexts {
     QString File, Calibration, Open, AddData, Save, SaveAs, OpenSrc, Clear, New, Exit;
     QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning, Placeholder;
     QString OpenFilter, SaveFilterNew, SaveFilterOld, SrcFilter;
+    QString Geometry, Distance, ChiSquare; // status bar captions (the session's are English)
     static const TDovazTexts& For(const QString& language);
 };
 
