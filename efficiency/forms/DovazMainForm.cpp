@@ -33,6 +33,9 @@ TDovazTexts English()
     t.AddData = QStringLiteral("Add data from file...");
     t.Save = QStringLiteral("Save");
     t.SaveAs = QStringLiteral("Save as...");
+    t.SaveEfa = QStringLiteral("Save calibration file as...");
+    t.SaveEfaFilterNew = QStringLiteral("Calibration files (*.efa)");
+    t.SaveEfaFilterOld = QStringLiteral("(EffEngine material format) Calibration files (*.efa)");
     t.OpenSrc = QStringLiteral("Open etalons file...");
     t.Clear = QStringLiteral("Clear");
     t.New = QStringLiteral("New");
@@ -62,6 +65,9 @@ TDovazTexts Russian()
     t.AddData = QStringLiteral("Добавить данные из файла...");
     t.Save = QStringLiteral("Сохранить");
     t.SaveAs = QStringLiteral("Сохранить как...");
+    t.SaveEfa = QStringLiteral("Сохранить файл калибровки как...");
+    t.SaveEfaFilterNew = QStringLiteral("Файлы калибровки (*.efa)");
+    t.SaveEfaFilterOld = QStringLiteral("(формат материала EffEngine) Файлы калибровки (*.efa)");
     t.OpenSrc = QStringLiteral("Открыть файл эталонов...");
     t.Clear = QStringLiteral("Очистить");
     t.New = QStringLiteral("Новая");
@@ -110,6 +116,20 @@ std::optional<IDovazDialogs::TSaveChoice> TDovazFileDialogs::SaveEfr(const QStri
     return choice;
 }
 
+std::optional<IDovazDialogs::TSaveChoice> TDovazFileDialogs::SaveEfa(const QString& dir, const QString& proposedName)
+{
+    QString filter = FTexts.SaveEfaFilterNew;
+    const QString name = QFileDialog::getSaveFileName(FParent, FTexts.Save, dir + u'/' + proposedName,
+                                                      FTexts.SaveEfaFilterNew + QStringLiteral(";;") + FTexts.SaveEfaFilterOld,
+                                                      &filter);
+    if (name.isEmpty())
+        return std::nullopt;
+    TSaveChoice choice;
+    choice.FileName = name.endsWith(QLatin1String(".efa"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".efa");
+    choice.Format = filter == FTexts.SaveEfaFilterOld ? effreg::TMaterialFormat::FMOld : effreg::TMaterialFormat::FMNew;
+    return choice;
+}
+
 QString TDovazFileDialogs::OpenSourceFile(const QString& dir)
 {
     return QFileDialog::getOpenFileName(FParent, FTexts.Open, dir, FTexts.SrcFilter);
@@ -153,6 +173,7 @@ void TFrmEffEngine::BuildForm()
     QAction* add = AddAction(QStringLiteral("actAddData"), FTexts.AddData);
     FSaveAction = AddAction(QStringLiteral("actSave"), FTexts.Save, QKeySequence(Qt::CTRL | Qt::Key_S));
     FSaveAsAction = AddAction(QStringLiteral("actSaveAs"), FTexts.SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    FSaveEfaAction = AddAction(QStringLiteral("actSaveEFAas"), FTexts.SaveEfa);
     QAction* openSrc = AddAction(QStringLiteral("actOpenSRC"), FTexts.OpenSrc);
     QAction* clear = AddAction(QStringLiteral("actClear"), FTexts.Clear);
     QAction* fresh = AddAction(QStringLiteral("actNew"), FTexts.New);
@@ -169,6 +190,7 @@ void TFrmEffEngine::BuildForm()
     });
     connect(FSaveAction, &QAction::triggered, this, [this] { FSession.SaveAction(); });
     connect(FSaveAsAction, &QAction::triggered, this, [this] { FSession.SaveAsAction(); });
+    connect(FSaveEfaAction, &QAction::triggered, this, [this] { FSession.SaveCalibrationAsAction(); });
     connect(openSrc, &QAction::triggered, this, [this] { FSession.OpenSourceAction(); });
     connect(clear, &QAction::triggered, this, [this] { FSession.ClearAction(); });
     connect(fresh, &QAction::triggered, this, [this] { FSession.NewAction(); });
@@ -188,7 +210,7 @@ void TFrmEffEngine::BuildForm()
 
     QMenu* file = menuBar()->addMenu(FTexts.File);
     file->setObjectName(QStringLiteral("mniFile"));
-    file->addActions({open, add, FSaveAction, FSaveAsAction});
+    file->addActions({open, add, FSaveAction, FSaveAsAction, FSaveEfaAction});
     file->addSeparator();
     file->addActions({openSrc, clear, fresh});
     file->addSeparator();
@@ -251,6 +273,7 @@ void TFrmEffEngine::Refresh()
     }
     FSaveAction->setEnabled(FSession.SaveEnabled());
     FSaveAsAction->setEnabled(FSession.SaveAsEnabled());
+    FSaveEfaAction->setEnabled(FSession.SaveCalibrationEnabled());
     FStartAction->setEnabled(FExchange != nullptr);
     FApplyAction->setEnabled(FExchange && FExchange->ApplyToSpectrumEnabled());
     FSrcbookAction->setEnabled(FExchange && FExchange->StartSrcbookEnabled());

@@ -19,7 +19,8 @@ class TDovazExchange;
 
 // The window's texts in English and Russian.
 struct TDovazTexts {
-    QString File, Calibration, Open, AddData, Save, SaveAs, OpenSrc, Clear, New, Exit;
+    QString File, Calibration, Open, AddData, Save, SaveAs, SaveEfa, OpenSrc, Clear, New, Exit;
+    QString SaveEfaFilterNew, SaveEfaFilterOld;
     QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning, Placeholder;
     QString OpenFilter, SaveFilterNew, SaveFilterOld, SrcFilter;
     QString Geometry, Distance, ChiSquare; // status bar captions (the session's are English)
@@ -32,6 +33,7 @@ public:
     explicit TDovazFileDialogs(QWidget* parent, const TDovazTexts& texts) : FParent(parent), FTexts(texts) {}
     QStringList OpenFiles(const QString& dir) override;
     std::optional<TSaveChoice> SaveEfr(const QString& dir, const QString& proposedName) override;
+    std::optional<TSaveChoice> SaveEfa(const QString& dir, const QString& proposedName) override;
     QString OpenSourceFile(const QString& dir) override;
 
 private:
@@ -67,6 +69,7 @@ private:
     std::array<QLabel*, 6> FStatus{};
     QAction* FSaveAction = nullptr;
     QAction* FSaveAsAction = nullptr;
+    QAction* FSaveEfaAction = nullptr;
     QAction* FStartAction = nullptr;
     QAction* FApplyAction = nullptr;
     QAction* FSrcbookAction = nullptr;

@@ -245,14 +245,99 @@ int TDovazSession::AskSaveChanges()
 
 int TDovazSession::AskSaveCalibration()
 {
-    // The calibration (.efa) content needs saving only after a calculation produced one.
-    if (FEfaSaved || !(FEngine->CheckNuclValidValue() || (Settings.LoadEfa && FEntryList)))
+    if (FEfaSaved || !SaveCalibrationEnabled())
         return saNothing;
     const TMsgButton answer =
         MessageBox::Question(ProgramCaption, QStringLiteral("Save calibration file?"), mbYesNoCancel, mbNo);
     if (answer == mbCancel)
         return saCancelled;
-    return answer == mbYes ? saSaved : saNotSaved;
+    if (answer == mbYes) {
+        SaveCalibrationAsAction();
+        return saSaved;
+    }
+    return saNotSaved;
+}
+
+bool TDovazSession::SaveCalibrationEnabled() const
+{
+    const bool approximated = FEngine->EffState == effreg::TEffState::esApprox || FEngine->ZonesList.Count() > 0;
+    return (approximated && FEngine->CheckEffNuclideList()) || (Settings.LoadEfa && FEntryList);
+}
+
+namespace {
+
+// With the names format an entry's material is written as its short name only.
+void UseMaterialName(TEffEntry& entry, const QString& language)
+{
+    TMaterial material;
+    if (!entry.Material().startsWith(u'{') || !material.LoadFromString(entry.Material(), nullptr, nullptr, false))
+        return;
+    const bool russian = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
+    const QString name = russian && !material.ShortNameRu().isEmpty() ? material.ShortNameRu() : material.ShortNameEn();
+    if (!name.isEmpty())
+        entry.SetMaterial(name);
+}
+
+} // namespace
+
+bool TDovazSession::SaveCalibrationAsAction()
+{
+    if (!SaveCalibrationEnabled())
+        return false;
+    const bool efaOpen = Settings.LoadEfa && FEntryList;
+    if (!efaOpen && !MakeEntry())
+        return false;
+    const effreg::TCommonData& c = FEngine->CommonData;
+    QString dir = c.DefaultDir, proposed = c.Detector + QStringLiteral(".efa");
+    if (!c.EfrFile.isEmpty()) {
+        const QFileInfo efr(c.EfrFile);
+        dir = efr.absolutePath();
+        proposed = efr.fileName().remove(QStringLiteral(".efr")) + QStringLiteral(".efa");
+    }
+    const auto choice = FDialogs->SaveEfa(dir, proposed);
+    if (!choice || choice->FileName.isEmpty())
+        return false;
+    const bool names = choice->Format == effreg::TMaterialFormat::FMOld;
+    const QString file = choice->FileName;
+    try {
+        if (efaOpen) {
+            if (!TryToSave(file))
+                return false;
+            if (names)
+                for (int i = 0; i < FEntryList->Count(); ++i)
+                    UseMaterialName(*FEntryList->GetEffEntry(i), Settings.Language);
+            FEntryList->SaveEfaFile(file);
+        } else {
+            auto entry = std::make_unique<TEffEntry>(*FEntry);
+            entry->EffPoints().Sort();
+            if (names)
+                UseMaterialName(*entry, Settings.Language);
+            TEffEntryList list;
+            if (QFileInfo::exists(file)) {
+                list = TEffEntryList::Load(file);
+                const int index = list.HasEntry(entry->Detector(), entry->Geometry(), entry->POM(), entry->Volume(), false);
+                if (index >= 0) {
+                    const QString question =
+                        QStringLiteral("Section [%1; %2] \nVolume=%3\nPoint of measurement=%4\nPoint of measurement side=%5\n"
+                                       "already exist!\nReplace them?")
+                            .arg(entry->Detector(), entry->Geometry(), FloatToStr(entry->Volume(), TFormatSettings()),
+                                 entry->POM().Name(), entry->POM().Side());
+                    if (MessageBox::Show({TMsgKind::Warning, QStringLiteral("Attention"), question, mbOkCancel, mbCancel}) != mbOk)
+                        return false;
+                    list.DeleteEntry(index);
+                }
+                KeepBackup(file);
+            }
+            list.AddEntry(std::move(entry));
+            list.SaveEfaFile(file);
+        }
+    } catch (const std::exception& e) {
+        MessageBox::Error(ErrorCaption, QStringLiteral("Unable to save file.\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    FEfaSaved = true;
+    Changed();
+    return true;
 }
 
 // ---- the analysis configuration's .efr

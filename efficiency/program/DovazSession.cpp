@@ -19,6 +19,7 @@ namespace dovaz {
 
 QStringList IDovazDialogs::OpenFiles(const QString&) { return {}; }
 std::optional<IDovazDialogs::TSaveChoice> IDovazDialogs::SaveEfr(const QString&, const QString&) { return std::nullopt; }
+std::optional<IDovazDialogs::TSaveChoice> IDovazDialogs::SaveEfa(const QString&, const QString&) { return std::nullopt; }
 QString IDovazDialogs::OpenSourceFile(const QString&) { return {}; }
 bool IDovazDialogs::EntryProperties(TEffEntry&) { return false; }
 

@@ -45,6 +45,8 @@ public:
     virtual QStringList OpenFiles(const QString& dir);
     // "Save" / "Save as": the file and the material format of the chosen filter.
     virtual std::optional<TSaveChoice> SaveEfr(const QString& dir, const QString& proposedName);
+    // "Save calibration file as": the .efa file and the material format of the chosen filter.
+    virtual std::optional<TSaveChoice> SaveEfa(const QString& dir, const QString& proposedName);
     // "Open etalons file": the chosen file; empty when cancelled.
     virtual QString OpenSourceFile(const QString& dir);
     // The entry's properties when the sections disagree about them; false when cancelled.
@@ -125,6 +127,10 @@ public:
     // when the user cancelled (nothing changed then).
     bool NewAction();
     bool TryToSave(const QString& fileName);
+    // "Save calibration file as...": the entry in hand into an .efa file (replacing its entry of
+    // the same detector, geometry, point and volume when the user agrees), or the open .efa list.
+    bool SaveCalibrationEnabled() const;
+    bool SaveCalibrationAsAction();
     bool LoadEfr(bool showError);
     bool LoadConfigurationEfr();
     void StoreConfigurationEfr();

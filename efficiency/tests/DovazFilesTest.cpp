@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <cmath>
+
 using namespace dovaz;
 
 namespace {
@@ -38,7 +40,12 @@ protected:
     }
 
     struct Dialogs final : IDovazDialogs {
-        std::optional<TSaveChoice> Choice;
+        std::optional<TSaveChoice> Choice, EfaChoice;
+        std::optional<TSaveChoice> SaveEfa(const QString&, const QString& proposed) override
+        {
+            Proposed = proposed;
+            return EfaChoice;
+        }
         QStringList Open;
         QStringList OpenFiles(const QString&) override { return Open; }
         std::optional<TSaveChoice> SaveEfr(const QString&, const QString& proposed) override
@@ -236,6 +243,39 @@ TEST_F(DovazFiles, AConfigurationsUnreadableEfrKeepsItsLinkAndSaysSo)
     second->OpenStartupFiles();
     EXPECT_TRUE(second->ViewMode());
     EXPECT_TRUE(second->Engine().CheckEffNuclideList());
+}
+
+TEST_F(DovazFiles, TheCalibrationIsSavedIntoACalibrationFileReplacingItsEntryOnlyWhenAsked)
+{
+    const QString efr = WriteEfr("hpge.efr", efftest::Geometry);
+    Dialogs dialogs;
+    auto session = NewSession();
+    session->SetDialogs(&dialogs);
+    ASSERT_TRUE(session->OpenEfrFiles({efr}));
+    session->Engine().ZonesList.AddZone(3, std::log10(55.0), std::log10(400.0));
+    session->Engine().ZonesList.AddZone(2, std::log10(400.0), std::log10(1500.0));
+    session->SetEfaSaved(false);
+    ASSERT_TRUE(session->SaveCalibrationEnabled());
+    const QString efa = Path("hpge.efa");
+    dialogs.EfaChoice = IDovazDialogs::TSaveChoice{efa, effreg::TMaterialFormat::FMNew};
+
+    // "Save calibration file?" answered Yes at closing writes the file.
+    messages->Answer(mbYes);
+    EXPECT_EQ(session->AskSaveCalibration(), saSaved);
+    EXPECT_EQ(dialogs.Proposed, "hpge.efa");
+    EXPECT_EQ(TEffEntryList::Load(efa).Count(), 1);
+    EXPECT_TRUE(session->EfaSaved());
+    const QByteArray first = Content(efa);
+
+    // The same detector and geometry again: replaced only on OK, the former file kept.
+    messages->Answer(mbCancel);
+    EXPECT_FALSE(session->SaveCalibrationAsAction());
+    EXPECT_EQ(Content(efa), first);
+    messages->Answer(mbOk);
+    EXPECT_TRUE(session->SaveCalibrationAsAction());
+    EXPECT_EQ(TEffEntryList::Load(efa).Count(), 1);
+    EXPECT_EQ(Content(efa + ".bkp"), first);
+    EXPECT_EQ(TEffEntryList::Load(efa).GetEffEntry(0)->Detector(), efftest::Detector);
 }
 
 TEST_F(DovazFiles, ClosingCancelledAtTheFirstQuestionWritesNothing)
