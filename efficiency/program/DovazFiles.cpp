@@ -180,16 +180,7 @@ void TDovazSession::SaveAction()
             LoadEfr(true);
         return;
     }
-    const auto choice = FDialogs->SaveEfr(c.DefaultDir, c.Detector + QStringLiteral(".efr"));
-    if (!choice || choice->FileName.isEmpty() || !TryToSave(choice->FileName))
-        return;
-    FSaveFormat = choice->Format;
-    if (!SaveTo(choice->FileName, choice->Format))
-        return;
-    ClearUndoRedo();
-    c.EfrFile = choice->FileName;
-    FCaption = ProgramCaption + QStringLiteral(" [") + c.EfrFile + u']';
-    Changed();
+    SaveChosen(FDialogs->SaveEfr(c.DefaultDir, c.Detector + QStringLiteral(".efr")));
 }
 
 void TDovazSession::SaveAsAction()
@@ -198,17 +189,21 @@ void TDovazSession::SaveAsAction()
         return;
     effreg::TCommonData& c = FEngine->CommonData;
     const QString proposed = c.EfrFile.isEmpty() ? c.Detector + QStringLiteral(".efr") : QFileInfo(c.EfrFile).fileName();
-    const auto choice = FDialogs->SaveEfr(c.DefaultDir, proposed);
+    if (SaveChosen(FDialogs->SaveEfr(c.DefaultDir, proposed)))
+        c.DefaultDir = QFileInfo(c.EfrFile).absolutePath();
+}
+
+bool TDovazSession::SaveChosen(const std::optional<IDovazDialogs::TSaveChoice>& choice)
+{
     if (!choice || choice->FileName.isEmpty() || !TryToSave(choice->FileName))
-        return;
-    FSaveFormat = choice->Format;
+        return false;
     if (!SaveTo(choice->FileName, choice->Format))
-        return;
+        return false;
     ClearUndoRedo();
-    c.EfrFile = choice->FileName;
-    c.DefaultDir = QFileInfo(choice->FileName).absolutePath();
-    FCaption = ProgramCaption + QStringLiteral(" [") + c.EfrFile + u']';
+    FEngine->CommonData.EfrFile = choice->FileName;
+    FCaption = ProgramCaption + QStringLiteral(" [") + choice->FileName + u']';
     Changed();
+    return true;
 }
 
 bool TDovazSession::TryToSave(const QString& fileName)

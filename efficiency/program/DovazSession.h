@@ -163,6 +163,8 @@ private:
     void RefreshFilterLists();
     void PruneValidLists();
     bool SaveTo(const QString& fileName, effreg::TMaterialFormat format);
+    // Saves to the file chosen in the save dialog (asking before replacing one); false when not saved.
+    bool SaveChosen(const std::optional<IDovazDialogs::TSaveChoice>& choice);
 
     QString FLaunchDir;
     std::unique_ptr<TIniFile> FIni;
@@ -182,7 +184,6 @@ private:
     std::unique_ptr<TConfig> FCorrectConfig;
     std::unique_ptr<TSpectrum> FCorrectSpectrum;
     std::deque<std::unique_ptr<effreg::TEffEngine>> FUndo;
-    std::optional<effreg::TMaterialFormat> FSaveFormat; // the filter last chosen in the save dialog
     std::unique_ptr<TMaterialsData> FMaterials;
     QStringList FMaterialsList;
 };

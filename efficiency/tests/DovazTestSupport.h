@@ -7,29 +7,18 @@
 #include "EffRegTestData.h"
 #include "MessageBox.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "EventWait.h"
+
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace dovaztest {
 
-// Serves this thread's events until the condition holds or the time is up.
-template <typename Condition> bool WaitUntil(Condition condition, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return condition();
-}
+using suite::test::WaitUntil;
 
 class DovazFixture : public ::testing::Test {
 protected:
