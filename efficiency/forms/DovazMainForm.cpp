@@ -1,6 +1,7 @@
 #include "DovazMainForm.h"
 
 #include "DovazExchange.h"
+#include "IniFile.h"
 #include "SingleInstance.h"
 
 #include <QAction>
@@ -143,6 +144,7 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
     setAcceptDrops(true);
     resize(1100, 700);
     BuildForm();
+    RestorePlacement();
     FSession.SetDialogs(&FDialogs);
     FSession.OnChanged = [this] { Refresh(); };
     if (FExchange)
@@ -279,8 +281,37 @@ void TFrmEffEngine::Refresh()
     FSrcbookAction->setEnabled(FExchange && FExchange->StartSrcbookEnabled());
 }
 
+namespace {
+const QString PlacementSection = QStringLiteral("Main_window_settings");
+}
+
+void TFrmEffEngine::RestorePlacement()
+{
+    const TIniFile& ini = FSession.Ini();
+    const int width = ini.ReadInteger(PlacementSection, QStringLiteral("Width"), 0);
+    const int height = ini.ReadInteger(PlacementSection, QStringLiteral("Height"), 0);
+    if (width >= 200 && height >= 150)
+        setGeometry(ini.ReadInteger(PlacementSection, QStringLiteral("Left"), x()),
+                    ini.ReadInteger(PlacementSection, QStringLiteral("Top"), y()), width, height);
+    if (ini.ReadBool(PlacementSection, QStringLiteral("Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFrmEffEngine::StorePlacement()
+{
+    TIniFile& ini = FSession.Ini();
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    ini.WriteInteger(PlacementSection, QStringLiteral("Left"), normal.x());
+    ini.WriteInteger(PlacementSection, QStringLiteral("Top"), normal.y());
+    ini.WriteInteger(PlacementSection, QStringLiteral("Width"), normal.width());
+    ini.WriteInteger(PlacementSection, QStringLiteral("Height"), normal.height());
+    ini.WriteBool(PlacementSection, QStringLiteral("Maximized"), isMaximized());
+}
+
 void TFrmEffEngine::closeEvent(QCloseEvent* event)
 {
+    // The placement goes into the settings file, which the close request saves.
+    StorePlacement();
     if (FSession.CloseQuery())
         event->accept();
     else

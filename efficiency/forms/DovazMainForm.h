@@ -59,6 +59,9 @@ protected:
 private:
     QAction* AddAction(const QString& name, const QString& text, const QKeySequence& shortcut = {});
     void BuildForm();
+    // The window's place and size, kept in the settings file.
+    void RestorePlacement();
+    void StorePlacement();
 
     TDovazSession& FSession;
     TDovazExchange* FExchange;

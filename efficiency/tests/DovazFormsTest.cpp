@@ -53,6 +53,18 @@ TEST_F(DovazForms, TheWindowShowsTheSessionsStateAndAsksBeforeClosing)
     QCoreApplication::sendEvent(&form, &cancelled);
     EXPECT_FALSE(cancelled.isAccepted());
 
+    // Closing stores the window's size with the settings; the next window takes it.
+    form.resize(900, 640);
+    messages->Answer(mbNo);
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(&form, &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    {
+        auto next = NewSession();
+        TFrmEffEngine again(*next, nullptr);
+        EXPECT_EQ(again.size(), QSize(900, 640));
+    }
+
     session->NewAction();
     EXPECT_EQ(form.windowTitle(), "Dovazovizi");
     EXPECT_TRUE(form.findChild<QWidget*>("pnlViewMode")->isHidden());
