@@ -9,6 +9,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -278,7 +280,10 @@ void TFrmEffEngine::Refresh()
     FSaveEfaAction->setEnabled(FSession.SaveCalibrationEnabled());
     FStartAction->setEnabled(FExchange != nullptr);
     FApplyAction->setEnabled(FExchange && FExchange->ApplyToSpectrumEnabled());
-    FSrcbookAction->setEnabled(FExchange && FExchange->StartSrcbookEnabled());
+    const bool srcbook = FExchange && FExchange->StartSrcbookEnabled();
+    FSrcbookAction->setEnabled(srcbook);
+    // The menu item shows the Srcbook program's own icon when the program is there.
+    FSrcbookAction->setIcon(srcbook ? QFileIconProvider().icon(QFileInfo(FSession.Settings.SrcbookEXE)) : QIcon());
 }
 
 namespace {
