@@ -632,15 +632,15 @@ bool TDovazSession::MakeEntry()
     effreg::TEffEngine& e = *FEngine;
     if (!e.CheckEffNuclideList())
         return false;
-    if (!FEntry) {
+    if (!FEntry)
         FEntry = std::make_unique<TEffEntry>();
-        if (e.ZonesList.Count() == 0) {
-            FEntry->SetEffDataList(std::make_unique<TEffDataList>());
-            FEntry->SetEntryType(effValues);
-        } else {
-            FEntry->SetEffDataList(e.ZonesList.ToEffDataList());
-            FEntry->SetEntryType(effCurve);
-        }
+    // The curve follows the zones in hand: an entry kept from before may have other zones.
+    if (e.ZonesList.Count() == 0) {
+        FEntry->SetEffDataList(std::make_unique<TEffDataList>());
+        FEntry->SetEntryType(effValues);
+    } else {
+        FEntry->SetEffDataList(e.ZonesList.ToEffDataList());
+        FEntry->SetEntryType(effCurve);
     }
     FEntry->EffPoints().Clear();
     e.AddEffPointsToEntry(*FEntry, 1, Settings.Language);

@@ -276,6 +276,14 @@ TEST_F(DovazFiles, TheCalibrationIsSavedIntoACalibrationFileReplacingItsEntryOnl
     EXPECT_EQ(TEffEntryList::Load(efa).Count(), 1);
     EXPECT_EQ(Content(efa + ".bkp"), first);
     EXPECT_EQ(TEffEntryList::Load(efa).GetEffEntry(0)->Detector(), efftest::Detector);
+    EXPECT_EQ(TEffEntryList::Load(efa).GetEffEntry(0)->EffDataList()->Count(), 2);
+
+    // New zones: the entry's curve follows them.
+    session->Engine().ZonesList.Clear();
+    session->Engine().ZonesList.AddZone(3, std::log10(55.0), std::log10(1500.0));
+    messages->Answer(mbOk);
+    ASSERT_TRUE(session->SaveCalibrationAsAction());
+    EXPECT_EQ(TEffEntryList::Load(efa).GetEffEntry(0)->EffDataList()->Count(), 1);
 }
 
 TEST_F(DovazFiles, ClosingCancelledAtTheFirstQuestionWritesNothing)
