@@ -43,7 +43,8 @@ TEST_F(QuilletSession, MissingDatabaseLinkEndsTheProgramAtCreation)
     EXPECT_EQ(session.ExitStatus(), static_cast<int>(TExitStatus::InputMissing));
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].Caption, "Quillet: Error");
-    EXPECT_EQ(recorder.Messages()[0].Text, "Database ResMatrices.mdb not found");
+    EXPECT_TRUE(recorder.Messages()[0].Text.startsWith("Database ResMatrices.mdb not found\nNo link ResMatrices.udl in "))
+        << recorder.Messages()[0].Text.toStdString();
 }
 
 TEST_F(QuilletSession, KeyedStartsThatNameNoDetectorEndTheProgram)
