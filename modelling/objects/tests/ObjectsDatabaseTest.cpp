@@ -430,6 +430,21 @@ TEST(PatternsDatabase, AConnectionThatFailsSaysWhy)
 
 namespace {
 
+TEST(ObjectsDatabase, TemplatesTakeOnlyMaterialsOfTheDatabase)
+{
+    TFixture f;
+    TComplexCylinder c;
+    c.SetDimensions(10, 5);
+    EXPECT_TRUE(c.AddLayer(QStringLiteral("Shield"), MaterialFromDatabase(QStringLiteral("Lead"), f.Materials), 1));
+    EXPECT_TRUE(c.AddLayer(QStringLiteral("Liner"), MaterialFromDatabase(f.Real.Copper.Number(), f.Materials), 0.5));
+    EXPECT_EQ(c.Layers.GetItem(0)->Material.Number(), f.Real.Lead.Number());
+    EXPECT_EQ(c.Layers.GetItem(1)->Material.ShortNameEn(), QStringLiteral("Copper"));
+    EXPECT_DOUBLE_EQ(c.Layers.GetItem(0)->Material.Density(), f.Real.Lead.Density());
+    EXPECT_THROW(MaterialFromDatabase(QStringLiteral("Unobtainium"), f.Materials), ETemplateError);
+    EXPECT_THROW(MaterialFromDatabase(9999, f.Materials), ETemplateError);
+    EXPECT_EQ(c.Layers.Count(), 2);
+}
+
 TEST(ObjectsDatabase, TheExampleObjectsOpenAsTheirTemplates)
 {
     TFixture f;
