@@ -381,6 +381,10 @@ TEST(PatternsDatabase, RowsOfTheFiveKinds)
     EXPECT_DOUBLE_EQ(tank.FilledHeight, 7);
     EXPECT_DOUBLE_EQ(tank.ContentVolume, ci.ContentVolume);
     EXPECT_DOUBLE_EQ(tank.InnerVolume, ci.InnerVolume);
+    // A stored fill deeper than the stored inside is refused; the cistern stays as it was.
+    f.Patterns.Execute(QStringLiteral("UPDATE Cistern SET FilledHeight = 50 WHERE Object_N = 3"));
+    EXPECT_THROW(f.Data.LoadCistern(tank, 3), ETemplateError);
+    EXPECT_DOUBLE_EQ(tank.FilledHeight, 7);
 
     // The plate keeps its stored alpha after its thickness changed.
     auto plate = Example(tkExpPlate, f.Real);
