@@ -2,6 +2,7 @@
 
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
+#include "LVendorText.h"
 
 #include "DateTimeFormat.h"
 #include "NumberFormat.h"
@@ -136,8 +137,13 @@ std::vector<std::uint32_t> TMarkedTextSpectraReader::ReadCounts() const
 
 bool TMarkedTextSpectraReader::LoadFromFile(const QString& fileName)
 {
-    LoadLines(fileName, ReadVendorTextLines(fileName));
+    Load(TVendorFile::Read(fileName));
     return true;
+}
+
+void TMarkedTextSpectraReader::Load(const TVendorFile& file)
+{
+    LoadLines(file.FileName(), VendorTextLines(file));
 }
 
 void TMarkedTextSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)

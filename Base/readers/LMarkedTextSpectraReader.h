@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class TVendorFile;
+
 class TMarkedTextSpectraReader : public TAbstractSpectraReader
 {
 public:
@@ -30,6 +32,8 @@ public:
     void GetStrings(const QString& key, QStringList& list) const override;
     void GetMeasurementPoint(TMeasurementPoint& point) const override;
 
+    // Loads from bytes already read (tests, fuzzing, benchmarks).
+    void Load(const TVendorFile& file);
     // Loads from lines already read; fileName names the file in messages.
     void LoadLines(const QString& fileName, const QStringList& lines);
 
