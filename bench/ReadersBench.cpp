@@ -195,7 +195,8 @@ std::vector<std::uint32_t> VendorCounts()
 // Text lines joined by CR LF, in the ANSI code page.
 std::vector<std::byte> TextFile(const QStringList& lines)
 {
-    return Bytes(TTextCodec::DefaultAnsi().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    return Bytes(
+        TTextCodec::DefaultAnsi().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 // Counts in rows: each row built from its first channel and the counts it holds.
@@ -219,22 +220,44 @@ QString Joined(std::span<const std::uint32_t> counts, const char* format, const 
 // An IAEA-style ".spe" file of a multichannel analyzer: one count a line, right-aligned.
 std::vector<std::byte> LargeSpe()
 {
-    QStringList l = {"$SPEC_ID:", "Soil 12", "$SPEC_REM:", "DET# 1", "DETDESC# GEM-40", "$DATE_MEA:",
-                     "03/15/2012 10:22:05", "$MEAS_TIM:", "3600 3650", "$DATA:",
+    QStringList l = {"$SPEC_ID:",
+                     "Soil 12",
+                     "$SPEC_REM:",
+                     "DET# 1",
+                     "DETDESC# GEM-40",
+                     "$DATE_MEA:",
+                     "03/15/2012 10:22:05",
+                     "$MEAS_TIM:",
+                     "3600 3650",
+                     "$DATA:",
                      QStringLiteral("0 %1").arg(VendorChannels - 1)};
     for (std::uint32_t c : VendorCounts())
         l << QString::asprintf("%8u", c);
-    l << QStringList{"$ROI:", "0", "$PRESETS:", "Live Time", "3600", "0", "$ENER_FIT:", "0.1 0.5",
-                     "$MCA_CAL:", "3", "1.0E-001 5.0E-001 1.0E-007 keV", "$SHAPE_CAL:", "3",
+    l << QStringList{"$ROI:",
+                     "0",
+                     "$PRESETS:",
+                     "Live Time",
+                     "3600",
+                     "0",
+                     "$ENER_FIT:",
+                     "0.1 0.5",
+                     "$MCA_CAL:",
+                     "3",
+                     "1.0E-001 5.0E-001 1.0E-007 keV",
+                     "$SHAPE_CAL:",
+                     "3",
                      "1.0E+000 0.0E+000 0.0E+000"};
     return TextFile(l);
 }
 
 std::vector<std::byte> LargeIaea()
 {
-    QStringList l = {"#Comment", "Soil 12", "#Collection", "2012/03/14 08:00:00.0 2012/03/14 09:00:00.0",
-                     "#Acquisition", "2012/03/15 10:22:05.0 3650.0 3600.0", "#g_Energy", "10.0 0",
-                     "8202.0 16383", "#g_Resolution", "#g_Spectrum", QString::number(VendorChannels)};
+    QStringList l = {"#Comment",     "Soil 12",
+                     "#Collection",  "2012/03/14 08:00:00.0 2012/03/14 09:00:00.0",
+                     "#Acquisition", "2012/03/15 10:22:05.0 3650.0 3600.0",
+                     "#g_Energy",    "10.0 0",
+                     "8202.0 16383", "#g_Resolution",
+                     "#g_Spectrum",  QString::number(VendorChannels)};
     l << Rows(VendorCounts(), 5, [](std::size_t i, std::span<const std::uint32_t> c) {
         return QString::number(i) + u' ' + Joined(c, "%u", QStringLiteral(" "));
     });
@@ -243,10 +266,20 @@ std::vector<std::byte> LargeIaea()
 
 std::vector<std::byte> LargeIms()
 {
-    QStringList l = {"BEGIN IMS2.0", "#Header 3", "XXX01 DET-GE-01 P SAMPLE-GEOM-A     FULL", "#Comment",
-                     "Soil 12", "#Acquisition", "2012/03/15 10:22:05.0 3650.0         3600.0", "#g_Energy",
-                     "        10.00000           0.00000", "      8202.00000       16383.00000",
-                     "#g_Resolution", "       100.00000           1.00000", "#g_Efficiency", "#g_Spectrum",
+    QStringList l = {"BEGIN IMS2.0",
+                     "#Header 3",
+                     "XXX01 DET-GE-01 P SAMPLE-GEOM-A     FULL",
+                     "#Comment",
+                     "Soil 12",
+                     "#Acquisition",
+                     "2012/03/15 10:22:05.0 3650.0         3600.0",
+                     "#g_Energy",
+                     "        10.00000           0.00000",
+                     "      8202.00000       16383.00000",
+                     "#g_Resolution",
+                     "       100.00000           1.00000",
+                     "#g_Efficiency",
+                     "#g_Spectrum",
                      QString::number(VendorChannels) + QStringLiteral(" 8202")};
     l << Rows(VendorCounts(), 5, [](std::size_t i, std::span<const std::uint32_t> c) {
         return QString::asprintf("%5zu", i) + Joined(c, "%10u", QString());
@@ -267,8 +300,11 @@ std::vector<std::byte> LargeTxt()
 
 std::vector<std::byte> LargeAsciiReport()
 {
-    QStringList l = {"File name: u12.txt", "Origin and date: Lab 2 15.03.2012", "Sample: Uranium oxide 12",
-                     "Description: pellet", "FWHM at 185.7 keV: 1.2      Crystal thickness (cm): 7.6",
+    QStringList l = {"File name: u12.txt",
+                     "Origin and date: Lab 2 15.03.2012",
+                     "Sample: Uranium oxide 12",
+                     "Description: pellet",
+                     "FWHM at 185.7 keV: 1.2      Crystal thickness (cm): 7.6",
                      QStringLiteral("Number of channels: %1      Live/real counting times(s): 3600/3700")
                          .arg(VendorChannels),
                      QStringLiteral("Energy of channel 1 (keV): 10.0     Energy of channel %1 (keV): 3000.0")
@@ -280,11 +316,17 @@ std::vector<std::byte> LargeAsciiReport()
 
 std::vector<std::byte> LargeInterceptor()
 {
-    QStringList l = {"Instrument   : identiFINDER 2", QStringLiteral("Length       : %1").arg(VendorChannels),
-                     "Starttime    : 15.03.2012 10:22:05", "Livetime     : 3600", "Realtime     : 3650",
-                     "CalibCoeff   : a=0 b=0 c=3.0", "Comment      : Field survey 7", "SpectrumText :"};
-    l << Rows(VendorCounts(), 8,
-              [](std::size_t, std::span<const std::uint32_t> c) { return Joined(c, "%u", QStringLiteral(",")); });
+    QStringList l = {"Instrument   : identiFINDER 2",
+                     QStringLiteral("Length       : %1").arg(VendorChannels),
+                     "Starttime    : 15.03.2012 10:22:05",
+                     "Livetime     : 3600",
+                     "Realtime     : 3650",
+                     "CalibCoeff   : a=0 b=0 c=3.0",
+                     "Comment      : Field survey 7",
+                     "SpectrumText :"};
+    l << Rows(VendorCounts(), 8, [](std::size_t, std::span<const std::uint32_t> c) {
+        return Joined(c, "%u", QStringLiteral(","));
+    });
     return TextFile(l);
 }
 

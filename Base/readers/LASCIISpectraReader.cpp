@@ -17,7 +17,7 @@ constexpr int WidthEnergyOffset = 8;
 class TReport
 {
 public:
-    explicit TReport(const QStringList& lines) : FText(lines.join(QStringLiteral("\r\n"))) {}
+    explicit TReport(const TTextLines& lines) : FText(lines.Join(0, lines.Count(), u"\r\n")) {}
 
     const QString& Text() const { return FText; }
     qsizetype Find(QStringView label, qsizetype from = 0) const
@@ -56,9 +56,9 @@ private:
     QString FText;
 };
 
-double NumberOrZero(const QString& text)
+double NumberOrZero(QStringView text)
 {
-    return VendorNumber(SpaceWords(text).value(0)).value_or(0);
+    return VendorNumber(SpaceWord(text, 0)).value_or(0);
 }
 
 } // namespace
@@ -74,7 +74,7 @@ void TASCIISpectraReader::Load(const TVendorFile& file)
     LoadLines(file.FileName(), VendorTextLines(file));
 }
 
-void TASCIISpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TASCIISpectraReader::LoadLines(const QString& fileName, const TTextLines& lines)
 {
     FreeData();
     SetNames(fileName);
@@ -134,17 +134,18 @@ void TASCIISpectraReader::LoadLines(const QString& fileName, const QStringList& 
     const int first = r.LineOf(energyLast) + 1;
     for (std::size_t stored = 0, k = 0; stored < FCounts.size(); ++k) {
         const int line = first + static_cast<int>(k);
-        if (line >= lines.size())
+        if (line >= lines.Count())
             throw VendorLineError(
                 FFileName, line, QStringLiteral("the counts end after %1 of %2 channels").arg(stored).arg(n));
         for (int f = 0; f < FieldsPerLine && stored < FCounts.size(); ++f, ++stored) {
-            const QString field = Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth).trimmed();
-            const std::optional<qint64> v = VendorInteger(field);
-            if (!v || *v < 0 || *v > std::numeric_limits<std::uint32_t>::max())
+            const QStringView field =
+                Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth).trimmed();
+            const std::optional<std::uint32_t> v = VendorCount(field);
+            if (!v)
                 throw VendorLineError(
                     FFileName, line,
-                    QStringLiteral("the count \"%1\" is not a whole number of counts").arg(field));
-            FCounts[stored] = static_cast<std::uint32_t>(*v);
+                    QStringLiteral("the count \"%1\" is not a whole number of counts").arg(field.toString()));
+            FCounts[stored] = *v;
         }
     }
 }

@@ -42,7 +42,7 @@ constexpr std::uint64_t ValuesPerRecord = 32;
 
 QString Ansi(const QByteArray& bytes)
 {
-    return TTextCodec::DefaultAnsi().Decode(bytes);
+    return SpectrumAnsiCodec().Decode(bytes);
 }
 
 // The byte position of record p (1-based), checked to lie wholly inside the file.

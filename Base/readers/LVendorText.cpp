@@ -1,5 +1,6 @@
 #include "LVendorText.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 
 #include "DateTimeFormat.h"
@@ -80,12 +81,12 @@ int YearOf(const QString& field)
 
 } // namespace
 
-QStringList VendorTextLines(const TVendorFile& file)
+TTextLines VendorTextLines(const TVendorFile& file)
 {
     const std::span<const std::byte> b = file.Bytes();
     const QByteArrayView bytes(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
     try {
-        return SplitVendorLines(DecodeText(bytes, TTextCodec::DefaultAnsi()).Text);
+        return TTextLines(DecodeText(bytes, SpectrumAnsiCodec()).Text);
     } catch (const std::exception& e) {
         throw file.Error(QStringLiteral("the text does not decode (%1)").arg(QString::fromUtf8(e.what())));
     }
@@ -102,16 +103,6 @@ std::optional<double> VendorNumber(QStringView text)
     const QStringView t = text.trimmed();
     if (t.isEmpty() || (!TryStrToFloat(t, v, PointSettings()) &&
                         !TryStrToFloat(t, v, PointSettings().WithDecimalSeparator(u','))))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<qint64> VendorInteger(QStringView text)
-{
-    const QStringView t = text.trimmed();
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok)
         return std::nullopt;
     return v;
 }

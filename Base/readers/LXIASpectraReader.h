@@ -8,6 +8,7 @@
 // measurement date). A missing ".ifm" file, more counts than a spectrum may have, or a start or
 // end that is no time of day is refused with ESpectraReaderError.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 class TVendorFile;
@@ -23,7 +24,7 @@ public:
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
 
     // The counts file and the lines of its companion (named ifmName in messages).
-    void Load(const TVendorFile& mca, const QString& ifmName, const QStringList& ifmLines);
+    void Load(const TVendorFile& mca, const QString& ifmName, const TTextLines& ifmLines);
 
     // The companion of an ".mca" file: the same path with the extension ".ifm".
     static QString CompanionName(const QString& mcaName);
