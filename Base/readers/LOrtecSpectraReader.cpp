@@ -205,7 +205,9 @@ void TOrtecSpectraReader::LoadSpc(const TVendorFile& file)
     if (!sample.isEmpty())
         FComment += QStringLiteral("\r\nSample :") + sample;
 
-    bool germanium = false;
+    // The calibration record serves unless an analysis record says the detector is no germanium
+    // one; files without an analysis record carry their calibration all the same.
+    bool germanium = true;
     if (const std::uint16_t p = word(SpcAnaRP1, "the analysis record pointer"))
         germanium = file.Get<std::uint8_t>(RecordAt(file, p, "the analysis record"), "GeLi") == 1;
     FEnergy.LowPow = 2;

@@ -47,6 +47,10 @@ void TXIASpectraReader::Load(const TVendorFile& mca, const QString& ifmName, con
     for (std::uint64_t i = 0; i < n; ++i)
         FCounts[i] = mca.Get<std::uint32_t>(4 * i, "a count");
 
+    // The instrument's program always writes its run lines: an empty companion belongs to no
+    // XIA measurement.
+    if (ifmLines.IsEmpty())
+        throw mca.Error(QStringLiteral("its companion file %1 is empty: it holds no run times").arg(ifmName));
     if (ifmLines.Count() <= EndLine)
         return;
     const auto timeAt = [&](int line, int word, const char* what) {

@@ -5,8 +5,8 @@
 // Live and real time are both the time from start to end (0 when the file gives no later end).
 //
 // The files hold no start date: "measbegin" is not answered (the file's modification time is no
-// measurement date). A missing ".ifm" file, more counts than a spectrum may have, or a start or
-// end that is no time of day is refused with ESpectraReaderError.
+// measurement date). A missing or empty ".ifm" file, more counts than a spectrum may have, or a
+// start or end that is no time of day is refused with ESpectraReaderError.
 
 #include "LTextLines.h"
 #include "LVendorSpectraReader.h"
