@@ -17,7 +17,8 @@ constexpr int WidthEnergyOffset = 8;
 class TReport
 {
 public:
-    explicit TReport(const TTextLines& lines) : FText(lines.Join(0, lines.Count(), u"\r\n")) {}
+    // The first `count` lines of the file.
+    TReport(const TTextLines& lines, qsizetype count) : FText(lines.Join(0, count, u"\r\n")) {}
 
     const QString& Text() const { return FText; }
     qsizetype Find(QStringView label, qsizetype from = 0) const
@@ -56,6 +57,18 @@ private:
     QString FText;
 };
 
+// The report's header: its lines up to the one that names "Energy" the second time (the counts
+// follow it), so that labels are looked for there and not among the counts; all lines when none
+// does.
+qsizetype HeaderLines(const TTextLines& lines)
+{
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        if ((seen += lines[i].count(u"Energy")) >= 2)
+            return i + 1;
+    return lines.Count();
+}
+
 double NumberOrZero(QStringView text)
 {
     return VendorNumber(SpaceWord(text, 0)).value_or(0);
@@ -78,7 +91,7 @@ void TASCIISpectraReader::LoadLines(const QString& fileName, const TTextLines& l
 {
     FreeData();
     SetNames(fileName);
-    const TReport r(lines);
+    const TReport r(lines, HeaderLines(lines));
 
     constexpr QStringView channelsLabel = u"Number of channels", timesLabel = u"Live/real counting times(s)",
                           energyLabel = u"Energy";
@@ -138,13 +151,12 @@ void TASCIISpectraReader::LoadLines(const QString& fileName, const TTextLines& l
             throw VendorLineError(
                 FFileName, line, QStringLiteral("the counts end after %1 of %2 channels").arg(stored).arg(n));
         for (int f = 0; f < FieldsPerLine && stored < FCounts.size(); ++f, ++stored) {
-            const QStringView field =
-                Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth).trimmed();
+            const QStringView field = Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth);
             const std::optional<std::uint32_t> v = VendorCount(field);
             if (!v)
-                throw VendorLineError(
-                    FFileName, line,
-                    QStringLiteral("the count \"%1\" is not a whole number of counts").arg(field.toString()));
+                throw VendorLineError(FFileName, line,
+                                      QStringLiteral("the count \"%1\" is not a whole number of counts")
+                                          .arg(field.trimmed().toString()));
             FCounts[stored] = *v;
         }
     }

@@ -98,9 +98,9 @@ void TInterceptorSpectraReader::LoadLines(const QString& fileName, TTextLines li
         const QStringView text = FLines[line];
         qsizetype at = 0;
         for (std::size_t k = 0; k < CountsPerLine && first + k < FCounts.size() && at <= text.size(); ++k) {
-            qsizetype comma = text.indexOf(u',', at);
-            if (comma < 0)
-                comma = text.size();
+            qsizetype comma = at;
+            while (comma < text.size() && text[comma] != u',')
+                ++comma;
             FCounts[first + k] = VendorCount(text.sliced(at, comma - at)).value_or(0);
             at = comma + 1;
         }

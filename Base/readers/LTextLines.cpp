@@ -8,8 +8,9 @@ TTextLines::TTextLines(QString text) : FText(std::move(text))
     const qsizetype n = FText.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        // Nearly every character lies above CR: one comparison passes it.
         const char16_t c = p[i];
-        if (c != u'\n' && c != u'\r')
+        if (c > u'\r' || (c != u'\n' && c != u'\r'))
             continue;
         FLines.emplace_back(start, i - start);
         if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
@@ -97,8 +98,24 @@ std::optional<qint64> VendorInteger(QStringView text)
 
 std::optional<std::uint32_t> VendorCount(QStringView text)
 {
-    const std::optional<qint64> v = VendorInteger(text);
-    if (!v || *v < 0 || *v > std::numeric_limits<std::uint32_t>::max())
+    // The common form first, in one pass: blanks, up to ten digits, blanks.
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    const char16_t* const digits = p;
+    std::uint64_t v = 0;
+    while (p < end && *p >= u'0' && *p <= u'9' && p - digits < 10)
+        v = 10 * v + (*p++ - u'0');
+    const char16_t* const last = p;
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    if (p == end && last > digits)
+        return v <= std::numeric_limits<std::uint32_t>::max() ? std::optional<std::uint32_t>(std::uint32_t(v))
+                                                              : std::nullopt;
+    // Signs, leading zeros beyond ten digits and the like.
+    const std::optional<qint64> any = VendorInteger(text);
+    if (!any || *any < 0 || *any > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
-    return static_cast<std::uint32_t>(*v);
+    return static_cast<std::uint32_t>(*any);
 }

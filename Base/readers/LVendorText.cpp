@@ -9,6 +9,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -85,6 +86,12 @@ TTextLines VendorTextLines(const TVendorFile& file)
 {
     const std::span<const std::byte> b = file.Bytes();
     const QByteArrayView bytes(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+    // Most spectrum files are plain ASCII: those take the platform's vectorised Latin-1 path,
+    // which gives the same characters as every ANSI code page does below 0x80.
+    const bool ascii =
+        std::all_of(b.begin(), b.end(), [](std::byte c) { return (c & std::byte{0x80}) == std::byte{0}; });
+    if (ascii)
+        return TTextLines(QString::fromLatin1(bytes));
     try {
         return TTextLines(DecodeText(bytes, SpectrumAnsiCodec()).Text);
     } catch (const std::exception& e) {
