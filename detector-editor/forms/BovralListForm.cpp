@@ -98,10 +98,13 @@ TBovralListForm::TBovralListForm(TBovralSession& session, TRecordKind kind, TLis
     for (const TText& h : columns.Headers)
         headers << T(h);
     FGrid->setHorizontalHeaderLabels(headers);
+    // The widths of the original layout, widened where a header needs more.
     int width = 0;
     for (std::size_t c = 0; c < columns.Widths.size(); ++c) {
-        FGrid->setColumnWidth(static_cast<int>(c), columns.Widths[c]);
-        width += columns.Widths[c];
+        const int column = static_cast<int>(c);
+        const int w = std::max(columns.Widths[c], FGrid->horizontalHeader()->sectionSizeHint(column) + 8);
+        FGrid->setColumnWidth(column, w);
+        width += w;
     }
     FGrid->setMinimumSize(width + 24, 260);
 

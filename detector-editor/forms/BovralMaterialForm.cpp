@@ -84,11 +84,13 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
                                        {"Относительный вес", "Relative weight"}},
                        session.Language());
     FComponents->setColumnWidth(0, 30);
-    FComponents->setColumnWidth(1, 230);
+    FComponents->setColumnWidth(1, 220);
     FComposition = Grid("StringGrid2", {{"№", "No."}, {"Z", "Z"}, {"Элемент", "Element"}, {"Удельный вес", "Mass fraction"}},
                         session.Language());
     FComposition->setColumnWidth(0, 30);
-    FComposition->setColumnWidth(1, 40);
+    FComposition->setColumnWidth(1, 36);
+    FComposition->setColumnWidth(2, 64);
+    FComposition->setMinimumWidth(300);
 
     FLibrary = new QComboBox;
     FLibrary->setObjectName(QStringLiteral("ComboBox1"));
@@ -98,7 +100,7 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     FLibrary->setCurrentIndex(-1);
     FWeight = new QLineEdit(QStringLiteral("1"));
     FWeight->setObjectName(QStringLiteral("Edit4"));
-    FWeight->setMaximumWidth(80);
+    FWeight->setFixedWidth(80);
     FWeightLabel = new QLabel(T(WeightText));
     FWeightLabel->setObjectName(QStringLiteral("Label1"));
     auto make = [](const char* name, const QString& text) {
@@ -139,8 +141,8 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     values->addRow(T(DensityText), FDensity);
     values->addRow(T(NameText), FName);
     grids->addLayout(values, 2, 1);
-    grids->setColumnStretch(0, 3);
-    grids->setColumnStretch(1, 2);
+    grids->setColumnStretch(0, 1);
+    grids->setColumnStretch(1, 1);
     layout->addLayout(grids, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(FRemember);
@@ -148,7 +150,7 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     buttons->addWidget(FAccept);
     buttons->addWidget(FCancel);
     layout->addLayout(buttons);
-    resize(780, 480);
+    resize(860, 480);
 
     const bool editable = !readOnly;
     for (QWidget* w : std::initializer_list<QWidget*>{FAdd, FRemove, FRemember, FAccept, FLibrary, FWeight})
@@ -182,7 +184,9 @@ void TBovralMaterialForm::Fill()
     FComponents->clearContents();
     for (int i = 0; i < m.ComponentCount(); ++i) {
         FComponents->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        FComponents->setItem(i, 1, new QTableWidgetItem(m.Component(i).LongNameRu));
+        const Matter& c = m.Component(i);
+        const bool english = !FSession.Language().Russian() && !c.LongNameEn.isEmpty();
+        FComponents->setItem(i, 1, new QTableWidgetItem(english ? c.LongNameEn : c.LongNameRu));
         FComponents->setItem(i, 2, new QTableWidgetItem(FormatValue(m.Weight(i))));
     }
     FComposition->setRowCount(std::max(m.ElementCount() + 1, 8));
