@@ -1,6 +1,7 @@
 #include "BovralValueEdit.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +47,17 @@ void TValueEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (isModified())
         emit CommitRequested();
+}
+
+void TValueEdit::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || !isEnabled()) {
+        QLineEdit::wheelEvent(event);
+        return;
+    }
+    emit StepRequested(delta > 0 ? +1 : -1);
+    event->accept();
 }
 
 TUpDown::TUpDown(const QString& name, QWidget* parent) : QWidget(parent)

@@ -28,6 +28,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A turn of the wheel over the edit steps its value, as the arrow keys do.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool FRefused = false;

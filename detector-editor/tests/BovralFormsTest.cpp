@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,13 @@ TEST_F(BovralForms, TypedValuesAreStoredOrRefusedWithAMark)
     EXPECT_EQ(diameter->text(), "8.4");
     QTest::keyClick(diameter, Qt::Key_Down);
     EXPECT_EQ(diameter->text(), "8.3");
+    // A forward turn of the wheel steps up, a backward one down.
+    for (auto [delta, shown] : {std::pair{120, "8.4"}, {-120, "8.3"}}) {
+        QWheelEvent wheel(QPointF(5, 5), diameter->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(diameter, &wheel);
+        EXPECT_EQ(diameter->text(), shown);
+    }
     Type("Edit9", "-1");
     EXPECT_EQ(Child<TValueEdit>(form.get(), "Edit9")->text(), "0");
     EXPECT_TRUE(session->Section(TRecordKind::Detector).Modified);
