@@ -99,6 +99,17 @@ TEST_F(InFileTest, TheTextHasTheKeysOfItsType)
                             "M_DS_Detector_Cap.MatRelWeight[0] = 1\r\n", "DS_ZCrystal[0] = 11", "pdistance = 25 cm",
                             "DS_DetectorMountingThickness = 3\r\n"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
+    EXPECT_TRUE(text.startsWith("//---------------------------------\r\n//DETECTOR PARAMETERS BLOCK:\r\n"
+                                "//---------------------------------\r\n//Detector types: COAXIAL, SCINTILLATOR\r\n"
+                                "\r\n\r\nDetectorType = SCINTILLATOR\r\n\r\n// Coaxial detector\r\n\r\n"
+                                "// Scintillator detector\r\nDS_CrystalDiameter = 6.3\r\n"))
+        << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains("DS_DetectorMountingThickness = 3\r\n\r\n\r\n\r\n//------------------------"
+                              "---------\r\n//SOURCE PARAMETERS BLOCK:\r\n"));
+    EXPECT_TRUE(text.contains("pdistance = 25 cm\r\n//---------------------------------\r\n//MATERIAL PARAMETERS "
+                              "BLOCK:\r\n//---------------------------------\r\n// Scintillation detector "
+                              "materials:\r\n//---------------------------\r\n\r\n\r\n// Crystal\r\n"
+                              "DS_nCrystalElements = 2\r\n"));
     // Only the detector's own dimensions; the comment between the two sets stays.
     EXPECT_FALSE(text.contains("DC_CrystalDiameter"));
     EXPECT_TRUE(text.contains("// Scintillator detector"));
