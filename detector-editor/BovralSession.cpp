@@ -121,6 +121,7 @@ bool TBovralSession::Create()
         TSectionState& s = FSections[Index(kind)];
         if (s.Requested.Number == -1)
             continue;
+        bool hasResults = false;
         try {
             if (const auto report =
                     LoadRecord(*FDatabases, kind, s.Requested.Number, s.Requested.Name, *FLibrary, FModel)) {
@@ -128,11 +129,13 @@ bool TBovralSession::Create()
                 s.Number = s.Requested.Number;
                 s.Name = report->Name;
                 FStartWarnings << report->Warnings;
+                // A record with results is never edited, whatever the command line allows.
+                hasResults = RecordMarks(*FDatabases, kind, s.Number).Any();
             }
         } catch (const std::exception& e) {
             FStartWarnings << QString::fromUtf8(e.what());
         }
-        s.Editable = s.Requested.Editable != 0;
+        s.Editable = s.Requested.Editable != 0 && !hasResults;
     }
     for (TSectionState& s : FSections) {
         s.Modified = false;

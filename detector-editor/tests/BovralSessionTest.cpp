@@ -126,6 +126,15 @@ TEST_F(BovralSessionTest, RequestedRecordsOpenAsTheModellingProgramAsksAndMissin
         EXPECT_EQ(s->NameLabel(TRecordKind::Analyzer), "Analyzer 8192 channels");
     }
     {
+        // A record with results opens for viewing even when the command line allows editing.
+        folder.Open(TSuiteBase::OrvellasDB).Execute("INSERT INTO Orvellas (Config_ID) VALUES (1)");
+        auto s = Start({"DN=1", "DE=1"});
+        s->FirstActivation();
+        EXPECT_EQ(s->Section(TRecordKind::Detector).Number, 1);
+        EXPECT_FALSE(s->Section(TRecordKind::Detector).Editable);
+        folder.Open(TSuiteBase::OrvellasDB).Execute("DELETE FROM Orvellas");
+    }
+    {
         auto s = Start({"CN=9"});
         s->FirstActivation();
         ASSERT_EQ(recorder.Messages().size(), 1u);
