@@ -124,7 +124,8 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
             result.Point.AnnihilationFraction = 0.0;
     }
 
-    // 8-9. Continuum and backscatter fits, only when the continuum is tallied at this energy.
+    // 8-9. Continuum and backscatter fits, only from ContinuumEmin on (the continuum is tallied below
+    // it too, for the normalising count).
     std::array<Coefficients, ContinuumRegions> continuum{};
     std::array<Coefficients, BackscatterRegions> back{};
     std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
