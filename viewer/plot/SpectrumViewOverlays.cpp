@@ -87,19 +87,37 @@ void TSpectrumView::DrawFits(QPainter& P, const TPlotGeometry& G)
             continue;
         total.clear();
         background.clear();
-        const int samples = 3 * (z->ChEnd() - z->ChBegin());
-        for (int j = 0; j <= samples; ++j) {
-            const double t = j / 3 + (j % 3 == 0 ? 0.0 : j % 3 == 1 ? 0.33 : 0.66);
+        const int length = z->ChEnd() - z->ChBegin();
+        const double cpp = G.ChannelsPerPixel();
+        const auto sample = [&](double t) {
             const double x = G.ChannelToX(z->ChBegin() + t + 1);
             const double bg = z->BackgroundModel(t) + z->StepModel(t);
             total.emplace_back(x, G.CountToY(bg + z->PeaksModel(t)));
             background.emplace_back(x, G.CountToY(bg));
+        };
+        if (cpp <= 1.0 / 3) {
+            // Thirds of a channel, drawn as a Bezier chain through the whole channels.
+            for (int j = 0; j <= 3 * length; ++j)
+                sample(j / 3 + (j % 3 == 0 ? 0.0 : j % 3 == 1 ? 0.33 : 0.66));
+        } else {
+            // More than a third of a channel per pixel: one sample per pixel column is all that
+            // shows, whatever the number of channels.
+            const int n = std::max(1, static_cast<int>(std::ceil(length / cpp)));
+            for (int j = 0; j <= n; ++j)
+                sample(std::min(static_cast<double>(length), j * cpp));
         }
+        const auto curve = [&](const std::vector<QPointF>& pts) {
+            if (cpp <= 1.0 / 3)
+                return BezierChain(pts);
+            QPainterPath path;
+            path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+            return path;
+        };
         P.setPen(QPen(Qt::red, 2));
-        P.drawPath(BezierChain(total));
+        P.drawPath(curve(total));
         if (FSettings.ShowBackground) {
             P.setPen(QPen(Qt::blue, 2));
-            P.drawPath(BezierChain(background));
+            P.drawPath(curve(background));
         }
     }
     P.restore();

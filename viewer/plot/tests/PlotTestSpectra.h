@@ -70,23 +70,25 @@ inline std::unique_ptr<TSpectrum> MakeSpectrum(int Size = 1024)
     return s;
 }
 
-inline std::unique_ptr<TPeak> MakePeak(double Channel, double Area)
+inline std::unique_ptr<TPeak> MakePeak(double Channel, double Area, double Fwhm = kFwhm)
 {
-    auto p = std::make_unique<TPeak>(Channel, 0.1, Channel, kFwhm, kFwhm, 0.1, Area, std::sqrt(Area + 1),
-                                     static_cast<int>(Channel - 3 * kFwhm), static_cast<int>(Channel + 3 * kFwhm), 0);
-    p->OrgFWHMChannel = kFwhm;
+    auto p = std::make_unique<TPeak>(Channel, 0.1, Channel, Fwhm, Fwhm, 0.1, Area, std::sqrt(Area + 1),
+                                     static_cast<int>(Channel - 3 * Fwhm), static_cast<int>(Channel + 3 * Fwhm), 0);
+    p->OrgFWHMChannel = Fwhm;
     p->OrgFWHM = kFwhm;
     return p;
 }
 
-// Peaks at every line; fitted zones over the doublet (285 .. 330) and the peak at 700 (685 .. 715).
-inline std::unique_ptr<TSpectrum> MakeFittedSpectrum()
+// Peaks at every line; fitted zones over the doublet (285 .. 330) and the peak at 700 (685 .. 715),
+// channels scaled to the size.
+inline std::unique_ptr<TSpectrum> MakeFittedSpectrum(int Size = 1024)
 {
-    auto s = MakeSpectrum();
+    const double scale = Size / 1024.0;
+    auto s = MakeSpectrum(Size);
     for (const TLine& l : Lines())
-        s->AddPeak(*MakePeak(l.Channel, l.Area));
+        s->AddPeak(*MakePeak(l.Channel * scale, l.Area * scale, kFwhm * scale));
     for (const auto& [b, e] : {std::pair{285, 330}, std::pair{685, 715}}) {
-        TZone* z = s->AddZone(s->CreateZone(b, e), false);
+        TZone* z = s->AddZone(s->CreateZone(static_cast<int>(b * scale), static_cast<int>(e * scale)), false);
         s->Zones().UpdateZonesPeaks();
         z->SetBackFactor(1);
     }

@@ -2,6 +2,8 @@
 // two fitted zones, whole and zoomed under half the spectrum (zone flags, the active peak's arrow),
 // on the logarithmic scale with the overview pane, and the colour and settings dialogs.
 
+#include "ColorSelectDialog.h"
+#include "PlotSettingsDialog.h"
 #include "SpectrumView.h"
 
 #include "PlotTestSpectra.h"
@@ -50,4 +52,20 @@ TEST(Screenshots, SpectrumPlot)
     view.SetGridStyle(gsBoth);
     view.SetViewRange({270, s->MaxCount() * 1.2, 350, 0});
     EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-log-pane")).isEmpty());
+}
+
+TEST(Screenshots, PlotDialogs)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (const int language : {1033, 1049}) {
+        const QString suffix = language == 1049 ? QStringLiteral("ru") : QStringLiteral("en");
+        TColorSelect colours(language);
+        colours.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid});
+        EXPECT_FALSE(suite::test::SaveScreenshot(colours, QStringLiteral("Peakview"), QStringLiteral("colors"), suffix)
+                         .isEmpty());
+        TLSettings settings(language);
+        settings.SetRecord({true, true, false, static_cast<std::uint32_t>(language)});
+        EXPECT_FALSE(suite::test::SaveScreenshot(settings, QStringLiteral("Peakview"), QStringLiteral("settings"), suffix)
+                         .isEmpty());
+    }
 }
