@@ -41,8 +41,23 @@ TSpectrumView::~TSpectrumView()
 
 // ---- the spectrum and its handlers
 
+void TSpectrumView::ForgetIfGone()
+{
+    if (FSpectrum && FSpectrumAlive.expired()) {
+        FSpectrum = nullptr;
+        FZoneUnderWork = nullptr;
+        FEditZone = FEditNeighbour = nullptr;
+        FEdges.clear();
+        FDragPeaks.reset();
+        FHints.Clear();
+        FNewZoneA = FNewZoneB = -1;
+        FMode = 0;
+    }
+}
+
 void TSpectrumView::Detach()
 {
+    ForgetIfGone();
     if (!FSpectrum)
         return;
     FSpectrum->RemovePeaksHandler(TPeaksListChange::Of<&TSpectrumView::PeaksChanged>(*this));
@@ -61,6 +76,7 @@ void TSpectrumView::SetSpectrum(TSpectrum* Spectrum, int Mode)
     if (Spectrum != FSpectrum) {
         Detach();
         FSpectrum = Spectrum;
+        FSpectrumAlive = Spectrum ? Spectrum->LifeToken() : std::weak_ptr<const void>();
         FActivePeak = -1;
         FHints.Clear();
         FHints.RequestRebuild(true);

@@ -57,7 +57,7 @@ class TSpectrumView : public QWidget
 public:
     explicit TSpectrumView(QWidget* Parent = nullptr);
     // Stops a running zoom animation and takes the view's handlers off the spectrum, so that a
-    // spectrum outliving its view calls nothing.
+    // spectrum outliving its view calls nothing. A spectrum freed before the view is not touched.
     ~TSpectrumView() override;
 
     // ---- the spectrum
@@ -65,7 +65,7 @@ public:
     // keeps Y, 2 keeps X and scales Y to the data in it, 3 shows everything. The range is kept
     // while a zoom animation runs. The full range is recomputed always.
     void SetSpectrum(TSpectrum* Spectrum, int Mode);
-    TSpectrum* Spectrum() const { return FSpectrum; }
+    TSpectrum* Spectrum() const { return FSpectrumAlive.expired() ? nullptr : FSpectrum; }
     // The curves drawn over the spectrum (owned by the view; a host fills it).
     TModelDataList& Models() { return FModels; }
     TPeakHints& Hints() { return FHints; }
@@ -152,6 +152,8 @@ public:
     TPlotGeometry Geometry() const;
     TPlotRect PlotRect() const { return FPlot; }
     TPlotRect PaneRect() const { return FPane; }
+    // The view range framed in the overview pane, as last drawn or dragged.
+    QRect PaneViewRect() const { return FPaneView; }
     // The peak copies of a running Alt-drag (nullptr otherwise), for the host's drop handler.
     const TPeaksList* DraggedPeaks() const { return FDragPeaks.get(); }
 
@@ -200,6 +202,8 @@ private:
     void ZonesListChanged(TSpectrum* Sender, TZonesList* Zones);
     void ZoneChanged(TZone* Zone, TZoneChangeType ChangeType);
     void Detach();
+    // A spectrum destroyed before its view (the host freed it first) is forgotten, never touched.
+    void ForgetIfGone();
 
     // ---- state changes
     void VisChanged();
@@ -248,6 +252,7 @@ private:
     void StopAnimation();
 
     TSpectrum* FSpectrum = nullptr;
+    std::weak_ptr<const void> FSpectrumAlive; // expires when the spectrum is destroyed
     TSpectrumViewSettings FSettings;
     TViewRange FRange{1, 10, 1024, 0};
     TViewRange FFullRange{1, 10, 1024, 0};

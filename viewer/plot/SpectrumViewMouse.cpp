@@ -54,6 +54,7 @@ Qt::CursorShape GripCursor(int Grip)
 
 void TSpectrumView::mousePressEvent(QMouseEvent* Event)
 {
+    ForgetIfGone();
     const QPoint pt = Event->position().toPoint();
     FMoves = 0;
     if (FSettings.ShowPane) {
@@ -112,6 +113,7 @@ void TSpectrumView::mousePressEvent(QMouseEvent* Event)
 
 void TSpectrumView::mouseMoveEvent(QMouseEvent* Event)
 {
+    ForgetIfGone();
     const QPoint pt = Event->position().toPoint();
     if (FMode == 3 || FMode == 4)
         ++FMoves;
@@ -217,6 +219,7 @@ void TSpectrumView::mouseMoveEvent(QMouseEvent* Event)
 
 void TSpectrumView::mouseReleaseEvent(QMouseEvent* Event)
 {
+    ForgetIfGone();
     const QPoint pt = Event->position().toPoint();
     const TPlotGeometry g = Geometry();
     const int mode = FMode;

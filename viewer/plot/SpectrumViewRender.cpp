@@ -48,6 +48,7 @@ void TSpectrumView::PaintNow()
 
 void TSpectrumView::paintEvent(QPaintEvent* Event)
 {
+    ForgetIfGone();
     if (FDirty || FBuffer.size() != size())
         Render();
     QPainter p(this);
@@ -62,6 +63,7 @@ void TSpectrumView::resizeEvent(QResizeEvent*)
 
 void TSpectrumView::Render()
 {
+    ForgetIfGone();
     QElapsedTimer clock;
     clock.start();
     const QSize s(std::max(width(), 1), std::max(height(), 1));

@@ -171,6 +171,18 @@ TEST(TSpectrumView, ASpectrumOutlivingItsViewCallsNothing)
     s->DeleteZoneByChannel(500);
 }
 
+TEST(TSpectrumView, ASpectrumFreedBeforeItsViewIsForgotten)
+{
+    auto s = plottest::MakeFittedSpectrum();
+    TShownView shown(s.get());
+    s.reset();
+    // Painting, the mouse and the view's own end touch nothing of the freed spectrum.
+    const QImage picture = shown.View.Picture();
+    EXPECT_FALSE(picture.isNull());
+    QTest::mouseClick(&shown.View, Qt::LeftButton, Qt::NoModifier, QPoint(400, 200));
+    EXPECT_EQ(shown.View.Spectrum(), nullptr);
+}
+
 TEST(TSpectrumView, AnotherSpectrumTakesTheHandlersOffTheFirst)
 {
     auto a = plottest::MakeFittedSpectrum();
@@ -375,4 +387,37 @@ TEST(TSpectrumView, PicturesAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(QImage(bmp).size(), QSize(400, 300));
     ASSERT_TRUE(view.SaveToJPEG(dir.filePath(QStringLiteral("plot.jpg"))));
     EXPECT_FALSE(view.SaveToBitmap(dir.filePath(QStringLiteral("missing/folder/plot.bmp"))));
+}
+
+TEST(TSpectrumView, OverviewPaneHeightAndItsViewRectangle)
+{
+    auto s = plottest::MakeFittedSpectrum();
+    TShownView shown(s.get());
+    shown.View.SetShowPane(true);
+    // The pane's height is a fraction of the control, kept within 0.1 .. 0.5 when used.
+    for (const auto& [set, used] : {std::pair{0.05, 0.1}, std::pair{0.8, 0.5}, std::pair{0.3, 0.3}}) {
+        shown.View.SetPaneHeight(set);
+        shown.View.Render();
+        EXPECT_DOUBLE_EQ(shown.View.Settings().PaneHeight, used);
+        EXPECT_EQ(shown.View.PaneRect().Bottom, static_cast<int>(std::nearbyint(400 * used)));
+    }
+    shown.View.SetViewRange({300, 3000, 700, 0});
+    shown.View.Render();
+    const QRect frame = shown.View.PaneViewRect();
+    ASSERT_GT(frame.width(), 10);
+    ASSERT_GT(frame.height(), 10);
+    // Dragging the frame's top-right corner down past its bottom edge continues as the
+    // bottom-right corner: the view keeps its X and takes the Y range below the old bottom.
+    const QPoint corner = frame.topRight();
+    QTest::mouseMove(&shown.View, corner);
+    QTest::mousePress(&shown.View, Qt::LeftButton, Qt::NoModifier, corner);
+    const QPoint below(corner.x(), std::min(frame.bottom() + 20, shown.View.PaneRect().Bottom - 5));
+    QTest::mouseMove(&shown.View, QPoint(corner.x(), frame.bottom() - 2));
+    QTest::mouseMove(&shown.View, below);
+    QTest::mouseRelease(&shown.View, Qt::LeftButton, Qt::NoModifier, below);
+    const QRect after = shown.View.PaneViewRect();
+    EXPECT_EQ(after.top(), frame.bottom());
+    EXPECT_EQ(after.bottom(), below.y());
+    EXPECT_NEAR(after.right(), frame.right(), 1);
+    EXPECT_LT(shown.View.ViewRange().YMax, 3000);
 }
