@@ -472,6 +472,12 @@ void TSpectrumView::ZoneSelect(QPoint Point, int Channel, int& Idx, TZoneSelectS
             zones.RemoveZone(gone);
             FEditNeighbour = next;
         }
+        // Without a zone beyond the removed one the other zone's edge goes on alone.
+        if (!FEditZone && FEditNeighbour) {
+            FEditZone = FEditNeighbour;
+            FEditNeighbour = nullptr;
+            FEditKind = FEditKind == 3 ? 4 : 3;
+        }
         for (TZone* z : {FEditZone, FEditNeighbour})
             if (z)
                 z->CheckZone();

@@ -6,6 +6,7 @@
 
 #include "LPattern.h"
 #include "LSpectrum.h"
+#include "ZoneTestSpectra.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace plottest {
 
-constexpr double kFwhm = 4; // channels
+using zonetest::kFwhm; // channels of the 1024-channel spectrum
 struct TLine
 {
     double Channel; // index
@@ -45,28 +46,19 @@ inline std::vector<std::uint32_t> Counts(int Size = 1024, unsigned Seed = 202612
     return counts;
 }
 
+// The zone tests' spectrum (1 keV per channel, FWHM 4 keV, the Gaussian pattern) over the counts,
+// processing channel indexes 20 .. Size - 21; a larger spectrum keeps the same picture in keV.
 inline std::unique_ptr<TSpectrum> MakeSpectrum(int Size = 1024)
 {
-    const std::vector<std::uint32_t> counts = Counts(Size);
-    TConfig cfg;
-    cfg.SetConfigType(ctPPD);
-    cfg.SetSpectrumLeft(20);
-    cfg.SetSpectrumRight(Size - 21);
-    auto s = std::make_unique<TSpectrum>(counts.data(), Size, &cfg);
-    TClEnRec rec;
-    rec.LowPow = 1;
-    rec.LowCoeff[0] = 0;
-    rec.LowCoeff[1] = 1024.0 / Size;
-    s->EnCLbr().SetClEnRec(rec);
-    s->EnCLbr().SetClBeg(0);
-    s->EnCLbr().SetClEnd(Size - 1);
-    s->FWClbr().SetPower(0);
-    TClArray fw{};
-    fw[0] = kFwhm;
-    s->FWClbr().SetCoeff(fw);
-    TPeakPattern pattern(ctPPD);
-    pattern.AddGaussSection(500, 40);
-    s->SetPeakPattern(&pattern);
+    auto s = zonetest::MakeSpectrum(Counts(Size));
+    s->SetChBegin(20);
+    s->SetChEnd(Size - 21);
+    if (Size != 1024) {
+        TClEnRec rec;
+        rec.LowPow = 1;
+        rec.LowCoeff[1] = 1024.0 / Size;
+        s->EnCLbr().SetClEnRec(rec);
+    }
     return s;
 }
 

@@ -421,3 +421,44 @@ TEST(TSpectrumView, OverviewPaneHeightAndItsViewRectangle)
     EXPECT_NEAR(after.right(), frame.right(), 1);
     EXPECT_LT(shown.View.ViewRange().YMax, 3000);
 }
+
+TEST(TSpectrumView, JoinedZonesMoveTheirSharedEdgeAndASqueezedZoneGoes)
+{
+    auto s = plottest::MakeFittedSpectrum();
+    s->ClearZones();
+    for (const auto& [b, e] : {std::pair{285, 330}, std::pair{330, 370}, std::pair{370, 400}})
+        s->AddZone(s->CreateZone(b, e), false);
+    s->Zones().UpdateZonesPeaks();
+    s->Zones().SetFitType(ftAllSpectrum);
+    TShownView shown(s.get());
+    shown.View.SetViewRange({260, s->GetMaxCount(260, 420, true) * 1.2, 420, 0});
+    shown.View.Render();
+    TZone* middle = s->Zones().GetZone(1);
+    const TPlotGeometry g = shown.View.Geometry();
+    // The middle zone's left flag: its block right of the shared edge's pole.
+    const QPoint flag(g.ChannelToX(middle->ChBegin() + 1) + 4, g.CountToY(middle->Data().front()) - 18);
+    std::vector<TZoneEvent> events;
+    QObject::connect(&shown.View, &TSpectrumView::zoneSelect, [&](int ch, TZoneSelectState st, int idx, bool*) {
+        events.push_back({ch, st, idx});
+    });
+    // Squeezed against its right edge the middle zone goes; the zone right of it takes its place
+    // and the shared edge goes on moving.
+    const int target = 380; // plot channel: index 379
+    Drag(shown.View, flag, QPoint(g.ChannelToX(target), flag.y()), Qt::ControlModifier, 6);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().State, ssStart);
+    EXPECT_GE(events.front().Idx, 0);
+    ASSERT_EQ(s->Zones().ZonesCount(), 2);
+    const int edge = g.XToChannel(g.ChannelToX(target)) - 1;
+    EXPECT_EQ(s->Zones().GetZone(0)->ChBegin(), 285);
+    EXPECT_EQ(s->Zones().GetZone(0)->ChEnd(), edge);
+    EXPECT_EQ(s->Zones().GetZone(1)->ChBegin(), edge);
+    EXPECT_EQ(s->Zones().GetZone(1)->ChEnd(), 400);
+
+    // A start away from every flag draws nothing in joined mode.
+    events.clear();
+    Drag(shown.View, shown.At(300, 20), shown.At(320, 20), Qt::ControlModifier);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Idx, -1);
+    EXPECT_EQ(s->Zones().ZonesCount(), 2);
+}
