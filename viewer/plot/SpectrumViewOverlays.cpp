@@ -252,8 +252,10 @@ void TSpectrumView::DrawPeaks(QPainter& P, const TPlotGeometry& G)
 void TSpectrumView::DrawProcessingRange(QPainter& P, const TPlotGeometry& G)
 {
     const int left = FPlot.Left, right = FPlot.Right, top = FPlot.Top, bottom = FPlot.Bottom;
-    const int p = std::min(G.ChannelToX(FSpectrum->ChBegin() + 1), right);
-    const int q = std::max(G.ChannelToX(FSpectrum->ChEnd() + 1), left);
+    // The processed channels' bins: from the left edge of the first one's to the right edge of
+    // the last one's (at one pixel per channel or less these are the channels' own pixels).
+    const int p = std::min(G.ChannelToXNoOffset(FSpectrum->ChBegin() + 1), right);
+    const int q = std::max(G.ChannelToXNoOffset(FSpectrum->ChEnd() + 2) - 1, left);
     const auto strip = [&](int x1, int x2, const QColor& light, const QColor& dark) {
         if (x2 <= x1)
             return;

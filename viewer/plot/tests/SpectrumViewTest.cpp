@@ -285,7 +285,7 @@ TEST(TSpectrumView, ProcessingRangeHandlesStopSixteenChannelsApart)
     auto s = plottest::MakeFittedSpectrum();
     TShownView shown(s.get());
     const TPlotGeometry g = shown.View.Geometry();
-    const QPoint handle(g.ChannelToX(s->ChBegin() + 1), shown.View.PlotRect().Top + 8);
+    const QPoint handle(g.ChannelToXNoOffset(s->ChBegin() + 1), shown.View.PlotRect().Top + 8);
     QTest::mouseMove(&shown.View, handle);
     QTest::mousePress(&shown.View, Qt::LeftButton, Qt::NoModifier, handle);
     for (int x = handle.x(); x < shown.View.PlotRect().Right - 2; x += 40)
@@ -461,4 +461,37 @@ TEST(TSpectrumView, JoinedZonesMoveTheirSharedEdgeAndASqueezedZoneGoes)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Idx, -1);
     EXPECT_EQ(s->Zones().ZonesCount(), 2);
+}
+
+TEST(TSpectrumView, HistogramBarsSpanTheirChannelsBinsAndAWholeProcessingRangeShadesNothing)
+{
+    // Counts 10, 20, ... 90 in channels 1 .. 9; no labels, so the plot fills the control.
+    std::vector<std::uint32_t> counts(64, 0);
+    for (int i = 0; i < 9; ++i)
+        counts[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(10 * (i + 1));
+    TSpectrum s(counts.data(), 64);
+    s.SetChBegin(0);
+    s.SetChEnd(63);
+    TSpectrumView view;
+    view.resize(800, 200);
+    view.SetLabelStyle(lsNone);
+    view.SetDrawStyle(dsHist);
+    view.SetSpectrumColor(clYellow);
+    view.SetBgColor(clBlack);
+    view.SetSpectrum(&s, 0);
+    view.SetViewRange({1, 100, 9, 0}); // 8 channels over 800 pixels: bars of 100 pixels
+    view.SetMarker(60);                  // out of the view
+    const QImage picture = view.Picture();
+    const TPlotGeometry g = view.Geometry();
+    ASSERT_EQ(g.Rect(), (TPlotRect{0, 0, 800, 200}));
+    for (int ch = 1; ch <= 8; ++ch) {
+        SCOPED_TRACE(ch);
+        const int middle = (ch - 1) * 100 + 50;
+        const int top = g.CountToY(10 * ch);
+        EXPECT_EQ(QColor(picture.pixel(middle, top + 2)), QColor(Qt::yellow));
+        EXPECT_EQ(QColor(picture.pixel(middle, top - 3)), QColor(Qt::black));
+        // The bar's edges are the bin's edges.
+        EXPECT_EQ(QColor(picture.pixel((ch - 1) * 100 + 1, 195)), QColor(Qt::yellow));
+        EXPECT_EQ(QColor(picture.pixel(ch * 100 - 2, 195)), QColor(Qt::yellow));
+    }
 }
