@@ -207,6 +207,10 @@ QChartView* TLumenarMainForm::BuildChart(const QString& name, const QString& tit
 {
     auto* chart = new QChart;
     chart->setTitle(title);
+    // The Russian titles are long for a half-width chart: a smaller title keeps them whole.
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 0.85);
+    chart->setTitleFont(titleFont);
     chart->legend()->hide();
     chart->addSeries(series);
     axisX = new QValueAxis(chart);
