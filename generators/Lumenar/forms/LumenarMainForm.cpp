@@ -35,7 +35,7 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
 } // namespace
 
 TLumenarMainForm::TLumenarMainForm(TLumenarSession& session, QString placementFile, QWidget* parent)
-    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
+    : TGeneratorMainForm(session, std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);

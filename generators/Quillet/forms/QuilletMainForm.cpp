@@ -40,7 +40,7 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
 } // namespace
 
 TQuilletMainForm::TQuilletMainForm(TQuilletSession& session, QString placementFile, QWidget* parent)
-    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
+    : TGeneratorMainForm(session, std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
