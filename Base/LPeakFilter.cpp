@@ -17,12 +17,24 @@ bool GaussFilter(double Dsp, TDoubleArray& F, int& HalfWidth)
     HalfWidth = static_cast<int>(m);
     const int n = 2 * HalfWidth + 1;
     F.resize(static_cast<std::size_t>(n));
-    double mean = 0;
-    for (int j = 0; j < n; ++j) {
-        const double t = (j - HalfWidth) / Dsp;
-        F[static_cast<std::size_t>(j)] = std::exp(-t * t / 2) * (1 - t * t);
-        mean += F[static_cast<std::size_t>(j)];
+    // The search builds a filter at every channel, so the Gaussian comes from a recurrence instead
+    // of an exponential per point: g(k) = exp(-k^2 / (2 Dsp^2)) = g(k - 1) r(k - 1) with
+    // r(k) = exp(-(2k + 1) / (2 Dsp^2)) = r(k - 1) q and q = exp(-1 / Dsp^2). The filter is
+    // symmetric, so one half is computed.
+    const double a = 1 / (Dsp * Dsp);
+    const double q = std::exp(-a);
+    double g = 1, r = std::exp(-a / 2);
+    for (int k = 0; k <= HalfWidth; ++k) {
+        const double t2 = k * k * a;
+        const double f = g * (1 - t2);
+        F[static_cast<std::size_t>(HalfWidth + k)] = f;
+        F[static_cast<std::size_t>(HalfWidth - k)] = f;
+        g *= r;
+        r *= q;
     }
+    double mean = 0;
+    for (double f : F)
+        mean += f;
     mean /= n;
     double norm = 0;
     for (double& f : F) {
