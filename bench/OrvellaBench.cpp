@@ -21,7 +21,7 @@ void Run(benchmark::State& state, Measurement& s)
     s.Materials.Blocks[BlockEnvironment] = Air();
     LibraryOptions options;
     options.Threads = static_cast<int>(state.range(0));
-    options.Seed = 1.0;
+    options.Seed = 1;
     options.Folders = Folders();
     OrvellaLibrary library(options);
     if (library.Prepare(s.Geometry, s.Materials, s.Parameters) != OrvellaReady) {

@@ -22,7 +22,7 @@ void BM_Response662keV(benchmark::State& state)
 
     LibraryOptions options;
     options.Folders = transport::PhotonDataFolders::UnderRoot(std::filesystem::path(SUITE_BIN_DIR) / "LIB");
-    options.Seed = 1.0;
+    options.Seed = 1;
     options.Threads = static_cast<int>(state.range(0));
     ResponseLibrary library(options);
     if (library.Prepare(g, m, p) != ResponseReady) {

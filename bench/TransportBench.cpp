@@ -48,7 +48,7 @@ BENCHMARK(CrossSectionsOfSodiumIodide);
 
 void FreePathAndInteraction(benchmark::State& state)
 {
-    ggubfs rng(1.0);
+    RandomStream rng(1);
     const Vec3 up{0.0, 0.0, 1.0};
     for (auto _ : state) {
         const MacroscopicCrossSections xs = Germanium().CrossSections(0.662);
@@ -61,7 +61,7 @@ BENCHMARK(FreePathAndInteraction);
 
 void ComptonOfGermanium(benchmark::State& state)
 {
-    ggubfs rng(2.0);
+    RandomStream rng(2);
     const GLECS_MATERIAL& scattering = *Germanium().Scattering();
     const double E = static_cast<double>(state.range(0)) * 0.001;
     for (auto _ : state)
@@ -71,7 +71,7 @@ BENCHMARK(ComptonOfGermanium)->Arg(100)->Arg(662)->Arg(3000);
 
 void RayleighOfGermanium(benchmark::State& state)
 {
-    ggubfs rng(3.0);
+    RandomStream rng(3);
     const GLECS_MATERIAL& scattering = *Germanium().Scattering();
     for (auto _ : state)
         benchmark::DoNotOptimize(scattering.SampleRayleigh(0.1, rng));
@@ -91,7 +91,7 @@ void LocateInACoaxialDetector(benchmark::State& state)
           " 15 -16 -7 2 ", " -4 -12 2 ", " 1 -8 -17 ( 16 : 7 ) ", " 1 -2 -16 ", " 0 -18 -9 ( -1 : 17 : 8 ) ",
           " 10 -0 -18 ", " 9 -11 -19 ", " 10 -11 -20 19 ( 18 : 9 ) ", " -10 : 11 : 20 "})
         g.AddCell(e);
-    ggubfs rng(4.0);
+    RandomStream rng(4);
     for (auto _ : state) {
         const Vec3 p{8.0 * rng.Next() - 4.0, 8.0 * rng.Next() - 4.0, 10.0 * rng.Next() - 2.0};
         benchmark::DoNotOptimize(g.Locate(p));

@@ -61,8 +61,26 @@ matter::matter(const MaterialDescription& description, const PhotonLibrary& libr
         return;
     }
     FKTables.reserve(n);
-    for (int z : FZ)
+    FKShare.reserve(n);
+    for (int z : FZ) {
         FKTables.push_back(library.Bindings().KTables(z));
+        FKShare.push_back(EdgeShare(FTables->ElementGrid(z), FTables->Photoelectric(z), FKTables.back().Binding));
+    }
+}
+
+double EdgeShare(std::span<const double> grid, std::span<const double> photoelectric, double edgeEnergy)
+{
+    if (!(edgeEnergy > 0.0))
+        return 1.0;
+    const double lgEdge = std::log10(edgeEnergy);
+    constexpr double Tolerance = 0.0043; // log10(1.01)
+    for (std::size_t i = 0; i + 1 < grid.size(); ++i) {
+        if (grid[i] != grid[i + 1] || std::fabs(grid[i] - lgEdge) > Tolerance)
+            continue;
+        const double jump = std::pow(10.0, photoelectric[i + 1] - photoelectric[i]);
+        return jump > 1.0 ? 1.0 - 1.0 / jump : 1.0;
+    }
+    return 1.0;
 }
 
 MacroscopicCrossSections matter::CrossSections(double E) const
@@ -159,14 +177,14 @@ double matter::FreePathCoefficient(double E) const
     return FCoherent == CoherentScattering::Ignored ? TotalNoCoherent(E) : Total(E);
 }
 
-double matter::DistanceToInteraction(double mu, ggubfs& rng) const
+double matter::DistanceToInteraction(double mu, RandomStream& rng) const
 {
     if (mu == 0.0)
         return NoCrossing;
     return -std::log(rng.Next()) / mu;
 }
 
-double matter::DistanceToInteraction(double E, const Vec3& direction, ggubfs& rng,
+double matter::DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                      const ExponentialTransform* transform) const
 {
     double mu = FreePathCoefficient(E);
@@ -175,12 +193,12 @@ double matter::DistanceToInteraction(double E, const Vec3& direction, ggubfs& rn
     return DistanceToInteraction(mu, rng);
 }
 
-int matter::ChooseInteraction(double E, ggubfs& rng) const
+int matter::ChooseInteraction(double E, RandomStream& rng) const
 {
     return ChooseInteraction(CrossSections(E), rng);
 }
 
-int matter::ChooseInteraction(const MacroscopicCrossSections& xs, ggubfs& rng) const
+int matter::ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const
 {
     const double q[5] = {xs.Photoelectric, FCoherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
                          xs.Incoherent, xs.NuclearPair, xs.ElectronPair};
@@ -197,7 +215,7 @@ int matter::ChooseInteraction(const MacroscopicCrossSections& xs, ggubfs& rng) c
     return InteractionNone;
 }
 
-double matter::SampleKFluorescence(double E, ggubfs& rng) const
+double matter::SampleKFluorescence(double E, RandomStream& rng) const
 {
     if (FKTables.empty())
         return 0.0;
@@ -225,15 +243,17 @@ double matter::SampleKFluorescence(double E, ggubfs& rng) const
     const KShellTables& k = FKTables[element];
     if (!(k.Binding < E))
         return 0.0;
-    // One of its eight K lines, or none (Auger emission and the further K transitions).
+    // A K vacancy with the K shell's share of the absorption, then one of its eight K lines, or none
+    // (an L or outer-shell absorption, Auger emission, the further K transitions): one number for all.
     const double line = rng.Next();
+    const double kShare = FKShare[element];
     for (int i = 0; i < KShellTables::Lines; ++i)
-        if (k.Cumulated[static_cast<std::size_t>(i)] > line)
+        if (kShare * k.Cumulated[static_cast<std::size_t>(i)] > line)
             return k.LineEnergy[static_cast<std::size_t>(i)];
     return 0.0;
 }
 
-bool matter::KFluorescence(const Photon& absorbed, ggubfs& rng, ParticleStack& stack) const
+bool matter::KFluorescence(const Photon& absorbed, RandomStream& rng, ParticleStack& stack) const
 {
     const double energy = SampleKFluorescence(absorbed.Energy, rng);
     if (energy <= 0.0)

@@ -6,7 +6,7 @@
 #include "CrossSections.h"
 #include "Photon.h"
 #include "PhotonLibrary.h"
-#include "Random.h"
+#include "RandomStream.h"
 #include "Scattering.h"
 
 #include <memory>
@@ -112,13 +112,13 @@ public:
 
     // Distance (cm) to the next interaction of a photon of energy E flying along direction, or
     // NoCrossing when the coefficient is 0. Draws one number only when it is not.
-    double DistanceToInteraction(double E, const Vec3& direction, ggubfs& rng,
+    double DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                  const ExponentialTransform* transform = nullptr) const;
-    double DistanceToInteraction(double mu, ggubfs& rng) const;
+    double DistanceToInteraction(double mu, RandomStream& rng) const;
 
     // Interaction at E: one of InteractionKind. Coherent scattering has weight 0 when ignored.
-    int ChooseInteraction(double E, ggubfs& rng) const;
-    int ChooseInteraction(const MacroscopicCrossSections& xs, ggubfs& rng) const;
+    int ChooseInteraction(double E, RandomStream& rng) const;
+    int ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const;
 
     const GLECS_MATERIAL* Scattering() const { return FScattering ? &*FScattering : nullptr; }
     int ScatteringStatus() const { return FScatteringStatus; }
@@ -126,13 +126,18 @@ public:
 
     bool HasKTables() const { return !FKTables.empty(); }
     const KShellTables& KTables(int i) const { return FKTables[static_cast<std::size_t>(i)]; }
+    // The share of element i's photoabsorption above its K edge that takes place in the K shell,
+    // 1 - 1/J_K with J_K the jump of its photoelectric table at the K edge (1 when the table has no
+    // edge there: the edge lies below the table's first energy). The K-line probabilities of the
+    // tables are per K vacancy; a photoabsorption makes one only with this share.
+    double KShellShare(int i) const { return FKShare[static_cast<std::size_t>(i)]; }
 
     // K fluorescence after a photoelectric absorption at E (MeV): the energy of the K X-ray emitted
     // (MeV), or 0 when none is. Draws nothing when the material has no photoelectric absorption at E.
-    double SampleKFluorescence(double E, ggubfs& rng) const;
+    double SampleKFluorescence(double E, RandomStream& rng) const;
     // The same, pushing the X-ray at the absorbed photon's position with an isotropic direction.
     // Returns whether one was pushed.
-    bool KFluorescence(const Photon& absorbed, ggubfs& rng, ParticleStack& stack) const;
+    bool KFluorescence(const Photon& absorbed, RandomStream& rng, ParticleStack& stack) const;
 
 private:
     std::vector<int> FZ;
@@ -145,6 +150,13 @@ private:
     int FScatteringStatus = 0;
     std::string FScatteringMessage;
     std::vector<KShellTables> FKTables;
+    std::vector<double> FKShare;
 };
+
+// The share 1 - 1/J of photoabsorption just above an absorption edge at edgeEnergy (MeV) that the
+// edge's shell takes, J the jump of the element's photoelectric table (log10 values on a log10 grid
+// that repeats the edge's abscissa) across the edge; 1 when no edge of the table lies within 1 % of
+// the energy.
+double EdgeShare(std::span<const double> grid, std::span<const double> photoelectric, double edgeEnergy);
 
 } // namespace transport

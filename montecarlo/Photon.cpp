@@ -21,7 +21,7 @@ void RotateDirection(double cosTheta, double phi, Vec3& d)
     }
 }
 
-Vec3 IsotropicDirection(ggubfs& rng)
+Vec3 IsotropicDirection(RandomStream& rng)
 {
     double a, b, s;
     do {
@@ -34,7 +34,7 @@ Vec3 IsotropicDirection(ggubfs& rng)
     return {u, a * r, b * r};
 }
 
-void PushAnnihilationPair(const Photon& at, ggubfs& rng, ParticleStack& stack)
+void PushAnnihilationPair(const Photon& at, RandomStream& rng, ParticleStack& stack)
 {
     Photon first = at;
     first.Energy = AnnihilationEnergy;

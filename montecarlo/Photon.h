@@ -1,7 +1,7 @@
 #pragma once
 // The photon record, the particle stack and the direction helpers shared by both libraries.
 
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <cstddef>
 #include <vector>
@@ -83,11 +83,11 @@ void RotateDirection(double cosTheta, double phi, Vec3& d);
 
 // An isotropic unit direction by the rejection method: a, b uniform in (-1, 1) with s = a^2 + b^2 <= 1,
 // then u = 2s - 1, v = a sqrt((1 - u^2)/s), w = b sqrt((1 - u^2)/s).
-Vec3 IsotropicDirection(ggubfs& rng);
+Vec3 IsotropicDirection(RandomStream& rng);
 
 // Two 0.511 MeV photons at the photon's position, copies of it otherwise: the first with an isotropic
 // direction, the second opposite; the first is pushed first.
-void PushAnnihilationPair(const Photon& at, ggubfs& rng, ParticleStack& stack);
+void PushAnnihilationPair(const Photon& at, RandomStream& rng, ParticleStack& stack);
 
 inline constexpr double AnnihilationEnergy = 0.511; // MeV
 

@@ -6,7 +6,7 @@
 
 #include "GlecsFile.h"
 #include "Photon.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <span>
 #include <vector>
@@ -51,14 +51,14 @@ public:
     };
 
     // Precondition for both: Status() == 0 and energy > 0 (MeV).
-    ComptonSample SampleCompton(double energy, ggubfs& rng) const;
-    RayleighSample SampleRayleigh(double energy, ggubfs& rng) const;
+    ComptonSample SampleCompton(double energy, RandomStream& rng) const;
+    RayleighSample SampleRayleigh(double energy, RandomStream& rng) const;
 
     // Pushes the scattered photon, then a recoil-electron record (kind 1, energy E - E' - U, never
     // negative, direction along the momentum it received).
-    void Compton(const Photon& photon, ggubfs& rng, ParticleStack& stack) const;
+    void Compton(const Photon& photon, RandomStream& rng, ParticleStack& stack) const;
     // Pushes the scattered photon.
-    void Rayleigh(const Photon& photon, ggubfs& rng, ParticleStack& stack) const;
+    void Rayleigh(const Photon& photon, RandomStream& rng, ParticleStack& stack) const;
 
     // Lookups, exposed for tests and tallies.
     int ElementCount() const { return static_cast<int>(FElements.size()); }
@@ -85,7 +85,7 @@ private:
         std::vector<double> RayleighCdf, LogRayleighCdf;
     };
 
-    int ChooseElement(ggubfs& rng) const;
+    int ChooseElement(RandomStream& rng) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;
     bool Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
                const GlecsLibrary& files);

@@ -11,7 +11,7 @@ namespace {
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 }
 
-int GLECS_MATERIAL::ChooseElement(ggubfs& rng) const
+int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
 {
     const int n = static_cast<int>(FElements.size());
     if (n <= 1)
@@ -59,7 +59,7 @@ std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
     return FElements[static_cast<std::size_t>(i)].ProfileCdf[static_cast<std::size_t>(s)];
 }
 
-GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, ggubfs& rng) const
+GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, RandomStream& rng) const
 {
     ComptonSample out;
     const double E = energy * 0.001; // GeV
@@ -142,7 +142,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, ggubf
     return out;
 }
 
-GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, ggubfs& rng) const
+GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, RandomStream& rng) const
 {
     RayleighSample out;
     const double E = energy * 0.001; // GeV
@@ -180,7 +180,7 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, ggu
     return out;
 }
 
-void GLECS_MATERIAL::Compton(const Photon& photon, ggubfs& rng, ParticleStack& stack) const
+void GLECS_MATERIAL::Compton(const Photon& photon, RandomStream& rng, ParticleStack& stack) const
 {
     const ComptonSample s = SampleCompton(photon.Energy, rng);
     Photon scattered = photon;
@@ -199,7 +199,7 @@ void GLECS_MATERIAL::Compton(const Photon& photon, ggubfs& rng, ParticleStack& s
     stack.Push(electron);
 }
 
-void GLECS_MATERIAL::Rayleigh(const Photon& photon, ggubfs& rng, ParticleStack& stack) const
+void GLECS_MATERIAL::Rayleigh(const Photon& photon, RandomStream& rng, ParticleStack& stack) const
 {
     const RayleighSample s = SampleRayleigh(photon.Energy, rng);
     Photon scattered = photon;

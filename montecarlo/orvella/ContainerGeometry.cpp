@@ -121,7 +121,7 @@ double ContainerGeometry::OpticalThickness(double E, Vec3 p, int cell, const Vec
     return tau;
 }
 
-bool ContainerGeometry::DrawPosition(int j, transport::ggubfs& rng, Vec3& p) const
+bool ContainerGeometry::DrawPosition(int j, transport::RandomStream& rng, Vec3& p) const
 {
     const ObjectCellData& c = FShapes[static_cast<std::size_t>(j)];
     const Vec3& o = c.Position;
@@ -155,7 +155,7 @@ bool ContainerGeometry::DrawPosition(int j, transport::ggubfs& rng, Vec3& p) con
     return FCells.Cell(j).Contains(p);
 }
 
-Vec3 ContainerGeometry::EmissionPosition(int j, transport::ggubfs& rng, int& cell) const
+Vec3 ContainerGeometry::EmissionPosition(int j, transport::RandomStream& rng, int& cell) const
 {
     const ObjectCellData& c = FShapes[static_cast<std::size_t>(j)];
     if (c.Shape == ShapePoint) {
@@ -173,7 +173,7 @@ Vec3 ContainerGeometry::EmissionPosition(int j, transport::ggubfs& rng, int& cel
                           std::to_string(MaxEmissionTries) + " draws: its inner cells fill it");
 }
 
-bool ContainerGeometry::CanEmit(int j, transport::ggubfs& rng, int tries) const
+bool ContainerGeometry::CanEmit(int j, transport::RandomStream& rng, int tries) const
 {
     if (FShapes[static_cast<std::size_t>(j)].Shape == ShapePoint)
         return true;

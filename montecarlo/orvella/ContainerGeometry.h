@@ -9,7 +9,7 @@
 #include "Cell.h"
 #include "Matter.h"
 #include "PhotonLibrary.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <memory>
 #include <stdexcept>
@@ -57,12 +57,12 @@ public:
 
     // An emission position in object cell j and the photon's cell. Throws EOrvellaHistory when no
     // position is found in MaxEmissionTries draws.
-    transport::Vec3 EmissionPosition(int j, transport::ggubfs& rng, int& cell) const;
+    transport::Vec3 EmissionPosition(int j, transport::RandomStream& rng, int& cell) const;
     // Whether object cell j yields an emission position within the given number of draws.
-    bool CanEmit(int j, transport::ggubfs& rng, int tries) const;
+    bool CanEmit(int j, transport::RandomStream& rng, int tries) const;
 
 private:
-    bool DrawPosition(int j, transport::ggubfs& rng, transport::Vec3& p) const;
+    bool DrawPosition(int j, transport::RandomStream& rng, transport::Vec3& p) const;
 
     std::vector<ObjectCellData> FShapes; // shape, sizes and position of each object cell
     transport::CellGeometry FCells;

@@ -252,7 +252,7 @@ void DetectorGeometry::AddCollimatorSurfaces(const GeometrySettings& g, double f
     }
 }
 
-CrystalPoint DetectorGeometry::SamplePoint(transport::ggubfs& rng) const
+CrystalPoint DetectorGeometry::SamplePoint(transport::RandomStream& rng) const
 {
     const ActiveCrystal& c = FCrystal;
     const double u = rng.Next();

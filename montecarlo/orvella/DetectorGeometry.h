@@ -14,7 +14,7 @@
 #include "Cell.h"
 #include "Matter.h"
 #include "PhotonLibrary.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <array>
 #include <memory>
@@ -104,7 +104,7 @@ public:
     const ActiveCrystal& Crystal() const { return FCrystal; }
 
     // A point drawn uniformly on the active crystal's surface (relative to the crystal's centre).
-    CrystalPoint SamplePoint(transport::ggubfs& rng) const;
+    CrystalPoint SamplePoint(transport::RandomStream& rng) const;
     // |cos| between a direction and the normal of the point's surface.
     double Cosine(const CrystalPoint& point, const transport::Vec3& direction) const;
     // Optical thicknesses at energy E (MeV) along a line from start (relative to the crystal's centre)

@@ -13,10 +13,10 @@
 // Life of a calculation: Orvella_Prepare, any number of Orvella_Calculate, Orvella_Reset. All state is
 // held once per process: one calculation per process at a time, and the operations must not be called
 // from two threads at once. One Orvella_Calculate spreads its histories over the cores: each thread
-// has its own random stream (a skip-ahead of the one generator) and its own tallies, summed at the end.
-// Environment variables read at Orvella_Prepare: ORVELLA_THREADS caps the number of threads (one
-// thread reproduces the single-thread sequence exactly); ORVELLA_SEED, a whole number from 1 to
-// 2147483646, fixes the generator's seed (otherwise it comes from the clock and the system's entropy
+// has its own random stream (the generator jumped 2^128 numbers ahead per thread) and its own
+// tallies, summed at the end. Environment variables read at Orvella_Prepare: ORVELLA_THREADS caps the
+// number of threads (one thread reproduces the single-thread sequence exactly); ORVELLA_SEED, a
+// positive whole number, fixes the generator's seed (otherwise it comes from the clock and the system's entropy
 // source), so that a run with the same seed and thread count repeats exactly.
 
 #include <cstddef>

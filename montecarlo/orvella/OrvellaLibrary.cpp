@@ -1,12 +1,13 @@
 #include "OrvellaLibrary.h"
 
-#include "Random.h"
+#include "RandomStream.h"
 #include "UsableCores.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -14,9 +15,8 @@ namespace orvella {
 
 namespace {
 
-constexpr std::uint64_t GeneratorPeriod = 2147483646u; // 2^31 - 2
 // Seed of the generator that tries the emission of each cell at Prepare, apart from the streams.
-constexpr double CheckSeed = 12345.0;
+constexpr std::uint64_t CheckSeed = 12345;
 
 // A whole number in [low, high] from an environment variable, or nothing.
 std::optional<long long> EnvironmentNumber(const char* name, long long low, long long high)
@@ -38,8 +38,8 @@ LibraryOptions OptionsFromEnvironment()
     LibraryOptions options;
     if (const auto threads = EnvironmentNumber("ORVELLA_THREADS", 1, 4096))
         options.Threads = static_cast<int>(std::min<long long>(*threads, transport::UsableCores()));
-    if (const auto seed = EnvironmentNumber("ORVELLA_SEED", 1, static_cast<long long>(GeneratorPeriod)))
-        options.Seed = static_cast<double>(*seed);
+    if (const auto seed = EnvironmentNumber("ORVELLA_SEED", 1, std::numeric_limits<long long>::max()))
+        options.Seed = static_cast<std::uint64_t>(*seed);
     return options;
 }
 
@@ -128,7 +128,7 @@ void OrvellaLibrary::Build(const std::vector<ObjectCellData>& cells)
         checkScattering(model->Object->Material(j), "Object cell " + std::to_string(j));
 
     // Every emitting cell must yield emission positions: its inner cells must not fill it.
-    transport::ggubfs check(CheckSeed);
+    transport::RandomStream check(CheckSeed);
     for (std::size_t j = 0; j < cells.size(); ++j)
         if (Emits(cells[j], FParameters.EnergyThreshold) &&
             !model->Object->CanEmit(static_cast<int>(j), check, ContainerGeometry::EmissionCheckTries))
@@ -153,16 +153,11 @@ void OrvellaLibrary::Build(const std::vector<ObjectCellData>& cells)
 void OrvellaLibrary::StartStreams()
 {
     const int threads = FOptions.Threads > 0 ? FOptions.Threads : transport::UsableCores();
-    // Stream t starts t equal shares of the generator's period after stream 0, so that no two threads
-    // draw the same numbers; stream 0 is the single-thread sequence.
-    const transport::ggubfs first(FOptions.Seed);
-    const std::uint64_t stride = GeneratorPeriod / static_cast<std::uint64_t>(threads);
+    // Stream t is the seed's generator jumped t times, 2^128 numbers after stream t - 1: no two
+    // threads draw the same numbers; stream 0 is the single-thread sequence.
     FStreams.clear();
-    for (int t = 0; t < threads; ++t) {
-        transport::ggubfs rng = first;
-        rng.SkipAhead(stride * static_cast<std::uint64_t>(t));
+    for (const transport::RandomStream& rng : transport::RandomStream::Streams(FOptions.Seed, threads))
         FStreams.push_back(std::make_unique<HistoryStream>(*FModel, rng, FOptions.StackCapacity));
-    }
 }
 
 void OrvellaLibrary::RunStreams(std::uint64_t histories)

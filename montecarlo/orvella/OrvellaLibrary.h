@@ -19,7 +19,7 @@ namespace orvella {
 struct LibraryOptions
 {
     int Threads = 0;   // threads of one Calculate; 0: every core
-    double Seed = 0.0; // generator seed, 1..2^31-2; 0: a fresh seed at every Prepare
+    std::uint64_t Seed = 0; // generator seed; 0: a fresh seed at every Prepare
     std::optional<transport::PhotonDataFolders> Folders;      // default: LIB beside the running program
     std::size_t StackCapacity = HistoryStream::StackCapacity; // particles one history may hold at once
 };

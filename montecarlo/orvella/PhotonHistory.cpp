@@ -35,7 +35,7 @@ void ComptonToward(double E, double cosTheta, double& scattered, double& factor)
 
 } // namespace
 
-HistoryStream::HistoryStream(const OrvellaModel& model, transport::ggubfs rng, std::size_t stackCapacity)
+HistoryStream::HistoryStream(const OrvellaModel& model, transport::RandomStream rng, std::size_t stackCapacity)
     : FModel(model), FRng(rng), FStackCapacity(stackCapacity),
       FTally(model.Lines->Count(), model.Channels->Reported()), FObjectMemo(model.Object->CellCount()),
       FDetectorMemo(model.Detector->CellCount())
@@ -98,7 +98,9 @@ void HistoryStream::Follow(Photon photon)
             object.Cells().DistanceToBoundary(photon.Cell, photon.Position, photon.Direction);
         const double toInteraction =
             material.DistanceToInteraction(transform.Stretch(mu, photon.Direction), FRng);
-        if (toBoundary >= transport::NoCrossing || toInteraction >= transport::NoCrossing)
+        // A material that cannot interact (vacuum) gives no interaction: the photon flies on to the
+        // boundary.
+        if (toBoundary >= transport::NoCrossing)
             return;
         const double c = transform.Enabled ? Dot(photon.Direction, transform.Direction) : 0.0;
         if (toInteraction >= toBoundary) {

@@ -13,7 +13,7 @@
 #include "Matter.h"
 #include "Photon.h"
 #include "PhotonLibrary.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,7 @@ public:
     static constexpr double EnergyCutoff = 0.001; // MeV: photons below it are not followed
     static constexpr std::size_t StackCapacity = 200;
 
-    HistoryStream(const OrvellaModel& model, transport::ggubfs rng,
+    HistoryStream(const OrvellaModel& model, transport::RandomStream rng,
                   std::size_t stackCapacity = StackCapacity);
 
     // Runs n histories. Throws EOrvellaHistory when a history cannot be followed (its scores are then
@@ -59,7 +59,7 @@ public:
     void Score(const transport::Photon& photon, EventKind kind);
 
     const FluxTally& Tally() const { return FTally; }
-    transport::ggubfs& Generator() { return FRng; }
+    transport::RandomStream& Generator() { return FRng; }
 
 private:
     transport::Photon Emit();
@@ -67,7 +67,7 @@ private:
     void CheckStack() const;
 
     const OrvellaModel& FModel;
-    transport::ggubfs FRng;
+    transport::RandomStream FRng;
     transport::ParticleStack FStack;
     std::size_t FStackCapacity;
     FluxTally FTally;

@@ -226,7 +226,7 @@ void MeasurementGeometry::BuildScintillation(const GeometrySettings& g)
     AddCells(cells, blocks, 7);
 }
 
-transport::Photon MeasurementGeometry::EmitSourcePhoton(double E0, transport::ggubfs& rng) const
+transport::Photon MeasurementGeometry::EmitSourcePhoton(double E0, transport::RandomStream& rng) const
 {
     transport::Photon p;
     p.Position = {0.0, 0.0, FSourceZ};

@@ -10,7 +10,7 @@
 #include "Matter.h"
 #include "Photon.h"
 #include "PhotonLibrary.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <memory>
 #include <stdexcept>
@@ -73,7 +73,7 @@ public:
 
     // The source photon of one history: at (0, 0, z_s), direction drawn inside the cone toward the
     // detector (one number), energy E0, time 0, cell located.
-    transport::Photon EmitSourcePhoton(double E0, transport::ggubfs& rng) const;
+    transport::Photon EmitSourcePhoton(double E0, transport::RandomStream& rng) const;
 
     // The K X-ray line energies of the crystal's material (MeV): the eight lines of every element in
     // block order (0 for a line the element lacks), sorted descending; on equal energies the earlier

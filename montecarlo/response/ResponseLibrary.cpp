@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <new>
 #include <thread>
 
@@ -16,7 +17,6 @@ namespace response {
 
 namespace {
 
-constexpr std::uint64_t GeneratorPeriod = 2147483646u; // 2^31 - 2
 // Below this AnnihilationEscapeEmin the 511 keV and escape peaks could not exist: it becomes 1.5 MeV.
 constexpr double PairThreshold = 1.022;
 constexpr double RaisedAnnihilationEscapeEmin = 1.5;
@@ -53,8 +53,8 @@ int ThreadsFromEnvironment(int setting)
 LibraryOptions OptionsFromEnvironment()
 {
     LibraryOptions options;
-    if (const auto seed = EnvironmentNumber("RESPONSE_SEED", 1, static_cast<long long>(GeneratorPeriod)))
-        options.Seed = static_cast<double>(*seed);
+    if (const auto seed = EnvironmentNumber("RESPONSE_SEED", 1, std::numeric_limits<long long>::max()))
+        options.Seed = static_cast<std::uint64_t>(*seed);
     return options;
 }
 
@@ -100,17 +100,9 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         FGeometry =
             std::make_unique<MeasurementGeometry>(FGeometrySettings, FMaterialSettings, std::move(library));
 
-        // Streams: one generator started at the seed, the others skipped ahead by equal shares of the
-        // period, so that no two threads draw the same numbers.
-        const int streams = ThreadsFromEnvironment(FOptions.Threads);
-        const transport::ggubfs first(FOptions.Seed);
-        const std::uint64_t stride = GeneratorPeriod / static_cast<std::uint64_t>(streams);
-        FStreams.reserve(static_cast<std::size_t>(streams));
-        for (int t = 0; t < streams; ++t) {
-            transport::ggubfs g = first;
-            g.SkipAhead(stride * static_cast<std::uint64_t>(t));
-            FStreams.push_back(g);
-        }
+        // Streams: the seed's generator and its jumps, 2^128 numbers apart, so that no two threads
+        // draw the same numbers.
+        FStreams = transport::RandomStream::Streams(FOptions.Seed, ThreadsFromEnvironment(FOptions.Threads));
         return ResponseReady;
     } catch (const EResponseSettings& e) {
         FMessage = e.what();
@@ -163,9 +155,11 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
 void ResponseLibrary::RunHistories(std::int64_t histories)
 {
     const auto streams = static_cast<std::int64_t>(FStreams.size());
-    const auto share = [&](std::int64_t s) {
-        return histories / streams + (s < histories % streams ? 1 : 0);
-    };
+    // History i of the energy belongs to stream i mod streams, so that batches of any size continue
+    // the same per-stream sequences: stream s runs its histories between the counts before and after.
+    const auto before = static_cast<std::int64_t>(FRequested) - histories;
+    const auto runBy = [&](std::int64_t n, std::int64_t s) { return n / streams + (s < n % streams ? 1 : 0); };
+    const auto share = [&](std::int64_t s) { return runBy(before + histories, s) - runBy(before, s); };
     const double E0 = FE0;
 
     // Threads: one per stream, fewer when the per-thread tallies would not fit the memory budget.
@@ -179,7 +173,7 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
     const auto runStreams = [&](std::int64_t worker, ResponseTally& tally) {
         HistoryRunner runner(*FGeometry);
         for (std::int64_t s = worker; s < streams; s += workers) {
-            transport::ggubfs rng = FStreams[static_cast<std::size_t>(s)];
+            transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
                 if (score.Deposit != 0.0)

@@ -9,7 +9,7 @@
 #include "ResponseTally.h"
 
 #include "PhotonDataError.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,8 +23,8 @@ struct LibraryOptions
 {
     // The photon data folders; Prepare uses LIB beside the running program when unset.
     std::optional<transport::PhotonDataFolders> Folders;
-    // A whole number in 1..2^31-2 starts the generator there; 0 seeds it afresh at every Prepare.
-    double Seed = 0.0;
+    // A positive whole number starts the generators there; 0 seeds them afresh at every Prepare.
+    std::uint64_t Seed = 0;
     // Generator streams, each run by one thread: 0 takes every core. Fixed at Prepare; the results of
     // a seed depend on it, and one stream reproduces the single-thread sequence exactly.
     int Threads = 0;
@@ -76,7 +76,7 @@ private:
     MaterialSettings FMaterialSettings;
     CalculationParameters FParameters;
     std::unique_ptr<MeasurementGeometry> FGeometry;
-    std::vector<transport::ggubfs> FStreams;
+    std::vector<transport::RandomStream> FStreams;
     std::unique_ptr<ResponseTally> FTally;
     ResultArrays FArrays;
     ResponseResult FResult{};
@@ -90,7 +90,7 @@ private:
 int ThreadsFromEnvironment(int setting);
 
 // The options of the exported operations: the data beside the program, every core (capped by
-// RESPONSE_THREADS), and the seed of RESPONSE_SEED when it holds a whole number from 1 to 2147483646,
+// RESPONSE_THREADS), and the seed of RESPONSE_SEED when it holds a positive whole number,
 // else a fresh seed at every Prepare.
 LibraryOptions OptionsFromEnvironment();
 

@@ -20,7 +20,7 @@ const transport::MacroscopicCrossSections& HistoryRunner::CrossSections(int cell
     return c.Values;
 }
 
-HistoryScore HistoryRunner::Run(double E0, transport::ggubfs& rng)
+HistoryScore HistoryRunner::Run(double E0, transport::RandomStream& rng)
 {
     FStack.Clear();
     HistoryScore score;
@@ -34,7 +34,7 @@ HistoryScore HistoryRunner::Run(double E0, transport::ggubfs& rng)
     return score;
 }
 
-void HistoryRunner::Follow(Photon& p, double E0, transport::ggubfs& rng, HistoryScore& score)
+void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score)
 {
     const int cells = FGeometry.CellCount();
     const int outer = FGeometry.OuterCell();
@@ -45,9 +45,11 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::ggubfs& rng, History
         const transport::matter& material = FGeometry.Material(p.Cell);
         const double D = FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction);
         const transport::MacroscopicCrossSections& xs = CrossSections(p.Cell, p.Energy);
-        // Coherent scattering is part of the free path and of the choice of interaction.
+        // Coherent scattering is part of the free path and of the choice of interaction. Where the
+        // material cannot interact (vacuum, zero density) L is NoCrossing and the photon flies on to
+        // the boundary.
         const double L = material.DistanceToInteraction(xs.Total, rng);
-        if (D == NoCrossing || L == NoCrossing)
+        if (D == NoCrossing)
             return;
 
         if (L < D) {

@@ -6,7 +6,7 @@
 
 #include "Matter.h"
 #include "Photon.h"
-#include "Random.h"
+#include "RandomStream.h"
 
 #include <vector>
 
@@ -29,11 +29,11 @@ public:
     explicit HistoryRunner(const MeasurementGeometry& geometry);
 
     // Follows one source photon of energy E0 (MeV) and its descendants.
-    HistoryScore Run(double E0, transport::ggubfs& rng);
+    HistoryScore Run(double E0, transport::RandomStream& rng);
 
 private:
     // Follows one record until it interacts, escapes or ends.
-    void Follow(transport::Photon& p, double E0, transport::ggubfs& rng, HistoryScore& score);
+    void Follow(transport::Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score);
     const transport::MacroscopicCrossSections& CrossSections(int cellIndex, double E);
 
     struct CachedCrossSections

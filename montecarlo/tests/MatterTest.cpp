@@ -72,10 +72,10 @@ TEST(Matter, PairProductionOpensAtItsThresholds)
 }
 
 // Counts of the interaction kinds over n draws at E.
-std::array<double, 6> Choices(const matter& m, double E, int n, double seed)
+std::array<double, 6> Choices(const matter& m, double E, int n, std::uint64_t seed)
 {
     std::array<double, 6> counts{};
-    ggubfs rng(seed);
+    RandomStream rng(seed);
     for (int i = 0; i < n; ++i)
         counts[static_cast<std::size_t>(m.ChooseInteraction(E, rng))] += 1.0;
     return counts;
@@ -87,7 +87,7 @@ TEST(Matter, InteractionsAreChosenByTheirShares)
         const matter lead = Make({82}, {1.0}, 0, 11.35, coherent);
         for (double E : {0.03, 0.2, 1.5, 6.0}) {
             constexpr int n = 50000;
-            const auto counts = Choices(lead, E, n, 271828.0);
+            const auto counts = Choices(lead, E, n, 271828);
             const MacroscopicCrossSections xs = lead.CrossSections(E);
             std::vector<double> p = {xs.Photoelectric,
                                      coherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
@@ -138,7 +138,7 @@ TEST(Matter, MeanFreePathIsTheInverseCoefficient)
         {&water, down, &stretch, mu * 1.5}, // against it: mu (1 + p)
     };
     for (const Case& c : cases) {
-        ggubfs rng(161803.0);
+        RandomStream rng(161803);
         constexpr int n = 40000;
         double sum = 0.0;
         for (int i = 0; i < n; ++i)
@@ -154,14 +154,14 @@ TEST(Matter, MeanFreePathIsTheInverseCoefficient)
 
 TEST(Matter, EmptyMaterialsNeverInteract)
 {
-    ggubfs rng(3.0);
+    RandomStream rng(3);
     const matter vacuum = Make({}, {}, 0, 1.0);
     const matter weightless = Make({7, 8}, {0.8, 0.2}, 0, 0.0);
     for (const matter* m : {&vacuum, &weightless}) {
         EXPECT_EQ(m->Total(0.5), 0.0);
-        const double seed = rng.Seed();
+        const RandomStream before = rng;
         EXPECT_EQ(m->DistanceToInteraction(0.5, Vec3{0, 0, 1}, rng), NoCrossing);
-        EXPECT_EQ(rng.Seed(), seed); // nothing drawn
+        EXPECT_EQ(rng, before); // nothing drawn
         EXPECT_EQ(m->ChooseInteraction(0.5, rng), InteractionNone);
     }
     EXPECT_THROW(Make({0}, {1.0}, 0, 1.0), std::invalid_argument);
@@ -186,7 +186,7 @@ TEST(Matter, KFluorescenceEmitsGermaniumKLinesAboveTheEdge)
 {
     const matter ge = Make({32}, {1.0}, 0, 5.32, CoherentScattering::Sampled);
     const KShellTables& k = ge.KTables(0);
-    ggubfs rng(2718.0);
+    RandomStream rng(2718);
     EXPECT_EQ(ge.SampleKFluorescence(0.0110, rng), 0.0); // below the K edge (11.103 keV)
     constexpr int n = 20000;
     int emitted = 0;
@@ -197,9 +197,11 @@ TEST(Matter, KFluorescenceEmitsGermaniumKLinesAboveTheEdge)
         ++emitted;
         ASSERT_NE(std::find(k.LineEnergy.begin(), k.LineEnergy.end(), x), k.LineEnergy.end()) << x;
     }
-    // Every absorption above the edge is taken as a K vacancy, followed by one of the eight lines
-    // with their summed probability (the K fluorescence yield, 0.54).
-    const double p = k.Cumulated[7];
+    // An absorption above the edge makes a K vacancy with the K shell's share 1 - 1/J (J = 7.5 for
+    // germanium), followed by one of the eight lines with their summed probability (the K
+    // fluorescence yield, 0.54).
+    EXPECT_NEAR(ge.KShellShare(0), 1.0 - 1.0 / 7.5, 0.01);
+    const double p = ge.KShellShare(0) * k.Cumulated[7];
     EXPECT_NEAR(emitted, p * n, 5.0 * std::sqrt(n * p * (1.0 - p)));
 
     ParticleStack stack;

@@ -154,7 +154,7 @@ TEST_P(ComptonOfGermanium, AnglesFollowKleinNishinaTimesTheScatteringFunction)
     const GLECS_MATERIAL ge = Material({32}, {1.0});
     constexpr int bins = 40, n = 100000;
     std::vector<double> counts(bins, 0.0);
-    ggubfs rng(20240601.0);
+    RandomStream rng(20240601);
     for (int i = 0; i < n; ++i) {
         const double c = ge.SampleCompton(E, rng).CosTheta;
         counts[static_cast<std::size_t>(std::min(bins - 1, static_cast<int>((c + 1.0) / 2.0 * bins)))] += 1.0;
@@ -169,7 +169,7 @@ TEST_P(ComptonOfGermanium, DopplerBroadenedEnergiesStayWithinPhysicalBounds)
 {
     const double E = GetParam();
     const GLECS_MATERIAL ge = Material({32}, {1.0});
-    ggubfs rng(777.0);
+    RandomStream rng(777);
     double sum = 0.0, sum2 = 0.0;
     int broadened = 0;
     constexpr int n = 50000;
@@ -203,7 +203,7 @@ TEST(Compton, EveryDopplerTryFailsForAShellBoundAboveThePhoton)
         [](GlecsElementFile& h) { h.ShellBinding.assign(h.ShellBinding.size(), 1.0); });
     const GLECS_MATERIAL m = Material({1}, {1.0}, files.Files());
     ASSERT_EQ(m.Status(), 0);
-    ggubfs rng(99.0);
+    RandomStream rng(99);
     for (int i = 0; i < 200; ++i) {
         const auto s = m.SampleCompton(0.1, rng);
         EXPECT_EQ(s.Shell, -1);
@@ -215,7 +215,7 @@ TEST(Compton, EveryDopplerTryFailsForAShellBoundAboveThePhoton)
 TEST(Compton, PushesThePhotonThenItsRecoilElectron)
 {
     const GLECS_MATERIAL ge = Material({32}, {1.0});
-    ggubfs rng(4242.0);
+    RandomStream rng(4242);
     ParticleStack stack;
     Photon p;
     p.Position = {1.0, 2.0, 3.0};
@@ -247,7 +247,7 @@ TEST(Compton, ElementsAreStruckInProportionToTheirElectrons)
     const double eH = wH * 1 / Library().Tables().AtomicMass(1),
                  eO = wO * 8 / Library().Tables().AtomicMass(8);
     const double share = eH / (eH + eO);
-    ggubfs rng(31337.0);
+    RandomStream rng(31337);
     constexpr int n = 40000;
     int hydrogen = 0;
     for (int i = 0; i < n; ++i)
@@ -288,7 +288,7 @@ TEST(Rayleigh, AnglesFollowTheFormFactor)
 
         constexpr int n = 100000;
         std::vector<double> counts(bins, 0.0);
-        ggubfs rng(1234567.0);
+        RandomStream rng(1234567);
         for (int i = 0; i < n; ++i) {
             const double c = m.SampleRayleigh(E, rng).CosTheta;
             ASSERT_GE(c, -1.0);
@@ -308,7 +308,7 @@ TEST(Rayleigh, BelowTheFirstGridPointTheMomentumTransferIsLinear)
 {
     // 5 eV: x_max lies below the grid's first point, every x is drawn below it.
     const GLECS_MATERIAL ge = Material({32}, {1.0});
-    ggubfs rng(5.0);
+    RandomStream rng(5);
     for (int i = 0; i < 1000; ++i) {
         const double c = ge.SampleRayleigh(5e-6, rng).CosTheta;
         ASSERT_GE(c, -1.0);
@@ -321,13 +321,13 @@ TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
     // One Rayleigh try draws two numbers and the azimuth one: an odd count for one element, even for
     // two, where the element choice adds one.
     const GLECS_MATERIAL single = Material({82}, {1.0}), pair = Material({82, 8}, {0.9, 0.1});
-    for (double seed : {11.0, 12.0, 13.0, 14.0}) {
+    for (std::uint64_t seed : {11u, 12u, 13u, 14u}) {
         for (const auto& [m, odd] : {std::pair{&single, true}, std::pair{&pair, false}}) {
-            ggubfs rng(seed);
+            RandomStream rng(seed);
             m->SampleRayleigh(0.3, rng);
-            ggubfs probe(seed);
+            RandomStream probe(seed);
             int draws = 0;
-            while (probe.Seed() != rng.Seed() && draws < 1000) {
+            while (!(probe == rng) && draws < 1000) {
                 probe.Next();
                 ++draws;
             }
@@ -338,7 +338,7 @@ TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
 
 TEST(Directions, RotationTurnsByThePolarAngle)
 {
-    ggubfs rng(8.0);
+    RandomStream rng(8);
     for (Vec3 d : {Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0.6, 0, 0.8}, Vec3{0.36, 0.48, 0.8}, Vec3{1, 0, 0}}) {
         for (int i = 0; i < 50; ++i) {
             const double c = 2.0 * rng.Next() - 1.0, phi = 6.283185307179586 * rng.Next();

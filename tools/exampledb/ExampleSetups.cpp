@@ -1,9 +1,12 @@
 // The example objects, their source and the configurations that place the detector at them. The
-// trees are those the template editor builds (a complex cylinder without layers around a point
-// source, a simple cylinder for the beaker), so the modelling program can open them as templates.
+// objects are made and stored by the templates of the template editor (a layered cylinder without
+// layers around a point source, a barrel for the beaker), so the modelling program opens them as
+// templates.
 
 #include "ExampleDatabases.h"
 #include "ExampleRows.h"
+#include "IsoObjects.h"
+#include "IsoObjectsDataModule.h"
 
 #include <QStringList>
 
@@ -14,9 +17,6 @@
 namespace Example {
 namespace {
 
-// Template kind + 1 as stored in Objects.N_Pattern.
-constexpr int SimpleCylinderPattern = 2;
-constexpr int ComplexCylinderPattern = 13;
 constexpr int SourceSpectrum = 1;
 constexpr int PointSourceGroup = 1;
 constexpr int WaterSourceGroup = 2;
@@ -79,39 +79,12 @@ QString lineText()
     return tokens.join(QLatin1Char(' '));
 }
 
-struct TSampleRow
+// A material of the materials database by its number.
+TMaterial numbered(int number)
 {
-    int Id;
-    int Parent; // 0 for a root
-    const char* Name;
-    int Form;
-    double P1, P2, P3;
-    double Z; // position on the axis (R = Phi = 0)
-    int Material;
-    bool Leaf;
-};
-
-void writeSample(TDbConnection& db, const TSampleRow& s)
-{
-    TRow sample{{QStringLiteral("N_Sample"), s.Id},
-                {QStringLiteral("Name_Sample"), QString::fromUtf8(s.Name)},
-                {QStringLiteral("N_Form"), s.Form},
-                {QStringLiteral("N_Matter"), s.Material}};
-    if (s.Leaf)
-        sample.push_back({QStringLiteral("Is_Embedded"), true});
-    Insert(db, QStringLiteral("Sample"), sample);
-    Insert(db, QStringLiteral("SampleParameters"),
-           {{QStringLiteral("N_Sample"), s.Id},
-            {QStringLiteral("SampleParam1"), s.P1},
-            {QStringLiteral("SampleParam2"), s.P2},
-            {QStringLiteral("SampleParam3"), s.P3}});
-    if (s.Parent > 0)
-        Insert(db, QStringLiteral("SampleComponents"),
-               {{QStringLiteral("N_Sample"), s.Parent},
-                {QStringLiteral("N_SampleComponent"), s.Id},
-                {QStringLiteral("R"), 0.0},
-                {QStringLiteral("Phi"), 0.0},
-                {QStringLiteral("Z"), s.Z}});
+    TMaterial m;
+    m.SetNumber(number);
+    return m;
 }
 
 } // namespace
@@ -127,30 +100,30 @@ double BeakerHeight()
 
 void FillObjects(TDbConnection& db, const TExampleMaterials& materials)
 {
-    const int air = materials.Get(QStringLiteral("Воздух")).Number;
-    const int water = materials.Get(QStringLiteral("Вода")).Number;
-    const int polyethylene = materials.Get(QStringLiteral("Полиэтилен")).Number;
+    const TMaterial air = numbered(materials.Get(QStringLiteral("Воздух")).Number);
+    const TMaterial water = numbered(materials.Get(QStringLiteral("Вода")).Number);
+    const TMaterial polyethylene = numbered(materials.Get(QStringLiteral("Полиэтилен")).Number);
+    TIsoObjectsData objects(db);
 
-    // Ids in pre-order, as the objects database writes a tree.
-    const TSampleRow samples[] = {
-        {1, 0, "ComplexCylinder", 2, 2.0, 1.0, 1.0, 0.0, air, false},
-        {2, 1, "Air", 2, 2.0, 1.0, 1.0, 0.0, air, false},
-        {3, 2, "Point source", 1, 1.0, 1.0, 1.0, 0.0, air, true},
-        {4, 0, "Beaker", 2, BeakerHeight(), WaterRadius + BeakerWall, 1.0, 0.0, polyethylene, false},
-        {5, 4, "Water", 2, WaterHeight(), WaterRadius, 1.0, 0.0, water, true},
-    };
-    for (const TSampleRow& s : samples)
-        writeSample(db, s);
-    Insert(db, QStringLiteral("Objects"),
-           {{QStringLiteral("N_Object"), PointObject},
-            {QStringLiteral("Name"), QStringLiteral("Point source")},
-            {QStringLiteral("N_Sample"), 1},
-            {QStringLiteral("N_Pattern"), ComplexCylinderPattern}});
-    Insert(db, QStringLiteral("Objects"),
-           {{QStringLiteral("N_Object"), WaterObject},
-            {QStringLiteral("Name"), QStringLiteral("Water cylinder 200 ml")},
-            {QStringLiteral("N_Sample"), 4},
-            {QStringLiteral("N_Pattern"), SimpleCylinderPattern}});
+    // The point source: a layered cylinder without layers, its cavity of air holding the point.
+    TComplexCylinder point;
+    point.Air = air;
+    point.SetDimensions(2.0, 1.0);
+    point.SetNames(QStringLiteral("Air"), QStringLiteral("Point source"));
+    point.ContentMaterial = air;
+    point.SourceZ = 0;
+    objects.StoreTemplate(point, PointObject, QStringLiteral("Point source"));
+    const int pointSample = point.Samples.GetItem(0)->Samples.GetItem(0)->N_Sample;
+
+    // The beaker: a barrel of polyethylene whose walls and covers are BeakerWall thick, full of water.
+    TSimpleCylinder beaker;
+    beaker.Air = air;
+    beaker.SetDimensions(BeakerHeight(), WaterRadius + BeakerWall, BeakerWall, BeakerWall, BeakerWall);
+    beaker.SetNames(QStringLiteral("Beaker"), QStringLiteral("Water"));
+    beaker.BarrelMaterial = polyethylene;
+    beaker.ContentMaterial = water;
+    objects.StoreTemplate(beaker, WaterObject, QStringLiteral("Water cylinder 200 ml"));
+    const int waterSample = beaker.Samples.GetItem(0)->N_Sample;
 
     const QString sourceName = QStringLiteral("Cs-137 + Co-60 + Am-241");
     Insert(db, QStringLiteral("SampleEnergySpectrum"),
@@ -166,7 +139,8 @@ void FillObjects(TDbConnection& db, const TExampleMaterials& materials)
                 {QStringLiteral("AttDate"), AttestationDate},
                 {QStringLiteral("MesDate"), MeasurementDate}});
     // One source group per configuration: the point, and the water.
-    for (const auto& [group, sample] : {std::pair{PointSourceGroup, 3}, std::pair{WaterSourceGroup, 5}})
+    for (const auto& [group, sample] :
+         {std::pair{PointSourceGroup, pointSample}, std::pair{WaterSourceGroup, waterSample}})
         Insert(db, QStringLiteral("Source"),
                {{QStringLiteral("N_Source"), group},
                 {QStringLiteral("Name_Source"), sourceName},

@@ -118,7 +118,7 @@ TEST(DetectorGeometry, CrystalSurfacePointsLieOnTheActiveVolumeByArea)
                     : std::vector<std::pair<int, double>>{
                           {7, 2 * pi * c.R * c.H}, {2, pi * c.R * c.R}, {1, pi * c.R * c.R}};
         std::map<int, int> counts;
-        transport::ggubfs rng(99.0);
+        transport::RandomStream rng(99);
         const int n = 20000;
         for (int i = 0; i < n; ++i) {
             const CrystalPoint p = d->SamplePoint(rng);

@@ -51,7 +51,7 @@ LibraryOptions Options(const transport::PhotonDataFolders& folders, int threads 
 {
     LibraryOptions o;
     o.Threads = threads;
-    o.Seed = 2024.0;
+    o.Seed = 2024;
     o.Folders = folders;
     return o;
 }

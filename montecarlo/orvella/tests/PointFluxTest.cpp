@@ -18,7 +18,7 @@ namespace {
 
 using transport::Vec3;
 
-LibraryOptions Options(int threads, double seed = 4711.0)
+LibraryOptions Options(int threads, std::uint64_t seed = 4711)
 {
     LibraryOptions o;
     o.Threads = threads;
@@ -206,7 +206,7 @@ TEST(PointFlux, ExponentialTransformKeepsTheFluxes)
         s.PlaceOnAxis(10.84 / 2.0 + 1.0 + s.CoaxialCentreToFront());
         s.Parameters.ExpTransform = transform ? 1 : 0;
         s.Parameters.ExpTransformP = 0.5;
-        OrvellaLibrary library(Options(4, transform ? 11.0 : 12.0));
+        OrvellaLibrary library(Options(4, transform ? 11u : 12u));
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
         const FluxSpectrumResult* r = library.Calculate(40000, true);
         EXPECT_NE(r, nullptr);
@@ -245,7 +245,7 @@ TEST(PointFlux, ThreadsAgreeWithOneThread)
     s.AddWaterCylinder(3.0, 4.0, {{0.662, 1.332}, {1.0, 1.0}});
     s.PlaceOnAxis(2.0 + 1.0 + s.CoaxialCentreToFront());
     const auto run = [&](int threads, std::vector<int> batches) {
-        OrvellaLibrary library(Options(threads, 31.0));
+        OrvellaLibrary library(Options(threads, 31));
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
         for (int n : batches)
             library.Calculate(n, false);
@@ -269,9 +269,9 @@ TEST(PointFlux, ThreadsAgreeWithOneThread)
     }
 
     // One thread of the library is one stream from the seed.
-    OrvellaLibrary library(Options(1, 31.0));
+    OrvellaLibrary library(Options(1, 31));
     ASSERT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
-    HistoryStream stream(*library.Model(), transport::ggubfs(31.0));
+    HistoryStream stream(*library.Model(), transport::RandomStream(31));
     stream.Run(30000);
     const double I = library.Model()->Lines->TotalIntensity();
     EXPECT_EQ(one[4 + 1], I * stream.Tally().LineSum(1) / 30000.0);
@@ -289,7 +289,7 @@ TEST(PointFlux, AnnihilationLine)
         s.PlaceOnAxis(1.0 + 0.5 + 7.62 / 2.0 + 0.3);
         s.Parameters.EnergyThreshold = threshold;
         s.Parameters.MaxLineEnergy = 2.5;
-        OrvellaLibrary library(Options(2, 5.0));
+        OrvellaLibrary library(Options(2, 5));
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
         library.Calculate(20000, true);
         const FluxSpectrumResult& r = library.Result();
@@ -312,6 +312,36 @@ TEST(PointFlux, AnnihilationLine)
     const auto [merged, mergedFlux, mergedIntensity, c2, e2] = run(0.02, {0.511, 2.5}, {3.0, 1.0});
     ASSERT_EQ(merged, (std::vector<double>{0.511, 2.5}));
     EXPECT_EQ(mergedIntensity[0], 3.0);
+}
+
+} // namespace
+} // namespace orvella::test
+
+namespace orvella::test {
+namespace {
+
+// A vacuum gap inside the object lets photons fly on across it: the source in a water core, a vacuum
+// shell around it and a water shell outside give the fluxes of a gap of negligible density.
+TEST(PointFlux, VacuumInsideTheObjectChangesNothing)
+{
+    const auto run = [](const MaterialBlock& gap, std::uint64_t seed) {
+        Measurement s;
+        s.CoaxialDetector();
+        s.AddCell(ShapeCylinder, {0.0, 0.0, 0.0}, 10.0, 5.0, 0.0, {}, Water(), {1});
+        s.AddCell(ShapeCylinder, {0.0, 0.0, 0.0}, 6.0, 3.0, 0.0, {}, gap, {2});
+        s.AddCell(ShapeCylinder, {0.0, 0.0, 0.0}, 4.0, 2.0, 0.0, {{0.662}, {1.0}}, Water());
+        s.PlaceOnAxis(5.0 + 2.0 + s.CoaxialCentreToFront());
+        OrvellaLibrary library(Options(4, seed));
+        EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
+        const FluxSpectrumResult* r = library.Calculate(40000, true);
+        return std::pair{r->CollidedFlux, r->CollidedFlux * r->CollidedError / 100.0};
+    };
+    MaterialBlock thinWater = Water();
+    thinWater.Density = 1e-9;
+    const auto [thin, thinError] = run(thinWater, 21);
+    const auto [vacuum, vacuumError] = run(Vacuum(), 22);
+    EXPECT_GT(thin, 0.0);
+    EXPECT_NEAR(vacuum, thin, 4.0 * std::hypot(thinError, vacuumError));
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(SourceObject, NestedCellsAndTheirMaterials)
     EXPECT_EQ(object.Locate({1.0, 2.0, -3.0}), 1);
     EXPECT_EQ(object.Locate({0.0, 0.0, 30.0}), 4);
     int cell = -1;
-    transport::ggubfs rng(5.0);
+    transport::RandomStream rng(5);
     const Vec3 p = object.EmissionPosition(3, rng, cell);
     EXPECT_EQ(cell, 1);
     EXPECT_NEAR(p.z, -3.0, 1e-7);
@@ -89,7 +89,7 @@ TEST(SourceObject, EmissionPositionsAreUniformInTheCell)
     s.AddCell(ShapeSphere, {10.0, 0.0, 0.0}, 3.0, 0.0, 0.0, {{0.1}, {1.0}}, Water());
     s.AddCell(ShapeBox, {0.0, 10.0, 0.0}, 1.0, 2.0, 3.0, {{0.1}, {1.0}}, Water());
     const ContainerGeometry object(Cells(s), Vacuum(), TestData());
-    transport::ggubfs rng(17.0);
+    transport::RandomStream rng(17);
     const int n = 20000;
     // Fraction of positions in the lower half, within half the volume about the centre, and mean z.
     struct Moments
@@ -134,7 +134,7 @@ TEST(SourceObject, EmissionFromAFilledCellFailsCleanly)
     s.AddCell(ShapeSphere, {0.0, 0.0, 0.0}, 2.0, 0.0, 0.0, {{0.662}, {1.0}}, Water(), {1});
     s.AddCell(ShapeSphere, {0.0, 0.0, 0.0}, 2.0, 0.0, 0.0, {}, Water());
     const ContainerGeometry object(Cells(s), Vacuum(), TestData());
-    transport::ggubfs rng(3.0);
+    transport::RandomStream rng(3);
     EXPECT_FALSE(object.CanEmit(0, rng, 1000));
     int cell = -1;
     EXPECT_THROW(object.EmissionPosition(0, rng, cell), EOrvellaHistory);

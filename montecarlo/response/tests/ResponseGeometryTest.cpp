@@ -21,7 +21,7 @@ std::unique_ptr<MeasurementGeometry> Build(const GeometrySettings& g, const Mate
 // Every point of a box around the detector lies in exactly one cell.
 void ExpectCellsPartitionSpace(const MeasurementGeometry& geometry, double halfWidth, double top)
 {
-    transport::ggubfs rng(4711.0);
+    transport::RandomStream rng(4711);
     for (int i = 0; i < 20000; ++i) {
         const transport::Vec3 p{halfWidth * (2.0 * rng.Next() - 1.0), halfWidth * (2.0 * rng.Next() - 1.0),
                                 -5.0 + (top + 5.0) * rng.Next()};
@@ -95,7 +95,7 @@ TEST(ResponseGeometry, ScintillationCellsLieWhereTheirLayersAre)
 TEST(ResponseGeometry, SourcePhotonsFlyInsideTheCone)
 {
     const auto geometry = Build(ExampleCoaxialGeometry(10.0), ExampleCoaxialMaterials());
-    transport::ggubfs rng(99.0);
+    transport::RandomStream rng(99);
     const double C = geometry->ConeCosine();
     double sum = 0.0;
     const int n = 20000;

@@ -95,7 +95,7 @@ TEST(ResponseRecords, SettingsTheLibraryCannotModelAreRefusedWithTheirCodes)
         c.change(g, m);
         const CalculationParameters p = test::Thresholds();
         EXPECT_EQ(Response_Prepare(&g, &m, &p), c.code) << c.what;
-        ResponseLibrary library(test::Options(1.0));
+        ResponseLibrary library(test::Options(1));
         EXPECT_EQ(library.Prepare(g, m, p), c.code) << c.what;
         EXPECT_FALSE(library.Prepared()) << c.what;
         EXPECT_FALSE(library.Message().empty()) << c.what;
@@ -131,7 +131,7 @@ TEST(ResponseRecords, MissingDataFilesGiveTheirCodesInTheOrderOfTheChecks)
         for (const char* file : c.removed)
             fs::remove(folder.Path() / file);
         ResponseLibrary library(
-            test::Options(1.0, 1, transport::PhotonDataFolders::UnderRoot(folder.Path())));
+            test::Options(1, 1, transport::PhotonDataFolders::UnderRoot(folder.Path())));
         EXPECT_EQ(
             library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
             c.code)

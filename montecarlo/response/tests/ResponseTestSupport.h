@@ -25,7 +25,7 @@ inline CalculationParameters Thresholds(double continuumEmin = 0.0, double annih
     return {continuumEmin, annihilationEscapeEmin, xRayEscapeEmax};
 }
 
-inline LibraryOptions Options(double seed, int threads, const transport::PhotonDataFolders& folders)
+inline LibraryOptions Options(std::uint64_t seed, int threads, const transport::PhotonDataFolders& folders)
 {
     LibraryOptions o;
     o.Folders = folders;
@@ -34,7 +34,7 @@ inline LibraryOptions Options(double seed, int threads, const transport::PhotonD
     return o;
 }
 
-inline LibraryOptions Options(double seed, int threads = 1)
+inline LibraryOptions Options(std::uint64_t seed, int threads = 1)
 {
     return Options(seed, threads, transport::test::Folders());
 }
@@ -75,6 +75,32 @@ inline void WritePureAbsorberData(const std::filesystem::path& root)
     fill(L::ScatteringValuesOffset, 2 * L::ScatteringPoints, -300.0); // log10 of 1e-300 cm2/g
     const auto points = static_cast<std::size_t>(static_cast<unsigned char>(bytes[L::ElementTablesOffset]));
     fill(L::ElementTablesOffset + 1 + 8 * points, 2 * points, 0.0); // log10 of 1 cm2/g
+    std::filesystem::remove(file);
+    transport::test::WriteText(file, bytes);
+}
+
+// A photon data set in which one element only absorbs: its coherent and incoherent tables are
+// emptied (1e-300 cm2/g), its pair tables zeroed and its total table made its photoelectric one. Its
+// K fluorescence is kept. Built from the generated data with the element's tables overwritten.
+inline void WriteAbsorbingOnlyData(const std::filesystem::path& root, int Z)
+{
+    namespace L = transport::layout;
+    CopyPhotonData(root, {Z});
+    const std::filesystem::path file = root / "XCOM" / "attenuat.bin";
+    std::string bytes = transport::test::ReadText(file);
+    const auto fill = [&](std::size_t offset, std::size_t count, double value) {
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(bytes.data() + offset + 8 * i, &value, 8);
+    };
+    const auto z = static_cast<std::size_t>(Z - 1);
+    fill(L::NuclearPairValuesOffset + 8 * z * L::NuclearPairPoints, L::NuclearPairPoints, 0.0);
+    fill(L::ElectronPairValuesOffset + 8 * z * L::ElectronPairPoints, L::ElectronPairPoints, 0.0);
+    fill(L::ScatteringValuesOffset + 16 * z * L::ScatteringPoints, 2 * L::ScatteringPoints, -300.0);
+    std::size_t offset = L::ElementTablesOffset;
+    for (std::size_t k = 0; k < z; ++k)
+        offset += L::ElementTableBytes(static_cast<unsigned char>(bytes[offset]));
+    const auto points = static_cast<std::size_t>(static_cast<unsigned char>(bytes[offset]));
+    std::memcpy(bytes.data() + offset + 1 + 16 * points, bytes.data() + offset + 1 + 8 * points, 8 * points);
     std::filesystem::remove(file);
     transport::test::WriteText(file, bytes);
 }

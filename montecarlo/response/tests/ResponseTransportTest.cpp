@@ -54,7 +54,7 @@ TEST(ResponseTransport, PureAbsorberGivesTheConeAveragedAbsorption)
     m.Blocks[BlockScintillationCrystal] = MaterialOf({{1, 1.0}}, mu);
 
     ResponseLibrary library(
-        test::Options(12345.0, 2, transport::PhotonDataFolders::UnderRoot(folder.Path())));
+        test::Options(12345, 2, transport::PhotonDataFolders::UnderRoot(folder.Path())));
     ASSERT_EQ(library.Prepare(g, m, test::Thresholds()), ResponseReady) << library.Message();
     const double N = 100000;
     const ResponseResult& result = *library.Calculate(static_cast<int>(N), 0.6617, 0.001);
@@ -89,7 +89,7 @@ TEST(ResponseTransport, PureAbsorberGivesTheConeAveragedAbsorption)
 
 TEST(ResponseTransport, CoaxialGermaniumAt662keV)
 {
-    ResponseLibrary library(test::Options(2024.0, 4));
+    ResponseLibrary library(test::Options(2024, 4));
     ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady)
         << library.Message();
@@ -121,7 +121,7 @@ TEST(ResponseTransport, GermaniumKXRayEscapePeaks)
 {
     // A thin front dead layer lets 100 keV photons reach the active volume near its surface, from
     // which germanium's K X-rays (Ka 9.88 keV, Kb 10.98 keV) escape.
-    ResponseLibrary library(test::Options(77.0, 4));
+    ResponseLibrary library(test::Options(77, 4));
     ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(10.0, 0.0005), ExampleCoaxialMaterials(),
                               test::Thresholds(0.0, 1.5, 0.2)),
               ResponseReady);
@@ -153,7 +153,7 @@ TEST(ResponseTransport, GermaniumKXRayEscapePeaks)
 
 TEST(ResponseTransport, EscapePeaksAbovePairThreshold)
 {
-    ResponseLibrary library(test::Options(99.0, 4));
+    ResponseLibrary library(test::Options(99, 4));
     ASSERT_EQ(
         library.Prepare(ExampleCoaxialGeometry(10.0), ExampleCoaxialMaterials(), test::Thresholds(0.0, 1.5)),
         ResponseReady);
@@ -180,7 +180,7 @@ TEST(ResponseTransport, EscapePeaksAbovePairThreshold)
 
 TEST(ResponseTransport, ScintillatorAt662keV)
 {
-    ResponseLibrary library(test::Options(31.0, 4));
+    ResponseLibrary library(test::Options(31, 4));
     ASSERT_EQ(library.Prepare(ExampleScintillationGeometry(25.0), ExampleScintillationMaterials(),
                               test::Thresholds()),
               ResponseReady);
@@ -197,12 +197,12 @@ TEST(ResponseTransport, ScintillatorAt662keV)
 
 TEST(ResponseTransport, SourceBeyondTheSphereStartsOutside)
 {
-    ResponseLibrary near(test::Options(5.0, 4)), far(test::Options(6.0, 4));
+    ResponseLibrary near(test::Options(5, 4)), far(test::Options(6, 4));
     ASSERT_EQ(near.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     ASSERT_EQ(far.Prepare(ExampleCoaxialGeometry(1000.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
-    transport::ggubfs rng(1.0);
+    transport::RandomStream rng(1);
     EXPECT_EQ(far.Geometry()->EmitSourcePhoton(0.6617, rng).Cell, far.Geometry()->OuterCell());
     EXPECT_EQ(near.Geometry()->EmitSourcePhoton(0.6617, rng).Cell, near.Geometry()->OuterCell() - 1);
     const double fepNear = near.Calculate(10000, 0.6617, 0.001)->Point.FepEfficiency;
@@ -216,7 +216,7 @@ TEST(ResponseTransport, SourceBeyondTheSphereStartsOutside)
 TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
 {
     const auto prepared = [](int threads) {
-        auto library = std::make_unique<ResponseLibrary>(test::Options(4242.0, threads));
+        auto library = std::make_unique<ResponseLibrary>(test::Options(4242, threads));
         EXPECT_EQ(
             library->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
             ResponseReady);
@@ -248,14 +248,14 @@ TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
 TEST(ResponseTransport, OneStreamReproducesTheSingleThreadSequence)
 {
     // The library's single stream against a hand-run loop over the same generator.
-    ResponseLibrary library(test::Options(777.0, 1));
+    ResponseLibrary library(test::Options(777, 1));
     ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     library.Calculate(3000, 0.6617, 0.001);
 
     ResponseTally tally(0.6617, 0.001, library.Geometry()->CrystalKLines(), library.Parameters());
     HistoryRunner runner(*library.Geometry());
-    transport::ggubfs rng(777.0);
+    transport::RandomStream rng(777);
     for (int h = 0; h < 3000; ++h) {
         const HistoryScore s = runner.Run(0.6617, rng);
         if (s.Deposit != 0.0)
@@ -267,7 +267,7 @@ TEST(ResponseTransport, OneStreamReproducesTheSingleThreadSequence)
         ASSERT_EQ(library.Tally()->Counts()[static_cast<std::size_t>(k)],
                   tally.Counts()[static_cast<std::size_t>(k)]);
     // Streams of several threads are different parts of the same sequence: equal statistics.
-    ResponseLibrary four(test::Options(777.0, 4));
+    ResponseLibrary four(test::Options(777, 4));
     ASSERT_EQ(four.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     const double fep4 = four.Calculate(3000, 0.6617, 0.001)->Point.FepEfficiency;
@@ -279,7 +279,7 @@ TEST(ResponseTransport, OneStreamReproducesTheSingleThreadSequence)
 
 TEST(ResponseTransport, AnotherCrystalLeavesNoXRayEntriesOfTheFirst)
 {
-    ResponseLibrary library(test::Options(8.0, 2));
+    ResponseLibrary library(test::Options(8, 2));
     // Germanium with some lithium: sixteen lines; then pure germanium: eight.
     ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(10.0),
                               ExampleCoaxialMaterials(MaterialOf({{32, 0.99}, {3, 0.01}}, 5.3)),
@@ -298,7 +298,7 @@ TEST(ResponseTransport, AnotherCrystalLeavesNoXRayEntriesOfTheFirst)
 
 TEST(ResponseTransport, HistoriesThatAreNotPositiveRunNothing)
 {
-    ResponseLibrary library(test::Options(3.0, 2));
+    ResponseLibrary library(test::Options(3, 2));
     ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady);
     for (int n : {0, -5}) {

@@ -1,0 +1,347 @@
+// Message channels, publication records and single-instance activation, within this process and
+// with a second process (ExchangePeer).
+#include "AppPaths.h"
+#include "CopyDataChannel.h"
+#include "Publication.h"
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+
+    void SetUp() override
+    {
+        QDir().mkpath(home.filePath("run"));
+        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("run")));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", oldRuntime); }
+
+    // Starts the peer and waits for its first line.
+    static QString StartPeer(QProcess& peer, const QStringList& args)
+    {
+        peer.start(QStringLiteral(EXCHANGE_PEER), args);
+        if (!peer.waitForStarted(5000) || !peer.waitForReadyRead(10000))
+            return {};
+        return QString::fromUtf8(peer.readLine()).trimmed();
+    }
+};
+
+// Serves this thread's events until the condition holds or the time is up.
+template <typename Condition> bool WaitUntil(Condition condition, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return condition();
+}
+
+// A frame as the sender writes it (see CopyDataChannel.cpp).
+QByteArray Frame(std::uint32_t dwData, std::uint32_t cbData, quint8 hasData, const QByteArray& payload)
+{
+    QByteArray frame("CDM1");
+    frame.resize(13);
+    qToLittleEndian<quint32>(dwData, frame.data() + 4);
+    qToLittleEndian<quint32>(cbData, frame.data() + 8);
+    frame[12] = static_cast<char>(hasData);
+    return frame + payload;
+}
+
+TEST_F(ExchangeTest, MessagesArriveWholeWithTheHandlersResult)
+{
+    struct Case {
+        const char* what;
+        TCopyDataMessage message;
+    };
+    QByteArray big(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    const Case cases[] = {
+        {"payload", {2, 5, QByteArray("entry"), 0}},
+        {"present but empty payload", {3, 0, QByteArray(), 0}},
+        {"no payload, cbData is a process id", {6, 4242, std::nullopt, 0}},
+        {"payload larger than the socket buffers", {3, static_cast<std::uint32_t>(big.size()), big, 0}},
+    };
+    std::vector<TCopyDataMessage> received;
+    TCopyDataChannel channel([&](const TCopyDataMessage& m) {
+        received.push_back(m);
+        return static_cast<std::int32_t>(m.dwData * 10);
+    });
+    EXPECT_TRUE(QFile::exists(channel.SocketPath()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        const TSendResult r = SendCopyData(channel.Handle(), c.message);
+        ASSERT_EQ(r.Status, TSendStatus::Delivered) << r.Error.toStdString();
+        EXPECT_EQ(r.Result, static_cast<std::int32_t>(c.message.dwData * 10));
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].dwData, c.message.dwData);
+        EXPECT_EQ(received[0].cbData, c.message.cbData);
+        EXPECT_EQ(received[0].lpData, c.message.lpData);
+        EXPECT_EQ(received[0].SenderPid, ::getpid());
+    }
+}
+
+TEST_F(ExchangeTest, AReceiverAnswersFromInsideItsHandler)
+{
+    // The spectrum program answers "Start calibration" by sending back while the starter waits.
+    QByteArray answer;
+    TCopyDataChannel starter([&](const TCopyDataMessage& m) {
+        answer = m.lpData.value_or(QByteArray());
+        return 0;
+    });
+    TCopyDataChannel peer([&](const TCopyDataMessage& m) {
+        EXPECT_EQ(m.cbData, starter.Handle());
+        return SendCopyData(m.cbData, 3, QByteArray("measurement")).Ok() ? 1 : -1;
+    });
+    const TSendResult r = SendCopyData(peer.Handle(), 6, starter.Handle());
+    ASSERT_TRUE(r.Ok()) << r.Error.toStdString();
+    EXPECT_EQ(r.Result, 1);
+    EXPECT_EQ(answer, "measurement");
+}
+
+TEST_F(ExchangeTest, MalformedFramesAreRefusedAndNeverHandled)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool closeEarly; // the sender stops writing and closes
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a frame", QByteArray("GET / HTTP/1.0\r\n\r\n"), false, "not a message frame"},
+        {"payload flag neither 0 nor 1", Frame(3, 0, 2, {}), false, "invalid payload flag"},
+        {"payload above the limit", Frame(3, MaxCopyDataPayload + 1, 1, {}), false, "above the limit"},
+        {"bytes past the declared payload", Frame(3, 2, 1, "abcd"), false, "past the declared payload"},
+        {"payload shorter than declared", Frame(3, 100, 1, "abc"), true, "short of its declared length"},
+        {"header cut short", QByteArray("CDM1\x03"), true, "short of its declared length"},
+    };
+    int handled = 0;
+    QStringList refusals;
+    TCopyDataChannel channel([&](const TCopyDataMessage&) { return ++handled; });
+    channel.SetRefusalCallback([&](const QString& reason) { refusals << reason; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refusals.clear();
+        QLocalSocket socket;
+        socket.connectToServer(channel.SocketPath());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(c.bytes);
+        socket.flush();
+        if (c.closeEarly)
+            socket.disconnectFromServer();
+        WaitUntil([&] { return !refusals.isEmpty(); });
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals[0].contains(c.reason)) << refusals[0].toStdString();
+        EXPECT_EQ(handled, 0);
+    }
+    // The channel still serves well-formed messages afterwards.
+    EXPECT_TRUE(SendCopyData(channel.Handle(), 3, QByteArray("ok")).Ok());
+    EXPECT_EQ(handled, 1);
+}
+
+TEST_F(ExchangeTest, SendsReportWhyTheyFailed)
+{
+    // no channel under the handle
+    EXPECT_EQ(SendCopyData(12345, 2, QByteArray("x")).Status, TSendStatus::NoReceiver);
+    EXPECT_EQ(SendCopyData(0, 2, QByteArray("x")).Status, TSendStatus::NoReceiver);
+    std::uint32_t closed = 0;
+    {
+        TCopyDataChannel channel([](const TCopyDataMessage&) { return 0; });
+        closed = channel.Handle();
+    }
+    EXPECT_EQ(SendCopyData(closed, 2, QByteArray("x")).Status, TSendStatus::NoReceiver);
+
+    // a listener that never answers
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(CopyDataSocketPath(777)));
+    const TSendResult late = SendCopyData(777, 2, QByteArray("x"), 200);
+    EXPECT_EQ(late.Status, TSendStatus::Timeout);
+    EXPECT_FALSE(late.Error.isEmpty());
+
+    // a payload that disagrees with cbData is not sent at all
+    TCopyDataChannel channel([](const TCopyDataMessage&) { return 0; });
+    EXPECT_EQ(SendCopyData(channel.Handle(), {3, 10, QByteArray("abc"), 0}).Status, TSendStatus::Failed);
+}
+
+TEST_F(ExchangeTest, TheReceiverKnowsTheSendingProcess)
+{
+    std::int64_t sender = 0;
+    QByteArray text;
+    TCopyDataChannel channel([&](const TCopyDataMessage& m) {
+        sender = m.SenderPid;
+        text = m.lpData.value_or(QByteArray());
+        return 0;
+    });
+    QProcess peer;
+    peer.start(QStringLiteral(EXCHANGE_PEER), {"send", QString::number(channel.Handle()), "4", "/data/a.src"});
+    ASSERT_TRUE(peer.waitForStarted(5000));
+    const qint64 peerPid = peer.processId();
+    ASSERT_TRUE(WaitUntil([&] { return peer.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(peer.exitCode(), 0);
+    EXPECT_EQ(sender, peerPid);
+    EXPECT_EQ(text, "/data/a.src");
+}
+
+TEST_F(ExchangeTest, RecordsNameALiveProcessOnly)
+{
+    EXPECT_FALSE(ReadPublication("EfficiencyMap1").has_value());
+    {
+        const auto published = TPublication::Publish("EfficiencyMap" + QString::number(::getpid()), 4711);
+        const auto record = ReadPublication("EfficiencyMap" + QString::number(::getpid()));
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Pid, ::getpid());
+        EXPECT_EQ(record->Handle, 4711u);
+        const QFileInfo info(PublicationPath(published->Name()));
+        EXPECT_EQ(info.absolutePath(), RuntimeDir());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(RuntimeDir()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_FALSE(ReadPublication("EfficiencyMap" + QString::number(::getpid())).has_value()) << "removed at the end";
+
+    // A process that has ended.
+    QProcess done;
+    done.start("true", {});
+    ASSERT_TRUE(done.waitForFinished(5000));
+    const qint64 deadPid = done.processId() > 0 ? done.processId() : 999999;
+    auto writeRecord = [&](const QString& name, const QByteArray& text) {
+        QFile f(PublicationPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool taken;
+    };
+    const QByteArray me = QByteArray::number(::getpid());
+    const QByteArray myStart = QByteArray::number(static_cast<qulonglong>(ProcessStartTicks(::getpid())));
+    const Case cases[] = {
+        {"this process", "pid=" + me + "\nstart=" + myStart + "\nhandle=9\n", true},
+        {"no start time recorded", "pid=" + me + "\nhandle=9\n", true},
+        {"a dead process", "pid=" + QByteArray::number(deadPid) + "\nhandle=9\n", false},
+        {"a reused process id (other start time)", "pid=" + me + "\nstart=1\nhandle=9\n", false},
+        {"no handle", "pid=" + me + "\n", false},
+        {"garbage", "\x01\x02 not a record", false},
+        {"negative process id", "pid=-1\nhandle=9\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRecord("PeerMap", c.text);
+        EXPECT_EQ(ReadPublication("PeerMap").has_value(), c.taken);
+    }
+    EXPECT_THROW(TPublication::Publish("../escape", 1), EPublicationError);
+    EXPECT_THROW(TPublication::Publish("", 1), EPublicationError);
+}
+
+TEST_F(ExchangeTest, PeersAreFoundByExecutableName)
+{
+    QProcess peer;
+    const QString ready = StartPeer(peer, {"serve", "exchange_peerMap"});
+    ASSERT_TRUE(ready.startsWith("ready ")) << ready.toStdString();
+    const auto found = ListProcessesByName("exchange_pe");
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const TProcessEntry& e) {
+        return e.Pid == peer.processId() && e.Name == "exchange_peer";
+    }));
+    EXPECT_TRUE(ListProcessesByName("Exchange_peer").empty()) << "names compare with case";
+
+    const auto record = ReadPublication("exchange_peerMap");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->Pid, peer.processId());
+    EXPECT_EQ(QString::number(record->Handle), ready.mid(6));
+    const TSendResult r = SendCopyData(record->Handle, 5, 41u);
+    ASSERT_TRUE(r.Ok()) << r.Error.toStdString();
+    EXPECT_EQ(r.Result, 42);
+
+    // Killed without cleaning up: its record stays on disk but is not taken.
+    ::kill(static_cast<pid_t>(peer.processId()), SIGKILL);
+    ASSERT_TRUE(peer.waitForFinished(5000));
+    EXPECT_TRUE(QFile::exists(PublicationPath("exchange_peerMap")));
+    EXPECT_FALSE(ReadPublication("exchange_peerMap").has_value());
+}
+
+TEST_F(ExchangeTest, ASecondStartHandsItsArgumentsToTheFirst)
+{
+    // Within one process: the second instance object finds the lock taken.
+    {
+        TSingleInstance first("ViewerMap");
+        ASSERT_TRUE(first.IsPrimary());
+        QStringList got;
+        TCopyDataChannel channel([&](const TCopyDataMessage& m) {
+            if (auto args = DecodeActivation(m))
+                got = *args;
+            return 0;
+        });
+        first.Publish(channel.Handle());
+        TSingleInstance second("ViewerMap");
+        EXPECT_FALSE(second.IsPrimary());
+        EXPECT_THROW(second.Publish(1), EPublicationError);
+        const QStringList args{"/data/spectrum one.spe", "", "Ланг"};
+        ASSERT_TRUE(second.Activate(args).Ok());
+        EXPECT_EQ(got, args);
+    }
+    // The lock ends with its holder: the next start is the first again.
+    TSingleInstance again("ViewerMap");
+    EXPECT_TRUE(again.IsPrimary());
+}
+
+TEST_F(ExchangeTest, AnInstanceInAnotherProcessIsActivatedAndItsDeathFreesTheName)
+{
+    QProcess first;
+    ASSERT_EQ(StartPeer(first, {"instance", "GeoMap"}), "primary");
+    {
+        TSingleInstance second("GeoMap");
+        EXPECT_FALSE(second.IsPrimary());
+        ASSERT_TRUE(second.Activate({"a", "b c"}).Ok());
+    }
+    ASSERT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(first.readAll()).trimmed(), "activated: a|b c");
+
+    QProcess crashed;
+    ASSERT_EQ(StartPeer(crashed, {"instance", "GeoMap"}), "primary");
+    ::kill(static_cast<pid_t>(crashed.processId()), SIGKILL);
+    ASSERT_TRUE(crashed.waitForFinished(5000));
+    TSingleInstance next("GeoMap");
+    EXPECT_TRUE(next.IsPrimary());
+    EXPECT_FALSE(ReadPublication("GeoMap").has_value()) << "the dead instance's record is stale";
+    EXPECT_EQ(next.Activate({"x"}, 200).Status, TSendStatus::NoReceiver);
+}
+
+TEST(ExchangeActivation, MalformedActivationPayloadsAreNotArguments)
+{
+    const QByteArray good = EncodeActivation({"x"});
+    EXPECT_TRUE(DecodeActivation({ActivationCode, static_cast<std::uint32_t>(good.size()), good, 0}).has_value());
+    EXPECT_FALSE(DecodeActivation({ActivationCode + 1, static_cast<std::uint32_t>(good.size()), good, 0}).has_value());
+    EXPECT_FALSE(DecodeActivation({ActivationCode, 0, std::nullopt, 0}).has_value());
+    EXPECT_FALSE(DecodeActivation({ActivationCode, 3, good.left(3), 0}).has_value());
+    EXPECT_FALSE(DecodeActivation({ActivationCode, 4, QByteArray("\xff\xff\xff\x7f", 4), 0}).has_value());
+    const QByteArray trailing = good + "z";
+    EXPECT_FALSE(DecodeActivation({ActivationCode, static_cast<std::uint32_t>(trailing.size()), trailing, 0}).has_value());
+}
+
+} // namespace
