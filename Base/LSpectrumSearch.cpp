@@ -141,14 +141,19 @@ void TSpectrum::CorrelationPass(int& ABeg, int& AEnd)
             }
             continue;
         }
-        double S = 0;
+        // Sums in locals (the buffers start at 0 for the range), counts read through one pointer.
+        const auto* counts = FData->data() + (i - m);
+        const double* filter = F.data();
+        double S = 0, c = 0, d = 0;
         for (int j = 0; j <= 2 * m; ++j) {
-            const double n = (*FData)[i - m + j];
-            const double f = F[static_cast<std::size_t>(j)];
-            C[i] += n * f;
-            D[i] += n * f * f;
+            const double n = counts[j];
+            const double f = filter[j];
+            c += n * f;
+            d += n * f * f;
             S += n;
         }
+        C[i] += c;
+        D[i] += d;
         if (S / (2 * m + 1) < 3) {
             const double B =
                 (2 * m + 1) * 0.25 * (double((*FData)[i - m]) + (*FData)[i - m + 1] + (*FData)[i + m - 1] + (*FData)[i + m]);
