@@ -1,5 +1,7 @@
 #include "nonLinearDispers_New.h"
 
+#include "inverseSVDMatr.h"
+
 #include "MNK_Util.h"
 #include "NullSpaceGroups.h"
 #include "VIF_Utils.h"
@@ -108,8 +110,9 @@ class TGroupAnalysis
 {
 public:
     TGroupAnalysis(const IPeakShapeModel& pattern, const TZoneArr& zones, const TDblVectr& weights,
-                   const std::vector<std::vector<double>>& stepParams, TWork& work)
-        : FPattern(pattern), FZones(zones), FWeights(weights), FStepParams(stepParams), FWork(work)
+                   const std::vector<std::vector<double>>& stepParams, TWork& work, bool svdWhenSingular)
+        : FPattern(pattern), FZones(zones), FWeights(weights), FStepParams(stepParams), FWork(work),
+          FSvdWhenSingular(svdWhenSingular)
     {
     }
     bool Run(const TSpFitGroup& g);
@@ -127,6 +130,7 @@ private:
     const TDblVectr& FWeights;
     const std::vector<std::vector<double>>& FStepParams;
     TWork& FWork;
+    const bool FSvdWhenSingular;
     TDblVectr FW; // weights of the group's zone
 };
 
@@ -231,6 +235,9 @@ void TGroupAnalysis::FindDependencies(const TReal2DArray& rows, TIntVectr& depen
 void TGroupAnalysis::AssignFactorErrors(const TSpFitGroup& reduced, const TReal1DArray& var)
 {
     for (int i = 0; i < FactorCount(reduced); ++i) {
+        // A variance of 0 (a parameter the data say nothing about) leaves the old uncertainty.
+        if (!(var[static_cast<std::size_t>(i)] > 0))
+            continue;
         const double sigma = std::sqrt(var[static_cast<std::size_t>(i)]);
         const bool width = FactorIdentity(reduced, FWork.peaks, i).kind == TFactorKind::fkFwGr;
         for (int k : FactorPeaks(reduced, i)) {
@@ -336,7 +343,8 @@ bool TGroupAnalysis::Run(const TSpFitGroup& g)
     // The covariance of all the zone's free parameters at the solution: background terms, peak
     // areas, positions and widths together, so that what a position or width shares with an area
     // widens both. Where that matrix cannot be inverted the positions and widths fall back to
-    // their own block and the areas keep the linear stage's uncertainties.
+    // their own block (through the pseudo-inverse when asked and that block is singular too) and
+    // the areas keep the linear stage's uncertainties.
     TReal2DArray linear;
     TIntVectr areaPeaks;
     LinearRows(g, linear, areaPeaks);
@@ -353,7 +361,7 @@ bool TGroupAnalysis::Run(const TSpFitGroup& g)
             if (FWork.peaks[k].ownZoneIdx == g.ownZoneIdx && fixed[f] > 0 && together[f] > fixed[f])
                 FWork.areaInflation[k] = std::sqrt(together[f] / fixed[f]);
         }
-    } else if (!InverseDiagonal(J, FW, var)) {
+    } else if (!InverseDiagonal(J, FW, var) && (!FSvdWhenSingular || !SvdVariances(J, FW, var))) {
         return false;
     }
     AssignFactorErrors(reduced, var);
@@ -418,8 +426,40 @@ std::vector<TFactorState> BuildFactorStates(const TSpFitGroup& Group, const TPea
     return states;
 }
 
+bool SvdVariances(const TReal2DArray& J, const TDblVectr& W, TReal1DArray& Var)
+{
+    const int P = static_cast<int>(J.size());
+    const int C = static_cast<int>(W.size());
+    Var.assign(static_cast<std::size_t>(P), 0.0);
+    if (P == 0)
+        return true;
+    // One row per parameter, one column per channel, zero columns up to P when the channels are fewer.
+    const int N = std::max(C, P);
+    TReal2DArray A(static_cast<std::size_t>(P), TReal1DArray(static_cast<std::size_t>(N), 0.0));
+    for (int j = 0; j < P; ++j)
+        for (int i = 0; i < C; ++i)
+            A[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+                std::sqrt(W[static_cast<std::size_t>(i)]) * J[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+    TReal1DArray S;
+    TReal2DArray VT;
+    SvdRightVectors(A, N, P, S, VT);
+    if (!(S[0] > 0))
+        return false;
+    const double threshold = 5e-15 * std::sqrt(static_cast<double>(P)) * S[0];
+    for (int i = 0; i < P; ++i) {
+        const double s = S[static_cast<std::size_t>(i)];
+        if (!(s > threshold))
+            continue;
+        for (int j = 0; j < P; ++j) {
+            const double v = VT[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            Var[static_cast<std::size_t>(j)] += v * v / (s * s);
+        }
+    }
+    return true;
+}
+
 bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones, const TDblVectr& Weights,
-                          TPeaksData& Peaks, const TSpFitGroups& Groups)
+                          TPeaksData& Peaks, const TSpFitGroups& Groups, bool SvdWhenSingular)
 {
     std::vector<std::vector<double>> stepParams;
     for (const TZoneUf& zone : Zones)
@@ -446,7 +486,7 @@ bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones,
     work.dFwSet.assign(Peaks.size(), 0);
     work.areaInflation.assign(Peaks.size(), 1.0);
 
-    TGroupAnalysis analysis(Pattern, Zones, Weights, stepParams, work);
+    TGroupAnalysis analysis(Pattern, Zones, Weights, stepParams, work, SvdWhenSingular);
     for (const TSpFitGroup& g : Groups)
         if (!analysis.Run(g))
             return false;
