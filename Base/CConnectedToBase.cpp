@@ -87,12 +87,20 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
 {
     Q_UNUSED(password);
     const QString caption = QStringLiteral("Connection");
-    TFound found = LookIn(dir, bName);
+    // Where the database was looked for, so that a failure can say which files were missing.
+    QStringList lookedFor;
+    const auto lookIn = [&](const QString& folder) {
+        const QDir d(folder.isEmpty() ? QDir::currentPath() : folder);
+        lookedFor << QDir::toNativeSeparators(d.filePath(bName + QStringLiteral(".udl")))
+                  << QDir::toNativeSeparators(d.filePath(bName + DatabaseExtension));
+        return LookIn(folder, bName);
+    };
+    TFound found = lookIn(dir);
     if (found.Kind == TDatabaseFileKind::None) {
         const QString folder =
             ReadRegistryValue(regKey + QStringLiteral("\\DataBase"), QStringLiteral("Directory")).toString();
         if (!folder.isEmpty())
-            found = LookIn(folder, bName);
+            found = lookIn(folder);
     }
     if (found.Kind == TDatabaseFileKind::None && !silent) {
         const QString chosen = CurrentChooser->ChooseDatabaseFile(
@@ -108,7 +116,9 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
     }
     if (found.Kind == TDatabaseFileKind::None) {
         if (!silent)
-            MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName));
+            MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) +
+                                           QStringLiteral("\nNone of these files exists: ") +
+                                           lookedFor.join(QStringLiteral(", ")));
         return false;
     }
 

@@ -41,7 +41,8 @@ TDatabaseFileKind ClassifyDatabaseFile(const QString& path);
 // file the user chooses (bName and dir then become the chosen file's base name, up to its first
 // '.', and folder). A link that does not connect is, unless silent, shown to the user for editing
 // and tried once more. Returns whether connection is open; unless silent a failure is reported
-// ("Error connection to %s.mdb database"). Never throws for a database that cannot be opened.
+// ("Error connection to %s.mdb database", followed, when nothing was found, by the files looked
+// for). Never throws for a database that cannot be opened.
 // The password is kept for the callers' sake: SQLite files have none.
 bool ConnectToBase(QString& bName, QString& dir, const QString& password, const QString& regKey,
                    std::optional<TDbConnection>& connection, bool silent);

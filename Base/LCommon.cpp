@@ -118,11 +118,10 @@ bool DivideWithError(double& q, double& dq, double a, double da, double d, doubl
 void CombineUncertainty(double& activity, double& dActivity, double area, double dArea, double yield,
                         double dYield, double eff, double dEff, double liveTime)
 {
+    // Every uncertainty here is one standard deviation (efficiencies come divided by 1.96 already).
     const double d = yield / 100 * eff * liveTime;
-    // 0.510204081632653 = 1 / 1.96.
-    const double dd = std::sqrt(std::pow(dYield / 100 * eff * liveTime, 2) +
-                                std::pow(yield / 100 * dEff * liveTime, 2)) *
-                      0.510204081632653;
+    const double dd =
+        std::sqrt(std::pow(dYield / 100 * eff * liveTime, 2) + std::pow(yield / 100 * dEff * liveTime, 2));
     DivideWithError(activity, dActivity, area, dArea, d, dd);
 }
 

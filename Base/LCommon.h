@@ -186,9 +186,10 @@ inline T3Point Point3(double x, double y, double w) { return {x, y, w}; }
 // or below 1 / ((|a| + 1) 1e20) is refused: the result is false and q, dq hold (|a| + 1) 1e20 and
 // (|a| + 1) 1e21.
 bool DivideWithError(double& q, double& dq, double a, double da, double d, double dd);
-// The activity of one line, Bq, and its uncertainty from the peak area (with its 1.96-sigma
-// uncertainty), the yield and its uncertainty in per cent, the full-energy-peak efficiency with
-// its uncertainty and the live time, s. On a refused denominator both hold huge values.
+// The activity of one line, Bq, and its uncertainty from the peak area, the yield and its
+// uncertainty in per cent, the full-energy-peak efficiency with its uncertainty and the live time,
+// s; every uncertainty in and out is one standard deviation. On a refused denominator both hold
+// huge values.
 void CombineUncertainty(double& activity, double& dActivity, double area, double dArea, double yield,
                         double dYield, double eff, double dEff, double liveTime);
 // The complementary error function (rational approximation, fractional error below 1.2e-7).

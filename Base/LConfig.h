@@ -506,6 +506,11 @@ public:
     void SetEtalonSpectra(std::unique_ptr<TTemplateList> Value);
     double PatternError() const { return F.PatternError; }
     void SetPatternError(double Value) { F.PatternError = Value; }
+    // The chi-square per degree of freedom beyond which the search-and-fit drivers count a zone's
+    // fit as poor (they then try a peak where the residuals show one). A setting of the program,
+    // not stored in the configuration's files; no change mark.
+    double PoorFitChiSquare() const { return F.PoorFitChiSquare; }
+    void SetPoorFitChiSquare(double Value) { F.PoorFitChiSquare = Value; }
     const QString& DozeMatrixFile() const { return F.DozeMatrixFile; }
     void SetDozeMatrixFile(const QString& Value) { Update(F.DozeMatrixFile, Value, ccDozeFile); }
 
@@ -754,6 +759,7 @@ public:
         QString FilterNuclides;
         QString EtalonSpectraLib;
         double PatternError = 0;
+        double PoorFitChiSquare = 3;
         QString DozeMatrixFile;
         int Backgr = 0;
         bool UseIntRatio = false;

@@ -317,9 +317,11 @@ double TPPDPatternSection::Pattern(double ACh, double PeakPos, double PeakFW, do
     double xl = k * (ACh - 0.5) + g;
     double xr = k * (ACh + 0.5) + g;
     if (k > 2) {
-        // The shape is finer than a channel: sum the shape over the channel.
-        xl = std::max(xl, 0.0);
-        xr = std::min(xr, static_cast<double>(N - 2));
+        // The shape is finer than a channel: sum the shape over the channel. Shape point i stands
+        // for the cell i -+ 0.5, as in the parabola below; with the limits moved up by half a point
+        // that cell runs from i to i + 1, which is what the sum takes it to be.
+        xl = std::max(xl + 0.5, 0.0);
+        xr = std::min(xr + 0.5, static_cast<double>(N - 2));
         const int i0 = static_cast<int>(xl);
         const int i1 = static_cast<int>(xr);
         double s = 0;

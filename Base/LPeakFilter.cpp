@@ -8,29 +8,38 @@
 
 bool GaussFilter(double Dsp, TDoubleArray& F, int& HalfWidth)
 {
-    F.clear();
     const double m = RoundHalfEven(2 * 2.3 * Dsp);
     if (!(m >= 1)) {
+        F.clear();
         HalfWidth = 0;
         return false;
     }
     HalfWidth = static_cast<int>(m);
     const int n = 2 * HalfWidth + 1;
+    // Every element is written below, so an array of the right size is reused as it is.
     F.resize(static_cast<std::size_t>(n));
-    double mean = 0;
-    for (int j = 0; j < n; ++j) {
-        const double t = (j - HalfWidth) / Dsp;
-        F[static_cast<std::size_t>(j)] = std::exp(-t * t / 2) * (1 - t * t);
-        mean += F[static_cast<std::size_t>(j)];
+    // The search builds a filter at every channel, so the Gaussian comes from a recurrence instead
+    // of an exponential per point: g(k) = exp(-k^2 / (2 Dsp^2)) = g(k - 1) r(k - 1) with
+    // r(k) = exp(-(2k + 1) / (2 Dsp^2)) = r(k - 1) q and q = exp(-1 / Dsp^2). The filter is
+    // symmetric, so one half is computed, with the sums its mean and length need.
+    const double a = 1 / (Dsp * Dsp);
+    const double q = std::exp(-a);
+    double g = 1, r = std::exp(-a / 2);
+    double sum = 0, squares = 0;
+    for (int k = 0; k <= HalfWidth; ++k) {
+        const double f = g * (1 - k * k * a);
+        F[static_cast<std::size_t>(HalfWidth + k)] = f;
+        F[static_cast<std::size_t>(HalfWidth - k)] = f;
+        const double times = k == 0 ? 1 : 2;
+        sum += times * f;
+        squares += times * f * f;
+        g *= r;
+        r *= q;
     }
-    mean /= n;
-    double norm = 0;
-    for (double& f : F) {
-        f -= mean;
-        norm += f * f;
-    }
-    norm = std::sqrt(norm);
+    // Zero mean, unit length: sum (f - mean)^2 = sum f^2 - n mean^2.
+    const double mean = sum / n;
+    const double scale = 1 / std::sqrt(squares - n * mean * mean);
     for (double& f : F)
-        f /= norm;
+        f = (f - mean) * scale;
     return true;
 }

@@ -257,7 +257,7 @@ QString TPeak::AsString(int /*NSigma*/, bool UseChi2, TStringFormat Sf, TStringF
         cols.Add(QString::asprintf("%-.0f +/-(%-.0f)", FWHM * 1000, dFWHM * 1000));
         cols.Add(QString::asprintf("%-.0f +/-(%-.0f)", FWTM * 1000, dFWTM * 1000));
         cols.Add(Fixed("%-6.3f", FWHM <= 0 ? 0.0 : FWTM / FWHM));
-        cols.Add(QString::asprintf("%-.0f +/-(%-.0f)", Area, dArea));
+        cols.Add(QString::asprintf("%-.0f +/-(%-.0f)", Area, kStoredAreaCoverage * dArea));
         return cols.Text();
     }
     if (Sf != sfList && Sf != sfFullList && Sf != sfListIntens)
@@ -299,7 +299,8 @@ QString TPeak::AsString(int /*NSigma*/, bool UseChi2, TStringFormat Sf, TStringF
         cols.Add(Fixed("%15.0f", Area));
     if (Sfo.Contains(sfodArea)) {
         const double q = UseChi2 && ChiSquare > 1 ? ChiSquare : 1.0;
-        cols.Add(Fixed("%15.0f", std::max(std::sqrt(static_cast<double>(GrossArea)), dArea) * std::sqrt(q)));
+        cols.Add(Fixed("%15.0f", kStoredAreaCoverage * std::max(std::sqrt(static_cast<double>(GrossArea)), dArea) *
+                                     std::sqrt(q)));
     }
     if (Sfo.Contains(sfoChiSquare))
         cols.Add(Fixed("%-3.3f", ChiSquare));
@@ -344,8 +345,8 @@ void TPeak::SaveToStream(TStream& Stream) const
                      FWFM,           dFWFM})
         Stream.WriteDouble(v);
     Stream.WriteUInt32(GrossArea);
-    for (double v : {Area, dArea, AprioriArea, dAprioriArea, Activity, dActivity, Intensity, dIntensity,
-                     ChiSquare, StepValue})
+    for (double v : {Area, kStoredAreaCoverage * dArea, AprioriArea, dAprioriArea, Activity, dActivity,
+                     Intensity, dIntensity, ChiSquare, StepValue})
         Stream.WriteDouble(v);
     for (std::int32_t v : {LeftBound, RightBound, PeakId})
         Stream.WriteInt32(v);
@@ -387,6 +388,7 @@ void TPeak::LoadFromStream(TStream& Stream)
     for (double* v : {&Area, &dArea, &AprioriArea, &dAprioriArea, &Activity, &dActivity, &Intensity,
                       &dIntensity, &ChiSquare, &StepValue})
         *v = Stream.ReadDouble();
+    dArea /= kStoredAreaCoverage;
     for (std::int32_t* v : {&LeftBound, &RightBound, &PeakId})
         *v = Stream.ReadInt32();
     PeakState = Stream.ReadEnum(psInvalidUsed);

@@ -11,6 +11,10 @@
 // Forms: a binary record (inside the spectrum's mark-up stream) and a one-line text (the native
 // spectrum file's peak table and reports). The peak table of a list is one sfFullList line per
 // valid peak, lines separated by CR LF.
+//
+// In memory dArea is one standard deviation, whoever computed it. Both forms hold the area
+// uncertainty at 1.96 standard deviations, as the files always have (kStoredAreaCoverage): writing
+// multiplies by it and reading divides by it, so files and results keep their meaning.
 
 #include "LCommon.h"
 #include "LLibrary.h"
@@ -25,6 +29,9 @@
 class TStream;
 class TZone;
 class TZonesList;
+
+// The coverage factor at which the stored forms of a peak hold its area uncertainty.
+inline constexpr double kStoredAreaCoverage = 1.96;
 
 class EPeakException : public std::runtime_error
 {

@@ -374,6 +374,7 @@ void TPeaksList::FromString(const QString& Str)
             ParseTableRow(cols, *peak);
         else
             ParseWords(words, *peak);
+        peak->dArea /= kStoredAreaCoverage;
         Add(std::move(peak));
     }
 }

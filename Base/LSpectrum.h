@@ -641,7 +641,9 @@ public:
 
     // ---- peak search (LSpectrumSearch.cpp)
     // Searches channel indices ABeg..AEnd and appends the peaks found (AddPeak). The work buffers
-    // of the searched range are cleared first, so a repeated search finds what the first found.
+    // of the searched range are cleared first, so a repeated search finds what the first found. A
+    // spectrum without an energy or a width calibration raises ESpectrumDomainError and is left as
+    // it was.
     void SearchPeaksInZone(double Sens, int ABeg, int AEnd);
     // The search over ChBegin..ChEnd, the configured mark-up, then the peaks handlers.
     void Search(double Sens);
@@ -669,6 +671,13 @@ public:
     // Deletes peaks whose area is not significant or that lie on or beyond the processing bounds
     // (never Compton or backscatter peaks); with DeleteZones also their zone links and empty zones.
     void DeleteUnreliablePeaks(bool DeleteZones);
+    // The chi-square of a fitted zone per degree of freedom: its channels less its background
+    // terms and each peak's area and position.
+    static double ZoneChiSquarePerDof(const TZone& Zone);
+    // Marks every fitted zone whose chi-square per degree of freedom is beyond the configuration's
+    // PoorFitChiSquare with the fit status zfsPoorFit (a zone fitted well again loses the mark);
+    // the number marked.
+    int MarkPoorZones();
     // Activities of the nuclides of a library whose lines carry areas, for one efficiency.
     // ESpectrumDomainError for a live time, efficiency or sum of yields that is not positive
     // (the library is then unchanged).
@@ -740,9 +749,14 @@ private:
     void EnsureSearchBuffers();
     void ClearSearchBuffers(int ABeg, int AEnd);
     void CorrelationPass(int& ABeg, int& AEnd);
+    // GetFWN at every channel ABeg..AEnd, computed in one pass over the range.
+    std::vector<double> SearchWidths(int ABeg, int AEnd) const;
     bool NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const;
     void ConfiguredMarkUp();
     void InsertSpecialPeaks();
+    // In every zone whose fit is poor: a peak at the window, one width long, of the largest
+    // positive residuals; the number inserted.
+    int InsertResidualPeaks();
     int PlacePeak(TPeak& Peak, bool Merge, bool Rough, bool InNewZone, bool Fit);
     bool InsertSpecialPeak(double E, TLineType LineType, double WidthFactor, double Area);
     double NoiseAround(double E, double Centre) const;

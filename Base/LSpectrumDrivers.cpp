@@ -9,6 +9,8 @@
 #include "LPattern.h"
 #include "LSpectrumFit.h"
 #include "LSpectrumUtils.h"
+#include "LSpectrumZones.h"
+#include "Rounding.h"
 
 #include <cmath>
 #include <algorithm>
@@ -70,20 +72,103 @@ void TSpectrum::Search(bool Fit, TFitType FitType, TPeakSearchType SearchType)
     }
 }
 
+namespace {
+
+// How often a driver tries the residual peak of its poor zones before it accepts them.
+constexpr int kResidualRounds = 2;
+
+bool IsPoorFit(const TZone& zone, double limit)
+{
+    return zone.DoneFitting() && zone.FitStatus() != TZoneFitStatus::zfsSingular &&
+           TSpectrum::ZoneChiSquarePerDof(zone) > limit;
+}
+
+} // namespace
+
+double TSpectrum::ZoneChiSquarePerDof(const TZone& Zone)
+{
+    const int parameters = Zone.BackFactor() + 1 + 2 * Zone.Peaks().Count();
+    const int dof = std::max(Zone.Length() - parameters, 1);
+    return Zone.ChiSquare() * Zone.Length() / dof;
+}
+
+int TSpectrum::MarkPoorZones()
+{
+    const double limit = FConfig->PoorFitChiSquare();
+    int marked = 0;
+    for (int z = 0; z < FZones->ZonesCount(); ++z) {
+        TZone& zone = *FZones->GetZone(z);
+        if (IsPoorFit(zone, limit)) {
+            zone.SetFitStatus(TZoneFitStatus::zfsPoorFit);
+            ++marked;
+        } else if (zone.FitStatus() == TZoneFitStatus::zfsPoorFit) {
+            zone.SetFitStatus(TZoneFitStatus::zfsOk);
+        }
+    }
+    return marked;
+}
+
+int TSpectrum::InsertResidualPeaks()
+{
+    const double limit = FConfig->PoorFitChiSquare();
+    std::vector<double> channels;
+    for (int z = 0; z < FZones->ZonesCount(); ++z) {
+        const TZone& zone = *FZones->GetZone(z);
+        if (!IsPoorFit(zone, limit))
+            continue;
+        const std::vector<double>& d = zone.Deviations();
+        const int length = std::min(zone.Length(), static_cast<int>(d.size()));
+        const int n = std::max(static_cast<int>(RoundHalfEven(GetFWN(zone.ChBegin() + length / 2))), 2);
+        double best = 0, centre = -1;
+        for (int i = 0; i + n <= length; ++i) {
+            double S = 0, M = 0, P = 0;
+            for (int k = i; k < i + n; ++k) {
+                S += d[static_cast<std::size_t>(k)];
+                if (d[static_cast<std::size_t>(k)] > 0) {
+                    M += d[static_cast<std::size_t>(k)] * k;
+                    P += d[static_cast<std::size_t>(k)];
+                }
+            }
+            if (S > best && P > 0) {
+                best = S;
+                centre = M / P;
+            }
+        }
+        // Channel numbers are one above the zone's channel indices.
+        if (centre >= 0)
+            channels.push_back(zone.ChBegin() + centre + 1);
+    }
+    int inserted = 0;
+    for (double c : channels)
+        if (InsertPeakInList(c) >= 0)
+            ++inserted;
+    return inserted;
+}
+
 void TSpectrum::SimpleSearchAndFit(double Sens)
 {
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
     InsertSpecialPeaks();
-    for (;;) {
+    for (int residualRounds = 0;;) {
         ConfiguredMarkUp();
         FZones->FitZones();
         const int n = FPeaks->Count();
         DeleteUnreliablePeaks(true);
-        if (FPeaks->Count() == 0 || FPeaks->Count() == n)
+        if (FPeaks->Count() == 0)
             break;
+        if (FPeaks->Count() != n)
+            continue;
+        // The fits stand; a zone that its peaks do not describe gets the peak its residuals show
+        // before it is accepted.
+        if (residualRounds < kResidualRounds && InsertResidualPeaks() > 0) {
+            ++residualRounds;
+            continue;
+        }
+        break;
     }
+    MarkPoorZones();
 }
 
 void TSpectrum::FitAllZones(bool ReMarkup)
@@ -182,6 +267,7 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
         sew();
         FZones->SetFitType(ftSew);
     }
+    MarkPoorZones();
 }
 
 void TSpectrum::SimpleSearchAndFitAllZones(double Sens)
@@ -194,6 +280,7 @@ void TSpectrum::SimpleSearchAndFitAllZones(double Sens)
     DeleteUnreliablePeaks(false);
     FitAllZones(true);
     FZones->SetFitType(ftAllSpectrum);
+    MarkPoorZones();
 }
 
 void TSpectrum::PrecisionSearchAndFitAllZones(double Sens)
@@ -226,6 +313,7 @@ void TSpectrum::PrecisionSearchAndFitAllZones(double Sens)
     FZones->UpdateZonesPeaks();
     sew();
     FZones->SetFitType(ftAllSpectrum);
+    MarkPoorZones();
 }
 
 void TSpectrum::DeleteUnreliablePeaks(bool DeleteZones)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -53,19 +54,74 @@ void TSpectrum::ClearSearchBuffers(int ABeg, int AEnd)
     }
 }
 
+std::vector<double> TSpectrum::SearchWidths(int ABeg, int AEnd) const
+{
+    std::vector<double> widths(static_cast<std::size_t>(std::max(AEnd - ABeg + 1, 0)), 0.0);
+    if (widths.empty())
+        return widths;
+    // GetFWN(i) is W(E(i)) / (width in energy of the channels around i): E(i) +- W / 2 turned back
+    // into channels. That inversion is iterative for most calibrations, so here it runs on a table of
+    // the energies at whole channels (linear between them, which for a smooth calibration is exact
+    // to far below a thousandth of a channel) with pointers that only move up. Wherever the table
+    // does not serve (energies not rising, a bound outside it, a width GetFWN would replace) the
+    // channel takes GetFWN itself.
+    const TClEnergy* en = FEnClbr.get();
+    const TClFw* fw = FFWClbr.get();
+    const double widest = std::max(GetFWN(ABeg), GetFWN(AEnd));
+    const int pad = static_cast<int>(std::ceil(std::isfinite(widest) ? std::min(widest, 1e6) : 0.0)) + 4;
+    const int lo = ABeg - pad, hi = AEnd + pad;
+    std::vector<double> E(static_cast<std::size_t>(hi - lo + 1));
+    bool rising = true;
+    for (int c = lo; c <= hi; ++c) {
+        E[static_cast<std::size_t>(c - lo)] = ChannelToEnergy(en, c);
+        rising = rising && (c == lo || E[static_cast<std::size_t>(c - lo)] > E[static_cast<std::size_t>(c - lo - 1)]);
+    }
+    if (!rising) {
+        for (int i = ABeg; i <= AEnd; ++i)
+            widths[static_cast<std::size_t>(i - ABeg)] = GetFWN(i);
+        return widths;
+    }
+    const std::size_t last = E.size() - 1;
+    // The channel of energy e, from the cell the pointer k has reached; NaN outside the table.
+    const auto channelOf = [&](double e, std::size_t& k) {
+        if (!(e >= E[0]) || !(e <= E[last]))
+            return std::numeric_limits<double>::quiet_NaN();
+        while (k + 1 < last && E[k + 1] < e)
+            ++k;
+        return static_cast<double>(lo) + static_cast<double>(k) + (e - E[k]) / (E[k + 1] - E[k]);
+    };
+    std::size_t kl = 0, kr = 0;
+    for (int i = ABeg; i <= AEnd; ++i) {
+        const double e = E[static_cast<std::size_t>(i - lo)];
+        const double W = EnergyToFWHM(fw, e);
+        const double R = channelOf(e + W / 2, kr) - channelOf(e - W / 2, kl);
+        widths[static_cast<std::size_t>(i - ABeg)] = R >= 1 && W >= 0 ? R : GetFWN(i);
+    }
+    return widths;
+}
+
 void TSpectrum::CorrelationPass(int& ABeg, int& AEnd)
 {
     TData& C = *FConvol;
     TData& D = *FdConvol;
     TData& E = *FConvolEx;
     const bool subtracted = ChannelsSubtracted() && FSubData && FSubWeights;
+    const int first = ABeg;
+    const std::vector<double> widths = SearchWidths(ABeg, AEnd);
     TDoubleArray F;
+    double builtFor = std::numeric_limits<double>::quiet_NaN();
+    bool built = false;
+    int m = 0;
     const int last = AEnd;
     for (int i = ABeg; i <= last; ++i) {
-        const double w = GetFWN(i);
+        const double w = widths[static_cast<std::size_t>(i - first)];
         const double sigma = w / 2.3 * 0.8;
-        int m = 0;
-        if (!FilterProc(sigma, F, m))
+        // The filter depends on the width alone: where it has not changed the last one serves.
+        if (!(sigma == builtFor)) {
+            builtFor = sigma;
+            built = FilterProc(sigma, F, m);
+        }
+        if (!built)
             continue;
         if (i - m < 0) {
             ++ABeg;
@@ -85,14 +141,19 @@ void TSpectrum::CorrelationPass(int& ABeg, int& AEnd)
             }
             continue;
         }
-        double S = 0;
+        // Sums in locals (the buffers start at 0 for the range), counts read through one pointer.
+        const auto* counts = FData->data() + (i - m);
+        const double* filter = F.data();
+        double S = 0, c = 0, d = 0;
         for (int j = 0; j <= 2 * m; ++j) {
-            const double n = (*FData)[i - m + j];
-            const double f = F[static_cast<std::size_t>(j)];
-            C[i] += n * f;
-            D[i] += n * f * f;
+            const double n = counts[j];
+            const double f = filter[j];
+            c += n * f;
+            d += n * f * f;
             S += n;
         }
+        C[i] += c;
+        D[i] += d;
         if (S / (2 * m + 1) < 3) {
             const double B =
                 (2 * m + 1) * 0.25 * (double((*FData)[i - m]) + (*FData)[i - m + 1] + (*FData)[i + m - 1] + (*FData)[i + m]);
@@ -137,6 +198,14 @@ bool TSpectrum::NextSearchMaximum(double Sens, int& p, int AEnd, double& Positio
 
 void TSpectrum::SearchPeaksInZone(double Sens, int ABeg, int AEnd)
 {
+    // Without both calibrations the search has no peak width to look for: it would find nothing
+    // and say nothing.
+    if (FEnClbr->Empty())
+        throw ESpectrumDomainError("The spectrum has no energy calibration: peaks cannot be searched for "
+                                   "without knowing their width in channels");
+    if (FFWClbr->Empty())
+        throw ESpectrumDomainError("The spectrum has no width (FWHM) calibration: peaks cannot be searched "
+                                   "for without knowing their width");
     ABeg = std::max(ABeg, 0);
     AEnd = std::min(AEnd, FSize - 1);
     if (AEnd < ABeg)
@@ -167,7 +236,7 @@ void TSpectrum::SearchPeaksInZone(double Sens, int ABeg, int AEnd)
         double S = 0;
         for (int i = static_cast<int>(RoundHalfEven(x - 0.8 * w)); i <= static_cast<int>(RoundHalfEven(x + 0.8 * w)); ++i)
             S += value(i);
-        peak.dArea = 1.96 * std::sqrt(S + std::fabs(S - peak.Area));
+        peak.dArea = std::sqrt(S + std::fabs(S - peak.Area));
         peak.LeftBound = std::max(
             static_cast<int>(RoundHalfEven(x - std::max(3.0, w * FConfig->PeakLeftEdge()))), FChBegin);
         peak.RightBound = std::min(

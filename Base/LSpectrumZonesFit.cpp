@@ -418,7 +418,7 @@ double TSCDZone::LinearFit()
         for (int p = 0; p < peaks; ++p) {
             TPeak& pk = *FPeaks.Peak(p);
             pk.Area = XSolution->GetValue(FBackFactor + 1 + p);
-            pk.dArea = 1.96 * std::sqrt(std::fabs(XdSolution->GetValue(FBackFactor + 1 + p)));
+            pk.dArea = std::sqrt(std::fabs(XdSolution->GetValue(FBackFactor + 1 + p)));
         }
         FBackgrCoeff.assign(static_cast<std::size_t>(FBackFactor + 1), 0.0);
         for (int k = 0; k <= FBackFactor; ++k)
@@ -459,7 +459,7 @@ bool TSCDZone::StepFit()
     for (int p = 0; p < peaks; ++p) {
         TPeak& pk = *FPeaks.Peak(p);
         pk.Area = XSolution->GetValue(FBackFactor + 1 + p);
-        pk.dArea = 1.96 * std::sqrt(std::fabs(XdSolution->GetValue(FBackFactor + 1 + p)));
+        pk.dArea = std::sqrt(std::fabs(XdSolution->GetValue(FBackFactor + 1 + p)));
     }
     FBackgrCoeff.assign(static_cast<std::size_t>(FBackFactor + 1), 0.0);
     for (int k = 0; k <= FBackFactor; ++k)

@@ -78,7 +78,9 @@ enum class TZoneFitStatus
 {
     zfsOk,
     zfsSingular,    // the final linear solve failed: areas and background are not fitted values
-    zfsNotConverged // the minimisation of the zone's nonlinear parameters stopped without converging
+    zfsNotConverged, // the minimisation of the zone's nonlinear parameters stopped without converging
+    zfsPoorFit       // fitted, but the chi-square per degree of freedom is beyond the configured limit
+                     // (set by the spectrum's search-and-fit drivers, never by the engine)
 };
 
 // What a fit call reports besides its records.

@@ -150,8 +150,15 @@ bool TUfFitEngine::Prepare(bool Sew, bool Separate, bool UseIntRatio, const TPea
                               " must be greater than 0 with a non-negative uncertainty (ratio " +
                               std::to_string(r.ratio) + ", uncertainty " + std::to_string(r.dRatio) + ")");
 
-    // 1. Switches.
-    s = TUfFitState();
+    // 1. Switches. The dense arrays of the linear stage keep their storage from the engine's previous
+    // call (every value is written anew before it is read): a fit of the whole spectrum needs tens
+    // of megabytes of them, and fresh pages for every pass were half the time of the precise driver.
+    TUfFitState fresh;
+    fresh.basis = std::move(s.basis);
+    fresh.shapes = std::move(s.shapes);
+    fresh.nucShapes = std::move(s.nucShapes);
+    fresh.normalMatrix = std::move(s.normalMatrix);
+    s = std::move(fresh);
     s.options = Options;
     s.flSewRequested = Sew && Zones.size() != 1;
     s.flSeveralZones = Zones.size() != 1;
@@ -546,9 +553,26 @@ TUfFitReport UfFitZones(bool Sew, bool Separate, bool UseIntRatio, TPeaksData& P
                         const TFitOptions& Options, TLibNucs& LibNucs, TPeaksData& DegPeaks,
                         TNucData& DegNucs)
 {
+    // The linear stage's dense arrays live on between the calls of a thread (see Prepare); each call
+    // still has a state of its own.
+    struct TBuffers
+    {
+        TDoubleMatrixe basis, shapes, nucShapes;
+        TReal2DArray normalMatrix;
+    };
+    thread_local TBuffers buffers;
     uf_engine::TUfFitEngine engine;
-    return engine.Run(Sew, Separate, UseIntRatio, Peaks, NucData, Zones, BriefNucs, NucRatios, Options,
-                      LibNucs, DegPeaks, DegNucs);
+    engine.s.basis = std::move(buffers.basis);
+    engine.s.shapes = std::move(buffers.shapes);
+    engine.s.nucShapes = std::move(buffers.nucShapes);
+    engine.s.normalMatrix = std::move(buffers.normalMatrix);
+    TUfFitReport report = engine.Run(Sew, Separate, UseIntRatio, Peaks, NucData, Zones, BriefNucs, NucRatios,
+                                     Options, LibNucs, DegPeaks, DegNucs);
+    buffers.basis = std::move(engine.s.basis);
+    buffers.shapes = std::move(engine.s.shapes);
+    buffers.nucShapes = std::move(engine.s.nucShapes);
+    buffers.normalMatrix = std::move(engine.s.normalMatrix);
+    return report;
 }
 
 void ChebyshevToPowerSeries(const std::vector<double>& Coeffs, int n, std::vector<double>& Power,

@@ -70,7 +70,41 @@ struct TWork
 {
     TPeaksData peaks;
     std::vector<char> dPSet, dFwSet;
+    // Per peak: how much wider its area uncertainty is with the zone's positions and widths free
+    // than at their fitted values (1 where nothing was learnt).
+    std::vector<double> areaInflation;
 };
+
+// The diagonal of the inverse of the weighted normal matrix of the rows (one row per parameter, one
+// column per channel); false when the matrix is singular or a parameter has no effect.
+bool InverseDiagonal(const TReal2DArray& rows, const TDblVectr& w, TReal1DArray& var)
+{
+    const auto n = static_cast<int>(rows.size());
+    TReal2DArray A(static_cast<std::size_t>(n) + 1, TReal1DArray(static_cast<std::size_t>(n), 0.0));
+    for (int i = 0; i < n; ++i) {
+        const TReal1DArray& ri = rows[static_cast<std::size_t>(i)];
+        for (int j = i; j < n; ++j) {
+            const TReal1DArray& rj = rows[static_cast<std::size_t>(j)];
+            double s = 0;
+            for (std::size_t c = 0; c < w.size(); ++c)
+                s += ri[c] * rj[c] * w[c];
+            A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = s;
+        }
+    }
+    TReal1DArray d, x;
+    if (JacobiScale(n, A, nullptr, d) >= 0)
+        return false;
+    int errRow = -1;
+    CholeskySolveInverse(n, A, TReal1DArray(static_cast<std::size_t>(n), 0.0), x, errRow);
+    if (errRow >= 0)
+        return false;
+    var.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        var[k] = d[k] * d[k] * A[k + 1][k];
+    }
+    return true;
+}
 
 class TGroupAnalysis
 {
@@ -86,6 +120,7 @@ public:
 private:
     double Model(const TSpFitGroup& g, const TPeakDatum& p, double pos, double fw, double channel) const;
     std::vector<double> DerivativeRow(const TSpFitGroup& g, int index) const;
+    void LinearRows(const TSpFitGroup& g, TReal2DArray& rows, TIntVectr& areaPeaks) const;
     void FindDependencies(const TReal2DArray& rows, TIntVectr& dependent, TDegenerGroupes& groups) const;
     void AssignFactorErrors(const TSpFitGroup& reduced, const TReal1DArray& var);
     void CopyFactorError(const TSpFitGroup& g, int dependent, int partner);
@@ -128,6 +163,46 @@ std::vector<double> TGroupAnalysis::DerivativeRow(const TSpFitGroup& g, int inde
         }
     }
     return row;
+}
+
+void TGroupAnalysis::LinearRows(const TSpFitGroup& g, TReal2DArray& rows, TIntVectr& areaPeaks) const
+{
+    const TZoneUf& zone = FZones[static_cast<std::size_t>(g.ownZoneIdx)];
+    const int L = zone.zLength;
+    rows.clear();
+    areaPeaks.clear();
+    // The background terms as the linear stage builds them: Chebyshev polynomials over the zone.
+    for (std::size_t j = 0; j < zone.backgrCoeff.size(); ++j) {
+        TReal1DArray row(static_cast<std::size_t>(L), 0.0);
+        for (int d = 0; d < L; ++d) {
+            const double x = L > 1 ? 2.0 / (L - 1) * d - 1 : 0.0;
+            double t0 = 1, t1 = x, t = j == 0 ? 1 : x;
+            for (std::size_t k = 2; k <= j; ++k) {
+                t = 2 * x * t1 - t0;
+                t0 = t1;
+                t1 = t;
+            }
+            row[static_cast<std::size_t>(d)] = t;
+        }
+        rows.push_back(std::move(row));
+    }
+    // The area of every peak that reaches into the zone.
+    for (std::size_t k = 0; k < FWork.peaks.size(); ++k) {
+        const TPeakDatum& p = FWork.peaks[k];
+        if (p.lZone > g.ownZoneIdx || p.rZone < g.ownZoneIdx)
+            continue;
+        TReal1DArray row(static_cast<std::size_t>(L), 0.0);
+        double norm = 0;
+        for (int c = zone.zBeg; c <= zone.zEnd; ++c) {
+            const double v = Model(g, p, p.P, p.FW, c);
+            row[static_cast<std::size_t>(c - zone.zBeg)] = v;
+            norm += v * v;
+        }
+        if (!(norm > 0))
+            continue;
+        rows.push_back(std::move(row));
+        areaPeaks.push_back(static_cast<int>(k));
+    }
 }
 
 void TGroupAnalysis::FindDependencies(const TReal2DArray& rows, TIntVectr& dependent,
@@ -265,29 +340,28 @@ bool TGroupAnalysis::Run(const TSpFitGroup& g)
         }
     }
 
-    // Scaled normal matrix J W J^T and its inverse.
-    const int S = FactorCount(reduced);
-    TReal2DArray A(static_cast<std::size_t>(S) + 1, TReal1DArray(static_cast<std::size_t>(S), 0.0));
-    for (int i = 0; i < S; ++i)
-        for (int j = i; j < S; ++j) {
-            double s = 0;
-            for (std::size_t c = 0; c < FW.size(); ++c)
-                s += J[static_cast<std::size_t>(i)][c] * J[static_cast<std::size_t>(j)][c] * FW[c];
-            A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = s;
+    // The covariance of all the zone's free parameters at the solution: background terms, peak
+    // areas, positions and widths together, so that what a position or width shares with an area
+    // widens both. Where that matrix cannot be inverted the positions and widths fall back to
+    // their own block (through the pseudo-inverse when asked and that block is singular too) and
+    // the areas keep the linear stage's uncertainties.
+    TReal2DArray linear;
+    TIntVectr areaPeaks;
+    LinearRows(g, linear, areaPeaks);
+    const auto nl = static_cast<int>(linear.size());
+    TReal2DArray all = linear;
+    all.insert(all.end(), J.begin(), J.end());
+    TReal1DArray var, together, fixed;
+    if (InverseDiagonal(all, FW, together) && InverseDiagonal(linear, FW, fixed)) {
+        var.assign(together.begin() + nl, together.end());
+        const auto firstArea = nl - static_cast<int>(areaPeaks.size());
+        for (std::size_t a = 0; a < areaPeaks.size(); ++a) {
+            const auto k = static_cast<std::size_t>(areaPeaks[a]);
+            const auto f = static_cast<std::size_t>(firstArea) + a;
+            if (FWork.peaks[k].ownZoneIdx == g.ownZoneIdx && fixed[f] > 0 && together[f] > fixed[f])
+                FWork.areaInflation[k] = std::sqrt(together[f] / fixed[f]);
         }
-    TReal1DArray d, x;
-    int errRow = -1;
-    bool inverted = JacobiScale(S, A, nullptr, d) < 0;
-    if (inverted) {
-        CholeskySolveInverse(S, A, TReal1DArray(static_cast<std::size_t>(S), 0.0), x, errRow);
-        inverted = errRow < 0;
-    }
-    TReal1DArray var(static_cast<std::size_t>(S));
-    if (inverted) {
-        for (int i = 0; i < S; ++i)
-            var[static_cast<std::size_t>(i)] = d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(i)] *
-                                               A[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(i)];
-    } else if (!FSvdWhenSingular || !SvdVariances(J, FW, var)) {
+    } else if (!InverseDiagonal(J, FW, var) && (!FSvdWhenSingular || !SvdVariances(J, FW, var))) {
         return false;
     }
     AssignFactorErrors(reduced, var);
@@ -410,6 +484,7 @@ bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones,
     }
     work.dPSet.assign(Peaks.size(), 0);
     work.dFwSet.assign(Peaks.size(), 0);
+    work.areaInflation.assign(Peaks.size(), 1.0);
 
     TGroupAnalysis analysis(Pattern, Zones, Weights, stepParams, work, SvdWhenSingular);
     for (const TSpFitGroup& g : Groups)
@@ -427,5 +502,9 @@ bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones,
                     Peaks[kk].dP = work.peaks[kk].dP;
             }
         }
+    for (std::size_t k = 0; k < Peaks.size(); ++k) {
+        Peaks[k].dS *= work.areaInflation[k];
+        Peaks[k].dA *= work.areaInflation[k];
+    }
     return true;
 }

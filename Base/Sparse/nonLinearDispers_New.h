@@ -2,8 +2,10 @@
 // Uncertainties of the fitted peak positions and widths after the trust-region stage of the zone
 // fit: for every nonlinear fit group (one per zone) the derivatives of the zone's model with respect
 // to the group's position and width parameters are built, parameters that are linearly dependent
-// or too collinear are removed, and the inverse of the weighted normal matrix of the rest gives the
-// standard uncertainties (dP of positions, dFw of widths). Step parameters take no part.
+// or too collinear are removed, and the inverse of the weighted normal matrix of the rest, taken
+// together with the zone's background terms and peak areas, gives the standard uncertainties (dP of
+// positions, dFw of widths). The same matrix widens the areas' uncertainties (dS, dA) of the zone's
+// own peaks by what their areas share with the positions and widths. Step parameters take no part.
 
 #include "NumericTypes.h"
 #include "PeakShapeModel.h"
@@ -24,7 +26,8 @@ struct TFactorState
     bool flDone = false;
 };
 
-// Changes only dP and dFw of the peaks that belong to a factor of some group, and only when every
+// Changes dP and dFw only of the peaks that belong to a factor of some group, dS and dA only of
+// peaks in a zone with such a group, and nothing at all unless every
 // group could be analysed; when a normal matrix cannot be inverted (or has an empty diagonal: a
 // parameter without any effect on the model), no peak is changed and the result is false. A
 // dependent parameter whose relation names no other parameter keeps its previous uncertainty.

@@ -145,7 +145,13 @@ TEST(ConnectToBase, AChosenFileIsClassifiedByItsExtension)
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(folder, c.folder);
         if (!c.connected) {
-            EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Error connection to Materials.mdb database")});
+            // The message names the files that were looked for and are missing.
+            ASSERT_EQ(messages.Texts().size(), 1);
+            const QString text = messages.Texts().constFirst();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Error connection to Materials.mdb database\n"))) << text.toStdString();
+            for (const char* file : {"Materials.udl", "Materials.sqlite"})
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QDir(empty.path()).filePath(QString::fromLatin1(file)))))
+                    << text.toStdString();
         }
     }
     EXPECT_EQ(ClassifyDatabaseFile(QStringLiteral("a/B.UDL")), TDatabaseFileKind::Link);

@@ -336,6 +336,48 @@ TEST(EnergyCalibration, NonLinearityOfStraightCalibrationsIsZero)
     EXPECT_GT(bent.NL(0, 0), 0.01);
 }
 
+// The non-linearity figures of a zoned calibration against the straight line through its points:
+// INL is the largest distance of a point's library energy from that line over the energy of the
+// highest point; NL samples the calibration over its range against the line fitted over that range
+// and divides by the upper channel (the calibration's own uncertainty adds a little).
+TEST(EnergyCalibration, NonLinearityOfAZonedCalibration)
+{
+    TClEnergy cal;
+    MakeZonedCalibration(cal);
+    ASSERT_TRUE(cal.CalibrateV2());
+    cal.SetClBeg(50);
+    cal.SetClEnd(4000);
+
+    // The unweighted least-squares line through (Ch, ELib) of the points.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, highCh = -1, highE = 0;
+    for (const TEnPoint& p : cal.EnPointList()) {
+        n += 1;
+        sx += p.Ch;
+        sy += p.ELib();
+        sxx += p.Ch * p.Ch;
+        sxy += p.Ch * p.ELib();
+        if (p.Ch > highCh) {
+            highCh = p.Ch;
+            highE = p.ELib();
+        }
+    }
+    const double b = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double a = (sy - b * sx) / n;
+    double worst = 0;
+    for (const TEnPoint& p : cal.EnPointList())
+        worst = std::max(worst, std::fabs(p.ELib() - (a + b * p.Ch)));
+    EXPECT_NEAR(cal.INL(), worst / highE * 100, 1e-6);
+
+    // Over the points' range the curvature of 2e-6 keV per channel squared leaves about 0.09 %.
+    double curvature = 0;
+    for (double x = 100; x < 3900; x += 3800.0 / 50)
+        curvature = std::max(curvature, std::fabs(TrueEnergy(x) - (a + b * x)));
+    const double nl = cal.NL(100, 3900);
+    EXPECT_GT(nl, curvature / 3900 * 100 - 0.002);
+    EXPECT_LT(nl, curvature / 3900 * 100 + 0.005);
+    EXPECT_GT(cal.NL(0, 0), 0.05); // the calibration's own range
+}
+
 TEST(EnergyCalibration, LinearCorrectionShiftsEveryZone)
 {
     TClEnergy cal;

@@ -50,8 +50,9 @@ TEST(LCommon, NumericRoutines)
     CombineUncertainty(a, da, 1000, 20, 50, 0, 0.02, 0, 100);
     EXPECT_DOUBLE_EQ(a, 1000);
     EXPECT_DOUBLE_EQ(da, 20);
-    CombineUncertainty(a, da, 1000, 20, 50, 5, 0.02, 0, 100); // dD = 0.1 / 1.96
-    EXPECT_NEAR(da, std::sqrt(400 + std::pow(1020 * 0.1 / 1.96, 2)), 1e-9);
+    // A 5 % yield uncertainty (one standard deviation) is not divided again: dD = 0.1.
+    CombineUncertainty(a, da, 1000, 20, 50, 5, 0.02, 0, 100);
+    EXPECT_NEAR(da, std::sqrt(400 + std::pow(1020 * 0.1, 2)), 1e-9);
 
     EXPECT_NEAR(Erfc(0), 1, 1.2e-7);
     for (double x : {0.1, 0.5, 1.0, 2.0, 3.5}) {

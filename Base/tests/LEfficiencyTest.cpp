@@ -229,4 +229,74 @@ TEST(EffEntryList, LookupsPickTheIntendedEntry)
     EXPECT_EQ(points.Count(), 2);
 }
 
+// The lookups the efficiency forms fill their lists from: which entries a detector, geometry,
+// point of measurement (with or without its side) and volume select, and what the lists offer.
+TEST(EffEntryList, MembershipAndListsByDetectorGeometryAndPoint)
+{
+    const auto at = [](const char* detector, const char* geometry, const char* pom, const char* side,
+                       double volume) {
+        auto e = Entry(detector, geometry, 0, volume);
+        e->POM().SetName(QString::fromUtf8(pom));
+        e->POM().SetSide(QString::fromUtf8(side));
+        return e;
+    };
+    TEffEntryList list;
+    list.AddEntry(at("HPGe", "Marinelli", "Shelf 1", "Top", 1000)); // 0
+    list.AddEntry(at("HPGe", "Marinelli", "Shelf 1", "Side", 500)); // 1
+    list.AddEntry(at("HPGe", "Point", "Shelf 2", "Top", 0));        // 2
+    list.AddEntry(at("NaI", "Point", "", "", 0));                   // 3
+    TMeasurementPoint shelf1Side(QStringLiteral("shelf 1"));
+    shelf1Side.SetSide(QStringLiteral("SIDE"));
+    TMeasurementPoint shelf2Bottom(QStringLiteral("Shelf 2"));
+    shelf2Bottom.SetSide(QStringLiteral("Bottom"));
+
+    int idx = 7;
+    EXPECT_TRUE(list.HasEntry(QStringLiteral("hpge"), QStringLiteral("point"), idx));
+    EXPECT_EQ(idx, 2);
+    EXPECT_FALSE(list.HasEntry(QStringLiteral("NaI"), QStringLiteral("Marinelli"), idx));
+    EXPECT_EQ(idx, -1);
+    struct Case
+    {
+        const char* What;
+        int Got, Expected;
+    };
+    const Case cases[] = {
+        {"geometry and point with side", list.HasEntry(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), shelf1Side, false), 1},
+        {"point, side ignored", list.HasEntry(QStringLiteral("HPGe"), QStringLiteral("Point"), shelf2Bottom, true), 2},
+        {"point, side differs", list.HasEntry(QStringLiteral("HPGe"), QStringLiteral("Point"), shelf2Bottom, false), -1},
+        {"volume too", list.HasEntry(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), shelf1Side, 500.0, false), 1},
+        {"volume differs", list.HasEntry(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), shelf1Side, 1000.0, false), -1},
+        {"detector and point", list.HasEntry(QStringLiteral("HPGe"), shelf1Side, true), 0},
+        {"geometry and volume", list.HasEntry(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), 1000.0), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Got, c.Expected) << c.What;
+
+    TEffEntryList selected;
+    list.FillEntryList(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), &selected);
+    EXPECT_EQ(selected.Count(), 2);
+    list.FillEntryList(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), shelf1Side, false, &selected);
+    ASSERT_EQ(selected.Count(), 1); // cleared first, then the entry of that side
+    EXPECT_EQ(selected.GetEffEntry(0)->Volume(), 500);
+    list.FillEntryList(QStringLiteral("NaI"), QStringLiteral("Point"), shelf1Side, false, &selected);
+    EXPECT_EQ(selected.Count(), 1); // an entry without a point is taken on detector and geometry
+
+    QStringList geometries, detectors{QStringLiteral("nai")}, sides, names;
+    list.ListGeometries(QStringLiteral(" HPGe "), &geometries);
+    EXPECT_EQ(geometries, (QStringList{QStringLiteral("Marinelli"), QStringLiteral("Point")}));
+    list.ListDetectors(&detectors);
+    EXPECT_EQ(detectors, (QStringList{QStringLiteral("nai"), QStringLiteral("HPGe")}));
+    list.ListSides(&sides);
+    EXPECT_EQ(sides, (QStringList{QStringLiteral("Top"), QStringLiteral("Side"), QString()}));
+    list.ListPOMNames(&names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Shelf 1"), QStringLiteral("Shelf 2"), QString()}));
+
+    list.DeleteEntry(QStringLiteral("HPGe"), QStringLiteral("Marinelli"), shelf1Side);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.GetEffEntry(1)->Geometry(), QStringLiteral("Point"));
+    list.SetAsFirst(Entry("Ge(Li)", "Point", 0));
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.GetEffEntry(0)->Detector(), QStringLiteral("Ge(Li)"));
+}
+
 } // namespace

@@ -43,6 +43,28 @@ TEST(PeakPattern, GaussianSectionIsNormalisedAndCentred)
     EXPECT_TRUE(pattern.Changed());
 }
 
+// The model of a peak summed over the channels holds the whole area and is centred at the same
+// place whether the shape is finer than a channel (summed over it) or coarser (a parabola through
+// three points): the peak at PeakPos sits at channel index PeakPos - 1, as the shape's maximum at
+// point Position - 1 says.
+TEST(PeakPattern, ModelCentroidDoesNotDependOnTheShapeResolution)
+{
+    TPeakPattern pattern(ctPPD);
+    pattern.AddGaussSection(661.657, 40);
+    const double peakPos = 500.3;
+    for (double fw : {2.5, 6.0, 13.1, 19.9, 30.0, 60.0}) {
+        double area = 0, moment = 0;
+        for (int ch = 300; ch <= 700; ++ch) {
+            const double v = pattern.Pattern(ch, peakPos, fw, 661.657, lnGamma);
+            area += v;
+            moment += v * ch;
+        }
+        EXPECT_NEAR(area, 1, 2e-3) << "FWHM " << fw;
+        EXPECT_NEAR(moment / area, peakPos - 1, 2e-3 * fw) << "FWHM " << fw << " (" << 40 / fw
+                                                             << " shape points per channel)";
+    }
+}
+
 TEST(PeakPattern, PositionAndWidthFromTheShape)
 {
     TPeakPattern pattern = GaussPattern({661.657});

@@ -329,8 +329,10 @@ TEST(TPeak, TextForms)
     TPeak p(100.5, 0.25, 661.657, 4, 1.5, 0.1, 1234, 15, 95, 106, 3);
     p.GrossArea = 400;
     p.ChiSquare = 4;
-    EXPECT_EQ(p.AsString(1, false, sfList, {sfodArea}), QStringLiteral("             20"));
-    EXPECT_EQ(p.AsString(1, true, sfList, {sfodArea}), QStringLiteral("             40"));
+    // The area uncertainty (one standard deviation, at least sqrt(GrossArea) = 20) is written at
+    // 1.96 standard deviations, as the files hold it.
+    EXPECT_EQ(p.AsString(1, false, sfList, {sfodArea}), QStringLiteral("             39"));
+    EXPECT_EQ(p.AsString(1, true, sfList, {sfodArea}), QStringLiteral("             78"));
     // A column that is empty before the first non-empty one adds nothing; after it, a tab.
     EXPECT_EQ(p.AsString(1, false, sfList, {sfoNuclides, sfoStep}), QStringLiteral("0"));
     EXPECT_EQ(p.AsString(1, false, sfList, {sfoIntencity, sfoPeakId, sfodIntencity}),
@@ -339,11 +341,11 @@ TEST(TPeak, TextForms)
               QStringLiteral("661.657\t95\t106"));
     EXPECT_EQ(
         p.AsString(1, false, sfFullList, {}),
-        QStringLiteral("100.500\t0.250 \t661.657\t0.000 \t1.500\t0.100\t           1234\t             20"
+        QStringLiteral("100.500\t0.250 \t661.657\t0.000 \t1.500\t0.100\t           1234\t             39"
                        "\t4.000\t              0\t              0\t\t\t"));
     EXPECT_EQ(p.AsString(1, false, sfBSI, {}),
               QStringLiteral("100.500  +/-(0.250)\t661.657  +/-(0.000)\t4.000  +/-(0.000)\t1500 +/-(100)"
-                             "\t0 +/-(0)\t0.000 \t1234 +/-(15)"));
+                             "\t0 +/-(0)\t0.000 \t1234 +/-(29)"));
     EXPECT_EQ(p.AsString(1, false, TStringFormat(9), {}), QString());
 
     p.AddNuclideLine(QStringLiteral("Cs-137"), *Line(661.66, 85.1, 0.2, 0));
@@ -355,7 +357,7 @@ TEST(TPeak, TextForms)
     p.Intensity = 80;
     EXPECT_EQ(
         p.AsString(1, false, sfListIntens, {}),
-        QStringLiteral("100.500\t661.657\t1.500\t           1234\t             20\t4.000\tCs-137\t80\t0.2"));
+        QStringLiteral("100.500\t661.657\t1.500\t           1234\t             39\t4.000\tCs-137\t80\t0.2"));
 
     p.PeakState = psInvalid;
     EXPECT_EQ(p.AsString(1, false, sfFullList, {}), QStringLiteral("100.500\t661.657\t-\t-\t-\t-\t-\t-\t-"));
@@ -401,7 +403,8 @@ TEST(TPeaksList, PeakTableRoundTripsEveryWrittenColumn)
         EXPECT_DOUBLE_EQ(r.FWHM, w.FWHM) << i;
         EXPECT_DOUBLE_EQ(r.dFWHM, w.dFWHM) << i;
         EXPECT_DOUBLE_EQ(r.Area, w.Area) << i;
-        EXPECT_DOUBLE_EQ(r.dArea, w.dArea) << i;
+        // The table holds the area uncertainty at 1.96 standard deviations, rounded to a count.
+        EXPECT_NEAR(r.dArea, w.dArea, 0.5 / kStoredAreaCoverage) << i;
         EXPECT_DOUBLE_EQ(r.ChiSquare, w.ChiSquare) << i;
         EXPECT_DOUBLE_EQ(r.Activity, w.Activity) << i;
         EXPECT_DOUBLE_EQ(r.dActivity, w.dActivity) << i;
@@ -417,13 +420,15 @@ TEST(TPeaksList, OtherTablesReadByWordCount)
     struct Case
     {
         const char* line;
-        std::vector<double> expect; // Channel, dChannel, Energy, FWHM, Area, dArea, Chi, Act, dAct, I, dI
+        std::vector<double> expect; // Channel, dChannel, Energy, FWHM, Area, dArea, Chi, Act, dAct, I, dI;
+                                    // the tables hold dArea at 1.96 standard deviations
     };
+    const double k = kStoredAreaCoverage;
     const Case cases[] = {
-        {"10\t20\t1.5\t100\t10\t0.9", {10, 0, 20, 1.5, 100, 10, 0.9, 0, 0, 0, 0}},
-        {"10\t\t0,5\t20\t0.1\t1.5\t0.2\t100\t10\t0.9", {10, 0.5, 20, 1.5, 100, 10, 0.9, 0, 0, 0, 0}},
-        {"10\t0.5\t20\t0.1\t1.5\t0.2\t100\t10\t0.9\t7\t8", {10, 0.5, 20, 1.5, 100, 10, 0.9, 0, 0, 8, 0}},
-        {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13", {1, 2, 3, 5, 7, 8, 9, 10, 11, 13, 0}},
+        {"10\t20\t1.5\t100\t10\t0.9", {10, 0, 20, 1.5, 100, 10 / k, 0.9, 0, 0, 0, 0}},
+        {"10\t\t0,5\t20\t0.1\t1.5\t0.2\t100\t10\t0.9", {10, 0.5, 20, 1.5, 100, 10 / k, 0.9, 0, 0, 0, 0}},
+        {"10\t0.5\t20\t0.1\t1.5\t0.2\t100\t10\t0.9\t7\t8", {10, 0.5, 20, 1.5, 100, 10 / k, 0.9, 0, 0, 8, 0}},
+        {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13", {1, 2, 3, 5, 7, 8 / k, 9, 10, 11, 13, 0}},
         {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"x\t2\t3", {0, 0, 2, 3, 0, 0, 0, 0, 0, 0, 0}},
     };

@@ -64,6 +64,84 @@ TEST(PeakFilter, ZeroMeanUnitLengthOrNothing)
     EXPECT_TRUE(F.empty());
 }
 
+// The filter's Gaussian comes from a recurrence: it must be the closed form to rounding.
+TEST(PeakFilter, RecurrenceMatchesTheClosedForm)
+{
+    for (double dsp : {0.25, 0.5, 1.7, 3.0, 12.5, 40.0}) {
+        TDoubleArray F;
+        int m = 0;
+        ASSERT_TRUE(GaussFilter(dsp, F, m)) << dsp;
+        const int n = 2 * m + 1;
+        std::vector<double> g(static_cast<std::size_t>(n));
+        double mean = 0;
+        for (int j = 0; j < n; ++j) {
+            const double t = (j - m) / dsp;
+            g[static_cast<std::size_t>(j)] = std::exp(-t * t / 2) * (1 - t * t);
+            mean += g[static_cast<std::size_t>(j)] / n;
+        }
+        double norm = 0;
+        for (double& v : g) {
+            v -= mean;
+            norm += v * v;
+        }
+        for (int j = 0; j < n; ++j)
+            ASSERT_NEAR(F[static_cast<std::size_t>(j)], g[static_cast<std::size_t>(j)] / std::sqrt(norm), 1e-12)
+                << dsp << " at " << j;
+    }
+}
+
+// The search takes the widths of its range in one pass; with a quadratic energy calibration (an
+// iterative inversion per channel otherwise) the correlation at the peaks, where it depends on the
+// filter's width, is still the one the filter of GetFWN at that channel gives (GetFWN's own
+// inversion stops within a thousandth of a channel).
+TEST(PeakSearch, WidthsOfTheRangeAreTheSpectrumsWidths)
+{
+    auto s = synthetic::MakeSpectrum();
+    TClEnRec r = s->EnCLbr().ClEnRec();
+    r.LowPow = 2;
+    r.LowCoeff[0] = -3;
+    r.LowCoeff[2] = 2e-6;
+    s->EnCLbr().SetClEnRec(r);
+    s->CheckCalibrations();
+    s->SearchPeaksInZone(s->Config().SearchSens(), 100, 15000);
+    for (int i : {594, 6615, 6616, 8999, 11731, 13323}) {
+        TDoubleArray F;
+        int m = 0;
+        ASSERT_TRUE(FilterProc(s->GetFWN(i) / 2.3 * 0.8, F, m));
+        double c = 0;
+        for (int j = 0; j <= 2 * m; ++j)
+            c += s->GetChannel(i - m + j) * F[static_cast<std::size_t>(j)];
+        ASSERT_GT(c, 300) << i; // a peak's top
+        EXPECT_NEAR(s->Convol(i), c, 2e-4 * c) << i;
+    }
+}
+
+// Without a width or an energy calibration the search cannot know what to look for: it refuses
+// with a message that says so, and the spectrum keeps its peaks.
+TEST(PeakSearch, SpectrumWithoutCalibrationIsRefused)
+{
+    for (const bool widthMissing : {true, false}) {
+        auto s = synthetic::MakeSpectrum();
+        TPeak kept;
+        kept.Channel = 5000;
+        s->AddPeak(kept);
+        if (widthMissing)
+            s->FWClbr().EmptyCalibration();
+        else
+            s->EnCLbr().EmptyCalibration();
+        const std::string what = widthMissing ? "width" : "energy";
+        try {
+            s->SimpleSearchAndFit(s->Config().SearchSens());
+            ADD_FAILURE() << "no " << what << " calibration: the search went on";
+        } catch (const ESpectrumDomainError& e) {
+            EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(s->Search(s->Config().SearchSens()), ESpectrumDomainError) << what;
+        ASSERT_EQ(s->PeakCount(), 1) << what;
+        EXPECT_EQ(s->GetPeak(0)->Channel, 5000) << what;
+    }
+}
+
 // A flat spectrum gives no correlation and no peak; the channels closer to the start than the
 // filter's half width are skipped.
 TEST(PeakSearch, FlatSpectrumHasNoPeak)

@@ -67,7 +67,7 @@ TEST(TSCDZoneFit, TwoOverlappingPeaksGiveAreasAndPositionsOfTheTruth)
     ASSERT_EQ(s->PeakCount(), 2);
     for (int i = 0; i < 2; ++i) {
         const TPeak& p = *s->GetPeak(i);
-        const double sigma = p.dArea / 1.96;
+        const double sigma = p.dArea; // one standard deviation
         EXPECT_NEAR(p.Area, truth[i].Area, 2 * sigma) << "peak " << i;
         EXPECT_NEAR(p.Channel, truth[i].Channel, 0.1) << "peak " << i;
         EXPECT_NEAR(p.FWHMChannel, kFwhm, 0.2) << "peak " << i;

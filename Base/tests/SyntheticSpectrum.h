@@ -62,7 +62,20 @@ inline double Phi(double x)
     return 0.5 * std::erfc(-x / std::sqrt(2.0));
 }
 
-// Expected counts per channel index: the bin of channel number n = i + 1 spans n -+ 0.5.
+// Adds to Mean the expected counts of a Gaussian line: the bin of channel number n = i + 1 spans
+// n -+ 0.5.
+inline void AddLine(std::vector<double>& mean, double Energy, double Area)
+{
+    const double x0 = Energy / kKeVPerChannel;
+    const double sigma = Fwhm(Energy) / kKeVPerChannel / 2.3548200450309493;
+    const int size = static_cast<int>(mean.size());
+    const int lo = std::max(0, static_cast<int>(x0 - 12 * sigma));
+    const int hi = std::min(size - 1, static_cast<int>(x0 + 12 * sigma));
+    for (int i = lo; i <= hi; ++i)
+        mean[static_cast<std::size_t>(i)] += Area * (Phi((i + 1.5 - x0) / sigma) - Phi((i + 0.5 - x0) / sigma));
+}
+
+// Expected counts per channel index.
 inline std::vector<double> ExpectedCounts()
 {
     std::vector<double> mean(kChannels, 0.0);
@@ -70,28 +83,27 @@ inline std::vector<double> ExpectedCounts()
         const double E = (i + 1) * kKeVPerChannel;
         mean[static_cast<std::size_t>(i)] = 3000 * std::exp(-E / 250) + 80;
     }
-    for (const TTrueLine& l : Lines()) {
-        const double x0 = l.Energy / kKeVPerChannel;
-        const double sigma = Fwhm(l.Energy) / kKeVPerChannel / 2.3548200450309493;
-        const int lo = std::max(0, static_cast<int>(x0 - 12 * sigma));
-        const int hi = std::min(kChannels - 1, static_cast<int>(x0 + 12 * sigma));
-        for (int i = lo; i <= hi; ++i)
-            mean[static_cast<std::size_t>(i)] +=
-                l.Area() * (Phi((i + 1.5 - x0) / sigma) - Phi((i + 0.5 - x0) / sigma));
-    }
+    for (const TTrueLine& l : Lines())
+        AddLine(mean, l.Energy, l.Area());
     return mean;
+}
+
+// Poisson counts of the given means.
+inline std::vector<std::uint32_t> Noisy(const std::vector<double>& mean, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint32_t> counts(mean.size());
+    for (std::size_t i = 0; i < mean.size(); ++i)
+        if (mean[i] > 0) {
+            std::poisson_distribution<long> p(mean[i]);
+            counts[i] = static_cast<std::uint32_t>(p(rng));
+        }
+    return counts;
 }
 
 inline std::vector<std::uint32_t> NoisyCounts(unsigned seed = kSeed)
 {
-    std::mt19937_64 rng(seed);
-    std::vector<std::uint32_t> counts(kChannels);
-    const std::vector<double> mean = ExpectedCounts();
-    for (int i = 0; i < kChannels; ++i) {
-        std::poisson_distribution<long> p(mean[static_cast<std::size_t>(i)]);
-        counts[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(p(rng));
-    }
-    return counts;
+    return Noisy(ExpectedCounts(), seed);
 }
 
 // The analysis settings of an HPGe configuration.
@@ -125,15 +137,15 @@ inline std::unique_ptr<TEffEntry> PointsEntry()
     return e;
 }
 
-// The spectrum with its calibrations, pattern, live time and efficiency.
-inline std::unique_ptr<TSpectrum> MakeSpectrum(unsigned seed = kSeed)
+// A spectrum of the given counts with the calibrations, pattern, live time and efficiency of the
+// synthetic detector.
+inline std::unique_ptr<TSpectrum> Dressed(const std::vector<std::uint32_t>& counts)
 {
-    const std::vector<std::uint32_t> counts = NoisyCounts(seed);
     TConfig config;
     Configure(config);
     config.SetSpectrumLeft(20);
     config.SetSpectrumRight(kChannels - 20);
-    auto s = std::make_unique<TSpectrum>(counts.data(), kChannels, &config);
+    auto s = std::make_unique<TSpectrum>(counts.data(), static_cast<int>(counts.size()), &config);
     TClEnRec r;
     r.LowPow = 1;
     r.LowCoeff[1] = kKeVPerChannel;
@@ -156,6 +168,40 @@ inline std::unique_ptr<TSpectrum> MakeSpectrum(unsigned seed = kSeed)
     TEffEntryList entries;
     entries.AddEntry(PointsEntry());
     s->SetEfficiency(&entries);
+    return s;
+}
+
+// The spectrum with its calibrations, pattern, live time and efficiency.
+inline std::unique_ptr<TSpectrum> MakeSpectrum(unsigned seed = kSeed)
+{
+    return Dressed(NoisyCounts(seed));
+}
+
+// A line of a measured case: energy (keV) and area (counts).
+struct TCaseLine
+{
+    double Energy;
+    double Area;
+};
+
+// A spectrum holding only the given lines on a straight background of Level counts per channel
+// (rising by Slope per channel) between the energies From and To (keV); the spectrum's channel range
+// is that window, everything outside it is empty.
+inline std::unique_ptr<TSpectrum> MakeCaseSpectrum(const std::vector<TCaseLine>& lines, double Level,
+                                                   double Slope, double From, double To, unsigned seed)
+{
+    std::vector<double> mean(kChannels, 0.0);
+    const int lo = static_cast<int>(From / kKeVPerChannel), hi = static_cast<int>(To / kKeVPerChannel);
+    for (int i = lo; i <= hi; ++i)
+        mean[static_cast<std::size_t>(i)] = Level + Slope * (i - lo);
+    for (const TCaseLine& l : lines)
+        AddLine(mean, l.Energy, l.Area);
+    for (int i = 0; i < kChannels; ++i)
+        if (i < lo || i > hi)
+            mean[static_cast<std::size_t>(i)] = 0;
+    auto s = Dressed(Noisy(mean, seed));
+    s->SetChBegin(lo + 2);
+    s->SetChEnd(hi - 2);
     return s;
 }
 

@@ -1,0 +1,218 @@
+// The shared windows driven as a user would: the value dialog of spectrum synthesis, the link
+// editor and the database chooser that ConnectToBase asks.
+
+#include "DatabaseChooser.h"
+#include "LinkEditorForm.h"
+#include "SetValuesForm.h"
+
+#include "DbConnection.h"
+#include "DbLink.h"
+#include "Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs action on the modal window that the next exec() shows.
+void OnNextModal(std::function<void(QWidget&)> action)
+{
+    QTimer::singleShot(0, [action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        action(*modal);
+    });
+}
+
+template <typename T> T& Child(QWidget& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        throw std::runtime_error(std::string("no child ") + name);
+    return *child;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// "Ok" gives the edited values back, "Cancel" leaves them; the query CreateSpectrum asks goes
+// through the same dialog.
+TEST(SetValuesForm, OkWritesTheValuesBackCancelKeepsThem)
+{
+    struct Case
+    {
+        const char* Button;
+        bool Accepted;
+        double E1, E2, Ex;
+    };
+    const Case cases[] = {{"btOk", true, 400.5, 800.25, 609.312}, {"btCancel", false, 530, 700, 661.66}};
+    for (const Case& c : cases) {
+        double e1 = 530, e2 = 700, ex = 661.66;
+        OnNextModal([&](QWidget& form) {
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Form1"));
+            EXPECT_DOUBLE_EQ(Child<QDoubleSpinBox>(form, "edE1").value(), 530);
+            EXPECT_DOUBLE_EQ(Child<QDoubleSpinBox>(form, "edEx").value(), 661.66);
+            Child<QDoubleSpinBox>(form, "edE1").setValue(400.5);
+            Child<QDoubleSpinBox>(form, "edE2").setValue(800.25);
+            Child<QDoubleSpinBox>(form, "edEx").setValue(609.3124); // three decimals shown and kept
+            Child<QPushButton>(form, c.Button).click();
+        });
+        const TSynthesisQuery query = SynthesisValuesQuery();
+        EXPECT_EQ(query(e1, e2, ex), c.Accepted) << c.Button;
+        EXPECT_DOUBLE_EQ(e1, c.E1) << c.Button;
+        EXPECT_DOUBLE_EQ(e2, c.E2) << c.Button;
+        EXPECT_DOUBLE_EQ(ex, c.Ex) << c.Button;
+    }
+}
+
+// The editor shows the link it reads, saves what the fields say (relative SQLite files taken from
+// the link's folder) and refuses an incomplete link without touching the file.
+TEST(LinkEditorForm, ReadsEditsAndSavesALink)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    TDbLink original;
+    original.DataSource = dir.filePath(QStringLiteral("Old.sqlite"));
+    WriteLinkFile(path, original);
+
+    TLinkEditorForm form(path);
+    EXPECT_EQ(form.Link().Provider, TDbProvider::SQLite);
+    EXPECT_EQ(form.Link().DataSource, original.DataSource);
+    EXPECT_TRUE(form.Status().isEmpty());
+
+    // Incomplete: nothing written, the reason shown.
+    const QByteArray before = FileBytes(path);
+    Child<QLineEdit>(form, "edDataSource").setText(QString());
+    EXPECT_FALSE(form.Save());
+    EXPECT_FALSE(form.Status().isEmpty());
+    EXPECT_EQ(FileBytes(path), before);
+
+    // A relative file, then a server link: each saved and read back as the fields said.
+    Child<QLineEdit>(form, "edDataSource").setText(QStringLiteral("New.sqlite"));
+    ASSERT_TRUE(form.Save()) << form.Status().toStdString();
+    EXPECT_EQ(ReadLinkFile(path).DataSource, QDir(dir.path()).filePath(QStringLiteral("New.sqlite")));
+
+    TDbLink server;
+    server.Provider = TDbProvider::PostgreSQL;
+    server.Host = QStringLiteral("lab-db");
+    server.Port = 5433;
+    server.Database = QStringLiteral("materials");
+    server.User = QStringLiteral("gamma");
+    server.Password = QStringLiteral("secret;word");
+    form.SetLink(server);
+    ASSERT_TRUE(form.Save()) << form.Status().toStdString();
+    const TDbLink back = ReadLinkFile(path);
+    EXPECT_EQ(back.Provider, TDbProvider::PostgreSQL);
+    EXPECT_EQ(back.Host, server.Host);
+    EXPECT_EQ(back.Port, server.Port);
+    EXPECT_EQ(back.Database, server.Database);
+    EXPECT_EQ(back.User, server.User);
+    EXPECT_EQ(back.Password, server.Password);
+}
+
+// A test of a SQLite link never creates the file it names; an existing database connects.
+TEST(LinkEditorForm, TestConnectionOpensOnlyWhatExists)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    const QString missing = dir.filePath(QStringLiteral("Missing.sqlite"));
+    TDbLink link;
+    link.DataSource = missing;
+    WriteLinkFile(path, link);
+    TLinkEditorForm form(path);
+    EXPECT_FALSE(form.TestConnection());
+    EXPECT_TRUE(form.Status().contains(QStringLiteral("Missing.sqlite"))) << form.Status().toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString existing = dir.filePath(QStringLiteral("Good.sqlite"));
+    { TDbConnection db = TDbConnection::OpenSQLite(existing); }
+    Child<QLineEdit>(form, "edDataSource").setText(existing);
+    EXPECT_TRUE(form.TestConnection()) << form.Status().toStdString();
+}
+
+// A link file that cannot be read opens empty with the reason shown; cancelling leaves the file
+// as it was.
+TEST(LinkEditorForm, UnreadableLinkIsShownAndKeptUntilSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\\\Data\\\\Materials.mdb");
+    }
+    const QByteArray before = FileBytes(path);
+    TDatabaseChooser chooser;
+    OnNextModal([](QWidget& form) {
+        EXPECT_FALSE(Child<QLabel>(form, "lbStatus").text().isEmpty());
+        EXPECT_TRUE(Child<QLineEdit>(form, "edDataSource").text().isEmpty());
+        Child<QPushButton>(form, "btCancel").click();
+    });
+    chooser.EditLink(path);
+    EXPECT_EQ(FileBytes(path), before);
+
+    // Through the chooser as ConnectToBase calls it: the user points the link at a database.
+    const QString good = dir.filePath(QStringLiteral("Good.sqlite"));
+    OnNextModal([&](QWidget& form) {
+        Child<QLineEdit>(form, "edDataSource").setText(good);
+        Child<QPushButton>(form, "btOk").click();
+    });
+    chooser.EditLink(path);
+    EXPECT_EQ(ReadLinkFile(path).DataSource, good);
+}
+
+// The file the user picks in the chooser's open-file dialog comes back; cancelling gives nothing.
+TEST(DatabaseChooser, ChoosesAFileOrNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Materials.sqlite"));
+    { TDbConnection db = TDbConnection::OpenSQLite(file); }
+    TDatabaseChooser chooser;
+    OnNextModal([&](QWidget& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        files.selectFile(file);
+        static_cast<QDialog&>(files).accept(); // QFileDialog::accept, through the public base
+    });
+    EXPECT_EQ(QFileInfo(chooser.ChooseDatabaseFile(QStringLiteral("Select"), QStringLiteral("Database file (*.sqlite)"))),
+              QFileInfo(file));
+    OnNextModal([](QWidget& dialog) { dynamic_cast<QFileDialog&>(dialog).reject(); });
+    EXPECT_TRUE(chooser.ChooseDatabaseFile(QStringLiteral("Select"), QString()).isEmpty());
+}
+
+TEST(Screenshots, SharedForms)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (const auto& [language, code] :
+         {std::pair{TFormLanguage::English, QStringLiteral("en")}, std::pair{TFormLanguage::Russian, QStringLiteral("ru")}}) {
+        TSetValuesForm values(nullptr, language);
+        values.SetValues(530, 700, 661.66);
+        EXPECT_FALSE(suite::test::SaveScreenshot(values, QStringLiteral("Base"), QStringLiteral("SetValues"), code).isEmpty());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+        TDbLink link;
+        link.DataSource = dir.filePath(QStringLiteral("Databases/Materials.sqlite"));
+        WriteLinkFile(path, link);
+        TLinkEditorForm editor(path, nullptr, language);
+        editor.TestConnection();
+        EXPECT_FALSE(suite::test::SaveScreenshot(editor, QStringLiteral("Base"), QStringLiteral("LinkEditor"), code).isEmpty());
+    }
+}

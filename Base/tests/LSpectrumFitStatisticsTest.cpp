@@ -1,0 +1,179 @@
+// Areas and positions of fitted peaks against the truth over many noise realisations: isolated
+// peaks from 10^2 to 10^6 counts, doublets 0.8, 1.0 and 1.5 FWHM apart and a small peak on a high
+// background, searched and fitted by both drivers. For every line the mean of
+// (fit - truth) / uncertainty must be near 0 and its spread near 1: a biased model or an
+// uncertainty that ignores a correlation shows here long before it shows in one spectrum.
+
+#include "LSpectrum.h"
+
+#include "SyntheticSpectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using synthetic::TCaseLine;
+
+struct TCase
+{
+    const char* Name;
+    std::vector<TCaseLine> Lines;
+    double Level;    // background counts per channel
+    bool Centroids; // the energies are checked too (an isolated peak's centroid has no partner to
+                    // share its uncertainty with)
+};
+
+double FwhmAt(double E)
+{
+    return synthetic::Fwhm(E);
+}
+
+std::vector<TCase> Cases()
+{
+    const double E = 600;
+    const double w = FwhmAt(E);
+    return {
+        {"isolated 1e2", {{E, 1e2}}, 2, true},
+        {"isolated 1e3", {{E, 1e3}}, 20, true},
+        {"isolated 1e4", {{E, 1e4}}, 50, true},
+        {"isolated 1e6", {{E, 1e6}}, 200, true},
+        {"doublet 0.8 FWHM", {{E, 2e4}, {E + 0.8 * w, 1e4}}, 100, false},
+        {"doublet 1.0 FWHM", {{E, 2e4}, {E + 1.0 * w, 1e4}}, 100, false},
+        {"doublet 1.5 FWHM", {{E, 2e4}, {E + 1.5 * w, 1e4}}, 100, false},
+        {"small peak on a high background", {{E, 3000}}, 2000, true},
+    };
+}
+
+enum class TDriver
+{
+    Simple,
+    Precise
+};
+
+void RunDriver(TSpectrum& s, TDriver d)
+{
+    if (d == TDriver::Simple)
+        s.SimpleSearchAndFit(s.Config().SearchSens());
+    else
+        s.PrecisionSearchAndFit(s.Config().SearchSens());
+}
+
+// Mean and spread (sample standard deviation) of a list.
+struct TMoments
+{
+    double Mean = 0, Spread = 0;
+    int Count = 0;
+};
+
+TMoments Moments(const std::vector<double>& v)
+{
+    TMoments m;
+    m.Count = static_cast<int>(v.size());
+    if (v.empty())
+        return m;
+    for (double x : v)
+        m.Mean += x;
+    m.Mean /= m.Count;
+    for (double x : v)
+        m.Spread += (x - m.Mean) * (x - m.Mean);
+    m.Spread = m.Count > 1 ? std::sqrt(m.Spread / (m.Count - 1)) : 0;
+    return m;
+}
+
+constexpr int kSeeds = 50;
+
+// For each line of the case: the peak nearest its energy within half a FWHM, each peak used once.
+std::vector<const TPeak*> Match(const TSpectrum& s, const TCase& c)
+{
+    std::vector<const TPeak*> found;
+    for (const TCaseLine& l : c.Lines) {
+        const TPeak* best = nullptr;
+        for (const auto& p : s.Peaks()) {
+            if (std::find(found.begin(), found.end(), p.get()) != found.end())
+                continue;
+            const double d = std::fabs(p->Energy - l.Energy);
+            if (d < FwhmAt(l.Energy) / 2 && (!best || d < std::fabs(best->Energy - l.Energy)))
+                best = p.get();
+        }
+        found.push_back(best);
+    }
+    return found;
+}
+
+void CheckDriver(TDriver driver)
+{
+    const char* driverName = driver == TDriver::Simple ? "simple" : "precise";
+    for (const TCase& c : Cases()) {
+        const double E = c.Lines.front().Energy;
+        std::vector<std::vector<double>> zArea(c.Lines.size()), zEnergy(c.Lines.size());
+        std::vector<int> missed(c.Lines.size(), 0);
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            auto s = synthetic::MakeCaseSpectrum(c.Lines, c.Level, 0.02 * c.Level / 100, E - 25, E + 25,
+                                                 static_cast<unsigned>(seed * 7919));
+            RunDriver(*s, driver);
+            const std::vector<const TPeak*> found = Match(*s, c);
+            for (std::size_t k = 0; k < c.Lines.size(); ++k) {
+                const TPeak* p = found[k];
+                if (!p || !(p->dArea > 0) || !(p->dEnergy > 0)) {
+                    ++missed[k];
+                    continue;
+                }
+                zArea[k].push_back((p->Area - c.Lines[k].Area) / p->dArea);
+                zEnergy[k].push_back((p->Energy - c.Lines[k].Energy) / p->dEnergy);
+            }
+        }
+        for (std::size_t k = 0; k < c.Lines.size(); ++k) {
+            const std::string what = std::string(driverName) + ", " + c.Name + ", line " + std::to_string(k + 1);
+            // A peak 6 standard deviations strong may still be missed now and then; what is found
+            // must be right.
+            EXPECT_LE(missed[k], kSeeds / 20) << what << ": not found in " << missed[k] << " of " << kSeeds
+                                              << " spectra";
+            std::vector<std::pair<const char*, const std::vector<double>*>> checked{{"area", &zArea[k]}};
+            if (c.Centroids)
+                checked.emplace_back("energy", &zEnergy[k]);
+            for (const auto& [name, z] : checked) {
+                const TMoments m = Moments(*z);
+                EXPECT_LE(std::fabs(m.Mean), 0.3) << what << ", " << name << ": mean z " << m.Mean;
+                EXPECT_GE(m.Spread, 0.8) << what << ", " << name << ": spread of z " << m.Spread;
+                EXPECT_LE(m.Spread, 1.25) << what << ", " << name << ": spread of z " << m.Spread;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(FitStatistics, SimpleDriverGivesUnbiasedAreasAndHonestUncertainties)
+{
+    CheckDriver(TDriver::Simple);
+}
+
+TEST(FitStatistics, PreciseDriverGivesUnbiasedAreasAndHonestUncertainties)
+{
+    CheckDriver(TDriver::Precise);
+}
+
+// Noise alone: spectra of a smooth continuum over 8192 channels hold no peak. The search passes
+// many fluctuations to the fit; what survives the drivers' significance test are noise peaks, about
+// as many from either driver.
+TEST(FitStatistics, BothDriversKeepFewNoisePeaks)
+{
+    constexpr int kSpectra = 6;
+    double kept[2] = {0, 0};
+    for (int seed = 1; seed <= kSpectra; ++seed)
+        for (const TDriver driver : {TDriver::Simple, TDriver::Precise}) {
+            auto s = synthetic::MakeCaseSpectrum({}, 300, -0.02, 100, 100 + 8192 * synthetic::kKeVPerChannel,
+                                                 static_cast<unsigned>(seed * 104729));
+            RunDriver(*s, driver);
+            kept[driver == TDriver::Simple ? 0 : 1] += s->PeakCount();
+        }
+    const double simple = kept[0] / kSpectra, precise = kept[1] / kSpectra;
+    std::cout << "noise peaks per spectrum: simple " << simple << ", precise " << precise << "\n";
+    EXPECT_LE(simple, 1.5);
+    EXPECT_LE(precise, 1.5);
+}
