@@ -45,23 +45,15 @@ transport::PhotonDataFolders Folders()
     return transport::PhotonDataFolders::UnderRoot(std::filesystem::path(SUITE_BIN_DIR) / "LIB");
 }
 
-// The bare cylinder for Response: a scintillation-type detector whose crystal is germanium and every
-// other layer of zero thickness and vacuum.
+// The bare cylinder for Response: every layer but the germanium crystal of zero thickness, vacuum.
 response::GeometrySettings CylinderGeometry()
 {
-    response::GeometrySettings g{};
-    g.DetectorType = response::DetectorScintillation;
-    g.DS_CrystalDiameter = 2.0 * Radius;
-    g.DS_CrystalHeight = Length;
-    g.SourceDistance = Distance;
-    return g;
+    return response::BareCylinderGeometry(2.0 * Radius, Length, Distance);
 }
 
 response::MaterialSettings CylinderMaterials()
 {
-    response::MaterialSettings m{};
-    m.Blocks[response::BlockScintillationCrystal] = response::MaterialOf({{32, 1.0}}, Density);
-    return m;
+    return response::BareCylinderMaterials(response::MaterialOf({{32, 1.0}}, Density));
 }
 
 // The floor: photoabsorption and free-electron Compton scattering in a cylinder, analog.

@@ -55,6 +55,35 @@ cell::cell(std::string_view expression, std::span<const surface> surfaces)
     for (const Literal& l : FLiterals)
         if (std::find(FBoundary.begin(), FBoundary.end(), l.Surface) == FBoundary.end())
             FBoundary.push_back(l.Surface);
+    std::size_t pos = 0;
+    CompileSequence(pos, 0);
+}
+
+bool cell::CompileSequence(std::size_t& pos, int depth)
+{
+    // The same fold as Fold: the first member, then each further member joined by its connector.
+    bool first = true, firstOr = false;
+    while (pos < FTokens.size() && FTokens[pos].Kind != TokenClose) {
+        bool memberOr;
+        if (FTokens[pos].Kind == TokenOpen) {
+            ++pos;
+            memberOr = CompileSequence(pos, depth + (first ? 0 : 1));
+            ++pos; // the closing bracket
+        } else {
+            const int l = FTokens[pos].Literal;
+            FProgram.push_back({l});
+            FDepth = std::max(FDepth, depth + (first ? 1 : 2));
+            memberOr = FLiterals[static_cast<std::size_t>(l)].Or;
+            ++pos;
+        }
+        if (first) {
+            firstOr = memberOr;
+            first = false;
+        } else {
+            FProgram.push_back({memberOr ? StepOr : StepAnd});
+        }
+    }
+    return firstOr;
 }
 
 bool cell::Fold(const Vec3& p, std::size_t& pos, bool& orConnector) const
@@ -87,9 +116,23 @@ bool cell::Contains(const Vec3& p) const
 {
     if (FLiterals.empty())
         return false;
-    std::size_t pos = 0;
-    bool orConnector = false;
-    return Fold(p, pos, orConnector);
+    if (FDepth > MaxStackDepth) {
+        std::size_t pos = 0;
+        bool orConnector = false;
+        return Fold(p, pos, orConnector);
+    }
+    bool stack[MaxStackDepth];
+    int top = 0;
+    for (const Step& step : FProgram) {
+        if (step.Literal >= 0) {
+            const Literal& l = FLiterals[static_cast<std::size_t>(step.Literal)];
+            stack[top++] = FSurfaces[static_cast<std::size_t>(l.Surface)].Side(p) != l.Negated;
+        } else {
+            --top;
+            stack[top - 1] = step.Literal == StepOr ? (stack[top - 1] || stack[top]) : (stack[top - 1] && stack[top]);
+        }
+    }
+    return stack[0];
 }
 
 double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction) const

@@ -72,10 +72,22 @@ private:
     // and sets orConnector to the connector of the sequence's first member.
     bool Fold(const Vec3& p, std::size_t& pos, bool& orConnector) const;
 
+    // The expression compiled to postfix: push a literal's value, or fold the two top values with
+    // AND or OR; evaluated on a small stack of at most FDepth values.
+    struct Step
+    {
+        int Literal; // index into FLiterals, or StepAnd / StepOr
+    };
+    static constexpr int StepAnd = -1, StepOr = -2;
+    static constexpr int MaxStackDepth = 64;
+    bool CompileSequence(std::size_t& pos, int depth);
+
     std::string FExpression;
     std::span<const surface> FSurfaces;
     std::vector<Literal> FLiterals;
     std::vector<Token> FTokens;
+    std::vector<Step> FProgram;
+    int FDepth = 0; // stack depth the program needs
     std::vector<int> FBoundary; // distinct surfaces named
     int FLevels = 1;
 };

@@ -254,6 +254,14 @@ double matter::SampleKFluorescence(double E, RandomStream& rng) const
 {
     if (FKTables.empty())
         return 0.0;
+    if (FAttenuation.size() == 1) {
+        // One element absorbs every photon the material absorbs (10^spline is never 0): the choice
+        // of the element still draws its number, as for several.
+        if (FAttenuation[0].PhotoelectricSpline().Empty() || !(FMassFractions[0] > 0.0))
+            return 0.0;
+        rng.Next();
+        return KLine(0, E, rng);
+    }
     const double lgE = std::log10(E);
     const auto share = [&](std::size_t i) {
         const spline& photo = FAttenuation[i].PhotoelectricSpline();
@@ -275,6 +283,11 @@ double matter::SampleKFluorescence(double E, RandomStream& rng) const
             break;
         }
     }
+    return KLine(element, E, rng);
+}
+
+double matter::KLine(std::size_t element, double E, RandomStream& rng) const
+{
     const KShellTables& k = FKTables[element];
     if (!(k.Binding < E))
         return 0.0;

@@ -178,6 +178,9 @@ private:
     std::string FScatteringMessage;
     std::vector<KShellTables> FKTables;
     std::vector<double> FKShare;
+    // After the absorbing element is chosen: a K vacancy with the K shell's share, and one of its
+    // lines (its energy, MeV) or none (0).
+    double KLine(std::size_t element, double E, RandomStream& rng) const;
     // The log-energy table of Tabulated: nodes, and per interval whether it holds an edge.
     void BuildTable();
     std::vector<MacroscopicCrossSections> FTable;

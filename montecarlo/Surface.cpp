@@ -81,7 +81,7 @@ surface surface::Make(int kind, double a, double b, double c, double d)
     return s;
 }
 
-bool surface::Side(const Vec3& p) const
+bool surface::CurvedSide(const Vec3& p) const
 {
     switch (Kind) {
     case PlaneX:
@@ -111,7 +111,7 @@ bool surface::Side(const Vec3& p) const
     }
 }
 
-double surface::Distance(const Vec3& p, const Vec3& dir) const
+double surface::CurvedDistance(const Vec3& p, const Vec3& dir) const
 {
     switch (Kind) {
     case PlaneX:
@@ -163,7 +163,7 @@ double surface::Distance(const Vec3& p, const Vec3& dir) const
         const AxisFrame d = Split(axis, dir);
         const double apex = Apex(*this, axis);
         const double shift = std::sqrt(1.0 / T + 1.0) * Nudge * Sheet;
-        const bool inside = !Side(p);
+        const bool inside = !CurvedSide(p);
         const double za = inside ? apex - shift : apex + shift;
         const double s = point.Axial - za;
         const double c = d.Axial;

@@ -38,9 +38,25 @@ struct surface
 
     // True on the positive side: at or beyond a plane, at or outside a cylinder or sphere, anywhere
     // but strictly inside the selected nappe of a cone.
-    bool Side(const Vec3& p) const;
+    bool Side(const Vec3& p) const
+    {
+        // Planes normal to z bound most cells of the detectors: answered here, the rest out of line.
+        return Kind == PlaneZ ? p.z >= D : CurvedSide(p);
+    }
     // Distance along the unit direction to the crossing, NoCrossing (1e10) when there is none.
-    double Distance(const Vec3& p, const Vec3& direction) const;
+    double Distance(const Vec3& p, const Vec3& direction) const
+    {
+        if (Kind != PlaneZ)
+            return CurvedDistance(p, direction);
+        if (direction.z == 0.0)
+            return 1e10; // NoCrossing
+        const double target = D > p.z ? D + Nudge : D - Nudge;
+        const double distance = (target - p.z) / direction.z;
+        return distance < 0.0 ? 1e10 : distance;
+    }
+    // Side and Distance of every kind.
+    bool CurvedSide(const Vec3& p) const;
+    double CurvedDistance(const Vec3& p, const Vec3& direction) const;
     // |cos| between the direction and the surface normal at a point on the surface.
     double CosineToNormal(const Vec3& p, const Vec3& direction) const;
 };

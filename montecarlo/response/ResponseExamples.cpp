@@ -102,6 +102,23 @@ MaterialSettings ExampleScintillationMaterials()
     return m;
 }
 
+GeometrySettings BareCylinderGeometry(double diameter, double height, double sourceDistance)
+{
+    GeometrySettings g{};
+    g.DetectorType = DetectorScintillation;
+    g.DS_CrystalDiameter = diameter;
+    g.DS_CrystalHeight = height;
+    g.SourceDistance = sourceDistance;
+    return g;
+}
+
+MaterialSettings BareCylinderMaterials(const MaterialBlock& crystal)
+{
+    MaterialSettings m{};
+    m.Blocks[BlockScintillationCrystal] = crystal;
+    return m;
+}
+
 CalculationParameters ExampleParameters()
 {
     return {0.1, 1.3, 0.2};

@@ -31,6 +31,12 @@ MaterialSettings ExampleCoaxialMaterials(const MaterialBlock& crystal = ExampleG
 GeometrySettings ExampleScintillationGeometry(double sourceDistance);
 MaterialSettings ExampleScintillationMaterials();
 
+// A bare crystal cylinder in vacuum: a scintillation-type detector whose every layer but the crystal
+// has zero thickness and every material but the crystal's is vacuum; the source on its axis
+// sourceDistance cm from its face.
+GeometrySettings BareCylinderGeometry(double diameter, double height, double sourceDistance);
+MaterialSettings BareCylinderMaterials(const MaterialBlock& crystal = ExampleGermanium());
+
 // The thresholds callers start from: continuum from 0.1 MeV, escape peaks above 1.3 MeV, X-ray
 // escape peaks below 0.2 MeV.
 CalculationParameters ExampleParameters();

@@ -105,19 +105,20 @@ bool InvertSymmetric(std::span<double> a, int K)
 
 namespace {
 
-// The weighted sums of x^m (m < 2K - 1) and of y x^m (m < K) over the M points x = p/(M - 1) of a
-// region, channel p of the given counts and densities (the last channel standing for the points
-// beyond it). Weight 1/sigma^2 = (S w)^2 / count, 1 for an empty channel.
+// The weighted sums of x^m (m < 2K - 1) and of y x^m (m < K) over the points p = from .. to - 1 of a
+// region of M points, x = p/(M - 1), channel p of the given counts and densities (the last channel
+// standing for the points beyond it), added to sums. Weight 1/sigma^2 = (S w)^2 / count, 1 for an
+// empty channel.
 template <int K>
-void Moments(std::span<const double> counts, std::span<const double> density, double S, double w, int M,
-             std::array<double, 2 * FitCoefficients - 1>& moments, std::array<double, FitCoefficients>& rhs)
+void Moments(std::span<const double> counts, std::span<const double> density, double S, double w, int M, int from,
+             int to, RegionSums& sums)
 {
     constexpr int Orders = 2 * K - 1;
     double sum[Orders] = {}, ySum[K] = {};
     const double weightScale = S * w * S * w;
     const double step = 1.0 / (M - 1);
     const auto last = static_cast<int>(counts.size()) - 1;
-    for (int p = 0; p < M; ++p) {
+    for (int p = from; p < to; ++p) {
         const auto at = static_cast<std::size_t>(std::min(p, last));
         const double x = static_cast<double>(p) * step;
         const double count = counts[at];
@@ -132,16 +133,16 @@ void Moments(std::span<const double> counts, std::span<const double> density, do
             sum[m] += weight * xm;
     }
     for (int m = 0; m < Orders; ++m)
-        moments[static_cast<std::size_t>(m)] = sum[m];
+        sums.Moments[static_cast<std::size_t>(m)] += sum[m];
     for (int m = 0; m < K; ++m)
-        rhs[static_cast<std::size_t>(m)] = ySum[m];
+        sums.Rhs[static_cast<std::size_t>(m)] += ySum[m];
 }
 
 } // namespace
 
-RegionFit FitRegion(double a, double b, const FitInput& input)
+RegionPlan PlanRegion(double a, double b, const FitInput& input)
 {
-    RegionFit fit;
+    RegionPlan plan;
     const double w = input.Width;
     const int n = static_cast<int>(input.Counts.size());
     const int lo = static_cast<int>(std::trunc(a / w));
@@ -149,55 +150,68 @@ RegionFit FitRegion(double a, double b, const FitInput& input)
     if (hi > n - 1)
         hi = n - 1; // every channel, the last one included, can hold counts
     if (lo < 0 || n == 0)
-        return fit;
-    const int M = std::max(hi - lo + 1, 1);
-    const auto channel = [&](int p) { return static_cast<std::size_t>(std::min(lo + p, n - 1)); };
-
+        return plan;
+    plan.Lo = lo;
+    plan.M = std::max(hi - lo + 1, 1);
+    plan.K = CoefficientCount(plan.M);
     // Precision of the region: the relative uncertainty of its mean count per channel.
     double regionCounts = 0.0;
-    for (int p = 0; p < M; ++p)
-        regionCounts += input.Counts[channel(p)];
+    for (int p = 0; p < plan.M; ++p)
+        regionCounts += input.Counts[static_cast<std::size_t>(std::min(lo + p, n - 1))];
     if (regionCounts > 0.0)
-        fit.Precision = 100.0 * std::sqrt(static_cast<double>(M) / regionCounts);
+        plan.Precision = 100.0 * std::sqrt(static_cast<double>(plan.M) / regionCounts);
+    return plan;
+}
 
-    const int K = CoefficientCount(M);
+void AddRegionSums(const RegionPlan& plan, const FitInput& input, int from, int to, RegionSums& sums)
+{
+    if (plan.K < 2)
+        return;
+    const int n = static_cast<int>(input.Counts.size());
+    const auto first = static_cast<std::size_t>(plan.Lo);
+    const auto points = static_cast<std::size_t>(std::min(plan.M, n - plan.Lo)); // beyond n - 1: the last
+    const std::span<const double> counts = input.Counts.subspan(first, points);
+    const std::span<const double> density = input.Density.subspan(first, points);
+    const double S = input.S, w = input.Width;
+    switch (plan.K) {
+    case 2: Moments<2>(counts, density, S, w, plan.M, from, to, sums); break;
+    case 3: Moments<3>(counts, density, S, w, plan.M, from, to, sums); break;
+    case 4: Moments<4>(counts, density, S, w, plan.M, from, to, sums); break;
+    case 5: Moments<5>(counts, density, S, w, plan.M, from, to, sums); break;
+    case 6: Moments<6>(counts, density, S, w, plan.M, from, to, sums); break;
+    case 7: Moments<7>(counts, density, S, w, plan.M, from, to, sums); break;
+    case 8: Moments<8>(counts, density, S, w, plan.M, from, to, sums); break;
+    default: Moments<FitCoefficients>(counts, density, S, w, plan.M, from, to, sums); break;
+    }
+}
+
+RegionFit SolveRegion(const RegionPlan& plan, const RegionSums& sums, const FitInput& input)
+{
+    RegionFit fit;
+    if (plan.M == 0)
+        return fit; // skipped
+    fit.Precision = plan.Precision;
+    fit.CoefficientsUsed = plan.K;
+    const int n = static_cast<int>(input.Counts.size());
     const auto mean = [&] {
         double sum = 0.0;
-        for (int p = 0; p < M; ++p)
-            sum += input.Density[channel(p)];
-        return sum / M;
+        for (int p = 0; p < plan.M; ++p)
+            sum += input.Density[static_cast<std::size_t>(std::min(plan.Lo + p, n - 1))];
+        return sum / plan.M;
     };
-    fit.CoefficientsUsed = K;
-    if (K == 1) {
+    if (plan.K == 1) {
         fit.Coefficients[0] = mean();
         return fit;
     }
-
     // Normal equations of the weighted least squares over all M points. The normal matrix of a
-    // polynomial is a Hankel matrix: element (r, c) is the weighted sum of x^(r + c), so 2K - 1 sums
-    // of powers make all of it (the Compton continuum is fitted at every call of the library).
+    // polynomial is a Hankel matrix: element (r, c) is the weighted sum of x^(r + c), so the 2K - 1
+    // sums of powers make all of it (the Compton continuum is fitted at every call of the library).
     std::array<double, FitCoefficients * FitCoefficients> normal{};
-    std::array<double, FitCoefficients> rhs{};
-    std::array<double, 2 * FitCoefficients - 1> moments{};
-    const auto kk = static_cast<std::size_t>(K);
-    const std::size_t first = static_cast<std::size_t>(lo);
-    const std::size_t points = static_cast<std::size_t>(std::min(M, n - lo)); // channels beyond n - 1 repeat it
-    const std::span<const double> counts = input.Counts.subspan(first, points);
-    const std::span<const double> density = input.Density.subspan(first, points);
-    switch (K) {
-    case 2: Moments<2>(counts, density, input.S, w, M, moments, rhs); break;
-    case 3: Moments<3>(counts, density, input.S, w, M, moments, rhs); break;
-    case 4: Moments<4>(counts, density, input.S, w, M, moments, rhs); break;
-    case 5: Moments<5>(counts, density, input.S, w, M, moments, rhs); break;
-    case 6: Moments<6>(counts, density, input.S, w, M, moments, rhs); break;
-    case 7: Moments<7>(counts, density, input.S, w, M, moments, rhs); break;
-    case 8: Moments<8>(counts, density, input.S, w, M, moments, rhs); break;
-    default: Moments<FitCoefficients>(counts, density, input.S, w, M, moments, rhs); break;
-    }
+    const auto kk = static_cast<std::size_t>(plan.K);
     for (std::size_t r = 0; r < kk; ++r)
         for (std::size_t c = r; c < kk; ++c)
-            normal[r * kk + c] = moments[r + c];
-    if (!InvertSymmetric(std::span<double>(normal.data(), kk * kk), K)) {
+            normal[r * kk + c] = sums.Moments[r + c];
+    if (!InvertSymmetric(std::span<double>(normal.data(), kk * kk), plan.K)) {
         // Not reached with tallied data (at least K distinct abscissae with positive weights); the mean
         // is the safe approximation.
         fit.Coefficients = {};
@@ -209,10 +223,18 @@ RegionFit FitRegion(double a, double b, const FitInput& input)
     for (std::size_t r = 0; r < kk; ++r) {
         double sum = 0.0;
         for (std::size_t c = 0; c < kk; ++c)
-            sum += normal[r * kk + c] * rhs[c];
+            sum += normal[r * kk + c] * sums.Rhs[c];
         fit.Coefficients[r] = sum;
     }
     return fit;
+}
+
+RegionFit FitRegion(double a, double b, const FitInput& input)
+{
+    const RegionPlan plan = PlanRegion(a, b, input);
+    RegionSums sums;
+    AddRegionSums(plan, input, 0, plan.M, sums);
+    return SolveRegion(plan, sums, input);
 }
 
 double Polynomial(std::span<const double> coefficients, double t)
@@ -225,18 +247,16 @@ double Polynomial(std::span<const double> coefficients, double t)
 
 void EvaluateCurve(std::span<const double> boundaries,
                    std::span<const std::array<double, FitCoefficients>> coefficients, double w,
-                   std::span<double> out)
+                   std::span<double> out, std::size_t from, std::size_t to)
 {
     const std::size_t regions = coefficients.size();
+    to = std::min(to, out.size());
     // Channels come in ascending energy, so the region only moves forward.
     std::size_t j = 0;
-    const auto advance = [&](double x) {
+    for (std::size_t k = from; k < to; ++k) {
+        const double x = (static_cast<double>(k) + 0.5) * w;
         while (j + 1 < regions && !(boundaries[j + 1] > x))
             ++j;
-    };
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        const double x = (static_cast<double>(k) + 0.5) * w;
-        advance(x);
         const double span = boundaries[j + 1] - boundaries[j];
         const double t = span != 0.0 ? (x - boundaries[j]) / span : 0.0;
         const double value = w * Polynomial(coefficients[j], t);

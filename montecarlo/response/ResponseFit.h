@@ -6,6 +6,8 @@
 #include "Response.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -55,14 +57,34 @@ struct RegionFit
 // sigma = sqrt(count)/S/w (1 for an empty channel). A region starting below channel 0 is skipped.
 RegionFit FitRegion(double a, double b, const FitInput& input);
 
+// FitRegion in three steps, so that the sums of a large region can be split over workers: the
+// region's channels and coefficient count, the weighted sums of its points from .. to - 1 (added to
+// sums; partial sums of disjoint ranges add up), and the solution from the sums of all M points.
+struct RegionPlan
+{
+    int Lo = 0;              // first channel
+    int M = 0;               // points; 0 when the region is skipped
+    int K = 0;               // coefficients
+    double Precision = 0.0;  // as in RegionFit
+};
+struct RegionSums
+{
+    std::array<double, 2 * FitCoefficients - 1> Moments{}; // weighted sums of x^m
+    std::array<double, FitCoefficients> Rhs{};             // weighted sums of y x^m
+};
+RegionPlan PlanRegion(double a, double b, const FitInput& input);
+void AddRegionSums(const RegionPlan& plan, const FitInput& input, int from, int to, RegionSums& sums);
+RegionFit SolveRegion(const RegionPlan& plan, const RegionSums& sums, const FitInput& input);
+
 // Sum of coefficients[c] t^c.
 double Polynomial(std::span<const double> coefficients, double t);
 
 // Channel by channel, the value w x polynomial(t) of the region holding the channel centre x =
 // (k + 0.5) w (the first region whose upper boundary exceeds x, the last when none does), with t the
 // position of x in that region; negative values become 0.
+// Only the channels from .. to - 1 when given.
 void EvaluateCurve(std::span<const double> boundaries,
                    std::span<const std::array<double, FitCoefficients>> coefficients, double w,
-                   std::span<double> out);
+                   std::span<double> out, std::size_t from = 0, std::size_t to = SIZE_MAX);
 
 } // namespace response::fit

@@ -129,22 +129,57 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
     const auto continuumBounds = fit::ContinuumBoundaries(E0);
     const auto backscatterBounds = fit::BackscatterBoundaries(E0);
-    // The regions are fitted independently of each other: on the workers of the calculation, so
-    // that the fits of every call do not hold the workers up.
+    // The regions are fitted independently of each other, and the sums of a region's points split
+    // into pieces: on the workers of the calculation, so that the fits of every call hold them up as
+    // little as possible. The pieces of a region are added in their order, so the result does not
+    // depend on the workers.
     if (E0 >= tally.Thresholds().ContinuumEmin) {
+        constexpr int Regions = ContinuumRegions + BackscatterRegions;
+        constexpr int PiecePoints = 128;
         const fit::FitInput continuumInput{density, counts, S, w};
         const fit::FitInput backscatterInput{backscatterDensity, backscatter, S, w};
-        ForEach(pool, ContinuumRegions + BackscatterRegions, [&](int i) {
-            const auto j = static_cast<std::size_t>(i);
-            if (i < ContinuumRegions) {
-                const fit::RegionFit f = fit::FitRegion(continuumBounds[j], continuumBounds[j + 1], continuumInput);
-                continuum[j] = f.Coefficients;
-                result.RegionPrecision[i] = f.Precision;
-            } else {
-                const std::size_t b = j - ContinuumRegions;
-                back[b] = fit::FitRegion(backscatterBounds[b], backscatterBounds[b + 1], backscatterInput).Coefficients;
-            }
+        const auto input = [&](int region) -> const fit::FitInput& {
+            return region < ContinuumRegions ? continuumInput : backscatterInput;
+        };
+        std::array<fit::RegionPlan, Regions> plans;
+        for (int r = 0; r < Regions; ++r) {
+            const auto j = static_cast<std::size_t>(r < ContinuumRegions ? r : r - ContinuumRegions);
+            plans[static_cast<std::size_t>(r)] =
+                r < ContinuumRegions ? fit::PlanRegion(continuumBounds[j], continuumBounds[j + 1], continuumInput)
+                                     : fit::PlanRegion(backscatterBounds[j], backscatterBounds[j + 1], backscatterInput);
+        }
+        struct Piece
+        {
+            int Region, From, To;
+        };
+        std::vector<Piece> pieces;
+        for (int r = 0; r < Regions; ++r)
+            for (int from = 0; from < plans[static_cast<std::size_t>(r)].M; from += PiecePoints)
+                pieces.push_back({r, from, std::min(from + PiecePoints, plans[static_cast<std::size_t>(r)].M)});
+        std::vector<fit::RegionSums> partial(pieces.size());
+        ForEach(pool, static_cast<int>(pieces.size()), [&](int i) {
+            const Piece& piece = pieces[static_cast<std::size_t>(i)];
+            fit::AddRegionSums(plans[static_cast<std::size_t>(piece.Region)], input(piece.Region), piece.From,
+                               piece.To, partial[static_cast<std::size_t>(i)]);
         });
+        std::array<fit::RegionSums, Regions> sums{};
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            fit::RegionSums& total = sums[static_cast<std::size_t>(pieces[i].Region)];
+            for (std::size_t m = 0; m < total.Moments.size(); ++m)
+                total.Moments[m] += partial[i].Moments[m];
+            for (std::size_t m = 0; m < total.Rhs.size(); ++m)
+                total.Rhs[m] += partial[i].Rhs[m];
+        }
+        for (int r = 0; r < Regions; ++r) {
+            const auto at = static_cast<std::size_t>(r);
+            const fit::RegionFit f = fit::SolveRegion(plans[at], sums[at], input(r));
+            if (r < ContinuumRegions) {
+                continuum[at] = f.Coefficients;
+                result.RegionPrecision[r] = f.Precision;
+            } else {
+                back[at - ContinuumRegions] = f.Coefficients;
+            }
+        }
     }
     for (int j = 0; j < ContinuumRegions; ++j)
         std::copy(continuum[static_cast<std::size_t>(j)].begin(),
@@ -157,14 +192,19 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     for (std::size_t k = 0; k < un; ++k)
         arrays.ChannelEnergy[k] = (static_cast<double>(k) + 0.5) * w;
     const double scale = perPhoton * S / w;
-    ForEach(pool, 2, [&](int curve) {
-        std::vector<double>& out = curve == 0 ? arrays.ContinuumFit : arrays.BackscatterFit;
-        if (curve == 0)
-            fit::EvaluateCurve(continuumBounds, continuum, w, out);
+    constexpr std::size_t PieceChannels = 256;
+    const int pieces = static_cast<int>((un + PieceChannels - 1) / PieceChannels);
+    ForEach(pool, 2 * pieces, [&](int i) {
+        const bool first = i < pieces;
+        const std::size_t from = static_cast<std::size_t>(first ? i : i - pieces) * PieceChannels;
+        const std::size_t to = std::min(un, from + PieceChannels);
+        std::vector<double>& out = first ? arrays.ContinuumFit : arrays.BackscatterFit;
+        if (first)
+            fit::EvaluateCurve(continuumBounds, continuum, w, out, from, to);
         else
-            fit::EvaluateCurve(backscatterBounds, back, w, out);
-        for (double& v : out)
-            v *= scale;
+            fit::EvaluateCurve(backscatterBounds, back, w, out, from, to);
+        for (std::size_t k = from; k < to; ++k)
+            out[k] *= scale;
     });
 
     // 11.

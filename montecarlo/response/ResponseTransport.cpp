@@ -71,27 +71,47 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
         if (L < D) {
             p.Position = p.Position + L * p.Direction;
             p.Time += L / p.Speed;
+            // The record ends at every interaction. The photon that leaves it (the scattered photon,
+            // the K X-ray, the second annihilation photon) would be the next record taken from the
+            // stack, so it is followed on in place; the recoil electron of a Compton scattering,
+            // which would come off the stack first and end at once, is not made at all.
             switch (material.ChooseInteraction(xs, rng)) {
-            case transport::InteractionIncoherent:
-                material.Scattering()->Compton(p, rng, FStack);
-                break;
-            case transport::InteractionCoherent:
-                material.Scattering()->Rayleigh(p, rng, FStack);
-                break;
+            case transport::InteractionIncoherent: {
+                const auto s = material.Scattering()->SampleCompton(p.Energy, rng);
+                p.Energy = s.Energy;
+                transport::RotateDirection(s.CosTheta, s.Phi, p.Direction);
+                continue;
+            }
+            case transport::InteractionCoherent: {
+                const auto s = material.Scattering()->SampleRayleigh(p.Energy, rng);
+                transport::RotateDirection(s.CosTheta, s.Phi, p.Direction);
+                continue;
+            }
             case transport::InteractionPhotoelectric:
                 // Only the crystal emits K X-rays; elsewhere the photon is simply absorbed.
-                if (p.Cell == MeasurementGeometry::CrystalCell)
-                    material.KFluorescence(p, rng, FStack);
-                break;
-            case transport::InteractionNuclearPair:
-                transport::PushAnnihilationPair(p, rng, FStack);
-                break;
+                if (p.Cell == MeasurementGeometry::CrystalCell) {
+                    const double xray = material.SampleKFluorescence(p.Energy, rng);
+                    if (xray > 0.0) {
+                        p.Energy = xray;
+                        p.Direction = transport::IsotropicDirection(rng);
+                        continue;
+                    }
+                }
+                return;
+            case transport::InteractionNuclearPair: {
+                Photon first = p;
+                first.Energy = transport::AnnihilationEnergy;
+                first.Direction = transport::IsotropicDirection(rng);
+                FStack.Push(first);
+                p.Energy = transport::AnnihilationEnergy;
+                p.Direction = -1.0 * first.Direction;
+                continue;
+            }
             default:
                 // Pair production in the electron field deposits everything here (no annihilation
                 // photons), and no interaction at all ends the record too.
-                break;
+                return;
             }
-            return;
         }
 
         // The crossing lands just beyond the surface.

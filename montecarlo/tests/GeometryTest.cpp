@@ -158,11 +158,20 @@ TEST(Cell, ExpressionsFoldLeftToRightWithoutPrecedence)
     };
     for (const auto& [text, expected] : cases) {
         const cell c(text, table);
+        // The same expression joined 100 groups deep to an always true literal (-0, x < 100): too
+        // deep for the compiled program, it is evaluated group by group, with the same values.
+        std::string nested = text;
+        for (int level = 0; level < 100; ++level)
+            nested = " -0 ( " + nested + " ) ";
+        const cell deep(nested, table);
         for (int bits = 0; bits < 8; ++bits) {
             const bool a = bits & 1, b = bits & 2, z = bits & 4;
             const Vec3 p{a ? 1.0 : -1.0, b ? 1.0 : -1.0, z ? 1.0 : -1.0};
             EXPECT_EQ(c.Contains(p), expected(a, b, z))
                 << "\"" << text << "\" A=" << a << " B=" << b << " C=" << z;
+            if (!c.Literals().empty()) { // with nothing inside, the nesting is the literal alone
+                EXPECT_EQ(deep.Contains(p), expected(a, b, z)) << "deep \"" << text << "\"";
+            }
         }
     }
     const cell parsed(" 17 -0 -16 ", std::vector<surface>(18));

@@ -36,20 +36,13 @@ void ExpectCellsPartitionSpace(const MeasurementGeometry& geometry, double halfW
 // zero thickness put several surfaces in one place.
 TEST(ResponseGeometry, CellsAcrossACrossedSurfaceAreTheCellsFoundBySearch)
 {
-    GeometrySettings bare{};
-    bare.DetectorType = DetectorScintillation;
-    bare.DS_CrystalDiameter = 6.0;
-    bare.DS_CrystalHeight = 6.0;
-    bare.SourceDistance = 10.0;
-    MaterialSettings vacuum{};
-    vacuum.Blocks[BlockScintillationCrystal] = ExampleGermanium();
     const struct
     {
         GeometrySettings g;
         MaterialSettings m;
     } cases[] = {{ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials()},
                  {ExampleScintillationGeometry(5.0), ExampleScintillationMaterials()},
-                 {bare, vacuum}};
+                 {BareCylinderGeometry(6.0, 6.0, 10.0), BareCylinderMaterials()}};
     for (const auto& c : cases) {
         const auto geometry = Build(c.g, c.m);
         transport::test::ExpectLocateAcrossAgreesWithLocate(geometry->Cells(), 6.0, -1.0, 12.0);

@@ -68,14 +68,8 @@ TEST(ResponsePhysics, GermaniumXRayEscapeFractionAgreesWithTheHalfSpaceFormula)
 {
     transport::test::TempFolder folder;
     test::WriteAbsorbingOnlyData(folder.Path(), 32);
-    GeometrySettings g{};
-    g.DetectorType = DetectorScintillation;
-    g.DS_CrystalDiameter = 20.0;
-    g.DS_CrystalHeight = 10.0;
-    g.SourceDistance = 30.0;
-    MaterialSettings m{};
-    constexpr double Density = 5.323;
-    m.Blocks[BlockScintillationCrystal] = MaterialOf({{32, 1.0}}, Density);
+    const GeometrySettings g = BareCylinderGeometry(20.0, 10.0, 30.0);
+    const MaterialSettings m = BareCylinderMaterials();
     ResponseLibrary library(test::Options(2718, 4, transport::PhotonDataFolders::UnderRoot(folder.Path())));
     ASSERT_EQ(library.Prepare(g, m, test::Thresholds(0.0, 1.022, 0.2)), ResponseReady) << library.Message();
     const double C = library.Geometry()->ConeCosine();
