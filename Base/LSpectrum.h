@@ -446,6 +446,9 @@ public:
     void RunPeaksHandlers() { RunPeaksHandlers(this, FPeaks.get()); }
     void RunZonesHandlers(TSpectrum* ASender, TZonesList* AZones);
     void RunZonesHandlers() { RunZonesHandlers(this, FZones.get()); }
+    // A token that expires when the spectrum is destroyed: an object that keeps a pointer to the
+    // spectrum and registered handlers in it (a plot) can tell whether it is still there.
+    std::weak_ptr<const void> LifeToken() const { return FLifeToken; }
     void AddGeometryHandler(const TStringPropertyChange& Handler);
     void RemoveGeometryHandler(const TStringPropertyChange& Handler);
     void AddDetectorHandler(const TStringPropertyChange& Handler);
@@ -846,6 +849,7 @@ private:
     TCommonChange FOnChangeGeometry;
     TProcessingZoneChange FOnProcessingZoneChange;
     bool FContainerChanged = false;
+    std::shared_ptr<const int> FLifeToken = std::make_shared<const int>(0);
 };
 
 // The views of the spectrum's two parameter lists (Parameters, CalcParameters). A view holds no

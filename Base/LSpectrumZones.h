@@ -362,7 +362,8 @@ public:
     // The first zone with that id, nullptr when none.
     TZone* GetZoneById(int Id) const;
     const TZoneChangeEvent& OnZoneChange() const { return FOnZoneChange; }
-    // Also installs the handler on every zone already in the list.
+    // Also installs the handler on every zone already in the list, once, and takes the previous
+    // handler off every zone (an empty event leaves the zones without the list's handler).
     void SetOnZoneChange(const TZoneChangeEvent& Value);
     TFitType FitType() const { return FFitType; }
     void SetFitType(TFitType Value) { FFitType = Value; }

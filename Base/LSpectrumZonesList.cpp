@@ -45,6 +45,14 @@ TZone* TZonesList::GetZoneById(int Id) const
 
 void TZonesList::SetOnZoneChange(const TZoneChangeEvent& Value)
 {
+    // The same handler again is already on every zone: setting it twice must not call it twice.
+    if (Value == FOnZoneChange)
+        return;
+    // The previous handler leaves every zone, so that its object (a plot that goes away) is never
+    // called again.
+    if (FOnZoneChange.Assigned())
+        for (const auto& z : FZonesList)
+            z->RemoveZoneChangeHandler(FOnZoneChange);
     FOnZoneChange = Value;
     if (Value.Assigned())
         for (const auto& z : FZonesList)

@@ -221,6 +221,20 @@ TEST(SpectrumHandlers, ListsAreCreatedRemovedAndRunInOrder)
     EXPECT_FALSE(s->HasZonesHandler(hz));
 }
 
+TEST(SpectrumHandlers, TheLifeTokenExpiresWithTheSpectrumAndNotWithACopy)
+{
+    auto s = zonetest::MakeSpectrum(std::vector<std::uint32_t>(zonetest::kSize, 1));
+    const std::weak_ptr<const void> token = s->LifeToken();
+    {
+        const auto copy = TSpectrum::Copy(s.get(), true);
+        EXPECT_FALSE(copy->LifeToken().expired());
+        s->CopyFrom(copy.get(), true, true);
+    }
+    EXPECT_FALSE(token.expired());
+    s.reset();
+    EXPECT_TRUE(token.expired());
+}
+
 TEST(SpectrumHandlers, RefusedPropertyChangesLeaveTheSpectrumUnchanged)
 {
     auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 1));

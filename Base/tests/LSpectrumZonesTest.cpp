@@ -363,6 +363,33 @@ TEST(TZonesList, ClearTellsEveryZoneAndUnlinksThePeaks)
     EXPECT_TRUE(s->GetPeak(1)->Zones().empty());
 }
 
+TEST(TZonesList, ChangeHandlerIsOnEveryZoneOnceAndLeavesThemWhenReplaced)
+{
+    auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 10));
+    struct Listener {
+        int Calls = 0;
+        void On(TZone*, TZoneChangeType) { ++Calls; }
+    } first, second;
+    s->AddZone(s->CreateZone(100, 140), false);
+    TZone* zone = s->Zones().GetZone(0);
+    const auto h1 = TZoneChangeEvent::Of<&Listener::On>(first);
+    s->Zones().SetOnZoneChange(h1);
+    s->Zones().SetOnZoneChange(h1); // a plot attached twice to the same spectrum
+    zone->DoZoneChange(zcResize);
+    EXPECT_EQ(first.Calls, 1);
+
+    s->Zones().SetOnZoneChange(TZoneChangeEvent::Of<&Listener::On>(second));
+    zone->DoZoneChange(zcResize);
+    EXPECT_EQ(first.Calls, 1);
+    EXPECT_EQ(second.Calls, 1);
+
+    // An empty handler leaves the zones without the list's handler (the object may be gone).
+    s->Zones().SetOnZoneChange(TZoneChangeEvent{});
+    zone->DoZoneChange(zcResize);
+    s->AddZone(s->CreateZone(200, 240), false);
+    EXPECT_EQ(second.Calls, 1);
+}
+
 TEST(TZonesList, MarkUpStreamRestoresPeaksZonesLinksAndStoredSteps)
 {
     auto s = MakeSpectrum(SyntheticCounts({{300, 5000}, {600, 8000}}, 40, 0, 0, 11));

@@ -1,0 +1,170 @@
+#pragma once
+// The spectrum plot's geometry without any widget: channel <-> pixel and count <-> pixel on the
+// linear and the logarithmic scale, the choice of axis ticks, the range rules of the view, the hit
+// shapes of zone flags, peak arrows, processing-range handles and the overview pane's rectangle, and
+// the reduction of many channels to one min/max pair per pixel column.
+//
+// Pixel rectangles follow the painter's integer grid: Left/Top inclusive, Right/Bottom the far
+// edges (Right - Left pixels wide). Rounding is to the nearest integer with halves to even.
+
+#include "SpectrumViewTypes.h"
+
+#include <QPoint>
+#include <QPolygon>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+// log10(x) for x > 1, 0 for -1 <= x <= 1, -log10(|x|) for x < -1: the logarithmic axis of counts.
+double SignedLog10(double x);
+// The inverse of SignedLog10 on its range (0 gives 0).
+double SignedPow10(double s);
+
+// x = m * 10^e with 1 <= |m| < 10 (0 gives m = 0, e = 0).
+void SplitDecimal(double x, double& m, int& e);
+
+struct TPlotRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+    bool operator==(const TPlotRect&) const = default;
+};
+
+// The mapping of one paint: a plot rectangle, the view range, the Y scale and the bin width.
+class TPlotGeometry
+{
+public:
+    TPlotGeometry() = default;
+    TPlotGeometry(const TPlotRect& Rect, const TViewRange& Range, TScaleType Scale, double BinWidth = 1.0);
+
+    const TPlotRect& Rect() const { return FRect; }
+    const TViewRange& Range() const { return FRange; }
+    TScaleType Scale() const { return FScale; }
+
+    double PixelsPerChannel() const;
+    double ChannelsPerPixel() const;
+    // Half a bin in pixels (the bin width times pixels per channel, rounded, halved by integer
+    // division): every channel is drawn at the middle of its bin.
+    int HalfBinOffset() const;
+
+    // Data -> pixel.
+    int ChannelToX(double Channel) const;        // with the half-bin offset
+    int ChannelToXNoOffset(double Channel) const; // the left edge of the channel's bin
+    int CountToY(double Value) const;
+    int ZeroLineY() const { return CountToY(0); }
+
+    // Pixel -> data (the mouse).
+    int XToChannel(int X) const;
+    double XToFractionalChannel(int X) const;
+    double YToCount(int Y) const;
+    double CountsPerPixel() const;   // linear scale
+    double LogUnitsPerPixel() const; // decades per pixel on the logarithmic scale
+
+private:
+    TPlotRect FRect;
+    TViewRange FRange;
+    TScaleType FScale = stLinear;
+    double FBinWidth = 1.0;
+};
+
+// ---- axis ticks
+
+// Binary X ticks: powers-of-two steps (about four ticks over the range), integer positions.
+std::vector<int> BinaryXTicks(double XMin, double XMax);
+// Decimal X ticks, from the upper bound downwards.
+std::vector<double> DecimalXTicks(double XMin, double XMax);
+
+struct TYTick
+{
+    double Value = 0;
+    bool Labelled = false;
+};
+// Y ticks of the linear scale: fractional ones when YMax - YMin <= Headroom, else whole counts.
+std::vector<TYTick> LinearYTicks(double YMin, double YMax, double Headroom);
+// Y ticks of the logarithmic scale: a grid line per candidate, labels at the powers of ten.
+std::vector<TYTick> LogYTicks(double YMin, double YMax);
+// Whether the linear Y labels are fractional (the small range).
+inline bool YTicksFractional(double YMin, double YMax, double Headroom) { return YMax - YMin <= Headroom; }
+// Characters the Y label column holds: digits of YMax when it exceeds the headroom, else 4.
+int YLabelChars(double YMax, double Headroom);
+
+// ---- range rules
+
+// Clamps a range to the data: X within 1 .. ChannelCount and at least 8 channels wide, Y within
+// MinCount .. MaxCount * Headroom and at least 10 counts high.
+TViewRange ValidateRange(TViewRange Range, int ChannelCount, double MaxCount, double MinCount, double Headroom);
+// The range of a keyboard zoom by N channels about the marker (positive narrows by 2N).
+TViewRange ZoomXRange(const TViewRange& Range, int Marker, int N);
+
+// ---- hit shapes
+
+// Code of a point against a rectangle with tolerance T: 0 outside the rectangle grown by T,
+// 1 inside it shrunk by T, else the grip: 9 top-left, 2 top, 3 top-right, 4 right, 5 bottom-right,
+// 6 bottom, 7 bottom-left, 8 left.
+int RectHitTest(const TPlotRect& Rect, int X, int Y, int T);
+// The grip after an edge has passed the opposite one (mirrored along that axis).
+int MirrorGripVertically(int Grip);
+int MirrorGripHorizontally(int Grip);
+
+// A zone's edge flag planted on the curve at (X, Y): a pole 23 pixels high with a 9 x 9 block
+// pointing into the zone (right of the pole for a left edge, left of it for a right edge).
+QPolygon ZoneFlagPolygon(int X, int Y, bool LeftEdge);
+// The flag's inner square (left edge: (X + 1, Y - 22) .. (X + 8, Y - 15), mirrored on the right).
+TPlotRect ZoneFlagInnerSquare(int X, int Y, bool LeftEdge);
+bool HitZoneFlag(int FlagX, int FlagY, bool LeftEdge, int X, int Y);
+
+// The outline of the active peak's arrow with its tip at (X, Y).
+QPolygon PeakArrowPolygon(int X, int Y);
+
+// The grab regions of the processing range: the first channel's handle at pixel P, the last
+// channel's at pixel Q; the pentagons are clipped at the plot's side.
+QPolygon FirstChannelHandle(int P, int Top, int PlotRight);
+QPolygon LastChannelHandle(int Q, int Top, int PlotLeft);
+bool PolygonContains(const QPolygon& Polygon, int X, int Y);
+
+// ---- many channels on few pixels
+
+// One pixel column of the spectrum: the smallest and largest value of its channels and the first
+// of them (whose zone flag colours the column).
+struct TPlotColumn
+{
+    int X = 0;
+    double Min = 0;
+    double Max = 0;
+    int FirstChannel = 0;
+};
+
+// The channels First .. Last (clipped to the view) merged by pixel column. Value(channel) gives the
+// counts of a channel (1-based). One pass, no allocation beyond Out's capacity.
+template <typename TValueAt>
+void ReduceToColumns(const TPlotGeometry& G, int First, int Last, TValueAt&& Value, std::vector<TPlotColumn>& Out)
+{
+    Out.clear();
+    const TViewRange& r = G.Range();
+    const int from = std::max(First, static_cast<int>(std::floor(r.XMin)));
+    const int to = std::min(Last, static_cast<int>(std::ceil(r.XMax)));
+    // The mapping of ChannelToX, kept in registers for the loop.
+    const double sx = G.PixelsPerChannel();
+    const int base = G.Rect().Left + G.HalfBinOffset();
+    for (int ch = from; ch <= to; ++ch) {
+        const double v = Value(ch);
+        const double dx = (ch - r.XMin) * sx;
+        const int x = base + static_cast<int>(std::nearbyint(dx)); // halves to even
+        if (!Out.empty() && Out.back().X == x) {
+            TPlotColumn& c = Out.back();
+            if (v < c.Min)
+                c.Min = v;
+            if (v > c.Max)
+                c.Max = v;
+        } else {
+            Out.push_back({x, v, v, ch});
+        }
+    }
+}

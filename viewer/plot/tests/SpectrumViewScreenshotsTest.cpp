@@ -1,0 +1,71 @@
+// Pictures of the spectrum plot for scripts/screenshots: the synthetic 1024-channel spectrum with
+// two fitted zones, whole and zoomed under half the spectrum (zone flags, the active peak's arrow),
+// on the logarithmic scale with the overview pane, and the colour and settings dialogs.
+
+#include "ColorSelectDialog.h"
+#include "PlotSettingsDialog.h"
+#include "SpectrumView.h"
+
+#include "PlotTestSpectra.h"
+#include "Screenshots.h"
+
+#include "IniFile.h"
+#include "LSpectrum.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The plot as a program shows it: the settings file's defaults, axis titles with units.
+void Prepare(TSpectrumView& View, TSpectrum& Spectrum)
+{
+    TIniFile empty;
+    View.LoadSettings(empty, QStringLiteral("SpeWindow"));
+    View.SetZoomTime(0);
+    View.SetAxisTitles(QStringLiteral("Channel"), QStringLiteral("Counts"));
+    View.resize(900, 520);
+    View.SetSpectrum(&Spectrum, 3);
+}
+
+} // namespace
+
+TEST(Screenshots, SpectrumPlot)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    auto s = plottest::MakeFittedSpectrum();
+    TSpectrumView view;
+    Prepare(view, *s);
+    view.SetMarker(501);
+    EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-full")).isEmpty());
+
+    // Under half the spectrum: zone flags; the peak at 700 active, its arrow at the line's top.
+    view.SetViewRange({260, s->GetMaxCount(260, 740, true) * 1.15, 740, 0});
+    view.SetActivePeak(3);
+    view.SetMarker(313);
+    EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-zones")).isEmpty());
+
+    view.SetScaleType(stLog);
+    view.SetShowPane(true);
+    view.SetDrawStyle(dsHist);
+    view.SetGridStyle(gsBoth);
+    view.SetViewRange({270, s->MaxCount() * 1.2, 350, 0});
+    EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-log-pane")).isEmpty());
+}
+
+TEST(Screenshots, PlotDialogs)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (const int language : {1033, 1049}) {
+        const QString suffix = language == 1049 ? QStringLiteral("ru") : QStringLiteral("en");
+        TColorSelect colours(language);
+        colours.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid});
+        EXPECT_FALSE(suite::test::SaveScreenshot(colours, QStringLiteral("Peakview"), QStringLiteral("colors"), suffix)
+                         .isEmpty());
+        TLSettings settings(language);
+        settings.SetRecord({true, true, false, static_cast<std::uint32_t>(language)});
+        EXPECT_FALSE(suite::test::SaveScreenshot(settings, QStringLiteral("Peakview"), QStringLiteral("settings"), suffix)
+                         .isEmpty());
+    }
+}
