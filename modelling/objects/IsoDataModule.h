@@ -19,6 +19,8 @@ public:
     // Uses an open connection (tests, or a program that opened it itself).
     void Attach(TDbConnection connection);
     bool Connected() const { return FDb.has_value(); }
+    // The open connection (Connected() must hold).
+    TDbConnection& Connection() { return *FDb; }
     int Version() const { return FVersion; }
     const QString& LastError() const { return FError; }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The source dialog: nuclides chosen from the nuclide database with activities and dates, or an
+// energy grid of equal rates. EditEnergySpectrum opens it for a source and copies the result back.
+
+#include "IsoAddNuclide.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class TEnergySpectrum;
+class TIsoData;
+
+class TfrmAddNuclide : public QDialog {
+    Q_OBJECT
+public:
+    // mode 2: the energy grid; otherwise nuclides.
+    TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode, bool russian, QWidget* parent = nullptr);
+
+    TAddNuclideChoice& Choice() { return FChoice; }
+    bool GridMode() const { return FGridMode; }
+    const QString& GridText() const { return FGridText; }
+    // The commands of the buttons.
+    void AddCurrent();
+    void Locate(const QString& text);
+    void Accept();
+
+private:
+    void FillNuclideList();
+    void UpdateEnabled();
+    void ShowChoiceValues();
+    void TakeControlValues();
+
+    TIsoData& FData;
+    TAddNuclideChoice FChoice;
+    bool FGridMode;
+    bool FRussian;
+    QString FGridText;
+    bool FUpdating = false;
+
+    QLineEdit* FSearch;
+    QDoubleSpinBox* FActivity;
+    QStackedWidget* FPages;
+    QTableView* FGrid;
+    QStandardItemModel* FList;
+    QDateTimeEdit *FAtt, *FMes;
+    QListWidget* FChosen;
+    QPushButton *FAdd, *FDel, *FEdit, *FOk, *FCancel;
+    QDoubleSpinBox *FEMin, *FEMax;
+    QSpinBox* FPoints;
+    QCheckBox* FLog;
+    QLabel* FNote;
+};
+
+// Opens the dialog for the source; on OK the source takes the choice, its name (asked for) and its
+// line text. Returns QDialog::Accepted or Rejected.
+int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner, int mode, bool russian);
