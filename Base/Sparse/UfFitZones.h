@@ -67,6 +67,10 @@ struct TFitOptions
     double IdWindow = 0;                                      // identification window, keV
     const IFitEnergyCalibration* EnergyCalibration = nullptr; // may be null: energies are then kept
     const IZoneFitPattern* Pattern = nullptr;                 // required
+    // The viewer's fit: the nonlinear parameters of all fit groups are minimised together under
+    // their bounds by the lockstep L-BFGS-B minimiser, and when a normal matrix of positions and
+    // widths cannot be inverted their variances come from its singular value decomposition.
+    bool BoundedLockstep = false;
 };
 
 // How the fit of one zone ended.

@@ -191,6 +191,9 @@ public:
                                   TReal2DArray& lower, TReal2DArray& upper);
     double GroupEdgePosition(const TIntVectr& members, bool fromLeft) const;
     void MinimisePhase();
+    // The lockstep L-BFGS-B road of MinimisePhase; codes get the trust-region codes of non-convergence.
+    void MinimiseGroupsLockstep(std::vector<TReal1DArray>& params, const TReal2DArray& lower,
+                                const TReal2DArray& upper, TInteger1DArray& codes);
 
     // Degeneracy stage.
     void AnalyseDegeneracy();

@@ -282,12 +282,15 @@ void TUfFitEngine::MinimisePhase()
     TReal2DArray typsizes, lower, upper;
     PrepareGroupMinimisation(params, typsizes, lower, upper);
     TInteger1DArray iterations, codes;
-    TrustRegMinimize(
-        params, typsizes, lower, upper,
-        [this](const std::vector<TReal1DArray>& Xs, const std::vector<bool>& Active, TReal1DArray& Values) {
-            GroupValues(Xs, Active, Values);
-        },
-        [this](int n, TReal1DArray& G, int Index) { GroupGradient(n, G, Index); }, iterations, codes);
+    if (s.options.BoundedLockstep)
+        MinimiseGroupsLockstep(params, lower, upper, codes);
+    else
+        TrustRegMinimize(
+            params, typsizes, lower, upper,
+            [this](const std::vector<TReal1DArray>& Xs, const std::vector<bool>& Active, TReal1DArray& Values) {
+                GroupValues(Xs, Active, Values);
+            },
+            [this](int n, TReal1DArray& G, int Index) { GroupGradient(n, G, Index); }, iterations, codes);
     // The model is brought to the returned points of every group, so that the areas, shapes and
     // residuals belong to the parameters the minimiser reports.
     for (const TSpFitGroup& g : s.fitGroups) {
@@ -390,7 +393,8 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
                     suspendSteps();
                 BuildSpFitGroups(params);
             }
-            NonLinearDispersions(*s.pattern, s.zones, s.allWeights, s.peaks, s.fitGroups);
+            NonLinearDispersions(*s.pattern, s.zones, s.allWeights, s.peaks, s.fitGroups,
+                                 s.options.BoundedLockstep);
             if (steps)
                 restoreSteps();
         }

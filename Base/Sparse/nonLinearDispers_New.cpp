@@ -1,5 +1,7 @@
 #include "nonLinearDispers_New.h"
 
+#include "inverseSVDMatr.h"
+
 #include "MNK_Util.h"
 #include "NullSpaceGroups.h"
 #include "VIF_Utils.h"
@@ -74,8 +76,9 @@ class TGroupAnalysis
 {
 public:
     TGroupAnalysis(const IPeakShapeModel& pattern, const TZoneArr& zones, const TDblVectr& weights,
-                   const std::vector<std::vector<double>>& stepParams, TWork& work)
-        : FPattern(pattern), FZones(zones), FWeights(weights), FStepParams(stepParams), FWork(work)
+                   const std::vector<std::vector<double>>& stepParams, TWork& work, bool svdWhenSingular)
+        : FPattern(pattern), FZones(zones), FWeights(weights), FStepParams(stepParams), FWork(work),
+          FSvdWhenSingular(svdWhenSingular)
     {
     }
     bool Run(const TSpFitGroup& g);
@@ -92,6 +95,7 @@ private:
     const TDblVectr& FWeights;
     const std::vector<std::vector<double>>& FStepParams;
     TWork& FWork;
+    const bool FSvdWhenSingular;
     TDblVectr FW; // weights of the group's zone
 };
 
@@ -156,6 +160,9 @@ void TGroupAnalysis::FindDependencies(const TReal2DArray& rows, TIntVectr& depen
 void TGroupAnalysis::AssignFactorErrors(const TSpFitGroup& reduced, const TReal1DArray& var)
 {
     for (int i = 0; i < FactorCount(reduced); ++i) {
+        // A variance of 0 (a parameter the data say nothing about) leaves the old uncertainty.
+        if (!(var[static_cast<std::size_t>(i)] > 0))
+            continue;
         const double sigma = std::sqrt(var[static_cast<std::size_t>(i)]);
         const bool width = FactorIdentity(reduced, FWork.peaks, i).kind == TFactorKind::fkFwGr;
         for (int k : FactorPeaks(reduced, i)) {
@@ -269,16 +276,20 @@ bool TGroupAnalysis::Run(const TSpFitGroup& g)
             A[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = s;
         }
     TReal1DArray d, x;
-    if (JacobiScale(S, A, nullptr, d) >= 0)
-        return false;
     int errRow = -1;
-    CholeskySolveInverse(S, A, TReal1DArray(static_cast<std::size_t>(S), 0.0), x, errRow);
-    if (errRow >= 0)
-        return false;
+    bool inverted = JacobiScale(S, A, nullptr, d) < 0;
+    if (inverted) {
+        CholeskySolveInverse(S, A, TReal1DArray(static_cast<std::size_t>(S), 0.0), x, errRow);
+        inverted = errRow < 0;
+    }
     TReal1DArray var(static_cast<std::size_t>(S));
-    for (int i = 0; i < S; ++i)
-        var[static_cast<std::size_t>(i)] = d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(i)] *
-                                           A[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(i)];
+    if (inverted) {
+        for (int i = 0; i < S; ++i)
+            var[static_cast<std::size_t>(i)] = d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(i)] *
+                                               A[static_cast<std::size_t>(i) + 1][static_cast<std::size_t>(i)];
+    } else if (!FSvdWhenSingular || !SvdVariances(J, FW, var)) {
+        return false;
+    }
     AssignFactorErrors(reduced, var);
 
     // A dependent factor takes the uncertainty of the first other factor of its first relation.
@@ -341,8 +352,40 @@ std::vector<TFactorState> BuildFactorStates(const TSpFitGroup& Group, const TPea
     return states;
 }
 
+bool SvdVariances(const TReal2DArray& J, const TDblVectr& W, TReal1DArray& Var)
+{
+    const int P = static_cast<int>(J.size());
+    const int C = static_cast<int>(W.size());
+    Var.assign(static_cast<std::size_t>(P), 0.0);
+    if (P == 0)
+        return true;
+    // One row per parameter, one column per channel, zero columns up to P when the channels are fewer.
+    const int N = std::max(C, P);
+    TReal2DArray A(static_cast<std::size_t>(P), TReal1DArray(static_cast<std::size_t>(N), 0.0));
+    for (int j = 0; j < P; ++j)
+        for (int i = 0; i < C; ++i)
+            A[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+                std::sqrt(W[static_cast<std::size_t>(i)]) * J[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+    TReal1DArray S;
+    TReal2DArray VT;
+    SvdRightVectors(A, N, P, S, VT);
+    if (!(S[0] > 0))
+        return false;
+    const double threshold = 5e-15 * std::sqrt(static_cast<double>(P)) * S[0];
+    for (int i = 0; i < P; ++i) {
+        const double s = S[static_cast<std::size_t>(i)];
+        if (!(s > threshold))
+            continue;
+        for (int j = 0; j < P; ++j) {
+            const double v = VT[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            Var[static_cast<std::size_t>(j)] += v * v / (s * s);
+        }
+    }
+    return true;
+}
+
 bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones, const TDblVectr& Weights,
-                          TPeaksData& Peaks, const TSpFitGroups& Groups)
+                          TPeaksData& Peaks, const TSpFitGroups& Groups, bool SvdWhenSingular)
 {
     std::vector<std::vector<double>> stepParams;
     for (const TZoneUf& zone : Zones)
@@ -368,7 +411,7 @@ bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones,
     work.dPSet.assign(Peaks.size(), 0);
     work.dFwSet.assign(Peaks.size(), 0);
 
-    TGroupAnalysis analysis(Pattern, Zones, Weights, stepParams, work);
+    TGroupAnalysis analysis(Pattern, Zones, Weights, stepParams, work, SvdWhenSingular);
     for (const TSpFitGroup& g : Groups)
         if (!analysis.Run(g))
             return false;

@@ -5,6 +5,7 @@
 // or too collinear are removed, and the inverse of the weighted normal matrix of the rest gives the
 // standard uncertainties (dP of positions, dFw of widths). Step parameters take no part.
 
+#include "NumericTypes.h"
 #include "PeakShapeModel.h"
 #include "Uf_ActBaseTypes.h"
 
@@ -27,9 +28,16 @@ struct TFactorState
 // group could be analysed; when a normal matrix cannot be inverted (or has an empty diagonal: a
 // parameter without any effect on the model), no peak is changed and the result is false. A
 // dependent parameter whose relation names no other parameter keeps its previous uncertainty.
-// Weights: the weights of all channels of all zones, zone z from its zOffset.
+// Weights: the weights of all channels of all zones, zone z from its zOffset. SvdWhenSingular: a
+// normal matrix that cannot be inverted gives its variances through SvdVariances instead.
 bool NonLinearDispersions(const IPeakShapeModel& Pattern, const TZoneArr& Zones, const TDblVectr& Weights,
-                          TPeaksData& Peaks, const TSpFitGroups& Groups);
+                          TPeaksData& Peaks, const TSpFitGroups& Groups, bool SvdWhenSingular = false);
+
+// Variances of P parameters from their derivative rows J (P rows over the channels) and the
+// channels' weights W through the truncated pseudo-inverse of the weighted normal matrix: the sum,
+// over the singular values s above 5e-15 sqrt(P) s_max, of v_j^2 / s^2. A parameter outside the
+// kept subspace gets 0. False (all 0) when every singular value is 0.
+bool SvdVariances(const TReal2DArray& J, const TDblVectr& W, TReal1DArray& Var);
 
 // A copy of Group without the factors whose indices (0 .. S-1, numbered lone positions, position
 // groups, width groups) are in Dependent; the counts follow.
