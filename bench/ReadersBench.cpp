@@ -1,18 +1,36 @@
 // Reading speed of the spectrum readers, reported in bytes (MB/s) of file read per second: a
 // large native file (a full header and 32768 channels), a native multi-spectrum file of 64 such
-// spectra, and N42 files of both editions with 32768 channels per spectrum.
+// spectra, N42 files of both editions with 32768 channels per spectrum, and one file of every
+// vendor format as its instruments write it, text and binary, with 16384 channels (TriCarb files
+// have their fixed 4000).
 
+#include "LASCIISpectraReader.h"
+#include "LAspectSpectraReader.h"
+#include "LCanberraSpectraReader.h"
+#include "LGreenStarSpectraReader.h"
+#include "LIAEASpectraReader.h"
+#include "LIMSSpectraReader.h"
+#include "LInterceptorSpectraReader.h"
 #include "LN42SpectraReader.h"
 #include "LN42v2SpectraReader.h"
 #include "LNivoSpectraReader.h"
 #include "LNivoSpectraReader2.h"
+#include "LOrtecSpectraReader.h"
 #include "LReaderSupport.h"
+#include "LTriCarbSpectraReader.h"
+#include "LTxtSpectraReader.h"
+#include "LVendorFile.h"
+#include "LVendorText.h"
+#include "LWSPSpectraReader.h"
+#include "LXIASpectraReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
 
+#include <bit>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -164,9 +182,362 @@ void BM_N42Edition2011Of64(benchmark::State& state)
     ReadAll<TN42v2SpectraReader>(state, LargeN42v2011());
 }
 
+// Vendor files: 16384 channels of counts as a long measurement gives them.
+constexpr int VendorChannels = 16384;
+
+std::vector<std::uint32_t> VendorCounts()
+{
+    std::vector<std::uint32_t> c = SomeCounts(7);
+    c.resize(VendorChannels);
+    return c;
+}
+
+// Text lines joined by CR LF, in the ANSI code page.
+std::vector<std::byte> TextFile(const QStringList& lines)
+{
+    return Bytes(
+        TTextCodec::DefaultAnsi().Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// Counts in rows: each row built from its first channel and the counts it holds.
+QStringList Rows(const std::vector<std::uint32_t>& counts, std::size_t perRow,
+                 const std::function<QString(std::size_t, std::span<const std::uint32_t>)>& row)
+{
+    QStringList l;
+    for (std::size_t i = 0; i < counts.size(); i += perRow)
+        l << row(i, std::span<const std::uint32_t>(counts).subspan(i, std::min(perRow, counts.size() - i)));
+    return l;
+}
+
+QString Joined(std::span<const std::uint32_t> counts, const char* format, const QString& separator)
+{
+    QStringList w;
+    for (std::uint32_t c : counts)
+        w << QString::asprintf(format, c);
+    return w.join(separator);
+}
+
+// An IAEA-style ".spe" file of a multichannel analyzer: one count a line, right-aligned.
+std::vector<std::byte> LargeSpe()
+{
+    QStringList l = {"$SPEC_ID:",
+                     "Soil 12",
+                     "$SPEC_REM:",
+                     "DET# 1",
+                     "DETDESC# GEM-40",
+                     "$DATE_MEA:",
+                     "03/15/2012 10:22:05",
+                     "$MEAS_TIM:",
+                     "3600 3650",
+                     "$DATA:",
+                     QStringLiteral("0 %1").arg(VendorChannels - 1)};
+    for (std::uint32_t c : VendorCounts())
+        l << QString::asprintf("%8u", c);
+    l << QStringList{"$ROI:",
+                     "0",
+                     "$PRESETS:",
+                     "Live Time",
+                     "3600",
+                     "0",
+                     "$ENER_FIT:",
+                     "0.1 0.5",
+                     "$MCA_CAL:",
+                     "3",
+                     "1.0E-001 5.0E-001 1.0E-007 keV",
+                     "$SHAPE_CAL:",
+                     "3",
+                     "1.0E+000 0.0E+000 0.0E+000"};
+    return TextFile(l);
+}
+
+std::vector<std::byte> LargeIaea()
+{
+    QStringList l = {"#Comment",     "Soil 12",
+                     "#Collection",  "2012/03/14 08:00:00.0 2012/03/14 09:00:00.0",
+                     "#Acquisition", "2012/03/15 10:22:05.0 3650.0 3600.0",
+                     "#g_Energy",    "10.0 0",
+                     "8202.0 16383", "#g_Resolution",
+                     "#g_Spectrum",  QString::number(VendorChannels)};
+    l << Rows(VendorCounts(), 5, [](std::size_t i, std::span<const std::uint32_t> c) {
+        return QString::number(i) + u' ' + Joined(c, "%u", QStringLiteral(" "));
+    });
+    return TextFile(l);
+}
+
+std::vector<std::byte> LargeIms()
+{
+    QStringList l = {"BEGIN IMS2.0",
+                     "#Header 3",
+                     "XXX01 DET-GE-01 P SAMPLE-GEOM-A     FULL",
+                     "#Comment",
+                     "Soil 12",
+                     "#Acquisition",
+                     "2012/03/15 10:22:05.0 3650.0         3600.0",
+                     "#g_Energy",
+                     "        10.00000           0.00000",
+                     "      8202.00000       16383.00000",
+                     "#g_Resolution",
+                     "       100.00000           1.00000",
+                     "#g_Efficiency",
+                     "#g_Spectrum",
+                     QString::number(VendorChannels) + QStringLiteral(" 8202")};
+    l << Rows(VendorCounts(), 5, [](std::size_t i, std::span<const std::uint32_t> c) {
+        return QString::asprintf("%5zu", i) + Joined(c, "%10u", QString());
+    });
+    l << "STOP";
+    return TextFile(l);
+}
+
+std::vector<std::byte> LargeTxt()
+{
+    QStringList l = {"DATE=15.03.2012", "TIME=10:22:05", "TLIVE=3600", "TREAL=3650",
+                     QStringLiteral("SPECTRTXT=%1").arg(VendorChannels)};
+    l << Rows(VendorCounts(), 1, [](std::size_t i, std::span<const std::uint32_t> c) {
+        return QString::asprintf("%zu\t%u", i, c[0]);
+    });
+    return TextFile(l);
+}
+
+std::vector<std::byte> LargeAsciiReport()
+{
+    QStringList l = {"File name: u12.txt",
+                     "Origin and date: Lab 2 15.03.2012",
+                     "Sample: Uranium oxide 12",
+                     "Description: pellet",
+                     "FWHM at 185.7 keV: 1.2      Crystal thickness (cm): 7.6",
+                     QStringLiteral("Number of channels: %1      Live/real counting times(s): 3600/3700")
+                         .arg(VendorChannels),
+                     QStringLiteral("Energy of channel 1 (keV): 10.0     Energy of channel %1 (keV): 3000.0")
+                         .arg(VendorChannels)};
+    l << Rows(VendorCounts(), 8,
+              [](std::size_t, std::span<const std::uint32_t> c) { return Joined(c, "%10u", QString()); });
+    return TextFile(l);
+}
+
+std::vector<std::byte> LargeInterceptor()
+{
+    QStringList l = {"Instrument   : identiFINDER 2",
+                     QStringLiteral("Length       : %1").arg(VendorChannels),
+                     "Starttime    : 15.03.2012 10:22:05",
+                     "Livetime     : 3600",
+                     "Realtime     : 3650",
+                     "CalibCoeff   : a=0 b=0 c=3.0",
+                     "Comment      : Field survey 7",
+                     "SpectrumText :"};
+    l << Rows(VendorCounts(), 8, [](std::size_t, std::span<const std::uint32_t> c) {
+        return Joined(c, "%u", QStringLiteral(","));
+    });
+    return TextFile(l);
+}
+
+std::vector<std::byte> LargeTriCarb()
+{
+    QStringList l = {"Sample: 12", "CTime=120.5,Min", "Protocol 3", "Counted 15-Mar-12", "COUNTS"};
+    std::vector<std::uint32_t> c = VendorCounts();
+    c.resize(TTriCarbSpectraReader::Channels);
+    l << Rows(c, 1, [](std::size_t, std::span<const std::uint32_t> v) { return QString::number(v[0]); });
+    return TextFile(l);
+}
+
+// Little-endian fields placed at their offsets.
+class TFields
+{
+public:
+    template <typename T> TFields& Put(std::size_t at, T value)
+    {
+        using U = std::conditional_t<
+            sizeof(T) == 1, std::uint8_t,
+            std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+        const std::uint64_t u = std::bit_cast<U>(value);
+        Grow(at + sizeof(T));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            B[at + i] = static_cast<std::byte>((u >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    TFields& Chars(std::size_t at, std::string_view text)
+    {
+        Grow(at + text.size());
+        std::memcpy(B.data() + at, text.data(), text.size());
+        return *this;
+    }
+    TFields& Counts(std::size_t at, const std::vector<std::uint32_t>& counts)
+    {
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            Put<std::uint32_t>(at + 4 * i, counts[i]);
+        return *this;
+    }
+    void Grow(std::size_t size)
+    {
+        if (B.size() < size)
+            B.resize(size);
+    }
+    std::vector<std::byte> B;
+};
+
+std::vector<std::byte> LargeChn()
+{
+    TFields f;
+    f.Put<std::int16_t>(0, -1).Chars(6, "30").Put<std::int32_t>(8, 182500).Put<std::int32_t>(12, 180000);
+    f.Chars(16, "15MAR121").Chars(24, "1022").Put<std::uint16_t>(30, VendorChannels);
+    f.Counts(32, VendorCounts());
+    const std::size_t t = 32 + 4 * VendorChannels;
+    f.Put<std::int16_t>(t, -102).Put<float>(t + 4, 0.1f).Put<float>(t + 8, 0.5f).Put<float>(t + 12, 1e-7f);
+    f.Grow(t + 512);
+    return f.B;
+}
+
+std::vector<std::byte> LargeOrtecSpc()
+{
+    TFields f;
+    constexpr std::uint16_t records = VendorChannels / 32;
+    f.Put<std::int16_t>(0, 1).Put<std::int16_t>(2, 1).Put<std::uint16_t>(16, 4).Put<std::uint16_t>(34, 5);
+    f.Put<std::uint16_t>(60, 6).Put<std::uint16_t>(62, records).Put<std::uint16_t>(64, VendorChannels);
+    f.Put<double>(72, 12127.4).Put<float>(90, 3650.f).Put<float>(94, 3600.f);
+    f.Put<std::uint16_t>(384, 1).Put<float>(512 + 20, 0.1f).Put<float>(512 + 24, 0.5f);
+    f.Counts(640, VendorCounts());
+    return f.B;
+}
+
+std::vector<std::byte> LargeCanberra()
+{
+    TFields f;
+    constexpr std::size_t b = 512, a = 2048;
+    f.Put<std::uint32_t>(b, TCanberraSpectraReader::AcquisitionBlockId).Chars(b + 176, "PHA");
+    f.Put<std::uint16_t>(b + 34, 16).Put<std::uint16_t>(b + 36, 100);
+    f.Put<std::int64_t>(b + 157 - 8, std::int64_t(4) << 56).Put<std::int64_t>(b + 157, -36500000000LL);
+    f.Put<std::int64_t>(b + 165, -36000000000LL);
+    f.Put<std::uint32_t>(a, TCanberraSpectraReader::SpectrumBlockId);
+    f.Put<std::uint16_t>(a + 40, 464).Put<std::uint16_t>(a + 42, VendorChannels);
+    f.Counts(a + 512, VendorCounts());
+    return f.B;
+}
+
+std::vector<std::byte> LargeAspect()
+{
+    TFields f;
+    f.Chars(0, "MKC-A03").Put<std::uint8_t>(56, 15).Put<std::uint8_t>(57, 3).Put<std::uint8_t>(58, 12);
+    f.Put<std::uint32_t>(62, 3600000).Put<std::uint32_t>(66, 3650000).Put<std::uint16_t>(70, VendorChannels);
+    f.Chars(128, "0.1").Chars(144, "0.5");
+    f.Counts(512, VendorCounts());
+    return f.B;
+}
+
+std::vector<std::byte> LargeGreenStar()
+{
+    TFields f;
+    for (int i = 0; i < 6; ++i)
+        f.Put<std::int16_t>(274 + 2 * i, static_cast<std::int16_t>(std::array{2012, 3, 15, 10, 22, 5}[i]));
+    f.Put<std::int32_t>(301, 3600).Put<std::int32_t>(305, 3650).Put<float>(356, 0.5f).Put<float>(360, 0.1f);
+    f.Counts(1024, VendorCounts());
+    return f.B;
+}
+
+std::vector<std::byte> LargeXia()
+{
+    return TFields().Counts(0, VendorCounts()).B;
+}
+
+// Loads a vendor file from memory and takes the counts, a time and the energy calibration, as the
+// spectrum model would.
+template <typename TReader>
+void ReadVendor(benchmark::State& state, const char* name, const std::vector<std::byte>& bytes)
+{
+    static TDWordArray buffer;
+    const TVendorFile file(QString::fromLatin1(name), bytes);
+    for (auto _ : state) {
+        TReader reader;
+        reader.Load(file);
+        double live = 0;
+        benchmark::DoNotOptimize(reader.GetData(buffer));
+        reader.GetFloat(QStringLiteral("livetime"), live);
+        TClEnergy energy;
+        reader.ReadEnergyCalibration(energy);
+        benchmark::DoNotOptimize(live);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+void BM_TextSpe(benchmark::State& state)
+{
+    ReadVendor<TWSPSpectraReader>(state, "s.spe", LargeSpe());
+}
+void BM_TextIaea(benchmark::State& state)
+{
+    ReadVendor<TIAEASpectraReader>(state, "s.iaea", LargeIaea());
+}
+void BM_TextIms(benchmark::State& state)
+{
+    ReadVendor<TIMSSpectraReader>(state, "s.ims", LargeIms());
+}
+void BM_TextTxt(benchmark::State& state)
+{
+    ReadVendor<TTxtSpectraReader>(state, "s.txt", LargeTxt());
+}
+void BM_TextAsciiReport(benchmark::State& state)
+{
+    ReadVendor<TASCIISpectraReader>(state, "s.txt", LargeAsciiReport());
+}
+void BM_TextInterceptor(benchmark::State& state)
+{
+    ReadVendor<TInterceptorSpectraReader>(state, "s.txt", LargeInterceptor());
+}
+void BM_TextTriCarb(benchmark::State& state)
+{
+    ReadVendor<TTriCarbSpectraReader>(state, "s.txt", LargeTriCarb());
+}
+void BM_BinaryChn(benchmark::State& state)
+{
+    ReadVendor<TOrtecSpectraReader>(state, "s.chn", LargeChn());
+}
+void BM_BinaryOrtecSpc(benchmark::State& state)
+{
+    ReadVendor<TOrtecSpectraReader>(state, "s.spc", LargeOrtecSpc());
+}
+void BM_BinaryCanberra(benchmark::State& state)
+{
+    ReadVendor<TCanberraSpectraReader>(state, "s.cnf", LargeCanberra());
+}
+void BM_BinaryAspect(benchmark::State& state)
+{
+    ReadVendor<TAspectSpectraReader>(state, "s.spc", LargeAspect());
+}
+void BM_BinaryGreenStar(benchmark::State& state)
+{
+    ReadVendor<TGreenStarSpectraReader>(state, "s.sps", LargeGreenStar());
+}
+void BM_BinaryXia(benchmark::State& state)
+{
+    static TDWordArray buffer;
+    const std::vector<std::byte> bytes = LargeXia();
+    const TVendorFile mca(QStringLiteral("s.mca"), bytes);
+    const std::vector<std::byte> ifm =
+        TextFile({"XIA run", "Run started at 10:22:05 on 15.03.2012", "Run ended 11:22:05"});
+    for (auto _ : state) {
+        TXIASpectraReader reader;
+        reader.Load(mca, QStringLiteral("s.ifm"), VendorTextLines(TVendorFile(QStringLiteral("s.ifm"), ifm)));
+        benchmark::DoNotOptimize(reader.GetData(buffer));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
 BENCHMARK(BM_NativeSingle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeMulti64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_N42Edition2006)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_N42Edition2011Of64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextSpe)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextIaea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextIms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextTxt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextAsciiReport)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextInterceptor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextTriCarb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BinaryChn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BinaryOrtecSpc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BinaryCanberra)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BinaryAspect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BinaryGreenStar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BinaryXia)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -17,7 +17,8 @@ constexpr int WidthEnergyOffset = 8;
 class TReport
 {
 public:
-    explicit TReport(const QStringList& lines) : FText(lines.join(QStringLiteral("\r\n"))) {}
+    // The first `count` lines of the file.
+    TReport(const TTextLines& lines, qsizetype count) : FText(lines.Join(0, count, u"\r\n")) {}
 
     const QString& Text() const { return FText; }
     qsizetype Find(QStringView label, qsizetype from = 0) const
@@ -56,9 +57,21 @@ private:
     QString FText;
 };
 
-double NumberOrZero(const QString& text)
+// The report's header: its lines up to the one that names "Energy" the second time (the counts
+// follow it), so that labels are looked for there and not among the counts; all lines when none
+// does.
+qsizetype HeaderLines(const TTextLines& lines)
 {
-    return VendorNumber(SpaceWords(text).value(0)).value_or(0);
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        if ((seen += lines[i].count(u"Energy")) >= 2)
+            return i + 1;
+    return lines.Count();
+}
+
+double NumberOrZero(QStringView text)
+{
+    return VendorNumber(SpaceWord(text, 0)).value_or(0);
 }
 
 } // namespace
@@ -74,11 +87,11 @@ void TASCIISpectraReader::Load(const TVendorFile& file)
     LoadLines(file.FileName(), VendorTextLines(file));
 }
 
-void TASCIISpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TASCIISpectraReader::LoadLines(const QString& fileName, const TTextLines& lines)
 {
     FreeData();
     SetNames(fileName);
-    const TReport r(lines);
+    const TReport r(lines, HeaderLines(lines));
 
     constexpr QStringView channelsLabel = u"Number of channels", timesLabel = u"Live/real counting times(s)",
                           energyLabel = u"Energy";
@@ -134,17 +147,17 @@ void TASCIISpectraReader::LoadLines(const QString& fileName, const QStringList& 
     const int first = r.LineOf(energyLast) + 1;
     for (std::size_t stored = 0, k = 0; stored < FCounts.size(); ++k) {
         const int line = first + static_cast<int>(k);
-        if (line >= lines.size())
+        if (line >= lines.Count())
             throw VendorLineError(
                 FFileName, line, QStringLiteral("the counts end after %1 of %2 channels").arg(stored).arg(n));
         for (int f = 0; f < FieldsPerLine && stored < FCounts.size(); ++f, ++stored) {
-            const QString field = Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth).trimmed();
-            const std::optional<qint64> v = VendorInteger(field);
-            if (!v || *v < 0 || *v > std::numeric_limits<std::uint32_t>::max())
-                throw VendorLineError(
-                    FFileName, line,
-                    QStringLiteral("the count \"%1\" is not a whole number of counts").arg(field));
-            FCounts[stored] = static_cast<std::uint32_t>(*v);
+            const QStringView field = Columns(lines[line], 1 + f * FieldWidth, (f + 1) * FieldWidth);
+            const std::optional<std::uint32_t> v = VendorCount(field);
+            if (!v)
+                throw VendorLineError(FFileName, line,
+                                      QStringLiteral("the count \"%1\" is not a whole number of counts")
+                                          .arg(field.trimmed().toString()));
+            FCounts[stored] = *v;
         }
     }
 }

@@ -14,6 +14,7 @@
 // Everything is read at load: a report without the channel count, both "Energy" labels and the
 // times, or with a count that does not read, is refused with ESpectraReaderError naming the line.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 class TVendorFile;
@@ -31,7 +32,7 @@ public:
     void ReadFWHMCalibration(TClFw& calibration) const override;
 
     void Load(const TVendorFile& file);
-    void LoadLines(const QString& fileName, const QStringList& lines);
+    void LoadLines(const QString& fileName, const TTextLines& lines);
 
 private:
     QString FSample, FComment;

@@ -1,5 +1,6 @@
 #include "LAspectSpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 
 #include "DateTimeFormat.h"
@@ -19,8 +20,8 @@ bool IsMksDevice(const QByteArray& device)
     // The device name is written in Latin or in Cyrillic letters ("МКС-А03").
     if (device == "MKC-A03")
         return true;
-    for (const TTextCodec& codec : {TTextCodec::DefaultAnsi(), TTextCodec::Oem()})
-        if (codec.Decode(device) == QStringLiteral(u"МКС-А03"))
+    for (const TTextCodec* codec : {&SpectrumAnsiCodec(), &SpectrumOemCodec()})
+        if (codec->Decode(device) == QStringLiteral(u"МКС-А03"))
             return true;
     return false;
 }
@@ -66,7 +67,7 @@ void TAspectSpectraReader::Load(const TVendorFile& file)
     SetNames(file.FileName());
     file.Require(0, HeaderSize, "the header");
     const QByteArray device = file.Chars(Device, DeviceSize, "the device");
-    FDevice = TTextCodec::DefaultAnsi().Decode(device);
+    FDevice = SpectrumAnsiCodec().Decode(device);
     FMKSDevice = IsMksDevice(device);
     const double timeUnit = FMKSDevice ? 0.001 : 1; // s
     FLiveTime = file.Get<std::uint32_t>(LiveTime, "the live time") * timeUnit;
@@ -88,7 +89,7 @@ void TAspectSpectraReader::Load(const TVendorFile& file)
     // Each comment line keeps at most 63 characters: its 64th byte ends it.
     for (std::uint64_t k = 0; k < CommentLines; ++k)
         FComment +=
-            TTextCodec::Oem().Decode(file.Chars(Comment + k * CommentLine, CommentLine - 1, "the comment"));
+            SpectrumOemCodec().Decode(file.Chars(Comment + k * CommentLine, CommentLine - 1, "the comment"));
 
     // Coefficients c0..c3; the degree stops at the first of c1..c3 that is not positive.
     FEnergy = TClEnRec{};

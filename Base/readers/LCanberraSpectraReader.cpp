@@ -6,6 +6,8 @@
 
 #include "DateTimeFormat.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -14,10 +16,11 @@ namespace {
 constexpr std::uint64_t SbCountsOffset = 40, SbChannels = 42, SbCountsBase = 48;
 // Acquisition block, from its identifier
 constexpr std::uint64_t AbKindWord = 44 * 4; // word 44 places further: "PHA" or "LFC"
-constexpr std::uint64_t AbCalibrationOffset = 34, AbTimesOffset = 36, AbCalibrationBase = 114,
+constexpr std::uint64_t AbCalibrationOffset = 34, AbTimesOffset = 36, AbCalibrationBase = 116,
                         AbTimesBase = 57;
 constexpr std::uint32_t KindPHA = 0x414850, KindLFC = 0x43464C;
-constexpr std::uint64_t CalibrationArea = 16;
+constexpr int EnergyCoefficients = 4;
+constexpr std::uint64_t CalibrationArea = 4 * EnergyCoefficients;
 constexpr double TicksPerSecond = 1e7;       // 100 ns units
 constexpr double DaysFrom1858To1899 = 15018; // 17 November 1858 to 30 December 1899
 
@@ -46,8 +49,8 @@ std::optional<TDateTime> TCanberraSpectraReader::StartFromTicks(std::int64_t tic
 {
     if (ticks <= 0)
         return std::nullopt;
-    const double seconds = std::nearbyint(static_cast<double>(ticks) / TicksPerSecond);
-    return seconds / 86400.0 - DaysFrom1858To1899;
+    // The fraction of a second is kept.
+    return static_cast<double>(ticks) / TicksPerSecond / 86400.0 - DaysFrom1858To1899;
 }
 
 bool TCanberraSpectraReader::LoadFromFile(const QString& fileName)
@@ -106,19 +109,37 @@ void TCanberraSpectraReader::Load(const TVendorFile& file)
     FLiveTime =
         std::fabs(static_cast<double>(file.Get<std::int64_t>(times + 8, "the live time"))) / TicksPerSecond;
 
-    // The calibration values keep an exponent two above the IEEE one in their last byte:
-    // decreasing that byte by one (where it is not zero) gives the IEEE single.
+    // The energy coefficients, lowest order first, are PDP-11 singles; the polynomial's degree is
+    // that of its last coefficient that is not zero (at least a straight line).
     const std::uint64_t cal =
         b + AbCalibrationBase + file.Get<std::uint16_t>(b + AbCalibrationOffset, "the calibration offset");
     const std::span<const std::byte> area = file.Slice(cal, CalibrationArea, "the calibration area");
-    std::array<std::byte, CalibrationArea> values{};
-    std::copy(area.begin(), area.end(), values.begin());
-    for (std::size_t k = 3; k < values.size(); k += 4)
-        if (values[k] != std::byte{0})
-            values[k] = static_cast<std::byte>(std::to_integer<std::uint8_t>(values[k]) - 1);
     FEnergy.LowPow = 1;
-    FEnergy.LowCoeff[0] = TVendorFile::Decode<float>(values.data());
-    FEnergy.LowCoeff[1] = TVendorFile::Decode<float>(values.data() + 4);
+    for (int k = 0; k < EnergyCoefficients; ++k) {
+        const std::optional<double> c = PdpSingle(area.data() + 4 * k);
+        if (!c)
+            throw file.Error(QStringLiteral("the energy coefficient %1 at byte %2 is not a number")
+                                 .arg(k)
+                                 .arg(cal + 4 * static_cast<std::uint64_t>(k)));
+        FEnergy.LowCoeff[k] = *c;
+        if (*c != 0)
+            FEnergy.LowPow = std::max(FEnergy.LowPow, k);
+    }
+}
+
+std::optional<double> TCanberraSpectraReader::PdpSingle(const std::byte* p)
+{
+    // The high half (sign, exponent, leading fraction) comes first. Both layouts share their bits;
+    // the PDP-11 exponent counts from 0.5, the IEEE one from 1, and its bias is one higher: read as
+    // an IEEE single the bits give four times the value.
+    const std::uint32_t bits = std::uint32_t(TVendorFile::Decode<std::uint16_t>(p)) << 16 |
+                               TVendorFile::Decode<std::uint16_t>(p + 2);
+    if ((bits & 0x7F800000u) == 0) // exponent 0: zero, whatever the fraction
+        return 0.0;
+    const float value = std::bit_cast<float>(bits);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return static_cast<double>(value) / 4;
 }
 
 void TCanberraSpectraReader::FreeData()

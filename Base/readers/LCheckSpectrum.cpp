@@ -40,6 +40,14 @@ bool Ordered(std::string_view text, std::string_view first, std::string_view sec
     return a != std::string_view::npos && b != std::string_view::npos && a < b;
 }
 
+// An XIA ".mca" file holds bare little-endian counts: a whole number of four-byte values, binary
+// (a count below 2^24 has a zero high byte). Other makers' ".mca" files are text and go on to the
+// tests of the text formats.
+bool IsXiaCounts(std::span<const std::byte> b)
+{
+    return !b.empty() && b.size() % 4 == 0 && TextBeforeZero(b).size() < b.size();
+}
+
 bool IsChn(const QString& ext, std::span<const std::byte> b)
 {
     if (ext == u".chn")
@@ -65,7 +73,7 @@ TSpType CheckEightBit(const QString& ext, std::span<const std::byte> b)
     const auto contains = [&](std::string_view marker) {
         return text.find(marker) != std::string_view::npos;
     };
-    if (ext == u".mca")
+    if (ext == u".mca" && IsXiaCounts(b))
         return stXIA;
     if (ext == u".cnf")
         return stCNF;

@@ -4,7 +4,8 @@
 // the native marker "SPECTR=" would match other formats if it were tested earlier).
 //
 //  UTF-16 file (FF FE first): ".spmx" -> stSPMX; text containing "SPECTR=" -> stSPEX; else
-//  stUnknown. 8-bit file, in this order: ".mca" stXIA; ".cnf" stCNF; ".spc" starting "SF9"
+//  stUnknown. 8-bit file, in this order: ".mca" holding binary counts (a whole number of four-byte
+//  values, a zero byte among them) stXIA; ".cnf" stCNF; ".spc" starting "SF9"
 //  stAmp; ".chn", or ".spc" whose int16 at 0 is 1 and uint16 at 2 is 1, 3, 5 or 7, stCHN; ".sps"
 //  stGreen; ".spm" stSPM; "SPECTR=" stSpe; "$DATA:" stWSP; "BEGIN IMS2.0" before a "STOP" stIMS;
 //  ".iaea" stIAEA; ".spc" whose uint16 at 70 is 1024 ... 16384 stSPC; "SPECTRTXT=" stTXT;

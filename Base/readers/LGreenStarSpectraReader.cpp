@@ -1,5 +1,6 @@
 #include "LGreenStarSpectraReader.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 
 #include "DateTimeFormat.h"
@@ -38,7 +39,7 @@ void TGreenStarSpectraReader::Load(const TVendorFile& file)
     FreeData();
     SetNames(file.FileName());
     file.Require(0, HeaderSize, "the header");
-    const TTextCodec ansi = TTextCodec::DefaultAnsi();
+    const TTextCodec& ansi = SpectrumAnsiCodec();
     for (std::uint64_t k = 0; k < ProbaLines; ++k) {
         const std::uint64_t at = Proba + k * ShortString;
         const std::uint8_t length =

@@ -35,17 +35,17 @@ void TInterceptorSpectraReader::Load(const TVendorFile& file)
 
 std::pair<QString, int> TInterceptorSpectraReader::Value(QStringView label) const
 {
-    for (int i = 0; i < FLines.size(); ++i)
+    for (qsizetype i = 0; i < FLines.Count(); ++i)
         if (FLines[i].startsWith(label))
-            return {FLines[i].mid(label.size()).trimmed(), i};
+            return {FLines[i].sliced(label.size()).trimmed().toString(), static_cast<int>(i)};
     return {QString(), -1};
 }
 
-void TInterceptorSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TInterceptorSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
 {
     FreeData();
     SetNames(fileName);
-    FLines = lines;
+    FLines = std::move(lines);
 
     const auto [length, lengthLine] = Value(LengthLabel);
     const std::optional<qint64> n = VendorInteger(length);
@@ -76,7 +76,8 @@ void TInterceptorSpectraReader::LoadLines(const QString& fileName, const QString
     FComment = Value(CommentLabel).first;
 
     FEnergy = TClEnRec{};
-    const QString slope = SpaceWords(Value(CalibLabel).first).value(SlopeWord);
+    const QString calibration = Value(CalibLabel).first;
+    const QStringView slope = SpaceWord(calibration, SlopeWord);
     if (slope.startsWith(u"c=")) {
         FEnergy.LowPow = 1;
         FEnergy.LowCoeff[1] = VendorNumber(slope.mid(2)).value_or(0);
@@ -89,16 +90,19 @@ void TInterceptorSpectraReader::LoadLines(const QString& fileName, const QString
         FCounts.clear();
         return;
     }
-    for (int line = block + 1; line < FLines.size(); ++line) {
+    for (qsizetype line = block + 1; line < FLines.Count(); ++line) {
         const std::size_t first = static_cast<std::size_t>(line - block - 1) * CountsPerLine;
         if (first >= FCounts.size())
             break;
-        const QStringList words = FLines[line].split(u',');
-        for (int k = 0; k < CountsPerLine && k < words.size() && first + k < FCounts.size(); ++k) {
-            const std::optional<qint64> v = VendorInteger(words[k]);
-            FCounts[first + k] = v && *v >= 0 && *v <= std::numeric_limits<std::uint32_t>::max()
-                                     ? static_cast<std::uint32_t>(*v)
-                                     : 0;
+        // Fields between commas, empty ones included.
+        const QStringView text = FLines[line];
+        qsizetype at = 0;
+        for (std::size_t k = 0; k < CountsPerLine && first + k < FCounts.size() && at <= text.size(); ++k) {
+            qsizetype comma = at;
+            while (comma < text.size() && text[comma] != u',')
+                ++comma;
+            FCounts[first + k] = VendorCount(text.sliced(at, comma - at)).value_or(0);
+            at = comma + 1;
         }
     }
 }
@@ -106,7 +110,7 @@ void TInterceptorSpectraReader::LoadLines(const QString& fileName, const QString
 void TInterceptorSpectraReader::FreeData()
 {
     TVendorSpectraReader::FreeData();
-    FLines.clear();
+    FLines = TTextLines();
     FComment.clear();
     FLiveTime.reset();
     FRealTime.reset();

@@ -12,6 +12,7 @@
 // than a spectrum may have, or with a start that is no date and time is refused with
 // ESpectraReaderError naming the line.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 #include <optional>
@@ -30,13 +31,13 @@ public:
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
 
     void Load(const TVendorFile& file);
-    void LoadLines(const QString& fileName, const QStringList& lines);
+    void LoadLines(const QString& fileName, TTextLines lines);
 
 private:
     // The value of the first line beginning with the label and that line; line -1 without one.
     std::pair<QString, int> Value(QStringView label) const;
 
-    QStringList FLines;
+    TTextLines FLines;
     QString FComment;
     std::optional<double> FLiveTime, FRealTime; // s
     std::optional<TDateTime> FMeasBegin;

@@ -2,6 +2,7 @@
 
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
+#include "LVendorText.h"
 
 #include "DateTimeFormat.h"
 #include "NumberFormat.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char16_t* const MarkerTexts[] = {u"#Header",   u"#Comment",      u"#Collection",   u"#Acquisition",
+constexpr QStringView MarkerTexts[] = {u"#Header",   u"#Comment",      u"#Collection",   u"#Acquisition",
                                        u"#g_Energy", u"#g_Resolution", u"#g_Efficiency", u"#g_Spectrum"};
 
 // Column ranges (1-based, inclusive) of the IMS lines.
@@ -34,27 +35,27 @@ ESpectraReaderError TMarkedTextSpectraReader::Error(int line, const QString& wha
     return VendorFileError(FFileName, QStringLiteral("line %1: %2").arg(line + 1).arg(what));
 }
 
-const QString& TMarkedTextSpectraReader::TextLine(int line, const QString& what) const
+QStringView TMarkedTextSpectraReader::TextLine(int line, const QString& what) const
 {
-    if (line < 0 || line >= FLines.size())
+    if (line < 0 || line >= FLines.Count())
         throw Error(line, QStringLiteral("%1 is missing: the file ends before this line").arg(what));
     return FLines[line];
 }
 
-double TMarkedTextSpectraReader::ReadNumber(int line, const QString& text, const QString& what) const
+double TMarkedTextSpectraReader::ReadNumber(int line, QStringView text, const QString& what) const
 {
     double v = 0;
     if (!TryStrToFloat(text.trimmed(), v, PointSettings()))
-        throw Error(line, QStringLiteral("%1 \"%2\" is not a number").arg(what, text.trimmed()));
+        throw Error(line, QStringLiteral("%1 \"%2\" is not a number").arg(what, text.trimmed().toString()));
     return v;
 }
 
 TDateTime TMarkedTextSpectraReader::ReadDateTime(int line, int dateColumn, int timeColumn,
                                                  const QString& what) const
 {
-    const QString& l = TextLine(line, what);
-    const QString date = Columns(l, dateColumn, dateColumn + DateLast - DateFirst).trimmed();
-    QString time = Columns(l, timeColumn, timeColumn + TimeLast - TimeFirst).trimmed();
+    const QStringView l = TextLine(line, what);
+    const QString date = Columns(l, dateColumn, dateColumn + DateLast - DateFirst).trimmed().toString();
+    QString time = Columns(l, timeColumn, timeColumn + TimeLast - TimeFirst).trimmed().toString();
     // Fractions of a second follow '.' (or the ',' of some regional settings).
     time.replace(u',', u'.');
     const QStringList ymd = date.split(u'/');
@@ -81,17 +82,15 @@ std::vector<T3Point> TMarkedTextSpectraReader::ReadPoints(TMarker from, TMarker 
     if (Line(from) < 0 || Line(to) < 0)
         return points;
     for (int i = Line(from) + 1; i < Line(to); ++i) {
-        const QString& l = FLines[i];
-        QString a, b;
+        const QStringView l = FLines[i];
+        QStringView a, b;
         if (FIms) {
             a = Columns(l, ValueFirst, ValueLast);
             b = Columns(l, Value2First, Value2Last);
         } else {
-            const QStringList w = SpaceWords(l);
-            if (w.size() < 2)
+            TWordCursor words(l);
+            if (!words.Next(a) || !words.Next(b))
                 throw Error(i, QStringLiteral("a calibration line holds two numbers"));
-            a = w[0];
-            b = w[1];
         }
         const double first = ReadNumber(i, a, QStringLiteral("the first value"));
         const double second = ReadNumber(i, b, QStringLiteral("the second value"));
@@ -104,58 +103,73 @@ std::vector<T3Point> TMarkedTextSpectraReader::ReadPoints(TMarker from, TMarker 
 std::vector<std::uint32_t> TMarkedTextSpectraReader::ReadCounts() const
 {
     const int s = Line(mSpectrum);
-    const QStringList head = SpaceWords(TextLine(s + 1, QStringLiteral("the channel count")));
-    bool ok = false;
-    const int n = head.value(0).toInt(&ok);
-    if (!ok || n < 0)
+    const QStringView head = SpaceWord(TextLine(s + 1, QStringLiteral("the channel count")), 0);
+    const std::optional<qint64> declared = VendorInteger(head);
+    if (!declared || *declared < 0 || *declared > std::numeric_limits<int>::max())
         throw Error(
-            s + 1, QStringLiteral("the channel count \"%1\" is not a number of channels").arg(head.value(0)));
+            s + 1,
+            QStringLiteral("the channel count \"%1\" is not a number of channels").arg(head.toString()));
+    const std::size_t n = static_cast<std::size_t>(*declared);
     // Filled as lines are read, so a channel count larger than the file never drives allocation.
     std::vector<std::uint32_t> counts;
     std::size_t stored = 0;
-    for (int i = 0; stored < static_cast<std::size_t>(n); ++i) {
+    for (int i = 0; stored < n; ++i) {
         const int line = s + 2 + i;
-        if (line >= FLines.size())
+        if (line >= FLines.Count())
             throw Error(line, QStringLiteral("the counts end after %1 of %2 channels").arg(stored).arg(n));
-        const QStringList w = SpaceWords(FLines[line]);
-        for (qsizetype k = 1; k < w.size(); ++k) {
-            const std::size_t channel = std::size_t(CountsPerLine) * i + std::size_t(k - 1);
-            qint64 v = 0;
-            if (!TryStrToInt64(w[k], v) || v < 0 || v > std::numeric_limits<std::uint32_t>::max())
-                throw Error(line,
-                            QStringLiteral("the count \"%1\" is not a whole number of counts").arg(w[k]));
+        TWordCursor words(FLines[line]);
+        QStringView w;
+        // The first word labels the line; the counts follow it.
+        if (!words.Next(w))
+            continue;
+        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.Next(w); ++channel) {
+            const std::optional<std::uint32_t> v = VendorCount(w);
+            if (!v)
+                throw Error(
+                    line,
+                    QStringLiteral("the count \"%1\" is not a whole number of counts").arg(w.toString()));
             if (channel >= counts.size())
                 counts.resize(channel + 1);
-            counts[channel] = static_cast<std::uint32_t>(v);
+            counts[channel] = *v;
             stored = channel + 1;
         }
     }
-    counts.resize(static_cast<std::size_t>(n));
+    counts.resize(n);
     return counts;
 }
 
 bool TMarkedTextSpectraReader::LoadFromFile(const QString& fileName)
 {
-    LoadLines(fileName, ReadVendorTextLines(fileName));
+    Load(TVendorFile::Read(fileName));
     return true;
 }
 
-void TMarkedTextSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TMarkedTextSpectraReader::Load(const TVendorFile& file)
+{
+    LoadLines(file.FileName(), VendorTextLines(file));
+}
+
+void TMarkedTextSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
 {
     FreeData();
     FFileName = fileName;
     FName = VendorBareName(fileName);
     FShifr = FName;
-    FLines = lines;
+    FLines = std::move(lines);
     FMarkers.fill(-1);
     if (FIms)
         FMarkers[mHeader] = 0;
-    for (int i = 0; i < FLines.size(); ++i)
+    // Every marker begins with '#': a line without one (the counts) is passed over at once.
+    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+        const QStringView line = FLines[i];
+        if (!line.contains(u'#'))
+            continue;
         for (int m = FIms ? mHeader : mComment; m < mCount; ++m)
-            if (FLines[i].contains(QString::fromUtf16(MarkerTexts[m]))) {
-                FMarkers[m] = i;
+            if (line.contains(MarkerTexts[m])) {
+                FMarkers[m] = static_cast<int>(i);
                 break;
             }
+    }
 
     const std::vector<TMarker> required =
         FIms ? std::vector<TMarker>{mSpectrum, mAcquisition, mEnergy, mResolution, mEfficiency}
@@ -163,15 +177,15 @@ void TMarkedTextSpectraReader::LoadLines(const QString& fileName, const QStringL
     QStringList missing;
     for (TMarker m : required)
         if (Line(m) < 0)
-            missing << QString::fromUtf16(MarkerTexts[m]);
+            missing << MarkerTexts[m].toString();
     if (!missing.isEmpty())
         throw VendorFileError(FFileName,
                               QStringLiteral("the marker lines %1 are missing").arg(missing.join(u", ")));
 
-    if (FIms && Line(mHeader) + 1 < FLines.size()) {
+    if (FIms && Line(mHeader) + 1 < FLines.Count()) {
         FHasHeaderLine = true;
-        FDetector = Columns(FLines[Line(mHeader) + 1], DetectorFirst, DetectorLast);
-        FGeometry = Columns(FLines[Line(mHeader) + 1], GeometryFirst, GeometryLast);
+        FDetector = Columns(FLines[Line(mHeader) + 1], DetectorFirst, DetectorLast).toString();
+        FGeometry = Columns(FLines[Line(mHeader) + 1], GeometryFirst, GeometryLast).toString();
     }
 
     const int a = Line(mAcquisition) + 1;
@@ -180,9 +194,8 @@ void TMarkedTextSpectraReader::LoadLines(const QString& fileName, const QStringL
         FRealTime = ReadNumber(a, Columns(FLines[a], RealFirst, RealLast), QStringLiteral("the real time"));
         FLiveTime = ReadNumber(a, Columns(FLines[a], LiveFirst, LiveLast), QStringLiteral("the live time"));
     } else {
-        const QStringList w = SpaceWords(FLines[a]);
-        FRealTime = ReadNumber(a, w.value(2), QStringLiteral("the real time"));
-        FLiveTime = ReadNumber(a, w.value(3), QStringLiteral("the live time"));
+        FRealTime = ReadNumber(a, SpaceWord(FLines[a], 2), QStringLiteral("the real time"));
+        FLiveTime = ReadNumber(a, SpaceWord(FLines[a], 3), QStringLiteral("the live time"));
     }
     if (Line(mCollection) >= 0) {
         const int c = Line(mCollection) + 1;
@@ -190,8 +203,7 @@ void TMarkedTextSpectraReader::LoadLines(const QString& fileName, const QStringL
         FPrepEnd = ReadDateTime(c, EndDateFirst, EndTimeFirst, QStringLiteral("the collection end"));
     }
     if (Line(mComment) >= 0 && Line(mCollection) > Line(mComment) + 1)
-        FComment = FLines.mid(Line(mComment) + 1, Line(mCollection) - Line(mComment) - 1)
-                       .join(QStringLiteral("\r\n"));
+        FComment = FLines.Join(Line(mComment) + 1, Line(mCollection) - Line(mComment) - 1, u"\r\n");
 
     FEnergyPoints = ReadPoints(mEnergy, mResolution, true);
     if (FIms)
@@ -201,7 +213,7 @@ void TMarkedTextSpectraReader::LoadLines(const QString& fileName, const QStringL
 
 void TMarkedTextSpectraReader::FreeData()
 {
-    FLines.clear();
+    FLines = TTextLines();
     FCounts.clear();
     FEnergyPoints.clear();
     FWidthPoints.clear();

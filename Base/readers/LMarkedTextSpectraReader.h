@@ -11,9 +11,12 @@
 
 #include "LCalibrated.h"
 #include "LISpectraReader.h"
+#include "LTextLines.h"
 
 #include <optional>
 #include <vector>
+
+class TVendorFile;
 
 class TMarkedTextSpectraReader : public TAbstractSpectraReader
 {
@@ -30,8 +33,10 @@ public:
     void GetStrings(const QString& key, QStringList& list) const override;
     void GetMeasurementPoint(TMeasurementPoint& point) const override;
 
+    // Loads from bytes already read (tests, fuzzing, benchmarks).
+    void Load(const TVendorFile& file);
     // Loads from lines already read; fileName names the file in messages.
-    void LoadLines(const QString& fileName, const QStringList& lines);
+    void LoadLines(const QString& fileName, TTextLines lines);
 
 protected:
     enum TMarker : std::uint8_t
@@ -50,7 +55,7 @@ protected:
 
     int Line(TMarker m) const { return FMarkers[m]; }
     ESpectraReaderError Error(int line, const QString& what) const;
-    const QString& TextLine(int line, const QString& what) const;
+    QStringView TextLine(int line, const QString& what) const;
 
     QString FName, FShifr, FFileName;
     QString FDetector, FGeometry;
@@ -59,11 +64,11 @@ protected:
 private:
     std::vector<std::uint32_t> ReadCounts() const;
     TDateTime ReadDateTime(int line, int dateColumn, int timeColumn, const QString& what) const;
-    double ReadNumber(int line, const QString& text, const QString& what) const;
+    double ReadNumber(int line, QStringView text, const QString& what) const;
     std::vector<T3Point> ReadPoints(TMarker from, TMarker to, bool energyFirst) const;
 
     bool FIms;
-    QStringList FLines;
+    TTextLines FLines;
     std::array<int, mCount> FMarkers{};
     std::vector<std::uint32_t> FCounts;
     double FLiveTime = 0, FRealTime = 0; // s

@@ -42,7 +42,7 @@ constexpr std::uint64_t ValuesPerRecord = 32;
 
 QString Ansi(const QByteArray& bytes)
 {
-    return TTextCodec::DefaultAnsi().Decode(bytes);
+    return SpectrumAnsiCodec().Decode(bytes);
 }
 
 // The byte position of record p (1-based), checked to lie wholly inside the file.
@@ -205,7 +205,9 @@ void TOrtecSpectraReader::LoadSpc(const TVendorFile& file)
     if (!sample.isEmpty())
         FComment += QStringLiteral("\r\nSample :") + sample;
 
-    bool germanium = false;
+    // The calibration record serves unless an analysis record says the detector is no germanium
+    // one; files without an analysis record carry their calibration all the same.
+    bool germanium = true;
     if (const std::uint16_t p = word(SpcAnaRP1, "the analysis record pointer"))
         germanium = file.Get<std::uint8_t>(RecordAt(file, p, "the analysis record"), "GeLi") == 1;
     FEnergy.LowPow = 2;

@@ -5,7 +5,9 @@
 //           detector and sample descriptions.
 //   ".spc": 128-byte records that point to one another by 1-based record number: the header
 //           (record 1), sample and detector descriptions, analysis and germanium calibration
-//           records and the spectrum records of 32 counts each (Single or Int32).
+//           records and the spectrum records of 32 counts each (Single or Int32). The calibration
+//           record gives the energy unless an analysis record marks the detector as no germanium
+//           one; a file without an analysis record keeps its calibration.
 // Every record and field named by the file is checked against the file's size: a file whose
 // header, pointers or channel count point outside it is refused with ESpectraReaderError.
 

@@ -18,6 +18,7 @@
 #include "LProgressSpectraReader.h"
 #include "LTriCarbSpectraReader.h"
 #include "LTxtSpectraReader.h"
+#include "LVendorFile.h"
 #include "LWSPSpectraReader.h"
 #include "LXIASpectraReader.h"
 
@@ -31,9 +32,19 @@ TSpType TReaderManager::DetectFile(const QString& SpectrumFile)
     return CheckSpectrumType(SpectrumFile, file);
 }
 
+TSpType TReaderManager::DetectKnownFile(const QString& SpectrumFile)
+{
+    const TSpType type = DetectFile(SpectrumFile);
+    if (type == stUnknown)
+        throw VendorFileError(SpectrumFile, QStringLiteral("its type is not recognised: neither its name nor "
+                                                           "its content is that of a spectrum format this "
+                                                           "system reads"));
+    return type;
+}
+
 ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile)
 {
-    return GetSpectraReader(SpectrumFile, DetectFile(SpectrumFile));
+    return GetSpectraReader(SpectrumFile, DetectKnownFile(SpectrumFile));
 }
 
 ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, TSpType SpectrumType)
@@ -81,7 +92,7 @@ ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, 
 
 ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile)
 {
-    return GetSpectraReader2(SpectrumFile, DetectFile(SpectrumFile));
+    return GetSpectraReader2(SpectrumFile, DetectKnownFile(SpectrumFile));
 }
 
 ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile, TSpType SpectrumType)

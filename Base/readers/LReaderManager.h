@@ -3,12 +3,14 @@
 // matching reader, already loaded. Single-spectrum readers come from GetSpectraReader; the
 // readers of files of several spectra (native ".spm"/".spmx", N42.42-2011, Atomtex) from
 // GetSpectraReader2 (Atomtex files from both: the reader refuses them, as the maker's spectrum
-// object it needs is not available on this system); GetNIVOSpectraReader picks one spectrum of a native file by geometry.
+// object it needs is not available on this system); GetNIVOSpectraReader picks one spectrum of a native file
+// by geometry.
 //
-// A reader that cannot load its file raises ESpectraReaderError, which passes to the caller; a
-// type without a reader gives nullptr (the spectrum model turns that into "Error reading
-// spectrum!"). Opening a missing file in GetSpectraReader and GetSpectraReader2 raises the file
-// system's error (EStreamError); GetNIVOSpectraReader gives nullptr for it.
+// A reader that cannot load its file raises ESpectraReaderError, which passes to the caller; so
+// does a file whose type is not recognised, naming the file. A recognised type without a reader
+// gives nullptr (the spectrum model turns that into "Error reading spectrum!"). Opening a missing file in
+// GetSpectraReader and GetSpectraReader2 raises the file system's error (EStreamError); GetNIVOSpectraReader
+// gives nullptr for it.
 
 #include "LISpectraReader.h"
 
@@ -21,12 +23,14 @@ class TReaderManager
 public:
     TReaderManager() = delete;
 
-    // Detects the type, then as the overload with a type.
+    // Detects the type, then as the overload with a type; a file of no recognised type is refused
+    // with ESpectraReaderError naming it.
     static ISpectraReaderPtr GetSpectraReader(const QString& SpectrumFile);
     // The reader of a single-spectrum type, loaded from the file; nullptr for a type without one
     // (the multi-spectrum types among them).
     static ISpectraReaderPtr GetSpectraReader(const QString& SpectrumFile, TSpType SpectrumType);
 
+    // Detects the type (refusing a file of no recognised type), then as the overload with a type.
     static ISpectraReader2Ptr GetSpectraReader2(const QString& SpectrumFile);
     // stSPM and stSPMX: the native multi-spectrum reader; stN42v2: the N42.42-2011 reader; stATS:
     // the Atomtex reader; other types nullptr. No spectrum is selected.
@@ -43,4 +47,8 @@ public:
 
     // The detected type of a file (opened for reading, tested, closed).
     static TSpType DetectFile(const QString& SpectrumFile);
+
+private:
+    // DetectFile, refusing stUnknown with ESpectraReaderError naming the file.
+    static TSpType DetectKnownFile(const QString& SpectrumFile);
 };

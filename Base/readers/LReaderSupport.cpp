@@ -34,6 +34,12 @@ const TTextCodec& SpectrumAnsiCodec()
     return codec;
 }
 
+const TTextCodec& SpectrumOemCodec()
+{
+    static const TTextCodec codec = TTextCodec::Oem();
+    return codec;
+}
+
 std::string_view TextBeforeZero(std::span<const std::byte> bytes)
 {
     const std::string_view all = AsChars(bytes);

@@ -34,13 +34,16 @@ bool AnswerTimes(QStringView key, double liveTime, double realTime, double& valu
 // A native spectrum file read whole (refused as ReadWholeStream refuses). Once the file is open the
 // reader's names are set: name and shifr the file name without folder and extension, path the path
 // as given.
-std::vector<std::byte> ReadSpectrumFile(const QString& fileName, QString& name, QString& shifr, QString& path);
+std::vector<std::byte> ReadSpectrumFile(const QString& fileName, QString& name, QString& shifr,
+                                        QString& path);
 // A stream read whole; a stream has no names, so the three are cleared first.
 std::vector<std::byte> ReadSpectrumStream(TStream& stream, QString& name, QString& shifr, QString& path);
 
 // The code page of 8-bit spectrum texts (windows-1251 unless the environment names another),
 // built once.
 const TTextCodec& SpectrumAnsiCodec();
+// The OEM (DOS) code page of texts some instruments write, built once.
+const TTextCodec& SpectrumOemCodec();
 
 // A view of raw bytes as characters, for searching markers.
 inline std::string_view AsChars(std::span<const std::byte> bytes)

@@ -3,8 +3,6 @@
 #include "LVendorFile.h"
 #include "LVendorText.h"
 
-#include <QRegularExpression>
-
 #include <limits>
 
 bool TTriCarbSpectraReader::LoadFromFile(const QString& fileName)
@@ -18,45 +16,48 @@ void TTriCarbSpectraReader::Load(const TVendorFile& file)
     LoadLines(file.FileName(), VendorTextLines(file));
 }
 
-void TTriCarbSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TTriCarbSpectraReader::LoadLines(const QString& fileName, const TTextLines& lines)
 {
     FreeData();
     SetNames(fileName);
 
     int timeLine = -1;
     qsizetype at = -1;
-    for (int i = 0; i < lines.size() && timeLine < 0; ++i)
+    for (qsizetype i = 0; i < lines.Count() && timeLine < 0; ++i)
         if ((at = lines[i].indexOf(u"CTime=")) >= 0)
-            timeLine = i;
+            timeLine = static_cast<int>(i);
     if (timeLine < 0)
         throw VendorFileError(FFileName, QStringLiteral("the counting time \"CTime=\" is missing"));
-    const QString timeText = lines[timeLine].mid(at);
-    static const QRegularExpression separators(QStringLiteral("[,;=]"));
-    const QString field = timeText.split(separators).value(1).trimmed();
+    const QStringView timeText = lines[timeLine].sliced(at);
+    // The time follows "CTime=" up to the next ',', ';' or '='.
+    const QStringView afterKey = timeText.sliced(timeText.indexOf(u'=') + 1);
+    qsizetype end = 0;
+    while (end < afterKey.size() && afterKey[end] != u',' && afterKey[end] != u';' && afterKey[end] != u'=')
+        ++end;
+    const QString field = afterKey.first(end).trimmed().toString();
     const std::optional<double> time = VendorNumber(field);
     if (!time)
         throw VendorLineError(FFileName, timeLine,
                               QStringLiteral("the counting time \"%1\" is not a number").arg(field));
     FLiveTime = *time;
-    FComment = timeText + u',' + lines.value(timeLine + 1) + u',' + lines.value(timeLine + 2);
+    FComment = timeText.toString() + u',' + lines.Value(timeLine + 1).toString() + u',' +
+               lines.Value(timeLine + 2).toString();
 
     int countsLine = -1;
-    for (int i = 0; i < lines.size() && countsLine < 0; ++i)
+    for (qsizetype i = 0; i < lines.Count() && countsLine < 0; ++i)
         if (lines[i].contains(u"COUNTS"))
-            countsLine = i;
+            countsLine = static_cast<int>(i);
     if (countsLine < 0)
         throw VendorFileError(FFileName, QStringLiteral("the line \"COUNTS\" before the counts is missing"));
-    if (lines.size() - countsLine - 1 < Channels)
-        throw VendorLineError(FFileName, static_cast<int>(lines.size()),
+    if (lines.Count() - countsLine - 1 < Channels)
+        throw VendorLineError(FFileName, static_cast<int>(lines.Count()),
                               QStringLiteral("the counts end after %1 of %2 channels")
-                                  .arg(lines.size() - countsLine - 1)
+                                  .arg(lines.Count() - countsLine - 1)
                                   .arg(Channels));
     FCounts.assign(Channels, 0);
     for (int k = 0; k < Channels; ++k) {
         // A line that is not a count gives 0, as the counter's own software reads it.
-        const std::optional<qint64> v = VendorInteger(lines[countsLine + 1 + k]);
-        if (v && *v >= 0 && *v <= std::numeric_limits<std::uint32_t>::max())
-            FCounts[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(*v);
+        FCounts[static_cast<std::size_t>(k)] = VendorCount(lines[countsLine + 1 + k]).value_or(0);
     }
 }
 

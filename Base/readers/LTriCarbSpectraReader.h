@@ -7,6 +7,7 @@
 // no measurement date). Everything is read at load: a report without the counting time, without
 // the "COUNTS" line or with fewer than 4000 count lines is refused with ESpectraReaderError.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 class TVendorFile;
@@ -26,7 +27,7 @@ public:
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
 
     void Load(const TVendorFile& file);
-    void LoadLines(const QString& fileName, const QStringList& lines);
+    void LoadLines(const QString& fileName, const TTextLines& lines);
 
 private:
     double FLiveTime = 0; // s

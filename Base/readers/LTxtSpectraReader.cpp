@@ -5,8 +5,6 @@
 
 #include "DateTimeFormat.h"
 
-#include <QRegularExpression>
-
 #include <limits>
 
 namespace {
@@ -17,12 +15,12 @@ struct TKeyValue
     int Line = -1; // -1: the key is not in the file
 };
 
-TKeyValue Find(const QStringList& lines, QStringView key)
+TKeyValue Find(const TTextLines& lines, QStringView key)
 {
-    for (int i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.Count(); ++i) {
         const qsizetype at = lines[i].indexOf(key);
         if (at >= 0)
-            return {lines[i].mid(at + key.size()), i};
+            return {lines[i].sliced(at + key.size()).toString(), static_cast<int>(i)};
     }
     return {};
 }
@@ -40,7 +38,7 @@ void TTxtSpectraReader::Load(const TVendorFile& file)
     LoadLines(file.FileName(), VendorTextLines(file));
 }
 
-void TTxtSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TTxtSpectraReader::LoadLines(const QString& fileName, const TTextLines& lines)
 {
     FreeData();
     SetNames(fileName);
@@ -54,7 +52,7 @@ void TTxtSpectraReader::LoadLines(const QString& fileName, const QStringList& li
             FFileName, size.Line,
             QStringLiteral("the channel count \"%1\" is not a whole number").arg(size.Value.trimmed()));
     qint64 filled = 0;
-    for (int i = size.Line + 1; i < lines.size(); ++i)
+    for (qsizetype i = size.Line + 1; i < lines.Count(); ++i)
         if (!lines[i].isEmpty())
             ++filled;
     const qint64 n = std::min(*declared, filled);
@@ -62,19 +60,23 @@ void TTxtSpectraReader::LoadLines(const QString& fileName, const QStringList& li
         throw VendorLineError(
             FFileName, size.Line,
             QStringLiteral("%1 channels, more than the %2 a spectrum may have").arg(n).arg(MaxChannels));
-    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
     FCounts.assign(static_cast<std::size_t>(n), 0);
     for (int k = 0; k < n; ++k) {
         const int line = size.Line + 1 + k;
         if (lines[line].isEmpty())
             continue;
-        const QString word = lines[line].split(blanks, Qt::SkipEmptyParts).value(1);
-        const std::optional<qint64> v = VendorInteger(word);
-        if (!v || *v < 0 || *v > std::numeric_limits<std::uint32_t>::max())
+        // "channel count", separated by spaces or tabs.
+        TWordCursor words(lines[line], u' ', u'\t');
+        QStringView word;
+        words.Next(word);
+        if (!words.Next(word))
+            word = {};
+        const std::optional<std::uint32_t> v = VendorCount(word);
+        if (!v)
             throw VendorLineError(
                 FFileName, line,
-                QStringLiteral("the count \"%1\" is not a whole number of counts").arg(word));
-        FCounts[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(*v);
+                QStringLiteral("the count \"%1\" is not a whole number of counts").arg(word.toString()));
+        FCounts[static_cast<std::size_t>(k)] = *v;
     }
 
     const TKeyValue live = Find(lines, u"TLIVE="), real = Find(lines, u"TREAL=");

@@ -11,6 +11,7 @@
 // not read refuses the file with ESpectraReaderError naming the line. A date that does not read
 // leaves the start unanswered.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 #include <optional>
@@ -28,7 +29,7 @@ public:
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
 
     void Load(const TVendorFile& file);
-    void LoadLines(const QString& fileName, const QStringList& lines);
+    void LoadLines(const QString& fileName, const TTextLines& lines);
 
 private:
     std::optional<double> FLiveTime, FRealTime; // s

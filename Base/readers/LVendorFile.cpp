@@ -1,12 +1,8 @@
 #include "LVendorFile.h"
 
-#include "LVendorText.h"
-
 #include "BinaryStream.h"
-#include "TextCodec.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <filesystem>
@@ -66,34 +62,6 @@ QByteArray TVendorFile::Chars(std::uint64_t offset, std::uint64_t length, const 
     const std::span<const std::byte> s = Slice(offset, length, what);
     const char* p = reinterpret_cast<const char*>(s.data());
     return QByteArray(p, static_cast<qsizetype>(::strnlen(p, s.size())));
-}
-
-QStringList SplitVendorLines(const QString& text)
-{
-    static const QRegularExpression eol(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(eol);
-    // A final line break ends the last line; it starts no empty one.
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-QStringList ReadVendorTextLines(const QString& fileName)
-{
-    return VendorTextLines(TVendorFile::Read(fileName));
-}
-
-QStringList SpaceWords(QStringView line)
-{
-    QStringList words;
-    for (QStringView w : line.split(u' ', Qt::SkipEmptyParts))
-        words << w.toString();
-    return words;
-}
-
-QString Columns(const QString& line, int first, int last)
-{
-    return line.mid(first - 1, last - first + 1);
 }
 
 std::uint32_t RoundCount(double value)

@@ -1,6 +1,6 @@
 #pragma once
 // What the vendor spectrum readers share: the whole bytes of a file with bounded little-endian
-// field reads, the file's lines as text and word splitting, and the messages of refused input.
+// field reads and the messages of refused input.
 //
 // Every offset and length read from a file is checked against the file's size before use: a read
 // outside the file raises ESpectraReaderError "Error reading spectrum file - <file>: <reason>",
@@ -85,15 +85,6 @@ private:
     QString FFileName;
     std::vector<std::byte> FBytes;
 };
-
-// The lines of a text spectrum file: UTF-16LE or UTF-8 when a byte-order mark says so, otherwise
-// the ANSI code page; lines end at CR LF, LF or CR.
-QStringList ReadVendorTextLines(const QString& fileName);
-QStringList SplitVendorLines(const QString& text);
-// The runs of characters between space characters (only the space separates).
-QStringList SpaceWords(QStringView line);
-// Characters first..last (1-based, inclusive) of a line; what the line holds of them.
-QString Columns(const QString& line, int first, int last);
 
 // Counts of a float channel: rounded to the nearest integer with halves to the even neighbour;
 // negative and not-a-number values give 0, values beyond the 32-bit range its largest value.

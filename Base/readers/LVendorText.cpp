@@ -1,5 +1,6 @@
 #include "LVendorText.h"
 
+#include "LReaderSupport.h"
 #include "LVendorFile.h"
 
 #include "DateTimeFormat.h"
@@ -8,6 +9,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -80,12 +82,18 @@ int YearOf(const QString& field)
 
 } // namespace
 
-QStringList VendorTextLines(const TVendorFile& file)
+TTextLines VendorTextLines(const TVendorFile& file)
 {
     const std::span<const std::byte> b = file.Bytes();
     const QByteArrayView bytes(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+    // Most spectrum files are plain ASCII: those take the platform's vectorised Latin-1 path,
+    // which gives the same characters as every ANSI code page does below 0x80.
+    const bool ascii =
+        std::all_of(b.begin(), b.end(), [](std::byte c) { return (c & std::byte{0x80}) == std::byte{0}; });
+    if (ascii)
+        return TTextLines(QString::fromLatin1(bytes));
     try {
-        return SplitVendorLines(DecodeText(bytes, TTextCodec::DefaultAnsi()).Text);
+        return TTextLines(DecodeText(bytes, SpectrumAnsiCodec()).Text);
     } catch (const std::exception& e) {
         throw file.Error(QStringLiteral("the text does not decode (%1)").arg(QString::fromUtf8(e.what())));
     }
@@ -102,16 +110,6 @@ std::optional<double> VendorNumber(QStringView text)
     const QStringView t = text.trimmed();
     if (t.isEmpty() || (!TryStrToFloat(t, v, PointSettings()) &&
                         !TryStrToFloat(t, v, PointSettings().WithDecimalSeparator(u','))))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<qint64> VendorInteger(QStringView text)
-{
-    const QStringView t = text.trimmed();
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok)
         return std::nullopt;
     return v;
 }

@@ -3,6 +3,7 @@
 // name the line, and the numbers, dates and times that instruments write into their reports.
 
 #include "LISpectraReader.h"
+#include "LTextLines.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,9 @@
 class TVendorFile;
 
 // The lines of a text file: UTF-16LE or UTF-8 when a byte-order mark says so, otherwise the ANSI
-// code page; lines end at CR LF, LF or CR. Text that does not decode is refused.
-QStringList VendorTextLines(const TVendorFile& file);
+// code page (bytes it leaves undefined are kept); lines end at CR LF, LF or CR, whatever the
+// bytes between them. Text that does not decode is refused.
+TTextLines VendorTextLines(const TVendorFile& file);
 
 // "Error reading spectrum file - <fileName>: line <line + 1>: <what>" (line is 0-based).
 ESpectraReaderError VendorLineError(const QString& fileName, int line, const QString& what);
@@ -22,8 +24,6 @@ ESpectraReaderError VendorLineError(const QString& fileName, int line, const QSt
 // A number with '.' as decimal separator, failing that ','; none for anything else (surrounding
 // spaces are ignored).
 std::optional<double> VendorNumber(QStringView text);
-// A whole number (surrounding spaces ignored); none for anything else.
-std::optional<qint64> VendorInteger(QStringView text);
 
 // A date as report writers print it: day, month and year separated by '.', '/', '-' or spaces,
 // the month as a number or as a (short or full) month name of the Russian, English or German

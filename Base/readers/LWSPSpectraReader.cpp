@@ -12,7 +12,7 @@
 
 namespace {
 
-const char16_t* const MarkerTexts[] = {u"$SPEC_ID:", u"$SPEC_REM:",  u"$DATE_MEA:",   u"$MEAS_TIM:",
+constexpr QStringView MarkerTexts[] = {u"$SPEC_ID:", u"$SPEC_REM:",  u"$DATE_MEA:",   u"$MEAS_TIM:",
                                        u"$DATA:",    u"$ENER_DATA:", u"$ENER_TABLE:", u"$ENER_FIT:",
                                        u"$MCA_CAL:", u"$SHAPE_CAL:"};
 
@@ -20,40 +20,64 @@ const char16_t* const MarkerTexts[] = {u"$SPEC_ID:", u"$SPEC_REM:",  u"$DATE_MEA
 constexpr int MonthFirst = 1, DayFirst = 4, YearFirst = 7, YearLast = 10;
 constexpr int HourFirst = 12, MinuteFirst = 15, SecondFirst = 18, DateLineLength = 19;
 constexpr double PointWeight = 100; // 1 / 0.1^2: the weight of a 0.1 keV uncertainty
-constexpr double MeVToKeV = 1000;   // "$MCA_CAL:" coefficients are in MeV
+constexpr double MeVToKeV = 1000;
+// Coefficients without a unit are MeV unless they put the last channel above this energy (keV):
+// no gamma spectrometer reaches it, so they are keV, as the format writes them.
+constexpr double HighestPlausibleEnergy = 100000;
 constexpr int MaxMcaCoefficients = kMaxClassicDegree + 1;
 
 // A field of the date line with the spaces inside it removed; -1 when it is no number.
-int DateField(const QString& line, int first, int last)
+int DateField(QStringView line, int first, int last)
 {
-    QString f = Columns(line, first, last);
+    QString f = Columns(line, first, last).toString();
     f.remove(u' ');
     bool ok = false;
     const int v = f.toInt(&ok);
     return ok ? v : -1;
 }
 
-// The date and time of the "$DATE_MEA:" line; none when the line is not of that layout.
-std::optional<TDateTime> WspDate(const QString& text)
+// The start of the "$DATE_MEA:" line: the date, and the time of day when it reads (a date
+// without a time is midnight). Time false: a time is written but does not read.
+struct TWspStart
+{
+    std::optional<TDateTime> Date;
+    bool TimeRead = true;
+};
+
+TWspStart WspStart(QStringView text)
 {
     // Positions count from the line's start: only blanks after the layout are dropped.
-    QString line = text;
+    QStringView line = text;
     while (!line.isEmpty() && line.back().isSpace())
         line.chop(1);
-    if (line.size() > DateLineLength || line.size() < YearLast)
-        return std::nullopt;
+    TWspStart start;
     TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(DateField(line, YearFirst, YearLast), DateField(line, MonthFirst, MonthFirst + 1),
+    if (line.size() < YearLast ||
+        !TryEncodeDate(DateField(line, YearFirst, YearLast), DateField(line, MonthFirst, MonthFirst + 1),
                        DateField(line, DayFirst, DayFirst + 1), date))
-        return std::nullopt;
+        return start;
+    start.Date = date;
     // A time of midnight is not written by every program.
     if (line.size() == YearLast)
-        return date;
-    if (!TryEncodeTime(DateField(line, HourFirst, HourFirst + 1),
+        return start;
+    if (line.size() > DateLineLength ||
+        !TryEncodeTime(DateField(line, HourFirst, HourFirst + 1),
                        DateField(line, MinuteFirst, MinuteFirst + 1),
-                       DateField(line, SecondFirst, SecondFirst + 1), 0, time))
-        return std::nullopt;
-    return ComposeDateTime(date, time);
+                       DateField(line, SecondFirst, SecondFirst + 1), 0, time)) {
+        start.TimeRead = false;
+        return start;
+    }
+    start.Date = ComposeDateTime(date, time);
+    return start;
+}
+
+// The energy of a channel by a polynomial, lowest order first.
+double Polynomial(const TClEnRec& rec, double channel)
+{
+    double e = 0;
+    for (int k = rec.LowPow; k >= 0; --k)
+        e = e * channel + rec.LowCoeff[k];
+    return e;
 }
 
 } // namespace
@@ -69,128 +93,202 @@ void TWSPSpectraReader::Load(const TVendorFile& file)
     LoadLines(file.FileName(), VendorTextLines(file));
 }
 
-const QString& TWSPSpectraReader::TextLine(int line, const QString& what) const
+QStringView TWSPSpectraReader::TextLine(int line, const QString& what) const
 {
-    if (line < 0 || line >= FLines.size())
+    if (line < 0 || line >= FLines.Count())
         throw VendorLineError(FFileName, line,
                               QStringLiteral("%1 is missing: the file ends before this line").arg(what));
     return FLines[line];
 }
 
-double TWSPSpectraReader::Number(int line, const QString& word, const QString& what) const
+double TWSPSpectraReader::Number(int line, QStringView word, const QString& what) const
 {
     const std::optional<double> v = VendorNumber(word);
     if (!v || !std::isfinite(*v))
-        throw VendorLineError(FFileName, line, QStringLiteral("%1 \"%2\" is not a number").arg(what, word));
+        throw VendorLineError(FFileName, line,
+                              QStringLiteral("%1 \"%2\" is not a number").arg(what, word.toString()));
     return *v;
 }
 
-int TWSPSpectraReader::Whole(int line, const QString& word, const QString& what) const
+int TWSPSpectraReader::Whole(int line, QStringView word, const QString& what) const
 {
     const std::optional<qint64> v = VendorInteger(word);
     if (!v || *v < 0 || *v > std::numeric_limits<int>::max())
         throw VendorLineError(FFileName, line,
-                              QStringLiteral("%1 \"%2\" is not a whole number").arg(what, word));
+                              QStringLiteral("%1 \"%2\" is not a whole number").arg(what, word.toString()));
     return static_cast<int>(*v);
 }
 
-void TWSPSpectraReader::LoadLines(const QString& fileName, const QStringList& lines)
+void TWSPSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
 {
     FreeData();
     SetNames(fileName);
-    FLines = lines;
+    FLines = std::move(lines);
     FMarkers.fill(-1);
-    for (int i = 0; i < FLines.size(); ++i)
+    // Every marker begins with '$': a line without one (the counts) is passed over at once.
+    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+        const QStringView line = FLines[i];
+        if (!line.contains(u'$'))
+            continue;
         for (int m = 0; m < mCount; ++m)
-            if (FLines[i].contains(QString::fromUtf16(MarkerTexts[m]))) {
-                FMarkers[m] = i;
+            if (line.contains(MarkerTexts[m])) {
+                FMarkers[m] = static_cast<int>(i);
                 break;
             }
+    }
     QStringList missing;
     for (TMarker m : {mDate, mTime, mData})
         if (FMarkers[m] < 0)
-            missing << QString::fromUtf16(MarkerTexts[m]);
+            missing << MarkerTexts[m].toString();
     if (!missing.isEmpty())
         throw VendorFileError(FFileName,
                               QStringLiteral("the marker lines %1 are missing").arg(missing.join(u", ")));
 
-    FMeasBegin = WspDate(TextLine(FMarkers[mDate] + 1, QStringLiteral("the start date")));
+    ReadStart();
     const int t = FMarkers[mTime] + 1;
-    const QStringList times = SpaceWords(TextLine(t, QStringLiteral("the times")));
-    FLiveTime = Number(t, times.value(0), QStringLiteral("the live time"));
-    FRealTime = Number(t, times.value(1), QStringLiteral("the real time"));
+    const QStringView times = TextLine(t, QStringLiteral("the times"));
+    FLiveTime = Number(t, SpaceWord(times, 0), QStringLiteral("the live time"));
+    FRealTime = Number(t, SpaceWord(times, 1), QStringLiteral("the real time"));
     ReadCounts();
     ReadFileCalibration();
     Linearize();
 }
 
+void TWSPSpectraReader::ReadStart()
+{
+    const int line = FMarkers[mDate] + 1;
+    const QStringView text = TextLine(line, QStringLiteral("the start date"));
+    const TWspStart start = WspStart(text);
+    FMeasBegin = start.Date;
+    if (start.Date && start.TimeRead)
+        return;
+    MessageBox::Warning(
+        QStringLiteral("Attention"),
+        start.Date
+            ? QStringLiteral("The start time \"%1\" in line %2 of %3 is not a time hh:mm:ss: the "
+                             "measurement is taken to start at midnight of its date.")
+                  .arg(Columns(text, HourFirst, static_cast<int>(text.size())).trimmed().toString())
+                  .arg(line + 1)
+                  .arg(FFileName)
+            : QStringLiteral("The start \"%1\" in line %2 of %3 is not a date mm/dd/yyyy hh:mm:ss: the "
+                             "spectrum has no start date.")
+                  .arg(text.trimmed().toString())
+                  .arg(line + 1)
+                  .arg(FFileName));
+}
+
 void TWSPSpectraReader::ReadCounts()
 {
     const int head = FMarkers[mData] + 1;
-    const int n = Whole(head, SpaceWords(TextLine(head, QStringLiteral("the channel count"))).value(1),
-                        QStringLiteral("the channel count"));
-    if (n > MaxChannels)
+    const QStringView range = TextLine(head, QStringLiteral("the channel range"));
+    const int first = Whole(head, SpaceWord(range, 0), QStringLiteral("the first channel"));
+    const int last = Whole(head, SpaceWord(range, 1), QStringLiteral("the last channel"));
+    if (last < first)
         throw VendorLineError(
             FFileName, head,
-            QStringLiteral("%1 channels, more than the %2 a spectrum may have").arg(n).arg(MaxChannels));
-    // Filled as lines are read, so the channel count never drives an allocation beyond the file.
-    FCounts.clear();
-    for (int line = head + 1; FCounts.size() < static_cast<std::size_t>(n); ++line) {
-        if (line >= FLines.size())
-            throw VendorLineError(
-                FFileName, line,
-                QStringLiteral("the counts end after %1 of %2 channels").arg(FCounts.size()).arg(n));
-        for (const QString& w : SpaceWords(FLines[line])) {
-            // A word that is not a count gives 0, as the instruments' own software reads it.
-            const std::optional<qint64> v = VendorInteger(w);
-            FCounts.push_back(v && *v >= 0 && *v <= std::numeric_limits<std::uint32_t>::max()
-                                  ? static_cast<std::uint32_t>(*v)
-                                  : 0);
-        }
+            QStringLiteral("the last channel %1 lies before the first %2").arg(last).arg(first));
+    const auto tooMany = [&] {
+        return VendorLineError(FFileName, head,
+                               QStringLiteral("%1 channels, more than the %2 a spectrum may have")
+                                   .arg(static_cast<qint64>(last) + 1)
+                                   .arg(MaxChannels));
+    };
+    // The suite's own writer lists one empty channel after the last: a full spectrum's file names
+    // one channel more than a spectrum holds.
+    if (last > MaxChannels)
+        throw tooMany();
+    const std::size_t n = static_cast<std::size_t>(last) + 1;
+    // Channels below the first are empty. Filled as lines are read, so the channel range never
+    // drives an allocation beyond the file.
+    FCounts.assign(static_cast<std::size_t>(first), 0);
+    for (int line = head + 1; FCounts.size() < n; ++line) {
+        const QStringView text = line < FLines.Count() ? FLines[line] : QStringView();
+        if (line >= FLines.Count() || text.startsWith(u'$'))
+            throw VendorLineError(FFileName, line,
+                                  QStringLiteral("the counts end after %1 of %2 channels")
+                                      .arg(FCounts.size() - static_cast<std::size_t>(first))
+                                      .arg(n - static_cast<std::size_t>(first)));
+        TWordCursor words(text);
+        QStringView w;
+        // A word that is not a count gives 0, as the instruments' own software reads it.
+        while (words.Next(w))
+            FCounts.push_back(VendorCount(w).value_or(0));
     }
-    FCounts.resize(static_cast<std::size_t>(n));
+    FCounts.resize(n);
+    if (n > static_cast<std::size_t>(MaxChannels)) {
+        if (FCounts.back() != 0)
+            throw tooMany();
+        FCounts.pop_back();
+    }
 }
 
 void TWSPSpectraReader::ReadFileCalibration()
 {
     if (FMarkers[mEnergyData] >= 0) {
         const int head = FMarkers[mEnergyData] + 1;
-        const int p = Whole(head, SpaceWords(TextLine(head, QStringLiteral("the point count"))).value(0),
+        const int p = Whole(head, SpaceWord(TextLine(head, QStringLiteral("the point count")), 0),
                             QStringLiteral("the point count"));
         for (int i = 0; i < p; ++i) {
             const int line = head + 1 + i;
-            const QStringList w = SpaceWords(TextLine(line, QStringLiteral("an energy point")));
-            FEnergyPoints.push_back({Number(line, w.value(0), QStringLiteral("the channel")),
-                                     Number(line, w.value(1), QStringLiteral("the energy")), PointWeight});
+            const QStringView l = TextLine(line, QStringLiteral("an energy point"));
+            FEnergyPoints.push_back({Number(line, SpaceWord(l, 0), QStringLiteral("the channel")),
+                                     Number(line, SpaceWord(l, 1), QStringLiteral("the energy")),
+                                     PointWeight});
         }
     } else if (FMarkers[mMcaCal] >= 0) {
-        // The coefficients run up to the first word that is no number (a unit such as "keV").
-        const QStringList w =
-            SpaceWords(TextLine(FMarkers[mMcaCal] + 2, QStringLiteral("the MCA calibration")));
-        TClEnRec rec;
-        int k = 0;
-        for (; k < w.size() && k < MaxMcaCoefficients; ++k) {
-            const std::optional<double> c = VendorNumber(w[k]);
-            if (!c || !std::isfinite(*c))
-                break;
-            rec.LowCoeff[k] = *c * MeVToKeV;
-        }
-        if (k > 0) {
-            rec.LowPow = k - 1;
-            FMcaCal = rec;
-        }
+        ReadMcaCalibration();
     }
     if (FMarkers[mEnergyTable] >= 0) {
         const int head = FMarkers[mEnergyTable] + 1;
-        const int r = Whole(head, SpaceWords(TextLine(head, QStringLiteral("the row count"))).value(0),
+        const int r = Whole(head, SpaceWord(TextLine(head, QStringLiteral("the row count")), 0),
                             QStringLiteral("the row count"));
         for (int i = 0; i < r; ++i) {
             const int line = head + 1 + i;
-            const QStringList w = SpaceWords(TextLine(line, QStringLiteral("an energy table row")));
-            FTableChannels.push_back(Number(line, w.value(0), QStringLiteral("the channel")));
-            FTableEnergies.push_back(Number(line, w.value(1), QStringLiteral("the energy")));
+            const QStringView l = TextLine(line, QStringLiteral("an energy table row"));
+            FTableChannels.push_back(Number(line, SpaceWord(l, 0), QStringLiteral("the channel")));
+            FTableEnergies.push_back(Number(line, SpaceWord(l, 1), QStringLiteral("the energy")));
         }
     }
+}
+
+void TWSPSpectraReader::ReadMcaCalibration()
+{
+    // The coefficients run up to the first word that is no number: their unit.
+    const int line = FMarkers[mMcaCal] + 2;
+    TWordCursor words(TextLine(line, QStringLiteral("the MCA calibration")));
+    TClEnRec rec;
+    int k = 0;
+    QStringView w, unit;
+    while (words.Next(w)) {
+        const std::optional<double> c = VendorNumber(w);
+        if (!c || !std::isfinite(*c)) {
+            unit = w;
+            break;
+        }
+        if (k < MaxMcaCoefficients)
+            rec.LowCoeff[k++] = *c;
+    }
+    if (k == 0)
+        return;
+    rec.LowPow = k - 1;
+    double toKeV = MeVToKeV;
+    if (unit.compare(u"keV", Qt::CaseInsensitive) == 0) {
+        toKeV = 1;
+    } else if (unit.compare(u"MeV", Qt::CaseInsensitive) != 0) {
+        const double lastChannel = static_cast<double>(std::max<std::size_t>(FCounts.size(), 1) - 1);
+        if (std::fabs(Polynomial(rec, lastChannel)) * MeVToKeV > HighestPlausibleEnergy) {
+            toKeV = 1;
+            MessageBox::Warning(
+                QStringLiteral("Attention"),
+                QStringLiteral("The MCA calibration in line %1 of %2 names no unit; read in MeV it puts "
+                               "the last channel above 100 MeV, so its coefficients are taken in keV.")
+                    .arg(line + 1)
+                    .arg(FFileName));
+        }
+    }
+    for (int i = 0; i < k; ++i)
+        rec.LowCoeff[i] *= toKeV;
+    FMcaCal = rec;
 }
 
 void TWSPSpectraReader::ApplyFileCalibration(TClEnergy& calibration) const
@@ -330,7 +428,7 @@ std::vector<std::uint32_t> TWSPSpectraReader::LinearizeCounts(const std::vector<
 void TWSPSpectraReader::FreeData()
 {
     TVendorSpectraReader::FreeData();
-    FLines.clear();
+    FLines = TTextLines();
     FMeasBegin.reset();
     FEnergyPoints.clear();
     FMcaCal.reset();

@@ -1,13 +1,19 @@
 #pragma once
-// WSP spectrum files, type stWSP: line-oriented text in which marker lines announce the lines
-// that follow them:
+// WSP and IAEA-style ".spe" spectrum files, type stWSP: line-oriented text in which marker lines
+// announce the lines that follow them:
 //   "$DATE_MEA:"   next line: the start, mm/dd/yyyy hh:mm:ss (the time may be missing)
 //   "$MEAS_TIM:"   next line: live and real time, s
-//   "$DATA:"       next line: word 2 the channel count N; then the counts, any number a line
+//   "$DATA:"       next line: the first and the last channel ("0 16383": 16384 channels); then
+//                  the counts from the first channel on, any number a line
 //   "$ENER_DATA:"  next line: the number of points P; then P lines "channel energy" (keV)
-//   "$MCA_CAL:"    the second line after it: polynomial coefficients, lowest order first (MeV)
+//   "$MCA_CAL:"    the second line after it: polynomial coefficients, lowest order first, then
+//                  their unit ("keV" or "MeV"); without a unit MeV, unless that puts the last
+//                  channel above 100 MeV: then keV, with a warning
 //   "$ENER_TABLE:" next line: the number of rows R; then R lines "channel energy" (keV)
 // A later marker line of the same kind wins.
+//
+// A start whose date reads but whose time does not keeps the date at midnight; either case is
+// reported with a warning naming what could not be read.
 //
 // Energy-scale linearisation: a file with an energy table may have its spectrum re-binned onto a
 // straight energy scale through zero. The question "Convert spectrum energy calibration?" is
@@ -18,6 +24,7 @@
 // count, time or point that does not read refuses the file with ESpectraReaderError naming the
 // line.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 #include <optional>
@@ -39,7 +46,7 @@ public:
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
 
     void Load(const TVendorFile& file);
-    void LoadLines(const QString& fileName, const QStringList& lines);
+    void LoadLines(const QString& fileName, TTextLines lines);
 
     // True when the counts were re-binned onto the linear energy scale.
     bool Linearized() const { return FNeedLinearize; }
@@ -71,15 +78,17 @@ private:
         mShapeCal,
         mCount
     };
-    const QString& TextLine(int line, const QString& what) const;
-    double Number(int line, const QString& word, const QString& what) const;
-    int Whole(int line, const QString& word, const QString& what) const;
+    QStringView TextLine(int line, const QString& what) const;
+    double Number(int line, QStringView word, const QString& what) const;
+    int Whole(int line, QStringView word, const QString& what) const;
+    void ReadStart();
     void ReadCounts();
     void ReadFileCalibration();
+    void ReadMcaCalibration();
     void ApplyFileCalibration(TClEnergy& calibration) const;
     void Linearize();
 
-    QStringList FLines;
+    TTextLines FLines;
     std::array<int, mCount> FMarkers{};
     double FLiveTime = 0, FRealTime = 0; // s
     std::optional<TDateTime> FMeasBegin;

@@ -34,7 +34,7 @@ bool TXIASpectraReader::LoadFromFile(const QString& fileName)
     return true;
 }
 
-void TXIASpectraReader::Load(const TVendorFile& mca, const QString& ifmName, const QStringList& ifmLines)
+void TXIASpectraReader::Load(const TVendorFile& mca, const QString& ifmName, const TTextLines& ifmLines)
 {
     FreeData();
     SetNames(mca.FileName());
@@ -47,10 +47,14 @@ void TXIASpectraReader::Load(const TVendorFile& mca, const QString& ifmName, con
     for (std::uint64_t i = 0; i < n; ++i)
         FCounts[i] = mca.Get<std::uint32_t>(4 * i, "a count");
 
-    if (ifmLines.size() <= EndLine)
+    // The instrument's program always writes its run lines: an empty companion belongs to no
+    // XIA measurement.
+    if (ifmLines.IsEmpty())
+        throw mca.Error(QStringLiteral("its companion file %1 is empty: it holds no run times").arg(ifmName));
+    if (ifmLines.Count() <= EndLine)
         return;
     const auto timeAt = [&](int line, int word, const char* what) {
-        const QString text = SpaceWords(ifmLines[line]).value(word);
+        const QString text = SpaceWord(ifmLines[line], word).toString();
         const std::optional<TDateTime> t = ParseVendorTime(text);
         if (!t)
             throw VendorLineError(

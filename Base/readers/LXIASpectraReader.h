@@ -5,9 +5,10 @@
 // Live and real time are both the time from start to end (0 when the file gives no later end).
 //
 // The files hold no start date: "measbegin" is not answered (the file's modification time is no
-// measurement date). A missing ".ifm" file, more counts than a spectrum may have, or a start or
-// end that is no time of day is refused with ESpectraReaderError.
+// measurement date). A missing or empty ".ifm" file, more counts than a spectrum may have, or a
+// start or end that is no time of day is refused with ESpectraReaderError.
 
+#include "LTextLines.h"
 #include "LVendorSpectraReader.h"
 
 class TVendorFile;
@@ -23,7 +24,7 @@ public:
     void ReadEnergyCalibration(TClEnergy& calibration) const override;
 
     // The counts file and the lines of its companion (named ifmName in messages).
-    void Load(const TVendorFile& mca, const QString& ifmName, const QStringList& ifmLines);
+    void Load(const TVendorFile& mca, const QString& ifmName, const TTextLines& ifmLines);
 
     // The companion of an ".mca" file: the same path with the extension ".ifm".
     static QString CompanionName(const QString& mcaName);

@@ -350,6 +350,10 @@ public:
     // One measured line per text line (TAB-separated peak rows), appended.
     void ParseResData(const QStringList& AFileList);
 
+    // A material named by a short name or described by its JSON text: from the materials database
+    // when it is connected and knows it, else as the text says. False for "not essential" or empty.
+    bool LoadMaterial(const QString& Text, TMaterial& Material) const;
+
 private:
     friend struct TEfrReader;
     friend struct TResultReader;
@@ -357,7 +361,6 @@ private:
     // touching the document's sections. EEfrFileError when the file cannot be read or decoded.
     void ReadEfrFile(const QString& FileName, TSections& Sections, std::vector<TEfrWarning>& Warnings,
                      int FirstSectNo) const;
-    bool LoadMaterial(const QString& Text, TMaterial& Material) const;
 
     std::unique_ptr<TSourceStorage> FDeclareSs;
     std::vector<TEfrWarning> FEfrWarnings;

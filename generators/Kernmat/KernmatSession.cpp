@@ -10,9 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTime>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 using B = SuiteSchema::TSuiteBase;
 using namespace respmatrix;
@@ -35,6 +42,33 @@ QString TimeText(qint64 milliseconds)
     return QTime(0, 0).addMSecs(std::min<qint64>(milliseconds, 86399999)).toString(QStringLiteral("hh:mm:ss"));
 }
 
+// The name a matrix has while it is written: "<file>.<process>.part".
+QString PartFile(const QString& target)
+{
+    return QStringLiteral("%1.%2.part").arg(target).arg(QCoreApplication::applicationPid());
+}
+
+bool IsPartFile(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".part"));
+}
+
+// Removes the matrices a process that ended before saving left half written under DRMatrix.
+void RemoveOrphanedParts(const QString& folder)
+{
+    static const QRegularExpression part(QStringLiteral("\\.(\\d+)\\.part$"));
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList({QStringLiteral("*.part")}, QDir::Files)) {
+        const QRegularExpressionMatch m = part.match(file);
+        if (!m.hasMatch())
+            continue;
+        const pid_t pid = static_cast<pid_t>(m.captured(1).toLongLong());
+        const bool alive = pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+        if (!alive)
+            QFile::remove(dir.filePath(file));
+    }
+}
+
 QString What(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
@@ -44,12 +78,11 @@ QString What(const std::exception& e)
 
 TKernmatSession::TKernmatSession(QString programFolder, const QString& commandLine, TEdition edition,
                                  QObject* parent)
-    : QObject(parent), FProgramFolder(std::move(programFolder)), FTexts(TKernmatTexts::For(edition)),
-      FStart(ReadKernmatStart(TCommandLineKeys(commandLine))), FMessages(QStringLiteral("Kernmat"), edition),
+    : TGeneratorSession(std::move(programFolder), QStringLiteral("Kernmat"), edition,
+                        ReadKernmatStart(TCommandLineKeys(commandLine)).Visible, parent),
+      FTexts(TKernmatTexts::For(edition)), FStart(ReadKernmatStart(TCommandLineKeys(commandLine))),
       FPump([] { QCoreApplication::processEvents(); })
 {
-    // A hidden run never waits for a window: its messages go to the standard error stream.
-    FMessages.SetHidden(!FStart.Visible);
     FAutomatic = FStart.KeysGiven || !FStart.Visible;
 }
 
@@ -66,14 +99,9 @@ void TKernmatSession::Pump()
 
 bool TKernmatSession::Create()
 {
-    const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, KernmatBases());
-    if (opened.FailedBase) {
-        std::fprintf(stderr, "%s\n", opened.Failure.toLocal8Bit().constData());
-        FMessages.Error(DatabaseNotFoundText(FTexts.Edition, opened.FailedBase->MessageName));
-        FExitStatus = TExitStatus::InputMissing;
+    if (!OpenBases(KernmatBases()))
         return false;
-    }
-    FBasesOpen = true;
+    RemoveOrphanedParts(MatrixMainTable::MatrixFolder(ProgramFolder()));
     if (FStart.Detector != -1)
         LoadDetectorResponse(FStart.Detector, FStart.DetectorName);
     if (FStart.Analyzer != -1)
@@ -131,7 +159,7 @@ bool TKernmatSession::LoadAnalyzerData(int number, const QString& name)
 
 void TKernmatSession::FirstActivation()
 {
-    if (!FAutomatic || FAutoDone || !FBasesOpen)
+    if (!FAutomatic || FAutoDone || !BasesOpen())
         return;
     FAutoDone = true;
     bool ready = true;
@@ -165,7 +193,7 @@ void TKernmatSession::FirstActivation()
     }
     switch (Calculate()) {
     case TRunOutcome::Completed:
-        EndProgram(Save() ? TExitStatus::Success : TExitStatus::SaveFailed);
+        FinishAutomaticRun([this] { return Save(); });
         break;
     case TRunOutcome::Terminated:
         EndProgram(TExitStatus::Terminated);
@@ -179,7 +207,7 @@ void TKernmatSession::FirstActivation()
 TKernmatControls TKernmatSession::Controls() const
 {
     TKernmatControls c;
-    const bool idle = !FCalculating && FBasesOpen;
+    const bool idle = !FCalculating && BasesOpen();
     c.Detector = idle && !FCalculated;
     c.Analyzer = idle && !FCalculated;
     c.Calculate = idle && !FCalculated && FResponse && FAnalyzer;
@@ -255,8 +283,13 @@ TKernmatSession::TRunOutcome TKernmatSession::Calculate()
         Pump();
     }
 
+    // The matrix is written beside its place under DRMatrix, under a name of this process that
+    // the next start clears if the process dies; only Save puts it in place, by one rename.
+    const QString folder = MatrixMainTable::MatrixFolder(ProgramFolder());
+    if (!QDir().mkpath(folder))
+        return Fail(QStringLiteral("The folder %1 cannot be created").arg(folder), TExitStatus::SaveFailed);
     const QString name = MatrixMainTable::MatrixFileName(FDetectorNumber, FAnalyzer->Number);
-    FMatrixPath = QDir(FProgramFolder).filePath(name);
+    FMatrixPath = PartFile(MatrixMainTable::MatrixPath(ProgramFolder(), name));
     FMatrixSize = n;
     QFile file(FMatrixPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -316,13 +349,15 @@ bool TKernmatSession::Save()
     if (FCalculating || !FCalculated || !FUnsaved)
         return false;
     const QString name = MatrixMainTable::MatrixFileName(FDetectorNumber, FAnalyzer->Number);
-    const QString target = MatrixMainTable::MatrixPath(FProgramFolder, name);
+    const QString target = MatrixMainTable::MatrixPath(ProgramFolder(), name);
+    // A second name of the old file keeps it while the new one takes its place: the place itself
+    // always holds a whole matrix, and a refused registration gives the old one back.
     const QString backup = target + QStringLiteral(".old");
     QString oldOther; // a registered file of another name, removed once the new one is in place
     try {
         TDbConnection& db = FBases.Get(B::ResMatrices);
         if (const std::optional<TMatrixRow> old = MatrixMainTable::Find(db, FDetectorNumber, FAnalyzer->Number)) {
-            const QString oldPath = MatrixMainTable::MatrixPath(FProgramFolder, old->FileName);
+            const QString oldPath = MatrixMainTable::MatrixPath(ProgramFolder(), old->FileName);
             if (!oldPath.isEmpty() && QFileInfo::exists(oldPath)) {
                 if (!FAutomatic && MessageBox::Question(FTexts.ReplaceCaption, FTexts.ReplaceQuestion, mbYesNo) != mbYes)
                     return false;
@@ -330,42 +365,41 @@ bool TKernmatSession::Save()
                     oldOther = oldPath;
             }
         }
-        if (!QDir().mkpath(MatrixMainTable::MatrixFolder(FProgramFolder)))
-            throw EDatabaseError(QStringLiteral("The folder %1 cannot be created")
-                                     .arg(MatrixMainTable::MatrixFolder(FProgramFolder))
-                                     .toStdString());
-        bool movedOld = false;
-        bool placed = false;
         QFile::remove(backup);
-        if (QFileInfo::exists(target)) {
-            if (!QFile::rename(target, backup))
-                throw EDatabaseError(QStringLiteral("%1 cannot be replaced").arg(target).toStdString());
-            movedOld = true;
-        }
+        const bool keptOld = QFileInfo::exists(target) &&
+                             ::link(QFile::encodeName(target).constData(), QFile::encodeName(backup).constData()) == 0;
+        if (QFileInfo::exists(target) && !keptOld)
+            throw EDatabaseError(QStringLiteral("%1 cannot be kept while it is replaced").arg(target).toStdString());
         TMatrixRow row;
         row.Detector = FDetectorNumber;
         row.Analyzer = FAnalyzer->Number;
         row.Channels = FMatrixSize;
         row.KeVPerChannel = FAnalyzer->ChannelWidth * 1000;
         row.FileName = name;
+        bool placed = false;
         try {
             MatrixMainTable::Register(
                 db, row,
                 [&] {
-                    if (!QFile::rename(FMatrixPath, target))
-                        throw EDatabaseError(
-                            QStringLiteral("%1 cannot be moved to %2").arg(FMatrixPath, target).toStdString());
+                    if (::rename(QFile::encodeName(FMatrixPath).constData(), QFile::encodeName(target).constData()) != 0)
+                        throw EDatabaseError(QStringLiteral("%1 cannot be moved to %2: %3")
+                                                 .arg(FMatrixPath, target, QString::fromLocal8Bit(std::strerror(errno)))
+                                                 .toStdString());
                     placed = true;
+                    if (FSaveProbe)
+                        FSaveProbe();
                 },
                 [&] {
+                    // The registration was refused: the new matrix goes back to its own name and
+                    // the old one to its place.
                     if (QFile::rename(target, FMatrixPath))
                         placed = false;
+                    if (keptOld)
+                        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(target).constData());
                 });
         } catch (...) {
-            if (placed && QFile::rename(target, FMatrixPath))
-                placed = false;
-            if (movedOld && !placed)
-                QFile::rename(backup, target);
+            if (!placed)
+                QFile::remove(backup);
             throw;
         }
         QFile::remove(backup);
@@ -382,29 +416,25 @@ bool TKernmatSession::Save()
     return true;
 }
 
-TKernmatSession::TGuard TKernmatSession::QueryReset() const
+bool TKernmatSession::WorkRunning() const
 {
-    if (FCalculating)
-        return TGuard::Refuse;
-    return FUnsaved ? TGuard::Ask : TGuard::Proceed;
+    return FCalculating;
 }
 
-TKernmatSession::TGuard TKernmatSession::QueryClose() const
+bool TKernmatSession::WorkUnsaved() const
 {
-    return QueryReset();
+    return FUnsaved;
 }
 
 void TKernmatSession::DeleteTemporaryMatrix()
 {
-    // A saved matrix lies under DRMatrix and is never deleted here.
-    if (!FMatrixPath.isEmpty() && !FMatrixPath.contains(QStringLiteral("DRMatrix")) && QFileInfo::exists(FMatrixPath))
+    // A saved matrix has its registered name and is never deleted here.
+    if (!FMatrixPath.isEmpty() && IsPartFile(FMatrixPath) && QFileInfo::exists(FMatrixPath))
         QFile::remove(FMatrixPath);
 }
 
-void TKernmatSession::Reset()
+void TKernmatSession::ClearWork()
 {
-    if (FCalculating)
-        return;
     DeleteTemporaryMatrix();
     FMatrixPath.clear();
     FMatrixSize = 0;
@@ -415,29 +445,18 @@ void TKernmatSession::Reset()
     FResponse.reset();
     FResponseFailure.clear();
     FAnalyzer.reset();
-    emit StatusText(QString());
-    emit StateChanged();
 }
 
-void TKernmatSession::Close()
+void TKernmatSession::EndWork()
 {
-    if (FClosed)
-        return;
-    FClosed = true;
     FStopRequested = true;
     DeleteTemporaryMatrix();
-}
-
-void TKernmatSession::EndProgram(TExitStatus status)
-{
-    FExitStatus = status;
-    emit QuitRequested(static_cast<int>(status));
 }
 
 std::vector<TKernmatSession::TDetectorRow> TKernmatSession::ListDetectors()
 {
     std::vector<TDetectorRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         TDbConnection& db = FBases.Get(B::Detectors);
@@ -478,7 +497,7 @@ bool TKernmatSession::ChooseDetector(int number)
 std::vector<ResponseLibrary::TAnalyzer> TKernmatSession::ListAnalyzers()
 {
     std::vector<ResponseLibrary::TAnalyzer> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         TDbConnection& db = FBases.Get(B::Analyzers);
@@ -520,7 +539,7 @@ bool TKernmatSession::SpectrumUses(int detector, int analyzer)
 std::vector<TKernmatSession::TMatrixListRow> TKernmatSession::ListMatrices()
 {
     std::vector<TMatrixListRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         for (const TMatrixRow& m : MatrixMainTable::List(FBases.Get(B::ResMatrices))) {
@@ -544,7 +563,7 @@ std::vector<TKernmatSession::TMatrixListRow> TKernmatSession::ListMatrices()
 
 bool TKernmatSession::ClearMatrix(int number)
 {
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return false;
     try {
         TDbConnection& db = FBases.Get(B::ResMatrices);
@@ -556,7 +575,7 @@ bool TKernmatSession::ClearMatrix(int number)
             // The row goes first: a file without row is harmless, a row without file is not.
             if (!MatrixMainTable::Remove(db, number))
                 return false;
-            const QString path = MatrixMainTable::MatrixPath(FProgramFolder, m.FileName);
+            const QString path = MatrixMainTable::MatrixPath(ProgramFolder(), m.FileName);
             if (!path.isEmpty())
                 QFile::remove(path);
             emit StateChanged();

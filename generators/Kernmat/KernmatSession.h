@@ -15,7 +15,7 @@
 // unsaved -> saved; Reset leads back to the start. Closing is refused while calculating and asks
 // first when results are unsaved.
 
-#include "GeneratorFrame.h"
+#include "GeneratorSession.h"
 #include "KernmatStart.h"
 #include "KernmatTexts.h"
 #include "ResponseLibrary.h"
@@ -45,7 +45,7 @@ struct TValueLabel
     bool Loaded = false; // blue when set, red otherwise
 };
 
-class TKernmatSession final : public QObject
+class TKernmatSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
@@ -55,14 +55,13 @@ public:
 
     const TKernmatTexts& Texts() const { return FTexts; }
     const TKernmatStart& Start() const { return FStart; }
-    bool Visible() const { return FStart.Visible; }
-    const QString& ProgramFolder() const { return FProgramFolder; }
-    int ExitStatus() const { return static_cast<int>(FExitStatus); }
-    const TGeneratorMessages& Messages() const { return FMessages; }
 
     // The event pump run between the steps of a calculation (QCoreApplication::processEvents by
     // default).
     void SetEventPump(std::function<void()> pump) { FPump = std::move(pump); }
+    // Called by Save once the new matrix file is in its place and before its row is committed:
+    // what a stop there would leave on disk.
+    void SetSaveProbe(std::function<void()> probe) { FSaveProbe = std::move(probe); }
 
     // Creation: the databases opened and the detector and analyzer named by the keys loaded. False
     // when a database cannot be opened: the message has been given, the status is InputMissing.
@@ -99,18 +98,6 @@ public:
     // pair is replaced, asked first unless the run is automatic. False when nothing was saved.
     bool Save();
 
-    enum class TGuard
-    {
-        Proceed,
-        Ask,
-        Refuse
-    };
-    TGuard QueryReset() const;
-    TGuard QueryClose() const;
-    // Back to the start: inputs and results dropped, the temporary matrix file deleted.
-    void Reset();
-    // The program closes: an unsaved temporary matrix file is deleted. Once.
-    void Close();
 
     // The detector chooser.
     struct TDetectorRow
@@ -137,13 +124,10 @@ public:
     bool ClearMatrix(int number);
 
 signals:
-    void StateChanged();
-    void StatusText(const QString& text);
     // A calculation starts (progress caption and rows label).
     void CalculationStarted(int rows);
     void ProgressChanged(int done, int rows, const QString& remaining);
     void CalculationEnded();
-    void QuitRequested(int status);
 
 private:
     bool LoadDetectorResponse(int number, const QString& name);
@@ -151,17 +135,17 @@ private:
     bool SetDetector(int number, const QString& name);
     bool SpectrumUses(int detector, int analyzer);
     void DeleteTemporaryMatrix();
-    void EndProgram(TExitStatus status);
+    bool WorkRunning() const override;
+    bool WorkUnsaved() const override;
+    void ClearWork() override;
+    void EndWork() override;
     void Pump();
     TRunOutcome Fail(const QString& reason, TExitStatus status);
 
-    QString FProgramFolder;
     const TKernmatTexts& FTexts;
     TKernmatStart FStart;
-    TGeneratorMessages FMessages;
-    TLinkedDatabases FBases;
-    bool FBasesOpen = false;
     std::function<void()> FPump;
+    std::function<void()> FSaveProbe;
 
     int FDetectorNumber = -1;
     QString FDetectorName;
@@ -180,7 +164,5 @@ private:
 
     bool FAutomatic = false;
     bool FAutoDone = false;
-    bool FClosed = false;
-    TExitStatus FExitStatus = TExitStatus::Success;
     TExitStatus FFailStatus = TExitStatus::InputMissing;
 };

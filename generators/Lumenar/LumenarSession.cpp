@@ -41,14 +41,13 @@ QString InFolder(const QString& folder, const char* file)
 
 TLumenarSession::TLumenarSession(QString programFolder, const QString& commandLine, TEdition edition,
                                  QObject* parent)
-    : QObject(parent), FProgramFolder(std::move(programFolder)), FTexts(TLumenarTexts::For(edition)),
-      FStart(ReadLumenarStart(TCommandLineKeys(commandLine))), FMessages(QStringLiteral("Lumenar"), edition),
-      FLog(InFolder(FProgramFolder, "Lumenar.log")), FGeometryLog(InFolder(FProgramFolder, "PSGeometry.log")),
+    : TGeneratorSession(std::move(programFolder), QStringLiteral("Lumenar"), edition,
+                        ReadLumenarStart(TCommandLineKeys(commandLine)).Visible, parent),
+      FTexts(TLumenarTexts::For(edition)),
+      FStart(ReadLumenarStart(TCommandLineKeys(commandLine))),
+      FLog(InFolder(ProgramFolder(), "Lumenar.log")), FGeometryLog(InFolder(ProgramFolder(), "PSGeometry.log")),
       FParameters(StartParameters()), FKeysGiven(FStart.KeysGiven), FAutoCalculate(FStart.AutoCalculate)
 {
-    // A hidden run never waits for a window: its messages go to the calculation log.
-    FMessages.SetHidden(!FStart.Visible);
-    FMessages.SetSink([this](const QString& line) { WriteLog(FLog, line); });
 }
 
 TLumenarSession::~TLumenarSession()
@@ -75,14 +74,8 @@ bool TLumenarSession::Create()
         if (!log->Start(LogStartedLine(FTexts.Edition)))
             WriteLog(*log, QString()); // reports the failure once
 
-    const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, LumenarBases());
-    if (opened.FailedBase) {
-        WriteLog(FLog, opened.Failure + u'\n');
-        FMessages.Error(DatabaseNotFoundText(FTexts.Edition, opened.FailedBase->MessageName));
-        FExitStatus = TExitStatus::InputMissing;
+    if (!OpenBases(LumenarBases()))
         return false;
-    }
-    FBasesOpen = true;
 
     if (FStart.ConfigurationNumber != -1) {
         try {
@@ -108,7 +101,7 @@ void TLumenarSession::FirstActivation(const TRunTexts& texts)
         FAutoCalculate = true;
         FKeysGiven = true;
     }
-    if (!FKeysGiven || FStartHandled || !FBasesOpen)
+    if (!FKeysGiven || FStartHandled || !BasesOpen())
         return;
     FStartHandled = true;
     if (!FConfiguration) {
@@ -137,7 +130,7 @@ TLumenarControls TLumenarSession::Controls() const
     c.Calculate = idle && FConfiguration && !HasResults();
     c.Save = idle && HasResults() && !FResultsSaved;
     c.Reset = idle && HasResults();
-    c.LoadConfiguration = idle && !HasResults() && !FKeysGiven && FBasesOpen;
+    c.LoadConfiguration = idle && !HasResults() && !FKeysGiven && BasesOpen();
     c.Parameters = idle && !HasResults();
     return c;
 }
@@ -156,7 +149,7 @@ bool LooksLikeANumber(const QString& text)
 
 bool TLumenarSession::Calculate(const TRunTexts& texts)
 {
-    if (!Idle() || !FConfiguration || HasResults() || FEnding)
+    if (!Idle() || !FConfiguration || HasResults() || Ending())
         return false;
     // Values from command-line keys reach here as written; the edits' limits apply to them too,
     // and each value changed by a limit is reported in the log.
@@ -281,7 +274,7 @@ void TLumenarSession::OnFinished(const TLumenarCalculation::TEnd& end)
         EndProgram(TExitStatus::Terminated);
         return;
     }
-    EndProgram(Save() ? TExitStatus::Success : TExitStatus::SaveFailed);
+    FinishAutomaticRun([this] { return Save(); });
 }
 
 void TLumenarSession::Terminate()
@@ -325,46 +318,28 @@ bool TLumenarSession::Save()
     return true;
 }
 
-TLumenarSession::TGuard TLumenarSession::QueryReset() const
+bool TLumenarSession::WorkRunning() const
 {
-    if (!Idle())
-        return TGuard::Refuse;
-    return FResultsSaved ? TGuard::Proceed : TGuard::Ask;
+    return !Idle();
 }
 
-TLumenarSession::TGuard TLumenarSession::QueryClose() const
+bool TLumenarSession::WorkUnsaved() const
 {
-    if (!Idle())
-        return TGuard::Refuse;
-    return FResultsSaved || FEnding ? TGuard::Proceed : TGuard::Ask;
+    return !FResultsSaved;
 }
 
-void TLumenarSession::Reset()
+void TLumenarSession::ClearWork()
 {
-    if (!Idle())
-        return;
     FResult.reset();
     FResultsSaved = true;
     emit ResultDisplayReset();
-    emit StatusText(QString());
-    emit StateChanged();
 }
 
-void TLumenarSession::Close()
+void TLumenarSession::EndWork()
 {
-    if (FClosed)
-        return;
-    FClosed = true;
     const QString ended = LogEndedLine(FTexts.Edition);
     WriteLog(FLog, ended);
     WriteLog(FGeometryLog, ended);
-}
-
-void TLumenarSession::EndProgram(TExitStatus status)
-{
-    FExitStatus = status;
-    FEnding = true;
-    emit QuitRequested(static_cast<int>(status));
 }
 
 QString TLumenarSession::ReferencedName(TDbConnection& db, const QString& sql, int key)
@@ -376,7 +351,7 @@ QString TLumenarSession::ReferencedName(TDbConnection& db, const QString& sql, i
 std::vector<TLumenarSession::TConfigRow> TLumenarSession::ListConfigurations()
 {
     std::vector<TConfigRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         QSqlQuery q = FBases.Get(B::Configs)
@@ -406,7 +381,7 @@ std::vector<TLumenarSession::TConfigRow> TLumenarSession::ListConfigurations()
 
 bool TLumenarSession::LoadConfiguration(int configId)
 {
-    if (!Idle() || HasResults() || FKeysGiven || !FBasesOpen)
+    if (!Idle() || HasResults() || FKeysGiven || !BasesOpen())
         return false;
     try {
         std::unique_ptr<TLumenarConfiguration> loaded = ::LoadConfiguration(Bases(), configId);
@@ -426,7 +401,7 @@ bool TLumenarSession::LoadConfiguration(int configId)
 std::vector<TLumenarSession::TSpectrumRow> TLumenarSession::ListPhysicalSpectra()
 {
     std::vector<TSpectrumRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         for (int id : OrvellasTable::ConfigIds(FBases.Get(B::OrvellasDB))) {
@@ -450,7 +425,7 @@ std::vector<TLumenarSession::TSpectrumRow> TLumenarSession::ListPhysicalSpectra(
 
 bool TLumenarSession::DeletePhysicalSpectrum(int configId)
 {
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return false;
     try {
         if (FBases.Get(B::AppSpecsDB)

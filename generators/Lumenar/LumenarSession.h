@@ -9,7 +9,7 @@
 // when results are unsaved. An automatic run (CALC= not 0, or VI=0) calculates at the first
 // activation, saves without asking and ends; its exit status tells the caller how it went.
 
-#include "GeneratorFrame.h"
+#include "GeneratorSession.h"
 #include "LumenarCalculation.h"
 #include "LumenarConfiguration.h"
 #include "LumenarGeometryLog.h"
@@ -42,7 +42,7 @@ struct TLumenarControls
     bool Parameters = false; // the five edits and the menus File, Parameters and About
 };
 
-class TLumenarSession final : public QObject
+class TLumenarSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
@@ -53,11 +53,8 @@ public:
 
     const TLumenarTexts& Texts() const { return FTexts; }
     const TLumenarStart& Start() const { return FStart; }
-    bool Visible() const { return FStart.Visible; }
-    const QString& ProgramFolder() const { return FProgramFolder; }
     QString LogPath() const { return FLog.Path(); }
     QString GeometryLogPath() const { return FGeometryLog.Path(); }
-    int ExitStatus() const { return static_cast<int>(FExitStatus); }
 
     // Creation: both logs started anew, the databases opened, the configuration named by the keys
     // loaded. False when a database cannot be opened: the message has been given and the program
@@ -89,18 +86,6 @@ public:
     // automatic. False when nothing was stored.
     bool Save();
 
-    enum class TGuard
-    {
-        Proceed,
-        Ask, // unsaved results would be lost: the Warning window asks first
-        Refuse
-    };
-    TGuard QueryReset() const;
-    TGuard QueryClose() const;
-    // Back to the state ready: the result is dropped, the configuration stays loaded.
-    void Reset();
-    // The program closes: the end lines of both logs. Once.
-    void Close();
 
     // The configuration chooser.
     struct TConfigRow
@@ -122,37 +107,33 @@ public:
     std::vector<TSpectrumRow> ListPhysicalSpectra();
     bool DeletePhysicalSpectrum(int configId);
 
-    const TGeneratorMessages& Messages() const { return FMessages; }
 
 signals:
-    void StateChanged();
-    void StatusText(const QString& text);
     void LogListLine(const QString& line);
     // A calculation starts: charts cleared, their energy axes from 0 to highestLineEnergy (MeV).
     void CalculationStarted(double highestLineEnergy);
     void ResultShown(const TPhysicalSpectrum& result, qint64 total);
     void ResultDisplayReset();
     void ProgressChanged(qint64 total, int percent, const QString& elapsed);
-    // The program should end with this exit status.
-    void QuitRequested(int status);
 
 private:
     void WriteLog(TGeneratorLog& log, const QString& text);
     void OnPrepared();
     void OnProgress(const TPhysicalSpectrum& result, long long total, qint64 milliseconds);
     void OnFinished(const TLumenarCalculation::TEnd& end);
-    void EndProgram(TExitStatus status);
+    bool WorkRunning() const override;
+    bool WorkUnsaved() const override;
+    void ClearWork() override;
+    void EndWork() override;
+    // A hidden run's messages go to the calculation log.
+    void LogLine(const QString& line) override { WriteLog(FLog, line); }
     TLoaderBases Bases();
     QString ReferencedName(TDbConnection& db, const QString& sql, int key);
 
-    QString FProgramFolder;
     TLumenarTexts FTexts;
     TLumenarStart FStart;
-    TGeneratorMessages FMessages;
     TGeneratorLog FLog;
     TGeneratorLog FGeometryLog;
-    TLinkedDatabases FBases;
-    bool FBasesOpen = false;
     std::unique_ptr<TLumenarConfiguration> FConfiguration;
     QString FLoadFailure; // why the configuration named by the keys could not be loaded
     orvella::CalculationParameters FParameters;
@@ -160,8 +141,6 @@ private:
     bool FKeysGiven = false;
     bool FAutoCalculate = false;
     bool FStartHandled = false;
-    bool FClosed = false;
-    bool FEnding = false;
     QStringList FLogFailures;
 
     std::unique_ptr<TLumenarCalculation> FCalculation;
@@ -170,5 +149,4 @@ private:
     TPhysicalSpectrum FRunSettings; // the settings columns of the row the run will store
     std::optional<TPhysicalSpectrum> FResult;
     bool FResultsSaved = true;
-    TExitStatus FExitStatus = TExitStatus::Success;
 };

@@ -38,6 +38,9 @@ TLumenarTexts Make(TEdition e)
     x.Terminate = t("Terminate", "Прервать");
     x.Save = t("Save", "Сохранить");
     x.Reset = t("Reset", "Сбросить");
+    x.EnergyAxis = t("Energy, keV", "Энергия, кэВ");
+    x.LinesAxis = t("Flux, 1/(cm² s)", "Поток, 1/(см² с)");
+    x.ContinuumAxis = t("Flux density, 1/(cm² s MeV)", "Плотность потока, 1/(см² с МэВ)");
     x.LinesChartTitle = t("Direct (uncollided) photon flux, 1/(cm^2 s)",
                           "Поток прямого (нерассеянного) излучения, 1/(см^2 сек)");
     x.ContinuumChartTitle = t("Spectrum of collided photons, 1/(cm^2 s MeV)",

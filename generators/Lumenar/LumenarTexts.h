@@ -25,6 +25,7 @@ struct TLumenarTexts
     QString AchievedGroup, AchievedUncollidedLabel, AchievedCollidedLabel;
     QString Calculate, Terminate, Save, Reset;
     QString LinesChartTitle, ContinuumChartTitle, PeaksSeries;
+    QString EnergyAxis, LinesAxis, ContinuumAxis; // axis titles with their units
     QString FileMenu, DatabaseItem, ExitItem, ParametersItem, AboutItem;
 
     // Messages and status texts.

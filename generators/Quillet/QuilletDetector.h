@@ -22,9 +22,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The point source lies this far (cm) from the cap's outer front face on the detector axis, however
-// the detector was chosen: far enough for a parallel beam, as the response matrices assume.
+// The point source lies on the detector axis this far (cm) from the cap's outer front face: far
+// enough for a parallel beam when the detector is named by the keys (the modelling program's way),
+// at the usual bench distance when the user picks it in the chooser.
 constexpr double DefaultSourceDistance = 1000.0;
+constexpr double ChooserSourceDistance = 25.0;
 
 // Zero bytes with dry air (mass fractions of C, N, O, Ar; 0.001205 g/cm3) in the environment block.
 response::MaterialSettings StartMaterials();

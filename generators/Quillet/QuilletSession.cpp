@@ -40,15 +40,14 @@ QString KeV(double mev)
 
 TQuilletSession::TQuilletSession(QString programFolder, const QString& commandLine, TEdition edition,
                                  QObject* parent)
-    : QObject(parent), FProgramFolder(std::move(programFolder)), FTexts(TQuilletTexts::For(edition)),
-      FStart(ReadQuilletStart(TCommandLineKeys(commandLine))), FMessages(QStringLiteral("Quillet"), edition),
-      FLog(InFolder(FProgramFolder, "Quillet.log")), FGeometryLog(InFolder(FProgramFolder, "DRGeometry.log")),
+    : TGeneratorSession(std::move(programFolder), QStringLiteral("Quillet"), edition,
+                        ReadQuilletStart(TCommandLineKeys(commandLine)).Visible, parent),
+      FTexts(TQuilletTexts::For(edition)),
+      FStart(ReadQuilletStart(TCommandLineKeys(commandLine))),
+      FLog(InFolder(ProgramFolder(), "Quillet.log")), FGeometryLog(InFolder(ProgramFolder(), "DRGeometry.log")),
       FParameters(FStart.Parameters(StartParameters())), FKeysGiven(FStart.KeysGiven),
       FAutoCalculate(FStart.AutoCalculate)
 {
-    // A hidden run never waits for a window: its messages go to the calculation log.
-    FMessages.SetHidden(!FStart.Visible);
-    FMessages.SetSink([this](const QString& line) { WriteLog(FLog, line); });
 }
 
 TQuilletSession::~TQuilletSession()
@@ -75,14 +74,8 @@ bool TQuilletSession::Create()
         if (!log->Start(LogStartedLine(FTexts.Edition)))
             WriteLog(*log, QString()); // reports the failure once
 
-    const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, QuilletBases());
-    if (opened.FailedBase) {
-        WriteLog(FLog, opened.Failure + u'\n');
-        FMessages.Error(DatabaseNotFoundText(FTexts.Edition, opened.FailedBase->MessageName));
-        FExitStatus = TExitStatus::InputMissing;
+    if (!OpenBases(QuilletBases()))
         return false;
-    }
-    FBasesOpen = true;
 
     if (FStart.DetectorNumber != -1) {
         try {
@@ -102,7 +95,7 @@ void TQuilletSession::FirstActivation(const TRunTexts& texts)
         FAutoCalculate = true;
         FKeysGiven = true;
     }
-    if (!FKeysGiven || FStartHandled || !FBasesOpen)
+    if (!FKeysGiven || FStartHandled || !BasesOpen())
         return;
     FStartHandled = true;
     if (!FDetector) {
@@ -119,8 +112,22 @@ void TQuilletSession::FirstActivation(const TRunTexts& texts)
         return;
     }
     emit StateChanged();
-    if (FAutoCalculate)
-        Calculate(texts);
+    if (FAutoCalculate && !Calculate(texts) && GridRefusal(texts).has_value())
+        EndProgram(TExitStatus::InputMissing);
+}
+
+std::optional<QString> TQuilletSession::GridRefusal(const TRunTexts& texts) const
+{
+    using namespace QuilletEdits;
+    const double emin = Emin.Read(texts.Emin);
+    const double emax = Emax.Read(texts.Emax);
+    const double points = Points.Read(texts.Points);
+    // One point is the response at one energy (Emin = Emax), computed on the least grid of two.
+    if (points < 1)
+        return FTexts.GridPointsRefused.arg(texts.Points);
+    if (!(emin <= emax))
+        return FTexts.GridRangeRefused.arg(texts.Emin, texts.Emax);
+    return std::nullopt;
 }
 
 TQuilletControls TQuilletSession::Controls() const
@@ -128,10 +135,10 @@ TQuilletControls TQuilletSession::Controls() const
     TQuilletControls c;
     const bool idle = Idle();
     c.Terminate = !idle;
-    c.Calculate = idle && FDetector && !HasResults() && !FEnding;
+    c.Calculate = idle && FDetector && !HasResults() && !Ending();
     c.Save = idle && HasResults() && !FResultsSaved;
     c.Reset = idle && HasResults();
-    c.Load = idle && !HasResults() && !FKeysGiven && FBasesOpen;
+    c.Load = idle && !HasResults() && !FKeysGiven && BasesOpen();
     c.Inputs = idle && !HasResults();
     c.Menus = idle;
     return c;
@@ -139,8 +146,15 @@ TQuilletControls TQuilletSession::Controls() const
 
 bool TQuilletSession::Calculate(const TRunTexts& texts)
 {
-    if (!Idle() || !FDetector || HasResults() || FEnding)
+    if (!Idle() || !FDetector || HasResults() || Ending())
         return false;
+    // Keys that cannot make a grid (Emin above Emax, no points) are refused before
+    // anything runs, so a stored response is never replaced by an inverted or two-point one.
+    if (const std::optional<QString> refusal = GridRefusal(texts)) {
+        WriteLog(FLog, *refusal + u'\n');
+        FMessages.Error(*refusal);
+        return false;
+    }
     QStringList adjusted;
     const TRunSettings s = ReadRunSettings(texts, &adjusted);
     for (const QString& a : adjusted) {
@@ -276,7 +290,7 @@ void TQuilletSession::OnFinished(const TQuilletCalculation::TEnd& end)
         EndProgram(TExitStatus::Terminated);
         return;
     }
-    EndProgram(Save() ? TExitStatus::Success : TExitStatus::SaveFailed);
+    FinishAutomaticRun([this] { return Save(); });
 }
 
 void TQuilletSession::Terminate()
@@ -335,52 +349,34 @@ bool TQuilletSession::Save()
     return true;
 }
 
-TQuilletSession::TGuard TQuilletSession::QueryReset() const
+bool TQuilletSession::WorkRunning() const
 {
-    if (!Idle())
-        return TGuard::Refuse;
-    return FResultsSaved ? TGuard::Proceed : TGuard::Ask;
+    return !Idle();
 }
 
-TQuilletSession::TGuard TQuilletSession::QueryClose() const
+bool TQuilletSession::WorkUnsaved() const
 {
-    if (!Idle())
-        return TGuard::Refuse;
-    return FResultsSaved || FEnding ? TGuard::Proceed : TGuard::Ask;
+    return !FResultsSaved;
 }
 
-void TQuilletSession::Reset()
+void TQuilletSession::ClearWork()
 {
-    if (!Idle())
-        return;
     FResult.reset();
     FResultsSaved = true;
     emit ResultDisplayReset();
-    emit StatusText(QString());
-    emit StateChanged();
 }
 
-void TQuilletSession::Close()
+void TQuilletSession::EndWork()
 {
-    if (FClosed)
-        return;
-    FClosed = true;
     const QString ended = LogEndedLine(FTexts.Edition);
     WriteLog(FLog, ended);
     WriteLog(FGeometryLog, ended);
 }
 
-void TQuilletSession::EndProgram(TExitStatus status)
-{
-    FExitStatus = status;
-    FEnding = true;
-    emit QuitRequested(static_cast<int>(status));
-}
-
 std::vector<TQuilletSession::TDetectorRow> TQuilletSession::ListDetectors()
 {
     std::vector<TDetectorRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         TDbConnection& db = FBases.Get(B::Detectors);
@@ -403,7 +399,7 @@ std::vector<TQuilletSession::TDetectorRow> TQuilletSession::ListDetectors()
 
 bool TQuilletSession::LoadDetector(int number)
 {
-    if (!Idle() || HasResults() || FKeysGiven || !FBasesOpen)
+    if (!Idle() || HasResults() || FKeysGiven || !BasesOpen())
         return false;
     try {
         std::optional<TQuilletDetector> loaded = LoadQuilletDetector(FBases.Get(B::Detectors), number);
@@ -412,6 +408,7 @@ bool TQuilletSession::LoadDetector(int number)
             return false;
         }
         FDetector = std::move(loaded);
+        FSourceDistance = ChooserSourceDistance;
     } catch (const ELoadError& e) {
         FMessages.Error(FTexts.LoadFailed.arg(QString::fromUtf8(e.what())));
         return false;
@@ -423,7 +420,7 @@ bool TQuilletSession::LoadDetector(int number)
 std::vector<TQuilletSession::TResponseRow> TQuilletSession::ListResponses()
 {
     std::vector<TResponseRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         TDbConnection& db = FBases.Get(B::Detectors);
@@ -449,7 +446,7 @@ std::vector<TQuilletSession::TResponseRow> TQuilletSession::ListResponses()
 
 bool TQuilletSession::DeleteResponse(int detector)
 {
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return false;
     try {
         if (HasMatrix(detector) || HasInstrumentSpectrum(detector))

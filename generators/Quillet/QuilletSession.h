@@ -9,11 +9,10 @@
 // results are unsaved. An automatic run (CALC= not 0, or VI=0) calculates at the first activation,
 // saves without asking and ends; its exit status tells the caller how it went.
 //
-// The source lies on the detector axis SourceDistance() cm from the cap (1000 cm unless the
-// Parameters window changes it), whether the detector came from the keys or from the chooser; the
-// distance is stored with the response.
+// The source lies on the detector axis SourceDistance() cm from the cap: 1000 cm for a detector the
+// keys name, 25 cm for one loaded from the chooser; the distance is stored with the response.
 
-#include "GeneratorFrame.h"
+#include "GeneratorSession.h"
 #include "QuilletCalculation.h"
 #include "QuilletDetector.h"
 #include "QuilletResponseTables.h"
@@ -48,7 +47,7 @@ struct TQuilletProgress
     QString Time; // since the start of the run, empty before the first pass
 };
 
-class TQuilletSession final : public QObject
+class TQuilletSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
@@ -59,12 +58,8 @@ public:
 
     const TQuilletTexts& Texts() const { return FTexts; }
     const TQuilletStart& Start() const { return FStart; }
-    bool Visible() const { return FStart.Visible; }
-    const QString& ProgramFolder() const { return FProgramFolder; }
     QString LogPath() const { return FLog.Path(); }
     QString GeometryLogPath() const { return FGeometryLog.Path(); }
-    int ExitStatus() const { return static_cast<int>(FExitStatus); }
-    const TGeneratorMessages& Messages() const { return FMessages; }
 
     // Creation: both logs started anew, the databases opened, the detector named by the keys loaded.
     // False when a database cannot be opened: the message has been given and the program ends with
@@ -87,7 +82,6 @@ public:
     // The thresholds of the library and the source distance, which the Parameters window edits.
     response::CalculationParameters& Parameters() { return FParameters; }
     double SourceDistance() const { return FSourceDistance; }
-    void SetSourceDistance(double cm) { FSourceDistance = cm; }
 
     // Starts a calculation with the texts (held to the edits' bounds). False when no detector is
     // loaded, a calculation runs or results wait for a reset.
@@ -99,18 +93,6 @@ public:
     // spectrum. False when nothing was stored.
     bool Save();
 
-    enum class TGuard
-    {
-        Proceed,
-        Ask, // unsaved results would be lost: the Attention window asks first
-        Refuse
-    };
-    TGuard QueryReset() const;
-    TGuard QueryClose() const;
-    // Back to the state ready: the results are dropped, the detector stays loaded.
-    void Reset();
-    // The program closes: the end lines of both logs. Once.
-    void Close();
 
     // The detector chooser, in table order.
     struct TDetectorRow
@@ -139,16 +121,12 @@ public:
     bool DeleteResponse(int detector);
 
 signals:
-    void StateChanged();
-    void StatusText(const QString& text);
     void LogListLine(const QString& line);
     // A calculation starts: the chart's energy axis from 0 to emaxKeV.
     void CalculationStarted(double emaxKeV);
     void PassShown(const TPassDisplay& pass);
     void ResultDisplayReset();
     void ProgressChanged(const TQuilletProgress& progress);
-    // The program should end with this exit status.
-    void QuitRequested(int status);
 
 private:
     void WriteLog(TGeneratorLog& log, const QString& text);
@@ -157,18 +135,21 @@ private:
     void OnPass(const TPassDisplay& pass);
     void OnPointDone(const TPointEnd& point);
     void OnFinished(const TQuilletCalculation::TEnd& end);
-    void EndProgram(TExitStatus status);
+    // Why the texts cannot make an energy grid, if they cannot.
+    std::optional<QString> GridRefusal(const TRunTexts& texts) const;
+    bool WorkRunning() const override;
+    bool WorkUnsaved() const override;
+    void ClearWork() override;
+    void EndWork() override;
+    // A hidden run's messages go to the calculation log.
+    void LogLine(const QString& line) override { WriteLog(FLog, line); }
     bool HasMatrix(int detector);
     bool HasInstrumentSpectrum(int detector);
 
-    QString FProgramFolder;
     TQuilletTexts FTexts;
     TQuilletStart FStart;
-    TGeneratorMessages FMessages;
     TGeneratorLog FLog;
     TGeneratorLog FGeometryLog;
-    TLinkedDatabases FBases;
-    bool FBasesOpen = false;
     std::optional<TQuilletDetector> FDetector;
     QString FLoadFailure; // why the detector named by the keys could not be loaded
     response::CalculationParameters FParameters;
@@ -177,8 +158,6 @@ private:
     bool FKeysGiven = false;
     bool FAutoCalculate = false;
     bool FStartHandled = false;
-    bool FClosed = false;
-    bool FEnding = false;
     QStringList FLogFailures;
 
     std::unique_ptr<TQuilletCalculation> FCalculation;
@@ -188,5 +167,4 @@ private:
     bool FTerminated = false;
     std::optional<TStoredResponse> FResult;
     bool FResultsSaved = true;
-    TExitStatus FExitStatus = TExitStatus::Success;
 };

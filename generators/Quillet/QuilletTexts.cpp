@@ -52,6 +52,9 @@ TQuilletTexts Make(TEdition e)
     x.RegionLabel = t("Region #%1 :", "Область №%1 :");
     x.WholeRangeLabel = t("Whole range :", "Весь диапазон :");
     x.ContinuumChartTitle = t("Continuum, 1/MeV", "Континуум, 1/МэВ");
+    x.EnergyAxis = t("Energy, keV", "Энергия, кэВ");
+    x.ContinuumAxis = t("Efficiency density, 1/MeV", "Плотность эффективности, 1/МэВ");
+    x.GridAxis = t("Grid points", "Точки сетки");
     x.GridChartTitle = t("Energy grid", "Сетка энергий");
     x.LogX = QStringLiteral("Log X");
     x.LinX = QStringLiteral("Lin X");
@@ -82,6 +85,10 @@ TQuilletTexts Make(TEdition e)
         t("Calculation terminated: %1 points calculated for %2", "Расчет прерван: %1 точек рассчитано за %2");
     x.ClosingCompleted =
         t("Calculation completed: %1 points calculated for %2", "Расчет завершен: %1 точек рассчитано за %2");
+    x.GridPointsRefused = t("The energy grid needs at least one point; %1 given. Nothing is calculated.",
+                            "Для сетки энергий нужна хотя бы одна точка; задано %1. Расчет не выполняется.");
+    x.GridRangeRefused = t("The energy grid needs Emin not above Emax; %1 keV and %2 keV given. Nothing is calculated.",
+                           "Для сетки энергий нужно, чтобы Emin не превышал Emax; заданы %1 кэВ и %2 кэВ. Расчет не выполняется.");
     x.KeyIgnored = t("Key %1 value %2 is out of range; %3 is used.",
                      "Значение %2 ключа %1 вне допустимых пределов; используется %3.");
 
@@ -130,7 +137,6 @@ TQuilletTexts Make(TEdition e)
     x.AnnihilationEminLabel =
         t("Annihilation photon escape peaks (Emin):", "Пиков вылета аннигиляционных квантов (Emin):");
     x.XRayEmaxLabel = t("X-ray escape peaks  (Emax):", "Пиков вылета рентгеновских квантов (Emax):");
-    x.SourceDistanceLabel = t("Source distance, cm:", "Расстояние до источника, см:");
     x.Accept = t("Accept", "Принять");
     x.ParameterRejected = t("%1 invalid value: %2", "%1 недопустимое значение: %2");
     x.AnnihilationRaised = t("The library calculates the escape peaks above %1 keV only from %2 keV.",

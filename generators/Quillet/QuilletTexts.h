@@ -27,6 +27,7 @@ struct TQuilletTexts
     QString RegionLabel; // %1 region number
     QString WholeRangeLabel;
     QString ContinuumChartTitle, GridChartTitle, LogX, LinX;
+    QString EnergyAxis, ContinuumAxis, GridAxis; // axis titles with their units
     QString FileMenu, DatabaseItem, ExitItem, ParametersItem, AboutItem;
 
     // Messages and status texts.
@@ -47,6 +48,8 @@ struct TQuilletTexts
     QString TimeLeft;                            // %1 time
     QString ClosingTerminated, ClosingCompleted; // %1 points, %2 time
     QString KeyIgnored;                          // %1 key, %2 value given, %3 value used
+    QString GridPointsRefused; // %1: the points given
+    QString GridRangeRefused;  // %1, %2: Emin and Emax given, keV
 
     // Calculation log section.
     QString CalculationHeading; // %1 counter
@@ -71,6 +74,6 @@ struct TQuilletTexts
 
     // Calculation parameters window.
     QString ParametersCaption, ThresholdsGroup, ContinuumEminLabel, AnnihilationEminLabel, XRayEmaxLabel,
-        SourceDistanceLabel, Accept, ParameterRejected; // %1 field label, %2 text
+        Accept, ParameterRejected; // %1 field label, %2 text
     QString AnnihilationRaised;                         // %1 keV given, %2 keV used
 };

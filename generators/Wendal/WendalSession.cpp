@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 using B = SuiteSchema::TSuiteBase;
@@ -44,14 +45,26 @@ std::uint64_t FreePhysicalMemory()
     return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
 }
 
+bool AllFinite(const TPhysicalSpectrum& ps)
+{
+    const auto finite = [](const std::vector<double>& values) {
+        return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    };
+    return std::isfinite(ps.DE) && finite(ps.EPeaks) && finite(ps.IPeaks) && finite(ps.SPeaks) &&
+           finite(ps.DSPeaks) && finite(ps.EContinuum) && finite(ps.SContinuum);
+}
+
+// Rows of the matrix read between two turns of the event loop.
+constexpr int MatrixRowsPerStep = 16;
+
 } // namespace
 
 TWendalSession::TWendalSession(QString programFolder, const QString& commandLine, TEdition edition, QObject* parent)
-    : QObject(parent), FProgramFolder(std::move(programFolder)), FTexts(TWendalTexts::For(edition)),
-      FStart(ReadWendalStart(TCommandLineKeys(commandLine))), FMessages(QStringLiteral("Wendal"), edition),
+    : TGeneratorSession(std::move(programFolder), QStringLiteral("Wendal"), edition,
+                        ReadWendalStart(TCommandLineKeys(commandLine)).Visible, parent),
+      FTexts(TWendalTexts::For(edition)), FStart(ReadWendalStart(TCommandLineKeys(commandLine))),
       FPump([] { QCoreApplication::processEvents(); })
 {
-    FMessages.SetHidden(!FStart.Visible);
     FAutomatic = FStart.KeysGiven || !FStart.Visible;
 }
 
@@ -68,14 +81,8 @@ QString TWendalSession::EffFilePath() const
 
 bool TWendalSession::Create()
 {
-    const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, WendalBases());
-    if (opened.FailedBase) {
-        std::fprintf(stderr, "%s\n", opened.Failure.toLocal8Bit().constData());
-        FMessages.Error(DatabaseNotFoundText(FTexts.Edition, opened.FailedBase->MessageName));
-        FExitStatus = TExitStatus::InputMissing;
+    if (!OpenBases(WendalBases()))
         return false;
-    }
-    FBasesOpen = true;
     if (FStart.Configuration != -1) {
         FSpectrum = LoadSpectrum(FStart.Configuration, FSpectrumFailure);
         if (FSpectrum && !FStart.ConfigurationName.isEmpty() && FSpectrum->ConfigName != FStart.ConfigurationName)
@@ -154,7 +161,7 @@ std::optional<TLoadedMatrix> TWendalSession::LoadMatrix(int detector, int analyz
 
 void TWendalSession::FirstActivation()
 {
-    if (!FAutomatic || FAutoDone || !FBasesOpen)
+    if (!FAutomatic || FAutoDone || !BasesOpen())
         return;
     FAutoDone = true;
     const bool hidden = !FStart.Visible;
@@ -195,7 +202,7 @@ void TWendalSession::FirstActivation()
     }
     switch (Calculate()) {
     case TRunOutcome::Completed:
-        EndProgram(Save() ? TExitStatus::Success : TExitStatus::SaveFailed);
+        FinishAutomaticRun([this] { return Save(); });
         break;
     case TRunOutcome::Terminated:
         EndProgram(TExitStatus::Terminated);
@@ -209,7 +216,7 @@ void TWendalSession::FirstActivation()
 TWendalControls TWendalSession::Controls() const
 {
     TWendalControls c;
-    const bool idle = !FCalculating && FBasesOpen;
+    const bool idle = !FCalculating && BasesOpen();
     const bool results = FResult.has_value();
     c.PhysicalSpectrum = idle && !FSpectrum && !FAutomatic;
     c.ResponseMatrix = idle && FSpectrum && !FMatrix && !FAutomatic && !results;
@@ -271,6 +278,10 @@ TWendalSession::TRunOutcome TWendalSession::Calculate()
         return Fail(in.ResponseFailure.isEmpty() ? FTexts.ResponseNotFound.arg(in.Detector) : in.ResponseFailure,
                     TExitStatus::InputMissing);
 
+    // A stored spectrum holding NaN or an infinity would give efficiencies that are not numbers.
+    if (!AllFinite(ps))
+        return Fail(FTexts.SpectrumNotNumbers.arg(ps.ConfigId), TExitStatus::InputMissing);
+
     const int n = full ? FMatrix->Size : 0;
     const int na = full ? FMatrix->Analyzer.Channels : 0;
     const double w = full ? FMatrix->Analyzer.ChannelWidth : 0;
@@ -295,17 +306,29 @@ TWendalSession::TRunOutcome TWendalSession::Calculate()
             const std::string path = QFile::encodeName(FMatrix->Path).toStdString();
             const std::uint64_t bytes = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * 8;
             const std::uint64_t limit = FMemoryLimit ? FMemoryLimit : FreePhysicalMemory();
+            // The progress window is painted before the file is touched, and the read goes row by
+            // row with the window kept alive: a matrix of 8192 channels is half a gigabyte.
+            if (FPump)
+                FPump();
+            auto rows = std::make_unique<folding::TFileMatrix>(path, n);
             if (limit > bytes) {
                 try {
-                    matrix = std::make_unique<folding::TMemoryMatrix>(n, folding::ReadMatrixFile(path, n));
+                    std::vector<double> values(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+                    emit ProgressStage(FTexts.MemoryCaption, (n + MatrixRowsPerStep - 1) / MatrixRowsPerStep);
+                    for (int r = 0; r < n; ++r) {
+                        if (r % MatrixRowsPerStep == 0 && !Step(gauge))
+                            return Stopped();
+                        const std::span<const double> row = rows->Row(r);
+                        std::copy(row.begin(), row.end(), values.begin() + static_cast<std::ptrdiff_t>(r) * n);
+                    }
+                    matrix = std::make_unique<folding::TMemoryMatrix>(n, std::move(values));
+                    gauge = 0;
                 } catch (const std::bad_alloc&) {
                     matrix.reset();
                 }
             }
             if (!matrix)
-                matrix = std::make_unique<folding::TFileMatrix>(path, n);
-            if (FPump)
-                FPump();
+                matrix = std::move(rows);
 
             FUnsaved = true;
             emit StatusText(FTexts.CalculationStatus);
@@ -371,17 +394,23 @@ bool TWendalSession::Save()
             emit StatusText(QString());
             return false;
         }
-        // eff.txt is prepared first and put in place only when the row is written; the row is
-        // committed only when the file is in place.
+        // eff.txt is prepared first, so a folder that cannot take it stops the save before
+        // anything is stored; the row is committed next and the file, written from the same
+        // efficiencies, replaces the old one by one rename. Stopped in between, the database holds
+        // the new result and eff.txt the old one: a file never tells of a result not stored.
         QSaveFile eff(EffFilePath());
         const QByteArray text = AppSpecsTable::EffFileText(FResult->Efficiencies);
         if (!eff.open(QIODevice::WriteOnly) || eff.write(text) != text.size())
             throw EDatabaseError(QStringLiteral("%1: %2").arg(EffFilePath(), eff.errorString()).toStdString());
-        TTransaction transaction(db);
-        AppSpecsTable::Replace(db, *FResult);
+        {
+            TTransaction transaction(db);
+            AppSpecsTable::Replace(db, *FResult);
+            transaction.Commit();
+        }
+        if (FSaveProbe)
+            FSaveProbe();
         if (!eff.commit())
             throw EDatabaseError(QStringLiteral("%1: %2").arg(EffFilePath(), eff.errorString()).toStdString());
-        transaction.Commit();
     } catch (const EDatabaseError& e) {
         emit StatusText(QString());
         FMessages.Error(FTexts.SaveFailed.arg(What(e)));
@@ -393,48 +422,18 @@ bool TWendalSession::Save()
     return true;
 }
 
-TWendalSession::TGuard TWendalSession::QueryReset() const
+void TWendalSession::ClearWork()
 {
-    if (FCalculating)
-        return TGuard::Refuse;
-    return FUnsaved ? TGuard::Ask : TGuard::Proceed;
-}
-
-TWendalSession::TGuard TWendalSession::QueryClose() const
-{
-    return QueryReset();
-}
-
-void TWendalSession::Reset()
-{
-    if (FCalculating)
-        return;
     FSpectrum.reset();
     FMatrix.reset();
     FResult.reset();
     FUnsaved = false;
-    emit StatusText(QString());
-    emit StateChanged();
-}
-
-void TWendalSession::Close()
-{
-    if (FClosed)
-        return;
-    FClosed = true;
-    FStopRequested = true;
-}
-
-void TWendalSession::EndProgram(TExitStatus status)
-{
-    FExitStatus = status;
-    emit QuitRequested(static_cast<int>(status));
 }
 
 std::vector<TWendalSession::TSpectrumRow> TWendalSession::ListPhysicalSpectra()
 {
     std::vector<TSpectrumRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         for (int id : OrvellasTable::ConfigIds(FBases.Get(B::OrvellasDB))) {
@@ -473,7 +472,7 @@ bool TWendalSession::ChooseSpectrum(int configId)
 std::vector<TWendalSession::TMatrixChoice> TWendalSession::ListMatrices()
 {
     std::vector<TMatrixChoice> rows;
-    if (!FBasesOpen || !FSpectrum)
+    if (!BasesOpen() || !FSpectrum)
         return rows;
     try {
         for (const TMatrixRow& m : MatrixMainTable::List(FBases.Get(B::ResMatrices)))
@@ -502,7 +501,7 @@ bool TWendalSession::ChooseMatrix(int analyzer)
 std::vector<TWendalSession::TResultRow> TWendalSession::ListResults()
 {
     std::vector<TResultRow> rows;
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return rows;
     try {
         for (const AppSpecsTable::TKey& key : AppSpecsTable::Keys(FBases.Get(B::AppSpecsDB)))
@@ -517,7 +516,7 @@ std::vector<TWendalSession::TResultRow> TWendalSession::ListResults()
 
 bool TWendalSession::DeleteResult(const AppSpecsTable::TKey& key)
 {
-    if (!FBasesOpen)
+    if (!BasesOpen())
         return false;
     try {
         return AppSpecsTable::Remove(FBases.Get(B::AppSpecsDB), key);

@@ -10,10 +10,11 @@
 // spectrum that comes out empty) is reported and leaves no result; an automatic run then ends
 // with a non-zero status without saving.
 //
-// Saving writes the AppSpecs row and eff.txt together: either both are replaced or neither is.
+// Saving writes the AppSpecs row first and then eff.txt from the same efficiencies: a refused row
+// leaves both as they were, and eff.txt never holds a result the database does not.
 
 #include "AppSpecsTable.h"
-#include "GeneratorFrame.h"
+#include "GeneratorSession.h"
 #include "OrvellasTable.h"
 #include "ResponseLibrary.h"
 #include "WendalStart.h"
@@ -54,7 +55,7 @@ struct TLoadedMatrix
     ResponseLibrary::TAnalyzer Analyzer; // its channel width replaces the register's
 };
 
-class TWendalSession final : public QObject
+class TWendalSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
@@ -63,13 +64,13 @@ public:
 
     const TWendalTexts& Texts() const { return FTexts; }
     const TWendalStart& Start() const { return FStart; }
-    bool Visible() const { return FStart.Visible; }
-    int ExitStatus() const { return static_cast<int>(FExitStatus); }
-    const TGeneratorMessages& Messages() const { return FMessages; }
     // The file eff.txt is written to: in the folder "EFFDIR=" names, else in the program folder.
     QString EffFilePath() const;
 
     void SetEventPump(std::function<void()> pump) { FPump = std::move(pump); }
+    // Called by Save between the committed row and the replaced eff.txt: what a stop there would
+    // leave on disk.
+    void SetSaveProbe(std::function<void()> probe) { FSaveProbe = std::move(probe); }
     // Caps the memory the whole matrix may take (bytes); beyond it the matrix is read row by row.
     // By default the free physical memory.
     void SetMatrixMemoryLimit(std::uint64_t bytes) { FMemoryLimit = bytes; }
@@ -100,16 +101,6 @@ public:
     void RequestStop() { FStopRequested = true; }
     bool Save();
 
-    enum class TGuard
-    {
-        Proceed,
-        Ask,
-        Refuse
-    };
-    TGuard QueryReset() const;
-    TGuard QueryClose() const;
-    void Reset();
-    void Close();
 
     // The physical-spectrum chooser.
     struct TSpectrumRow
@@ -137,13 +128,10 @@ public:
     bool DeleteResult(const AppSpecsTable::TKey& key);
 
 signals:
-    void StateChanged();
-    void StatusText(const QString& text);
     // A stage of the calculation starts: the progress caption and the gauge's maximum.
     void ProgressStage(const QString& caption, int maximum);
     void ProgressChanged(int value);
     void CalculationEnded(bool completed);
-    void QuitRequested(int status);
 
 private:
     // Loaders; false with the reason in failure when the data cannot be used.
@@ -152,16 +140,16 @@ private:
     bool Step(int& gauge);
     TRunOutcome Fail(const QString& reason, TExitStatus status);
     TRunOutcome Stopped();
-    void EndProgram(TExitStatus status);
+    bool WorkRunning() const override { return FCalculating; }
+    bool WorkUnsaved() const override { return FUnsaved; }
+    void ClearWork() override;
+    void EndWork() override { FStopRequested = true; }
     QString Name(SuiteSchema::TSuiteBase base, const QString& sql, int key);
 
-    QString FProgramFolder;
     const TWendalTexts& FTexts;
     TWendalStart FStart;
-    TGeneratorMessages FMessages;
-    TLinkedDatabases FBases;
-    bool FBasesOpen = false;
     std::function<void()> FPump;
+    std::function<void()> FSaveProbe;
     std::uint64_t FMemoryLimit = 0;
 
     std::optional<TLoadedSpectrum> FSpectrum;
@@ -174,7 +162,5 @@ private:
     bool FUnsaved = false;
     bool FAutomatic = false;
     bool FAutoDone = false;
-    bool FClosed = false;
-    TExitStatus FExitStatus = TExitStatus::Success;
     TExitStatus FFailStatus = TExitStatus::CalculationFailed;
 };

@@ -30,6 +30,8 @@ TWendalTexts Make(TEdition e)
     x.AnalyzerLabel = t("Analyzer:", "Анализатор:");
     x.None = t("None", "Нет");
     x.ChartTitle = t("Spectrum", "Аппаратурный спектр");
+    x.EnergyAxis = t("Energy, MeV", "Энергия, МэВ");
+    x.CountsAxis = t("Counts per channel, 1/s", "Отсчеты в канале, 1/с");
     x.SeriesTitle = QStringLiteral("Calc");
     x.LogY = QStringLiteral("Log-Y");
     x.Log = t("Log", "Лог");
@@ -60,6 +62,8 @@ TWendalTexts Make(TEdition e)
     x.SaveFailed = t("The results cannot be saved: %1", "Результаты не могут быть сохранены: %1");
     x.LoadFailed = t("The data cannot be loaded: %1", "Данные не могут быть загружены: %1");
     x.EmptySpectrum = t("the instrument spectrum is empty", "аппаратурный спектр пуст");
+    x.SpectrumNotNumbers = t("the physical spectrum of configuration #%1 holds values that are not numbers",
+                             "физический спектр конфигурации №%1 содержит значения, не являющиеся числами");
     x.MemoryFailed = t("not enough memory", "недостаточно памяти");
     x.DeleteQuestion = t("Delete the instrument spectrum?", "Удалить аппаратурный спектр?");
 

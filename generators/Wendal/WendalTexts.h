@@ -18,6 +18,7 @@ struct TWendalTexts
     QString PhysicalSpectrumButton, ResponseMatrixButton, Calculate, Save, Reset;
     QString ConfigurationGroup, DetectorLabel, CollimatorLabel, SampleLabel, AnalyzerLabel, None;
     QString ChartTitle, SeriesTitle, LogY, Log, Lin;
+    QString EnergyAxis, CountsAxis; // axis titles with their units
     QString FileMenu, DatabaseItem, ExitItem, AboutItem;
 
     // Messages (%1 number, %2 name).
@@ -30,6 +31,7 @@ struct TWendalTexts
     QString SaveFailed;        // %1 reason
     QString LoadFailed;        // %1 reason
     QString EmptySpectrum;
+    QString SpectrumNotNumbers; // %1: the configuration
     QString MemoryFailed;
     QString DeleteQuestion;
 

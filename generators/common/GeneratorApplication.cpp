@@ -20,11 +20,16 @@ QString ExceptionText(std::exception_ptr error)
 
 } // namespace
 
+void NameGeneratorApplication(const QString& name)
+{
+    QApplication::setApplicationName(name);
+}
+
 bool TGeneratorApplication::notify(QObject* receiver, QEvent* event)
 {
     return Deliver([&] { return QApplication::notify(receiver, event); },
                    FReport ? FReport : [](const QString& text) {
-                       MessageBox::Error(QApplication::applicationDisplayName(), text);
+                       MessageBox::Error(QApplication::applicationName(), text);
                    });
 }
 

@@ -8,6 +8,11 @@
 
 #include <functional>
 
+// Names the application. The title (the task bar's text, "Physical Spectrum Generator v.1.0.P") is
+// never made the display name: the platform appends the display name to every window caption,
+// and the captions are the windows' own texts only.
+void NameGeneratorApplication(const QString& name);
+
 class TGeneratorApplication final : public QApplication
 {
 public:

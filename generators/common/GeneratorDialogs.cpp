@@ -90,6 +90,8 @@ void TRecordGridWindow::Refresh()
     FGrid->clearContents();
     FRecords = Fill();
     FGrid->setRowCount(RecordGridRows(static_cast<std::size_t>(FRecords)));
+    FitGridColumns(FGrid);
+    resize(size().expandedTo(sizeHint()));
     if (FFilled && !FRefillSelects) {
         SelectRow(FSelected);
         return;

@@ -4,7 +4,9 @@
 #include "MessageBox.h"
 #include "SuiteLinks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -31,6 +33,14 @@ TGeneratorMessages::TGeneratorMessages(QString program, TEdition edition)
 {
 }
 
+bool NonInteractiveRun()
+{
+    if (qEnvironmentVariableIntValue("SUITE_NONINTERACTIVE") != 0)
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 void TGeneratorMessages::Report(TMessageKind kind, const QString& text) const
 {
     const QString caption = MessageCaption(FProgram, kind, FEdition);
@@ -40,7 +50,8 @@ void TGeneratorMessages::Report(TMessageKind kind, const QString& text) const
             FSink(line + u'\n');
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
-        return;
+        if (!FInteractive)
+            return;
     }
     if (kind == TMessageKind::Error)
         MessageBox::Error(caption, text);
@@ -120,14 +131,37 @@ QString LogEndedLine(TEdition edition)
     return EditionText(edition, "\nLog ended: %1\n", "\nПротокол окончен: %1\n").arg(NowText());
 }
 
+QString SaveRetryText(TEdition edition)
+{
+    return EditionText(edition, "The results are not saved. Try again?",
+                       "Результаты не сохранены. Повторить попытку?");
+}
+
 QString DatabaseNotFoundText(TEdition edition, const QString& messageName)
 {
     return EditionText(edition, "Database %1 not found", "База данных %1 не найдена").arg(messageName);
 }
 
+QString DatabaseFailureText(TEdition edition, const QString& messageName, const QString& reason, bool missing)
+{
+    const QString first = missing ? DatabaseNotFoundText(edition, messageName)
+                                  : EditionText(edition, "Database %1 cannot be opened",
+                                                "База данных %1 не открывается")
+                                        .arg(messageName);
+    return reason.isEmpty() ? first : first + u'\n' + reason;
+}
+
 TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base)
 {
-    return SuiteLinks::OpenSuiteDatabase(programFolder, base);
+    const QString& name = SuiteSchema::Schema(base).BaseName;
+    const QString linkFile = FindLinkFile(programFolder, name);
+    if (linkFile.isEmpty())
+        throw EDatabaseMissing(
+            QStringLiteral("No link %1.udl in %2").arg(name, QDir::toNativeSeparators(programFolder)).toStdString());
+    TDbConnection db = TDbConnection::OpenExisting(ReadLinkFile(linkFile));
+    if (db.Link().Provider == TDbProvider::SQLite)
+        SuiteSchema::EnsureSchema(db, base);
+    return db;
 }
 
 TLinkedDatabases::TOpenResult TLinkedDatabases::Open(const QString& programFolder,
@@ -137,8 +171,10 @@ TLinkedDatabases::TOpenResult TLinkedDatabases::Open(const QString& programFolde
         try {
             auto db = std::make_unique<TDbConnection>(OpenLinkedDatabase(programFolder, b.Base));
             FConnections.emplace_back(b.Base, std::move(db));
+        } catch (const EDatabaseMissing& e) {
+            return {b, QString::fromUtf8(e.what()), true};
         } catch (const std::exception& e) {
-            return {b, QString::fromUtf8(e.what())};
+            return {b, QString::fromUtf8(e.what()), false};
         }
     }
     return {};

@@ -62,9 +62,13 @@ enum class TExitStatus : int
     CalculationFailed = 6, // a step of the calculation failed (memory, unreadable data); nothing saved
 };
 
-// Messages of a generator program. A visible run shows them through the message facade (OK for
-// errors and notices, Yes/No for questions). A hidden run never blocks on a window: errors and
-// notices go to the log sink and to the standard error stream instead.
+// Whether no person can answer a message box: SUITE_NONINTERACTIVE=1 in the environment (tests,
+// scripts that drive the programs) or a platform without a screen (offscreen, minimal).
+bool NonInteractiveRun();
+
+// Messages of a generator program, shown through the message facade (OK for errors and notices,
+// Yes/No for questions). A hidden run also writes its errors and notices to the log sink and to the
+// standard error stream, where the caller finds them; a non-interactive run shows no box at all.
 class TGeneratorMessages
 {
 public:
@@ -76,6 +80,10 @@ public:
     TEdition Edition() const { return FEdition; }
     bool Hidden() const { return FHidden; }
     void SetHidden(bool hidden) { FHidden = hidden; }
+    // A person is there to answer the box of a hidden run (the programs' main sets it unless
+    // NonInteractiveRun(); off by default, so a hidden run driven from code never waits).
+    bool Interactive() const { return FInteractive; }
+    void SetInteractive(bool interactive) { FInteractive = interactive; }
     // Where a hidden run writes its messages (besides the standard error stream).
     void SetSink(TSink sink) { FSink = std::move(sink); }
 
@@ -91,6 +99,7 @@ private:
     QString FProgram;
     TEdition FEdition;
     bool FHidden = false;
+    bool FInteractive = false;
     TSink FSink;
 };
 
@@ -134,11 +143,19 @@ struct TLinkedBase
     QString MessageName;
 };
 
+// The question after a failed save of an automatic run: "The results are not saved. Try again?"
+QString SaveRetryText(TEdition edition);
+
 // "Database Detectors.mdb not found" with the base's message name.
 QString DatabaseNotFoundText(TEdition edition, const QString& messageName);
+// The message of a database that could not be opened: not found when missing, else cannot be
+// opened; the reason (path and cause) on the next line.
+QString DatabaseFailureText(TEdition edition, const QString& messageName, const QString& reason, bool missing);
 
 // Opens the database of a link in programFolder (the link name compared without regard to case) and
-// brings it to the suite's schema. EDatabaseError naming the link and the reason.
+// brings it to the suite's schema. Nothing is created behind a link: a missing link or database
+// file gives EDatabaseMissing, a file that is empty, not a database, locked or damaged
+// EDatabaseError, each naming the path and the reason.
 TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base);
 
 // The open connections of a program, one per base.
@@ -151,6 +168,7 @@ public:
     {
         std::optional<TLinkedBase> FailedBase;
         QString Failure;
+        bool Missing = false; // the link or the database file is not there
     };
     TOpenResult Open(const QString& programFolder, const std::vector<TLinkedBase>& bases);
 

@@ -1,15 +1,17 @@
 #pragma once
 // Command-line keys of the generator programs. The programs are driven by key=value words (CN=12,
-// VI=0, CT="Point source") that are looked for in the whole command line as one text, program path
-// included, exactly as the modelling program and users have always written them:
-//  - a key ("CN=") is found by a case-sensitive substring search; the first occurrence wins,
-//    wherever it stands (inside a quoted name or a folder name too);
-//  - an integer value is an optional sign and decimal digits after leading blanks, read as far as
-//    digits go ("12abc" is 12); no digits read as 0;
+// VI=0, CT="Point source") as the modelling program and users write them. The command line is
+// split into words at blanks, a double-quoted stretch staying inside its word, and a key ("CN=")
+// is a word that starts with it (case-sensitive), so a key inside a quoted name or a folder name
+// is never taken for one; the first such word wins.
+//  - the value is the rest of the word; a word that is the key alone takes the next word (the
+//    form "NMIN= 5"), unless that word is a key of its own;
+//  - an integer value is an optional sign and decimal digits, read as far as digits go ("12abc" is
+//    12); no digits read as 0;
 //  - a real value is a decimal number with '.' and an optional exponent; no number reads as 0;
-//  - a quoted name is the text between the first double quote after the key and the next one, cut
-//    to 299 characters; without both quotes the key is ignored. The quote is looked for from the
-//    key onwards, so a key without quotes of its own takes the quoted text of a later key.
+//  - a name is the text between the value's double quotes, or the value itself when it holds no
+//    quote (CT=Point1), cut to 299 characters; an opening quote without its closing one, or an
+//    empty unquoted value, leaves the key ignored.
 // Values are taken as written: the programs bound them where they are used.
 
 #include <QString>
@@ -26,20 +28,25 @@ constexpr int MaxKeyNameLength = 299;
 // typed).
 QString JoinCommandLine(const QStringList& arguments);
 
+// The words of a command line: split at blanks and line ends outside double quotes; the quotes
+// stay in the words.
+QStringList CommandLineWords(const QString& commandLine);
+
 class TCommandLineKeys
 {
 public:
     explicit TCommandLineKeys(QString commandLine);
 
     const QString& CommandLine() const { return FText; }
-    // key with its '=' ("CN="); true when it occurs anywhere in the command line.
+    // key with its '=' ("CN="); true when a word of the command line starts with it.
     bool Has(const QString& key) const;
-    // The values of a key; nothing when the key does not occur (or, for a name, lacks a quote).
+    // The values of a key; nothing when the key is absent (or, for a name, is ignored).
     std::optional<int> Integer(const QString& key) const;
     std::optional<double> Real(const QString& key) const;
     std::optional<QString> QuotedName(const QString& key) const;
 
 private:
-    qsizetype ValueStart(const QString& key) const; // -1 when the key is absent
+    std::optional<QString> Value(const QString& key) const;
     QString FText;
+    QStringList FWords;
 };

@@ -7,21 +7,33 @@
 #include "GeneratorKeys.h"
 #include "GeneratorProgram.h"
 #include "MessageBox.h"
+#include "WindowPlacement.h"
+
+#include <QMainWindow>
+
+#include <cstdio>
 
 // The main of a generator: the application, the message facade, the session over the command line
-// and the program; the exit status tells a waiting caller how the run ended.
+// and the program; the exit status tells a waiting caller how the run ended. The application's
+// title (the task bar's text) is the main window's icon text, not the display name, which the
+// platform would append to every window caption.
 template <class TSession, class TProgram>
 int RunGeneratorProgram(int argc, char** argv, const QString& name, const QString& title)
 {
     TGeneratorApplication app(argc, argv);
-    QApplication::setApplicationName(name);
-    QApplication::setApplicationDisplayName(title);
+    NameGeneratorApplication(name);
     QApplication::setQuitOnLastWindowClosed(false);
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);
 
     TSession session(ProgramDir(), JoinCommandLine(QApplication::arguments()), BuildEdition());
-    TProgram program(session, SettingsFilePath(name + QStringLiteral(".ini")));
+    session.Messages().SetInteractive(!NonInteractiveRun());
+    // Without a settings file the window keeps its designed place: the run goes on.
+    QString problem;
+    const QString settings = GeneratorSettingsFile(ProgramDir(), name + QStringLiteral(".ini"), &problem);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+    TProgram program(session, settings);
     QObject::connect(&program, &TGeneratorProgram::Finished, &app, [](int status) { QApplication::exit(status); });
     // An error no handler expected: a visible run shows it and goes on; a hidden one logs it and
     // ends with a failure status.
@@ -32,6 +44,9 @@ int RunGeneratorProgram(int argc, char** argv, const QString& name, const QStrin
     });
     if (!program.Start())
         return session.ExitStatus();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window))
+            window->setWindowIconText(title);
     const int status = QApplication::exec();
     MessageBox::SetHandler(nullptr);
     return status;

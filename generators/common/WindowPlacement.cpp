@@ -1,9 +1,16 @@
 #include "WindowPlacement.h"
 
+#include "AppPaths.h"
+
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QWidget>
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -31,12 +38,21 @@ bool WWindowPlacement::ApplyTo(QWidget& form) const
     const std::int64_t height = std::int64_t{rcNormalPosition.Bottom} - rcNormalPosition.Top;
     if (width <= 0 || height <= 0)
         return false;
+    // The rectangle is the window's inner area, as the placement of a form takes it; it is given
+    // back as the inner area too (a frame position here would move the window down by its title
+    // bar at every start). A rectangle off every screen leaves the form where its design puts it.
+    const QRect inner(rcNormalPosition.Left, rcNormalPosition.Top, static_cast<int>(std::min<std::int64_t>(width, 1 << 20)),
+                      static_cast<int>(std::min<std::int64_t>(height, 1 << 20)));
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(inner);
+    if (!onScreen)
+        return false;
     // A form of fixed size keeps its size; only its position is taken.
     if (form.minimumSize() == form.maximumSize())
-        form.move(rcNormalPosition.Left, rcNormalPosition.Top);
+        form.setGeometry(QRect(inner.topLeft(), form.size()));
     else
-        form.setGeometry(rcNormalPosition.Left, rcNormalPosition.Top, static_cast<int>(width),
-                         static_cast<int>(height));
+        form.setGeometry(inner);
     Qt::WindowStates state = form.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (showCmd == SW_SHOWMINIMIZED)
         state |= Qt::WindowMinimized;
@@ -113,4 +129,25 @@ bool WritePlacementFile(const QString& file, const WWindowPlacement& placement)
     if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
         return false;
     return f.commit();
+}
+
+QString GeneratorSettingsFile(const QString& programFolder, const QString& fileName, QString* problem)
+{
+    const QString beside = QDir(programFolder).filePath(fileName);
+    QString user;
+    try {
+        user = QDir(UserConfigDir()).filePath(fileName);
+    } catch (const EPathError& e) {
+        if (problem)
+            *problem = QString::fromUtf8(e.what());
+    }
+    const QFileInfo info(beside);
+    // An existing user copy wins over a program folder that holds none.
+    if (!user.isEmpty() && QFileInfo::exists(user) && !info.exists())
+        return user;
+    if (info.exists() ? info.isFile() && info.isWritable() : QFileInfo(programFolder).isWritable())
+        return beside;
+    if (!user.isEmpty())
+        return user;
+    return info.isFile() ? beside : QString();
 }

@@ -48,8 +48,9 @@ public:
     WWindowPlacement(const WWindowPlacement&) = default;
     WWindowPlacement& operator=(const WWindowPlacement&) = default;
 
-    // Gives the window the normal rectangle and the show state. Returns false for a rectangle
-    // without area (nothing is applied then).
+    // Gives the window the normal rectangle (its inner area, as the constructor takes it) and the
+    // show state. Returns false for a rectangle without area or off every screen (nothing is
+    // applied then: the window keeps its default place).
     bool ApplyTo(QWidget& form) const;
 
     std::uint32_t flags = 0;
@@ -66,6 +67,11 @@ std::istream& ReadWindowPlacement(std::istream& in, WWindowPlacement& placement)
 // its line breaks off), with showCmd set to show-normal, the start-up show command of every
 // program; nothing when the file cannot be read.
 bool ReadPlacementFile(const QString& file, WWindowPlacement& placement);
+// The settings file of a program (fileName, "Lumenar.ini"): beside the program when it can be
+// written there, otherwise in the user's config folder. When that folder cannot be made either,
+// the file beside the program (read, and written when it can be), or empty when there is none:
+// the placement is then neither read nor kept. problem tells why when the config folder failed.
+QString GeneratorSettingsFile(const QString& programFolder, const QString& fileName, QString* problem = nullptr);
 // Writes the line to file (a whole new file, replaced by rename). Returns false when the file cannot
 // be written; the old file then stays as it was.
 bool WritePlacementFile(const QString& file, const WWindowPlacement& placement);

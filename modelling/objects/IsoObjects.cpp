@@ -65,6 +65,24 @@ double FilmThickness(double reference)
     return std::min(0.01 * reference, 0.01);
 }
 
+TMaterial MaterialFromDatabase(int number, TDbConnection& materials)
+{
+    TMaterial m;
+    if (!m.LoadFromDB(number, materials, nullptr, false))
+        throw ETemplateError(
+            QStringLiteral("The materials database has no material number %1").arg(number).toStdString());
+    return m;
+}
+
+TMaterial MaterialFromDatabase(const QString& name, TDbConnection& materials)
+{
+    TMaterial m;
+    if (!m.LoadFromDB(name, materials, nullptr, false))
+        throw ETemplateError(
+            QStringLiteral("The materials database has no material named \"%1\"").arg(name).toStdString());
+    return m;
+}
+
 void TObjectTemplate::BuildSample(TSample& root)
 {
     CheckDimensions();

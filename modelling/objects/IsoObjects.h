@@ -60,6 +60,13 @@ constexpr int TemplateKindCount = 15;
 // Thickness of a contamination film for a reference length, cm.
 double FilmThickness(double reference);
 
+// The material of the materials database with that number, or with that short (either language) or
+// English long name, as the templates and their layers take it (TMaterial::LoadFromDB).
+// ETemplateError naming the material when the database has none such: a
+// template never holds a material the database does not know.
+TMaterial MaterialFromDatabase(int number, TDbConnection& materials);
+TMaterial MaterialFromDatabase(const QString& name, TDbConnection& materials);
+
 class TObjectTemplate : public TSample
 {
 public:

@@ -203,8 +203,7 @@ void TRectPlate::Fill(TSample& root)
 void TRectPlate::LoadFromSample(const TSample& tree)
 {
     RequireForm(tree, sfBox, Caption());
-    const TSample& first = FirstChild(tree, Caption());
-    (void)first;
+    FirstChild(tree, Caption()); // at least one layer
     const TSample& lastLayer = *tree.Samples.GetItem(tree.Samples.Count() - 1);
     const TSample& film = FirstChild(lastLayer, Caption());
     for (int i = 0; i < tree.Samples.Count(); ++i)
@@ -311,7 +310,7 @@ void TRoundPlate::Fill(TSample& root)
 void TRoundPlate::LoadFromSample(const TSample& tree)
 {
     RequireForm(tree, sfCylinder, Caption());
-    FirstChild(tree, Caption());
+    FirstChild(tree, Caption()); // at least one layer
     const TSample& lastLayer = *tree.Samples.GetItem(tree.Samples.Count() - 1);
     const TSample& film = FirstChild(lastLayer, Caption());
     for (int i = 0; i < tree.Samples.Count(); ++i)

@@ -153,22 +153,17 @@ bool TIsoObjectsData::LoadPattern(TObjectTemplate& t, int objectN)
         return m;
     };
 
-    // Every value is read and checked before the template changes.
     if (auto* c = dynamic_cast<TCone*>(&t)) {
-        TCone read;
-        read.SetDimensions(real("RUpper"), real("RBottom"), real("Height"), real("T1"), real("T2"));
-        read.SetNames(text("OuterLayer"), text("InnerLayer1"), text("InnerLayer2"));
-        c->SetDimensions(read.RUpper, read.RBottom, read.Height, read.T1, read.T2);
-        c->SetNames(read.OuterLayer, read.InnerLayer1, read.InnerLayer2);
+        c->SetDimensions(real("RUpper"), real("RBottom"), real("Height"), real("T1"), real("T2"));
+        c->SetNames(text("OuterLayer"), text("InnerLayer1"), text("InnerLayer2"));
         c->OuterMaterial = material("OuterMaterial_N");
         c->InnerMaterial1 = material("InnerMaterial1_N");
         c->InnerMaterial2 = material("InnerMaterial2_N");
     } else if (auto* c = dynamic_cast<TPartlyFilledCistern*>(&t)) {
-        TPartlyFilledCistern read;
-        read.SetDimensions(true, real("Height"), real("Radius"), real("TWalls"), real("TCap1"), real("TCap2"),
-                           real("FilledHeight"));
         TMaterial barrel = material("CisternMaterial"), content = material("ContentMaterial");
-        c->SetDimensions(true, read.Height, read.Radius, read.TWalls, read.TCap1, read.TCap2, read.FilledHeight);
+        // Refused (the cistern unchanged) when the stored fill does not fit the stored walls.
+        c->SetDimensions(true, real("Height"), real("Radius"), real("TWalls"), real("TCap1"), real("TCap2"),
+                         real("FilledHeight"));
         c->SetNames(text("CisternName"), text("ContentName"));
         c->SliceN = value("SliceN").toInt();
         c->BarrelMaterial = std::move(barrel);

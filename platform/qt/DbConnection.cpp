@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
@@ -75,6 +76,43 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
         connection.Fail(QStringLiteral("Cannot open database"), {}, db.lastError().text());
     if (sqlite)
         connection.Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    return connection;
+}
+
+TDbConnection TDbConnection::OpenExisting(const TDbLink& link)
+{
+    if (link.Provider != TDbProvider::SQLite)
+        return Open(link);
+    const QString& file = link.DataSource;
+    const auto refuse = [&file](const char* reason) {
+        return QStringLiteral("Cannot open database %1: %2").arg(file, QString::fromUtf8(reason)).toStdString();
+    };
+    const QFileInfo info(file);
+    if (!info.exists())
+        throw EDatabaseMissing(refuse("the file does not exist"));
+    if (!info.isFile())
+        throw EDatabaseError(refuse("it is not a file"));
+    if (info.size() == 0)
+        throw EDatabaseError(refuse("the file is empty"));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDatabaseError(
+            QStringLiteral("Cannot open database %1: %2").arg(file, f.errorString()).toStdString());
+    // Every SQLite database file starts with this header; anything else would be taken by the
+    // driver as a new database.
+    static const QByteArray header("SQLite format 3\0", 16);
+    if (f.read(header.size()) != header)
+        throw EDatabaseError(refuse("the file is not a SQLite database"));
+    f.close();
+    TDbConnection connection = Open(link);
+    // The first read of the schema meets a damaged file or a lock held by another program.
+    QSqlQuery probe(connection.FDb);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        throw EDatabaseError(QStringLiteral("Cannot open database %1: %2")
+                                 .arg(file, probe.lastError().databaseText().trimmed().isEmpty()
+                                                ? probe.lastError().text().trimmed()
+                                                : probe.lastError().databaseText().trimmed())
+                                 .toStdString());
     return connection;
 }
 

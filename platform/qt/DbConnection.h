@@ -28,6 +28,11 @@ public:
     // SQLite connections enforce foreign keys.
     static TDbConnection Open(const TDbLink& link);
     static TDbConnection OpenSQLite(const QString& file);
+    // Opens a database that must already be there, as a program reaching a user's database through
+    // its link does: nothing is ever created. A SQLite file that is missing (EDatabaseMissing), not
+    // a file, empty or not a SQLite database, and a database that is locked or damaged, are refused
+    // with EDatabaseError naming the file and the reason.
+    static TDbConnection OpenExisting(const TDbLink& link);
 
     TDbConnection(TDbConnection&& other) noexcept;
     TDbConnection& operator=(TDbConnection&& other) noexcept;

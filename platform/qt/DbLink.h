@@ -17,6 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database a link names is not there (no link file, or no database file behind it).
+class EDatabaseMissing : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 enum class TDbProvider { SQLite, PostgreSQL };
 
 struct TDbLink {

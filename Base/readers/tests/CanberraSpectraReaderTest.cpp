@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using vendorfiles::TBytes;
@@ -17,14 +19,18 @@ namespace {
 
 constexpr std::size_t B = 512;  // acquisition block
 constexpr std::size_t A = 2048; // spectrum block
-constexpr std::size_t CalibrationAt = B + 114 + 16;
+constexpr std::size_t CalibrationAt = B + 116 + 16;
 constexpr std::size_t TimesAt = B + 57 + 100;
+// The start: 2^32 + 86400.25 s after 17 November 1858, in 100 ns units.
+constexpr std::int64_t StartTicks = ((std::int64_t(1) << 32) + 86400) * 10000000 + 2500000;
 
-// A calibration value as the file keeps it: the IEEE single with its last byte one higher.
-std::uint32_t Stored(float v)
+// A calibration value as the file keeps it, a PDP-11 single: the bits of the IEEE single of four
+// times the value, the high 16-bit half first.
+TBytes& PutPdp(TBytes& b, std::size_t at, float v)
 {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-    return bits == 0 ? 0 : bits + 0x01000000u;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(4 * v);
+    return b.Put<std::uint16_t>(at, static_cast<std::uint16_t>(bits >> 16))
+        .Put<std::uint16_t>(at + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
 }
 
 TBytes Cnf(const std::vector<std::uint32_t>& counts)
@@ -34,8 +40,10 @@ TBytes Cnf(const std::vector<std::uint32_t>& counts)
     b.Put<std::uint32_t>(0x70, TCanberraSpectraReader::AcquisitionBlockId);
     b.Put<std::uint32_t>(B, TCanberraSpectraReader::AcquisitionBlockId).Chars(B + 176, "PHA");
     b.Put<std::uint16_t>(B + 34, 16).Put<std::uint16_t>(B + 36, 100);
-    b.Put<std::uint32_t>(CalibrationAt, Stored(1.5f)).Put<std::uint32_t>(CalibrationAt + 4, Stored(0.25f));
-    b.Put<std::int64_t>(TimesAt - 8, (std::int64_t(1) << 32) * 10000000 + std::int64_t(86400) * 10000000);
+    PutPdp(b, CalibrationAt, 1.5f);
+    PutPdp(b, CalibrationAt + 4, 0.25f);
+    PutPdp(b, CalibrationAt + 8, 2e-6f);
+    b.Put<std::int64_t>(TimesAt - 8, StartTicks);
     b.Put<std::int64_t>(TimesAt, -3000000000LL).Put<std::int64_t>(TimesAt + 8, -2990000000LL);
     b.Put<std::uint32_t>(A, TCanberraSpectraReader::SpectrumBlockId);
     b.Put<std::uint16_t>(A + 40, 464).Put<std::uint16_t>(A + 42, static_cast<std::uint16_t>(counts.size()));
@@ -77,12 +85,15 @@ TEST(CanberraSpectraReader, ReadsCountsTimesStartAndCalibration)
         EXPECT_DOUBLE_EQ(live, 299);
         TDateTime begin = 0;
         EXPECT_TRUE(reader->GetDateTime("MeasBegin", begin));
-        EXPECT_NEAR(begin, 34693.2696299, 0.03 / 86400);
+        // The fraction of a second is kept.
+        EXPECT_NEAR(begin, (4294967296.0 + 86400.25) / 86400 - 15018, 0.001 / 86400);
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
-        EXPECT_EQ(energy.ClEnRec().LowPow, 1);
+        EXPECT_EQ(energy.ClEnRec().LowPow, 2);
         EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[0], 1.5f);
         EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[1], 0.25f);
+        EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[2], 2e-6f);
+        EXPECT_EQ(energy.ClEnRec().LowCoeff[3], 0);
         QString name;
         EXPECT_TRUE(reader->GetString("shifer", name));
         EXPECT_EQ(name, "s");
@@ -97,6 +108,34 @@ TEST(CanberraSpectraReader, StartOfMeasurementFromVmsTicks)
     const std::int64_t t2014 = (std::int64_t(15018) + 41640) * 86400 + 3600; // 2014-01-01 01:00
     EXPECT_NEAR(*TCanberraSpectraReader::StartFromTicks(t2014 * 10000000), EncodeDate(2014, 1, 1) + 1.0 / 24,
                 1e-9);
+}
+
+TEST(CanberraSpectraReader, PdpSinglesReadAsTheirValues)
+{
+    const struct
+    {
+        std::array<std::uint8_t, 4> bytes; // as stored: high half, then low half, each little-endian
+        std::optional<double> value;
+    } rows[] = {
+        {{0x80, 0x40, 0x00, 0x00}, 1.0}, // 0.5 x 2^1
+        {{0xC0, 0x40, 0x00, 0x00}, 1.5},
+        {{0x80, 0xC0, 0x00, 0x00}, -1.0}, // sign bit
+        {{0x80, 0x3F, 0x00, 0x00}, 0.25},
+        {{0x00, 0x00, 0x00, 0x00}, 0.0},
+        {{0x12, 0x00, 0x34, 0x56}, 0.0},                   // exponent 0: zero whatever the fraction
+        {{0x00, 0x41, 0x01, 0x00}, 2.0 + 2.0 / (1 << 23)}, // the low half holds the last bits
+        {{0x80, 0x7F, 0x00, 0x00}, std::nullopt},          // beyond any IEEE single
+    };
+    for (const auto& r : rows) {
+        std::array<std::byte, 4> b{};
+        for (std::size_t i = 0; i < 4; ++i)
+            b[i] = static_cast<std::byte>(r.bytes[i]);
+        const std::optional<double> v = TCanberraSpectraReader::PdpSingle(b.data());
+        ASSERT_EQ(v.has_value(), r.value.has_value()) << int(r.bytes[0]) << " " << int(r.bytes[1]);
+        if (v) {
+            EXPECT_DOUBLE_EQ(*v, *r.value) << int(r.bytes[0]) << " " << int(r.bytes[1]);
+        }
+    }
 }
 
 TEST(CanberraSpectraReader, RefusesMissingBlocksAndPositionsOutsideTheFile)
@@ -116,6 +155,8 @@ TEST(CanberraSpectraReader, RefusesMissingBlocksAndPositionsOutsideTheFile)
          "the start, real and live times"},
         {"calibration beyond the file", [](TBytes& b) { b.Put<std::uint16_t>(B + 34, 65535); },
          "the calibration area"},
+        {"calibration value beyond any number",
+         [](TBytes& b) { b.Put<std::uint16_t>(CalibrationAt + 4, 0x7F80); }, "the energy coefficient 1"},
         {"a few bytes", [](TBytes& b) { b.Resize(3); }, "no spectrum block"},
     };
     for (const auto& r : rows) {

@@ -11,6 +11,8 @@
 #include "LCanberraSpectraReader.h"
 #include "LCheckSpectrum.h"
 #include "LGreenStarSpectraReader.h"
+#include "LIAEASpectraReader.h"
+#include "LIMSSpectraReader.h"
 #include "LInterceptorSpectraReader.h"
 #include "LMeasurementPoint.h"
 #include "LN42SpectraReader.h"
@@ -53,7 +55,9 @@ enum class TReaderKind
     Interceptor,
     Txt,
     Ascii,
-    TriCarb
+    TriCarb,
+    Iaea,
+    Ims
 };
 
 struct TReaderKindName
@@ -79,6 +83,8 @@ inline constexpr TReaderKindName ReaderKinds[] = {
     {TReaderKind::Txt, "txt"},
     {TReaderKind::Ascii, "ascii"},
     {TReaderKind::TriCarb, "tricarb"},
+    {TReaderKind::Iaea, "iaea"},
+    {TReaderKind::Ims, "ims"},
 };
 
 namespace exercise {
@@ -239,6 +245,12 @@ inline void ExerciseReader(TReaderKind kind, std::span<const std::byte> bytes)
             break;
         case TReaderKind::TriCarb:
             AskEverything(*LoadVendor<TTriCarbSpectraReader>("f.txt", bytes));
+            break;
+        case TReaderKind::Iaea:
+            AskEverything(*LoadVendor<TIAEASpectraReader>("f.iaea", bytes));
+            break;
+        case TReaderKind::Ims:
+            AskEverything(*LoadVendor<TIMSSpectraReader>("f.ims", bytes));
             break;
         }
     } catch (const ESpectraReaderError&) {

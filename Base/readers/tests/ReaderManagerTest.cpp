@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace testfiles;
 
 namespace {
@@ -62,9 +64,29 @@ TEST_F(ReaderManager, SingleSpectrumReadersByDetectedType)
     // reader gives none either.
     EXPECT_FALSE(TReaderManager::GetSpectraReader(MultiByGeometry("m.spm", false)));
     EXPECT_FALSE(TReaderManager::GetSpectraReader(File("d.n42", Utf8(n42files::TwoByTwo2011()))));
-    EXPECT_FALSE(TReaderManager::GetSpectraReader(File("e.txt", ToBytes("nothing to see"))));
     EXPECT_FALSE(TReaderManager::GetSpectraReader(spe, stUnknown));
     EXPECT_THROW(TReaderManager::GetSpectraReader(FDir.filePath("missing.spe")), EStreamError);
+}
+
+TEST_F(ReaderManager, FilesOfNoKnownTypeAreRefusedNamingTheFile)
+{
+    const QString other = File("e.txt", ToBytes("nothing to see"));
+    // Another maker's ".mca" is text, not XIA's bare counts: it is no XIA file.
+    const QString amptek =
+        File("f.mca", ToBytes("<<PMCA SPECTRUM>>\r\nTAG - live_data\r\n<<DATA>>\r\n5\r\n"));
+    EXPECT_EQ(TReaderManager::DetectFile(amptek), stUnknown);
+    for (const QString& path : {other, amptek})
+        for (const auto& load :
+             std::initializer_list<std::function<void()>>{[&] { TReaderManager::GetSpectraReader(path); },
+                                                          [&] { TReaderManager::GetSpectraReader2(path); }}) {
+            try {
+                load();
+                ADD_FAILURE() << "the file was taken";
+            } catch (const ESpectraReaderError& e) {
+                EXPECT_TRUE(e.Message().contains(path)) << e.what();
+                EXPECT_TRUE(e.Message().contains("its type is not recognised")) << e.what();
+            }
+        }
 }
 
 TEST_F(ReaderManager, MultiSpectrumReadersWithNothingSelected)

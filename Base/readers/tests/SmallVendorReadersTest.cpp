@@ -311,6 +311,7 @@ TEST(SmallVendorReaders, RefuseWhatTheyCannotReadNamingFileAndLine)
         {"XIA without its companion", Binary("k.mca", {1}), "k.ifm"},
         {"XIA of too many counts", Binary("l.mca", std::vector<std::uint32_t>(MaxChannels + 1)),
          "32769 counts"},
+        {"XIA beside an empty companion", Binary("n.mca", {1, 2}), "n.ifm is empty"},
     };
     for (const TBad& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +319,8 @@ TEST(SmallVendorReaders, RefuseWhatTheyCannotReadNamingFileAndLine)
         const QString path = vendorfiles::WriteFile(dir, c.file.Name, c.file.Bytes);
         if (c.file.Name.startsWith(u'l'))
             vendorfiles::WriteText(dir, "l.ifm", "info\r\n");
+        if (c.file.Name.startsWith(u'n'))
+            vendorfiles::WriteText(dir, "n.ifm", "");
         try {
             TReaderManager::GetSpectraReader(path);
             ADD_FAILURE() << "the file was taken";

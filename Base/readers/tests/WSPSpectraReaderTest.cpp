@@ -21,14 +21,15 @@ QString Lines(const QStringList& lines)
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-// A WSP file: date line, times line, counts (five a line) and any calibration lines after them.
+// A WSP file: date line, times line, the channel range (first and last), counts (five a line) and
+// any calibration lines after them.
 QString Wsp(const QString& date, const std::vector<std::uint32_t>& counts, const QStringList& tail = {})
 {
     QStringList l = {"$SPEC_ID:",  "Sample 12",
                      "$SPEC_REM:", "DET# 1",
                      "$DATE_MEA:", date,
                      "$MEAS_TIM:", "   3600    3650",
-                     "$DATA:",     QString("0 %1").arg(counts.size())};
+                     "$DATA:",     QString("0 %1").arg(counts.size() - 1)};
     QStringList row;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         row << QString::number(counts[i]);
@@ -90,8 +91,14 @@ TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
          EncodeDate(2012, 3, 15) + EncodeTime(10, 22, 5, 0),
          1,
          {0, 100, 0}},
-        {"MCA coefficients in MeV up to the unit word",
+        {"MCA coefficients in the keV written after them",
          Wsp("12/31/2014 23:59:59", eight, {"$MCA_CAL:", "2", "0.001 0.5 keV"}),
+         eight,
+         EncodeDate(2014, 12, 31) + EncodeTime(23, 59, 59, 0),
+         1,
+         {0.001, 0.5, 0}},
+        {"MCA coefficients in the MeV written after them",
+         Wsp("12/31/2014 23:59:59", eight, {"$MCA_CAL:", "2", "0.001 0.5 MeV"}),
          eight,
          EncodeDate(2014, 12, 31) + EncodeTime(23, 59, 59, 0),
          1,
@@ -103,9 +110,21 @@ TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
          2,
          {1, 500, 2e-4}},
         {"the last count line holds more than the channel count",
-         Wsp(" 1/ 2/2015 01:02:03", {1, 2, 3, 4, 5}).replace("0 5\r\n", "0 4\r\n"),
+         Wsp(" 1/ 2/2015 01:02:03", {1, 2, 3, 4, 5}).replace("0 4\r\n", "0 3\r\n"),
          {1, 2, 3, 4},
          EncodeDate(2015, 1, 2) + EncodeTime(1, 2, 3, 0),
+         0,
+         {0, 0, 0}},
+        {"MCA coefficients without a unit that would put the last channel above 100 MeV are keV",
+         Wsp("12/31/2014", eight, {"$MCA_CAL:", "2", "10 300"}),
+         eight,
+         EncodeDate(2014, 12, 31),
+         1,
+         {10, 300, 0}},
+        {"a damaged time keeps the date",
+         Wsp("03/15/2012 25:61:00", eight),
+         eight,
+         EncodeDate(2012, 3, 15),
          0,
          {0, 0, 0}},
         {"a date line that is no date leaves the start unanswered",
@@ -142,6 +161,41 @@ TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
         QString name;
         EXPECT_TRUE(r->Reader->GetString("shifer", name));
         EXPECT_EQ(name, "s");
+    }
+}
+
+TEST(WSPSpectraReader, WhatCannotBeReadIsReportedAndTheRestKept)
+{
+    const std::vector<std::uint32_t> eight = {10, 20, 30, 40, 50, 60, 70, 80};
+    const struct
+    {
+        const char* name;
+        QString text;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        {"damaged time", Wsp("03/15/2012 1O:22:05", eight), "The start time \"1O:22:05\" in line 6"},
+        {"no date", Wsp("2015-01-02 01:02:03 UTC", eight), "The start \"2015-01-02 01:02:03 UTC\" in line 6"},
+        {"MCA coefficients without a unit, read in keV",
+         Wsp("03/15/2012 10:22:05", eight, {"$MCA_CAL:", "2", "10 300"}), "in line 15"},
+        {"MCA coefficients without a unit, read in MeV",
+         Wsp("03/15/2012 10:22:05", eight, {"$MCA_CAL:", "2", "0 0.5"}), nullptr},
+        {"a time of midnight not written", Wsp("03/15/2012", eight), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMessageRecorder recorder;
+        const auto r = Load(c.text);
+        EXPECT_EQ(r->Counts, eight);
+        if (!c.warning) {
+            EXPECT_TRUE(recorder.Messages().empty());
+            continue;
+        }
+        ASSERT_EQ(recorder.Messages().size(), 1u);
+        EXPECT_EQ(recorder.Messages()[0].Kind, TMsgKind::Warning);
+        EXPECT_TRUE(recorder.Messages()[0].Text.contains(QString::fromUtf8(c.warning)))
+            << recorder.Messages()[0].Text.toStdString();
+        EXPECT_TRUE(recorder.Messages()[0].Text.contains("s.wsp"))
+            << recorder.Messages()[0].Text.toStdString();
     }
 }
 
@@ -279,9 +333,11 @@ TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
     const std::pair<QString, const char*> cases[] = {
         {Lines({"$DATE_MEA:", "03/15/2012", "$DATA:", "0 1", "5"}), "$MEAS_TIM:"},
         {Wsp("03/15/2012", two).replace("   3600    3650", "1h 2h"), "line 8"},
-        {Wsp("03/15/2012", two).replace("0 2\r\n", "0 3\r\n"), "counts end after 2 of 3"},
-        {Wsp("03/15/2012", two).replace("0 2\r\n", "0 40000\r\n"), "40000 channels"},
-        {Wsp("03/15/2012", two).replace("0 2\r\n", "0 two\r\n"), "line 10"},
+        {Wsp("03/15/2012", two).replace("0 1\r\n", "0 2\r\n"), "counts end after 2 of 3"},
+        {Wsp("03/15/2012", two).replace("0 1\r\n", "0 39999\r\n"), "40000 channels"},
+        {Wsp("03/15/2012", two).replace("0 1\r\n", "0 two\r\n"), "line 10"},
+        {Wsp("03/15/2012", two).replace("0 1\r\n", "2 1\r\n"), "lies before the first"},
+        {Wsp("03/15/2012", two, {"$ROI:", "0"}).replace("0 1\r\n", "0 2\r\n"), "line 12: the counts end"},
         {Wsp("03/15/2012", two, {"$ENER_DATA:", "3", "0 0", "1 1"}), "line 16"},
         {Wsp("03/15/2012", two, {"$ENER_TABLE:", "2", "0 0", "1 one"}), "line 15"},
         {Wsp("03/15/2012", two)

@@ -82,12 +82,12 @@ void TKernmatMainForm::BuildForm()
     layout->addWidget(group);
     setCentralWidget(central);
 
-    auto* file = menuBar()->addMenu(FTexts.FileMenu);
+    auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    FDatabaseItem = file->addAction(FTexts.DatabaseItem, this, &TKernmatMainForm::OpenBrowser);
+    FDatabaseItem = file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TKernmatMainForm::OpenBrowser);
     file->addSeparator();
-    file->addAction(FTexts.ExitItem, this, &QWidget::close);
-    FAboutMenu = menuBar()->addAction(FTexts.AboutItem, this, &TKernmatMainForm::OpenAbout);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TKernmatMainForm::OpenAbout);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
 

@@ -1,6 +1,5 @@
 // Kernmat's windows over the session: the main form through a whole interactive run (choosers,
-// Calculate, Save, the browser), the warning on closing with an unsaved matrix, and a picture of the
-// main form after a run (written when KERNMAT_SCREENSHOT names a file).
+// Calculate, Save, the browser) and the warning on closing with an unsaved matrix.
 
 #include "KernmatDialogs.h"
 #include "KernmatMainForm.h"
@@ -12,6 +11,7 @@
 #include "ResponseTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -82,9 +82,6 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
     EXPECT_FALSE(form.Progress()->isVisible());
     EXPECT_EQ(form.Progress()->Rows()->text(), QString::fromUtf8("400 из 400"));
 
-    if (const QByteArray shot = qgetenv("KERNMAT_SCREENSHOT"); !shot.isEmpty()) {
-        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot)));
-    }
 
     form.ClickSave();
     EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Saved in ResMatrices.mdb");
@@ -130,7 +127,7 @@ TEST_F(KernmatForms, ClosingWithAnUnsavedMatrixAsksFirst)
     warning->accept();
     QApplication::processEvents();
     EXPECT_TRUE(closed);
-    EXPECT_FALSE(QFile::exists(folder.File("d1a1.mtx"))) << "the unsaved matrix is discarded";
+    EXPECT_EQ(QDir(folder.File("DRMatrix")).entryList({"*.part"}, QDir::Files), QStringList()) << "the unsaved matrix is discarded";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ResponseTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,51 @@ TEST(KernmatProgram, MissingDatabaseLinkEndsTheRun)
     ASSERT_TRUE(QFile::remove(folder.File("Configs.udl")));
     EXPECT_EQ(folder.Run({"DN=1", "AN=1", "VI=0"}), 1);
     EXPECT_TRUE(folder.Errors.contains("Kernmat: Error: Database Configs.mdb not found")) << folder.Errors.toStdString();
+}
+
+TEST(KernmatProgram, ADatabaseThatIsNotThereIsToldNeverCreated)
+{
+    struct
+    {
+        const char* Name;
+        QByteArray Content; // what stands behind the Configs link; null: nothing
+        const char* Told;
+    } cases[] = {
+        {"Missing", QByteArray(), "Kernmat: Error: Database Configs.mdb not found\n"},
+        {"Empty", QByteArray(""), "Kernmat: Error: Database Configs.mdb cannot be opened\n"},
+        {"NotADatabase", "ID;ConfigName\n1;Point\n", "Kernmat: Error: Database Configs.mdb cannot be opened\n"},
+        {"Damaged", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'),
+         "Kernmat: Error: Database Configs.mdb cannot be opened\n"},
+    };
+    for (const auto& c : cases) {
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        const QString file = folder.DatabaseFile(B::Configs);
+        ASSERT_TRUE(QFile::remove(file));
+        if (!c.Content.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Content);
+        }
+        EXPECT_EQ(folder.Run({"DN=1", "AN=1", "VI=0"}), 1) << c.Name;
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Told) + "Cannot open database " + file))
+            << c.Name << ": " << folder.Errors.toStdString();
+        EXPECT_EQ(QFile::exists(file), !c.Content.isNull()) << c.Name << ": nothing is created";
+        EXPECT_EQ(QFileInfo(file).size(), c.Content.size()) << c.Name << ": nothing is written";
+    }
+}
+
+TEST(KernmatProgram, AConfigFolderThatCannotBeMadeStopsNothing)
+{
+    TProgramFolder folder;
+    ASSERT_TRUE(folder.Ready);
+    // A file where the user's config folder would go.
+    QFile blocker(folder.File("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    folder.Environment.insert("XDG_CONFIG_HOME", folder.File("config"));
+    EXPECT_EQ(folder.Run({"DN=1", "AN=1", "VI=0"}), 0) << folder.Errors.toStdString();
+    EXPECT_EQ(QFile(folder.File("DRMatrix/d1a1.mtx")).size(), 400 * 400 * 8);
 }
 
 } // namespace

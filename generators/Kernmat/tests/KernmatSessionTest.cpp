@@ -11,6 +11,7 @@
 #include "ResponseMatrix.h"
 #include "ResponseTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,8 @@ protected:
         return MatrixMainTable::MatrixPath(folder.Path(), MatrixMainTable::MatrixFileName(Example::HpgeDetector,
                                                                                           Example::Analyzer));
     }
+    // The matrix file of this process while it is written, before Save puts it in place.
+    QString Part() const { return Registered() + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()); }
     std::vector<TMatrixRow> Rows() const
     {
         TDbConnection db = folder.Open(B::ResMatrices);
@@ -64,7 +67,9 @@ protected:
             return {};
         const QByteArray bytes = f.readAll();
         std::vector<double> values(static_cast<std::size_t>(bytes.size()) / 8);
-        std::memcpy(values.data(), bytes.constData(), values.size() * 8);
+        // An empty file gives no values, and no pointer to copy into.
+        if (!values.empty())
+            std::memcpy(values.data(), bytes.constData(), values.size() * 8);
         return values;
     }
 
@@ -93,7 +98,8 @@ TEST_F(KernmatSession, AutomaticRunBuildsRegistersAndEnds)
     EXPECT_DOUBLE_EQ(rows[0].KeVPerChannel, 0.5);
     EXPECT_EQ(rows[0].FileName, "d1a1.mtx");
     EXPECT_EQ(session.MatrixPath(), Registered());
-    EXPECT_FALSE(QFile::exists(folder.File("d1a1.mtx"))) << "the temporary file was moved";
+    EXPECT_FALSE(QFile::exists(Part())) << "the temporary file was moved";
+    EXPECT_EQ(QDir(MatrixMainTable::MatrixFolder(folder.Path())).entryList(QDir::Files), QStringList{"d1a1.mtx"});
 
     // n × n doubles; a Gaussian response gives rows of area 1 centred on their channel.
     const std::vector<double> m = ReadMatrix(Registered());
@@ -191,7 +197,7 @@ TEST_F(KernmatSession, InteractiveRunSavesReplacesAndResets)
 
     ASSERT_EQ(session.Calculate(), TKernmatSession::TRunOutcome::Completed);
     EXPECT_EQ(session.MatrixLabel().Text, "Calculated");
-    EXPECT_TRUE(QFile::exists(folder.File("d1a1.mtx")));
+    EXPECT_TRUE(QFile::exists(Part()));
     EXPECT_EQ(session.QueryClose(), TKernmatSession::TGuard::Ask);
     ASSERT_TRUE(session.Save());
     EXPECT_EQ(session.MatrixLabel().Text, "Saved in ResMatrices.mdb");
@@ -228,7 +234,7 @@ TEST_F(KernmatSession, InteractiveRunSavesReplacesAndResets)
     ASSERT_EQ(session.Calculate(), TKernmatSession::TRunOutcome::Completed);
     EXPECT_EQ(session.QueryReset(), TKernmatSession::TGuard::Ask);
     session.Reset();
-    EXPECT_FALSE(QFile::exists(folder.File("d1a1.mtx")));
+    EXPECT_FALSE(QFile::exists(Part()));
     EXPECT_TRUE(QFile::exists(Registered()));
 }
 
@@ -247,7 +253,7 @@ TEST_F(KernmatSession, StopDuringTheRunDiscardsTheMatrix)
     session.FirstActivation();
     EXPECT_EQ(status, 3);
     EXPECT_EQ(recorder.Texts(), QStringList{"Calculation terminated."});
-    EXPECT_FALSE(QFile::exists(folder.File("d1a1.mtx")));
+    EXPECT_FALSE(QFile::exists(Part()));
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(session.Unsaved());
 }
@@ -272,7 +278,7 @@ TEST_F(KernmatSession, FailuresLeaveTheRegisterAndTheFilesAsTheyWere)
     }
     // The temporary file cannot be created (a folder stands in its place).
     recorder.Clear();
-    ASSERT_TRUE(QDir(folder.Path()).mkdir("d1a1.mtx"));
+    ASSERT_TRUE(QDir().mkpath(Part()));
     {
         TKernmatSession session(folder.Path(), Line(Keys()), TEdition::English);
         int status = -1;
@@ -283,7 +289,7 @@ TEST_F(KernmatSession, FailuresLeaveTheRegisterAndTheFilesAsTheyWere)
         EXPECT_EQ(recorder.Messages().size(), 1u);
         EXPECT_FALSE(session.Unsaved());
     }
-    ASSERT_TRUE(QDir(folder.Path()).rmdir("d1a1.mtx"));
+    ASSERT_TRUE(QDir().rmdir(Part()));
     EXPECT_TRUE(Rows().empty());
 
     // The register cannot be written: the stored matrix and its row stay, the new one stays unsaved.
@@ -311,7 +317,62 @@ TEST_F(KernmatSession, FailuresLeaveTheRegisterAndTheFilesAsTheyWere)
     EXPECT_EQ(recorder.Messages().back().Caption, "Kernmat: Error");
     EXPECT_EQ(Rows().size(), 1u);
     EXPECT_EQ(ReadMatrix(Registered()), saved);
-    EXPECT_TRUE(QFile::exists(folder.File("d1a1.mtx"))) << "the new matrix waits in its temporary file";
+    EXPECT_TRUE(QFile::exists(Part())) << "the new matrix waits in its temporary file";
+}
+
+TEST_F(KernmatSession, ASaveStoppedAnywhereLeavesAWholeRegisteredMatrix)
+{
+    TKernmatSession first(folder.Path(), Line(Keys()), TEdition::English);
+    ASSERT_TRUE(first.Create());
+    first.FirstActivation();
+    const std::vector<double> saved = ReadMatrix(Registered());
+    ASSERT_EQ(saved.size(), static_cast<std::size_t>(N) * N);
+
+    // While the matrix is written, the only file beside the registered one is the process's own.
+    TKernmatSession second(folder.Path(), Line(QString()), TEdition::English);
+    ASSERT_TRUE(second.Create());
+    ASSERT_TRUE(second.ChooseDetector(Example::HpgeDetector));
+    ASSERT_TRUE(second.ChooseAnalyzer(Example::Analyzer));
+    QStringList duringWrite;
+    second.SetEventPump([&] {
+        if (duringWrite.isEmpty() && QFile::exists(Part()))
+            duringWrite = QDir(MatrixMainTable::MatrixFolder(folder.Path())).entryList(QDir::Files);
+    });
+    ASSERT_EQ(second.Calculate(), TKernmatSession::TRunOutcome::Completed);
+    EXPECT_EQ(duringWrite, QStringList({"d1a1.mtx", QFileInfo(Part()).fileName()}));
+    EXPECT_EQ(ReadMatrix(Registered()), saved) << "the registered matrix is untouched until the save";
+
+    // Stopped once the new file is in place and before its row is committed: the place holds a
+    // whole matrix and the row names it.
+    bool probed = false;
+    second.SetSaveProbe([&] {
+        probed = true;
+        EXPECT_EQ(ReadMatrix(Registered()).size(), static_cast<std::size_t>(N) * N);
+        EXPECT_FALSE(QFile::exists(Part()));
+        EXPECT_EQ(Rows().size(), 1u);
+    });
+    recorder.Answer(mbYes);
+    ASSERT_TRUE(second.Save());
+    EXPECT_TRUE(probed);
+    EXPECT_EQ(QDir(MatrixMainTable::MatrixFolder(folder.Path())).entryList(QDir::Files), QStringList{"d1a1.mtx"});
+
+    // A process killed while writing leaves its part behind; the next start clears it, but never
+    // the part of a process that still runs.
+    const QString dead = Registered() + ".999999999.part";
+    {
+        QFile f(dead);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a matrix");
+    }
+    {
+        QFile f(Part());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TKernmatSession third(folder.Path(), Line(QString()), TEdition::English);
+    ASSERT_TRUE(third.Create());
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(Part()));
+    QFile::remove(Part());
 }
 
 TEST_F(KernmatSession, BrowserKeepsMatricesThatASpectrumUses)

@@ -1,5 +1,7 @@
 #include "LumenarMainForm.h"
 
+#include "ChartAxes.h"
+
 #include "GeneratorWidgets.h"
 #include "LumenarDialogs.h"
 
@@ -173,20 +175,21 @@ void TLumenarMainForm::BuildForm()
     FContinuum = new QScatterSeries(this);
     FContinuum->setMarkerSize(4);
     FContinuum->setBorderColor(Qt::transparent);
-    right->addWidget(BuildChart(QStringLiteral("Chart1"), FTexts.LinesChartTitle, FPeaks, FLinesAxisX));
     right->addWidget(
-        BuildChart(QStringLiteral("Chart2"), FTexts.ContinuumChartTitle, FContinuum, FContinuumAxisX));
+        BuildChart(QStringLiteral("Chart1"), FTexts.LinesChartTitle, FTexts.LinesAxis, FPeaks, FLinesAxisX));
+    right->addWidget(
+        BuildChart(QStringLiteral("Chart2"), FTexts.ContinuumChartTitle, FTexts.ContinuumAxis, FContinuum, FContinuumAxisX));
     columns->addLayout(right, 1);
     setCentralWidget(central);
 
     // Menus.
-    auto* file = menuBar()->addMenu(FTexts.FileMenu);
+    auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(FTexts.DatabaseItem, this, &TLumenarMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TLumenarMainForm::OpenBrowser);
     file->addSeparator();
-    file->addAction(FTexts.ExitItem, this, &QWidget::close);
-    FParametersMenu = menuBar()->addAction(FTexts.ParametersItem, this, &TLumenarMainForm::OpenParameters);
-    FAboutMenu = menuBar()->addAction(FTexts.AboutItem, this, &TLumenarMainForm::OpenAbout);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    FParametersMenu = menuBar()->addAction(Mnemonic(FTexts.ParametersItem), this, &TLumenarMainForm::OpenParameters);
+    FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TLumenarMainForm::OpenAbout);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     connect(FCalculate, &QPushButton::clicked, this, &TLumenarMainForm::ClickCalculate);
@@ -195,21 +198,23 @@ void TLumenarMainForm::BuildForm()
     connect(FReset, &QPushButton::clicked, this, &TLumenarMainForm::ClickReset);
     connect(FLoad, &QPushButton::clicked, this, &TLumenarMainForm::OpenChooser);
 
-    setFixedSize(1180, 700);
+    // Within a 1366 x 768 screen with its title bar and a panel.
+    setFixedSize(QSize(1180, 680).expandedTo(minimumSizeHint()));
 }
 
-QChartView* TLumenarMainForm::BuildChart(const QString& name, const QString& title, QAbstractSeries* series,
-                                         QValueAxis*& axisX)
+QChartView* TLumenarMainForm::BuildChart(const QString& name, const QString& title, const QString& axisTitle,
+                                         QAbstractSeries* series, QValueAxis*& axisX)
 {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
     chart->addSeries(series);
     axisX = new QValueAxis(chart);
-    axisX->setRange(0, 1000);
-    axisX->setLabelFormat(QStringLiteral("%.0f"));
+    axisX->setTitleText(FTexts.EnergyAxis);
+    SetRoundAxis(axisX, 1000, 8);
     auto* axisY = new QValueAxis(chart);
-    axisY->setLabelFormat(QStringLiteral("%.1E"));
+    axisY->setTitleText(axisTitle);
+    SetRoundAxis(axisY, 1, 5);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisX);
@@ -278,20 +283,8 @@ void TLumenarMainForm::StartCharts(double highestLineEnergy)
     FContinuum->clear();
     // keV with a 1 % margin; ticks at round energies from 0.
     const double top = std::max(1.0, 1010.0 * highestLineEnergy);
-    const double raw = top / 8;
-    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = decade;
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * decade >= raw) {
-            step = m * decade;
-            break;
-        }
-    for (QValueAxis* axis : {FLinesAxisX, FContinuumAxisX}) {
-        axis->setRange(0, top);
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
-        axis->setTickInterval(step);
-    }
+    for (QValueAxis* axis : {FLinesAxisX, FContinuumAxisX})
+        SetRoundAxis(axis, top, 8);
 }
 
 void TLumenarMainForm::ShowResult(const TPhysicalSpectrum& r)
@@ -327,8 +320,8 @@ void TLumenarMainForm::ShowResult(const TPhysicalSpectrum& r)
          {std::pair<QAbstractSeries*, double>{FPeaks, linesTop}, {FContinuum, continuumTop}}) {
         const auto axes = series->attachedAxes();
         for (QAbstractAxis* axis : axes)
-            if (axis->orientation() == Qt::Vertical)
-                axis->setRange(0, top > 0 ? top * 1.05 : 1.0);
+            if (auto* values = qobject_cast<QValueAxis*>(axis); values && axis->orientation() == Qt::Vertical)
+                SetRoundAxis(values, top * 1.05, 5);
     }
 }
 

@@ -49,7 +49,7 @@ protected:
 
 private:
     void BuildForm();
-    QChartView* BuildChart(const QString& name, const QString& title, QAbstractSeries* series,
+    QChartView* BuildChart(const QString& name, const QString& title, const QString& axisTitle, QAbstractSeries* series,
                            QValueAxis*& axisX);
     void UpdateControls();
     void ShowConfiguration();

@@ -1,6 +1,5 @@
 // Lumenar's windows, offscreen: a whole run through the buttons of the main form, the Warning
 // window, the chooser, the browser, the Parameters window and the hidden run's progress window.
-// LUMENAR_SCREENSHOT=<file.png> keeps a picture of the main form after its run.
 
 #include "LumenarDialogs.h"
 #include "LumenarMainForm.h"
@@ -69,9 +68,6 @@ TEST_F(LumenarForms, KeyedStartRunsThroughTheButtonsAndShowsTheCharts)
     ASSERT_FALSE(lines->chart()->series().isEmpty());
     EXPECT_GE(qobject_cast<QLineSeries*>(lines->chart()->series()[0])->count(), 3 * 5);
     EXPECT_GT(qobject_cast<QScatterSeries*>(continuum->chart()->series()[0])->count(), 10);
-    if (const QByteArray shot = qgetenv("LUMENAR_SCREENSHOT"); !shot.isEmpty()) {
-        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(shot)));
-    }
 
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_FALSE(save->isEnabled());

@@ -27,7 +27,7 @@ TEST(LumenarStart, KeysOfTheCommandLine)
         {"/opt/bin/Lumenar CN=12 ON=3 VI=0 CALC=1", false, 12, "", true, true, {}},
         {"/opt/bin/Lumenar VI=0", false, -1, "", false, false, {}},
         {"/opt/bin/Lumenar CT=\"Point source\"", true, -1, "Point source", true, false, {}},
-        {"/opt/bin/Lumenar CT=abc", true, -1, "", false, false, {}},
+        {"/opt/bin/Lumenar CT=abc", true, -1, "abc", true, false, {}}, // a name of one word needs no quotes
         {"/opt/bin/Lumenar CALC=0", true, -1, "", true, false, {}},
         {"/opt/bin/Lumenar CN=1 DE=2.5 NMIN=5 NMAX=50 PPREC=0.5 CPREC=3",
          true,

@@ -40,7 +40,9 @@ TEST_F(LumenarSession, MissingDatabaseLinkEndsTheProgramAtCreation)
     EXPECT_EQ(session.ExitStatus(), static_cast<int>(TExitStatus::InputMissing));
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].Caption, "Lumenar: Error");
-    EXPECT_EQ(recorder.Messages()[0].Text, "Database Objects.mdb not found");
+    // The message says which database, and where and why on its second line.
+    EXPECT_TRUE(recorder.Messages()[0].Text.startsWith("Database Objects.mdb not found\nNo link Objects.udl in "))
+        << recorder.Messages()[0].Text.toStdString();
     EXPECT_FALSE(session.ConfigurationLoaded());
 }
 

@@ -148,12 +148,6 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
         g->addWidget(FEdits[i], i, 1);
     }
     layout->addWidget(group);
-    auto* distance = new QHBoxLayout;
-    FEdits[3] = new QLineEdit(this);
-    FEdits[3]->setObjectName(QStringLiteral("Edit4"));
-    distance->addWidget(new QLabel(texts.SourceDistanceLabel, this));
-    distance->addWidget(FEdits[3]);
-    layout->addLayout(distance);
 
     auto* buttons = new QHBoxLayout;
     FAccept = MakeButton(texts.Accept, "Button1", this);
@@ -169,7 +163,6 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
     FEdits[0]->setText(QString::asprintf("%.2f", p.ContinuumEmin * 1000));
     FEdits[1]->setText(QString::asprintf("%.2f", p.AnnihilationEscapeEmin * 1000));
     FEdits[2]->setText(QString::asprintf("%.2f", p.XRayEscapeEmax * 1000));
-    FEdits[3]->setText(QString::asprintf("%g", session.SourceDistance()));
     FFilling = false;
 
     for (QLineEdit* e : FEdits)
@@ -184,15 +177,13 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
 void TParametersForm::AcceptValues()
 {
     const TQuilletTexts& texts = FSession.Texts();
-    const QString labels[] = {texts.ContinuumEminLabel, texts.AnnihilationEminLabel, texts.XRayEmaxLabel,
-                              texts.SourceDistanceLabel};
-    double values[4] = {};
-    for (int i = 0; i < 4; ++i) {
+    const QString labels[] = {texts.ContinuumEminLabel, texts.AnnihilationEminLabel, texts.XRayEmaxLabel};
+    double values[3] = {};
+    for (int i = 0; i < 3; ++i) {
         const QString text = FEdits[i]->text().trimmed();
         qsizetype pos = 0;
         const bool read = ReadDecimal(text, pos, values[i]) && pos == text.size() && std::isfinite(values[i]);
-        const bool allowed = i == 3 ? values[i] > 0 : values[i] >= 0;
-        if (!read || !allowed) {
+        if (!read || values[i] < 0) {
             FSession.Messages().Error(texts.ParameterRejected.arg(labels[i], text));
             FEdits[i]->setFocus();
             return;
@@ -202,7 +193,6 @@ void TParametersForm::AcceptValues()
     p.ContinuumEmin = values[0] * 0.001;
     p.AnnihilationEscapeEmin = values[1] * 0.001;
     p.XRayEscapeEmax = values[2] * 0.001;
-    FSession.SetSourceDistance(values[3]);
     // The library counts the annihilation escape peaks from 1.5 MeV when asked below their 1.022 MeV.
     if (p.AnnihilationEscapeEmin < 1.022)
         FSession.Messages().Attention(texts.AnnihilationRaised.arg(values[1]).arg(1500));

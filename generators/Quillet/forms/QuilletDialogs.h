@@ -63,14 +63,14 @@ class TParametersForm final : public QDialog
 public:
     TParametersForm(TQuilletSession& session, QWidget* parent);
 
-    QLineEdit* Edit(int i) const { return FEdits[i]; } // 0 continuum, 1 annihilation, 2 X-ray, 3 distance
+    QLineEdit* Edit(int i) const { return FEdits[i]; } // 0 continuum, 1 annihilation, 2 X-ray
     QPushButton* AcceptButton() const { return FAccept; }
     void AcceptValues();
 
 private:
     TQuilletSession& FSession;
     bool FFilling = false;
-    QLineEdit* FEdits[4] = {};
+    QLineEdit* FEdits[3] = {};
     QPushButton* FAccept;
 };
 

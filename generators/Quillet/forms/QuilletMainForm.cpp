@@ -1,5 +1,7 @@
 #include "QuilletMainForm.h"
 
+#include "ChartAxes.h"
+
 #include "GeneratorWidgets.h"
 #include "NumericEdit.h"
 #include "QuilletDialogs.h"
@@ -33,24 +35,6 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
     label->setObjectName(name);
     label->setMinimumWidth(72);
     return label;
-}
-
-// An energy axis from 0 to top (keV) with ticks at round energies.
-void SetLinearRange(QValueAxis* axis, double top)
-{
-    top = std::max(top, 1.0);
-    const double raw = top / 5;
-    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * decade;
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * decade >= raw) {
-            step = m * decade;
-            break;
-        }
-    axis->setRange(0, top);
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(step);
 }
 
 } // namespace
@@ -233,13 +217,13 @@ void TQuilletMainForm::BuildForm()
     setCentralWidget(central);
 
     // Menus.
-    auto* file = menuBar()->addMenu(FTexts.FileMenu);
+    auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(FTexts.DatabaseItem, this, &TQuilletMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TQuilletMainForm::OpenBrowser);
     file->addSeparator();
-    file->addAction(FTexts.ExitItem, this, &QWidget::close);
-    FParametersMenu = menuBar()->addAction(FTexts.ParametersItem, this, &TQuilletMainForm::OpenParameters);
-    FAboutMenu = menuBar()->addAction(FTexts.AboutItem, this, &TQuilletMainForm::OpenAbout);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    FParametersMenu = menuBar()->addAction(Mnemonic(FTexts.ParametersItem), this, &TQuilletMainForm::OpenParameters);
+    FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TQuilletMainForm::OpenAbout);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     connect(FCalculate, &QPushButton::clicked, this, &TQuilletMainForm::ClickCalculate);
@@ -252,7 +236,8 @@ void TQuilletMainForm::BuildForm()
     for (TNumericEdit* e : {FEmin, FEmax, FPoints})
         connect(e, &TNumericEdit::Committed, this, &TQuilletMainForm::DrawEnergyGrid);
 
-    setFixedSize(1240, 720);
+    // Within a 1366 x 768 screen with its title bar and a panel.
+    setFixedSize(QSize(1240, 680).expandedTo(minimumSizeHint()));
 }
 
 QWidget* TQuilletMainForm::BuildChart()
@@ -288,7 +273,7 @@ QWidget* TQuilletMainForm::BuildChart()
     FLogX10->setLabelFormat(QStringLiteral("%g"));
     FLogX10->setMinorTickCount(8);
     for (QAbstractAxis* axis : std::initializer_list<QAbstractAxis*>{FLinearX, FLogX10}) {
-        axis->setTitleText(QStringLiteral("keV"));
+        axis->setTitleText(FTexts.EnergyAxis);
         FChart->addAxis(axis, Qt::AlignBottom);
     }
     AttachAxisX(true);
@@ -364,10 +349,11 @@ void TQuilletMainForm::DrawEnergyGrid()
         FLogX10->setRange(std::pow(10.0, std::trunc(std::log10(lo))),
                           std::pow(10.0, std::trunc(std::log10(hi) + 1)));
     else
-        SetLinearRange(FLinearX, 1.01 * hi);
+        SetRoundAxis(FLinearX, 1.01 * hi, 6);
     FGrid->replace(bars);
-    FAxisY->setRange(0, 1.2);
+    SetRoundAxis(FAxisY, 1.2, 6);
     FAxisY->setLabelsVisible(false);
+    FAxisY->setTitleText(FTexts.GridAxis);
     FChart->setTitle(FTexts.GridChartTitle);
     FChart->legend()->hide();
     FLogX->show();
@@ -385,8 +371,9 @@ void TQuilletMainForm::StartChart(double emaxKeV)
     FGrid->clear();
     FLogX->hide();
     AttachAxisX(false);
-    SetLinearRange(FLinearX, emaxKeV * 1.01);
+    SetRoundAxis(FLinearX, emaxKeV * 1.01, 6);
     FAxisY->setLabelsVisible(true);
+    FAxisY->setTitleText(FTexts.ContinuumAxis);
     FChart->legend()->show();
     FChart->setTitle(FTexts.ContinuumChartTitle);
 }
@@ -468,8 +455,8 @@ void TQuilletMainForm::ShowPass(const TPassDisplay& pass)
     FCalc->replace(calc);
     FApprox->replace(approx);
     FBackScat->replace(back);
-    SetLinearRange(FLinearX, pass.Energy * 1010);
-    FAxisY->setRange(0, top > 0 ? top * 1.05 : 1.0);
+    SetRoundAxis(FLinearX, pass.Energy * 1010, 6);
+    SetRoundAxis(FAxisY, top * 1.05, 5);
 }
 
 void TQuilletMainForm::ClickCalculate()

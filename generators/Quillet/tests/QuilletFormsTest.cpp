@@ -1,7 +1,6 @@
 // Quillet's windows, offscreen: a run through the buttons of the main form, the Attention window,
 // the detector chooser, the response browser, the parameters window, the edits and the hidden run's
-// progress window. QUILLET_SCREENSHOT=<file.png> keeps a picture of the main form after its run
-// (and <file>-grid.png of the energy grid before it).
+// progress window.
 
 #include "QuilletDialogs.h"
 #include "QuilletMainForm.h"
@@ -69,11 +68,6 @@ TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
     // Before a run the chart shows the grid: three bars.
     EXPECT_EQ(chart->chart()->title(), "Energy grid");
     EXPECT_EQ(Series(chart, "Grid")->count(), 3 * 3);
-    const QString shot = QString::fromLocal8Bit(qgetenv("QUILLET_SCREENSHOT"));
-    if (!shot.isEmpty()) {
-        EXPECT_TRUE(
-            form->grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-grid.png"))));
-    }
 
     QTest::mouseClick(calculate, Qt::LeftButton);
     EXPECT_FALSE(session->Idle());
@@ -97,9 +91,6 @@ TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
     EXPECT_GT(Series(chart, "Calc")->count(), 1000);
     EXPECT_GT(Series(chart, "Approx")->count(), 1000);
     EXPECT_EQ(Series(chart, "Grid")->count(), 0);
-    if (!shot.isEmpty()) {
-        EXPECT_TRUE(form->grab().save(shot));
-    }
 
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_FALSE(save->isEnabled());
@@ -221,7 +212,7 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
     EXPECT_EQ(parameters->Edit(0)->text(), "100.00");
     EXPECT_EQ(parameters->Edit(1)->text(), "1300.00");
     EXPECT_EQ(parameters->Edit(2)->text(), "200.00");
-    EXPECT_EQ(parameters->Edit(3)->text(), "1000");
+    EXPECT_EQ(parameters->findChildren<QLineEdit*>().size(), 3) << "three thresholds and nothing else";
     EXPECT_FALSE(parameters->AcceptButton()->isEnabled());
     parameters->Edit(0)->setText("-5");
     ASSERT_TRUE(parameters->AcceptButton()->isEnabled());
@@ -230,11 +221,10 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
     EXPECT_EQ(recorder.Messages()[0].Text, "Compton continuum (Emin): invalid value: -5");
     EXPECT_DOUBLE_EQ(session->Parameters().ContinuumEmin, 0.1);
     parameters->Edit(0)->setText("150");
-    parameters->Edit(3)->setText("25");
     parameters->AcceptValues();
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(session->Parameters().ContinuumEmin, 0.15);
-    EXPECT_DOUBLE_EQ(session->SourceDistance(), 25.0);
+    EXPECT_DOUBLE_EQ(session->SourceDistance(), DefaultSourceDistance) << "a detector the keys name";
     EXPECT_EQ(OpenWindow<QDialog>("Form7"), nullptr);
 
     // Typing 5000 into Emin while Emax is 3000 gives 3000 when the edit is left; 0.5 gives 1.

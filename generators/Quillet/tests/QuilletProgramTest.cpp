@@ -70,6 +70,34 @@ TEST(QuilletProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
     }
 }
 
+TEST(QuilletProgram, KeysThatCannotMakeAGridNeverReplaceAStoredResponse)
+{
+    TProgramFolder folder;
+    ASSERT_TRUE(folder.Ready);
+    ASSERT_EQ(folder.Run({"DN=1", "CALC=1", "VI=0", "NP=3", "EMIN=200", "EMAX=1400", "NMIN=0", "NMAX=1"}), 0)
+        << folder.Errors.toStdString();
+    struct
+    {
+        const char* Name;
+        QStringList Keys;
+        const char* Told;
+    } cases[] = {
+        {"Inverted", {"EMIN=3000", "EMAX=40", "NP=20"}, "The energy grid needs Emin not above Emax; 3000 keV and 40 keV given."},
+        {"NoPoints", {"EMIN=40", "EMAX=3000", "NP=0"}, "The energy grid needs at least one point; 0 given."},
+        {"NegativePoints", {"NP=-4"}, "The energy grid needs at least one point; -4 given."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(folder.Run(QStringList{"DN=1", "CALC=1", "VI=0", "NMIN=0", "NMAX=1"} + c.Keys), 1) << c.Name;
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Told))) << c.Name << ": " << folder.Errors.toStdString();
+        EXPECT_TRUE(folder.Text("Quillet.log").contains(QString::fromLatin1(c.Told))) << c.Name;
+        TDbConnection detectors = folder.Open(B::Detectors);
+        const auto stored = QuilletResponseTables::Read(detectors, Example::HpgeDetector);
+        ASSERT_TRUE(stored) << c.Name;
+        EXPECT_EQ(stored->PointsDone(), 3) << c.Name;
+        EXPECT_DOUBLE_EQ(stored->Emin, 0.2) << c.Name;
+    }
+}
+
 TEST(QuilletProgram, MissingPhotonDataEndsTheRunWithTheLibraryStatus)
 {
     TProgramFolder folder;

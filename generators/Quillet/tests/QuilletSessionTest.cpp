@@ -43,7 +43,8 @@ TEST_F(QuilletSession, MissingDatabaseLinkEndsTheProgramAtCreation)
     EXPECT_EQ(session.ExitStatus(), static_cast<int>(TExitStatus::InputMissing));
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].Caption, "Quillet: Error");
-    EXPECT_EQ(recorder.Messages()[0].Text, "Database ResMatrices.mdb not found");
+    EXPECT_TRUE(recorder.Messages()[0].Text.startsWith("Database ResMatrices.mdb not found\nNo link ResMatrices.udl in "))
+        << recorder.Messages()[0].Text.toStdString();
 }
 
 TEST_F(QuilletSession, KeyedStartsThatNameNoDetectorEndTheProgram)
@@ -230,7 +231,7 @@ TEST_F(QuilletSession, SaveAsksWhenTheDetectorHasAResponseMatrixOrSpectrum)
     EXPECT_FALSE(session.Controls().Load); // a keyed start keeps its detector
 }
 
-TEST_F(QuilletSession, TheSourceDistanceIsTheSameWhicheverWayTheDetectorCame)
+TEST_F(QuilletSession, TheChooserPutsTheSource25cmFromTheDetectorAndTheKeys1000cm)
 {
     TQuilletSession chosen(folder.Path(), Line(QString()), TEdition::English);
     ASSERT_TRUE(chosen.Create());
@@ -241,6 +242,7 @@ TEST_F(QuilletSession, TheSourceDistanceIsTheSameWhicheverWayTheDetectorCame)
     EXPECT_EQ(detectors[0].Name, "HPGe coaxial");
     EXPECT_EQ(detectors[1].Type, "Scintillator");
     ASSERT_TRUE(chosen.LoadDetector(detectors[0].Number));
+    EXPECT_EQ(chosen.SourceDistance(), ChooserSourceDistance);
     TRunTexts texts;
     texts.Points = "2";
     texts.Emin = "661";
@@ -250,7 +252,7 @@ TEST_F(QuilletSession, TheSourceDistanceIsTheSameWhicheverWayTheDetectorCame)
     ASSERT_TRUE(chosen.Calculate(texts));
     ASSERT_TRUE(WaitFor([&] { return chosen.Idle(); }));
     ASSERT_TRUE(chosen.Result());
-    EXPECT_EQ(chosen.Result()->SourceDistance, DefaultSourceDistance);
+    EXPECT_EQ(chosen.Result()->SourceDistance, 25.0);
     EXPECT_EQ(chosen.QueryClose(), TQuilletSession::TGuard::Ask);
     ASSERT_TRUE(chosen.Save());
     EXPECT_EQ(chosen.QueryClose(), TQuilletSession::TGuard::Proceed);
@@ -263,7 +265,7 @@ TEST_F(QuilletSession, TheSourceDistanceIsTheSameWhicheverWayTheDetectorCame)
     TDbConnection db = folder.Open(B::Detectors);
     EXPECT_EQ(
         db.Scalar(QStringLiteral("SELECT Source_Distance FROM Main_Calc_Results WHERE Det_N = 1")).toDouble(),
-        DefaultSourceDistance);
+        ChooserSourceDistance);
     // A response a matrix was made from is not deleted.
     folder.Open(B::ResMatrices)
         .Execute(

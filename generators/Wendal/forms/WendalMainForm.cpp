@@ -1,5 +1,7 @@
 #include "WendalMainForm.h"
 
+#include "ChartAxes.h"
+
 #include "GeneratorWidgets.h"
 #include "WendalDialogs.h"
 
@@ -124,11 +126,13 @@ void TWendalMainForm::BuildForm()
     FSeries->setColor(Qt::red);
     FChart->addSeries(FSeries);
     FAxisX = new QValueAxis(FChart);
-    FAxisX->setLabelFormat(QStringLiteral("%.2f"));
-    FAxisX->setRange(0, 1);
+    FAxisX->setTitleText(FTexts.EnergyAxis);
+    SetRoundAxis(FAxisX, 1, 5);
     FLinearAxis = new QValueAxis(FChart);
-    FLinearAxis->setLabelFormat(QStringLiteral("%.2g"));
+    FLinearAxis->setTitleText(FTexts.CountsAxis);
+    SetRoundAxis(FLinearAxis, 1, 5);
     FLogAxis = new QLogValueAxis(FChart);
+    FLogAxis->setTitleText(FTexts.CountsAxis);
     FLogAxis->setLabelFormat(QStringLiteral("%.0e"));
     FChart->addAxis(FAxisX, Qt::AlignBottom);
     FChart->addAxis(FLinearAxis, Qt::AlignLeft);
@@ -147,12 +151,12 @@ void TWendalMainForm::BuildForm()
     columns->addLayout(right, 1);
     setCentralWidget(central);
 
-    auto* file = menuBar()->addMenu(FTexts.FileMenu);
+    auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(FTexts.DatabaseItem, this, &TWendalMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TWendalMainForm::OpenBrowser);
     file->addSeparator();
-    file->addAction(FTexts.ExitItem, this, &QWidget::close);
-    FAboutMenu = menuBar()->addAction(FTexts.AboutItem, this, &TWendalMainForm::OpenAbout);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TWendalMainForm::OpenAbout);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
 
@@ -224,17 +228,7 @@ void TWendalMainForm::PlotSpectrum()
     FSeries->replace(points);
     // Energies (MeV) up to the analyzer's end, ticks at round energies from 0.
     const double top = result->Energy.back() + result->Energy.front();
-    const double decade = std::pow(10.0, std::floor(std::log10(top / 8)));
-    double step = 10 * decade;
-    for (double m : {1.0, 2.0, 2.5, 5.0})
-        if (m * decade >= top / 8) {
-            step = m * decade;
-            break;
-        }
-    FAxisX->setRange(0, top);
-    FAxisX->setTickType(QValueAxis::TicksDynamic);
-    FAxisX->setTickAnchor(0);
-    FAxisX->setTickInterval(step);
+    SetRoundAxis(FAxisX, top, 8);
     ApplyAxis();
 }
 
@@ -256,7 +250,7 @@ void TWendalMainForm::ApplyAxis()
     if (FLogarithmic)
         FLogAxis->setRange(FLogMin, FLogMax);
     else
-        FLinearAxis->setRange(0, FLinearMax);
+        SetRoundAxis(FLinearAxis, FLinearMax, 5);
 }
 
 void TWendalMainForm::ClickLogY()

@@ -1,6 +1,5 @@
 // Wendal's windows over the session: the main form through an interactive run (the two choosers,
-// Calculate, the chart and its Log-Y switch, Save, the results browser) and a picture of the main
-// form after the run (written when WENDAL_SCREENSHOT names a file).
+// Calculate, the chart and its Log-Y switch, Save, the results browser).
 
 #include "WendalDialogs.h"
 #include "WendalMainForm.h"
@@ -76,12 +75,6 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     EXPECT_EQ(vertical[0]->type(), QAbstractAxis::AxisTypeLogValue);
     EXPECT_EQ(form.Series()->attachedAxes().size(), 2);
 
-    if (const QByteArray shot = qgetenv("WENDAL_SCREENSHOT"); !shot.isEmpty()) {
-        // The graphics of the removed axis go with the deferred deletions of the event loop.
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot)));
-    }
     form.ClickLogY();
     EXPECT_FALSE(form.LogarithmicAxis());
 

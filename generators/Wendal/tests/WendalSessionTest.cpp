@@ -277,4 +277,122 @@ TEST_F(WendalSession, InteractiveRunAsksBeforeReplacing)
     EXPECT_TRUE(session.ListResults().empty());
 }
 
+TEST_F(WendalSession, TheProgressWindowIsUpBeforeTheMatrixIsReadAndStaysAliveWhileItIs)
+{
+    TWendalSession session(folder.Path(), Line(Keys(2)), TEdition::English);
+    QString stage;
+    int gauge = 0;
+    QObject::connect(&session, &TWendalSession::ProgressStage, [&](const QString& caption, int) {
+        stage = caption;
+        gauge = 0;
+    });
+    QObject::connect(&session, &TWendalSession::ProgressChanged, [&](int value) { gauge = value; });
+    // The event loop turns (and paints the window) with the memory stage announced and nothing read
+    // yet, then again and again while the rows come in.
+    std::vector<int> readingTurns;
+    session.SetEventPump([&] {
+        if (stage == session.Texts().MemoryCaption)
+            readingTurns.push_back(gauge);
+    });
+    EXPECT_EQ(Run(session), 0);
+    ASSERT_FALSE(readingTurns.empty());
+    EXPECT_EQ(readingTurns.front(), 0);
+    EXPECT_GE(readingTurns.size(), static_cast<std::size_t>(N / 16)) << "the read keeps the window alive";
+}
+
+TEST_F(WendalSession, AStoredSpectrumHoldingNaNIsRefused)
+{
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+        TPhysicalSpectrum spectrum = PointSpectrum();
+        spectrum.SPeaks[1] = bad;
+        {
+            TDbConnection orvellas = folder.Open(B::OrvellasDB);
+            OrvellasTable::Replace(orvellas, spectrum);
+        }
+        for (const int calc : {1, 2}) {
+            recorder.Clear();
+            TWendalSession session(folder.Path(), Line(Keys(calc)), TEdition::English);
+            session.Messages().SetInteractive(true);
+            EXPECT_EQ(Run(session), 1) << calc;
+            ASSERT_EQ(recorder.Messages().size(), 1u);
+            EXPECT_EQ(recorder.Messages()[0].Text,
+                      QStringLiteral("The spectrum cannot be calculated: the physical spectrum of configuration #%1 "
+                                     "holds values that are not numbers")
+                          .arg(Example::PointConfig));
+            EXPECT_FALSE(Stored());
+            EXPECT_FALSE(QFile::exists(folder.File("eff.txt")));
+        }
+    }
+}
+
+TEST_F(WendalSession, EffFileNeverTellsOfAResultTheDatabaseDoesNotHold)
+{
+    {
+        TWendalSession first(folder.Path(), Line(Keys(1)), TEdition::English);
+        ASSERT_EQ(Run(first), 0);
+    }
+    const QString oldEff = EffText();
+    ASSERT_FALSE(oldEff.isEmpty());
+    // A second result with doubled line fluxes: stopped between its two writes, the row is new and
+    // the file still the old one.
+    TPhysicalSpectrum doubled = PointSpectrum();
+    for (double& s : doubled.SPeaks)
+        s *= 2;
+    {
+        TDbConnection orvellas = folder.Open(B::OrvellasDB);
+        OrvellasTable::Replace(orvellas, doubled);
+    }
+    TWendalSession second(folder.Path(), Line(Keys(1)), TEdition::English);
+    bool probed = false;
+    second.SetSaveProbe([&] {
+        probed = true;
+        const auto row = Stored();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(AppSpecsTable::EffFileText(row->Efficiencies), AppSpecsTable::EffFileText(second.Result()->Efficiencies));
+        EXPECT_EQ(EffText(), oldEff);
+    });
+    ASSERT_EQ(Run(second), 0);
+    EXPECT_TRUE(probed);
+    EXPECT_NE(EffText(), oldEff);
+    EXPECT_EQ(EffText().toLatin1(), AppSpecsTable::EffFileText(Stored()->Efficiencies));
+}
+
+TEST_F(WendalSession, ASaveTheDatabaseRefusesKeepsTheResultForARetry)
+{
+    {
+        TDbConnection db = folder.Open(B::AppSpecsDB);
+        // A trigger that refuses every row stands for a database another program keeps locked.
+        db.Execute("CREATE TRIGGER refuse BEFORE INSERT ON AppSpecs BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
+    }
+    struct
+    {
+        const char* Name;
+        bool Interactive;
+        std::vector<TMsgButton> Answers;
+        int Errors;    // save failures told
+        int Questions; // "Try again?" asked
+    } cases[] = {
+        {"NobodyThere", false, {}, 1, 0},
+        {"TriesAgainThenGivesUp", true, {mbOk, mbYes, mbOk, mbNo}, 2, 2},
+        {"GivesUpAtOnce", true, {mbOk, mbNo}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        recorder.Clear();
+        for (TMsgButton answer : c.Answers)
+            recorder.Answer(answer);
+        TWendalSession session(folder.Path(), Line(Keys(2)), TEdition::English);
+        session.Messages().SetInteractive(c.Interactive);
+        EXPECT_EQ(Run(session), 4) << c.Name;
+        int errors = 0, questions = 0;
+        for (const TMessage& m : recorder.Messages()) {
+            errors += m.Text.startsWith("The results cannot be saved: ") && m.Text.contains("database is locked");
+            questions += m.Text == "The results are not saved. Try again?";
+        }
+        EXPECT_EQ(errors, c.Interactive ? c.Errors : 0) << c.Name; // no box without a person
+        EXPECT_EQ(questions, c.Questions) << c.Name;
+        EXPECT_FALSE(Stored()) << c.Name;
+        EXPECT_FALSE(QFile::exists(folder.File("eff.txt"))) << c.Name;
+    }
+}
+
 } // namespace

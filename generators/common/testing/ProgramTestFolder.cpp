@@ -48,7 +48,7 @@ QString TProgramTestFolder::Text(const QString& name) const
 int TProgramTestFolder::RunProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = Environment;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingFolder.isEmpty() ? Path() : workingFolder);

@@ -7,6 +7,7 @@
 #include "SuiteSchema.h"
 
 #include <QString>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -32,6 +33,8 @@ public:
     int RunProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
 
     QString Errors;
+    // The environment of the runs: the test's own, with the offscreen platform.
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 
 private:
     QTemporaryDir FDir;

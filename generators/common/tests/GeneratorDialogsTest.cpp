@@ -6,6 +6,8 @@
 #include "GeneratorWidgets.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -58,6 +60,60 @@ protected:
         return Next;
     }
 };
+
+// A grid with the texts of an analyzer chooser: a short designed column whose header is longer, and
+// a name longer than any column may grow.
+class TWideGrid final : public TRecordGridWindow
+{
+public:
+    TWideGrid()
+        : TRecordGridWindow({.Name = "Form2",
+                             .Caption = "Database Analyzers.mdb",
+                             .Headers = {"#", "Name", "FWHM_1332"},
+                             .Widths = {25, 120, 40},
+                             .Action = "Load",
+                             .Close = "Close"},
+                            nullptr)
+    {
+        Refresh();
+    }
+    static QString LongName() { return QString("Point source; 25 cm; Lead collimator type 1; ").repeated(4); }
+
+protected:
+    int Fill() override
+    {
+        FGrid->setRowCount(RecordGridRows(2));
+        SetGridCell(FGrid, 0, 0, "1");
+        SetGridCell(FGrid, 0, 1, "Analyzer 8192 channels");
+        SetGridCell(FGrid, 0, 2, "1.85");
+        SetGridCell(FGrid, 1, 0, "2");
+        SetGridCell(FGrid, 1, 1, LongName());
+        SetGridCell(FGrid, 1, 2, "2.10");
+        return 2;
+    }
+    TOutcome ActOn(int) override { return TOutcome::Stay; }
+};
+
+TEST(RecordGridWindow, ColumnsFitTheirTextsAndLongNamesElideWithATooltip)
+{
+    QPointer<TWideGrid> window = new TWideGrid;
+    window->show();
+    QTableWidget* grid = window->Grid();
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    const QFontMetrics cells(grid->font());
+    EXPECT_GT(grid->columnWidth(2), header.horizontalAdvance("FWHM_1332")) << "the header is not clipped";
+    EXPECT_GT(grid->columnWidth(1), cells.horizontalAdvance("Analyzer 8192 channels"));
+    EXPECT_EQ(grid->columnWidth(1), MaxGridColumnWidth) << "a very long name stops the column";
+    EXPECT_EQ(grid->item(1, 1)->toolTip(), TWideGrid::LongName());
+    EXPECT_TRUE(grid->item(0, 1)->toolTip().isEmpty()) << "a name that fits needs no tooltip";
+    EXPECT_EQ(grid->textElideMode(), Qt::ElideRight);
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnWidth(c);
+    EXPECT_GE(grid->viewport()->width(), columns) << "the window shows every column";
+    EXPECT_LE(window->width(), 1366);
+    delete window.data();
+}
 
 TEST(RecordGridWindow, ButtonsEnterAndDoubleClicksFollowTheLayout)
 {

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -103,6 +105,10 @@ TEST(GeneratorFrame, LinkedDatabasesOpenInOrderAndStopAtTheFirstFailure)
     ASSERT_TRUE(QDir().mkpath(bases));
     using B = SuiteSchema::TSuiteBase;
     SuiteLinks::WriteLinks(dir.path(), bases, {B::Configs, B::OrvellasDB});
+    for (B base : {B::Configs, B::OrvellasDB}) {
+        TDbConnection made = TDbConnection::OpenSQLite(QDir(bases).filePath(SuiteSchema::DatabaseFileName(base)));
+        SuiteSchema::EnsureSchema(made, base);
+    }
     // A link written in another letter case is found all the same.
     ASSERT_TRUE(QFile::rename(dir.filePath("Configs.udl"), dir.filePath("configs.UDL")));
 
@@ -126,7 +132,90 @@ TEST(GeneratorFrame, LinkedDatabasesOpenInOrderAndStopAtTheFirstFailure)
     EXPECT_THROW(partly.Get(B::OrvellasDB), EDatabaseError);
 }
 
+TEST(GeneratorFrame, NoDatabaseIsCreatedBehindALinkAndTheMessageSaysWhy)
+{
+    using B = SuiteSchema::TSuiteBase;
+    QTemporaryDir dir;
+    const QString bases = dir.filePath("Databases");
+    ASSERT_TRUE(QDir().mkpath(bases));
+    const QString file = QDir(bases).filePath(SuiteSchema::DatabaseFileName(B::Detectors));
+    struct
+    {
+        const char* Name;
+        QByteArray Content; // the file behind the link; null: none, "link": no link at all
+        bool Missing;
+        const char* Reason;
+        const char* Message;
+    } cases[] = {
+        {"NoFile", QByteArray(), true, "the file does not exist", "Database Detectors.mdb not found\n"},
+        {"NoLink", "link", true, "No link Detectors.udl in ", "Database Detectors.mdb not found\n"},
+        {"EmptyFile", QByteArray(""), false, "the file is empty", "Database Detectors.mdb cannot be opened\n"},
+        {"NotADatabase", "Name;Type\r\nHPGe;Coaxial\r\n", false, "the file is not a SQLite database",
+         "Database Detectors.mdb cannot be opened\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        QFile::remove(dir.filePath("Detectors.udl"));
+        if (c.Content != "link")
+            SuiteLinks::WriteLinks(dir.path(), bases, {B::Detectors});
+        if (!c.Content.isNull() && c.Content != "link") {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Content);
+        }
+        const qint64 size = QFileInfo(file).size();
+        TLinkedDatabases linked;
+        const auto result = linked.Open(dir.path(), {{B::Detectors, "Detectors.mdb"}});
+        ASSERT_TRUE(result.FailedBase.has_value()) << c.Name;
+        EXPECT_EQ(result.Missing, c.Missing) << c.Name;
+        EXPECT_TRUE(result.Failure.contains(QString::fromLatin1(c.Reason))) << c.Name << ": " << result.Failure.toStdString();
+        EXPECT_EQ(QFileInfo::exists(file), !c.Content.isNull() && c.Content != "link") << c.Name << ": nothing created";
+        EXPECT_EQ(QFileInfo(file).size(), size) << c.Name << ": nothing written";
+        const QString message = DatabaseFailureText(TEdition::English, "Detectors.mdb", result.Failure, result.Missing);
+        EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.Message))) << c.Name << ": " << message.toStdString();
+        EXPECT_TRUE(message.endsWith(result.Failure)) << c.Name;
+    }
+    EXPECT_EQ(DatabaseFailureText(TEdition::Russian, "Detectors.mdb", "x", false),
+              QString::fromUtf8("База данных Detectors.mdb не открывается\nx"));
+}
+
+TEST(GeneratorFrame, HiddenRunsShowTheirBoxWhenAPersonIsThere)
+{
+    TMessageRecorder recorder;
+    TGeneratorMessages messages("Wendal", TEdition::English);
+    QStringList logged;
+    messages.SetSink([&](const QString& line) { logged << line; });
+    messages.SetHidden(true);
+    messages.SetInteractive(true);
+    messages.Attention("Configuration must be specified.");
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].Caption, "Wendal: Attention");
+    EXPECT_EQ(recorder.Messages()[0].Text, "Configuration must be specified.");
+    EXPECT_EQ(logged, QStringList{"Wendal: Attention: Configuration must be specified.\n"}) << "and the log line";
+}
+
+TEST(GeneratorFrame, NoPersonIsThereOffscreenOrWhenTheEnvironmentSaysSo)
+{
+    if (QGuiApplication::platformName() == "offscreen") {
+        EXPECT_TRUE(NonInteractiveRun());
+    }
+    qputenv("SUITE_NONINTERACTIVE", "1");
+    EXPECT_TRUE(NonInteractiveRun());
+    qunsetenv("SUITE_NONINTERACTIVE");
+}
+
 } // namespace
+
+TEST(GeneratorApplication, CaptionsGetNothingAppended)
+{
+    const QString oldName = QCoreApplication::applicationName();
+    NameGeneratorApplication("Lumenar");
+    // Only a display name of its own is appended to captions by the platform; the program's title
+    // never becomes one.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Lumenar");
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), "Physical Spectrum Generator v.1.0.P");
+    QCoreApplication::setApplicationName(oldName);
+}
 
 TEST(GeneratorApplication, ExceptionsEscapingAHandlerAreReportedAndStopThere)
 {

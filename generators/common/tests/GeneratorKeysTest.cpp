@@ -1,4 +1,4 @@
-// Command-line keys of the generator programs, read from the whole command line as one text.
+// Command-line keys of the generator programs, read from the words of the command line.
 
 #include "GeneratorKeys.h"
 
@@ -57,7 +57,6 @@ TEST_P(KeyCases, ReadsTheValueOfTheFirstOccurrence)
         break;
     }
     }
-    EXPECT_EQ(keys.Has(c.Key), c.CommandLine.contains(c.Key));
 }
 
 const QString program = QStringLiteral("/opt/suite/bin/Lumenar");
@@ -77,8 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{
             "HugeNumberHeld", program + " NMAX=99999999999999", "NMAX=", TKeyCase::Integer, 2147483647, {}},
         TKeyCase{
-            "KeyInsideAQuotedName", program + " CT=\"my CN=7 set-up\" CN=2", "CN=", TKeyCase::Integer, 7, {}},
-        TKeyCase{"ProgramPathHoldsAKey", "/home/DE=5/Lumenar CN=1", "DE=", TKeyCase::Real, 5, {}},
+            "KeyInsideAQuotedName", program + " CT=\"my CN=7 set-up\" CN=2", "CN=", TKeyCase::Integer, 2, {}},
+        TKeyCase{"NameHoldingAKey", program + " DN=1 DT=\"XCN=5\"", "CN=", TKeyCase::Integer, std::nullopt, {}},
+        TKeyCase{"NameHoldingAKeyReadWhole",
+                 program + " DN=1 DT=\"XCN=5\"",
+                 "DT=",
+                 TKeyCase::Name_,
+                 {},
+                 QStringLiteral("XCN=5")},
+        TKeyCase{"KeyInsideAWord", program + " XCN=5 CN=6", "CN=", TKeyCase::Integer, 6, {}},
+        TKeyCase{"ProgramPathHoldsAKey", "/home/DE=5/Lumenar CN=1", "DE=", TKeyCase::Real, std::nullopt, {}},
+        TKeyCase{"QuotedProgramPathHoldsAKey", "\"/home/my DE=5/Lumenar\" CN=1", "DE=", TKeyCase::Real, std::nullopt, {}},
+        TKeyCase{"ValueInTheNextWord", program + " DE= 2.5 CN=1", "DE=", TKeyCase::Real, 2.5, {}},
+        TKeyCase{"BareKeyBeforeAKey", program + " CN= VI=0", "CN=", TKeyCase::Integer, 0, {}},
         TKeyCase{"RealWithExponent", program + " DE=2.5e1x", "DE=", TKeyCase::Real, 25, {}},
         TKeyCase{"RealWithoutLeadingDigit", program + " PPREC=.5", "PPREC=", TKeyCase::Real, 0.5, {}},
         TKeyCase{"NegativeReal", program + " CPREC=-0.25", "CPREC=", TKeyCase::Real, -0.25, {}},
@@ -91,14 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                  TKeyCase::Name_,
                  {},
                  QStringLiteral("Point source; 25 cm")},
-        TKeyCase{"UnquotedNameTakesALaterQuote",
+        TKeyCase{"UnquotedNameIsItsWord",
                  program + " CT=abc DT=\"HPGe 1\"",
                  "CT=",
                  TKeyCase::Name_,
                  {},
-                 QStringLiteral("HPGe 1")},
+                 QStringLiteral("abc")},
+        TKeyCase{"NameAfterABareKey", program + " CT= \"Point source\"", "CT=", TKeyCase::Name_, {}, QStringLiteral("Point source")},
         TKeyCase{"MissingClosingQuote", program + " CT=\"abc", "CT=", TKeyCase::Name_, {}, std::nullopt},
-        TKeyCase{"NoQuoteAtAll", program + " CT=abc", "CT=", TKeyCase::Name_, {}, std::nullopt},
+        TKeyCase{"EmptyUnquotedName", program + " CT= CN=1", "CT=", TKeyCase::Name_, {}, std::nullopt},
         TKeyCase{"LongNameCut",
                  program + " CT=\"" + longName + "\"",
                  "CT=",
@@ -107,6 +118,27 @@ INSTANTIATE_TEST_SUITE_P(
                  QString(299, u'x')},
         TKeyCase{"EmptyName", program + " CT=\"\"", "CT=", TKeyCase::Name_, {}, QString()}),
     [](const ::testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
+
+TEST(CommandLineKeys, AKeyIsPresentOnlyAtTheStartOfAWord)
+{
+    struct
+    {
+        QString CommandLine;
+        QString Key;
+        bool Present;
+    } cases[] = {
+        {"/opt/suite/bin/Kernmat DN=1 AN=1 VI=0", "VI=", true},
+        {"/opt/VI=0/Kernmat DN=1", "VI=", false},
+        {"Kernmat DT=\"VI=0\"", "VI=", false},
+        {"Kernmat DT=\"a b VI=0\"", "VI=", false},
+        {"Kernmat DT=\"unclosed VI=0", "VI=", false},
+        {"Kernmat\tVI=0", "VI=", true},
+        {"Kernmat CALC=1", "CALC=", true},
+        {"Kernmat XCALC=1", "CALC=", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCommandLineKeys(c.CommandLine).Has(c.Key), c.Present) << c.CommandLine.toStdString();
+}
 
 TEST(JoinCommandLine, QuotesArgumentsWithBlanksAsTheyWouldBeTyped)
 {

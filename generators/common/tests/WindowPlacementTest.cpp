@@ -2,6 +2,9 @@
 
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
 
@@ -9,6 +12,8 @@
 
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +110,69 @@ TEST(WindowPlacement, SettingsFileHoldsOneLineAndStartsRestored)
     WWindowPlacement untouched;
     EXPECT_FALSE(ReadPlacementFile(dir.filePath("missing.ini"), untouched));
     EXPECT_FALSE(WritePlacementFile(dir.filePath("no/such/folder/Lumenar.ini"), p));
+}
+
+TEST(WindowPlacement, AWindowComesBackToTheSamePlaceRunAfterRun)
+{
+    // Each start applies the line of the last close, shows the window and closes it again: the
+    // place must not creep, resizable or of fixed size.
+    for (const bool fixedSize : {false, true}) {
+        WWindowPlacement saved;
+        saved.rcNormalPosition = {120, 90, 520, 390};
+        for (int run = 0; run < 3; ++run) {
+            QMainWindow form;
+            if (fixedSize)
+                form.setFixedSize(400, 300);
+            ASSERT_TRUE(saved.ApplyTo(form));
+            form.show();
+            QCoreApplication::processEvents();
+            const WWindowPlacement closed(form);
+            EXPECT_EQ(Written(closed), Written(saved)) << "run " << run << (fixedSize ? " fixed" : "");
+            saved = closed;
+        }
+    }
+}
+
+TEST(WindowPlacement, APlacementOffEveryScreenKeepsTheDefaultPlace)
+{
+    QMainWindow form;
+    form.setGeometry(30, 40, 300, 200);
+    WWindowPlacement far;
+    far.rcNormalPosition = {40000, 30000, 40640, 30480};
+    EXPECT_FALSE(far.ApplyTo(form));
+    EXPECT_EQ(form.geometry(), QRect(30, 40, 300, 200));
+    far.rcNormalPosition = {-5000, 10, -4000, 500};
+    EXPECT_FALSE(far.ApplyTo(form));
+    EXPECT_EQ(form.geometry(), QRect(30, 40, 300, 200));
+}
+
+TEST(WindowPlacement, SettingsFileFallsBackWhenTheConfigFolderCannotBeMade)
+{
+    QTemporaryDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    // A file where the config folder would go: it can never be made.
+    QFile blocker(dir.filePath("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    QDir(dir.path()).mkdir("program");
+    const QString program = dir.filePath("program");
+    QString problem;
+    EXPECT_EQ(GeneratorSettingsFile(program, "Wendal.ini", &problem), QDir(program).filePath("Wendal.ini"));
+
+    // A folder the program cannot write: no settings file, and the reason.
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    problem.clear();
+    const QString file = GeneratorSettingsFile(program, "Wendal.ini", &problem);
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (getuid() != 0) {
+        EXPECT_TRUE(file.isEmpty()) << file.toStdString();
+        EXPECT_FALSE(problem.isEmpty());
+    }
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 } // namespace

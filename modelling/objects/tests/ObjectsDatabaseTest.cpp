@@ -381,6 +381,10 @@ TEST(PatternsDatabase, RowsOfTheFiveKinds)
     EXPECT_DOUBLE_EQ(tank.FilledHeight, 7);
     EXPECT_DOUBLE_EQ(tank.ContentVolume, ci.ContentVolume);
     EXPECT_DOUBLE_EQ(tank.InnerVolume, ci.InnerVolume);
+    // A stored fill deeper than the stored inside is refused; the cistern stays as it was.
+    f.Patterns.Execute(QStringLiteral("UPDATE Cistern SET FilledHeight = 50 WHERE Object_N = 3"));
+    EXPECT_THROW(f.Data.LoadCistern(tank, 3), ETemplateError);
+    EXPECT_DOUBLE_EQ(tank.FilledHeight, 7);
 
     // The plate keeps its stored alpha after its thickness changed.
     auto plate = Example(tkExpPlate, f.Real);
@@ -429,6 +433,21 @@ TEST(PatternsDatabase, AConnectionThatFailsSaysWhy)
 } // namespace
 
 namespace {
+
+TEST(ObjectsDatabase, TemplatesTakeOnlyMaterialsOfTheDatabase)
+{
+    TFixture f;
+    TComplexCylinder c;
+    c.SetDimensions(10, 5);
+    EXPECT_TRUE(c.AddLayer(QStringLiteral("Shield"), MaterialFromDatabase(QStringLiteral("Lead"), f.Materials), 1));
+    EXPECT_TRUE(c.AddLayer(QStringLiteral("Liner"), MaterialFromDatabase(f.Real.Copper.Number(), f.Materials), 0.5));
+    EXPECT_EQ(c.Layers.GetItem(0)->Material.Number(), f.Real.Lead.Number());
+    EXPECT_EQ(c.Layers.GetItem(1)->Material.ShortNameEn(), QStringLiteral("Copper"));
+    EXPECT_DOUBLE_EQ(c.Layers.GetItem(0)->Material.Density(), f.Real.Lead.Density());
+    EXPECT_THROW(MaterialFromDatabase(QStringLiteral("Unobtainium"), f.Materials), ETemplateError);
+    EXPECT_THROW(MaterialFromDatabase(9999, f.Materials), ETemplateError);
+    EXPECT_EQ(c.Layers.Count(), 2);
+}
 
 TEST(ObjectsDatabase, TheExampleObjectsOpenAsTheirTemplates)
 {

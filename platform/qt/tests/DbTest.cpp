@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -183,6 +184,72 @@ TEST_F(DbConnectionTest, ConnectionsMoveAndOpenFromLinks)
     TDbConnection other = TDbConnection::Open(ReadLinkFile(link));
     TDbConnection moved = std::move(other);
     EXPECT_EQ(moved.Scalar("SELECT Name FROM Materials").toString(), "Lead");
+}
+
+TEST_F(DbConnectionTest, ExistingDatabasesOnlyAreOpenedNeverCreated)
+{
+    db.Execute("INSERT INTO Materials (Name) VALUES ('Lead')");
+    const QString damaged = dir.filePath("damaged.sqlite");
+    {
+        QFile source(dir.filePath("test.sqlite"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        bytes.replace(100, bytes.size() - 100, QByteArray(bytes.size() - 100, '\x5a'));
+        WriteBytes(damaged, bytes);
+    }
+    WriteBytes(dir.filePath("empty.sqlite"), {});
+    WriteBytes(dir.filePath("notes.sqlite"), "Detectors of the lab, 2019\n");
+    QDir(dir.path()).mkdir("folder.sqlite");
+    struct
+    {
+        const char* File;
+        const char* Reason; // empty: opens
+        bool Missing;
+    } cases[] = {
+        {"test.sqlite", "", false},
+        {"absent.sqlite", "the file does not exist", true},
+        {"empty.sqlite", "the file is empty", false},
+        {"notes.sqlite", "the file is not a SQLite database", false},
+        {"folder.sqlite", "it is not a file", false},
+        {"damaged.sqlite", "malformed", false},
+    };
+    for (const auto& c : cases) {
+        TDbLink link;
+        link.DataSource = dir.filePath(c.File);
+        const qint64 size = QFileInfo(link.DataSource).size();
+        try {
+            TDbConnection opened = TDbConnection::OpenExisting(link);
+            EXPECT_STREQ(c.Reason, "") << c.File;
+            EXPECT_EQ(opened.Scalar("SELECT Name FROM Materials").toString(), "Lead");
+        } catch (const EDatabaseMissing& e) {
+            EXPECT_TRUE(c.Missing) << c.File << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(link.DataSource.toStdString()), std::string::npos) << e.what();
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(c.Missing) << c.File;
+            EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << c.File << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(link.DataSource.toStdString()), std::string::npos) << e.what();
+        }
+        // Nothing was created or changed behind the link.
+        EXPECT_EQ(QFileInfo(link.DataSource).size(), size) << c.File;
+        EXPECT_EQ(QFileInfo::exists(link.DataSource), !c.Missing) << c.File;
+    }
+}
+
+TEST_F(DbConnectionTest, ALockedDatabaseIsRefusedWithItsReason)
+{
+    db.Execute("PRAGMA locking_mode = EXCLUSIVE");
+    db.Execute("BEGIN EXCLUSIVE");
+    db.Execute("INSERT INTO Materials (Name) VALUES ('Lead')");
+    TDbLink link;
+    link.DataSource = dir.filePath("test.sqlite");
+    link.Options = "QSQLITE_BUSY_TIMEOUT=0";
+    try {
+        TDbConnection opened = TDbConnection::OpenExisting(link);
+        ADD_FAILURE() << "a locked database opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    db.Execute("ROLLBACK");
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // Message channels, publication records and single-instance activation, within this process and
 // with a second process (ExchangePeer).
 #include "AppPaths.h"
+#include "EventWait.h"
 #include "CopyDataChannel.h"
 #include "Publication.h"
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -15,7 +15,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -48,16 +47,7 @@ protected:
     }
 };
 
-// Serves this thread's events until the condition holds or the time is up.
-template <typename Condition> bool WaitUntil(Condition condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return condition();
-}
+using suite::test::WaitUntil;
 
 // A frame as the sender writes it (see CopyDataChannel.cpp).
 QByteArray Frame(std::uint32_t dwData, std::uint32_t cbData, quint8 hasData, const QByteArray& payload)

@@ -1,0 +1,121 @@
+#include "LTextLines.h"
+
+#include <limits>
+
+TTextLines::TTextLines(QString text) : FText(std::move(text))
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(FText.constData());
+    const qsizetype n = FText.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        // Nearly every character lies above CR: one comparison passes it.
+        const char16_t c = p[i];
+        if (c > u'\r' || (c != u'\n' && c != u'\r'))
+            continue;
+        FLines.emplace_back(start, i - start);
+        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        FLines.emplace_back(start, n - start);
+}
+
+TTextLines::TTextLines(const QStringList& lines)
+{
+    for (const QString& l : lines) {
+        FLines.emplace_back(FText.size(), l.size());
+        FText += l;
+    }
+}
+
+QString TTextLines::Join(qsizetype first, qsizetype count, QStringView separator) const
+{
+    QString joined;
+    for (qsizetype i = first; i < first + count && i < Count(); ++i) {
+        if (i > first)
+            joined += separator;
+        joined += (*this)[i];
+    }
+    return joined;
+}
+
+QStringView SpaceWord(QStringView line, int k)
+{
+    TWordCursor words(line);
+    QStringView w;
+    for (int i = 0; words.Next(w); ++i)
+        if (i == k)
+            return w;
+    return {};
+}
+
+QStringList SpaceWords(QStringView line)
+{
+    QStringList list;
+    TWordCursor words(line);
+    QStringView w;
+    while (words.Next(w))
+        list << w.toString();
+    return list;
+}
+
+QStringView Columns(QStringView line, int first, int last)
+{
+    const qsizetype from = first - 1;
+    if (from >= line.size() || last < first)
+        return {};
+    return line.sliced(from, std::min<qsizetype>(last - first + 1, line.size() - from));
+}
+
+std::optional<qint64> VendorInteger(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
+    const QStringView t = text.sliced(b, e - b);
+    // Up to 18 digits cannot overflow.
+    if (!t.isEmpty() && t.size() <= 18) {
+        qint64 v = 0;
+        qsizetype i = 0;
+        for (; i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            v = 10 * v + (c - u'0');
+        }
+        if (i == t.size())
+            return v;
+    }
+    bool ok = false;
+    const qint64 v = t.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::uint32_t> VendorCount(QStringView text)
+{
+    // The common form first, in one pass: blanks, up to ten digits, blanks.
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    const char16_t* const digits = p;
+    std::uint64_t v = 0;
+    while (p < end && *p >= u'0' && *p <= u'9' && p - digits < 10)
+        v = 10 * v + (*p++ - u'0');
+    const char16_t* const last = p;
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    if (p == end && last > digits)
+        return v <= std::numeric_limits<std::uint32_t>::max() ? std::optional<std::uint32_t>(std::uint32_t(v))
+                                                              : std::nullopt;
+    // Signs, leading zeros beyond ten digits and the like.
+    const std::optional<qint64> any = VendorInteger(text);
+    if (!any || *any < 0 || *any > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*any);
+}

@@ -1,0 +1,37 @@
+// Dovazovizi: experimental efficiency calibration. Publishes its main window for the spectrum
+// program and Srcbook, reads its command line and opens what it names when first shown.
+#include "AppPaths.h"
+#include "DovazExchange.h"
+#include "DovazMainForm.h"
+#include "DovazSession.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    TWidgetMessageHandler messages;
+    MessageBox::SetHandler(&messages);
+
+    dovaz::TDovazSession session(ProgramDir(), SettingsFilePath(dovaz::SettingsFileName));
+    std::unique_ptr<dovaz::TDovazExchange> exchange;
+    try {
+        exchange = std::make_unique<dovaz::TDovazExchange>(session);
+    } catch (const std::exception& e) {
+        MessageBox::Error(QStringLiteral("Run error"), QStringLiteral("Memory allocation error\n") + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    session.ProcessCommandLine(app.arguments().mid(1));
+    dovaz::TFrmEffEngine form(session, exchange.get());
+    form.show();
+    QTimer::singleShot(0, &form, [&session] { session.OpenStartupFiles(); });
+    const int code = app.exec();
+    MessageBox::SetHandler(nullptr);
+    return code;
+}

@@ -1,0 +1,199 @@
+#include "DovazSession.h"
+
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "LConfig.h"
+#include "LEfficiency.h"
+#include "LMaterialsDataModule.h"
+#include "LSpectrum.h"
+#include "MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace dovaz {
+
+QStringList IDovazDialogs::OpenFiles(const QString&) { return {}; }
+std::optional<IDovazDialogs::TSaveChoice> IDovazDialogs::SaveEfr(const QString&, const QString&) { return std::nullopt; }
+std::optional<IDovazDialogs::TSaveChoice> IDovazDialogs::SaveEfa(const QString&, const QString&) { return std::nullopt; }
+QString IDovazDialogs::OpenSourceFile(const QString&) { return {}; }
+bool IDovazDialogs::EntryProperties(TEffEntry&) { return false; }
+
+QString HandOverDir()
+{
+    const QString dir = QDir(RuntimeDir()).filePath(QStringLiteral("handover"));
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw EPathError(("Cannot create the hand-over folder " + dir).toStdString());
+    return dir;
+}
+
+bool IsHandOverFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    QString folder;
+    try {
+        folder = QFileInfo(HandOverDir()).canonicalFilePath();
+    } catch (const EPathError&) {
+        return false;
+    }
+    return !folder.isEmpty() && QFileInfo(info.canonicalFilePath()).absolutePath() == folder;
+}
+
+TDovazSession::TDovazSession(const QString& launchDir, const QString& settingsFile)
+    : FLaunchDir(QDir::cleanPath(launchDir)), FStatus(6)
+{
+    try {
+        FIni = std::make_unique<TIniFile>(settingsFile, TIniFile::TWriteMode::Deferred);
+    } catch (const EIniFileError& e) {
+        // A settings file that does not read is left alone: the program runs on the defaults and
+        // never writes over it.
+        MessageBox::Error(QStringLiteral("Error!"), QString::fromUtf8(e.what()));
+        FIni = std::make_unique<TIniFile>();
+    }
+    FEngine = std::make_unique<effreg::TEffEngine>(FLaunchDir);
+    FEngine->CommonData.DefaultDir = FLaunchDir;
+    // Settings: the colour scheme lives in the same file; the plot background is its background.
+    FEngine->ColorScheme = std::make_unique<TColorScheme>(FIni.get());
+    ReadSettings(*FIni, FLaunchDir, Settings);
+    FEngine->ColorScheme->SetMainColor(Settings.FirstColor);
+    OpenMaterials(Settings.MaterialsMDB);
+    FEngine->GeometrList.emplace();
+    FEngine->ValidGeometry.emplace();
+    FEngine->MaterialList.emplace();
+    FEngine->ValidMaterial.emplace();
+    FEngine->DetectorList.emplace();
+    FEngine->ValidDetector.emplace();
+    SetStatus(0, QStringLiteral("Geometry: "));
+    SetStatus(1, QStringLiteral("Distance, cm: "));
+    SetStatus(3, QStringLiteral("Chi-square: "));
+}
+
+TDovazSession::~TDovazSession()
+{
+    FUndo.clear();
+    FEngine.reset(); // stores the colour scheme through the settings file, which goes after it
+    FIni.reset();
+}
+
+void TDovazSession::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+void TDovazSession::SetStatus(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < FStatus.size())
+        FStatus[panel] = text;
+}
+
+void TDovazSession::SetViewMode(bool on)
+{
+    FViewMode = on;
+    Changed();
+}
+
+void TDovazSession::SetEntryIndexes(std::vector<int> indexes)
+{
+    const int count = FEntryList ? FEntryList->Count() : 0;
+    std::erase_if(indexes, [count](int i) { return i < 0 || i >= count; });
+    FEntryIndexes = std::move(indexes);
+    Changed();
+}
+
+void TDovazSession::PutToUndoList()
+{
+    FUndo.push_back(effreg::TEffEngine::Copy(*FEngine));
+    while (FUndo.size() > 10)
+        FUndo.pop_front();
+}
+
+void TDovazSession::OpenMaterials(const QString& folder)
+{
+    FMaterialsList.clear();
+    FEngine->MaterialsDb = nullptr;
+    if (!FMaterials)
+        FMaterials = std::make_unique<TMaterialsData>();
+    else
+        FMaterials->CloseDatabase();
+    if (FMaterials->OpenDatabase(folder.isEmpty() ? FLaunchDir : folder) != 0)
+        return;
+    try {
+        TNumberedNames names;
+        FMaterials->GetMaterials(names, Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0
+                                            ? QStringLiteral("Russian")
+                                            : QStringLiteral("English"));
+        for (const TNumberedName& n : names)
+            FMaterialsList << n.Name;
+        if (FMaterialsList.isEmpty() || FMaterialsList.first() != QLatin1String("not essential"))
+            FMaterialsList.prepend(QStringLiteral("not essential"));
+        FEngine->MaterialsDb = FMaterials.get();
+    } catch (const std::exception&) {
+        FMaterials->CloseDatabase();
+        FMaterialsList.clear();
+        MessageBox::Error(QStringLiteral("Error"), QStringLiteral("Database %1 connection error").arg(QStringLiteral("Materials")));
+    }
+}
+
+void TDovazSession::OpenStartupFiles()
+{
+    const effreg::TCommonData& c = FEngine->CommonData;
+    if (!c.SRCFile.isEmpty())
+        LoadSources();
+    if (!c.EfrFile.isEmpty() && QFileInfo(c.EfrFile).isFile())
+        LoadEfr(true);
+    else if (!FEfaFileName.isEmpty() && QFileInfo(FEfaFileName).isFile())
+        OpenEfaFile(FEfaFileName);
+    else if (!c.Configuration.isEmpty() && Settings.LoadConfigData && LoadConfigurationEfr())
+        SetViewMode(true);
+    ReadZonesAtStart();
+    Changed();
+}
+
+void TDovazSession::ReadZonesAtStart()
+{
+    const QString config = FEngine->CommonData.Configuration;
+    if (!config.isEmpty() && QFileInfo(config).isFile()) {
+        try {
+            const TIniFile ini(config);
+            if (ReadZones(ini, FZonesBoundFromFile))
+                return;
+        } catch (const EIniFileError&) {
+            // An unreadable configuration offers no zones; the settings file's come instead.
+        }
+    }
+    ReadZones(*FIni, FZonesBoundFromFile);
+}
+
+bool TDovazSession::CloseQuery()
+{
+    if (AskSaveChanges() == saCancelled || AskSaveCalibration() == saCancelled)
+        return false;
+    const effreg::TCommonData& c = FEngine->CommonData;
+    try {
+        if (!c.Configuration.isEmpty()) {
+            if (!c.EfrFile.isEmpty() && Settings.LoadConfigData)
+                StoreConfigurationEfr();
+            if (QFileInfo(c.Configuration).isFile()) {
+                TIniFile config(c.Configuration, TIniFile::TWriteMode::Deferred);
+                WriteZones(config, FEngine->ZonesList);
+            }
+        } else {
+            WriteZones(*FIni, FEngine->ZonesList);
+        }
+        FZonesBoundFromFile.clear();
+        WriteSettings(*FIni, Settings);
+    } catch (const EIniFileError& e) {
+        qWarning("Dovazovizi: settings not saved: %s", e.what());
+    }
+    return true;
+}
+
+} // namespace dovaz

@@ -1,0 +1,47 @@
+#include "ChartAxes.h"
+
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+double RoundTickStep(double top, int ticks)
+{
+    if (!(top > 0) || !std::isfinite(top))
+        top = 1;
+    ticks = std::max(ticks, 1);
+    const double raw = top / ticks;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * decade >= raw * (1 - 1e-12))
+            return m * decade;
+    return 10 * decade;
+}
+
+QString RoundTickFormat(double step)
+{
+    if (step >= 1)
+        return QStringLiteral("%.0f");
+    if (step >= 1e-3) {
+        // Digits enough for the step's leading digit (0.25 is not a step; 0.2 and 0.05 are).
+        const int digits = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+        return QStringLiteral("%.%1f").arg(digits);
+    }
+    return QStringLiteral("%.0E");
+}
+
+void SetRoundAxis(QValueAxis* axis, double top, int ticks)
+{
+    if (!(top > 0) || !std::isfinite(top))
+        top = 1;
+    const double step = RoundTickStep(top, ticks);
+    const double end = std::max(1.0, std::ceil(top / step * (1 - 1e-12))) * step;
+    // Fixed ticks while the range changes: a new range under the old interval could ask the axis
+    // for a huge number of ticks.
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(0, end);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setLabelFormat(RoundTickFormat(step));
+}

@@ -1,0 +1,97 @@
+#include "TessarinSettings.h"
+
+#include "IniFile.h"
+
+namespace {
+const QString kBase = QStringLiteral("BaseConfig");
+const QString kMatter = QStringLiteral("MatterConfig");
+const QString kCommon = QStringLiteral("Common");
+const QString kRecent = QStringLiteral("RecentSearchElements");
+} // namespace
+
+const std::array<QString, kMaterialColumns>& ColumnSettingKeys()
+{
+    static const std::array<QString, kMaterialColumns> keys{
+        QStringLiteral("Number"),      QStringLiteral("Color"),      QStringLiteral("ShortNameRu"),
+        QStringLiteral("LongNameRu"),  QStringLiteral("ShortNameEn"), QStringLiteral("LongNameEn"),
+        QStringLiteral("Density"),     QStringLiteral("AtomicMass"), QStringLiteral("Formula")};
+    return keys;
+}
+
+void TTessarinSettings::Load(const TIniFile& ini)
+{
+    *this = TTessarinSettings();
+    const QString material = ini.ReadString(kBase, QStringLiteral("MaterialName"), QString()).trimmed();
+    if (!material.isEmpty())
+        MaterialName = material;
+    const QString absorption = ini.ReadString(kBase, QStringLiteral("AbsorptionName"), QString()).trimmed();
+    if (!absorption.isEmpty())
+        AbsorptionName = absorption;
+    SelectedMaterial = ini.ReadInteger(kMatter, QStringLiteral("N_Matter"), 1);
+    const int w = ini.ReadInteger(kMatter, QStringLiteral("Width"), 0);
+    const int h = ini.ReadInteger(kMatter, QStringLiteral("Height"), 0);
+    if (w > 0 && h > 0)
+        Window = QRect(ini.ReadInteger(kMatter, QStringLiteral("Left"), 0), ini.ReadInteger(kMatter, QStringLiteral("Top"), 0), w, h);
+    for (int i = 0; i < kMaterialColumns; ++i) {
+        ColumnVisible[static_cast<std::size_t>(i)] = ini.ReadBool(kMatter, ColumnSettingKeys()[static_cast<std::size_t>(i)], true);
+        ColumnWidths[static_cast<std::size_t>(i)] = ini.ReadInteger(kMatter, QStringLiteral("ColumnsWidth%1").arg(i), 0);
+    }
+    FieldListShown = ini.ReadBool(kMatter, QStringLiteral("ColumnList"), true);
+    CompoundWidth = ini.ReadInteger(kMatter, QStringLiteral("WidthCompound"), 0);
+    SortAscending = ini.ReadInteger(kMatter, QStringLiteral("SortDirection"), 0) == 1;
+    SortColumn = ini.ReadInteger(kMatter, QStringLiteral("LastSortColumn"), 0);
+    if (SortColumn < 0 || SortColumn >= kMaterialColumns)
+        SortColumn = 0;
+    Language = ini.ReadString(kCommon, QStringLiteral("Language"), QStringLiteral("Russian")) == QStringLiteral("Russian")
+                   ? QStringLiteral("Russian")
+                   : QStringLiteral("English");
+    for (const QString& key : ini.ReadSection(kRecent))
+        if (!key.trimmed().isEmpty() && RecentConditions.size() < 10)
+            RecentConditions << key.trimmed();
+}
+
+void TTessarinSettings::Save(TIniFile& ini) const
+{
+    ini.WriteInteger(kMatter, QStringLiteral("N_Matter"), SelectedMaterial);
+    if (!Window.isEmpty()) {
+        ini.WriteInteger(kMatter, QStringLiteral("Left"), Window.left());
+        ini.WriteInteger(kMatter, QStringLiteral("Top"), Window.top());
+        ini.WriteInteger(kMatter, QStringLiteral("Width"), Window.width());
+        ini.WriteInteger(kMatter, QStringLiteral("Height"), Window.height());
+    }
+    for (int i = 0; i < kMaterialColumns; ++i) {
+        ini.WriteBool(kMatter, ColumnSettingKeys()[static_cast<std::size_t>(i)], ColumnVisible[static_cast<std::size_t>(i)]);
+        if (ColumnWidths[static_cast<std::size_t>(i)] > 0)
+            ini.WriteInteger(kMatter, QStringLiteral("ColumnsWidth%1").arg(i), ColumnWidths[static_cast<std::size_t>(i)]);
+    }
+    ini.WriteBool(kMatter, QStringLiteral("ColumnList"), FieldListShown);
+    if (CompoundWidth > 0)
+        ini.WriteInteger(kMatter, QStringLiteral("WidthCompound"), CompoundWidth);
+    ini.WriteInteger(kMatter, QStringLiteral("SortDirection"), SortAscending ? 1 : 0);
+    ini.WriteInteger(kMatter, QStringLiteral("LastSortColumn"), SortColumn);
+    ini.WriteString(kCommon, QStringLiteral("Language"), Language == QStringLiteral("Russian") ? Language : QStringLiteral("English"));
+    ini.EraseSection(kRecent);
+    for (const QString& text : RecentConditions)
+        if (!text.trimmed().isEmpty())
+            ini.WriteString(kRecent, text.trimmed(), QString());
+}
+
+int ReadDialogInt(const TIniFile& ini, const QString& key, int defaultValue)
+{
+    return ini.ReadInteger(kMatter, key, defaultValue);
+}
+
+double ReadDialogFloat(const TIniFile& ini, const QString& key, double defaultValue)
+{
+    return ini.ReadFloat(kMatter, key, defaultValue);
+}
+
+void WriteDialogInt(TIniFile& ini, const QString& key, int value)
+{
+    ini.WriteInteger(kMatter, key, value);
+}
+
+void WriteDialogFloat(TIniFile& ini, const QString& key, double value)
+{
+    ini.WriteFloat(kMatter, key, value);
+}

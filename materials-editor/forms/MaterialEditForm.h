@@ -1,0 +1,63 @@
+#pragma once
+// The material editor: names, density, molecular mass, formula and colour of one material and its
+// composition, given by element values, by a mixture of stored materials or by a chemical formula.
+// Save stores the material (the checks and protections of TMaterialStore apply); Exit leaves the
+// database as it was.
+
+#include "LMaterials.h"
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+class QGroupBox;
+class TIniFile;
+class TTessarinSession;
+
+class TEditMaterialForm : public QDialog {
+    Q_OBJECT
+public:
+    TEditMaterialForm(TTessarinSession& session, TMaterial& material, TIniFile& ini, QWidget* parent = nullptr);
+
+    // The page commands (also reached by the buttons).
+    bool ApplyCurrentPage();
+    bool Calculate(); // formula page
+    bool Mix();       // mixture page
+    bool SaveMaterial();
+    bool Modified() const;
+    const TMaterial& Edited() const { return FEdited; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void SetTexts();
+    void ShowComposition();
+    void FillElementRows();
+    void UpdateModified();
+    QString CompositionText() const;
+
+    TTessarinSession& FSession;
+    TMaterial& FMaterial; // the caller's; changed only by a save
+    TMaterial FEdited;    // the material as edited
+    TIniFile& FIni;
+    QString FOpeningComposition;
+    bool FFilled = false;
+
+    QLineEdit *FName, *FDescription, *FNameEn, *FDescriptionEn, *FFormula, *FColor;
+    QDoubleSpinBox *FDensity, *FAtomMass;
+    QGroupBox* FCompound;
+    QLabel* FCompoundText;
+    QTabWidget* FPages;
+    QSpinBox *FElementCount, *FMixtureCount;
+    QTableWidget *FElementGrid, *FMixtureGrid;
+    QLineEdit* FFormulaEntry;
+    QLabel *FFormulaHint, *FFormulaResult, *FMixResult, *FStatus;
+    QPushButton *FCalculate, *FMix, *FApply, *FPeriodic, *FSave, *FExit;
+    QLabel *FLabels[12];
+};

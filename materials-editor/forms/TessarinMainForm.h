@@ -1,0 +1,75 @@
+#pragma once
+// Tessarin's main window: the grid of all materials, the composition of the current one, the field
+// list that shows and hides columns, the language switch and the commands.
+
+#include "CompoundSearch.h"
+#include "MaterialsTableModel.h"
+#include "TessarinSession.h"
+#include "TessarinSettings.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableView;
+class QSplitter;
+class TIniFile;
+
+class TfrmTessarin : public QMainWindow {
+    Q_OBJECT
+public:
+    // session: open databases; ini: cont.ini (written on close).
+    TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* parent = nullptr);
+    ~TfrmTessarin() override;
+
+    TMaterialsTableModel& Model() { return FModel; }
+    TMaterialListLoader& Loader() { return FLoader; }
+    TRecentConditions& Recent() { return FRecent; }
+    int CurrentNumber() const;
+    void SelectNumber(int number);
+    // Stores a material handed over by another start ("-add"); the table is reloaded.
+    TAddStatus AddFromCommandLine(const QString& material, QString& message);
+
+    // The commands.
+    void NewMaterial();
+    void EditMaterial();
+    void CopyMaterial();
+    void DeleteMaterial();
+    void SearchByCompound();
+    void ShowAttenuation();
+    void ShowPeriodicTable();
+    void FindText();
+    void SortOn(int column);
+    void SwitchLanguage();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetTexts();
+    void Reload(int selectNumber);
+    void ShowComposition();
+    void ApplyColumnVisibility();
+    QStringList ColumnTitles() const;
+
+    TTessarinSession& FSession;
+    TIniFile& FIni;
+    TTessarinSettings FSettings;
+    TMaterialsTableModel FModel;
+    TMaterialListLoader FLoader;
+    TRecentConditions FRecent;
+
+    QSplitter* FSplitter = nullptr;
+    QTableView* FGrid = nullptr;
+    QGroupBox* FCompound = nullptr;
+    QListWidget* FCompoundList = nullptr;
+    QGroupBox* FFieldList = nullptr;
+    std::array<QCheckBox*, kMaterialColumns> FFieldChecks{};
+    QPushButton *FSearch, *FSearch2, *FNew, *FEdit, *FCopy, *FAds, *FMendel, *FClose, *FDelete, *FAbsEnergy;
+    QPushButton *FColumnList, *FLanguage;
+};

@@ -1,0 +1,114 @@
+// Tessarin: the materials database editor. One instance runs at a time; a later start hands its
+// arguments to it. "-add <material>" stores a material without a window (in the running instance
+// when there is one) and ends with a status the caller can read (TAddStatus).
+
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "MaterialRules.h"
+#include "MessageBox.h"
+#include "SingleInstance.h"
+#include "TessarinMainForm.h"
+#include "TessarinSession.h"
+#include "TessarinTexts.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void Report(const QString& text)
+{
+    std::fprintf(stderr, "Tessarin: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    bool addPresent = false;
+    const std::optional<QString> material = AddArgument(arguments, &addPresent);
+
+    std::unique_ptr<TSingleInstance> instance;
+    try {
+        instance = std::make_unique<TSingleInstance>(QStringLiteral("TessarinMap"));
+    } catch (const std::exception& e) {
+        Report(QString::fromStdString(e.what()));
+    }
+    if (instance && !instance->IsPrimary()) {
+        const TSendResult sent = instance->Activate(arguments);
+        if (!addPresent)
+            return 0;
+        if (!sent.Ok()) {
+            Report(QStringLiteral("the running Tessarin did not take the material: %1").arg(sent.Error));
+            return asNotDelivered;
+        }
+        return sent.Result;
+    }
+
+    QDir::setCurrent(ProgramDir());
+    std::unique_ptr<TIniFile> ini;
+    try {
+        ini = std::make_unique<TIniFile>(SettingsFilePath(QStringLiteral("cont.ini")));
+    } catch (const std::exception& e) {
+        Report(QString::fromStdString(e.what()));
+        ini = std::make_unique<TIniFile>(); // the defaults, nothing written
+    }
+    TTessarinSettings settings;
+    settings.Load(*ini);
+    TTessarinSession session;
+    QString error;
+    if (addPresent) {
+        if (!material) {
+            Report(QStringLiteral("-add needs a material after it"));
+            return asRefused;
+        }
+        MessageBox::SetHandler(nullptr);
+        if (!session.Open(ProgramDir(), settings, error)) {
+            Report(error);
+            return asNoDatabase;
+        }
+        QString message;
+        const TAddStatus status = session.Add(*material, message);
+        Report(message);
+        return status;
+    }
+    static TWidgetMessageHandler widgetMessages;
+    MessageBox::SetHandler(&widgetMessages);
+    if (!session.Open(ProgramDir(), settings, error)) {
+        MessageBox::Error(QStringLiteral("Tessarin"), QStringLiteral("Не удается соединиться с базой!"));
+        return 1;
+    }
+    TfrmTessarin window(session, *ini);
+    std::unique_ptr<TCopyDataChannel> channel;
+    if (instance) {
+        try {
+            channel = std::make_unique<TCopyDataChannel>([&](const TCopyDataMessage& m) -> std::int32_t {
+                const std::optional<QStringList> args = DecodeActivation(m);
+                if (!args)
+                    return -1;
+                bool add = false;
+                const std::optional<QString> value = AddArgument(*args, &add);
+                if (add) {
+                    if (!value)
+                        return asRefused;
+                    QString message;
+                    const TAddStatus status = window.AddFromCommandLine(*value, message);
+                    Report(message);
+                    return status;
+                }
+                BringToFront(&window);
+                return 0;
+            });
+            instance->Publish(channel->Handle());
+        } catch (const std::exception& e) {
+            Report(QString::fromStdString(e.what()));
+        }
+    }
+    window.show();
+    return app.exec();
+}
