@@ -103,6 +103,14 @@ std::vector<TTable> layerTables(const QString& key, const QString& main)
     return {mat, fractions, matter};
 }
 
+// The highest record number each main table has given, so that the number of a deleted record is
+// never given again (configurations and results elsewhere may still name it).
+TTable recordNumbersTable()
+{
+    return {QStringLiteral("Record_Numbers"),
+            {col(QStringLiteral("Table_Name"), kText, kPrimaryKey), col(QStringLiteral("Last_Number"), kInteger)}};
+}
+
 std::vector<TTable> detectorsTables()
 {
     const QString det = QStringLiteral("Det_N");
@@ -152,6 +160,7 @@ std::vector<TTable> detectorsTables()
         for (int k = 0; k < 9; ++k)
             calc.Columns.push_back(col(QStringLiteral("b%1%2").arg(s).arg(k), kReal));
     t.push_back(calc);
+    t.push_back(recordNumbersTable());
     return t;
 }
 
@@ -169,6 +178,7 @@ std::vector<TTable> collimatorsTables()
     t.push_back(dims);
     for (TTable& layer : layerTables(coll, QStringLiteral("Collimators")))
         t.push_back(std::move(layer));
+    t.push_back(recordNumbersTable());
     return t;
 }
 
@@ -177,7 +187,8 @@ std::vector<TTable> analyzersTables()
     return {{QStringLiteral("Analyzer_Data"),
              {col(QStringLiteral("N_Anal"), kInteger, kPrimaryKey), col(QStringLiteral("Name"), kText),
               col(QStringLiteral("N_Ch"), kInteger), col(QStringLiteral("keV_per_Ch"), kReal),
-              col(QStringLiteral("FWHM_122"), kReal), col(QStringLiteral("FWHM_1332"), kReal)}}};
+              col(QStringLiteral("FWHM_122"), kReal), col(QStringLiteral("FWHM_1332"), kReal)}},
+            recordNumbersTable()};
 }
 
 std::vector<TTable> configsTables()

@@ -23,6 +23,7 @@
 #include "LVendorText.h"
 #include "LWSPSpectraReader.h"
 #include "LXIASpectraReader.h"
+#include "VendorFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -220,34 +221,9 @@ QString Joined(std::span<const std::uint32_t> counts, const char* format, const 
 // An IAEA-style ".spe" file of a multichannel analyzer: one count a line, right-aligned.
 std::vector<std::byte> LargeSpe()
 {
-    QStringList l = {"$SPEC_ID:",
-                     "Soil 12",
-                     "$SPEC_REM:",
-                     "DET# 1",
-                     "DETDESC# GEM-40",
-                     "$DATE_MEA:",
-                     "03/15/2012 10:22:05",
-                     "$MEAS_TIM:",
-                     "3600 3650",
-                     "$DATA:",
-                     QStringLiteral("0 %1").arg(VendorChannels - 1)};
-    for (std::uint32_t c : VendorCounts())
-        l << QString::asprintf("%8u", c);
-    l << QStringList{"$ROI:",
-                     "0",
-                     "$PRESETS:",
-                     "Live Time",
-                     "3600",
-                     "0",
-                     "$ENER_FIT:",
-                     "0.1 0.5",
-                     "$MCA_CAL:",
-                     "3",
-                     "1.0E-001 5.0E-001 1.0E-007 keV",
-                     "$SHAPE_CAL:",
-                     "3",
-                     "1.0E+000 0.0E+000 0.0E+000"};
-    return TextFile(l);
+    return Bytes(TTextCodec::DefaultAnsi().Encode(
+        vendorfiles::SpeText(QStringLiteral("03/15/2012 10:22:05"), VendorCounts(),
+                             QStringLiteral("1.0E-001 5.0E-001 1.0E-007 keV"))));
 }
 
 std::vector<std::byte> LargeIaea()
@@ -339,41 +315,7 @@ std::vector<std::byte> LargeTriCarb()
     return TextFile(l);
 }
 
-// Little-endian fields placed at their offsets.
-class TFields
-{
-public:
-    template <typename T> TFields& Put(std::size_t at, T value)
-    {
-        using U = std::conditional_t<
-            sizeof(T) == 1, std::uint8_t,
-            std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
-        const std::uint64_t u = std::bit_cast<U>(value);
-        Grow(at + sizeof(T));
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            B[at + i] = static_cast<std::byte>((u >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    TFields& Chars(std::size_t at, std::string_view text)
-    {
-        Grow(at + text.size());
-        std::memcpy(B.data() + at, text.data(), text.size());
-        return *this;
-    }
-    TFields& Counts(std::size_t at, const std::vector<std::uint32_t>& counts)
-    {
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            Put<std::uint32_t>(at + 4 * i, counts[i]);
-        return *this;
-    }
-    void Grow(std::size_t size)
-    {
-        if (B.size() < size)
-            B.resize(size);
-    }
-    std::vector<std::byte> B;
-};
+using TFields = vendorfiles::TBytes;
 
 std::vector<std::byte> LargeChn()
 {
@@ -383,8 +325,8 @@ std::vector<std::byte> LargeChn()
     f.Counts(32, VendorCounts());
     const std::size_t t = 32 + 4 * VendorChannels;
     f.Put<std::int16_t>(t, -102).Put<float>(t + 4, 0.1f).Put<float>(t + 8, 0.5f).Put<float>(t + 12, 1e-7f);
-    f.Grow(t + 512);
-    return f.B;
+    f.Resize(t + 512);
+    return f.Data();
 }
 
 std::vector<std::byte> LargeOrtecSpc()
@@ -396,7 +338,7 @@ std::vector<std::byte> LargeOrtecSpc()
     f.Put<double>(72, 12127.4).Put<float>(90, 3650.f).Put<float>(94, 3600.f);
     f.Put<std::uint16_t>(384, 1).Put<float>(512 + 20, 0.1f).Put<float>(512 + 24, 0.5f);
     f.Counts(640, VendorCounts());
-    return f.B;
+    return f.Data();
 }
 
 std::vector<std::byte> LargeCanberra()
@@ -410,7 +352,7 @@ std::vector<std::byte> LargeCanberra()
     f.Put<std::uint32_t>(a, TCanberraSpectraReader::SpectrumBlockId);
     f.Put<std::uint16_t>(a + 40, 464).Put<std::uint16_t>(a + 42, VendorChannels);
     f.Counts(a + 512, VendorCounts());
-    return f.B;
+    return f.Data();
 }
 
 std::vector<std::byte> LargeAspect()
@@ -420,7 +362,7 @@ std::vector<std::byte> LargeAspect()
     f.Put<std::uint32_t>(62, 3600000).Put<std::uint32_t>(66, 3650000).Put<std::uint16_t>(70, VendorChannels);
     f.Chars(128, "0.1").Chars(144, "0.5");
     f.Counts(512, VendorCounts());
-    return f.B;
+    return f.Data();
 }
 
 std::vector<std::byte> LargeGreenStar()
@@ -430,12 +372,12 @@ std::vector<std::byte> LargeGreenStar()
         f.Put<std::int16_t>(274 + 2 * i, static_cast<std::int16_t>(std::array{2012, 3, 15, 10, 22, 5}[i]));
     f.Put<std::int32_t>(301, 3600).Put<std::int32_t>(305, 3650).Put<float>(356, 0.5f).Put<float>(360, 0.1f);
     f.Counts(1024, VendorCounts());
-    return f.B;
+    return f.Data();
 }
 
 std::vector<std::byte> LargeXia()
 {
-    return TFields().Counts(0, VendorCounts()).B;
+    return TFields().Counts(0, VendorCounts()).Data();
 }
 
 // Loads a vendor file from memory and takes the counts, a time and the energy calibration, as the

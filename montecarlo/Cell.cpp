@@ -100,6 +100,30 @@ double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction) const
     return nearest;
 }
 
+double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction, int& surface) const
+{
+    double nearest = NoCrossing;
+    surface = -1;
+    for (int s : FBoundary) {
+        const double d = FSurfaces[static_cast<std::size_t>(s)].Distance(p, direction);
+        if (d < nearest) {
+            nearest = d;
+            surface = s;
+        }
+    }
+    return nearest;
+}
+
+namespace {
+
+bool SamePlace(const surface& a, const surface& b)
+{
+    return a.Kind == b.Kind && a.Sheet == b.Sheet && a.X0 == b.X0 && a.Y0 == b.Y0 && a.Z0 == b.Z0 &&
+           a.D == b.D && a.R == b.R && a.T == b.T;
+}
+
+} // namespace
+
 int CellGeometry::AddSurface(const surface& s)
 {
     if (!FCells.empty())
@@ -111,7 +135,23 @@ int CellGeometry::AddSurface(const surface& s)
 int CellGeometry::AddCell(std::string_view expression)
 {
     FCells.emplace_back(expression, std::span<const surface>(FSurfaces));
-    return CellCount() - 1;
+    const int index = CellCount() - 1;
+    FAcross.resize(FSurfaces.size());
+    for (int named : FCells.back().Boundary())
+        for (std::size_t s = 0; s < FSurfaces.size(); ++s)
+            if (SamePlace(FSurfaces[s], FSurfaces[static_cast<std::size_t>(named)]) &&
+                (FAcross[s].empty() || FAcross[s].back() != index))
+                FAcross[s].push_back(index);
+    return index;
+}
+
+int CellGeometry::LocateAcross(int surface, const Vec3& p) const
+{
+    if (surface >= 0 && static_cast<std::size_t>(surface) < FAcross.size())
+        for (int c : FAcross[static_cast<std::size_t>(surface)])
+            if (FCells[static_cast<std::size_t>(c)].Contains(p))
+                return c;
+    return Locate(p);
 }
 
 int CellGeometry::Locate(const Vec3& p) const

@@ -45,6 +45,10 @@ public:
     bool Contains(const Vec3& p) const;
     // Smallest distance to the surfaces the expression names, NoCrossing when none is crossed.
     double DistanceToBoundary(const Vec3& p, const Vec3& direction) const;
+    // The same, with the index of the surface crossed (-1 when none is).
+    double DistanceToBoundary(const Vec3& p, const Vec3& direction, int& surface) const;
+    // The distinct surfaces the expression names, in the order first named.
+    const std::vector<int>& Boundary() const { return FBoundary; }
 
     const std::vector<Literal>& Literals() const { return FLiterals; }
     int Levels() const { return FLevels; } // 1 + number of '('
@@ -97,14 +101,23 @@ public:
 
     // Index of the first cell, in table order, that contains p; CellCount() when none does.
     int Locate(const Vec3& p) const;
+    // The same for a point just beyond a surface a flight has crossed: only the cells bounded by that
+    // surface (or by one in the same place) are tried, in table order, then every cell. The two agree
+    // wherever no two cells overlap, as in the detectors' geometries.
+    int LocateAcross(int surface, const Vec3& p) const;
     double DistanceToBoundary(int cellIndex, const Vec3& p, const Vec3& direction) const
     {
         return Cell(cellIndex).DistanceToBoundary(p, direction);
+    }
+    double DistanceToBoundary(int cellIndex, const Vec3& p, const Vec3& direction, int& surface) const
+    {
+        return Cell(cellIndex).DistanceToBoundary(p, direction, surface);
     }
 
 private:
     std::vector<surface> FSurfaces;
     std::vector<cell> FCells;
+    std::vector<std::vector<int>> FAcross; // per surface: the cells bounded by it or its twins
 };
 
 } // namespace transport

@@ -49,6 +49,8 @@ matter::matter(const MaterialDescription& description, const PhotonLibrary& libr
     for (int z : FZ)
         FAttenuation.emplace_back(*FTables, z);
 
+    BuildTable();
+
     // 3. Scattering data, 4. K-shell tables (only together with the scattering data).
     std::vector<double> masses(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -81,6 +83,39 @@ double EdgeShare(std::span<const double> grid, std::span<const double> photoelec
         return jump > 1.0 ? 1.0 - 1.0 / jump : 1.0;
     }
     return 1.0;
+}
+
+void matter::BuildTable()
+{
+    const double lnLow = std::log(TableLow);
+    const double step = std::log(10.0) / TablePerDecade;
+    const auto intervals = static_cast<std::size_t>(std::ceil((std::log(TableHigh) - lnLow) / step - 1e-9));
+    FTableLnLow = lnLow;
+    FTableInvStep = 1.0 / step;
+    FTableIntervals = static_cast<double>(intervals);
+    FTable.resize(intervals + 1);
+    for (std::size_t i = 0; i <= intervals; ++i)
+        FTable[i] = CrossSections(std::exp(lnLow + static_cast<double>(i) * step));
+    // Intervals holding a discontinuity are evaluated exactly: the absorption edges (repeated
+    // abscissae of an element's photoelectric and total grid) and the pair thresholds.
+    FTableExact.assign(intervals, 0);
+    const auto mark = [&](double lnE) {
+        const double at = (lnE - lnLow) / step;
+        if (!(at >= -1.0 && at <= FTableIntervals + 1.0))
+            return;
+        const auto below = static_cast<std::ptrdiff_t>(std::floor(at));
+        for (std::ptrdiff_t i = below - 1; i <= below + 1; ++i)
+            if (i >= 0 && i < static_cast<std::ptrdiff_t>(intervals))
+                FTableExact[static_cast<std::size_t>(i)] = 1;
+    };
+    mark(std::log(Attenuation::NuclearPairThreshold));
+    mark(std::log(Attenuation::ElectronPairThreshold));
+    for (int z : FZ) {
+        const std::span<const double> grid = FTables->ElementGrid(z);
+        for (std::size_t i = 0; i + 1 < grid.size(); ++i)
+            if (grid[i] == grid[i + 1])
+                mark(grid[i] * std::log(10.0));
+    }
 }
 
 MacroscopicCrossSections matter::CrossSections(double E) const

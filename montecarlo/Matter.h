@@ -9,6 +9,7 @@
 #include "RandomStream.h"
 #include "Scattering.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,6 +95,32 @@ public:
 
     // All linear coefficients at energy E (MeV), 1/cm, in one pass over the elements.
     MacroscopicCrossSections CrossSections(double E) const;
+    // The same from the material's table on a log-energy grid (TableLow to TableHigh, TablePerDecade
+    // points a decade), built once: linear between the grid points, evaluated as above in the
+    // intervals that hold an absorption edge or a pair threshold and outside the table. Within a few
+    // parts in 10^6 of CrossSections (the steep fall just above 1 keV is the worst); the transport's
+    // flights use it.
+    MacroscopicCrossSections Tabulated(double E) const
+    {
+        const double at = (std::log(E) - FTableLnLow) * FTableInvStep;
+        if (!(at >= 0.0 && at < FTableIntervals))
+            return CrossSections(E);
+        const auto i = static_cast<std::size_t>(at);
+        if (FTableExact[i])
+            return CrossSections(E);
+        const double f = at - static_cast<double>(i);
+        const MacroscopicCrossSections& a = FTable[i];
+        const MacroscopicCrossSections& b = FTable[i + 1];
+        return {a.Photoelectric + f * (b.Photoelectric - a.Photoelectric),
+                a.Coherent + f * (b.Coherent - a.Coherent),
+                a.Incoherent + f * (b.Incoherent - a.Incoherent),
+                a.NuclearPair + f * (b.NuclearPair - a.NuclearPair),
+                a.ElectronPair + f * (b.ElectronPair - a.ElectronPair),
+                a.Total + f * (b.Total - a.Total),
+                a.TotalNoCoherent + f * (b.TotalNoCoherent - a.TotalNoCoherent)};
+    }
+    static constexpr double TableLow = 0.001, TableHigh = 20.0; // MeV
+    static constexpr int TablePerDecade = 2000;
     // Single coefficients at E (MeV), 1/cm.
     double Photoelectric(double E) const;
     double Incoherent(double E) const;
@@ -151,6 +178,11 @@ private:
     std::string FScatteringMessage;
     std::vector<KShellTables> FKTables;
     std::vector<double> FKShare;
+    // The log-energy table of Tabulated: nodes, and per interval whether it holds an edge.
+    void BuildTable();
+    std::vector<MacroscopicCrossSections> FTable;
+    std::vector<unsigned char> FTableExact;
+    double FTableLnLow = 0.0, FTableInvStep = 0.0, FTableIntervals = 0.0;
 };
 
 // The share 1 - 1/J of photoabsorption just above an absorption edge at edgeEnergy (MeV) that the

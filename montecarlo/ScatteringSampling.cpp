@@ -11,6 +11,14 @@ namespace {
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 }
 
+namespace {
+// 10^y, by the exponential (cheaper than the general power).
+double Exp10(double y)
+{
+    return std::exp(y * std::numbers::ln10);
+}
+} // namespace
+
 int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
 {
     const int n = static_cast<int>(FElements.size());
@@ -29,19 +37,19 @@ double GLECS_MATERIAL::LogGridLookup(std::span<const double> logValues, double x
 {
     const std::size_t last = FX.size() - 1;
     if (!(x >= FX[0]))
-        return std::pow(10.0, logValues[0]);
+        return Exp10(logValues[0]);
     if (x >= FX[last])
-        return std::pow(10.0, logValues[last]);
+        return Exp10(logValues[last]);
     const double lx = std::log10(x);
     std::size_t j = 1 + static_cast<std::size_t>(FBinsPerDecade * (lx - FLogX[0]));
     j = std::min(j, last);
     double f = (lx - FLogX[j - 1]) / (FLogX[j] - FLogX[j - 1]);
     f = std::clamp(f, 0.0, 1.0);
     if (f == 0.0)
-        return std::pow(10.0, logValues[j - 1]);
+        return Exp10(logValues[j - 1]);
     if (f == 1.0)
-        return std::pow(10.0, logValues[j]);
-    return std::pow(10.0, (1.0 - f) * logValues[j - 1] + f * logValues[j]);
+        return Exp10(logValues[j]);
+    return Exp10((1.0 - f) * logValues[j - 1] + f * logValues[j]);
 }
 
 double GLECS_MATERIAL::ScatteringFunction(int i, double x) const
@@ -107,13 +115,9 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
             }
         const std::vector<double>& cdf = el.ProfileCdf[static_cast<std::size_t>(s)];
         const double r = rng.Next();
-        std::size_t e = cdf.size() - 1;
-        for (std::size_t t = 0; t < cdf.size(); ++t)
-            if (cdf[t] > r) {
-                e = t;
-                break;
-            }
-        e = std::max<std::size_t>(e, 1);
+        // The first point whose cumulated value exceeds r (the cumulated profile never falls).
+        std::size_t e = static_cast<std::size_t>(std::upper_bound(cdf.begin(), cdf.end(), r) - cdf.begin());
+        e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
         double p = cdf[e] == cdf[e - 1]
                        ? 0.5 * (FP[e - 1] + FP[e])
                        : FP[e - 1] + (r - cdf[e - 1]) * (FP[e] - FP[e - 1]) / (cdf[e] - cdf[e - 1]);
@@ -167,7 +171,7 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
             } else {
                 const double f = (std::log10(R) - el.LogRayleighCdf[i - 1]) /
                                  (el.LogRayleighCdf[i] - el.LogRayleighCdf[i - 1]);
-                x = std::pow(10.0, FLogX[i - 1] + f * (FLogX[i] - FLogX[i - 1]));
+                x = Exp10(FLogX[i - 1] + f * (FLogX[i] - FLogX[i - 1]));
             }
         }
         const double ratio = x / xMax;

@@ -4,7 +4,9 @@
 //   "$DATE_MEA:"   next line: the start, mm/dd/yyyy hh:mm:ss (the time may be missing)
 //   "$MEAS_TIM:"   next line: live and real time, s
 //   "$DATA:"       next line: the first and the last channel ("0 16383": 16384 channels); then
-//                  the counts from the first channel on, any number a line
+//                  the counts from the first channel on, any number a line (a marker line before
+//                  the last channel refuses the file; one empty channel past 32768, which the
+//                  suite's own writer adds to a full spectrum, is dropped)
 //   "$ENER_DATA:"  next line: the number of points P; then P lines "channel energy" (keV)
 //   "$MCA_CAL:"    the second line after it: polynomial coefficients, lowest order first, then
 //                  their unit ("keV" or "MeV"); without a unit MeV, unless that puts the last

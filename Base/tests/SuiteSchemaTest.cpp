@@ -109,6 +109,9 @@ std::vector<ExpectedTable> expectedTables()
         {B::Collimators, "Matter_Table",
          "Coll_N:i Layer_N:i Mat_Number:i Mat_Name:t Mat_Index:i RelWeight:r"},
         {B::Analyzers, "Analyzer_Data", "N_Anal:i Name:t N_Ch:i keV_per_Ch:r FWHM_122:r FWHM_1332:r"},
+        {B::Detectors, "Record_Numbers", "Table_Name:t Last_Number:i"},
+        {B::Collimators, "Record_Numbers", "Table_Name:t Last_Number:i"},
+        {B::Analyzers, "Record_Numbers", "Table_Name:t Last_Number:i"},
         {B::Configs, "Config",
          "ID:i ConfigName:t Det_N:i Col_N:i Object_N:i Source_N:i X:r Y:r Z:r Phi:r Theta:r Vector:z "
          "Effect:t"},

@@ -125,6 +125,8 @@ TEST_F(DovazCommandLine, ThePeakSearchHandOverFillsTheMeasurement)
         EXPECT_EQ(d.SRCFile, "/src/a.src");
         EXPECT_EQ(d.IdWin, 1.5);
         EXPECT_EQ(d.LiveTime, 3500);
+        EXPECT_EQ(d.MesDate, EncodeDate(2026, 6, 15));
+        EXPECT_NEAR(d.MesTime, 10.5 / 24, 1e-9);
         EXPECT_EQ(d.Detector, efftest::Detector);
         EXPECT_EQ(d.Configuration, "/cfg/hpge.ini");
         EXPECT_EQ(session->SpeFromResult(), " [Cal-7]");

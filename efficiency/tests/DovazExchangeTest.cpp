@@ -8,6 +8,7 @@
 #include "ResultStream.h"
 
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QtEndian>
 
@@ -193,6 +194,25 @@ TEST_F(DovazExchangeTest, MessagesThatAreNotWholeOrNotAskedForChangeNothing)
         EXPECT_EQ(lines(), before);
         EXPECT_EQ(session->Engine().CommonData.SRCFile, sourceBefore);
         EXPECT_EQ(exchange.Refusals().size(), refusals + 1);
+    }
+    // A frame that ends before its declared payload never reaches the handler.
+    {
+        QLocalSocket socket;
+        socket.connectToServer(CopyDataSocketPath(exchange.Handle()));
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        QByteArray frame("CDM1");
+        frame.resize(13);
+        qToLittleEndian<quint32>(cdMeasurement, frame.data() + 4);
+        qToLittleEndian<quint32>(static_cast<quint32>(whole.size()), frame.data() + 8);
+        frame[12] = 1;
+        socket.write(frame + whole.left(10));
+        socket.flush();
+        socket.disconnectFromServer();
+        const qsizetype refusals = exchange.Refusals().size();
+        const std::size_t before = lines();
+        EXPECT_TRUE(dovaztest::WaitUntil([&] { return exchange.Refusals().size() > refusals; }));
+        EXPECT_TRUE(exchange.Refusals().last().contains("short of its declared length"));
+        EXPECT_EQ(lines(), before);
     }
     // The whole stream from the asked peer is taken.
     EXPECT_EQ(exchange.Receive({3, static_cast<std::uint32_t>(whole.size()), whole, peer}), cdrTaken);

@@ -40,7 +40,7 @@ TLumenarTexts Make(TEdition e)
     x.Reset = t("Reset", "Сбросить");
     x.EnergyAxis = t("Energy, keV", "Энергия, кэВ");
     x.LinesAxis = t("Flux, 1/(cm² s)", "Поток, 1/(см² с)");
-    x.ContinuumAxis = t("Flux density, 1/(cm² s MeV)", "Плотность потока, 1/(см² с МэВ)");
+    x.ContinuumAxis = t("1/(cm² s MeV)", "1/(см² с МэВ)");
     x.LinesChartTitle = t("Direct (uncollided) photon flux, 1/(cm^2 s)",
                           "Поток прямого (нерассеянного) излучения, 1/(см^2 сек)");
     x.ContinuumChartTitle = t("Spectrum of collided photons, 1/(cm^2 s MeV)",

@@ -54,7 +54,6 @@ TQuilletTexts Make(TEdition e)
     x.ContinuumChartTitle = t("Continuum, 1/MeV", "Континуум, 1/МэВ");
     x.EnergyAxis = t("Energy, keV", "Энергия, кэВ");
     x.ContinuumAxis = t("Efficiency density, 1/MeV", "Плотность эффективности, 1/МэВ");
-    x.GridAxis = t("Grid points", "Точки сетки");
     x.GridChartTitle = t("Energy grid", "Сетка энергий");
     x.LogX = QStringLiteral("Log X");
     x.LinX = QStringLiteral("Lin X");

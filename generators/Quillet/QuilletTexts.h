@@ -27,7 +27,7 @@ struct TQuilletTexts
     QString RegionLabel; // %1 region number
     QString WholeRangeLabel;
     QString ContinuumChartTitle, GridChartTitle, LogX, LinX;
-    QString EnergyAxis, ContinuumAxis, GridAxis; // axis titles with their units
+    QString EnergyAxis, ContinuumAxis; // axis titles with their units
     QString FileMenu, DatabaseItem, ExitItem, ParametersItem, AboutItem;
 
     // Messages and status texts.

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QTimer>
 
-TGeneratorMainForm::TGeneratorMainForm(QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FPlacementFile(std::move(placementFile))
+TGeneratorMainForm::TGeneratorMainForm(TGeneratorSession& session, QString placementFile, QWidget* parent)
+    : QMainWindow(parent), FFrameSession(session), FPlacementFile(std::move(placementFile))
 {
 }
 
@@ -20,7 +20,7 @@ void TGeneratorMainForm::RestorePlacement()
 
 void TGeneratorMainForm::ClickReset()
 {
-    switch (QueryReset()) {
+    switch (FFrameSession.QueryReset()) {
     case TGuard::Proceed:
         Reset();
         break;
@@ -61,7 +61,8 @@ void TGeneratorMainForm::showEvent(QShowEvent* event)
 
 void TGeneratorMainForm::closeEvent(QCloseEvent* event)
 {
-    const TGuard guard = FCloseAccepted && Idle() ? TGuard::Proceed : QueryClose();
+    // A close the Warning window accepted goes on without asking again while no work runs.
+    const TGuard guard = FCloseAccepted && !FFrameSession.Busy() ? TGuard::Proceed : FFrameSession.QueryClose();
     if (guard == TGuard::Refuse) {
         event->ignore();
         return;

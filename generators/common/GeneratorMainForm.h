@@ -2,7 +2,9 @@
 // The frame of a generator program's main form: the window placement kept in the program's
 // settings file, the first activation once the window is up, and the guard before results are
 // lost: Reset and closing go on, ask first through the Warning window, or are refused, as the
-// session answers.
+// program's session answers.
+
+#include "GeneratorSession.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -22,27 +24,12 @@ signals:
     void Closed();
 
 protected:
-    enum class TGuard
-    {
-        Proceed,
-        Ask,
-        Refuse
-    };
-    // The session's answer (each session has its own enum of the same three values).
-    template <class TSessionGuard> static TGuard Guard(TSessionGuard guard)
-    {
-        return guard == TSessionGuard::Proceed ? TGuard::Proceed
-               : guard == TSessionGuard::Ask   ? TGuard::Ask
-                                               : TGuard::Refuse;
-    }
+    using TGuard = TGeneratorSession::TGuard;
 
     // placementFile: the settings file of the window placement ("Lumenar.ini").
-    TGeneratorMainForm(QString placementFile, QWidget* parent);
+    TGeneratorMainForm(TGeneratorSession& session, QString placementFile, QWidget* parent);
 
-    virtual TGuard QueryReset() const = 0;
-    virtual TGuard QueryClose() const = 0;
-    // No calculation runs: a close the Warning window accepted goes on without asking again.
-    virtual bool Idle() const = 0;
+    // The session's Reset, and what the form does after it (the focus).
     virtual void Reset() = 0;
     // The Warning window, not yet open.
     virtual QDialog* NewWarning() = 0;
@@ -59,6 +46,7 @@ protected:
 private:
     void OpenWarning(bool closing);
 
+    TGeneratorSession& FFrameSession;
     QString FPlacementFile;
     bool FActivated = false;
     bool FCloseAccepted = false;

@@ -28,6 +28,8 @@ public:
     int ExitStatus() const { return static_cast<int>(FExitStatus); }
     const TGeneratorMessages& Messages() const { return FMessages; }
     TGeneratorMessages& Messages() { return FMessages; }
+    // Work runs (a calculation): Reset and closing are refused.
+    bool Busy() const { return WorkRunning(); }
 
     // Reset is refused while work runs and asks first when results would be lost; so is closing,
     // except while the program is ending.

@@ -312,25 +312,27 @@ CrystalTrack DetectorGeometry::Track(double E, const Vec3& start, const Vec3& di
     while (cell != 0) {
         if (cell == none || ++crossings > MaxCrossings)
             return {};
-        const double s = FCells.DistanceToBoundary(cell, p, direction);
+        int crossed = -1;
+        const double s = FCells.DistanceToBoundary(cell, p, direction, crossed);
         if (s >= transport::NoCrossing)
             return {};
         track.Tau += s * mu(cell);
         p = p + s * direction;
-        cell = FCells.Locate(p);
+        cell = FCells.LocateAcross(crossed, p);
     }
     // Through the assembly until the line leaves it, summing every pass through the active crystal.
     track.Passes = 1;
     for (;;) {
         if (++crossings > MaxCrossings)
             return {};
-        const double s = FCells.DistanceToBoundary(cell, p, direction);
+        int crossed = -1;
+        const double s = FCells.DistanceToBoundary(cell, p, direction, crossed);
         if (s >= transport::NoCrossing)
             return {};
         if (cell == 0)
             track.Q += s * mu(0);
         p = p + s * direction;
-        const int next = FCells.Locate(p);
+        const int next = FCells.LocateAcross(crossed, p);
         if (next == outside)
             return track;
         if (next == none)

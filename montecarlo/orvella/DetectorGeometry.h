@@ -38,7 +38,7 @@ public:
         const auto c = static_cast<std::size_t>(cell);
         if (FEnergy[c] != E) {
             FEnergy[c] = E;
-            FMu[c] = material.TotalNoCoherent(E);
+            FMu[c] = material.Tabulated(E).TotalNoCoherent;
         }
         return FMu[c];
     }

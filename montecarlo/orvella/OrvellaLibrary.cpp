@@ -9,7 +9,6 @@
 #include <new>
 #include <limits>
 #include <set>
-#include <thread>
 
 namespace orvella {
 
@@ -49,6 +48,7 @@ OrvellaLibrary::~OrvellaLibrary() = default;
 
 void OrvellaLibrary::Reset()
 {
+    FPool.reset(); // stops the workers
     FStreams.clear();
     FModel.reset(); // geometries, materials and photon data
     FFailed = false;
@@ -158,30 +158,21 @@ void OrvellaLibrary::StartStreams()
     FStreams.clear();
     for (const transport::RandomStream& rng : transport::RandomStream::Streams(FOptions.Seed, threads))
         FStreams.push_back(std::make_unique<HistoryStream>(*FModel, rng, FOptions.StackCapacity));
+    FPool = std::make_unique<transport::WorkerPool>(threads);
 }
 
 void OrvellaLibrary::RunStreams(std::uint64_t histories)
 {
-    const auto threads = static_cast<std::uint64_t>(FStreams.size());
-    std::vector<std::exception_ptr> failures(FStreams.size());
-    const auto run = [&](std::size_t t) {
-        const std::uint64_t from = histories * t / threads, to = histories * (t + 1) / threads;
-        try {
-            FStreams[t]->Run(to - from);
-        } catch (...) {
-            failures[t] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t t = 1; t < FStreams.size(); ++t)
-            if (histories * (t + 1) / threads > histories * t / threads)
-                workers.emplace_back(run, t);
-        run(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    // History i of the calculation belongs to stream i mod streams, so that batches of any size
+    // continue the same per-stream sequences; stream t runs on worker t.
+    const auto streams = static_cast<std::uint64_t>(FStreams.size());
+    const auto before = static_cast<std::uint64_t>(FRequested) - histories;
+    const auto runBy = [&](std::uint64_t n, std::uint64_t t) { return n / streams + (t < n % streams ? 1 : 0); };
+    FPool->Run([&](int w) {
+        const auto t = static_cast<std::uint64_t>(w);
+        if (t < streams)
+            FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
+    });
 }
 
 const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool finish)

@@ -7,6 +7,7 @@
 #include "PhotonHistory.h"
 
 #include "PhotonDataError.h"
+#include "WorkerPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     CalculationParameters FParameters{};
     std::unique_ptr<OrvellaModel> FModel;
     std::vector<std::unique_ptr<HistoryStream>> FStreams;
+    std::unique_ptr<transport::WorkerPool> FPool; // one worker per stream, from Prepare to Reset
     double FRequested = 0.0, FCompleted = 0.0;
     bool FFailed = false;
     std::string FMessage;

@@ -90,7 +90,7 @@ void HistoryStream::Follow(Photon photon)
             return; // left the object: not followed back in
         const transport::matter& material = object.Material(photon.Cell);
         if (photon.Cell != knownCell) {
-            xs = material.CrossSections(photon.Energy);
+            xs = material.Tabulated(photon.Energy);
             knownCell = photon.Cell;
         }
         const double mu = xs.TotalNoCoherent;

@@ -116,7 +116,7 @@ struct MaterialSettings
 // Thresholds on the source energy E0 (MeV) that decide which tallies count.
 struct CalculationParameters
 {
-    double ContinuumEmin; // continuum tallied and fitted only when E0 >= this
+    double ContinuumEmin; // continuum fitted only when E0 >= this (tallied at every E0)
     double
         AnnihilationEscapeEmin; // 511 keV, SEP and DEP windows count only when E0 > this (below 1.022: 1.5)
     double XRayEscapeEmax;      // X-ray escape windows count only when E0 < this

@@ -103,6 +103,42 @@ bool InvertSymmetric(std::span<double> a, int K)
     return true;
 }
 
+namespace {
+
+// The weighted sums of x^m (m < 2K - 1) and of y x^m (m < K) over the M points x = p/(M - 1) of a
+// region, channel p of the given counts and densities (the last channel standing for the points
+// beyond it). Weight 1/sigma^2 = (S w)^2 / count, 1 for an empty channel.
+template <int K>
+void Moments(std::span<const double> counts, std::span<const double> density, double S, double w, int M,
+             std::array<double, 2 * FitCoefficients - 1>& moments, std::array<double, FitCoefficients>& rhs)
+{
+    constexpr int Orders = 2 * K - 1;
+    double sum[Orders] = {}, ySum[K] = {};
+    const double weightScale = S * w * S * w;
+    const double step = 1.0 / (M - 1);
+    const auto last = static_cast<int>(counts.size()) - 1;
+    for (int p = 0; p < M; ++p) {
+        const auto at = static_cast<std::size_t>(std::min(p, last));
+        const double x = static_cast<double>(p) * step;
+        const double count = counts[at];
+        const double weight = (count > 0.0 && S != 0.0) ? weightScale / count : 1.0;
+        const double wy = weight * density[at];
+        double xm = 1.0;
+        for (int m = 0; m < K; ++m, xm *= x) {
+            sum[m] += weight * xm;
+            ySum[m] += wy * xm;
+        }
+        for (int m = K; m < Orders; ++m, xm *= x)
+            sum[m] += weight * xm;
+    }
+    for (int m = 0; m < Orders; ++m)
+        moments[static_cast<std::size_t>(m)] = sum[m];
+    for (int m = 0; m < K; ++m)
+        rhs[static_cast<std::size_t>(m)] = ySum[m];
+}
+
+} // namespace
+
 RegionFit FitRegion(double a, double b, const FitInput& input)
 {
     RegionFit fit;
@@ -137,26 +173,30 @@ RegionFit FitRegion(double a, double b, const FitInput& input)
         return fit;
     }
 
-    // Normal equations of the weighted least squares over all M points.
+    // Normal equations of the weighted least squares over all M points. The normal matrix of a
+    // polynomial is a Hankel matrix: element (r, c) is the weighted sum of x^(r + c), so 2K - 1 sums
+    // of powers make all of it (the Compton continuum is fitted at every call of the library).
     std::array<double, FitCoefficients * FitCoefficients> normal{};
     std::array<double, FitCoefficients> rhs{};
+    std::array<double, 2 * FitCoefficients - 1> moments{};
     const auto kk = static_cast<std::size_t>(K);
-    for (int p = 0; p < M; ++p) {
-        const double x = static_cast<double>(p) / (M - 1);
-        const double count = input.Counts[channel(p)];
-        const double sigma = (count > 0.0 && input.S != 0.0) ? std::sqrt(count) / input.S / w : 1.0;
-        const double weight = 1.0 / (sigma * sigma);
-        const double y = input.Density[channel(p)];
-        std::array<double, FitCoefficients> powers{};
-        powers[0] = 1.0;
-        for (std::size_t c = 1; c < kk; ++c)
-            powers[c] = powers[c - 1] * x;
-        for (std::size_t r = 0; r < kk; ++r) {
-            rhs[r] += weight * y * powers[r];
-            for (std::size_t c = r; c < kk; ++c)
-                normal[r * kk + c] += weight * powers[r] * powers[c];
-        }
+    const std::size_t first = static_cast<std::size_t>(lo);
+    const std::size_t points = static_cast<std::size_t>(std::min(M, n - lo)); // channels beyond n - 1 repeat it
+    const std::span<const double> counts = input.Counts.subspan(first, points);
+    const std::span<const double> density = input.Density.subspan(first, points);
+    switch (K) {
+    case 2: Moments<2>(counts, density, input.S, w, M, moments, rhs); break;
+    case 3: Moments<3>(counts, density, input.S, w, M, moments, rhs); break;
+    case 4: Moments<4>(counts, density, input.S, w, M, moments, rhs); break;
+    case 5: Moments<5>(counts, density, input.S, w, M, moments, rhs); break;
+    case 6: Moments<6>(counts, density, input.S, w, M, moments, rhs); break;
+    case 7: Moments<7>(counts, density, input.S, w, M, moments, rhs); break;
+    case 8: Moments<8>(counts, density, input.S, w, M, moments, rhs); break;
+    default: Moments<FitCoefficients>(counts, density, input.S, w, M, moments, rhs); break;
     }
+    for (std::size_t r = 0; r < kk; ++r)
+        for (std::size_t c = r; c < kk; ++c)
+            normal[r * kk + c] = moments[r + c];
     if (!InvertSymmetric(std::span<double>(normal.data(), kk * kk), K)) {
         // Not reached with tallied data (at least K distinct abscissae with positive weights); the mean
         // is the safe approximation.
@@ -188,14 +228,15 @@ void EvaluateCurve(std::span<const double> boundaries,
                    std::span<double> out)
 {
     const std::size_t regions = coefficients.size();
+    // Channels come in ascending energy, so the region only moves forward.
+    std::size_t j = 0;
+    const auto advance = [&](double x) {
+        while (j + 1 < regions && !(boundaries[j + 1] > x))
+            ++j;
+    };
     for (std::size_t k = 0; k < out.size(); ++k) {
         const double x = (static_cast<double>(k) + 0.5) * w;
-        std::size_t j = regions - 1;
-        for (std::size_t r = 0; r < regions; ++r)
-            if (boundaries[r + 1] > x) {
-                j = r;
-                break;
-            }
+        advance(x);
         const double span = boundaries[j + 1] - boundaries[j];
         const double t = span != 0.0 ? (x - boundaries[j]) / span : 0.0;
         const double value = w * Polynomial(coefficients[j], t);

@@ -113,6 +113,7 @@ MeasurementGeometry::MeasurementGeometry(const GeometrySettings& geometry, const
     const double d = geometry.SourceDistance;
     FSourceZ = FFrontZ + d;
     FConeCosine = d / std::sqrt(d * d + FCapRadius * FCapRadius);
+    FSourceCell = Locate({0.0, 0.0, FSourceZ}); // every history starts there
 }
 
 void MeasurementGeometry::AddCells(const char* const* expressions, const int* blocks, int count)
@@ -238,7 +239,7 @@ transport::Photon MeasurementGeometry::EmitSourcePhoton(double E0, transport::Ra
     p.Time = 0.0;
     p.Speed = 29.97925; // cm/ns
     p.Kind = transport::KindPhoton;
-    p.Cell = Locate(p.Position);
+    p.Cell = FSourceCell;
     return p;
 }
 

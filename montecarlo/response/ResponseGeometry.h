@@ -93,6 +93,7 @@ private:
     std::vector<int> FCrystalZ;                // elements of the crystal block, in block order
     int FCrystalMaterial = 0;
     double FSourceZ = 0.0, FFrontZ = 0.0, FCapRadius = 0.0, FConeCosine = 0.0;
+    int FSourceCell = 0;
 };
 
 } // namespace response

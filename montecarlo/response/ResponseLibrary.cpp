@@ -7,11 +7,11 @@
 #include "UsableCores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <limits>
 #include <new>
-#include <thread>
 
 namespace response {
 
@@ -70,6 +70,7 @@ ResponseLibrary::~ResponseLibrary() = default;
 void ResponseLibrary::FreeTallies()
 {
     FTally.reset();
+    FWorkerTallies.clear();
     FArrays = {};
     DetachArrays(FResult);
     FRequested = FCompleted = 0.0;
@@ -77,6 +78,8 @@ void ResponseLibrary::FreeTallies()
 
 void ResponseLibrary::Reset()
 {
+    FPool.reset(); // stops the workers
+    FRunners.clear();
     FGeometry.reset(); // releases the materials and the photon data with them
     FStreams.clear();
     FreeTallies();
@@ -100,9 +103,13 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         FGeometry =
             std::make_unique<MeasurementGeometry>(FGeometrySettings, FMaterialSettings, std::move(library));
 
-        // Streams: the seed's generator and its jumps, 2^128 numbers apart, so that no two threads
-        // draw the same numbers.
-        FStreams = transport::RandomStream::Streams(FOptions.Seed, ThreadsFromEnvironment(FOptions.Threads));
+        // Streams: the seed's generator and its jumps, 2^128 numbers apart, so that no two draw the
+        // same numbers; several per worker, so that the workers share a call's histories evenly.
+        const int threads = ThreadsFromEnvironment(FOptions.Threads);
+        FStreams = transport::RandomStream::Streams(FOptions.Seed, threads > 1 ? threads * StreamsPerWorker : 1);
+        FPool = std::make_unique<transport::WorkerPool>(threads);
+        for (int w = 0; w < threads; ++w)
+            FRunners.push_back(std::make_unique<HistoryRunner>(*FGeometry));
         return ResponseReady;
     } catch (const EResponseSettings& e) {
         FMessage = e.what();
@@ -148,7 +155,7 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
         RunHistories(histories);
         FCompleted = FRequested;
     }
-    ComputeResult(*FTally, FCompleted, FGeometry->ConeCosine(), FArrays, FResult);
+    ComputeResult(*FTally, FCompleted, FGeometry->ConeCosine(), FArrays, FResult, FPool.get());
     return &FResult;
 }
 
@@ -162,53 +169,37 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
     const auto share = [&](std::int64_t s) { return runBy(before + histories, s) - runBy(before, s); };
     const double E0 = FE0;
 
-    // Threads: one per stream, fewer when the per-thread tallies would not fit the memory budget.
+    // Workers of the pool, fewer when their tallies would not fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
-    const auto affordable =
-        static_cast<std::int64_t>(std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes));
-    const std::int64_t workers = std::min({streams, affordable, histories});
+    const auto affordable = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
+    FWorkerTallies.resize(static_cast<std::size_t>(FPool->Size()));
 
-    // Each worker keeps its generator, runner and tally on its own: the generator state is copied in
-    // and out, and the tally is allocated by the worker's thread, so no cache line is shared.
-    const auto runStreams = [&](std::int64_t worker, ResponseTally& tally) {
-        HistoryRunner runner(*FGeometry);
-        for (std::int64_t s = worker; s < streams; s += workers) {
+    // The workers take the streams one after another as they come free; each keeps its runner and its
+    // tally (allocated by its own thread), so no cache line is shared. Whatever worker runs a stream,
+    // the stream's histories are the same, and whole counts sum exactly in any order.
+    std::atomic<std::int64_t> next{0};
+    FPool->Run([&](int w) {
+        if (w >= affordable)
+            return;
+        auto& tally = FWorkerTallies[static_cast<std::size_t>(w)];
+        if (!tally)
+            tally = std::make_unique<ResponseTally>(FTally->EmptyCopy());
+        else
+            tally->ClearCounts();
+        HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
+        for (std::int64_t s = next++; s < streams; s = next++) {
             transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
                 if (score.Deposit != 0.0)
-                    tally.Score(score.Deposit, score.EntryMark);
+                    tally->Score(score.Deposit, score.EntryMark);
             }
             FStreams[static_cast<std::size_t>(s)] = rng;
         }
-    };
-
-    if (workers <= 1) {
-        runStreams(0, *FTally);
-        return;
-    }
-    std::vector<std::unique_ptr<ResponseTally>> tallies(static_cast<std::size_t>(workers));
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(workers));
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(static_cast<std::size_t>(workers));
-        for (std::int64_t w = 0; w < workers; ++w)
-            threads.emplace_back([&, w] {
-                try {
-                    auto tally = std::make_unique<ResponseTally>(FTally->EmptyCopy());
-                    runStreams(w, *tally);
-                    tallies[static_cast<std::size_t>(w)] = std::move(tally);
-                } catch (...) {
-                    failures[static_cast<std::size_t>(w)] = std::current_exception();
-                }
-            });
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    // Whole counts: the sum is exact whatever the order.
-    for (const auto& t : tallies)
-        FTally->Add(*t);
+    });
+    for (int w = 0; w < affordable; ++w)
+        FTally->Add(*FWorkerTallies[static_cast<std::size_t>(w)]);
 }
 
 } // namespace response

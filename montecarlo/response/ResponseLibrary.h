@@ -8,8 +8,11 @@
 #include "ResponseResults.h"
 #include "ResponseTally.h"
 
+#include "ResponseTransport.h"
+
 #include "PhotonDataError.h"
 #include "RandomStream.h"
+#include "WorkerPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,16 +28,18 @@ struct LibraryOptions
     std::optional<transport::PhotonDataFolders> Folders;
     // A positive whole number starts the generators there; 0 seeds them afresh at every Prepare.
     std::uint64_t Seed = 0;
-    // Generator streams, each run by one thread: 0 takes every core. Fixed at Prepare; the results of
-    // a seed depend on it, and one stream reproduces the single-thread sequence exactly.
+    // Worker threads: 0 takes every core. Fixed at Prepare; the results of a seed depend on it, and
+    // one thread runs the single stream of the seed.
     int Threads = 0;
 };
 
 class ResponseLibrary
 {
 public:
-    // Streams per calculation are capped so that the per-thread tallies stay within this budget.
+    // Workers per calculation are capped so that their tallies stay within this budget.
     static constexpr std::size_t TallyMemoryBudget = std::size_t{1} << 30; // bytes
+    // Random streams per worker when there are several workers (one worker has one stream).
+    static constexpr int StreamsPerWorker = 8;
 
     explicit ResponseLibrary(LibraryOptions options = {});
     ~ResponseLibrary();
@@ -60,6 +65,7 @@ public:
     const ResponseTally* Tally() const { return FTally.get(); }
     const ResponseResult& Result() const { return FResult; }
     int Streams() const { return static_cast<int>(FStreams.size()); }
+    int Workers() const { return FPool ? FPool->Size() : 0; }
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
     // The calculation parameters in effect (AnnihilationEscapeEmin raised to 1.5 once a tally raised it).
@@ -77,6 +83,10 @@ private:
     CalculationParameters FParameters;
     std::unique_ptr<MeasurementGeometry> FGeometry;
     std::vector<transport::RandomStream> FStreams;
+    // The workers from Prepare to Reset, each with its history runner and its tally.
+    std::unique_ptr<transport::WorkerPool> FPool;
+    std::vector<std::unique_ptr<HistoryRunner>> FRunners;
+    std::vector<std::unique_ptr<ResponseTally>> FWorkerTallies;
     std::unique_ptr<ResponseTally> FTally;
     ResultArrays FArrays;
     ResponseResult FResult{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace response {
 
@@ -17,17 +18,14 @@ double Precision(double count)
 
 using Coefficients = std::array<double, FitCoefficients>;
 
-// Fits the regions between consecutive boundaries into coefficients (and precisions, when given).
-template <std::size_t Regions>
-void FitRegions(const std::array<double, Regions + 1>& boundaries, const fit::FitInput& input,
-                std::array<Coefficients, Regions>& coefficients, double* precisions)
+// Runs task(i) for i < count: on the pool's workers when there is one, else one after another.
+void ForEach(transport::WorkerPool* pool, int count, const std::function<void(int)>& task)
 {
-    for (std::size_t j = 0; j < Regions; ++j) {
-        const fit::RegionFit f = fit::FitRegion(boundaries[j], boundaries[j + 1], input);
-        coefficients[j] = f.Coefficients;
-        if (precisions)
-            precisions[j] = f.Precision;
-    }
+    if (pool)
+        pool->For(count, task);
+    else
+        for (int i = 0; i < count; ++i)
+            task(i);
 }
 
 } // namespace
@@ -42,7 +40,7 @@ void DetachArrays(ResponseResult& result)
 }
 
 void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
-                   ResponseResult& result)
+                   ResponseResult& result, transport::WorkerPool* pool)
 {
     const int n = tally.Channels();
     const auto un = static_cast<std::size_t>(n);
@@ -124,17 +122,29 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
             result.Point.AnnihilationFraction = 0.0;
     }
 
-    // 8-9. Continuum and backscatter fits, only when the continuum is tallied at this energy.
+    // 8-9. Continuum and backscatter fits, only from ContinuumEmin on (the continuum is tallied below
+    // it too, for the normalising count).
     std::array<Coefficients, ContinuumRegions> continuum{};
     std::array<Coefficients, BackscatterRegions> back{};
     std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
     const auto continuumBounds = fit::ContinuumBoundaries(E0);
     const auto backscatterBounds = fit::BackscatterBoundaries(E0);
+    // The regions are fitted independently of each other: on the workers of the calculation, so
+    // that the fits of every call do not hold the workers up.
     if (E0 >= tally.Thresholds().ContinuumEmin) {
-        FitRegions<ContinuumRegions>(continuumBounds, {density, counts, S, w}, continuum,
-                                     result.RegionPrecision);
-        FitRegions<BackscatterRegions>(backscatterBounds, {backscatterDensity, backscatter, S, w}, back,
-                                       nullptr);
+        const fit::FitInput continuumInput{density, counts, S, w};
+        const fit::FitInput backscatterInput{backscatterDensity, backscatter, S, w};
+        ForEach(pool, ContinuumRegions + BackscatterRegions, [&](int i) {
+            const auto j = static_cast<std::size_t>(i);
+            if (i < ContinuumRegions) {
+                const fit::RegionFit f = fit::FitRegion(continuumBounds[j], continuumBounds[j + 1], continuumInput);
+                continuum[j] = f.Coefficients;
+                result.RegionPrecision[i] = f.Precision;
+            } else {
+                const std::size_t b = j - ContinuumRegions;
+                back[b] = fit::FitRegion(backscatterBounds[b], backscatterBounds[b + 1], backscatterInput).Coefficients;
+            }
+        });
     }
     for (int j = 0; j < ContinuumRegions; ++j)
         std::copy(continuum[static_cast<std::size_t>(j)].begin(),
@@ -146,13 +156,16 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     // 10. The fitted curves channel by channel, in the unit of the spectrum.
     for (std::size_t k = 0; k < un; ++k)
         arrays.ChannelEnergy[k] = (static_cast<double>(k) + 0.5) * w;
-    fit::EvaluateCurve(continuumBounds, continuum, w, arrays.ContinuumFit);
-    fit::EvaluateCurve(backscatterBounds, back, w, arrays.BackscatterFit);
     const double scale = perPhoton * S / w;
-    for (std::size_t k = 0; k < un; ++k) {
-        arrays.ContinuumFit[k] *= scale;
-        arrays.BackscatterFit[k] *= scale;
-    }
+    ForEach(pool, 2, [&](int curve) {
+        std::vector<double>& out = curve == 0 ? arrays.ContinuumFit : arrays.BackscatterFit;
+        if (curve == 0)
+            fit::EvaluateCurve(continuumBounds, continuum, w, out);
+        else
+            fit::EvaluateCurve(backscatterBounds, back, w, out);
+        for (double& v : out)
+            v *= scale;
+    });
 
     // 11.
     result.LastChannel = n - 1;

@@ -4,6 +4,8 @@
 #include "Response.h"
 #include "ResponseTally.h"
 
+#include "WorkerPool.h"
+
 #include <vector>
 
 namespace response {
@@ -19,8 +21,9 @@ struct ResultArrays
 // precisions 100/sqrt(count), fractions over the normalising count, the continuum and backscatter fits
 // and their evaluation. X-ray escape entries beyond XepCount are set to 0. With N = 0 every
 // efficiency and density is 0. The result points into arrays, which are resized to the channels.
+// With a pool, the region fits and the fitted curves are computed on its workers.
 void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
-                   ResponseResult& result);
+                   ResponseResult& result, transport::WorkerPool* pool = nullptr);
 
 // Sets the channel pointers to null and LastChannel to -1, keeping every other value.
 void DetachArrays(ResponseResult& result);

@@ -43,7 +43,6 @@ ResponseTally::ResponseTally(double E0, double w, std::span<const double> kLines
 
     FCountsAnnihilation = E0 > thresholds.AnnihilationEscapeEmin;
     FCountsXRayEscape = E0 < thresholds.XRayEscapeEmax;
-    FCountsContinuum = E0 >= thresholds.ContinuumEmin;
 }
 
 ResponseTally ResponseTally::EmptyCopy() const
@@ -78,8 +77,6 @@ int ResponseTally::Channel(double e) const
 
 void ResponseTally::ScoreContinuum(double e, int entryMark)
 {
-    if (!FCountsContinuum)
-        return;
     const int k = Channel(e);
     if (k < 0)
         return;

@@ -40,8 +40,9 @@ public:
     // One history that left energy e in the crystal; entryMark 0 sends a continuum count to the
     // backscatter continuum as well. The first window containing e (open interval) takes it; a peak
     // window whose peak is not counted at this E0 gives its deposit to the continuum instead of losing
-    // it. The continuum counts only when E0 >= ContinuumEmin: channel k (0..n-1) takes
-    // k w < e <= (k + 1) w.
+    // it. Channel k (0..n-1) of the continuum takes k w < e <= (k + 1) w. The continuum counts at
+    // every E0, also below ContinuumEmin (where it is not fitted): its events belong to the
+    // normalising count of the peak fractions, which would otherwise jump at ContinuumEmin.
     void Score(double e, int entryMark);
 
     // Adds the counts of another tally with the same grid.
@@ -69,7 +70,7 @@ private:
 
     double FE0 = 0.0, FWidth = 0.0;
     CalculationParameters FThresholds{};
-    bool FCountsAnnihilation = false, FCountsXRayEscape = false, FCountsContinuum = false;
+    bool FCountsAnnihilation = false, FCountsXRayEscape = false;
     std::vector<double> FGrid, FCounts, FBackscatter;
     std::vector<double> FLower, FUpper, FWindowCounts, FXRayEscape;
 };

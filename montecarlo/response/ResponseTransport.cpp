@@ -6,15 +6,30 @@ using transport::NoCrossing;
 using transport::Photon;
 
 HistoryRunner::HistoryRunner(const MeasurementGeometry& geometry)
-    : FGeometry(geometry), FCache(static_cast<std::size_t>(geometry.CellCount()))
+    : FGeometry(geometry), FCache(static_cast<std::size_t>(geometry.CellCount())),
+      FBeyond(static_cast<std::size_t>(geometry.CellCount() * geometry.SurfaceCount()), -1)
 {
+}
+
+int HistoryRunner::CellBeyond(int from, int surface, const transport::Vec3& p)
+{
+    const transport::CellGeometry& cells = FGeometry.Cells();
+    if (surface < 0)
+        return cells.Locate(p);
+    int& last = FBeyond[static_cast<std::size_t>(from * cells.SurfaceCount() + surface)];
+    if (last >= 0 && cells.Cell(last).Contains(p))
+        return last;
+    const int found = cells.LocateAcross(surface, p);
+    if (found < cells.CellCount())
+        last = found;
+    return found;
 }
 
 const transport::MacroscopicCrossSections& HistoryRunner::CrossSections(int cellIndex, double E)
 {
     CachedCrossSections& c = FCache[static_cast<std::size_t>(cellIndex)];
     if (c.Energy != E) {
-        c.Values = FGeometry.Material(cellIndex).CrossSections(E);
+        c.Values = FGeometry.Material(cellIndex).Tabulated(E);
         c.Energy = E;
     }
     return c.Values;
@@ -43,7 +58,8 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
         if (p.Energy < EnergyCutoff || p.Kind != transport::KindPhoton || p.Cell >= cells)
             return;
         const transport::matter& material = FGeometry.Material(p.Cell);
-        const double D = FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction);
+        int crossed = -1;
+        const double D = FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction, crossed);
         const transport::MacroscopicCrossSections& xs = CrossSections(p.Cell, p.Energy);
         // Coherent scattering is part of the free path and of the choice of interaction. Where the
         // material cannot interact (vacuum, zero density) L is NoCrossing and the photon flies on to
@@ -86,7 +102,7 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
             if (p.Energy == E0)
                 score.EntryMark = 0;
         }
-        p.Cell = FGeometry.Locate(p.Position);
+        p.Cell = CellBeyond(p.Cell, crossed, p.Position);
         if (p.Cell == MeasurementGeometry::CrystalCell) {
             score.Deposit += p.Energy;
             if (p.Energy == E0)

@@ -42,9 +42,15 @@ private:
         transport::MacroscopicCrossSections Values;
     };
 
+    // The cell beyond a crossing: the cell found last time the same surface was crossed out of the
+    // same cell when it holds the point (the cells do not overlap), else the search among the cells of
+    // the surface.
+    int CellBeyond(int from, int surface, const transport::Vec3& p);
+
     const MeasurementGeometry& FGeometry;
     transport::ParticleStack FStack;
     std::vector<CachedCrossSections> FCache; // one per cell
+    std::vector<int> FBeyond;                // per cell and surface: the cell found last, -1 none yet
 };
 
 } // namespace response

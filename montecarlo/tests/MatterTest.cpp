@@ -57,6 +57,33 @@ TEST(Matter, CoefficientsOfOnePassEqualTheSingleOnes)
     EXPECT_NEAR(water.Total(0.662), 0.0857, 0.001);
 }
 
+// The table on the log-energy grid follows the splines everywhere: between grid points, across the
+// absorption edges of every element and the pair thresholds, and outside its range.
+TEST(Matter, TabulatedCoefficientsFollowTheSplines)
+{
+    const matter mixed = Make({1, 8, 32, 53, 82}, {0.1, 0.3, 0.2, 0.2, 0.2}, 0, 3.0, CoherentScattering::Sampled);
+    const auto check = [&](double E) {
+        const MacroscopicCrossSections t = mixed.Tabulated(E), x = mixed.CrossSections(E);
+        const double fields[][2] = {{t.Photoelectric, x.Photoelectric}, {t.Coherent, x.Coherent},
+                                    {t.Incoherent, x.Incoherent},       {t.NuclearPair, x.NuclearPair},
+                                    {t.ElectronPair, x.ElectronPair},   {t.Total, x.Total},
+                                    {t.TotalNoCoherent, x.TotalNoCoherent}};
+        for (const auto& f : fields)
+            ASSERT_NEAR(f[0], f[1], 1e-5 * x.Total) << E;
+    };
+    for (double lnE = std::log(0.0005); lnE < std::log(50.0); lnE += 0.000731)
+        check(std::exp(lnE));
+    // Just below and just above each edge and threshold.
+    for (double edge : {0.0110, 0.0331, 0.0880, 0.01304, 1.022, 2.044})
+        for (double side : {1.0 - 1e-9, 1.0, 1.0 + 1e-9})
+            check(edge * side);
+    const auto& grid = Library().Tables().ElementGrid(82);
+    for (std::size_t i = 0; i + 1 < grid.size(); ++i)
+        if (grid[i] == grid[i + 1])
+            for (double side : {1.0 - 1e-12, 1.0, 1.0 + 1e-12})
+                check(std::pow(10.0, grid[i]) * side);
+}
+
 TEST(Matter, PairProductionOpensAtItsThresholds)
 {
     const matter lead = Make({82}, {1.0}, 0, 11.35);

@@ -2,7 +2,10 @@
 // Shared helpers of the transport tests: the generated photon data, temporary folders and the
 // chi-square criterion of the statistical tests.
 
+#include "Cell.h"
+#include "Photon.h"
 #include "PhotonLibrary.h"
+#include "RandomStream.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,33 @@ inline double ChiSquare(const std::vector<double>& observed, const std::vector<d
     }
     df = bins - 1;
     return chi2;
+}
+
+// Flights through a geometry from random points of a box (half-width across, z from zLow to zHigh)
+// in random directions: at every crossing, the cell found from the crossed surface is the cell a
+// full search finds.
+inline void ExpectLocateAcrossAgreesWithLocate(const CellGeometry& cells, double halfWidth, double zLow,
+                                               double zHigh, int flights = 3000)
+{
+    RandomStream rng(1234);
+    int crossings = 0;
+    for (int f = 0; f < flights; ++f) {
+        Vec3 p{halfWidth * (2.0 * rng.Next() - 1.0), halfWidth * (2.0 * rng.Next() - 1.0),
+               zLow + (zHigh - zLow) * rng.Next()};
+        const Vec3 d = IsotropicDirection(rng);
+        int cell = cells.Locate(p);
+        for (int step = 0; step < 100 && cell < cells.CellCount(); ++step) {
+            int crossed = -1;
+            const double s = cells.DistanceToBoundary(cell, p, d, crossed);
+            if (crossed < 0)
+                break;
+            p = p + s * d;
+            cell = cells.Locate(p);
+            ASSERT_EQ(cells.LocateAcross(crossed, p), cell) << "flight " << f << " step " << step;
+            ++crossings;
+        }
+    }
+    EXPECT_GT(crossings, flights);
 }
 
 } // namespace transport::test

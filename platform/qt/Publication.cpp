@@ -113,6 +113,7 @@ std::unique_ptr<TPublication> TPublication::Publish(const QString& name, std::ui
     const QByteArray text = QStringLiteral("pid=%1\nstart=%2\nhandle=%3\n")
                                 .arg(pid).arg(ProcessStartTicks(pid)).arg(handle).toUtf8();
     file.write(text);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.commit())
         throw EPublicationError(("Cannot write the record " + path + ": " + file.errorString()).toStdString());
     return std::unique_ptr<TPublication>(new TPublication(name, path));

@@ -17,6 +17,7 @@
 #include <numeric>
 #include <optional>
 
+using vendorfiles::SpeText;
 using vendorfiles::TBytes;
 
 namespace {
@@ -32,33 +33,6 @@ std::vector<std::uint32_t> Counts(std::size_t n)
 QString Lines(const QStringList& lines)
 {
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-// An IAEA-style ".spe" file of a multichannel analyzer: the channel range "first last", one count a
-// line, right-aligned, then the analyzer's other blocks and its calibration line.
-QString Spe(const QString& date, const std::vector<std::uint32_t>& counts, const QString& mcaCal)
-{
-    QStringList l = {"$SPEC_ID:",
-                     "Soil 12",
-                     "$SPEC_REM:",
-                     "DET# 1",
-                     "DETDESC# GEM-40",
-                     "$DATE_MEA:",
-                     date,
-                     "$MEAS_TIM:",
-                     "3600 3650",
-                     "$DATA:",
-                     QStringLiteral("0 %1").arg(counts.size() - 1)};
-    for (std::uint32_t c : counts)
-        l << QString::asprintf("%8u", c);
-    l << QStringList{"$ROI:",      "0",
-                     "$PRESETS:",  "Live Time",
-                     "3600",       "0",
-                     "$ENER_FIT:", "0.000000 0.500000",
-                     "$MCA_CAL:",  "3",
-                     mcaCal,       "$SHAPE_CAL:",
-                     "3",          "1.0E+000 0.0E+000 0.0E+000"};
-    return Lines(l);
 }
 
 // A Canberra file: the acquisition block (times and the energy coefficients as PDP-11 singles)
@@ -165,18 +139,18 @@ TEST(LabSpectrumFiles, ChannelsCountsTimesStartAndEnergiesAsTheFilesHoldThem)
     const std::int64_t ticks = std::llround((start + 15018) * 86400) * 10000000 + 2500000;
     const TLabFile cases[] = {
         {"IAEA-style .spe, coefficients in keV", "a.spe",
-         Text(Spe("03/15/2012 10:22:05", counts, "-3.5E-001 1.8E-001 2.0E-008 keV")), stWSP, 16, total, 3600,
-         3650, start, energies, 0},
+         Text(SpeText("03/15/2012 10:22:05", counts, "-3.5E-001 1.8E-001 2.0E-008 keV")), stWSP, 16, total,
+         3600, 3650, start, energies, 0},
         {"IAEA-style .spe, coefficients in MeV", "b.spe",
-         Text(Spe("03/15/2012 10:22:05", counts, "-3.5E-004 1.8E-004 2.0E-011 MeV")), stWSP, 16, total, 3600,
-         3650, start, energies, 0},
+         Text(SpeText("03/15/2012 10:22:05", counts, "-3.5E-004 1.8E-004 2.0E-011 MeV")), stWSP, 16, total,
+         3600, 3650, start, energies, 0},
         {"IAEA-style .spe, no unit, keV as no MeV scale reaches 100 MeV", "c.spe",
-         Text(
-             Spe("03/15/2012 10:22:05", std::vector<std::uint32_t>(16384, 1), "-3.5E-001 1.8E-001 2.0E-008")),
+         Text(SpeText("03/15/2012 10:22:05", std::vector<std::uint32_t>(16384, 1),
+                      "-3.5E-001 1.8E-001 2.0E-008")),
          stWSP, 16384, 16384, 3600, 3650, start, energies, 1},
         {"IAEA-style .spe, damaged time: the date at midnight", "d.spe",
-         Text(Spe("03/15/2012 10:2?:05", counts, "-3.5E-001 1.8E-001 2.0E-008 keV")), stWSP, 16, total, 3600,
-         3650, EncodeDate(2012, 3, 15), energies, 1},
+         Text(SpeText("03/15/2012 10:2?:05", counts, "-3.5E-001 1.8E-001 2.0E-008 keV")), stWSP, 16, total,
+         3600, 3650, EncodeDate(2012, 3, 15), energies, 1},
         {"Canberra .cnf", "e.cnf", Cnf(counts, {-0.35f, 0.18f, 2e-8f, 0}, ticks).Data(), stCNF, 16, total,
          3600, 3650, start + 0.25 / 86400, energies, 0},
         {"ORTEC .spc without an analysis record", "f.spc", OrtecSpc(counts).Data(), stCHN, 16, total, 3600,

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <bit>
@@ -45,6 +46,13 @@ public:
         std::memcpy(FBytes.data() + offset, text.data(), text.size());
         return *this;
     }
+    // Little-endian UInt32 counts from offset on.
+    TBytes& Counts(std::size_t offset, const std::vector<std::uint32_t>& counts)
+    {
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            Put<std::uint32_t>(offset + 4 * i, counts[i]);
+        return *this;
+    }
     TBytes& Ansi(std::size_t offset, const QString& text)
     {
         const QByteArray b = TTextCodec::DefaultAnsi().Encode(text);
@@ -62,6 +70,34 @@ private:
     }
     std::vector<std::byte> FBytes;
 };
+
+// An IAEA-style ".spe" file as a multichannel analyzer writes it: the channel range "0 last", one
+// count a line, right-aligned, then its other blocks and the calibration line given (coefficients
+// and their unit), lines ending in CR LF.
+inline QString SpeText(const QString& date, const std::vector<std::uint32_t>& counts, const QString& mcaCal)
+{
+    QStringList l = {"$SPEC_ID:",
+                     "Soil 12",
+                     "$SPEC_REM:",
+                     "DET# 1",
+                     "DETDESC# GEM-40",
+                     "$DATE_MEA:",
+                     date,
+                     "$MEAS_TIM:",
+                     "3600 3650",
+                     "$DATA:",
+                     QStringLiteral("0 %1").arg(counts.size() - 1)};
+    for (std::uint32_t c : counts)
+        l << QString::asprintf("%8u", c);
+    l << QStringList{"$ROI:",      "0",
+                     "$PRESETS:",  "Live Time",
+                     "3600",       "0",
+                     "$ENER_FIT:", "0.000000 0.500000",
+                     "$MCA_CAL:",  "3",
+                     mcaCal,       "$SHAPE_CAL:",
+                     "3",          "1.0E+000 0.0E+000 0.0E+000"};
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
 
 inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::vector<std::byte>& bytes)
 {

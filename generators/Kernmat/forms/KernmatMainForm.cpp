@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TKernmatMainForm::TKernmatMainForm(TKernmatSession& session, QString placementFile, QWidget* parent)
-    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
+    : TGeneratorMainForm(session, std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);

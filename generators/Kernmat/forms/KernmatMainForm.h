@@ -29,9 +29,6 @@ public:
     void OpenAbout();
 
 protected:
-    TGuard QueryReset() const override { return Guard(FSession.QueryReset()); }
-    TGuard QueryClose() const override { return Guard(FSession.QueryClose()); }
-    bool Idle() const override { return !FSession.Calculating(); }
     void Reset() override;
     QDialog* NewWarning() override;
     void FirstActivation() override;

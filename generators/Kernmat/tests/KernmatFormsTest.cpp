@@ -128,6 +128,7 @@ TEST_F(KernmatForms, ClosingWithAnUnsavedMatrixAsksFirst)
     QApplication::processEvents();
     EXPECT_TRUE(closed);
     EXPECT_EQ(QDir(folder.File("DRMatrix")).entryList({"*.part"}, QDir::Files), QStringList()) << "the unsaved matrix is discarded";
+    EXPECT_TRUE(QFile::exists(folder.File("Kernmat.ini"))) << "the placement is kept on the Yes path too";
 }
 
 } // namespace

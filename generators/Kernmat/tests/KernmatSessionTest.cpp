@@ -320,6 +320,36 @@ TEST_F(KernmatSession, FailuresLeaveTheRegisterAndTheFilesAsTheyWere)
     EXPECT_TRUE(QFile::exists(Part())) << "the new matrix waits in its temporary file";
 }
 
+TEST_F(KernmatSession, AShownAutomaticRunKeepsItsMatrixWhenTheSaveIsRefused)
+{
+    {
+        TDbConnection db = folder.Open(B::ResMatrices);
+        // A trigger that refuses every row stands for a database another program keeps locked.
+        db.Execute("CREATE TRIGGER refuse BEFORE INSERT ON Matrix_Main BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
+    }
+    TKernmatSession session(folder.Path(), Line(Keys()), TEdition::English);
+    std::vector<int> statuses;
+    QObject::connect(&session, &TKernmatSession::QuitRequested, [&](int s) { statuses.push_back(s); });
+    ASSERT_TRUE(session.Create());
+    recorder.Answer(mbOk);  // the failure
+    recorder.Answer(mbYes); // try again
+    recorder.Answer(mbOk);  // the same failure
+    recorder.Answer(mbNo);  // give up for now
+    session.FirstActivation();
+    EXPECT_TRUE(statuses.empty()) << "the window stays with its matrix";
+    EXPECT_EQ(recorder.Texts().count("The results are not saved. Try again?"), 2);
+    EXPECT_TRUE(session.Unsaved());
+    EXPECT_TRUE(session.Controls().Save);
+    EXPECT_TRUE(QFile::exists(Part()));
+    {
+        TDbConnection db = folder.Open(B::ResMatrices);
+        db.Execute("DROP TRIGGER refuse");
+    }
+    ASSERT_TRUE(session.Save());
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(ReadMatrix(Registered()).size(), static_cast<std::size_t>(N) * N);
+}
+
 TEST_F(KernmatSession, ASaveStoppedAnywhereLeavesAWholeRegisteredMatrix)
 {
     TKernmatSession first(folder.Path(), Line(Keys()), TEdition::English);

@@ -35,7 +35,7 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
 } // namespace
 
 TLumenarMainForm::TLumenarMainForm(TLumenarSession& session, QString placementFile, QWidget* parent)
-    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
+    : TGeneratorMainForm(session, std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
@@ -207,6 +207,10 @@ QChartView* TLumenarMainForm::BuildChart(const QString& name, const QString& tit
 {
     auto* chart = new QChart;
     chart->setTitle(title);
+    // The Russian titles are long for a half-width chart: a smaller title keeps them whole.
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 0.85);
+    chart->setTitleFont(titleFont);
     chart->legend()->hide();
     chart->addSeries(series);
     axisX = new QValueAxis(chart);

@@ -39,9 +39,6 @@ public:
     void OpenAbout();
 
 protected:
-    TGuard QueryReset() const override { return Guard(FSession.QueryReset()); }
-    TGuard QueryClose() const override { return Guard(FSession.QueryClose()); }
-    bool Idle() const override { return FSession.Idle(); }
     void Reset() override;
     QDialog* NewWarning() override;
     void FirstActivation() override;

@@ -11,9 +11,11 @@
 #include "OpenWindows.h"
 #include "ProgramForms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -47,6 +49,11 @@ TEST_F(LumenarForms, KeyedStartRunsThroughTheButtonsAndShowsTheCharts)
     auto* reset = Find<QPushButton>(form, "Button7");
     auto* load = Find<QPushButton>(form, "Button4");
     EXPECT_EQ(form->windowTitle(), "Lumenar - Physical spectrum generator");
+    // The window fits a 1366 x 768 screen with its title bar and a panel; the menus have mnemonics.
+    EXPECT_LE(form->width(), 1366);
+    EXPECT_LE(form->height(), 700);
+    for (const QAction* menu : form->menuBar()->actions())
+        EXPECT_TRUE(menu->text().startsWith(u'&')) << menu->text().toStdString();
     EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "HPGe coaxial");
     EXPECT_EQ(Find<QLabel>(form, "LabelObject")->text(), "Water cylinder 200 ml");
     EXPECT_TRUE(calculate->isEnabled());

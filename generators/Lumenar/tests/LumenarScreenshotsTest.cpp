@@ -51,6 +51,8 @@ TEST(Screenshots, LumenarWindows)
             TLumenarSession session(folder.Path(), "/opt/suite/bin/Lumenar CN=2 VI=0 NMIN=1000 NMAX=2000", edition);
             TProgressForm progress(session);
             ASSERT_TRUE(session.Create());
+            // As it stands in the middle of a run.
+            emit session.ProgressChanged(1200000, 60, "00:00:42");
             Shoot(progress, "Lumenar", "progress", language);
         }
     }

@@ -40,7 +40,7 @@ QLabel* ValueLabel(const QString& name, QWidget* parent)
 } // namespace
 
 TQuilletMainForm::TQuilletMainForm(TQuilletSession& session, QString placementFile, QWidget* parent)
-    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
+    : TGeneratorMainForm(session, std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);
@@ -352,8 +352,9 @@ void TQuilletMainForm::DrawEnergyGrid()
         SetRoundAxis(FLinearX, 1.01 * hi, 6);
     FGrid->replace(bars);
     SetRoundAxis(FAxisY, 1.2, 6);
+    // Bars of one height: the vertical axis has neither values nor a quantity to name.
     FAxisY->setLabelsVisible(false);
-    FAxisY->setTitleText(FTexts.GridAxis);
+    FAxisY->setTitleVisible(false);
     FChart->setTitle(FTexts.GridChartTitle);
     FChart->legend()->hide();
     FLogX->show();
@@ -373,6 +374,7 @@ void TQuilletMainForm::StartChart(double emaxKeV)
     AttachAxisX(false);
     SetRoundAxis(FLinearX, emaxKeV * 1.01, 6);
     FAxisY->setLabelsVisible(true);
+    FAxisY->setTitleVisible(true);
     FAxisY->setTitleText(FTexts.ContinuumAxis);
     FChart->legend()->show();
     FChart->setTitle(FTexts.ContinuumChartTitle);

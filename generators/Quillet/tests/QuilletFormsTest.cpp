@@ -13,10 +13,12 @@
 #include "ProgramForms.h"
 #include "NumericEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -59,6 +61,11 @@ TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
     auto* load = Find<QPushButton>(form, "Button5");
     auto* chart = Find<QChartView>(form, "Chart1");
     EXPECT_EQ(form->windowTitle(), "Quillet - Detector response generator");
+    // The window fits a 1366 x 768 screen with its title bar and a panel; the menus have mnemonics.
+    EXPECT_LE(form->width(), 1366);
+    EXPECT_LE(form->height(), 700);
+    for (const QAction* menu : form->menuBar()->actions())
+        EXPECT_TRUE(menu->text().startsWith(u'&')) << menu->text().toStdString();
     EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->text(), "HPGe coaxial");
     EXPECT_EQ(Find<QLabel>(form, "LabelDetector")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_TRUE(calculate->isEnabled());

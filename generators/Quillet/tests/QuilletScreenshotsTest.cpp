@@ -56,6 +56,8 @@ TEST(Screenshots, QuilletWindows)
             TQuilletSession session(folder.Path(), "/opt/suite/bin/Quillet DN=1 VI=0", edition);
             TProgressForm progress(session);
             ASSERT_TRUE(session.Create());
+            // As it stands in the middle of a run.
+            emit session.ProgressChanged(TQuilletProgress{"319 keV", 6, 12, 600000, "00:00:08"});
             Shoot(progress, "Quillet", "progress", language);
         }
     }

@@ -1,5 +1,6 @@
 #include "InstrumentFolding.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -198,6 +199,28 @@ void FoldLine(TMatrixRows& matrix, double w, double e, double s, std::span<doubl
     }
 }
 
+double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e)
+{
+    const respmatrix::TGridNeighbours n = response.Locate(e);
+    // The fraction f = c/S of a point is binomial: its relative uncertainty is sqrt((1 - f)/c), and
+    // the point's precision DFep (%) is 100/sqrt(c).
+    const auto relative = [&](int m) {
+        const respmatrix::TResponsePoint& p = response.Point(m);
+        return p.DFep / 100.0 * std::sqrt(std::max(0.0, 1.0 - p.FepFraction));
+    };
+    const double lo = relative(n.Lo);
+    if (n.Lo == n.Hi)
+        return lo;
+    // The interpolation weighs the two independent points by 1 - P and P: their relative
+    // uncertainties on a logarithmic grid (a geometric mean), their absolute ones on a linear grid.
+    const double hi = relative(n.Hi);
+    if (response.Grid().LogScale)
+        return std::hypot((1 - n.P) * lo, n.P * hi);
+    const double fLo = response.Point(n.Lo).FepFraction, fHi = response.Point(n.Hi).FepFraction;
+    const double f = response.Interpolate(fLo, fHi, n.P);
+    return f > 0 ? std::hypot((1 - n.P) * fLo * lo, n.P * fHi * hi) / f : 0.0;
+}
+
 TEfficiency LineEfficiency(const respmatrix::TDetectorResponse& response, const TLine& line)
 {
     TEfficiency e;
@@ -205,7 +228,9 @@ TEfficiency LineEfficiency(const respmatrix::TDetectorResponse& response, const 
     if (line.Intensity != 0) {
         const double fep = response.FepFractionAt(line.Energy);
         e.Efficiency = line.Flux * fep / line.Intensity;
-        e.DEfficiency = line.DFlux * fep / line.Intensity;
+        // The flux's and the response's uncertainties are independent: relative ones add in quadrature.
+        const double flux = line.DFlux * fep / line.Intensity;
+        e.DEfficiency = std::hypot(flux, e.Efficiency * FepFractionRelativeUncertainty(response, line.Energy));
     }
     return e;
 }

@@ -106,8 +106,11 @@ struct TEfficiency
     double DEfficiency = 0;
 };
 
+// The relative uncertainty of the full-energy-peak fraction at energy e (MeV): binomial at each grid
+// point, from the point's precision and fraction, and carried through the interpolation.
+double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e);
 // The efficiency of a line: flux × full-energy-peak fraction / intensity (0 for intensity 0), its
-// uncertainty the flux uncertainty scaled alike.
+// uncertainty that of the flux and that of the fraction combined.
 TEfficiency LineEfficiency(const respmatrix::TDetectorResponse& response, const TLine& line);
 // Sorted ascending by energy (a stable selection of the first smallest).
 void SortByEnergy(std::vector<TEfficiency>& efficiencies);

@@ -22,7 +22,7 @@
 #include <cmath>
 
 TWendalMainForm::TWendalMainForm(TWendalSession& session, QString placementFile, QWidget* parent)
-    : TGeneratorMainForm(std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
+    : TGeneratorMainForm(session, std::move(placementFile), parent), FSession(session), FTexts(session.Texts())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(FTexts.MainCaption);

@@ -189,6 +189,22 @@ TEST(InstrumentFolding, EfficienciesComeFromTheFluxAndTheFullEnergyFraction)
         EXPECT_NEAR(e.Efficiency, c.Efficiency, 1e-15);
         EXPECT_NEAR(e.DEfficiency, c.DEfficiency, 1e-15);
     }
+    // The response's own precision adds to the flux's: a point of 400 counts (precision 5 %) and
+    // fraction 0.2 is known to 5 % x sqrt(0.8); halfway to a point of fraction 0.1 and precision 10 %
+    // each weighs half: absolutely on a linear grid, relatively on a logarithmic one.
+    points[0].DFep = 5.0;
+    points[1].DFep = 10.0;
+    const double r0 = 0.05 * std::sqrt(0.8), r1 = 0.1 * std::sqrt(0.9);
+    const TDetectorResponse counted(TResponseGrid{2, 0.1, 1.1, 2, false}, points);
+    const double halfway = std::hypot(0.5 * 0.2 * r0, 0.5 * 0.1 * r1) / 0.15;
+    EXPECT_NEAR(FepFractionRelativeUncertainty(counted, 0.1), r0, 1e-15);
+    EXPECT_NEAR(FepFractionRelativeUncertainty(counted, 0.6), halfway, 1e-15);
+    const TEfficiency combined = LineEfficiency(counted, {0.6, 0.5, 1e-3, 2e-5});
+    EXPECT_NEAR(combined.DEfficiency, combined.Efficiency * std::hypot(0.02, halfway), 1e-15);
+    EXPECT_EQ(LineEfficiency(counted, {0.6, 0.0, 1e-3, 1e-5}).DEfficiency, 0.0);
+    const TDetectorResponse logarithmic(TResponseGrid{2, 0.1, 1.6, 2, true}, points);
+    EXPECT_NEAR(FepFractionRelativeUncertainty(logarithmic, 0.4), std::hypot(0.5 * r0, 0.5 * r1), 1e-15);
+
     std::vector<TEfficiency> lines = {{1.33, 1, 0}, {0.66, 2, 0}, {1.17, 3, 0}, {0.66, 4, 0}};
     SortByEnergy(lines);
     EXPECT_EQ(lines[0].Efficiency, 2);

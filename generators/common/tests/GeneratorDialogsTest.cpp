@@ -220,4 +220,21 @@ TEST(GeneratorProgressForm, ClosingAsksUnlessFinished)
     EXPECT_EQ(progress.Asked, 2) << "Finish closes without asking";
 }
 
+TEST(GeneratorWidgets, MenuTextsGetAMnemonicOnTheirFirstLetter)
+{
+    const struct
+    {
+        const char* Text;
+        const char* Menu;
+    } cases[] = {
+        {"File", "&File"},
+        {"О программе", "&О программе"},
+        {"Save & close", "&Save && close"},
+        {"1:1 view", "1:1 &view"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Mnemonic(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Menu)) << c.Text;
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "OrvellaTestSupport.h"
 
+#include "../../tests/TestSupport.h"
+
 #include "DetectorGeometry.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,35 @@ TEST(DetectorGeometry, CylindricalCollimatorOpeningAndLength)
     EXPECT_EQ(d->Cells().Locate({0.0, 0.0, F + 0.5}), 9);         // the opening
     EXPECT_EQ(d->Cells().Locate({Rcap + 1.0, 0.0, F / 2.0}), 10); // the wall
     EXPECT_EQ(d->Cells().Locate({0.0, 0.0, -0.5}), 11);           // nothing behind z = 0
+}
+
+// The tracks toward the crystal find each next cell among the cells of the crossed surface: the same
+// cells a full search finds, for both detectors with each kind of collimator.
+TEST(DetectorGeometry, CellsAcrossACrossedSurfaceAreTheCellsFoundBySearch)
+{
+    for (bool coaxial : {true, false})
+        for (int collimator : {CollimatorNone, CollimatorCylindrical, CollimatorConical}) {
+            Measurement s;
+            if (coaxial)
+                s.CoaxialDetector();
+            else
+                s.ScintillationDetector();
+            if (collimator == CollimatorCylindrical)
+                s.CylindricalCollimator(3.0);
+            if (collimator == CollimatorConical) {
+                s.Geometry.CollimatorType = CollimatorConical;
+                s.Geometry.T2_CollHeight = 14.0;
+                s.Geometry.T2_Y_CollSideThickness = 2.0;
+                s.Geometry.T2_CollFrontThickness = 2.0;
+                s.Geometry.T2_X_CollSideThickness = 1.5;
+                s.Geometry.T2_CollFilterThickness = 0.1;
+                s.Materials.Blocks[BlockCollimatorType2] = Lead();
+                s.Materials.Blocks[BlockFilterType2] = Copper();
+            }
+            const auto d = Build(s);
+            SCOPED_TRACE(std::to_string(coaxial) + " " + std::to_string(collimator));
+            transport::test::ExpectLocateAcrossAgreesWithLocate(d->Cells(), 8.0, -2.0, 16.0);
+        }
 }
 
 TEST(DetectorGeometry, ConicalCollimatorWithoutWideningIsANearCylinder)

@@ -221,5 +221,30 @@ TEST(ResponseFit, ResultOfHandMadeTalliesAndNoStaleXRayEntries)
         ASSERT_EQ(result.Spectrum[k], 0.0);
 }
 
+// Below ContinuumEmin the continuum is counted into the spectrum and the normalising count but not
+// fitted: region precisions, coefficients and fitted curves stay 0.
+TEST(ResponseFit, BelowContinuumEminTheContinuumCountsWithoutAFit)
+{
+    ResponseTally tally(0.05, 0.001, std::vector<double>{}, test::Thresholds(0.1));
+    for (int i = 0; i < 30; ++i)
+        tally.Score(0.05, 1);
+    for (int i = 0; i < 10; ++i)
+        tally.Score(0.0205 + 0.001 * i, 1);
+    ResponseResult result{};
+    ResultArrays arrays;
+    ComputeResult(tally, 1000.0, 0.9, arrays, result);
+    EXPECT_DOUBLE_EQ(result.Point.FepFraction, 30.0 / 40.0);
+    EXPECT_GT(result.Spectrum[25], 0.0);
+    for (int j = 0; j < ContinuumRegions; ++j) {
+        EXPECT_EQ(result.RegionPrecision[j], 0.0) << j;
+        for (double c : result.Point.ContinuumCoefficients[j])
+            EXPECT_EQ(c, 0.0) << j;
+    }
+    for (int k = 0; k <= result.LastChannel; ++k) {
+        ASSERT_EQ(result.ContinuumFit[k], 0.0) << k;
+        ASSERT_EQ(result.BackscatterFit[k], 0.0) << k;
+    }
+}
+
 } // namespace
 } // namespace response::fit

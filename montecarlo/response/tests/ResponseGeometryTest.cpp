@@ -32,6 +32,30 @@ void ExpectCellsPartitionSpace(const MeasurementGeometry& geometry, double halfW
     }
 }
 
+// A flight's next cell is found among the cells of the surface it crosses, also where layers of
+// zero thickness put several surfaces in one place.
+TEST(ResponseGeometry, CellsAcrossACrossedSurfaceAreTheCellsFoundBySearch)
+{
+    GeometrySettings bare{};
+    bare.DetectorType = DetectorScintillation;
+    bare.DS_CrystalDiameter = 6.0;
+    bare.DS_CrystalHeight = 6.0;
+    bare.SourceDistance = 10.0;
+    MaterialSettings vacuum{};
+    vacuum.Blocks[BlockScintillationCrystal] = ExampleGermanium();
+    const struct
+    {
+        GeometrySettings g;
+        MaterialSettings m;
+    } cases[] = {{ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials()},
+                 {ExampleScintillationGeometry(5.0), ExampleScintillationMaterials()},
+                 {bare, vacuum}};
+    for (const auto& c : cases) {
+        const auto geometry = Build(c.g, c.m);
+        transport::test::ExpectLocateAcrossAgreesWithLocate(geometry->Cells(), 6.0, -1.0, 12.0);
+    }
+}
+
 TEST(ResponseGeometry, CoaxialCellsLieWhereTheirLayersAre)
 {
     const GeometrySettings g = ExampleCoaxialGeometry(25.0);

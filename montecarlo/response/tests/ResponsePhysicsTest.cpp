@@ -116,5 +116,27 @@ TEST(ResponsePhysics, GermaniumXRayEscapeFractionAgreesWithTheHalfSpaceFormula)
     }
 }
 
+// The full-energy-peak fraction is a smooth function of energy, also where the continuum fit starts
+// (ContinuumEmin): just below and just above it the fractions agree within their errors.
+TEST(ResponsePhysics, FullEnergyPeakFractionIsContinuousAcrossContinuumEmin)
+{
+    const double N = 100000;
+    const auto fraction = [&](double E, std::uint64_t seed) {
+        ResponseLibrary library(test::Options(seed, 4));
+        EXPECT_EQ(library.Prepare(ExampleCoaxialGeometry(10.0, 0.005), ExampleCoaxialMaterials(),
+                                  test::Thresholds(0.1, 1.3, 0.2)),
+                  ResponseReady);
+        const ResponseResult& r = *library.Calculate(static_cast<int>(N), E, 0.001);
+        const double f = r.Point.FepFraction;
+        const double S = r.Point.FepEfficiency * 2.0 / (1.0 - library.Geometry()->ConeCosine()) * N / f;
+        return std::pair{f, std::sqrt(f * (1.0 - f) / S)};
+    };
+    const auto [below, belowError] = fraction(0.0995, 41);
+    const auto [above, aboveError] = fraction(0.1005, 42);
+    EXPECT_GT(below, 0.5);
+    EXPECT_LT(below, 1.0);
+    EXPECT_NEAR(below, above, 4.0 * std::hypot(belowError, aboveError));
+}
+
 } // namespace
 } // namespace response

@@ -74,8 +74,8 @@ TEST(ResponseTally, PeakWindowsTakeTheirDepositsAndHandTheRestToTheContinuum)
         {"X-ray escape counted", 0.15, test::Thresholds(0.0, 1.5, 0.2), 0.15 - 0.009886,
          ResponseTally::FirstXRayWindow + 4, -1},
         {"X-ray escape above its limit", 0.25, test::Thresholds(0.0, 1.5, 0.2), 0.25 - 0.009886, -1, 240},
-        // No continuum below ContinuumEmin: the deposit is not counted at all, peaks still are.
-        {"no continuum", 0.05, test::Thresholds(0.1), 0.03, -1, -1},
+        // Below ContinuumEmin the continuum still counts (it is only not fitted), peaks too.
+        {"continuum below ContinuumEmin", 0.05, test::Thresholds(0.1), 0.0305, -1, 30},
         {"peak without continuum", 0.05, test::Thresholds(0.1), 0.05, ResponseTally::WindowFullEnergy, -1},
     };
     for (const Case& c : cases) {

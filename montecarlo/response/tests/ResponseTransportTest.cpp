@@ -93,7 +93,9 @@ TEST(ResponseTransport, CoaxialGermaniumAt662keV)
     ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(25.0), ExampleCoaxialMaterials(), test::Thresholds()),
               ResponseReady)
         << library.Message();
-    const ResponseResult& r = *library.Calculate(20000, 0.6617, 0.001);
+    // Enough histories to fill the continuum's channels: the fit weighs each channel by its own count,
+    // which pulls it low where the counts are few.
+    const ResponseResult& r = *library.Calculate(100000, 0.6617, 0.001);
     ASSERT_EQ(r.LastChannel, 661);
     // About 0.52 % of the photons fly toward the crystal face; of those a large coaxial crystal (about
     // 70 % relative efficiency) keeps the whole energy of roughly a quarter.

@@ -1,0 +1,254 @@
+// The response calculation against its floor, and its speed-up over the cores.
+//
+// The floor is a bare analog transport of the same set-up written out here: a germanium cylinder
+// (radius 3 cm, length 6 cm) in vacuum, a point source on its axis 10 cm from its face, photons
+// emitted into the cone of the face as Response emits them; photoabsorption and Compton scattering
+// on free electrons (Klein-Nishina) only, cross sections from the same photon data tabulated on a
+// log-energy grid, the deposit of each history tallied. Response does more per photon (coherent
+// scattering, bound-electron Compton scattering with Doppler broadening, K fluorescence, general
+// cells, the full tallies), so it may cost more, within a small factor.
+//
+// Printed: histories per second per core of both on one thread and their ratio; then Response
+// called as the generators call it (1000 histories a call) on one thread and on every usable core,
+// and the speed-up. The best of several rounds is taken, so other load on the machine counts
+// less; the speed-up is meaningful only on an otherwise idle machine.
+//
+// Run build/bench/bench_response_floor [seconds per measurement] from anywhere.
+#include "ResponseExamples.h"
+#include "ResponseLibrary.h"
+
+#include "Matter.h"
+#include "PhotonLibrary.h"
+#include "RandomStream.h"
+#include "UsableCores.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double Radius = 3.0, Length = 6.0, Distance = 10.0, Density = 5.323;
+constexpr double E0 = 0.6617;                 // MeV
+constexpr double ElectronMass = 0.51099895; // MeV
+constexpr double Cutoff = 0.001;              // MeV
+
+transport::PhotonDataFolders Folders()
+{
+    return transport::PhotonDataFolders::UnderRoot(std::filesystem::path(SUITE_BIN_DIR) / "LIB");
+}
+
+// The bare cylinder for Response: a scintillation-type detector whose crystal is germanium and every
+// other layer of zero thickness and vacuum.
+response::GeometrySettings CylinderGeometry()
+{
+    response::GeometrySettings g{};
+    g.DetectorType = response::DetectorScintillation;
+    g.DS_CrystalDiameter = 2.0 * Radius;
+    g.DS_CrystalHeight = Length;
+    g.SourceDistance = Distance;
+    return g;
+}
+
+response::MaterialSettings CylinderMaterials()
+{
+    response::MaterialSettings m{};
+    m.Blocks[response::BlockScintillationCrystal] = response::MaterialOf({{32, 1.0}}, Density);
+    return m;
+}
+
+// The floor: photoabsorption and free-electron Compton scattering in a cylinder, analog.
+class Floor
+{
+public:
+    explicit Floor(const transport::PhotonLibrary& library)
+    {
+        const int zs[] = {32};
+        const double fractions[] = {1.0};
+        const transport::matter ge({zs, fractions, 0, Density}, library, transport::CoherentScattering::Ignored);
+        FLogLow = std::log(Cutoff);
+        FStep = (std::log(E0 * 1.01) - FLogLow) / (GridPoints - 1);
+        for (int i = 0; i < GridPoints; ++i) {
+            const double E = std::exp(FLogLow + i * FStep);
+            FPhoto[i] = ge.Photoelectric(E);
+            FCompton[i] = ge.Incoherent(E);
+        }
+        FCone = Distance / std::sqrt(Distance * Distance + Radius * Radius);
+    }
+
+    // One history: the energy it leaves in the cylinder. Not inlined, so that a profiler (callgrind)
+    // counts its instructions apart.
+    [[gnu::noinline]] double History(transport::RandomStream& rng) const
+    {
+        // Into the cone of the face, as Response emits: -w uniform between C and 1, no azimuth.
+        double w = rng.Next() * (1.0 - FCone) - 1.0;
+        double u = std::sqrt(1.0 - w * w), v = 0.0;
+        // The entry point on the face.
+        const double t0 = Distance / -w;
+        double x = u * t0, y = 0.0, z = Length;
+        double E = E0, deposit = 0.0;
+        for (;;) {
+            const double exit = Exit(x, y, z, u, v, w);
+            double photo, compton;
+            CrossSections(E, photo, compton);
+            const double s = -std::log(rng.Next()) / (photo + compton);
+            if (s >= exit)
+                return deposit; // escaped
+            x += s * u;
+            y += s * v;
+            z += s * w;
+            if (rng.Next() * (photo + compton) < photo)
+                return deposit + E;
+            // Klein-Nishina: the energy ratio by the mixture of 1/eps and eps with rejection.
+            const double k = E / ElectronMass, a = 1.0 + 2.0 * k, logA = std::log(a);
+            double eps, oneMinusCos, sin2;
+            for (;;) {
+                if (rng.Next() * (logA + 0.5 * (1.0 - 1.0 / (a * a))) > logA) {
+                    double r = rng.Next();
+                    if (rng.Next() * (k + 1.0) <= k)
+                        r = std::max(r, rng.Next());
+                    eps = 1.0 / a + (1.0 - 1.0 / a) * r;
+                } else {
+                    eps = std::exp(rng.Next() * logA) / a;
+                }
+                oneMinusCos = (1.0 - eps) / (eps * k);
+                sin2 = std::max(0.0, oneMinusCos * (2.0 - oneMinusCos));
+                if (rng.Next() <= 1.0 - eps * sin2 / (1.0 + eps * eps))
+                    break;
+            }
+            deposit += E * (1.0 - eps);
+            E *= eps;
+            if (E < Cutoff)
+                return deposit + E;
+            Turn(1.0 - oneMinusCos, 2.0 * std::numbers::pi * rng.Next(), u, v, w);
+        }
+    }
+
+private:
+    static constexpr int GridPoints = 2048;
+
+    void CrossSections(double E, double& photo, double& compton) const
+    {
+        const double at = (std::log(E) - FLogLow) / FStep;
+        const int i = std::clamp(static_cast<int>(at), 0, GridPoints - 2);
+        const double f = at - i;
+        photo = FPhoto[i] + f * (FPhoto[i + 1] - FPhoto[i]);
+        compton = FCompton[i] + f * (FCompton[i + 1] - FCompton[i]);
+    }
+
+    // Distance to the cylinder's surface from a point inside it.
+    static double Exit(double x, double y, double z, double u, double v, double w)
+    {
+        double t = w > 0.0 ? (Length - z) / w : w < 0.0 ? -z / w : 1e30;
+        const double a = u * u + v * v;
+        if (a > 0.0) {
+            const double b = x * u + y * v, c = x * x + y * y - Radius * Radius;
+            const double side = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
+            t = std::min(t, side);
+        }
+        return std::max(0.0, t);
+    }
+
+    static void Turn(double cosTheta, double phi, double& u, double& v, double& w)
+    {
+        const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
+        const double c = std::cos(phi), s = std::sin(phi);
+        if (std::fabs(w) < 0.99999) {
+            const double h = std::sqrt(1.0 - w * w);
+            const double nu = sinTheta * (u * w * c - v * s) / h + u * cosTheta;
+            const double nv = sinTheta * (v * w * c + u * s) / h + v * cosTheta;
+            w = -sinTheta * c * h + w * cosTheta;
+            u = nu;
+            v = nv;
+        } else {
+            u = sinTheta * c;
+            v = sinTheta * s;
+            w = (w > 0.0 ? 1.0 : -1.0) * cosTheta;
+        }
+    }
+
+    double FLogLow = 0.0, FStep = 0.0, FCone = 0.0;
+    double FPhoto[GridPoints]{}, FCompton[GridPoints]{};
+};
+
+// Seconds of the fastest of rounds runs of f.
+template <typename F> double Best(int rounds, F&& f)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
+    constexpr int Rounds = 5;
+
+    // Response on one thread, called with large batches.
+    response::LibraryOptions options;
+    options.Folders = Folders();
+    options.Seed = 1;
+    options.Threads = 1;
+    response::ResponseLibrary single(options);
+    if (single.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters()) != response::ResponseReady) {
+        std::fprintf(stderr, "Response: %s\n", single.Message().c_str());
+        return 1;
+    }
+    single.Calculate(2000, E0, 0.001);
+    // Histories of about the given time.
+    const double trial = Best(1, [&] { single.Calculate(20000, E0, 0.001); });
+    const int histories = std::max(1000, static_cast<int>(20000 * seconds / Rounds / trial) / 1000 * 1000);
+    const double response = Best(Rounds, [&] { single.Calculate(histories, E0, 0.001); });
+
+    const auto library = transport::PhotonLibrary::Load(Folders(), std::vector<int>{32});
+    const Floor floor(*library);
+    transport::RandomStream rng(1);
+    double sum = 0.0;
+    const double analog = Best(Rounds, [&] {
+        for (int h = 0; h < histories; ++h)
+            sum += floor.History(rng);
+    });
+
+    std::printf("Germanium cylinder 3 cm x 6 cm, point source at 10 cm, %.1f keV, %d histories a run\n",
+                E0 * 1000.0, histories);
+    std::printf("  floor (analog photoabsorption + free-electron Compton): %10.0f histories/s per core\n",
+                histories / analog);
+    std::printf("  Response:                                              %10.0f histories/s per core\n",
+                histories / response);
+    std::printf("  Response over the floor: %.2f times the time per history (mean deposit %.4f MeV)\n",
+                response / analog, sum / (Rounds * static_cast<double>(histories)));
+
+    // The generators' call pattern: 1000 histories a call, one thread against every usable core.
+    const int cores = transport::UsableCores();
+    const auto calls = [&](int threads) {
+        response::LibraryOptions o = options;
+        o.Threads = threads;
+        response::ResponseLibrary lib(o);
+        lib.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters());
+        lib.Calculate(1000, E0, 0.001);
+        const int n = std::max(1, histories / 1000) * threads;
+        return Best(Rounds, [&] {
+                   for (int c = 0; c < n; ++c)
+                       lib.Calculate(1000, E0, 0.001);
+               }) /
+               (n * 1000.0);
+    };
+    const double one = calls(1), all = calls(cores);
+    std::printf("Calls of 1000 histories: %10.0f histories/s on 1 thread, %10.0f on %d threads\n", 1.0 / one,
+                1.0 / all, cores);
+    std::printf("  speed-up %.2f on %d usable cores (%.2f per core)\n", one / all, cores, one / all / cores);
+    return 0;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Bovral's main form: three pages (detector, collimator, analyzer) over the session, with the menu of
+// record commands, the value edits of every dimension, the layer materials with their colours, and
+// the area where the cross-section views go. The form fills itself from the session in one place
+// (Refresh) and changes nothing but through it.
+
+#include "BovralSession.h"
+
+#include <QMainWindow>
+
+#include <map>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QGroupBox;
+
+namespace bovral {
+
+class TValueEdit;
+class TUpDown;
+
+enum class TListFunction
+{
+    Load,
+    SaveAs,
+    Delete
+};
+
+class TBovralMainForm final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // placementFile: the settings file with the window's placement line ("Bovral.ini").
+    TBovralMainForm(TBovralSession& session, QString placementFile, QWidget* parent = nullptr);
+    ~TBovralMainForm() override;
+
+    TBovralSession& Session() { return FSession; }
+    // The first activation: messages about requested records and the pages offered.
+    void FirstActivation();
+    void ShowPage(TRecordKind kind);
+    // Opens a list form of the kind (it disables this form until it closes); returns it.
+    QWidget* OpenList(TRecordKind kind, TListFunction function);
+    // Opens the layer material editor of the layer.
+    QWidget* OpenMaterialEditor(TLayerKey key);
+    void Save(TRecordKind kind);
+    void NewRecord(TRecordKind kind);
+    void Refresh();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    QWidget* BuildDetectorPage();
+    QWidget* BuildCollimatorPage();
+    QWidget* BuildAnalyzerPage();
+    QWidget* ValueGrid(std::initializer_list<TEditField> fields);
+    QWidget* LayerGroup(std::optional<TLayerKey> key, std::initializer_list<TSwatch> swatches, const TText& caption);
+    QWidget* ViewPlaceholder(const char* name, const TText& text);
+    QWidget* RecordHeader(TRecordKind kind, QComboBox* type);
+    void Commit(TEditField field);
+    void StepField(TEditField field, int direction);
+    void Restore(TEditField field);
+    void OpenLoad(TRecordKind kind);
+    void ImportIn();
+    void ExportIn();
+    void SetTexts();
+    QString T(const TText& text) const { return FSession.Language()(text); }
+
+    TBovralSession& FSession;
+    QString FPlacementFile;
+    bool FRefreshing = false;
+    TPageLayout FLayout;
+
+    QTabWidget* FPages = nullptr;
+    QComboBox* FDetectorType = nullptr;
+    QComboBox* FCollimatorType = nullptr;
+    QStackedWidget* FDetectorDims = nullptr;
+    QStackedWidget* FDetectorMaterials = nullptr;
+    QStackedWidget* FCollimatorDims = nullptr;
+    QStackedWidget* FCollimatorMaterials = nullptr;
+    std::map<TEditField, TValueEdit*> FEdits;
+    std::map<TEditField, TUpDown*> FUpDowns;
+    std::map<TEditField, QLabel*> FCaptions;
+    std::map<TSwatch, QLabel*> FSwatches;
+    std::map<TLayerKey, QLabel*> FLayerNames;
+    std::map<TLayerKey, QPushButton*> FLayerButtons;
+    std::map<QWidget*, TText> FTexts; // labels, buttons and group boxes with fixed texts
+    std::map<QAction*, TText> FActionTexts;
+    std::map<QMenu*, TText> FMenuTexts;
+    struct TSectionWidgets
+    {
+        QLabel* Name = nullptr;
+        QPushButton* Load = nullptr;
+        QPushButton* Save = nullptr;
+        QPushButton* SaveAs = nullptr;
+        QMenu* Menu = nullptr;
+        QAction* SaveAction = nullptr;
+        QAction* DeleteAction = nullptr;
+    };
+    std::array<TSectionWidgets, 3> FSectionWidgets;
+    QAction* FRussian = nullptr;
+    QAction* FEnglish = nullptr;
+};
+
+} // namespace bovral

@@ -1,0 +1,278 @@
+// The editor's windows driven as a user drives them: typing, stepping and refusing values, the list
+// forms that load, save as and delete, the layer material editor, the view-only start and the
+// language switch; and the pictures of every window in both languages.
+
+#include "BovralListForm.h"
+#include "BovralMainForm.h"
+#include "BovralMaterialForm.h"
+#include "BovralValueEdit.h"
+#include "MessageBox.h"
+#include "ProgramTestFolder.h"
+#include "Screenshots.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace bovral;
+using SuiteSchema::TSuiteBase;
+
+namespace {
+
+template <typename T> T* Child(QWidget* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+class BovralForms : public ::testing::Test
+{
+protected:
+    BovralForms() : folder({TBovralDatabases::Order.begin(), TBovralDatabases::Order.end()}) {}
+    void Start(const QStringList& arguments, TLanguage lang = TLanguage::Russian)
+    {
+        language.SetLanguage(lang);
+        session = std::make_unique<TBovralSession>(folder.Path(), arguments, language);
+        ASSERT_TRUE(session->Create());
+        form = std::make_unique<TBovralMainForm>(*session, folder.File("Bovral.ini"));
+        form->show();
+        form->FirstActivation();
+        QCoreApplication::processEvents();
+    }
+    void Type(const char* edit, const QString& text)
+    {
+        auto* e = Child<TValueEdit>(form.get(), edit);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        session.reset();
+    }
+    TProgramTestFolder folder;
+    TBovralLanguage language;
+    TMessageRecorder recorder;
+    std::unique_ptr<TBovralSession> session;
+    std::unique_ptr<TBovralMainForm> form;
+};
+
+TEST_F(BovralForms, TypedValuesAreStoredOrRefusedWithAMark)
+{
+    Start({});
+    auto* diameter = Child<TValueEdit>(form.get(), "Edit1");
+    EXPECT_EQ(diameter->text(), "7.4");
+    Type("Edit1", "8.6");
+    EXPECT_TRUE(diameter->Refused());
+    EXPECT_EQ(diameter->text(), "8.6");
+    EXPECT_FALSE(diameter->toolTip().isEmpty());
+    EXPECT_EQ(session->Model().Detector[DC_CrystalDiameter], 7.4);
+    QTest::keyClick(diameter, Qt::Key_Escape);
+    EXPECT_FALSE(diameter->Refused());
+    EXPECT_EQ(diameter->text(), "7.4");
+    Type("Edit1", "8,4");
+    EXPECT_FALSE(diameter->Refused());
+    EXPECT_EQ(diameter->text(), "8.4");
+    EXPECT_EQ(session->Model().Detector[DC_CrystalDiameter], 8.4);
+    QTest::keyClick(diameter, Qt::Key_Up); // 8.5 reaches the cap's inside: refused
+    EXPECT_EQ(diameter->text(), "8.4");
+    QTest::keyClick(diameter, Qt::Key_Down);
+    EXPECT_EQ(diameter->text(), "8.3");
+    // A forward turn of the wheel steps up, a backward one down.
+    for (auto [delta, shown] : {std::pair{120, "8.4"}, {-120, "8.3"}}) {
+        QWheelEvent wheel(QPointF(5, 5), diameter->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(diameter, &wheel);
+        EXPECT_EQ(diameter->text(), shown);
+    }
+    Type("Edit9", "-1");
+    EXPECT_EQ(Child<TValueEdit>(form.get(), "Edit9")->text(), "0");
+    EXPECT_TRUE(session->Section(TRecordKind::Detector).Modified);
+
+    // The type box switches the groups; the scintillator keeps its own values.
+    auto* type = Child<QComboBox>(form.get(), "ComboBox1");
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(session->Model().Detector.Type, DetectorScintillator);
+    EXPECT_TRUE(Child<TValueEdit>(form.get(), "Edit2")->isVisible());
+    EXPECT_FALSE(diameter->isVisible());
+}
+
+TEST_F(BovralForms, AViewOnlyStartShowsOnlyItsPageWithEveryChangeDisabled)
+{
+    Start({"DN=1", "DE=0"});
+    auto* pages = Child<QTabWidget>(form.get(), "PageControl1");
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(1));
+    EXPECT_FALSE(pages->isTabVisible(2));
+    EXPECT_EQ(Child<QLabel>(form.get(), "Label2")->text(), "HPGe coaxial");
+    for (const char* name : {"Edit1", "Edit16", "UpDown1", "ComboBox1"})
+        EXPECT_FALSE(Child<QWidget>(form.get(), name)->isEnabled()) << name;
+    EXPECT_FALSE(Child<QAction>(form.get(), "N8")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(form.get(), "Button1")->isEnabled());
+    EXPECT_FALSE(Child<QMenu>(form.get(), "CollimatorMenu")->isEnabled());
+}
+
+TEST_F(BovralForms, SaveAsListStoresTheRecordUnderAFreeName)
+{
+    Start({});
+    form->Save(TRecordKind::Detector); // not stored: opens the save-as list
+    auto* list = qobject_cast<TBovralListForm*>(form->findChild<QWidget*>("Form10"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(form->isEnabled());
+    auto* name = Child<QLineEdit>(list, "Edit1");
+    auto* save = Child<QPushButton>(list, "Button1");
+    EXPECT_EQ(list->SelectedRow(), 0);
+    QTest::keyClicks(name, "HPGe coaxial");
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClicks(name, " 2");
+    EXPECT_TRUE(save->isEnabled());
+    list->SelectRow(1); // an existing record's row: no save over it
+    EXPECT_FALSE(save->isEnabled());
+    list->SelectRow(3);
+    QTest::keyClicks(name, "Ge 2");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->findChild<QWidget*>("Form10"), nullptr);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(Child<QLabel>(form.get(), "Label2")->text(), "Ge 2");
+    EXPECT_EQ(session->Section(TRecordKind::Detector).Number, 3);
+}
+
+TEST_F(BovralForms, LoadAndDeleteListsFollowTheResultMarks)
+{
+    folder.Open(TSuiteBase::OrvellasDB).Execute("INSERT INTO Orvellas (Config_ID) VALUES (1)");
+    Start({});
+    auto* del = qobject_cast<TBovralListForm*>(form->OpenList(TRecordKind::Detector, TListFunction::Delete));
+    auto* grid = Child<QTableWidget>(del, "StringGrid1");
+    EXPECT_EQ(grid->rowCount(), 19); // two records and empty rows below
+    EXPECT_EQ(grid->item(0, 4)->text(), "Есть");
+    auto* button = Child<QPushButton>(del, "Button1");
+    EXPECT_FALSE(button->isEnabled()); // row 1 has results
+    del->SelectRow(2);
+    EXPECT_TRUE(button->isEnabled());
+    recorder.Answer(mbYes);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(grid->item(1, 1), nullptr); // the list has one record left
+    EXPECT_FALSE(button->isEnabled());
+    del->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    recorder.Clear();
+    auto* load = qobject_cast<TBovralListForm*>(form->OpenList(TRecordKind::Detector, TListFunction::Load));
+    load->SelectRow(1);
+    load->Act();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Child<QLabel>(form.get(), "Label2")->text(), "HPGe coaxial");
+    EXPECT_FALSE(Child<QWidget>(form.get(), "Edit1")->isEnabled());
+    ASSERT_EQ(recorder.Messages().size(), 1u);
+    EXPECT_EQ(recorder.Messages()[0].Caption, "Bovral: Внимание");
+}
+
+TEST_F(BovralForms, TheLayerEditorMixesAndHandsTheMaterialToTheLayer)
+{
+    Start({});
+    auto* editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DC_Crystal));
+    ASSERT_NE(editor, nullptr);
+    auto* library = Child<QComboBox>(editor, "ComboBox1");
+    library->setCurrentIndex(library->findText("Свинец"));
+    auto* weight = Child<QLineEdit>(editor, "Edit4");
+    weight->setText("0");
+    QTest::mouseClick(Child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(editor->Editor().Material().ComponentCount(), 1); // weight 0 refused
+    weight->setText("0,5");
+    QTest::mouseClick(Child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(editor->Editor().Material().ComponentCount(), 2);
+    EXPECT_EQ(Child<QLineEdit>(editor, "Edit1")->text(), "Смесь");
+    EXPECT_EQ(Child<QTableWidget>(editor, "StringGrid2")->item(1, 2)->text(), "Pb");
+    // Nothing reaches the layer before "Принять".
+    EXPECT_EQ(session->Model().Layer(M_DC_Crystal).ComponentCount(), 1);
+    QTest::mouseClick(Child<QPushButton>(editor, "Button4"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(session->Model().Layer(M_DC_Crystal).ComponentCount(), 2);
+    EXPECT_TRUE(Child<QPushButton>(form.get(), "Button1")->isEnabled());
+}
+
+TEST_F(BovralForms, TheLanguageSwitchesAtRunTime)
+{
+    Start({});
+    auto* pages = Child<QTabWidget>(form.get(), "PageControl1");
+    EXPECT_EQ(pages->tabText(0), "Детектор");
+    language.SetLanguage(TLanguage::English);
+    EXPECT_EQ(pages->tabText(0), "Detector");
+    EXPECT_EQ(Child<QLabel>(form.get(), "Label2")->text(), "Untitled");
+    EXPECT_EQ(Child<QPushButton>(form.get(), "Button3")->text(), "Save as");
+}
+
+// ---- pictures ----
+
+class Screenshots : public BovralForms
+{
+protected:
+    void Shoot(QWidget& window, const char* name, TLanguage lang)
+    {
+        const QString file = suite::test::SaveScreenshot(window, "Bovral", QString::fromLatin1(name),
+                                                         lang == TLanguage::Russian ? "ru" : "en");
+        EXPECT_FALSE(file.isEmpty()) << name;
+    }
+};
+
+TEST_F(Screenshots, EveryWindowInBothLanguages)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (TLanguage lang : {TLanguage::Russian, TLanguage::English}) {
+        Start({}, lang);
+        form->resize(1040, 680);
+        Shoot(*form, "main-detector", lang);
+        Type("Edit1", "9.2");
+        Shoot(*form, "main-detector-refused", lang);
+        QTest::keyClick(Child<TValueEdit>(form.get(), "Edit1"), Qt::Key_Escape);
+        Child<QTabWidget>(form.get(), "PageControl2")->setCurrentIndex(1);
+        Shoot(*form, "main-detector-materials", lang);
+        session->SetDetectorType(DetectorScintillator);
+        Child<QTabWidget>(form.get(), "PageControl2")->setCurrentIndex(0);
+        Shoot(*form, "main-scintillator", lang);
+        Child<QTabWidget>(form.get(), "PageControl2")->setCurrentIndex(1);
+        Shoot(*form, "main-scintillator-materials", lang);
+        form->ShowPage(TRecordKind::Collimator);
+        Shoot(*form, "main-collimator", lang);
+        session->SetCollimatorType(CollimatorType2);
+        Shoot(*form, "main-collimator-type2", lang);
+        form->ShowPage(TRecordKind::Analyzer);
+        Shoot(*form, "main-analyzer", lang);
+        for (auto [kind, function, name] :
+             {std::tuple{TRecordKind::Detector, TListFunction::Load, "list-detectors-load"},
+              {TRecordKind::Detector, TListFunction::SaveAs, "list-detectors-save"},
+              {TRecordKind::Collimator, TListFunction::Delete, "list-collimators-delete"},
+              {TRecordKind::Analyzer, TListFunction::Load, "list-analyzers-load"}}) {
+            QWidget* list = form->OpenList(kind, function);
+            Shoot(*list, name, lang);
+            list->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QWidget* editor = form->OpenMaterialEditor(M_DS_Crystal_Packaging);
+        auto* library = Child<QComboBox>(editor, "ComboBox1");
+        library->setCurrentIndex(library->findData(*session->Library().FindByName("Aluminium")));
+        Child<QLineEdit>(editor, "Edit4")->setText("0.25");
+        QTest::mouseClick(Child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+        Shoot(*editor, "material-editor", lang);
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TearDown();
+    }
+}
+
+} // namespace
