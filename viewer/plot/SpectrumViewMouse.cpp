@@ -528,6 +528,9 @@ void TSpectrumView::ZoneSelect(QPoint Point, int Channel, int& Idx, TZoneSelectS
                     else if (edited)
                         zones.RearrangeZones(edited, FSettings.MergeZones, true, true);
                 }
+                // The joint fit may have made its zones anew: only a zone still listed is kept.
+                if (edited && zones.IndexOfZone(edited) < 0)
+                    edited = nullptr;
                 SetZoneUnderWork(edited);
                 Idx = edited ? edited->ZoneId() : -1;
             } else if (FNewZoneA >= 0) {

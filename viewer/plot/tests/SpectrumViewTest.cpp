@@ -495,3 +495,33 @@ TEST(TSpectrumView, HistogramBarsSpanTheirChannelsBinsAndAWholeProcessingRangeSh
         EXPECT_EQ(QColor(picture.pixel(ch * 100 - 2, 195)), QColor(Qt::yellow));
     }
 }
+
+TEST(TSpectrumView, ZoneFlagsUnderHalfTheSpectrumAndTheActivePeaksArrow)
+{
+    auto s = plottest::MakeFittedSpectrum();
+    TSpectrumView view;
+    view.resize(900, 500);
+    view.SetZoomTime(0);
+    view.SetSpectrum(s.get(), 3);
+    view.SetActivePeak(2); // the peak at index 500, outside every zone
+    const TZone* zone = s->Zones().ZoneByChannel(700);
+    ASSERT_NE(zone, nullptr);
+    // The block of a zone's left flag, and the arrow's shoulder left of the active peak's top.
+    const auto flagPixel = [&](const TSpectrumView& v) {
+        const TPlotGeometry g = v.Geometry();
+        return QPoint(g.ChannelToX(zone->ChBegin() + 1) + 5, g.CountToY(zone->Data().front()) - 23);
+    };
+    const auto arrowPixel = [&](const TSpectrumView& v) {
+        const TPlotGeometry g = v.Geometry();
+        const TPeak& p = *s->GetPeak(2);
+        return QPoint(g.ChannelToX(p.Channel + 1) - 4, g.CountToY(view.PeakTop(p)) - 12);
+    };
+    QImage full = view.Picture();
+    EXPECT_NE(QColor(full.pixel(flagPixel(view))), QColor(Qt::green)); // the whole spectrum: no flags
+    EXPECT_EQ(QColor(full.pixel(arrowPixel(view))), QColor(Qt::red));
+
+    view.SetViewRange({450, s->GetMaxCount(450, 750, true) * 1.2, 750, 0}); // under half
+    const QImage zoomed = view.Picture();
+    EXPECT_EQ(QColor(zoomed.pixel(flagPixel(view))), QColor(Qt::green)); // clLime
+    EXPECT_EQ(QColor(zoomed.pixel(arrowPixel(view))), QColor(Qt::red));
+}
