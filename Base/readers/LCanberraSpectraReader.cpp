@@ -95,9 +95,11 @@ void TCanberraSpectraReader::Load(const TVendorFile& file)
     if (b == 0)
         throw file.Error(QStringLiteral("no acquisition block (identifier 0x00012000 with PHA or LFC)"));
 
+    // The area lies inside the file (CountsOf): its counts are read without a check each.
     FCounts.resize(counts->Length / 4);
+    const std::byte* const countBytes = file.Slice(counts->Begin, counts->Length, "the counts").data();
     for (std::size_t k = 0; k < FCounts.size(); ++k)
-        FCounts[k] = file.Get<std::uint32_t>(counts->Begin + 4 * k, "a count");
+        FCounts[k] = TVendorFile::Decode<std::uint32_t>(countBytes + 4 * k);
 
     const std::uint64_t times =
         b + AbTimesBase + file.Get<std::uint16_t>(b + AbTimesOffset, "the times offset");

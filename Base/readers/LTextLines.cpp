@@ -1,24 +1,32 @@
 #include "LTextLines.h"
 
+#include <algorithm>
 #include <limits>
 
 TTextLines::TTextLines(QString text) : FText(std::move(text))
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(FText.constData());
-    const qsizetype n = FText.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        // Nearly every character lies above CR: one comparison passes it.
-        const char16_t c = p[i];
-        if (c > u'\r' || (c != u'\n' && c != u'\r'))
-            continue;
-        FLines.emplace_back(start, i - start);
-        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    // The platform's vectorised character search finds the next CR and the next LF; each is
+    // looked for again only once the split has passed it.
+    const QStringView t(FText);
+    const qsizetype n = t.size();
+    const auto next = [&](char16_t c, qsizetype from) {
+        const qsizetype at = t.indexOf(QChar(c), from);
+        return at < 0 ? n : at;
+    };
+    qsizetype start = 0, cr = next(u'\r', 0), lf = next(u'\n', 0);
+    while (start < n) {
+        const qsizetype end = std::min(cr, lf);
+        FLines.emplace_back(start, end - start);
+        if (end >= n)
+            break;
+        start = end + 1;
+        if (end == cr && start < n && t[start] == u'\n')
+            ++start; // CR LF ends one line
+        if (cr < start)
+            cr = next(u'\r', start);
+        if (lf < start)
+            lf = next(u'\n', start);
     }
-    if (start < n)
-        FLines.emplace_back(start, n - start);
 }
 
 TTextLines::TTextLines(const QStringList& lines)

@@ -3,6 +3,7 @@
 // not define) still split at their line breaks, and the bytes come back unchanged.
 
 #include "LReaderManager.h"
+#include "LTextLines.h"
 #include "VendorFiles.h"
 
 #include "TextCodec.h"
@@ -85,6 +86,34 @@ TEST(TextSpectrumFiles, BytesUndefinedInTheCodePageKeepLinesApartAndComeBack)
         if (reader->GetString(QStringLiteral("comment"), comment) && !comment.isEmpty()) {
             EXPECT_EQ(TTextCodec::DefaultAnsi().Encode(comment), Utf8Name);
         }
+    }
+}
+
+TEST(TextSpectrumFiles, LinesEndAtCrLfLfOrCr)
+{
+    const struct
+    {
+        QString text;
+        QStringList lines;
+    } rows[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}}, // LF CR is two breaks
+        {"\n", {""}},
+        {"a\r\r\nb\n\n", {"a", "", "b", ""}},
+        {"x" + QString(QChar(0xDC98)) + "\r\ny",
+         {"x" + QString(QChar(0xDC98)), "y"}}, // an undefined byte kept
+    };
+    for (const auto& r : rows) {
+        const TTextLines lines(r.text);
+        QStringList got;
+        for (qsizetype i = 0; i < lines.Count(); ++i)
+            got << lines[i].toString();
+        EXPECT_EQ(got, r.lines) << r.text.toStdString();
     }
 }
 
