@@ -5,6 +5,7 @@
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
+#include "TessarinWidgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,13 +22,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-namespace {
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-} // namespace
 
 TCompoundSearch::TCompoundSearch(TTessarinSession& session, const TMaterial& source, TMaterialListLoader& loader,
                                  TRecentConditions& recent, TIniFile& ini, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
+#include "TessarinWidgets.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -45,11 +46,6 @@ int StoredValue(const QColor& c)
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 
