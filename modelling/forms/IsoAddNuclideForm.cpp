@@ -38,18 +38,6 @@ QString Tr(bool russian, const char* ru, const char* en)
     return QString::fromUtf8(russian ? ru : en);
 }
 
-// TDateTime days <-> QDateTime (local wall clock, as the pickers show it).
-double ToDays(const QDateTime& t)
-{
-    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return epoch.msecsTo(t) / 86400000.0;
-}
-
-QDateTime FromDays(double days)
-{
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
-}
-
 } // namespace
 
 TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode, bool russian, QWidget* parent)
@@ -58,7 +46,7 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     setObjectName(QStringLiteral("frmAddNuclide"));
     setWindowTitle(Tr(russian, "Выбрать", "Add"));
     FChoice.Nuclides.AddCopies(chosen);
-    const double now = ToDays(QDateTime::currentDateTime());
+    const double now = Now();
     FChoice.Measurement = FChoice.Attestation = now;
     auto* layout = new QVBoxLayout(this);
 
@@ -91,9 +79,9 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     nl->addWidget(FGrid, 3);
     auto* right = new QVBoxLayout;
     auto* att = Named(new QGroupBox(Tr(russian, "Дата аттестации", "Date attestation"), nucl), "GroupBox2");
-    (new QVBoxLayout(att))->addWidget(FAtt = Named(new QDateTimeEdit(FromDays(now), att), "dtpAttDate"));
+    (new QVBoxLayout(att))->addWidget(FAtt = Named(new QDateTimeEdit(DateTimeToQDateTime(now), att), "dtpAttDate"));
     auto* mes = Named(new QGroupBox(Tr(russian, "Дата измерения", "Date measurement"), nucl), "GroupBox1");
-    (new QVBoxLayout(mes))->addWidget(FMes = Named(new QDateTimeEdit(FromDays(now), mes), "dtpMesDate"));
+    (new QVBoxLayout(mes))->addWidget(FMes = Named(new QDateTimeEdit(DateTimeToQDateTime(now), mes), "dtpMesDate"));
     for (QDateTimeEdit* e : {FAtt, FMes}) {
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         e->setCalendarPopup(true);
@@ -174,13 +162,13 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     connect(FAtt, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
         if (FUpdating)
             return;
-        FChoice.SetAttestation(ToDays(t));
+        FChoice.SetAttestation(DateTimeFromQDateTime(t));
         ShowChoiceValues();
     });
     connect(FMes, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
         if (FUpdating)
             return;
-        FChoice.SetMeasurement(ToDays(t));
+        FChoice.SetMeasurement(DateTimeFromQDateTime(t));
         ShowChoiceValues();
     });
     connect(FOk, &QPushButton::clicked, this, &TfrmAddNuclide::Accept);
@@ -240,16 +228,16 @@ void TfrmAddNuclide::Locate(const QString& text)
 void TfrmAddNuclide::TakeControlValues()
 {
     FChoice.Activity = FActivity->value();
-    FChoice.Attestation = ToDays(FAtt->dateTime());
-    FChoice.Measurement = ToDays(FMes->dateTime());
+    FChoice.Attestation = DateTimeFromQDateTime(FAtt->dateTime());
+    FChoice.Measurement = DateTimeFromQDateTime(FMes->dateTime());
 }
 
 void TfrmAddNuclide::ShowChoiceValues()
 {
     FUpdating = true;
     FActivity->setValue(FChoice.Activity);
-    FAtt->setDateTime(FromDays(FChoice.Attestation));
-    FMes->setDateTime(FromDays(FChoice.Measurement));
+    FAtt->setDateTime(DateTimeToQDateTime(FChoice.Attestation));
+    FMes->setDateTime(DateTimeToQDateTime(FChoice.Measurement));
     FUpdating = false;
 }
 
