@@ -95,3 +95,18 @@ void WriteDialogFloat(TIniFile& ini, const QString& key, double value)
 {
     ini.WriteFloat(kMatter, key, value);
 }
+
+QSize ReadDialogSize(const TIniFile& ini, const QString& name, const QSize& defaultSize)
+{
+    return QSize(ReadDialogInt(ini, name + QStringLiteral("Width"), defaultSize.width()),
+                 ReadDialogInt(ini, name + QStringLiteral("Height"), defaultSize.height()));
+}
+
+void WriteDialogSize(TIniFile& ini, const QString& name, const QSize& size)
+{
+    try {
+        WriteDialogInt(ini, name + QStringLiteral("Width"), size.width());
+        WriteDialogInt(ini, name + QStringLiteral("Height"), size.height());
+    } catch (const std::exception&) {
+    }
+}

@@ -5,6 +5,7 @@
 // the language, and the sizes and values the dialogs keep.
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -44,3 +45,7 @@ int ReadDialogInt(const TIniFile& ini, const QString& key, int defaultValue);
 double ReadDialogFloat(const TIniFile& ini, const QString& key, double defaultValue);
 void WriteDialogInt(TIniFile& ini, const QString& key, int value);
 void WriteDialogFloat(TIniFile& ini, const QString& key, double value);
+// A dialog's size kept as "<name>Width" and "<name>Height".
+QSize ReadDialogSize(const TIniFile& ini, const QString& name, const QSize& defaultSize);
+// Writes it back; a settings file that cannot be written keeps the old size.
+void WriteDialogSize(TIniFile& ini, const QString& name, const QSize& size);

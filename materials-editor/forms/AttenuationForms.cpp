@@ -56,7 +56,7 @@ TAdsForm::TAdsForm(TTessarinSession& session, const QString& materialName, TIniF
         if (!name.isEmpty())
             SaveTo(name);
     });
-    resize(ReadDialogInt(ini, QStringLiteral("SectionWidth"), 420), ReadDialogInt(ini, QStringLiteral("SectionHeight"), 560));
+    resize(ReadDialogSize(ini, QStringLiteral("Section"), QSize(420, 560)));
 }
 
 bool TAdsForm::SaveTo(const QString& chosenName)
@@ -71,11 +71,7 @@ bool TAdsForm::SaveTo(const QString& chosenName)
 
 void TAdsForm::done(int result)
 {
-    try {
-        WriteDialogInt(FIni, QStringLiteral("SectionWidth"), width());
-        WriteDialogInt(FIni, QStringLiteral("SectionHeight"), height());
-    } catch (const std::exception&) {
-    }
+    WriteDialogSize(FIni, QStringLiteral("Section"), size());
     QDialog::done(result);
 }
 
@@ -103,7 +99,7 @@ TfrmSectionByEn::TfrmSectionByEn(TTessarinSession& session, int materialNumber, 
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(FEnergy, &QDoubleSpinBox::valueChanged, this, &TfrmSectionByEn::SetEnergy);
-    resize(ReadDialogInt(ini, QStringLiteral("SectionByEnWidth"), 340), ReadDialogInt(ini, QStringLiteral("SectionByEnHeight"), 130));
+    resize(ReadDialogSize(ini, QStringLiteral("SectionByEn"), QSize(340, 130)));
     FEnergy->setValue(ReadDialogFloat(ini, QStringLiteral("SectionEnergy"), 0));
 }
 
@@ -123,8 +119,7 @@ QString TfrmSectionByEn::Result() const
 void TfrmSectionByEn::done(int result)
 {
     try {
-        WriteDialogInt(FIni, QStringLiteral("SectionByEnWidth"), width());
-        WriteDialogInt(FIni, QStringLiteral("SectionByEnHeight"), height());
+        WriteDialogSize(FIni, QStringLiteral("SectionByEn"), size());
         WriteDialogFloat(FIni, QStringLiteral("SectionEnergy"), FEnergy->value());
     } catch (const std::exception&) {
     }

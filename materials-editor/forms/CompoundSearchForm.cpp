@@ -110,7 +110,7 @@ TCompoundSearch::TCompoundSearch(TTessarinSession& session, const TMaterial& sou
     connect(FGrid, &QTableView::doubleClicked, this, &TCompoundSearch::Go);
     SetTexts();
     UpdateButtons();
-    resize(ReadDialogInt(ini, QStringLiteral("SearchWidth"), 820), ReadDialogInt(ini, QStringLiteral("SearchHeight"), 520));
+    resize(ReadDialogSize(ini, QStringLiteral("Search"), QSize(820, 520)));
 }
 
 void TCompoundSearch::SetTexts()
@@ -236,8 +236,7 @@ void TCompoundSearch::done(int result)
 {
     FStopRequested = true;
     try {
-        WriteDialogInt(FIni, QStringLiteral("SearchWidth"), width());
-        WriteDialogInt(FIni, QStringLiteral("SearchHeight"), height());
+        WriteDialogSize(FIni, QStringLiteral("Search"), size());
         WriteDialogInt(FIni, QStringLiteral("SearchTabIndex"), FTabs->currentIndex());
         WriteDialogFloat(FIni, QStringLiteral("SearchError"), FError->value());
     } catch (const std::exception&) {

@@ -234,7 +234,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     FCalculate->setEnabled(!FFormulaEntry->text().isEmpty());
     FMix->setEnabled(false);
     FFormulaHint->setText(QStringLiteral("* ") + Tx(160) + QStringLiteral(": C6H5Cl, Ca(OH)2"));
-    resize(ReadDialogInt(ini, QStringLiteral("EditWidth"), 760), ReadDialogInt(ini, QStringLiteral("EditHeight"), 600));
+    resize(ReadDialogSize(ini, QStringLiteral("Edit"), QSize(760, 600)));
     FFilled = true;
     UpdateModified();
 }
@@ -400,11 +400,6 @@ bool TEditMaterialForm::SaveMaterial()
 
 void TEditMaterialForm::done(int result)
 {
-    try {
-        WriteDialogInt(FIni, QStringLiteral("EditWidth"), width());
-        WriteDialogInt(FIni, QStringLiteral("EditHeight"), height());
-    } catch (const std::exception&) {
-        // A settings file that cannot be written keeps its old sizes.
-    }
+    WriteDialogSize(FIni, QStringLiteral("Edit"), size());
     QDialog::done(result);
 }

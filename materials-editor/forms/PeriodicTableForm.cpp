@@ -84,7 +84,7 @@ TfrmMendeleev::TfrmMendeleev(TTessarinSession& session, TIniFile& ini, QWidget* 
     FPictureEn = Draw(false, session);
     const bool russian = TTessarinTexts::Instance().Language() == TTessarinLanguage::Russian;
     (russian ? FImgEn : FImgRu)->hide();
-    resize(ReadDialogInt(ini, QStringLiteral("MendelevWidth"), 1000), ReadDialogInt(ini, QStringLiteral("MendelevHeight"), 600));
+    resize(ReadDialogSize(ini, QStringLiteral("Mendelev"), QSize(1000, 600)));
     ShowPicture();
 }
 
@@ -181,10 +181,6 @@ void TfrmMendeleev::resizeEvent(QResizeEvent* event)
 
 void TfrmMendeleev::done(int result)
 {
-    try {
-        WriteDialogInt(FIni, QStringLiteral("MendelevWidth"), width());
-        WriteDialogInt(FIni, QStringLiteral("MendelevHeight"), height());
-    } catch (const std::exception&) {
-    }
+    WriteDialogSize(FIni, QStringLiteral("Mendelev"), size());
     QDialog::done(result);
 }
