@@ -5,7 +5,7 @@
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
-#include "TessarinWidgets.h"
+#include "ObjectName.h"
 
 #include <QApplication>
 #include <QComboBox>

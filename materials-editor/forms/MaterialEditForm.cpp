@@ -8,7 +8,7 @@
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
-#include "TessarinWidgets.h"
+#include "ObjectName.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "IsoDataModule.h"
 #include "IsoEnsdfFunctions.h"
 #include "IsoGammaConst.h"
+#include "ObjectName.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -26,12 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString Tr(bool russian, const char* ru, const char* en)
 {
