@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QThread>
 
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
