@@ -3,6 +3,7 @@
 // is the automation start of the spectrum-analysis program.
 
 #include "AboutInfo.h"
+#include "GeneratorFrame.h"
 #include "GeodraftSession.h"
 #include "MainForm.h"
 
@@ -32,8 +33,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Without a person at the screen (tests, scripts) messages take the headless answers.
     static TWidgetMessageHandler widgetMessages;
-    MessageBox::SetHandler(&widgetMessages);
+    if (!NonInteractiveRun())
+        MessageBox::SetHandler(&widgetMessages);
     TGeodraftSession session(TGeodraftPaths::ForProgram());
     session.StartUp(arguments);
     TForm2 window(session);

@@ -2,12 +2,14 @@
 
 #include "MainFormTexts.h"
 
+#include "AppPaths.h"
 #include "ObjectName.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -32,6 +34,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kToolbarsKey = QStringLiteral("Software\\NIVO\\My Program\\Toolbars");
 
 QAction* NewAction(QObject* parent, const char* name, bool enabled = true)
 {
@@ -126,7 +130,8 @@ void TForm2::BuildMenus()
     templates->addAction(NewAction(this, "TBCont", false));
     objects->addAction(NewAction(this, "TBLoadObj", false));
     objects->addSeparator();
-    acObjCreate = NewAction(this, "acObjCreate", false);
+    acObjCreate = NewAction(this, "acObjCreate");
+    connect(acObjCreate, &QAction::triggered, this, &TForm2::CreateBtnClick);
     acDelObj = NewAction(this, "acDelObj");
     connect(acDelObj, &QAction::triggered, this, &TForm2::DelBtnClick);
     objects->addAction(acObjCreate);
@@ -300,6 +305,11 @@ QWidget* TForm2::BuildObjectPages()
     connect(ObjBox, &QListWidget::currentRowChanged, this, [this](int r) {
         if (!FFilling)
             FSession.Settings().ObjectTag = r;
+        UpdateObjectCommands();
+    });
+    connect(ObjBox, &QListWidget::itemDoubleClicked, this, [this] {
+        if (acObjCreate->isEnabled())
+            CreateBtnClick();
     });
 
     // The stored geometries and the sources of the chosen one.
@@ -419,6 +429,10 @@ void TForm2::FirstActivation()
     (FSession.Russian() ? TBRus : TBeng)->setChecked(true);
     JvSetDB->setText(QDir::toNativeSeparators(FSession.Databases().Folder()));
     FStatusFolder->setText(JvSetDB->text());
+    const QByteArray layout =
+        QByteArray::fromBase64(ReadRegistryValue(kToolbarsKey, QStringLiteral("Layout")).toString().toLatin1());
+    if (!layout.isEmpty())
+        restoreState(layout);
     FillLists();
     UpdateSpectrumProgram();
     ApplyLanguage();
@@ -443,6 +457,15 @@ void TForm2::FillLists()
     fill(ObjBox, FSession.ObjectList(), s.ObjectTag);
     FFilling = false;
     DetBoxClick();
+    UpdateObjectCommands();
+}
+
+void TForm2::UpdateObjectCommands()
+{
+    // Objects built from a template open in the template editor, which is not part of this build.
+    const auto object = SelectedObject();
+    acObjCreate->setEnabled(!object || object->Pattern == 0);
+    acDelObj->setEnabled(object.has_value());
 }
 
 void TForm2::DetBoxClick()
@@ -513,6 +536,18 @@ void TForm2::ApplyLanguage()
         SpectrBox->setToolTip(spectrometer->windowTitle());
     UpdateSpectrumProgram();
     DetBoxClick();
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateSpectrumProgram();
+}
+
+void TForm2::SaveToolbarLayout()
+{
+    WriteRegistryValue(kToolbarsKey, QStringLiteral("Layout"), QString::fromLatin1(saveState().toBase64()));
 }
 
 void TForm2::UpdateSpectrumProgram()

@@ -54,9 +54,14 @@ public:
     // The databases folder field: a confirmed entry (Enter or the browse dialog).
     void JvSetDBConfirmed(const QString& folder);
     void HAboutClick();
+    // Objects > Edit/Create: an object made outside the template editor (or a new one) goes to the
+    // outside object-creation program.
+    void CreateBtnClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Every activation reads the spectrum program's analysis configurations again.
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -69,6 +74,8 @@ private:
     void ListAnalClick();
     void UpdateSpectrumProgram();
     void Busy(bool busy);
+    void UpdateObjectCommands();
+    void SaveToolbarLayout();
     static std::optional<TListedRecord> Selected(const QListWidget* list, const std::vector<TListedRecord>& records);
 
     TGeodraftSession& FSession;

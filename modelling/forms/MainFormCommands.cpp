@@ -136,8 +136,18 @@ void TForm2::HAboutClick()
     about.exec();
 }
 
+void TForm2::CreateBtnClick()
+{
+    const auto object = SelectedObject();
+    const int row = ObjBox->currentRow();
+    FSession.CreateObjectOutside(object, static_cast<quintptr>(winId()));
+    if (row >= 0 && row < ObjBox->count())
+        ObjBox->setCurrentRow(row);
+}
+
 void TForm2::closeEvent(QCloseEvent* event)
 {
+    SaveToolbarLayout();
     FSession.Settings().Window = geometry();
     FSession.Shutdown();
     event->accept();
