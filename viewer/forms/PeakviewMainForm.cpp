@@ -730,10 +730,15 @@ void TNIVOMain::dragEnterEvent(QDragEnterEvent* Event)
 
 void TNIVOMain::dropEvent(QDropEvent* Event)
 {
+    Event->acceptProposedAction();
+    DropFiles(Event->mimeData()->urls());
+}
+
+void TNIVOMain::DropFiles(const QList<QUrl>& Urls)
+{
     QStringList files;
-    for (const QUrl& url : Event->mimeData()->urls())
+    for (const QUrl& url : Urls)
         if (url.isLocalFile())
             files << url.toLocalFile();
-    Event->acceptProposedAction();
     OpenFiles(files);
 }

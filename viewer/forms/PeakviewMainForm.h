@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
@@ -53,6 +54,8 @@ public:
     void SetStartFiles(const QStringList& Files) { FStartFiles = Files; }
     // A later start's arguments: the window comes to the front and opens every argument whole.
     std::int32_t HandOver(const QStringList& Arguments);
+    // Files dropped from the file manager, opened in their order (local files only).
+    void DropFiles(const QList<QUrl>& Urls);
     void ShowError(const QString& Message);
 
     // ---- status line

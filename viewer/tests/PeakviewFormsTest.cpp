@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QUrl>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTest>
@@ -307,4 +308,69 @@ TEST_F(PeakviewWindow, ALaterStartHandsOverAPathWithBlanksWholeAlsoWhileTheFirst
         EXPECT_EQ(w->Children()[0]->FileName(), spectrum);
     }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+TEST_F(PeakviewWindow, CommandLineFilesOpenAtTheFirstActivationAndDroppedFilesInTheirOrder)
+{
+    const QString a = SpectrumFile(QStringLiteral("a.spe"));
+    const QString b = SpectrumFile(QStringLiteral("b.spe"));
+    auto w = std::make_unique<TNIVOMain>(*FIni, &Library());
+    w->SetStartFiles({a, b});
+    w->show();
+    ASSERT_TRUE(WaitFor([&] { return w->Children().size() == 2; }));
+    EXPECT_FALSE(w->Children()[0]->isMaximized()); // two windows are tiled
+    w->hide();
+    w->show();
+    RunEvents(50ms);
+    EXPECT_EQ(w->Children().size(), 2); // later activations open nothing
+
+    w->DropFiles({QUrl::fromLocalFile(b), QUrl::fromLocalFile(FDir.filePath(QStringLiteral("gone.spe"))),
+                  QUrl::fromLocalFile(a)});
+    ASSERT_EQ(w->Children().size(), 3) << FMessages.Texts().join(u'\n').toStdString(); // the failing file stops the rest of the drop
+    EXPECT_EQ(w->Children()[2]->FileName(), b);
+    EXPECT_EQ(FMessages.Messages().size(), 1u);
+}
+
+TEST_F(PeakviewWindow, PicturesAreWrittenOnlyForTheirTwoExtensions)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("p.spe"))}));
+    RunEvents(50ms);
+    for (const char* name : {"p.jpg", "p.JPG", "p.bmp"}) {
+        const QString file = FDir.filePath(QString::fromLatin1(name));
+        QFile::remove(file);
+        EXPECT_TRUE(w->SavePicture(file)) << name;
+        EXPECT_GT(QFileInfo(file).size(), 1000) << name;
+    }
+    const QString png = FDir.filePath(QStringLiteral("p.png"));
+    EXPECT_FALSE(w->SavePicture(png));
+    EXPECT_FALSE(QFileInfo::exists(png));
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+TEST_F(PeakviewWindow, WithoutTheDeviceLibraryTheAnalyzerMenuIsHidden)
+{
+    QTemporaryDir empty;
+    const TScarLibrary none(empty.path());
+    TNIVOMain w(*FIni, &none);
+    EXPECT_FALSE(w.findChild<QMenu*>(QStringLiteral("AnalyzerMenu"))->menuAction()->isVisible());
+    EXPECT_FALSE(w.DeviceAvailable());
+    EXPECT_EQ(w.DeviceApi(), nullptr);
+}
+
+TEST_F(PeakviewWindow, ADeviceChangeEndsThePollingOfTheOldProxyFirst)
+{
+    WriteDeviceParam(*FIni, {QStringLiteral("Slow"), 0, 1023, 1000, 1024});
+    auto w = Window();
+    w->OpenDevice();
+    ASSERT_TRUE(w->Analyzer());
+    w->StartDevice();
+    ASSERT_TRUE(w->Analyzer()->Acquisition().Polling());
+    std::weak_ptr<TTract> old = w->Proxy();
+    // The device dialog replaces the proxy while the window polls (a device stopped by its preset
+    // keeps a polling thread); the thread ends before the old proxy goes.
+    w->SetProxy(Open("Fast"));
+    EXPECT_FALSE(w->Analyzer()->Acquisition().Polling());
+    EXPECT_TRUE(old.expired());
+    Open("Slow")->Stop();
 }
