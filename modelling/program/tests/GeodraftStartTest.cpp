@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,19 @@ TEST(GeodraftStart, TheCommandLineLanguageWinsOverTheStoredOneAndEnglishOnlyIsPa
     named.StartUp({"open", "English"});
     EXPECT_FALSE(named.Russian());
     EXPECT_EQ(named.MissingFileText(), "Missing file ");
+}
+
+TEST(GeodraftSettings, TheSpectrumProgramsConfigurationsAreTheKeysOfItsNivoIni)
+{
+    TGeodraftTestFolder test;
+    QDir().mkpath(test.File("viewer"));
+    EXPECT_TRUE(AnalysisConfigurations(test.File("viewer/Peakview")).isEmpty()) << "no NIVO.INI";
+    QFile ini(test.File("viewer/nivo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\r\nA=1\r\n[Configurations]\r\nHPGe lab=c:\\x.cnf\r\nNaI field=\r\n");
+    ini.close();
+    EXPECT_EQ(AnalysisConfigurations(test.File("viewer/Peakview")), (QStringList{"HPGe lab", "NaI field"}));
+    EXPECT_TRUE(AnalysisConfigurations(QString()).isEmpty());
 }
 
 TEST(GeneratorResults, ARunSavedOnlyWhenItsRowIsThereAndNew)
