@@ -78,6 +78,22 @@ TEST(GeodraftSettings, TheSpectrumProgramsConfigurationsAreTheKeysOfItsNivoIni)
     EXPECT_TRUE(AnalysisConfigurations(QString()).isEmpty());
 }
 
+TEST(GeodraftDatabases, TheObjectOfAStoredGeometryIsFoundByItsNameAndDetector)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.CopyExampleDatabases("Databases");
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({}).Connected);
+    TGeodraftDatabases& db = session.Databases();
+    const QString water = "Water cylinder 200 ml; on the detector; No collimator";
+    EXPECT_EQ(db.FindObjectOfGeometry(water, "HPGe coaxial"), "Water cylinder 200 ml");
+    EXPECT_EQ(db.FindObjectOfGeometry(water, "NaI(Tl) 63x63"), "") << "a geometry of another detector";
+    EXPECT_EQ(db.FindObjectOfGeometry(water, "No such detector"), "");
+    EXPECT_EQ(db.FindObjectOfGeometry("x' OR '1'='1", "HPGe coaxial"), "") << "names are values, never SQL";
+    EXPECT_EQ(db.CollimatorNumber("LEAD COLLIMATOR TYPE 1").value_or(-1), db.Collimators().front().Number);
+}
+
 TEST(GeneratorResults, ARunSavedOnlyWhenItsRowIsThereAndNew)
 {
     TGeodraftTestFolder test;
