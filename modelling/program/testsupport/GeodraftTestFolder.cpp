@@ -1,5 +1,6 @@
 #include "GeodraftTestFolder.h"
 
+#include "DatabasesFolder.h"
 #include "MainDB.h"
 
 #include <QCryptographicHash>
@@ -44,16 +45,7 @@ QString TGeodraftTestFolder::CopyExampleDatabases(const QString& name)
 
 void TGeodraftTestFolder::MakeTemplates()
 {
-    const QString folder = Paths().TemplateDatabasesFolder();
-    QDir().mkpath(folder);
-    const QDir example(QStringLiteral(SUITE_BIN_DIR "/Databases"));
-    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
-        const QString file = DatabaseFile(folder, b.Base);
-        if (b.Owner == SuiteSchema::TBaseOwner::Materials)
-            QFile::copy(example.filePath(SuiteSchema::DatabaseFileName(b.Base)), file);
-        else
-            SuiteSchema::WriteDatabaseFile(file, b.Base, [](TDbConnection&) {});
-    }
+    WriteTemplateDatabases(Paths().TemplateDatabasesFolder(), QStringLiteral(SUITE_BIN_DIR "/Databases"));
 }
 
 void TGeodraftTestFolder::AddStandIns(const QStringList& names)
