@@ -89,6 +89,7 @@ void TFrmEffEngine::BuildView()
     FPlot->SetEnergyUnit(t.KeV);
     paintLayout->addWidget(FPlot);
     FLines = new TLinesTree(t, FSession.Settings, FCentral);
+    FLines->Model().SetDocument([this] { return &FSession.Engine(); }, [this] { return FActions->Curve(); });
 
     auto* middle = Named(new QSplitter(Qt::Vertical, FCentral), "splPlot");
     middle->addWidget(paint);
@@ -114,21 +115,21 @@ void TFrmEffEngine::BuildView()
     });
     // Queued: the rows are rebuilt after a change, never inside the tree's own signal of the row.
     connect(
-        FLines, &TLinesTree::SectionChecked, this,
+        &FLines->Model(), &TLinesModel::SectionChecked, this,
         [this](int sectNo, bool valid) {
             FNoColorDialog = true;
             FActions->SetSectionValid(sectNo, valid);
         },
         Qt::QueuedConnection);
     connect(
-        FLines, &TLinesTree::LineChecked, this,
+        &FLines->Model(), &TLinesModel::LineChecked, this,
         [this](int sectNo, double e, double eff, bool valid) {
             FNoColorDialog = true;
             FActions->SetLineValid(sectNo, e, eff, valid);
         },
         Qt::QueuedConnection);
     connect(
-        FLines, &TLinesTree::SectionCellEdited, this,
+        &FLines->Model(), &TLinesModel::SectionCellEdited, this,
         [this](int sectNo, int column, const QString& text) { FActions->EditSectionCell(sectNo, column, text); },
         Qt::QueuedConnection);
     connect(FLines, &TLinesTree::SectionExpanded, this, [this](int sectNo, bool expanded) {
@@ -136,9 +137,9 @@ void TFrmEffEngine::BuildView()
         if (effreg::TSection* s = FSession.Engine().SectionByNo(sectNo))
             s->Nuclide.Expand = expanded;
     });
-    connect(FLines, &QTreeWidget::currentItemChanged, this, [this] { LinesFocusChanged(); });
-    connect(FLines, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int column) {
-        if (column != 0 && !FNoColorDialog)
+    connect(FLines, &TLinesTree::FocusChanged, this, [this] { LinesFocusChanged(); });
+    connect(FLines, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() != 0 && !FNoColorDialog)
             ChooseColor(0);
     });
     connect(FSources, &QTreeWidget::itemDoubleClicked, this, [this] { CalculateFromSources(); });
@@ -221,8 +222,8 @@ void TFrmEffEngine::BuildMenus()
     });
     connect(delUnchecked, &QAction::triggered, this, [this] { FActions->DeleteUnchecked(); });
     connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
-    connect(collapse, &QAction::triggered, FLines, &QTreeWidget::collapseAll);
-    connect(expand, &QAction::triggered, FLines, &QTreeWidget::expandAll);
+    connect(collapse, &QAction::triggered, FLines, &QTreeView::collapseAll);
+    connect(expand, &QAction::triggered, FLines, &QTreeView::expandAll);
     connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
     connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
     connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
@@ -348,7 +349,7 @@ void TFrmEffEngine::RefreshView()
         return;
     FRefreshing = true;
     effreg::TEffEngine& e = FSession.Engine();
-    FLines->Rebuild(e, FActions->Curve());
+    FLines->Rebuild(e);
     FSources->Rebuild(*e.SourceSets);
     if (auto* label = findChild<QLabel*>(QStringLiteral("lblSrcFile"))) {
         label->setText(QFileInfo(e.CommonData.SRCFile).fileName());
@@ -371,7 +372,7 @@ void TFrmEffEngine::UpdateActions()
 {
     const effreg::TEffEngine& e = FSession.Engine();
     const bool sections = e.CheckEffNuclideList();
-    const bool focused = FLines->currentItem() != nullptr;
+    const bool focused = FLines->currentIndex().isValid();
     bool someInvalid = false;
     for (const auto& s : e.EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
@@ -447,8 +448,8 @@ void TFrmEffEngine::CalculateFromSources()
     QString set, source;
     if (!FSources->FocusedSource(set, source))
         return;
-    if (FActions->CalculateFromSource(set, source) && FLines->topLevelItemCount() > 0)
-        FLines->setCurrentItem(FLines->topLevelItem(FLines->topLevelItemCount() - 1));
+    if (FActions->CalculateFromSource(set, source) && FLines->SectionCount() > 0)
+        FLines->setCurrentIndex(FLines->Model().index(FLines->SectionCount() - 1, 0));
 }
 
 void TFrmEffEngine::CalculateManually()

@@ -106,7 +106,7 @@ TEST_F(DovazMainWindow, AWholeCalibrationAtTheWindowSavesWhatTheEngineComputesHe
     form.SourcesTree()->setCurrentItem(form.SourcesTree()->topLevelItem(0));
     Trigger(form, "actAutoCalcEfficiency");
     ASSERT_EQ(session->Engine().EffNuclideList.size(), 4u);
-    EXPECT_EQ(form.LinesTree()->topLevelItemCount(), 4);
+    EXPECT_EQ(form.LinesTree()->SectionCount(), 4);
     EXPECT_TRUE(form.ActionNamed("actUndo")->isEnabled());
 
     // Zones: the first spans the plot, the second starts in its middle; the curve is fitted.
@@ -260,25 +260,24 @@ TEST_F(DovazMainWindow, TheTreesFollowTheDocumentAndClicksReachIt)
     TFrmEffEngine& form = *example.form;
     effreg::TEffEngine& doc = example.session->Engine();
     TLinesTree& tree = *form.LinesTree();
-    ASSERT_EQ(tree.topLevelItemCount(), 4);
-    QTreeWidgetItem* section = tree.topLevelItem(0);
-    EXPECT_EQ(section->checkState(0), Qt::Checked);
-    EXPECT_TRUE(section->text(0).endsWith(QStringLiteral("(%1)").arg(efftest::SourceName)));
+    TLinesModel& model = tree.Model();
+    ASSERT_EQ(tree.SectionCount(), 4);
+    const QModelIndex section = model.index(0, 0);
+    EXPECT_EQ(section.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(section.data().toString().endsWith(QStringLiteral("(%1)").arg(efftest::SourceName)));
     // Unticking a line makes it not valid, and the section's box mixed.
-    const int sectNo = section->data(0, rrSection).toInt();
-    QTreeWidgetItem* sectionWithLines = nullptr;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        if (tree.topLevelItem(i)->childCount() > 1)
-            sectionWithLines = tree.topLevelItem(i);
-    ASSERT_NE(sectionWithLines, nullptr);
-    const effreg::TSection* s = doc.SectionByNo(sectionWithLines->data(0, rrSection).toInt());
-    sectionWithLines->child(0)->setCheckState(0, Qt::Unchecked);
-    QCoreApplication::processEvents(); // the change reaches the document after the tree's signal
+    const int sectNo = section.data(rrSection).toInt();
+    int withLines = -1;
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (model.rowCount(model.index(i, 0)) > 1)
+            withLines = i;
+    ASSERT_GE(withLines, 0);
+    const effreg::TSection* s = doc.SectionByNo(model.index(withLines, 0).data(rrSection).toInt());
+    model.setData(model.index(0, 0, model.index(withLines, 0)), Qt::Unchecked, Qt::CheckStateRole);
+    QCoreApplication::processEvents(); // the change reaches the document after the view's signal
     EXPECT_FALSE(s->Nuclide.LinesList[0]->Valid);
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        if (tree.topLevelItem(i)->data(0, rrSection).toInt() == s->SectNo) {
-            EXPECT_EQ(tree.topLevelItem(i)->checkState(0), Qt::PartiallyChecked);
-        }
+    EXPECT_EQ(model.index(withLines, 0).data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(model.index(0, 0, model.index(withLines, 0)).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
     // "Delete unchecked" removes the line; "Undo" brings it back (in a new document: s goes).
     const int mixed = s->SectNo;
     Trigger(form, "actDeleteFilteringLines");
