@@ -35,37 +35,7 @@ struct ScriptedFiles final : IDovazDialogs {
     }
 };
 
-class DovazMainWindow : public dovaztest::DovazFixture {
-protected:
-    QString src, library, measurement;
-    QProcess standin;
-
-    void SetUp() override
-    {
-        DovazFixture::SetUp();
-        src = Path("sources.src");
-        efftest::WriteSourceFile(src);
-        library = Path("calibration.lib");
-        testlib::BuildCalibrationLibrary()->WriteLibraryFile(library);
-        measurement = Path("measurement.ini");
-        dovaztest::WriteStandinMeasurement(measurement, src, library);
-    }
-    void TearDown() override
-    {
-        if (standin.state() != QProcess::NotRunning) {
-            standin.kill();
-            standin.waitForFinished(5000);
-        }
-        DovazFixture::TearDown();
-    }
-    bool StartStandin()
-    {
-        standin.start(QStringLiteral(LUMIVANE_STANDIN), {"--measurement", measurement, "--record", Path("entry")});
-        if (!standin.waitForStarted(5000) || !standin.waitForReadyRead(15000))
-            return false;
-        return standin.readLine().trimmed() == "ready";
-    }
-};
+using DovazMainWindow = dovaztest::StandinFixture;
 
 void Trigger(TFrmEffEngine& form, const char* name)
 {
