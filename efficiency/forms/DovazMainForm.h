@@ -85,6 +85,8 @@ private:
     void LinesFocusChanged();
     void CalculateFromSources();
     void CalculateManually();
+    // A measurement arrived: the manual page starts afresh and the declared sources are calculated.
+    void NewMeasurement();
     void ChooseColor(int which);
     void ChooseDisplayColor(TColor& color);
     // The window's place and size, kept in the settings file.

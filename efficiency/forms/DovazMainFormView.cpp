@@ -7,6 +7,7 @@
 #include "DovazMainTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazToolColumn.h"
+#include "DateTimeFormat.h"
 #include "DovazTrees.h"
 #include "LEfficiency.h"
 #include "MessageBox.h"
@@ -25,6 +26,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dovaz {
@@ -355,7 +357,7 @@ void TFrmEffEngine::RefreshView()
         label->setText(QFileInfo(e.CommonData.SRCFile).fileName());
         label->setToolTip(e.CommonData.SRCFile);
     }
-    FManual->Fill(e);
+    FManual->RebuildList(e);
     FToolColumn->Fill(e, FSession.Settings);
     FPlot->SyncMarkers();
     FPlot->update();
@@ -450,6 +452,18 @@ void TFrmEffEngine::CalculateFromSources()
         return;
     if (FActions->CalculateFromSource(set, source) && FLines->SectionCount() > 0)
         FLines->setCurrentIndex(FLines->Model().index(FLines->SectionCount() - 1, 0));
+}
+
+void TFrmEffEngine::NewMeasurement()
+{
+    const effreg::TEffEngine& e = FSession.Engine();
+    FManual->Fill(e);
+    // The attestation date of manual input: the measurement's start, else now.
+    const double start = e.CommonData.MesDate + e.CommonData.MesTime;
+    FSession.Settings.DateAt = e.CommonData.MesDate > 0 ? start : Now();
+    FManual->SetDateAt(FSession.Settings.DateAt);
+    if (FSession.Settings.AddDecladedNucls && e.DeclareSs() && e.DeclareSs()->SetsCount() > 0)
+        QTimer::singleShot(0, this, [this] { FActions->CalculateDeclared(); });
 }
 
 void TFrmEffEngine::CalculateManually()

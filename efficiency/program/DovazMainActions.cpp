@@ -87,6 +87,25 @@ bool TMainActions::CalculateDeclared()
     return built;
 }
 
+bool TMainActions::TakeNewMeasurement()
+{
+    const effreg::TEffEngine& e = Engine();
+    QString key;
+    if (!e.NuclLinesList.empty()) {
+        key = QStringLiteral("%1;%2;%3;%4")
+                  .arg(e.CommonData.MesDate, 0, 'g', 17)
+                  .arg(e.CommonData.MesTime, 0, 'g', 17)
+                  .arg(e.NuclLinesList.size())
+                  .arg(e.DeclareSs() ? e.DeclareSs()->SetsCount() : 0);
+        for (const auto& l : e.NuclLinesList)
+            key += u';' + QString::number(l->Energy, 'g', 17);
+    }
+    if (key == FMeasurementKey)
+        return false;
+    FMeasurementKey = key;
+    return !key.isEmpty();
+}
+
 // ---- zones
 
 void TMainActions::ChangeZones(const TPlotView& view)

@@ -51,6 +51,10 @@ public:
     bool CalculateManually(const std::vector<effreg::TNuclLine*>& chosen, const QString& identification,
                            bool relative, double activity, double dActivity, double dateAt);
     bool CalculateDeclared();
+    // True once for every new measurement in the document (its start, its lines and its declared
+    // sources differ from the last one seen): the window then fills the manual page afresh and
+    // calculates the declared sources.
+    bool TakeNewMeasurement();
 
     // ---- zones. The approximation is on while the zones are being edited (the zones dialog).
     bool Approximating() const { return FApproximating; }
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<TEffEntry> FCurve;
     double FChi = -1;
     bool FFresh = false;
+    QString FMeasurementKey;
 };
 
 } // namespace dovaz
