@@ -9,6 +9,9 @@
 #include "DovazToolColumn.h"
 #include "DateTimeFormat.h"
 #include "DovazTrees.h"
+#include "EfCalculation.h"
+#include "EfCalculationForm.h"
+#include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
@@ -194,6 +197,15 @@ void TFrmEffEngine::BuildMenus()
     }
     absolute->setChecked(true);
     QAction* zones = act("actShowZones", t.ChangeZones, QKeySequence(Qt::Key_F5));
+    QAction* calcDialog = act("actShowCalcEfficiency", t.CalculateDialog);
+    connect(calcDialog, &QAction::triggered, this, [this] {
+        FSession.MakeEntry();
+        auto calc = CalculationForSession(FSession);
+        if (!calc)
+            return;
+        TfrmCalculationEff dialog(std::move(calc), &FSession, FSession.Settings.Language, this);
+        dialog.exec();
+    });
     QAction* addZone = act("actAddZone", t.AddZone);
     QAction* cancelApprox = act("actDeleteAllZones", t.CancelApproximation, QKeySequence(Qt::Key_F6));
     QAction* fullScreen = act("actFullScreen", t.FullScreen);
@@ -233,7 +245,12 @@ void TFrmEffEngine::BuildMenus()
     connect(calcSource, &QAction::triggered, this, [this] { CalculateFromSources(); });
     connect(absolute, &QAction::triggered, this, [this] { FActions->SetAbsolute(FLines->FocusedSection()); });
     connect(relative, &QAction::triggered, this, [this] { FActions->SetRelative(FLines->FocusedSection()); });
-    connect(zones, &QAction::triggered, this, [this] { FActions->ChangeZones(FPlot->CurrentView()); });
+    connect(zones, &QAction::triggered, this, [this] {
+        EnsureZonesDialog();
+        const TSettings& st = FSession.Settings;
+        if (FZones)
+            FZones->ShowFrmZones(st.PolyTop, st.PolyLeft, st.PolyWidth, st.PolyHeight);
+    });
     connect(addZone, &QAction::triggered, this, [this] { FActions->AddZone(FPlot->CurrentView()); });
     connect(cancelApprox, &QAction::triggered, this, [this] { FActions->CancelApproximation(); });
     connect(fullScreen, &QAction::triggered, this, [this] { FSourcePages->setVisible(!FSourcePages->isVisible()); });
@@ -280,7 +297,7 @@ void TFrmEffEngine::BuildMenus()
     FActionsMenu->addSeparator();
     FActionsMenu->addActions({edge, container});
     FActionsMenu->addSeparator();
-    FActionsMenu->addActions({calcSource, FSrcbookAction});
+    FActionsMenu->addActions({calcDialog, calcSource, FSrcbookAction});
 
     FApproximationMenu = Named(menuBar()->addMenu(t.Approximation), "mniApproximation");
     QMenu* kind = Named(FApproximationMenu->addMenu(t.Dovazovizi), "mniEfficiency");
@@ -368,6 +385,63 @@ void TFrmEffEngine::RefreshView()
     FStatus[3]->setText(FActions->ChiSquareText(FMainTexts.ChiSquare));
     UpdateActions();
     FRefreshing = false;
+    SyncZonesDialog();
+    // The zones window follows every change: its rows, the sewing state and its trial chi-square.
+    if (FZones && FZones->isVisible() && !FZonesCall) {
+        FZonesCall = true;
+        FZones->CheckAndUpdateZones();
+        if (e.EffState == effreg::TEffState::esSew)
+            FZones->SewChi();
+        FZonesCall = false;
+    }
+}
+
+void TFrmEffEngine::EnsureZonesDialog()
+{
+    if (FSession.Engine().ZonesList.Count() == 0 || !FActions->Approximating())
+        FActions->ChangeZones(FPlot->CurrentView());
+    if (FZones || !FActions->Approximating())
+        return;
+    TZonesHost host;
+    host.AddZone = [this] { FActions->AddZone(FPlot->CurrentView()); };
+    host.DeleteZone = [this](int k) { FActions->DeleteZone(k, false); };
+    host.ClearAllZones = [this] {
+        FActions->ClearAllZones();
+        FActions->DocumentChanged();
+    };
+    host.PutToUndoList = [this] { FSession.PutToUndoList(); };
+    host.RefreshPlot = [this] { RefreshFromZones(); };
+    host.CancelZoom = [this] { FPlot->ZoomAll(); };
+    host.SaveCalibrationAs = [this] { FSession.SaveCalibrationAsAction(); };
+    host.ShowChiSquare = [this](std::optional<double> chi) {
+        FStatus[3]->setText(TZonesLogic::ChiSquareText(chi, FMainTexts.ChiSquare));
+    };
+    FZones = new TFrmZones(FSession, std::move(host), this);
+    FZones->setObjectName(QStringLiteral("FrmZones"));
+}
+
+void TFrmEffEngine::SyncZonesDialog()
+{
+    if (FActions->Approximating() && !FZones && FSession.Engine().ZonesList.Count() > 0) {
+        // An undo or redo to a document with zones: the window again, where it was.
+        EnsureZonesDialog();
+        if (FZones)
+            FZones->ShowFrmZones(-1, -1, -1, -1);
+    } else if (!FActions->Approximating() && FZones) {
+        // The window may be the caller (its last zone deleted): it goes once its call is over.
+        FZones->close();
+        FZones->deleteLater();
+        FZones = nullptr;
+    }
+}
+
+void TFrmEffEngine::RefreshFromZones()
+{
+    const bool was = FZonesCall;
+    FZonesCall = true;
+    FActions->Recompute();
+    Refresh();
+    FZonesCall = was;
 }
 
 void TFrmEffEngine::UpdateActions()
@@ -406,7 +480,13 @@ void TFrmEffEngine::UpdateActions()
     if (const effreg::TSection* s = e.SectionByNo(FLines->FocusedSection()))
         ActionNamed(s->Nuclide.RelativeNucl == 1 ? QStringLiteral("actAbsolute") : QStringLiteral("actRelative"))
             ->setChecked(true);
-    enable("actShowZones", sections);
+    enable("actShowZones", sections && !(FZones && FZones->isVisible()));
+    bool someValid = false;
+    for (const auto& s : e.EffNuclideList)
+        for (const auto& l : s->Nuclide.LinesList)
+            someValid = someValid || l->Valid;
+    enable("actShowCalcEfficiency",
+           someValid || (FSession.Settings.LoadEfa && FSession.EntryIndexes().size() == 1));
     enable("actAddZone", sections && FActions->Approximating());
     ActionNamed(QStringLiteral("actShowZones"))->setText(e.ZonesList.Count() > 0 ? FMainTexts.ChangeZones
                                                                                   : FMainTexts.Approximation.mid(0).remove(u'&'));

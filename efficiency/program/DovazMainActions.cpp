@@ -1,6 +1,7 @@
 #include "DovazMainActions.h"
 
 #include "DovazSession.h"
+#include "EfZones.h"
 #include "LCommon.h"
 #include "LEfficiency.h"
 #include "LFormatNIVO.h"
@@ -40,10 +41,7 @@ void TMainActions::Recompute()
 
 QString TMainActions::ChiSquareText(const QString& caption) const
 {
-    QString text = u' ' + caption + QStringLiteral(": ");
-    if (FChi != -1)
-        text += FloatToStr(FChi, TFormatSettings());
-    return text;
+    return TZonesLogic::ChiSquareText(FChi != -1 ? std::optional<double>(FChi) : std::nullopt, caption);
 }
 
 // ---- calculations
@@ -129,11 +127,12 @@ void TMainActions::AddZone(const TPlotView& view)
     DocumentChanged();
 }
 
-void TMainActions::DeleteZone(int k)
+void TMainActions::DeleteZone(int k, bool undoStep)
 {
     if (k < 0 || k >= Engine().ZonesList.Count())
         return;
-    FSession.PutToUndoList();
+    if (undoStep)
+        FSession.PutToUndoList();
     dovaz::DeleteZone(Engine().ZonesList, k);
     DocumentChanged();
 }

@@ -62,7 +62,8 @@ public:
     void ChangeZones(const TPlotView& view);
     // One more zone (or the settings file's zones), each with its undo step.
     void AddZone(const TPlotView& view);
-    void DeleteZone(int k);
+    // Zone k goes (with an undo step unless the caller took one).
+    void DeleteZone(int k, bool undoStep = true);
     // "Cancel approximation": undo step, every zone goes.
     void CancelApproximation();
     void ClearAllZones();

@@ -8,6 +8,7 @@
 #include "DovazMainForm.h"
 #include "DovazPlotWidget.h"
 #include "DovazTrees.h"
+#include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "Screenshots.h"
 
@@ -283,6 +284,48 @@ TEST(Screenshots, DovazoviziMainWindow)
             EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-small", language).isEmpty());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, TheZonesWindowLivesWhileTheCurveIsApproximated)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    TFrmEffEngine& form = *example.form;
+    effreg::TEffEngine* doc = &example.session->Engine();
+    auto* zones = form.findChild<TFrmZones*>("FrmZones");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(zones->isVisible());
+    EXPECT_EQ(zones->RowCount(), 2);
+
+    // A zone deleted in the window: one zone left, its markers follow, one undo step brings it back.
+    zones->Logic().DeleteZone(1);
+    doc = &example.session->Engine();
+    EXPECT_EQ(doc->ZonesList.Count(), 1);
+    EXPECT_EQ(form.findChild<QWidget*>("LeftM_1"), nullptr);
+    Trigger(form, "actUndo");
+    EXPECT_EQ(example.session->Engine().ZonesList.Count(), 2);
+    EXPECT_NE(form.findChild<QWidget*>("LeftM_1"), nullptr);
+
+    // "Cancel approximation" closes the window; undo opens it again.
+    Trigger(form, "actDeleteAllZones");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<TFrmZones*>("FrmZones"), nullptr);
+    EXPECT_EQ(example.session->Engine().EffState, effreg::TEffState::esNormal);
+    Trigger(form, "actUndo");
+    zones = form.findChild<TFrmZones*>("FrmZones");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(zones->isVisible());
+    EXPECT_EQ(example.session->Engine().EffState, effreg::TEffState::esApprox);
+
+    // The last zone deleted in the window ends the approximation and the window with it.
+    zones->Logic().DeleteZone(0);
+    zones->Logic().DeleteZone(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<TFrmZones*>("FrmZones"), nullptr);
+    EXPECT_EQ(example.session->Engine().ZonesList.Count(), 0);
 }
 
 } // namespace
