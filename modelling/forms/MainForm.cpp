@@ -207,6 +207,11 @@ void TForm2::BuildToolBars()
     eff->addAction(NewAction(this, "acCalcEff", false));
     eff->addAction(NewAction(this, "acEff", false));
 
+    // The camera: the same actions as the Settings menu's, so both show the same check.
+    auto* view = Named(addToolBar(QString()), "TBView");
+    for (const char* name : {"TBObj", "TBDet"})
+        view->addAction(findChild<QAction*>(QString::fromLatin1(name)));
+
     auto* object = Named(addToolBar(QString()), "TBObject");
     object->addAction(acObjCreate);
     object->addAction(acDelObj);
@@ -273,6 +278,7 @@ QWidget* TForm2::BuildSetupPanel()
     connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
             FSession.Settings().CollimatorTag = row;
+        UpdateRecordCommands();
     });
 
     TreeConfig = Named(new QTreeWidget, "TreeConfig");
@@ -460,6 +466,19 @@ void TForm2::FillLists()
     UpdateObjectCommands();
 }
 
+void TForm2::UpdateRecordCommands()
+{
+    // Viewing and deleting need a record; Edit/Create without one makes a new record.
+    const std::pair<const char*, bool> commands[] = {
+        {"btnViewDetector", SelectedDetector().has_value()},   {"btnDeleteDetector", SelectedDetector().has_value()},
+        {"btnViewAnalyzer", SelectedAnalyzer().has_value()},   {"btnDeleteAnalyzer", SelectedAnalyzer().has_value()},
+        {"btnViewCollimator", SelectedCollimator().has_value()}, {"btnDeleteCollimator", SelectedCollimator().has_value()},
+    };
+    for (const auto& [name, enabled] : commands)
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name)))
+            button->setEnabled(enabled);
+}
+
 void TForm2::UpdateObjectCommands()
 {
     // Objects built from a template open in the template editor, which is not part of this build.
@@ -514,6 +533,7 @@ void TForm2::ListAnalClick()
             QStringList{matrix ? analyzer->Name : analyzer->Name + MainFormText(FSession.Russian(), "(no matrix)", "(нет матрицы)")}));
     }
     btnMatrix->setEnabled(detector && analyzer && !matrix);
+    UpdateRecordCommands();
     btnDeleteMatrix->setEnabled(matrix);
     node->setExpanded(true);
 }
