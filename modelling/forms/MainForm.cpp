@@ -442,6 +442,13 @@ void TForm2::FirstActivation()
     FillLists();
     UpdateSpectrumProgram();
     ApplyLanguage();
+    if (FSession.Automation()) {
+        // The detector's place of the automation start (cm), shown where the scene places it.
+        const TMeasurementPoint& point = FSession.MeasurementPoint();
+        const std::pair<const char*, double> places[] = {{"edtLX", point.X()}, {"edtLY", point.Y()}, {"edtLZ", point.Z()}};
+        for (const auto& [name, value] : places)
+            findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::number(value, 'g', 10));
+    }
 }
 
 void TForm2::FillLists()
