@@ -1,6 +1,7 @@
 #include "ContainerEditorSession.h"
 
 #include "ContainerResults.h"
+#include "ContainerScene.h"
 #include "ContainerTexts.h"
 #include "IsoObjectsDataModule.h"
 
@@ -320,11 +321,11 @@ void TContainerEditorSession::BuildEnergyTable()
 
 void TContainerEditorSession::RebuildObject()
 {
-    if (ObjectProblem(FParams) != TContainerProblem::None) {
+    if (ObjectProblem(FParams) != TContainerProblem::None)
         FObject = TContainerObject{};
-        return;
-    }
-    FObject = BuildContainerObject(FParams, FMaterials);
+    else
+        FObject = BuildContainerObject(FParams, FMaterials);
+    FScene = ContainerScene(FObject, FParams);
 }
 
 std::vector<TContainerGroup> TContainerEditorSession::Menu(int kit)

@@ -21,6 +21,7 @@
 #include "ContDM.h"
 #include "ContParams.h"
 #include "ContainerObject.h"
+#include "SceneDescription.h"
 
 #include "CContainers.h"
 #include "LMaterials.h"
@@ -81,6 +82,8 @@ public:
     const TMaterialList& Materials() const { return FMaterials; }
     // The object of the current values; Root is null when they make none.
     const TContainerObject& Object() const { return FObject; }
+    // The preview of that object (ContainerScene.h); empty when there is none.
+    const scene::TSceneDescription& Scene() const { return FScene; }
     const std::vector<TDistanceRow>& EnergyTable() const { return FEnergyTable; }
     // Warnings gathered since the last call (a container or material that is missing, a repeat
     // file or Distx.txt that could not be read), for the window to show.
@@ -147,6 +150,7 @@ private:
     TContainer FContainer;
     TMaterialList FMaterials; // one per wall
     TContainerObject FObject;
+    scene::TSceneDescription FScene;
     std::vector<TDistanceRow> FEnergyTable;
     QStringList FWarnings;
     int FContainerNumber = 0;

@@ -4,6 +4,7 @@
 
 #include "ContainerEditorSession.h"
 #include "ContainerResults.h"
+#include "ContainerScene.h"
 #include "ContainerTexts.h"
 #include "ContainersFixture.h"
 
@@ -98,6 +99,42 @@ TEST(ContainerObject, FixtureContainersBecomeNestedCylinders)
         ExpectChain(session.Object().Root.get(), c.Chain, c.Container);
     }
     EXPECT_TRUE(session.TakeWarnings().isEmpty());
+}
+
+// The preview: one cylinder per wall under the group, standing along the vertical at its sample's
+// height, translucent walls round an opaque cavity in the materials' colours.
+TEST(ContainerObject, PreviewDescribesTheCylindersAlongTheVertical)
+{
+    TContainersFixture f;
+    TContainerEditorSession session(Options(f));
+    QString error;
+    ASSERT_TRUE(session.Start(error)) << error.toStdString();
+    EXPECT_EQ(session.Scene().Describe().join(QLatin1Char('\n')).toStdString(),
+              (QStringList{
+                  "\"Container\" Group at (0, 0, 0)",
+                  "\"Steel\" Cylinder r 5.6 h 16 slices 32 at (0, 0, 0) rgba(0.627451, 0.627451, 0.666667, 0.5) in 0",
+                  "\"Polyethylene\" Cylinder r 5.5 h 15.9 slices 32 at (0, 0, 0) rgba(0.647059, 0.835294, 0.25098, 0.5) in 0",
+                  "\"Water\" Cylinder r 5 h 12 slices 32 at (0, 0, 0) rgba(0.25098, 0.501961, 1, 1) in 0",
+              })
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+    // The thick-bottomed container: the shifted wall and the cavity move up and down the axis.
+    session.ChooseContainer(178);
+    const QStringList lines = session.Scene().Describe();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(" at (0, 0, -0.5) "))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral(" at (0, 0, -4.5) "))) << lines[3].toStdString();
+    // One wall: the root alone, translucent like every wall.
+    session.SelectKit(3);
+    session.ChooseContainer(65);
+    EXPECT_EQ(session.Scene().Describe(),
+              (QStringList{"\"Container\" Group at (0, 0, 0)",
+                           "\"Water\" Cylinder r 3 h 8 slices 32 at (0, 0, 0) rgba(0.25098, 0.501961, 1, 0.5) in 0"}));
+    // Values that make no object show nothing.
+    session.SetEditing(true);
+    session.SetWallWidth(1, QStringLiteral("-1"));
+    EXPECT_EQ(session.Scene().Count(), 0);
+    EXPECT_EQ(ColorFromRef(0x00FF0000, 1).B, 1.0);
 }
 
 TEST(ContainerObject, ValuesThatMakeNoObjectAreRefused)
