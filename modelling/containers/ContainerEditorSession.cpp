@@ -452,7 +452,7 @@ bool TContainerEditorSession::SaveSettings(QString& error)
 
 QString TContainerEditorSession::ToolProgram() const
 {
-    const QDir dir(ProgramDir());
+    const QDir dir(FOptions.ToolFolder.isEmpty() ? ProgramDir() : FOptions.ToolFolder);
     for (const QString& name : {QStringLiteral("Tarvick"), QStringLiteral("Tarvick.exe")})
         if (QFileInfo(dir.filePath(name)).isExecutable())
             return dir.filePath(name);

@@ -50,6 +50,7 @@ struct TContainerEditorOptions
     TContainerEditorMode Mode = TContainerEditorMode::Normal;
     QString RepeatFile;       // empty: <work folder>/repeat.txt when it exists
     QString ToolArgument;     // passed to the container-list program
+    QString ToolFolder;       // where the container-list program lies; empty: the program folder
 };
 
 class TContainerEditorSession
@@ -120,7 +121,7 @@ public:
     // On close: the editor's own keys of cont.ini. False with the reason when it cannot be saved.
     bool SaveSettings(QString& error);
 
-    // The container-list program beside the suite's programs, or empty when it is not there.
+    // The container-list program (Tarvick) of the tool folder, or empty when it is not there.
     QString ToolProgram() const;
     // Closes the databases while the container-list program runs, and reopens them after.
     void Disconnect();

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -354,11 +355,15 @@ void TFormCont::StartContainerList()
     QEventLoop loop;
     connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     const QString argument = FSession.Options().ToolArgument;
     process.start(program, argument.isEmpty() ? QStringList{} : QStringList{argument});
-    if (process.waitForStarted(10000))
+    const bool started = process.waitForStarted(10000);
+    if (started && process.state() == QProcess::Running)
         loop.exec();
     setEnabled(true);
+    if (!started)
+        MessageBox::Error(kCaption, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));
     QString error;
     if (!FSession.Reconnect(error)) {
         MessageBox::Error(kCaption, ContText(1006, FSession.English()) + QStringLiteral("\n") + error);

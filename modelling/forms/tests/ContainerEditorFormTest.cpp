@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -112,6 +113,43 @@ TEST(ContainerEditorForm, OpeningWithoutDatabasesSaysWhyAndStoresNothing)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_TRUE(messages.Messages()[0].Text.startsWith(QStringLiteral("Не удается соединиться с базой!")));
     EXPECT_TRUE(messages.Messages()[0].Text.contains(QStringLiteral("Containers.sqlite")));
+}
+
+// In write mode the container-list program is started with the caller's argument as one word (no
+// shell), waited for, and the databases are opened again; without the program the editor says so.
+TEST(ContainerEditorForm, ContainerListProgramGetsItsArgumentAndTheEditorReconnects)
+{
+    TContainersFixture f;
+    TContainerEditorOptions options = Options(f);
+    options.Mode = TContainerEditorMode::Write;
+    options.ToolFolder = f.WorkFolder();
+    options.ToolArgument = QStringLiteral("kit 3; echo \"$HOME\"");
+    {
+        TContainerEditorSession session(options);
+        QString error;
+        ASSERT_TRUE(session.Start(error)) << error.toStdString();
+        TFormCont form(session);
+        EXPECT_FALSE(Find<QPushButton>(&form, QStringLiteral("btnAddCont"))->isHidden());
+        EXPECT_TRUE(Find<QCheckBox>(&form, QStringLiteral("chkEditParams"))->isHidden());
+        TMessageRecorder messages;
+        form.StartContainerList();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].Text, QStringLiteral("File Tarvick.exe not found!"));
+    }
+    f.WriteWorkText(QStringLiteral("Tarvick"), QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/argument.txt\"\n"));
+    QFile::setPermissions(f.WorkFile(QStringLiteral("Tarvick")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TContainerEditorSession session(options);
+    QString error;
+    ASSERT_TRUE(session.Start(error)) << error.toStdString();
+    TFormCont form(session);
+    TMessageRecorder messages;
+    form.StartContainerList();
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f.WorkText(QStringLiteral("argument.txt")), options.ToolArgument);
+    EXPECT_TRUE(form.isEnabled());
+    ASSERT_NE(MenuAction(form.KitMenu(3), QStringLiteral("C65")), nullptr);
+    MenuAction(form.KitMenu(3), QStringLiteral("C65"))->trigger();
+    EXPECT_EQ(session.ContainerNumber(), 65) << "the databases are open again";
 }
 
 // Under a window system with OpenGL the preview renders the cylinders: the frame is not empty.
