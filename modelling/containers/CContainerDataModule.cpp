@@ -20,7 +20,8 @@ QString Either(const QString& english, const QString& russian)
 
 QString KitTypeName(int level1)
 {
-    return level1 == 1 ? QStringLiteral("УКТ-РМ (Контейнер в таре)") : QStringLiteral("ТК-ДМ (Контейнер без тары)");
+    return level1 == 1 ? QStringLiteral("УКТ-РМ (Контейнер в таре)")
+                       : QStringLiteral("ТК-ДМ (Контейнер без тары)");
 }
 
 TContainerDataModule::TContainerDataModule(TDbConnection& containers) : FDb(containers)
@@ -45,20 +46,22 @@ int TContainerDataModule::GetContainer(int number, TContainer& container, bool e
         return -1;
     const QString englishColumns =
         FEnglishContainers ? QStringLiteral("Containers.Name_cont_en, Containers.Name_lev1_en, ") : QString();
-    QSqlQuery q = FDb.Query(QStringLiteral("SELECT Containers.N_cont, Containers.Name_cont, Containers.Name_lev1, ") +
-                                englishColumns +
-                                QStringLiteral("Containers.Level1, Containers.Level2, Parameter.H_cont, "
-                                               "Parameter.R_cont, Parameter.HP_cont, Parameter.HD_cont "
-                                               "FROM Containers INNER JOIN Parameter ON Containers.N_cont = "
-                                               "Parameter.N_cont WHERE Containers.N_cont = ?"),
-                            {number});
+    QSqlQuery q =
+        FDb.Query(QStringLiteral("SELECT Containers.N_cont, Containers.Name_cont, Containers.Name_lev1, ") +
+                      englishColumns +
+                      QStringLiteral("Containers.Level1, Containers.Level2, Parameter.H_cont, "
+                                     "Parameter.R_cont, Parameter.HP_cont, Parameter.HD_cont "
+                                     "FROM Containers INNER JOIN Parameter ON Containers.N_cont = "
+                                     "Parameter.N_cont WHERE Containers.N_cont = ?"),
+                  {number});
     if (!q.next())
         return -1;
     container.SetN_Cont(number);
     container.SetName(Text(q, "Name_cont"));
     container.SetName_Lev(Text(q, "Name_lev1"));
     if (english) {
-        container.SetName_en(FEnglishContainers ? Either(Text(q, "Name_cont_en"), container.Name()) : container.Name());
+        container.SetName_en(FEnglishContainers ? Either(Text(q, "Name_cont_en"), container.Name())
+                                                : container.Name());
         container.SetName_Lev_en(FEnglishContainers ? Either(Text(q, "Name_lev1_en"), container.Name_Lev())
                                                     : container.Name_Lev());
     }
@@ -68,8 +71,8 @@ int TContainerDataModule::GetContainer(int number, TContainer& container, bool e
     container.SetHP(q.value(QStringLiteral("HP_cont")).toDouble());
 
     container.LayersList().Clear();
-    QSqlQuery layers =
-        FDb.Query(QStringLiteral("SELECT N_sl, N_Matter, R_sl FROM Layers WHERE N_cont = ? ORDER BY N_sl"), {number});
+    QSqlQuery layers = FDb.Query(
+        QStringLiteral("SELECT N_sl, N_Matter, R_sl FROM Layers WHERE N_cont = ? ORDER BY N_sl"), {number});
     while (layers.next()) {
         auto layer = std::make_unique<TLayer>();
         layer->SetNum(layers.value(0).toInt());
@@ -82,7 +85,8 @@ int TContainerDataModule::GetContainer(int number, TContainer& container, bool e
 
 std::optional<TContainerLevels> TContainerDataModule::Levels(int number)
 {
-    QSqlQuery q = FDb.Query(QStringLiteral("SELECT Level1, Level2 FROM Containers WHERE N_cont = ?"), {number});
+    QSqlQuery q =
+        FDb.Query(QStringLiteral("SELECT Level1, Level2 FROM Containers WHERE N_cont = ?"), {number});
     if (!q.next())
         return std::nullopt;
     return TContainerLevels{q.value(0).toInt(), q.value(1).toInt()};
@@ -99,7 +103,8 @@ std::vector<TContainerGroup> TContainerDataModule::Menu(int kit, bool english)
         TContainerGroup group;
         group.Kit = kit;
         group.Group = g.value(0).toInt();
-        group.Caption = groupEnglish.isEmpty() ? g.value(1).toString() : Either(g.value(2).toString(), g.value(1).toString());
+        group.Caption = groupEnglish.isEmpty() ? g.value(1).toString()
+                                               : Either(g.value(2).toString(), g.value(1).toString());
         groups.push_back(std::move(group));
     }
     const bool containerEnglish = english && FEnglishContainers;
@@ -111,8 +116,9 @@ std::vector<TContainerGroup> TContainerDataModule::Menu(int kit, bool english)
         const int group = c.value(1).toInt();
         for (TContainerGroup& item : groups)
             if (item.Group == group) {
-                const QString caption =
-                    containerEnglish ? Either(c.value(3).toString(), c.value(2).toString()) : c.value(2).toString();
+                const QString caption = containerEnglish
+                                            ? Either(c.value(3).toString(), c.value(2).toString())
+                                            : c.value(2).toString();
                 item.Containers.push_back({c.value(0).toInt(), caption});
                 break;
             }

@@ -14,14 +14,16 @@ const QString kBaseConfig = QStringLiteral("BaseConfig");
 
 TDbConnection OpenFolderDatabase(const QString& folder, const QString& baseName)
 {
-    if (baseName.trimmed().isEmpty() || baseName.contains(QLatin1Char('/')) || baseName.contains(QLatin1Char('\\')) ||
-        baseName == QLatin1String("..") || baseName == QLatin1String("."))
+    if (baseName.trimmed().isEmpty() || baseName.contains(QLatin1Char('/')) ||
+        baseName.contains(QLatin1Char('\\')) || baseName == QLatin1String("..") ||
+        baseName == QLatin1String("."))
         throw EDatabaseError(QStringLiteral("\"%1\" is not the name of a database of the databases folder")
                                  .arg(baseName)
                                  .toStdString());
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        throw EDatabaseMissing(
-            QStringLiteral("The databases folder \"%1\" does not exist").arg(QDir::toNativeSeparators(folder)).toStdString());
+        throw EDatabaseMissing(QStringLiteral("The databases folder \"%1\" does not exist")
+                                   .arg(QDir::toNativeSeparators(folder))
+                                   .toStdString());
     const QString link = FindLinkFile(folder, baseName);
     if (!link.isEmpty())
         return TDbConnection::OpenExisting(ReadLinkFile(link));
@@ -30,7 +32,8 @@ TDbConnection OpenFolderDatabase(const QString& folder, const QString& baseName)
     return TDbConnection::OpenExisting(file);
 }
 
-bool TDM::Connect(const QString& baseDir, const QString& baseName, const QString& materialName, QString& error)
+bool TDM::Connect(const QString& baseDir, const QString& baseName, const QString& materialName,
+                  QString& error)
 {
     Disconnect();
     try {

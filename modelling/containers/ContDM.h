@@ -25,7 +25,8 @@ public:
 
     // Opens baseName and then materialName in baseDir; nothing stays open unless both open.
     // False with the reason (the database and what is wrong with it) in error.
-    bool Connect(const QString& baseDir, const QString& baseName, const QString& materialName, QString& error);
+    bool Connect(const QString& baseDir, const QString& baseName, const QString& materialName,
+                 QString& error);
     void Disconnect();
     bool Connected() const { return FContainers.has_value() && FMaterials.has_value(); }
 

@@ -24,18 +24,6 @@ namespace {
 const QString kContConfig = QStringLiteral("ContConfig");
 const QString kCommon = QStringLiteral("Common");
 
-const TFormatSettings& Dot()
-{
-    static const TFormatSettings settings = TFormatSettings().WithDecimalSeparator(u'.');
-    return settings;
-}
-
-// A number typed or read with '.' or ',' as decimal separator.
-bool ParseNumber(QStringView text, double& value)
-{
-    return TryStrToFloat(text, value, Dot()) || TryStrToFloat(text, value, Dot().WithDecimalSeparator(u','));
-}
-
 // The text after the first '=' of a line.
 QString ValueOf(const QString& line)
 {
@@ -178,7 +166,7 @@ bool TContainerEditorSession::ReadRepeatFile(const QString& file)
     TMaterialList materials;
     const auto line = [&](int n) { return n <= lines.size() ? lines[n - 1] : QString(); };
     const auto number = [&](int n, double& value) {
-        if (n > lines.size() || !ParseNumber(ValueOf(line(n)), value))
+        if (n > lines.size() || !ParseContainerNumber(ValueOf(line(n)), value))
             return false;
         return std::isfinite(value);
     };
@@ -189,7 +177,8 @@ bool TContainerEditorSession::ReadRepeatFile(const QString& file)
         return fail(QStringLiteral("line 3 holds no container number"));
     int kit = line(5) == QStringLiteral("Nуровень2=1") ? 1 : 3;
     // The container's own kit, when the database has it, decides.
-    if (const std::optional<TContainerLevels> levels = FData->Levels(containerNumber); levels && levels->Level1 == 1)
+    if (const std::optional<TContainerLevels> levels = FData->Levels(containerNumber);
+        levels && levels->Level1 == 1)
         kit = 1;
     else if (levels)
         kit = 3;
@@ -204,13 +193,15 @@ bool TContainerEditorSession::ReadRepeatFile(const QString& file)
         const QString text = line(11 + k);
         const int eq = text.indexOf(QLatin1Char('='));
         TContLayer& wall = params.Wall(k);
-        if (eq < 0 || !ParseNumber(QStringView(text).mid(eq + 1).trimmed(), wall.Width))
+        if (eq < 0 || !ParseContainerNumber(QStringView(text).mid(eq + 1).trimmed(), wall.Width))
             return fail(QStringLiteral("line %1 holds no wall as name=width").arg(11 + k));
         wall.Name = text.left(eq).trimmed();
         auto material = std::make_unique<TMaterial>();
         const std::optional<int> matter = FindMaterial(wall.Name, *material);
         if (!matter)
-            return fail(QStringLiteral("the material \"%1\" of wall %2 is not in the materials database").arg(wall.Name).arg(k));
+            return fail(QStringLiteral("the material \"%1\" of wall %2 is not in the materials database")
+                            .arg(wall.Name)
+                            .arg(k));
         wall.N_Matter = *matter;
         wall.Color = material->Color();
         wall.Density = material->Density();
@@ -268,7 +259,8 @@ bool TContainerEditorSession::LoadContainer()
         const TLayer* layer = container.LayersList().GetLayerByIdx(i);
         auto material = std::make_unique<TMaterial>();
         if (!material->LoadFromDB(layer->N_Matter(), FDM.Materials(), nullptr, false)) {
-            FWarnings << QStringLiteral("Material %1 of wall %2 of container %3 is not in the materials database")
+            FWarnings << QStringLiteral(
+                             "Material %1 of wall %2 of container %3 is not in the materials database")
                              .arg(layer->N_Matter())
                              .arg(i + 1)
                              .arg(FContainerNumber);
@@ -369,7 +361,7 @@ TContainerProblem TContainerEditorSession::SetWallWidth(int k, const QString& te
     if (!FEditing || k < 1 || k > FParams.Count || text.trimmed().isEmpty())
         return TContainerProblem::None;
     double width = 0;
-    if (!ParseNumber(text.trimmed(), width) || !std::isfinite(width))
+    if (!ParseContainerNumber(text.trimmed(), width) || !std::isfinite(width))
         return TContainerProblem::BadWidth;
     FParams.Wall(k).Width = width;
     FParams.R = FParams.WidthUpTo(FParams.Count);
@@ -400,7 +392,8 @@ TContainerEditorSession::TAcceptResult TContainerEditorSession::Accept(QString& 
         RebuildObject();
         const TContainerLevels levels = FData->Levels(FContainerNumber).value_or(TContainerLevels{});
         const QDir work(WorkFolder());
-        WriteResultFile(work.filePath(QStringLiteral("result2.txt")), Result2Text(FParams, FContainerNumber, levels));
+        WriteResultFile(work.filePath(QStringLiteral("result2.txt")),
+                        Result2Text(FParams, FContainerNumber, levels));
         WriteResultFile(work.filePath(QStringLiteral("result.txt")), ResultText(FEnergyTable));
 
         TIsoObjectsData& objects = Objects();

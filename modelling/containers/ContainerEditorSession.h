@@ -44,13 +44,13 @@ enum class TContainerEditorMode
 
 struct TContainerEditorOptions
 {
-    QString DatabasesFolder;  // the Containers, Materials (and, unless given, Objects) databases
-    QString WorkFolder;       // empty: the folder of the suite's settings files
+    QString DatabasesFolder; // the Containers, Materials (and, unless given, Objects) databases
+    QString WorkFolder;      // empty: the folder of the suite's settings files
     bool English = true;
     TContainerEditorMode Mode = TContainerEditorMode::Normal;
-    QString RepeatFile;       // empty: <work folder>/repeat.txt when it exists
-    QString ToolArgument;     // passed to the container-list program
-    QString ToolFolder;       // where the container-list program lies; empty: the program folder
+    QString RepeatFile;   // empty: <work folder>/repeat.txt when it exists
+    QString ToolArgument; // passed to the container-list program
+    QString ToolFolder;   // where the container-list program lies; empty: the program folder
 };
 
 class TContainerEditorSession

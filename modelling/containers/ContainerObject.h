@@ -30,11 +30,11 @@ public:
 enum class TContainerProblem
 {
     None,
-    NoWalls,          // no wall, or more than nine
-    BadWidth,         // a wall width that is not a positive number
-    BadDimensions,    // H or HP not positive, HD negative, or walls as thick as the container is tall
-    OutOfCavity,      // the source height HI outside 0 .. HP
-    DetectorTooHigh,  // the detector above the line from the source over the container's top edge
+    NoWalls,         // no wall, or more than nine
+    BadWidth,        // a wall width that is not a positive number
+    BadDimensions,   // H or HP not positive, HD negative, or walls as thick as the container is tall
+    OutOfCavity,     // the source height HI outside 0 .. HP
+    DetectorTooHigh, // the detector above the line from the source over the container's top edge
 };
 
 // The object's problem, None for one that can be built.

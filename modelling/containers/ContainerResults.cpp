@@ -14,13 +14,12 @@ namespace {
 
 const TFormatSettings& Dot()
 {
-    static const TFormatSettings settings = TFormatSettings().WithDecimalSeparator(u'.');
-    return settings;
+    return ContainerFormat();
 }
 
 QString Number(double value)
 {
-    return FloatToStr(value, Dot());
+    return ContainerNumber(value);
 }
 
 struct TPair
@@ -29,6 +28,29 @@ struct TPair
 };
 
 } // namespace
+
+const TFormatSettings& ContainerFormat()
+{
+    static const TFormatSettings settings = TFormatSettings().WithDecimalSeparator(u'.');
+    return settings;
+}
+
+QString ContainerNumber(double value)
+{
+    return FloatToStr(value, ContainerFormat());
+}
+
+bool ParseContainerNumber(QStringView text, double& value)
+{
+    double parsed = 0;
+    if (!TryStrToFloat(text, parsed, ContainerFormat()) &&
+        !TryStrToFloat(text, parsed, ContainerFormat().WithDecimalSeparator(u',')))
+        return false;
+    if (!std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
 
 double DetectorAngle(const TContParams& p)
 {
@@ -43,7 +65,8 @@ double DetectorAngle(const TContParams& p)
 QString Result2Text(const TContParams& p, int containerNumber, const TContainerLevels& levels)
 {
     QStringList lines;
-    lines << QStringLiteral("Ммаркакомплекта=") + p.NameCont << QStringLiteral("Ммаркаконтейнера=") + p.LevelName
+    lines << QStringLiteral("Ммаркакомплекта=") + p.NameCont
+          << QStringLiteral("Ммаркаконтейнера=") + p.LevelName
           << QStringLiteral("Nидентификаторконтейнера=") + QString::number(containerNumber)
           << QStringLiteral("Nуровень1=") + QString::number(levels.Level1)
           << QStringLiteral("Nуровень2=") + QString::number(levels.Level2)
@@ -53,7 +76,8 @@ QString Result2Text(const TContParams& p, int containerNumber, const TContainerL
           << QStringLiteral("Nстенок=") + QString::number(p.Count);
     for (int k = 1; k <= p.Count; ++k)
         lines << p.Wall(k).Name + QLatin1Char('=') + Number(p.Wall(k).Width);
-    lines << QStringLiteral("Hдетектора=") + Number(p.HDet) << QStringLiteral("Aугол=") + Number(DetectorAngle(p))
+    lines << QStringLiteral("Hдетектора=") + Number(p.HDet)
+          << QStringLiteral("Aугол=") + Number(DetectorAngle(p))
           << QStringLiteral("Hнаддномполости=") + Number(p.HI) << QStringLiteral("Hполости=") + Number(p.HP)
           << QStringLiteral("Hднаполости=") + Number(p.HD);
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -79,8 +103,8 @@ QString ApplyDistx(std::vector<TDistanceRow>& energies, const QString& distxText
         const int comma = line.indexOf(QLatin1Char(','));
         TPair pair;
         if (comma < 0 || !TryStrToFloat(QStringView(line).left(comma), pair.X, Dot()) ||
-            !TryStrToFloat(QStringView(line).mid(comma + 1), pair.Y, Dot()) || !(pair.X > 0) || !(pair.Y > 0) ||
-            !std::isfinite(pair.X) || !std::isfinite(pair.Y))
+            !TryStrToFloat(QStringView(line).mid(comma + 1), pair.Y, Dot()) || !(pair.X > 0) ||
+            !(pair.Y > 0) || !std::isfinite(pair.X) || !std::isfinite(pair.Y))
             return QStringLiteral("line %1 is not a pair of positive numbers x,y").arg(lineNumber);
         pairs.push_back(pair);
     }
@@ -112,7 +136,8 @@ QString ApplyDistx(std::vector<TDistanceRow>& energies, const QString& distxText
             c = 1;
         if (r == last)
             r = last - 1;
-        const double slope = (std::log(pairs[r].Y) - std::log(pairs[c].Y)) / std::log(pairs[r].X / pairs[c].X);
+        const double slope =
+            (std::log(pairs[r].Y) - std::log(pairs[c].Y)) / std::log(pairs[r].X / pairs[c].X);
         row.Dist = std::exp(std::log(pairs[c].Y) + slope * std::log(e / pairs[c].X));
     }
     return {};

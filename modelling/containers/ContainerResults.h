@@ -10,10 +10,19 @@
 #include "CContainerDataModule.h"
 #include "ContParams.h"
 
+#include "FormatSettings.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
+
+// The editor's numbers: '.' as decimal separator for everything it writes and shows.
+const TFormatSettings& ContainerFormat();
+// The shortest decimal text of a value with '.'.
+QString ContainerNumber(double value);
+// A number typed or read with '.' or ',' as decimal separator; false, value unchanged, otherwise.
+bool ParseContainerNumber(QStringView text, double& value);
 
 // The angle (radians) under which the detector sees the source point on the container's axis at
 // height HD + HI: arccos((DDet + R) / sqrt((DDet + R)^2 + (HDet - HD - HI)^2)). EContainerError

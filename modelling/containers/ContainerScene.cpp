@@ -22,8 +22,8 @@ scene::TSceneDescription ContainerScene(const TContainerObject& object, const TC
     int wall = params.Count;
     for (const TSample* s = object.Root.get(); s && wall >= 1; s = s->Samples.GetItem(0), --wall) {
         const bool cavity = wall == 1 && params.Count >= 2;
-        scene::TSceneNode cylinder =
-            scene::Cylinder(s->Name, s->P2, s->P1, ColorFromRef(params.Wall(wall).Color, cavity ? 1.0 : kWallOpacity));
+        scene::TSceneNode cylinder = scene::Cylinder(
+            s->Name, s->P2, s->P1, ColorFromRef(params.Wall(wall).Color, cavity ? 1.0 : kWallOpacity));
         cylinder.Slices = kSlices;
         cylinder.Position = {s->X(), s->Y(), s->Z};
         d.Add(cylinder, group);

@@ -1,5 +1,6 @@
 #include "EffMainCont.h"
 
+#include "ContainerResults.h"
 #include "ContainerTexts.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
@@ -30,7 +31,7 @@ const QString kCaption = QStringLiteral("Geodraft");
 
 QString Number(double value)
 {
-    return FloatToStr(value, TFormatSettings().WithDecimalSeparator(u'.'));
+    return ContainerNumber(value);
 }
 
 } // namespace
@@ -83,10 +84,12 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
 
     auto* params = Named(new QGroupBox(Text(180), this), "grpContParams");
     auto* walls = new QGridLayout(params);
-    auto* header = Named(new QLabel(QStringLiteral("%1 [%2]").arg(Text(171).trimmed(), Text(189)), params), "lblMaterialWidth");
+    auto* header = Named(new QLabel(QStringLiteral("%1 [%2]").arg(Text(171).trimmed(), Text(189)), params),
+                         "lblMaterialWidth");
     walls->addWidget(Named(new QLabel(Text(172), params), "lblMaterial"), 0, 0);
     walls->addWidget(header, 0, 1);
-    const auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.,]?[0-9]*")), this);
+    const auto* validator =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.,]?[0-9]*")), this);
     for (int k = 1; k <= kMaxContainerWalls; ++k) {
         QLabel* label = new QLabel(params);
         label->setObjectName(QStringLiteral("Label_sloj%1").arg(k));
@@ -115,7 +118,8 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
     walls->addLayout(buttons, kMaxContainerWalls + 2, 0, 1, 2);
     left->addWidget(params);
 
-    auto* dims = Named(new QGroupBox(QStringLiteral("%1 [%2]").arg(Text(170), Text(189)), this), "lblParameters");
+    auto* dims =
+        Named(new QGroupBox(QStringLiteral("%1 [%2]").arg(Text(170), Text(189)), this), "lblParameters");
     auto* dimsLayout = new QGridLayout(dims);
     FR = Named(new QLabel(dims), "lblR");
     FH = Named(new QLabel(dims), "lblH");
@@ -363,7 +367,8 @@ void TFormCont::StartContainerList()
         loop.exec();
     setEnabled(true);
     if (!started)
-        MessageBox::Error(kCaption, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));
+        MessageBox::Error(
+            kCaption, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));
     QString error;
     if (!FSession.Reconnect(error)) {
         MessageBox::Error(kCaption, ContText(1006, FSession.English()) + QStringLiteral("\n") + error);

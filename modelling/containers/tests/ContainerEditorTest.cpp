@@ -23,15 +23,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-TContainerEditorOptions Options(const TContainersFixture& f, bool english = true)
-{
-    TContainerEditorOptions o;
-    o.DatabasesFolder = f.DatabasesFolder();
-    o.WorkFolder = f.WorkFolder();
-    o.English = english;
-    return o;
-}
-
 struct TNode
 {
     int Depth;
@@ -44,7 +35,10 @@ void ExpectChain(const TSample* sample, const std::vector<TNode>& expected, int 
 {
     for (const TNode& node : expected) {
         ASSERT_NE(sample, nullptr) << container << " ends before " << node.Name;
-        SCOPED_TRACE(QStringLiteral("container %1, %2").arg(container).arg(QString::fromUtf8(node.Name)).toStdString());
+        SCOPED_TRACE(QStringLiteral("container %1, %2")
+                         .arg(container)
+                         .arg(QString::fromUtf8(node.Name))
+                         .toStdString());
         EXPECT_EQ(sample->Name, QString::fromUtf8(node.Name));
         EXPECT_EQ(sample->N_Form, sfCylinder);
         EXPECT_NEAR(sample->P1, node.P1, 1e-6);
@@ -89,7 +83,7 @@ TEST(ContainerObject, FixtureContainersBecomeNestedCylinders)
         // One wall: the root alone.
         {65, {{0, "Water", 8, 3, 0, 0, 0, 1}}},
     };
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     for (const auto& c : cases) {
@@ -106,16 +100,18 @@ TEST(ContainerObject, FixtureContainersBecomeNestedCylinders)
 TEST(ContainerObject, PreviewDescribesTheCylindersAlongTheVertical)
 {
     TContainersFixture f;
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     EXPECT_EQ(session.Scene().Describe().join(QLatin1Char('\n')).toStdString(),
               (QStringList{
-                  "\"Container\" Group at (0, 0, 0)",
-                  "\"Steel\" Cylinder r 5.6 h 16 slices 32 at (0, 0, 0) rgba(0.627451, 0.627451, 0.666667, 0.5) in 0",
-                  "\"Polyethylene\" Cylinder r 5.5 h 15.9 slices 32 at (0, 0, 0) rgba(0.647059, 0.835294, 0.25098, 0.5) in 0",
-                  "\"Water\" Cylinder r 5 h 12 slices 32 at (0, 0, 0) rgba(0.25098, 0.501961, 1, 1) in 0",
-              })
+                   "\"Container\" Group at (0, 0, 0)",
+                   "\"Steel\" Cylinder r 5.6 h 16 slices 32 at (0, 0, 0) rgba(0.627451, 0.627451, 0.666667, "
+                   "0.5) in 0",
+                   "\"Polyethylene\" Cylinder r 5.5 h 15.9 slices 32 at (0, 0, 0) rgba(0.647059, 0.835294, "
+                   "0.25098, 0.5) in 0",
+                   "\"Water\" Cylinder r 5 h 12 slices 32 at (0, 0, 0) rgba(0.25098, 0.501961, 1, 1) in 0",
+               })
                   .join(QLatin1Char('\n'))
                   .toStdString());
     // The thick-bottomed container: the shifted wall and the cavity move up and down the axis.
@@ -128,8 +124,9 @@ TEST(ContainerObject, PreviewDescribesTheCylindersAlongTheVertical)
     session.SelectKit(3);
     session.ChooseContainer(65);
     EXPECT_EQ(session.Scene().Describe(),
-              (QStringList{"\"Container\" Group at (0, 0, 0)",
-                           "\"Water\" Cylinder r 3 h 8 slices 32 at (0, 0, 0) rgba(0.25098, 0.501961, 1, 0.5) in 0"}));
+              (QStringList{
+                  "\"Container\" Group at (0, 0, 0)",
+                  "\"Water\" Cylinder r 3 h 8 slices 32 at (0, 0, 0) rgba(0.25098, 0.501961, 1, 0.5) in 0"}));
     // Values that make no object show nothing.
     session.SetEditing(true);
     session.SetWallWidth(1, QStringLiteral("-1"));
@@ -156,11 +153,13 @@ TEST(ContainerObject, ValuesThatMakeNoObjectAreRefused)
         {"negative width", [](TContParams& q) { q.Wall(1).Width = -1; }, TContainerProblem::BadWidth},
         {"NaN width", [](TContParams& q) { q.Wall(1).Width = std::nan(""); }, TContainerProblem::BadWidth},
         {"no height", [](TContParams& q) { q.H = 0; }, TContainerProblem::BadDimensions},
-        {"walls as tall as the container", [](TContParams& q) { q.Wall(2).Width = 10; }, TContainerProblem::BadDimensions},
+        {"walls as tall as the container", [](TContParams& q) { q.Wall(2).Width = 10; },
+         TContainerProblem::BadDimensions},
         {"source above the cavity", [](TContParams& q) { q.HI = 9; }, TContainerProblem::OutOfCavity},
         {"source below the cavity", [](TContParams& q) { q.HI = -1; }, TContainerProblem::OutOfCavity},
         // 10 + (10 - 1 - 0) x 10 / 3.5 = 35.7 < 40
-        {"detector above the top edge's line", [](TContParams& q) { q.HDet = 40; }, TContainerProblem::DetectorTooHigh},
+        {"detector above the top edge's line", [](TContParams& q) { q.HDet = 40; },
+         TContainerProblem::DetectorTooHigh},
         {"both placement faults: the detector's wins", [](TContParams& q) { q.HI = 9, q.HDet = 400; },
          TContainerProblem::DetectorTooHigh},
     };
@@ -182,7 +181,7 @@ TEST(ContainerEditor, AcceptWritesResultsAndStoresTheObject)
     TContainersFixture f;
     f.WriteWorkText(QStringLiteral("cont.ini"),
                     QStringLiteral("[ContConfig]\r\nNCont=177\r\nHDet=10\r\nDDet=100\r\nHI=3\r\n"));
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     EXPECT_EQ(session.ContainerNumber(), 177);
@@ -194,26 +193,29 @@ TEST(ContainerEditor, AcceptWritesResultsAndStoresTheObject)
     EXPECT_EQ(answers.Messages()[0].Caption, QStringLiteral("Save"));
     EXPECT_EQ(answers.Messages()[0].Text, QStringLiteral("UKT-PM 1 l"));
 
-    EXPECT_EQ(f.WorkText(QStringLiteral("result2.txt")).toStdString(), QStringLiteral("Ммаркакомплекта=UKT-PM 1 l\r\n"
-                                                                        "Ммаркаконтейнера=UKT-PM (container in package)\r\n"
-                                                                        "Nидентификаторконтейнера=177\r\n"
-                                                                        "Nуровень1=1\r\n"
-                                                                        "Nуровень2=1\r\n"
-                                                                        "Nуровень11=1\r\n"
-                                                                        "Nуровень21=1\r\n"
-                                                                        "Hконтейнера=16\r\n"
-                                                                        "Rконтейнера=5.6\r\n"
-                                                                        "Nстенок=3\r\n"
-                                                                        "Water=5\r\n"
-                                                                        "Polyethylene=0.5\r\n"
-                                                                        "Steel=0.1\r\n"
-                                                                        "Hдетектора=10\r\n"
-                                                                        "Aугол=0.0473131491757394\r\n"
-                                                                        "Hнаддномполости=3\r\n"
-                                                                        "Hполости=12\r\n"
-                                                                        "Hднаполости=2\r\n").toStdString());
+    EXPECT_EQ(f.WorkText(QStringLiteral("result2.txt")).toStdString(),
+              QStringLiteral("Ммаркакомплекта=UKT-PM 1 l\r\n"
+                             "Ммаркаконтейнера=UKT-PM (container in package)\r\n"
+                             "Nидентификаторконтейнера=177\r\n"
+                             "Nуровень1=1\r\n"
+                             "Nуровень2=1\r\n"
+                             "Nуровень11=1\r\n"
+                             "Nуровень21=1\r\n"
+                             "Hконтейнера=16\r\n"
+                             "Rконтейнера=5.6\r\n"
+                             "Nстенок=3\r\n"
+                             "Water=5\r\n"
+                             "Polyethylene=0.5\r\n"
+                             "Steel=0.1\r\n"
+                             "Hдетектора=10\r\n"
+                             "Aугол=0.0473131491757394\r\n"
+                             "Hнаддномполости=3\r\n"
+                             "Hполости=12\r\n"
+                             "Hднаполости=2\r\n")
+                  .toStdString());
     // Energies only, highest first: nothing computes attenuations for them.
-    EXPECT_EQ(f.WorkText(QStringLiteral("result.txt")), QStringLiteral("1.332\r\n0.662\r\n0.122\r\n0.060\r\n"));
+    EXPECT_EQ(f.WorkText(QStringLiteral("result.txt")),
+              QStringLiteral("1.332\r\n0.662\r\n0.122\r\n0.060\r\n"));
 
     TDbConnection objects = f.OpenObjects();
     QSqlQuery row = objects.Query(QStringLiteral("SELECT N_Object, Name, N_Sample, N_Pattern FROM Objects"));
@@ -247,14 +249,15 @@ TEST(ContainerEditor, AcceptWritesResultsAndStoresTheObject)
 TEST(ContainerEditor, DeclinedOrFailedAcceptStoresNothing)
 {
     TContainersFixture f;
-    TContainerEditorSession session(Options(f, false));
+    TContainerEditorSession session(f.Options(false));
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     {
         TMessageRecorder answers; // unscripted: No
         EXPECT_EQ(session.Accept(error), TContainerEditorSession::TAcceptResult::Declined);
         EXPECT_EQ(answers.Messages().at(0).Caption, QStringLiteral("Сохранить"));
-        EXPECT_TRUE(f.WorkText(QStringLiteral("result2.txt")).startsWith(QStringLiteral("Ммаркакомплекта=УКТ-РМ 1 л\r\n")));
+        EXPECT_TRUE(f.WorkText(QStringLiteral("result2.txt"))
+                        .startsWith(QStringLiteral("Ммаркакомплекта=УКТ-РМ 1 л\r\n")));
     }
     EXPECT_EQ(f.OpenObjects().Scalar(QStringLiteral("SELECT COUNT(*) FROM Objects")).toInt(), 0);
 
@@ -300,7 +303,7 @@ TEST(ContainerEditor, ClosingUpdatesOwnSettingsKeysOnly)
     f.WriteWorkText(QStringLiteral("cont.ini"), before);
     const QChar point = QLocale().decimalPoint().at(0);
     {
-        TContainerEditorSession session(Options(f));
+        TContainerEditorSession session(f.Options());
         QString error;
         ASSERT_TRUE(session.Start(error)) << error.toStdString();
         // A non-zero HI keeps the detector height while the container loads.
@@ -311,34 +314,34 @@ TEST(ContainerEditor, ClosingUpdatesOwnSettingsKeysOnly)
         ASSERT_TRUE(session.SaveSettings(error)) << error.toStdString();
     }
     EXPECT_EQ(QLocale().decimalPoint().at(0), point);
-    EXPECT_EQ(f.WorkText(QStringLiteral("cont.ini")),
-              QStringLiteral("; shared by the suite\r\n"
-                             "[Tessarin]\r\n"
-                             "Language=Russian\r\n"
-                             "N_Matter=7\r\n"
-                             "\r\n"
-                             "[ContConfig]\r\n"
-                             "NCont=64\r\n"
-                             "HDet=0\r\n"
-                             "HI=5\r\n"
-                             "FromCont=1\r\n"
-                             "NameCont=TK-DM 0.5 l\r\n"
-                             "DDet=0\r\n"
-                             "\r\n"
-                             "[Common]\r\n"
-                             "Language=English\r\n"
-                             "Theme=dark\r\n"
-                             "\r\n"
-                             "[BaseConfig]\r\n"
-                             "BaseName=Containers\r\n"
-                             "BaseDir=") +
-                  f.DatabasesFolder() + QStringLiteral("\r\nMaterialName=Materials\r\n"));
+    EXPECT_EQ(f.WorkText(QStringLiteral("cont.ini")), QStringLiteral("; shared by the suite\r\n"
+                                                                     "[Tessarin]\r\n"
+                                                                     "Language=Russian\r\n"
+                                                                     "N_Matter=7\r\n"
+                                                                     "\r\n"
+                                                                     "[ContConfig]\r\n"
+                                                                     "NCont=64\r\n"
+                                                                     "HDet=0\r\n"
+                                                                     "HI=5\r\n"
+                                                                     "FromCont=1\r\n"
+                                                                     "NameCont=TK-DM 0.5 l\r\n"
+                                                                     "DDet=0\r\n"
+                                                                     "\r\n"
+                                                                     "[Common]\r\n"
+                                                                     "Language=English\r\n"
+                                                                     "Theme=dark\r\n"
+                                                                     "\r\n"
+                                                                     "[BaseConfig]\r\n"
+                                                                     "BaseName=Containers\r\n"
+                                                                     "BaseDir=") +
+                                                          f.DatabasesFolder() +
+                                                          QStringLiteral("\r\nMaterialName=Materials\r\n"));
 }
 
 TEST(ContainerEditor, StartsWithTheDefaultContainerWithoutSettings)
 {
     TContainersFixture f;
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     EXPECT_EQ(session.ContainerNumber(), 177);
@@ -363,7 +366,7 @@ TEST(ContainerEditor, StartsWithTheDefaultContainerWithoutSettings)
 TEST(ContainerEditor, OpensOnlyTheGivenDatabasesFolder)
 {
     TContainersFixture f;
-    TContainerEditorOptions options = Options(f);
+    TContainerEditorOptions options = f.Options();
     options.DatabasesFolder = f.WorkFolder(); // holds no databases
     TContainerEditorSession session(options);
     QString error;
@@ -371,8 +374,9 @@ TEST(ContainerEditor, OpensOnlyTheGivenDatabasesFolder)
     EXPECT_TRUE(error.contains(QStringLiteral("Containers.sqlite"))) << error.toStdString();
 
     // The base names of cont.ini are files of that folder, never paths elsewhere.
-    f.WriteWorkText(QStringLiteral("cont.ini"), QStringLiteral("[BaseConfig]\r\nBaseName=../Databases/Containers\r\n"));
-    TContainerEditorSession escaped(Options(f));
+    f.WriteWorkText(QStringLiteral("cont.ini"),
+                    QStringLiteral("[BaseConfig]\r\nBaseName=../Databases/Containers\r\n"));
+    TContainerEditorSession escaped(f.Options());
     EXPECT_FALSE(escaped.Start(error));
     EXPECT_TRUE(error.contains(QStringLiteral("not the name of a database"))) << error.toStdString();
 }
@@ -381,15 +385,17 @@ TEST(ContainerEditor, MenusOfferArchivedGroupsNever)
 {
     for (bool englishColumns : {true, false}) {
         TContainersFixture f(englishColumns);
-        TContainerEditorSession session(Options(f));
+        TContainerEditorSession session(f.Options());
         QString error;
         ASSERT_TRUE(session.Start(error)) << error.toStdString();
         const std::vector<TContainerGroup> kit1 = session.Menu(1);
         ASSERT_EQ(kit1.size(), 1u) << "the archived group 2 is not offered";
-        EXPECT_EQ(kit1[0].Caption, englishColumns ? QStringLiteral("Vessels in package") : QStringLiteral("Сосуды в таре"));
+        EXPECT_EQ(kit1[0].Caption,
+                  englishColumns ? QStringLiteral("Vessels in package") : QStringLiteral("Сосуды в таре"));
         ASSERT_EQ(kit1[0].Containers.size(), 2u);
         EXPECT_EQ(kit1[0].Containers[0].Number, 177);
-        EXPECT_EQ(kit1[0].Containers[0].Caption, englishColumns ? QStringLiteral("UKT-PM 1 l") : QStringLiteral("УКТ-РМ 1 л"));
+        EXPECT_EQ(kit1[0].Containers[0].Caption,
+                  englishColumns ? QStringLiteral("UKT-PM 1 l") : QStringLiteral("УКТ-РМ 1 л"));
         EXPECT_EQ(kit1[0].Containers[1].Number, 178);
         const std::vector<TContainerGroup> kit3 = session.Menu(3);
         ASSERT_EQ(kit3.size(), 1u);
@@ -404,10 +410,11 @@ TEST(ContainerEditor, MenusOfferArchivedGroupsNever)
 TEST(ContainerEditor, WallEditsTakeEitherSeparatorAndRefuseText)
 {
     TContainersFixture f;
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
-    EXPECT_EQ(session.SetWallWidth(2, QStringLiteral("1,5")), TContainerProblem::None) << "not editing: ignored";
+    EXPECT_EQ(session.SetWallWidth(2, QStringLiteral("1,5")), TContainerProblem::None)
+        << "not editing: ignored";
     EXPECT_EQ(session.Params().Wall(2).Width, 0.5);
 
     session.SetEditing(true);
@@ -432,8 +439,9 @@ TEST(ContainerEditor, DetectorAboveTheTopEdgeLineIsReported)
 {
     TContainersFixture f;
     // 16 + (16 - 2 - 0) x 1 / 5.6 = 18.5 < 30
-    f.WriteWorkText(QStringLiteral("cont.ini"), QStringLiteral("[ContConfig]\r\nNCont=177\r\nHDet=30\r\nDDet=1\r\n"));
-    TContainerEditorSession session(Options(f));
+    f.WriteWorkText(QStringLiteral("cont.ini"),
+                    QStringLiteral("[ContConfig]\r\nNCont=177\r\nHDet=30\r\nDDet=1\r\n"));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     session.SetEditing(true);
@@ -444,13 +452,16 @@ TEST(ContainerEditor, DetectorAboveTheTopEdgeLineIsReported)
 
 TEST(ContainerEditor, RepeatFileIsTakenWholeOrNotAtAll)
 {
-    const QString walls = QStringLiteral("Ммаркакомплекта=Сосуд\r\nМмаркаконтейнера=Комплект\r\nNидентификаторконтейнера=64\r\n"
-                                         "Nуровень1=3\r\nNуровень2=1\r\nx\r\nx\r\nx\r\nHконтейнера=11\r\nx\r\nNстенок=2\r\n");
-    const QString tail = QStringLiteral("Hдетектора=7\r\nDDet=25,5\r\nAугол=0.3\r\nHI=1\r\nHP=10.5\r\nHD=0.3\r\n");
+    const QString walls =
+        QStringLiteral("Ммаркакомплекта=Сосуд\r\nМмаркаконтейнера=Комплект\r\nNидентификаторконтейнера=64\r\n"
+                       "Nуровень1=3\r\nNуровень2=1\r\nx\r\nx\r\nx\r\nHконтейнера=11\r\nx\r\nNстенок=2\r\n");
+    const QString tail =
+        QStringLiteral("Hдетектора=7\r\nDDet=25,5\r\nAугол=0.3\r\nHI=1\r\nHP=10.5\r\nHD=0.3\r\n");
     {
         TContainersFixture f;
-        f.WriteWorkText(QStringLiteral("repeat.txt"), walls + QStringLiteral("Water=4\r\nPolyethylene=0.3\r\n") + tail);
-        TContainerEditorSession session(Options(f));
+        f.WriteWorkText(QStringLiteral("repeat.txt"),
+                        walls + QStringLiteral("Water=4\r\nPolyethylene=0.3\r\n") + tail);
+        TContainerEditorSession session(f.Options());
         QString error;
         ASSERT_TRUE(session.Start(error)) << error.toStdString();
         EXPECT_EQ(session.ContainerNumber(), 64);
@@ -472,8 +483,9 @@ TEST(ContainerEditor, RepeatFileIsTakenWholeOrNotAtAll)
         // A wall of an unknown material: the file is not used at all and the default container
         // loads, with a warning naming the material.
         TContainersFixture f;
-        f.WriteWorkText(QStringLiteral("repeat.txt"), walls + QStringLiteral("Water=4\r\nUnobtainium=0.3\r\n") + tail);
-        TContainerEditorSession session(Options(f));
+        f.WriteWorkText(QStringLiteral("repeat.txt"),
+                        walls + QStringLiteral("Water=4\r\nUnobtainium=0.3\r\n") + tail);
+        TContainerEditorSession session(f.Options());
         QString error;
         ASSERT_TRUE(session.Start(error)) << error.toStdString();
         EXPECT_EQ(session.ContainerNumber(), 177);

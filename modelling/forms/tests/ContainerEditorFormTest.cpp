@@ -6,8 +6,8 @@
 
 #include "ContainersFixture.h"
 #include "MessageBox.h"
-#include "Screenshots.h"
 #include "SceneView.h"
+#include "Screenshots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,15 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TContainerEditorOptions Options(const TContainersFixture& f, bool english = true)
-{
-    TContainerEditorOptions o;
-    o.DatabasesFolder = f.DatabasesFolder();
-    o.WorkFolder = f.WorkFolder();
-    o.English = english;
-    return o;
-}
 
 template <typename T> T* Find(QWidget* w, const QString& name)
 {
@@ -49,7 +40,7 @@ QAction* MenuAction(QMenu* menu, const QString& name)
 TEST(ContainerEditorForm, MenusEditsAndOkStoreTheShownContainer)
 {
     TContainersFixture f;
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     TFormCont form(session);
@@ -98,15 +89,19 @@ TEST(ContainerEditorForm, MenusEditsAndOkStoreTheShownContainer)
     EXPECT_TRUE(form.Stored());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     TDbConnection objects = f.OpenObjects();
-    EXPECT_EQ(objects.Scalar(QStringLiteral("SELECT Name FROM Objects")).toString(), QStringLiteral("UKT-PM lead"));
-    EXPECT_DOUBLE_EQ(objects.Scalar(QStringLiteral("SELECT SampleParam2 FROM SampleParameters ORDER BY N_Sample")).toDouble(), 7.5);
+    EXPECT_EQ(objects.Scalar(QStringLiteral("SELECT Name FROM Objects")).toString(),
+              QStringLiteral("UKT-PM lead"));
+    EXPECT_DOUBLE_EQ(
+        objects.Scalar(QStringLiteral("SELECT SampleParam2 FROM SampleParameters ORDER BY N_Sample"))
+            .toDouble(),
+        7.5);
     EXPECT_TRUE(f.WorkText(QStringLiteral("cont.ini")).contains(QStringLiteral("NCont=178")));
 }
 
 TEST(ContainerEditorForm, OpeningWithoutDatabasesSaysWhyAndStoresNothing)
 {
     TContainersFixture f;
-    TContainerEditorOptions options = Options(f, false);
+    TContainerEditorOptions options = f.Options(false);
     options.DatabasesFolder = f.WorkFolder();
     TMessageRecorder messages;
     EXPECT_FALSE(ExecuteContainerEditor(options));
@@ -120,7 +115,7 @@ TEST(ContainerEditorForm, OpeningWithoutDatabasesSaysWhyAndStoresNothing)
 TEST(ContainerEditorForm, ContainerListProgramGetsItsArgumentAndTheEditorReconnects)
 {
     TContainersFixture f;
-    TContainerEditorOptions options = Options(f);
+    TContainerEditorOptions options = f.Options();
     options.Mode = TContainerEditorMode::Write;
     options.ToolFolder = f.WorkFolder();
     options.ToolArgument = QStringLiteral("kit 3; echo \"$HOME\"");
@@ -136,8 +131,10 @@ TEST(ContainerEditorForm, ContainerListProgramGetsItsArgumentAndTheEditorReconne
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_EQ(messages.Messages()[0].Text, QStringLiteral("File Tarvick.exe not found!"));
     }
-    f.WriteWorkText(QStringLiteral("Tarvick"), QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/argument.txt\"\n"));
-    QFile::setPermissions(f.WorkFile(QStringLiteral("Tarvick")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f.WriteWorkText(QStringLiteral("Tarvick"),
+                    QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/argument.txt\"\n"));
+    QFile::setPermissions(f.WorkFile(QStringLiteral("Tarvick")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TContainerEditorSession session(options);
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
@@ -159,7 +156,7 @@ TEST(ContainerEditorRendering, PreviewFrameShowsTheContainer)
     if (!scene::TSceneView::RenderingAvailable(&reason))
         GTEST_SKIP() << "three-dimensional views cannot render here: " << reason.toStdString();
     TContainersFixture f;
-    TContainerEditorSession session(Options(f));
+    TContainerEditorSession session(f.Options());
     QString error;
     ASSERT_TRUE(session.Start(error)) << error.toStdString();
     TFormCont form(session);
@@ -185,7 +182,7 @@ TEST(Screenshots, ContainerEditor)
     for (bool english : {true, false}) {
         const QString lang = english ? QStringLiteral("en") : QStringLiteral("ru");
         for (int container : {177, 178}) {
-            TContainerEditorSession session(Options(f, english));
+            TContainerEditorSession session(f.Options(english));
             QString error;
             ASSERT_TRUE(session.Start(error)) << error.toStdString();
             TFormCont form(session);
@@ -198,9 +195,9 @@ TEST(Screenshots, ContainerEditor)
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
                 form.Preview()->ShowStill(form.Preview()->Capture());
             }
-            suite::test::SaveScreenshot(form, QStringLiteral("Geodraft"),
-                                        container == 177 ? QStringLiteral("container") : QStringLiteral("container-editing"),
-                                        lang);
+            suite::test::SaveScreenshot(
+                form, QStringLiteral("Geodraft"),
+                container == 177 ? QStringLiteral("container") : QStringLiteral("container-editing"), lang);
         }
     }
 }
