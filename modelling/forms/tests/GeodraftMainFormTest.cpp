@@ -110,6 +110,21 @@ TEST(GeodraftMainForm, TheLanguageSwitchChangesEveryCaptionAndTheProgramTable)
     EXPECT_TRUE(stored.Russian);
 }
 
+TEST(GeodraftMainForm, EnglishOnlyHidesTheLanguageMenu)
+{
+    TFormFixture f(true);
+    EXPECT_TRUE(f.Form->findChild<QMenu*>("TBLang")->menuAction()->isVisible());
+    QFile ini(f.Test.Paths().GeodraftIni);
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("[General]\r\nEnglishOnly=1\r\n");
+    ini.close();
+    TGeodraftSession session(f.Test.Paths());
+    session.StartUp({});
+    TForm2 form(session);
+    form.FirstActivation();
+    EXPECT_FALSE(form.findChild<QMenu*>("TBLang")->menuAction()->isVisible());
+}
+
 TEST(GeodraftMainForm, AConfirmedFolderEntrySwitchesAndARefusedOneShowsTheFolderInUse)
 {
     TFormFixture f(true);
