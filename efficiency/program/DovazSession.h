@@ -108,6 +108,7 @@ public:
     void SetEntryIndexes(std::vector<int> indexes);
     const TConfig* CorrectConfig() const { return FCorrectConfig.get(); }
     const TSpectrum* CorrectSpectrum() const { return FCorrectSpectrum.get(); }
+    TSpectrum* CorrectSpectrum() { return FCorrectSpectrum.get(); }
 
     // ---- undo (snapshots of the document, ten at most)
     void PutToUndoList();

@@ -3,12 +3,15 @@
 #include "DatabasesFolder.h"
 
 #include "IniFile.h"
+#include "LUtils.h"
+#include "Publication.h"
 #include "MessageBox.h"
 #include "SuiteLinks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 
 using SuiteSchema::TSuiteBase;
 
@@ -24,6 +27,18 @@ QStringList RecordArguments(const char* number, const char* name, const std::opt
 }
 
 } // namespace
+
+std::uint32_t ReadParentMapHandle()
+{
+    QString name = GetParentProcessExeName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (!name.startsWith(QStringLiteral("Lumivane")))
+        return 0;
+    const std::optional<TPublishedRecord> record = ReadPublication(name + QStringLiteral("Map"));
+    return record ? record->Handle : 0;
+}
 
 QStringList EditorArguments(TRecordKind kind, const std::optional<TListedRecord>& record, bool edit)
 {
@@ -112,6 +127,16 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
     if (!FSettings.SpectrumProgram.isEmpty())
         FApplications.SetSpectrumProgramPath(FSettings.SpectrumProgram);
     FApplications.Init(FRussian);
+    FParentWindow = ReadParentMapHandle();
+    if (FCommandLine.Automation && !FCommandLine.MeasurementPoint.isEmpty()) {
+        try {
+            FMeasurementPoint.LoadFromString(FCommandLine.MeasurementPoint);
+        } catch (const std::exception& e) {
+            Error(Text("The point of measurement of the command line is not understood: %1",
+                       "Точка измерения командной строки не распознана: %1")
+                      .arg(QString::fromStdString(e.what())));
+        }
+    }
 
     const QString folder = PrepareStartFolder(FSettings.DatabasesFolder, report.Done);
     report.Folder = folder;
@@ -139,10 +164,7 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
         try {
             const QStringList links = FDatabases.ConnectAll(used);
             report.Connected = true;
-            if (!links.isEmpty())
-                report.Done << Text("The links %1 now name the databases folder %2.",
-                                    "Ссылки %1 теперь указывают на папку баз данных %2.")
-                                   .arg(links.join(QStringLiteral(", ")), QDir::toNativeSeparators(used));
+            report.LinksWritten = links;
             FSettings.DatabasesFolder = used;
             SuiteLinks::SetDatabasesFolder(used);
         } catch (const std::exception& e) {
@@ -447,4 +469,32 @@ bool TGeodraftSession::DeleteConfiguration(qint64 id, const QString& name)
                  Text("Do you want to delete the configuration %1?", "Удалить конфигурацию %1?").arg(name)))
         return false;
     return RunDeletion([&](TSetupDeletion& d) { return d.DeleteConfiguration(id); });
+}
+
+QString TGeodraftSession::ObjectLibraryPath() const
+{
+    return FPaths.SuiteProgram(QStringLiteral("KubrandDll"));
+}
+
+void TGeodraftSession::CreateObjectOutside(const std::optional<TListedRecord>& object, quintptr window)
+{
+    try {
+        PrepareObjectCreation(FPaths.KubrandIni, FRussian,
+                              object ? std::optional<int>(object->Number) : std::nullopt);
+    } catch (const std::exception& e) {
+        Error(QString::fromStdString(e.what()));
+    }
+    const QString path = ObjectLibraryPath();
+    QLibrary library(path);
+    if (!library.load()) {
+        Error(QStringLiteral("Loading error ") + QDir::toNativeSeparators(path));
+    } else {
+        using TShowForm = void (*)(quintptr);
+        if (auto show = reinterpret_cast<TShowForm>(library.resolve("ShowKubrandForm")))
+            show(window);
+        else
+            Error(QStringLiteral("Incorrect library content ") + QDir::toNativeSeparators(path));
+        library.unload();
+    }
+    ReloadHardwareLists();
 }

@@ -6,6 +6,7 @@
 // command runs in tests with scripted answers.
 
 #include "DApplications.h"
+#include "LMeasurementPoint.h"
 #include "GeodraftCommandLine.h"
 #include "GeodraftPaths.h"
 #include "GeodraftSettings.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -26,6 +28,10 @@ enum class TRecordKind
     Analyzer,
     Collimator
 };
+
+// The main window the spectrum-analysis program that started this one publishes ("LumivaneMap"),
+// or 0.
+std::uint32_t ReadParentMapHandle();
 
 // The detector editor's command line for a record: "DN=3", "DT=HPGe 1", "DE=1" (analyzer AN/AT/AE,
 // collimator CN/CT/CE); nothing for no record (the editor then makes a new one).
@@ -39,7 +45,8 @@ struct TStartUpReport
 {
     QString Folder;      // the databases folder in use
     bool Connected = false;
-    QStringList Done;    // what start-up did to the folders, for the user
+    QStringList Done;    // what start-up did to the folders, told to the user
+    QStringList LinksWritten; // the links made to name the folder (missing or naming another place)
 };
 
 enum class TFolderChange
@@ -98,6 +105,19 @@ public:
     void SetSpectrumProgram(const QString& path);
     bool SpectrumProgramExists() const;
 
+    // The outside object-creation library (KubrandDll beside the suite programs): its settings get
+    // the language and the object, then its form runs over the main window (window: its handle).
+    // A library that cannot be loaded or lacks its entry point is told; the lists are reloaded.
+    void CreateObjectOutside(const std::optional<TListedRecord>& object, quintptr window);
+    QString ObjectLibraryPath() const;
+
+    // The automation start: the point of measurement and the names of its command line.
+    bool Automation() const { return FCommandLine.Automation; }
+    const TMeasurementPoint& MeasurementPoint() const { return FMeasurementPoint; }
+    // The main window of the spectrum-analysis program that started Geodraft (its published
+    // record "<program>Map"); 0 when another program started it.
+    std::uint32_t ParentWindow() const { return FParentWindow; }
+
     // Deletions: each asks first; true when something was deleted. Failures are told.
     bool DeleteDetector(const TListedRecord& detector);
     bool DeleteResponse(const TListedRecord& detector);
@@ -128,5 +148,7 @@ private:
     TGeodraftDatabases FDatabases;
     bool FRussian = true;
     bool FMatricesChanged = false;
+    TMeasurementPoint FMeasurementPoint;
+    std::uint32_t FParentWindow = 0;
     std::vector<TListedRecord> FDetectors, FAnalyzers, FCollimators, FObjects;
 };

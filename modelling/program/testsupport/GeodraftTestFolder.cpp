@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QThread>
 
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -19,9 +18,20 @@ TGeodraftTestFolder::TGeodraftTestFolder()
 {
     if (!FDir.isValid())
         throw std::runtime_error("no temporary folder");
+    FHadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    FConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", File(QStringLiteral("config")).toLocal8Bit());
     qputenv("GEODRAFT_STANDIN_LOG", LogFile().toLocal8Bit());
     qunsetenv("GEODRAFT_STANDIN_SLEEP_MS");
     qunsetenv("GEODRAFT_STANDIN_EXIT");
+}
+
+TGeodraftTestFolder::~TGeodraftTestFolder()
+{
+    if (FHadConfigHome)
+        qputenv("XDG_CONFIG_HOME", FConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 QString TGeodraftTestFolder::CopyExampleDatabases(const QString& name)

@@ -14,12 +14,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 class TGeodraftTestFolder
 {
 public:
+    // Also points the user's config folder (the suite's registry) into the folder while it lives.
     TGeodraftTestFolder();
+    ~TGeodraftTestFolder();
+    TGeodraftTestFolder(const TGeodraftTestFolder&) = delete;
+    TGeodraftTestFolder& operator=(const TGeodraftTestFolder&) = delete;
 
     QString Path() const { return FDir.path(); }
     QString File(const QString& name) const { return FDir.filePath(name); }
@@ -42,6 +47,8 @@ public:
 
 private:
     QTemporaryDir FDir;
+    QByteArray FConfigHome;
+    bool FHadConfigHome = false;
 };
 
 // Processes events until done() holds or milliseconds have passed; false when the time is up.
