@@ -256,11 +256,20 @@ void TBuilder::ExpPlate(const TExpPlate& t)
 
 // The detector in its own frame: the axis along local +z towards the object, the model's origin at
 // 0 and the front face at z = front offset.
-void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, const TDetectorShape& s)
+void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, const TDetectorShape& s, bool aimed)
 {
     TSceneNode group = Group(QStringLiteral("Detector"));
     group.Position = place.Position();
     group.Rotation = place.View() == TDetectorView::Side ? TVec3{90, 0, 0} : TVec3{180, 0, 0};
+    const TVec3 to{out.RootPosition.X - group.Position.X, out.RootPosition.Y - group.Position.Y,
+                   out.RootPosition.Z - group.Position.Z};
+    const double length = std::sqrt(to.X * to.X + to.Y * to.Y + to.Z * to.Z);
+    if (aimed && length > 1e-9) {
+        // The local z onto the unit vector v: about x by acos(v.z), then about z by atan2(v.x, -v.y).
+        const double a = std::acos(std::clamp(to.Z / length, -1.0, 1.0));
+        const double c = std::atan2(to.X / length, -to.Y / length);
+        group.Rotation = {a * kDeg, 0, c * kDeg};
+    }
     const int g = out.Scene.Add(group, parent);
     const double front = place.Model().FrontOffset;
     const bool coax = s.Coaxial;
@@ -347,6 +356,6 @@ TSetupScene BuildSetupScene(const TSetupSceneInput& in)
         }
     }
     if (in.Detector && in.Detector->Placed())
-        AddDetector(out, d, *in.Detector, in.Shape);
+        AddDetector(out, d, *in.Detector, in.Shape, in.Aimed);
     return out;
 }

@@ -48,6 +48,7 @@ struct TSetupSceneInput
     std::vector<int> HiddenParts;            // parts whose body is not shown
     std::optional<TDetectorPlacement> Detector;
     TDetectorShape Shape;
+    bool Aimed = false; // the detector's axis turned towards the centre of "Cont0"
 };
 
 struct TSetupScene

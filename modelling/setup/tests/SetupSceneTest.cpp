@@ -158,4 +158,21 @@ TEST(SetupScene, TheDetectorIsBuiltFromItsDimensionsWhereThePlacementPutsIt)
     EXPECT_NEAR(crystal.Y, 10 + CrystalDepth(shape), 1e-9);
     EXPECT_GE(s.Scene.Find(QStringLiteral("Hole")), 0);
     EXPECT_EQ(s.Scene.Node(s.Scene.Find(QStringLiteral("Collimator"))).Shape, TShape::Tube);
+
+    // Aimed from a place off the axis: the detector's axis runs through the object's centre.
+    TDetectorPlacement off = p;
+    off.SetOffsetCm(0, 6);
+    off.SetOffsetCm(2, 4);
+    in.Detector = off;
+    in.Aimed = true;
+    const TSetupScene aimed = BuildSetupScene(in);
+    const TFrame frame = aimed.Scene.WorldFrame(aimed.Scene.Find(QStringLiteral("Detector")));
+    const TVec3 along = frame.Apply({0, 0, 1});
+    const TVec3 axis{along.X - frame.Origin.X, along.Y - frame.Origin.Y, along.Z - frame.Origin.Z};
+    const TVec3 to{aimed.RootPosition.X - frame.Origin.X, aimed.RootPosition.Y - frame.Origin.Y,
+                   aimed.RootPosition.Z - frame.Origin.Z};
+    const double length = std::sqrt(to.X * to.X + to.Y * to.Y + to.Z * to.Z);
+    EXPECT_NEAR(axis.X, to.X / length, 1e-9);
+    EXPECT_NEAR(axis.Y, to.Y / length, 1e-9);
+    EXPECT_NEAR(axis.Z, to.Z / length, 1e-9);
 }
