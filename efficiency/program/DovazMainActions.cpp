@@ -16,6 +16,14 @@ effreg::TEffEngine& TMainActions::Engine() { return FSession.Engine(); }
 
 void TMainActions::DocumentChanged()
 {
+    Recompute();
+    FFresh = true;
+    FSession.Changed();
+    FFresh = false;
+}
+
+void TMainActions::Recompute()
+{
     effreg::TEffEngine& e = Engine();
     FCurve.reset();
     FChi = -1;
@@ -28,7 +36,6 @@ void TMainActions::DocumentChanged()
         if (FCurve)
             FChi = static_cast<double>(e.ChiSguare(*FCurve));
     }
-    FSession.Changed();
 }
 
 QString TMainActions::ChiSquareText(const QString& caption) const

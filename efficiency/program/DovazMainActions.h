@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class TEffEntry;
 
@@ -33,6 +34,10 @@ public:
 
     // Brings counts, state and curve up to date and tells the session's window.
     void DocumentChanged();
+    // Brings counts, state and curve up to date (after changes the session made on its own).
+    void Recompute();
+    // True once after DocumentChanged: the window need not recompute.
+    bool ConsumeFresh() { return std::exchange(FFresh, false); }
 
     // ---- the curve (null when there is none: no zones, not approximated, no points)
     const TEffEntry* Curve() const { return FCurve.get(); }
@@ -107,6 +112,7 @@ private:
     bool FApproximating = false;
     std::unique_ptr<TEffEntry> FCurve;
     double FChi = -1;
+    bool FFresh = false;
 };
 
 } // namespace dovaz

@@ -19,8 +19,6 @@ using namespace dovaz;
 
 namespace {
 
-QString Num(double v) { return QString::number(v, 'g', 17); }
-
 QByteArray Bytes(const TMemoryStream& s)
 {
     return QByteArray(reinterpret_cast<const char*>(s.Data().data()), static_cast<qsizetype>(s.Data().size()));
@@ -39,20 +37,8 @@ protected:
         library = Path("calibration.lib");
         testlib::BuildCalibrationLibrary()->WriteLibraryFile(library);
         record = Path("received.entry");
-        // The measurement of the test source as the spectrum program has it.
-        const auto e = efftest::MeasuredDocument(src, QString());
-        QString ini = QStringLiteral("[Spectrum]\r\nStart=%1\r\nTLIVE=%2\r\nTREAL=%3\r\nR_I_D=0\r\nWeight=-1\r\nVolume=-1\r\n"
-                                     "Geometry=%4\r\nDetector=%5\r\nMaterial=not essential\r\n[Config]\r\nIdWin=%6\r\n"
-                                     "UseCorrection=0\r\nLibrary=%7\r\nEtalons=%8\r\nLevel=4\r\n[Peaks]\r\nCount=%9\r\n")
-                          .arg(Num(efftest::MesStart()), Num(efftest::LiveTime), Num(efftest::RealTime), efftest::Geometry,
-                               efftest::Detector, Num(efftest::IdWin), library, src)
-                          .arg(e->NuclLinesList.size());
-        for (std::size_t i = 0; i < e->NuclLinesList.size(); ++i) {
-            const effreg::TNuclLine& l = *e->NuclLinesList[i];
-            ini += QStringLiteral("Peak%1=%2;%3;%4;;0;0\r\n").arg(i).arg(Num(l.Energy), Num(l.Area), Num(l.DArea));
-        }
         measurement = Path("measurement.ini");
-        efftest::WriteText(measurement, ini);
+        dovaztest::WriteStandinMeasurement(measurement, src, library);
     }
 
     void TearDown() override
