@@ -175,6 +175,8 @@ void TFrmEffEngine::BuildMenus()
     QAction* colorEx = act("actChangeAllColorEx", t.AllExcept);
     QAction* colorAll = act("actChangeAllColor", t.AllNuclides);
     QAction* del = act("actDelete", t.Delete, QKeySequence(Qt::Key_Delete));
+    // Del deletes only from the lines tree and the plot: in an edit box it edits the text.
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* clear = ActionNamed(QStringLiteral("actClear"));
     QAction* delUnchecked = act("actDeleteFilteringLines", t.DeleteUnchecked);
     QAction* hide = act("actHideFilteringLines", t.HideUnchecked);
@@ -352,6 +354,8 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FSources->viewport()->mapToGlobal(at));
     });
 
+    FLines->addAction(del);
+    FPlot->addAction(del);
     FToolColumn->AddPanel("ctgpnlView", t.View, {fullScreen, zoomAll});
     FToolColumn->AddPanel("ctgpnlFile", t.FilePanel,
                           {ActionNamed(QStringLiteral("actOpen")), FSaveAsAction, ActionNamed(QStringLiteral("actAddData"))});
