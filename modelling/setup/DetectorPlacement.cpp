@@ -57,7 +57,9 @@ scene::TVec3 TDetectorPlacement::ObjectCentre() const
 
 scene::TVec3 TDetectorPlacement::Direction() const
 {
-    return FView == TDetectorView::Side ? scene::TVec3{0, -1, 0} : scene::TVec3{0, 0, -1};
+    if (FView == TDetectorView::Side)
+        return {0, -1, 0};
+    return FBelow ? scene::TVec3{0, 0, 1} : scene::TVec3{0, 0, -1};
 }
 
 scene::TVec3 TDetectorPlacement::BaseFor(TDetectorView view) const
@@ -121,6 +123,7 @@ void TDetectorPlacement::Place(TDetectorView view)
         FPlaceY = h.Hy + FCrystalDepth;
     else
         FPlaceZ = h.Hz + FCrystalDepth;
+    FBelow = false;
     Create(view);
     OffsetsFromPlacement();
 }
@@ -130,6 +133,7 @@ void TDetectorPlacement::Show(TDetectorView view, double placeX, double placeY, 
     FPlaceX = placeX;
     FPlaceY = placeY;
     FPlaceZ = placeZ;
+    FBelow = view == TDetectorView::Top && placeZ < 0;
     Create(view);
     OffsetsFromPlacement();
 }
@@ -175,5 +179,7 @@ double TDetectorPlacement::ObjectDetectorDistance() const
     const THalfExtents h = HalfExtents(FRoot);
     const scene::TVec3 front = FrontFace();
     const scene::TVec3 centre = ObjectCentre();
-    return FView == TDetectorView::Side ? front.Y - (centre.Y + h.Hy) : front.Z - 2 * h.Hz;
+    if (FView == TDetectorView::Side)
+        return front.Y - (centre.Y + h.Hy);
+    return FBelow ? -front.Z : front.Z - 2 * h.Hz;
 }

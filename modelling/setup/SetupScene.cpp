@@ -260,7 +260,9 @@ void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, 
 {
     TSceneNode group = Group(QStringLiteral("Detector"));
     group.Position = place.Position();
-    group.Rotation = place.View() == TDetectorView::Side ? TVec3{90, 0, 0} : TVec3{180, 0, 0};
+    group.Rotation = place.View() == TDetectorView::Side ? TVec3{90, 0, 0}
+                     : place.Below()                     ? TVec3{0, 0, 0}
+                                                         : TVec3{180, 0, 0};
     const TVec3 to{out.RootPosition.X - group.Position.X, out.RootPosition.Y - group.Position.Y,
                    out.RootPosition.Z - group.Position.Z};
     const double length = std::sqrt(to.X * to.X + to.Y * to.Y + to.Z * to.Z);

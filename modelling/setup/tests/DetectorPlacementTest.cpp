@@ -100,6 +100,24 @@ TEST(DetectorPlacement, StoredPlacementsGiveTheirOffsetsAndReadBack)
     }
 }
 
+TEST(DetectorPlacement, AnObjectStandingOnTheDetectorIsSeenFromBelow)
+{
+    // Cylinder r5 h10 (hz 5), D 3: the crystal 8 cm below the object's centre puts the front face
+    // at the object's bottom, looking up.
+    TDetectorPlacement p;
+    p.SetObject(Root(sfCylinder, 10, 5, 1));
+    p.SetDetector(true, 0, 3);
+    p.Show(TDetectorView::Top, 0, 0, -8);
+    EXPECT_TRUE(p.Below());
+    ExpectAt(p.Direction(), 0, 0, 1, "looking up");
+    ExpectAt(p.FrontFace(), 0, 5, 0, "front face at the bottom");
+    ExpectAt(p.Position(), 0, 5, -19, "model under the table");
+    EXPECT_NEAR(p.ObjectDetectorDistance(), 0, 1e-9);
+    EXPECT_NEAR(p.PlaceZ(), -8, 1e-9);
+    p.Place(TDetectorView::Top);
+    EXPECT_FALSE(p.Below());
+}
+
 TEST(DetectorPlacement, TypedOffsetsMoveOneAxisWithinFiveMetres)
 {
     TDetectorPlacement p;
