@@ -102,8 +102,9 @@ void TDetectorPlacement::OffsetsFromPlacement()
     // The crystal's centre at the object's centre + placement; the model's origin from there.
     const scene::TVec3 crystal = Add(ObjectCentre(), {FPlaceX, FPlaceY, FPlaceZ});
     const scene::TVec3 position = Add(Add(crystal, Direction(), FCrystalDepth), Direction(), -FModel.FrontOffset);
+    // The offsets move in whole 1/1000 cm; the placement values stay exact until the user moves the
+    // detector, so a stored configuration shown again keeps its own numbers.
     FOffsets = {Units(position.X - FBase.X), Units(position.Y - FBase.Y), Units(position.Z - FBase.Z)};
-    UpdatePlacement();
 }
 
 void TDetectorPlacement::UpdatePlacement()

@@ -87,6 +87,8 @@ TEST(DetectorPlacement, StoredPlacementsGiveTheirOffsetsAndReadBack)
         {TDetectorView::Side, 1.234, 9.5, -0.75, {1234, 2500, -750}},
         {TDetectorView::Top, 1.234, 0.5, 5 + 2 + 3.0, {1234, 500, 3000}},
         {TDetectorView::Side, 0, 7, 0, {0, 0, 0}},
+        // Finer than the offsets' step: the offsets round, the placement stays.
+        {TDetectorView::Side, 0.00012, 7.12345678, 0, {0, 123, 0}},
     };
     for (const TCase& c : cases) {
         TDetectorPlacement p;
