@@ -66,7 +66,9 @@ scene::TVec3 TDetectorPlacement::BaseFor(TDetectorView view) const
 {
     const THalfExtents h = HalfExtents(FRoot);
     const double f = FModel.FrontOffset;
+    // Touching the object: beside it, on it, or under it (the object standing on the detector).
     scene::TVec3 base = view == TDetectorView::Side ? scene::TVec3{0, 2 * h.Hy + f, h.Hz}
+                        : FBelow                    ? scene::TVec3{0, h.Hy, -f}
                                                     : scene::TVec3{0, h.Hy, 2 * h.Hz + f};
     if (FCentre) {
         base.Y -= 2 * h.Hy;

@@ -328,9 +328,6 @@ TSetupScene BuildSetupScene(const TSetupSceneInput& in)
     TSceneNode dummy = Group(QStringLiteral("Dummy"));
     dummy.ShowAxes = true;
     const int d = out.Scene.Add(dummy);
-    TSceneNode table = Box(QStringLiteral("WorkPlace"), 150, 200, 2, {0.859, 0.576, 0.439, 0.85});
-    table.Position = {0, 100, -1};
-    out.Scene.Add(table, d);
     TBuilder b{in, out, d};
     if (!in.Parts.empty()) {
         const int kind = in.NPattern - 1;
@@ -357,7 +354,17 @@ TSetupScene BuildSetupScene(const TSetupSceneInput& in)
             b.PerPart();
         }
     }
-    if (in.Detector && in.Detector->Placed())
+    double top = 0;
+    if (in.Detector && in.Detector->Placed()) {
         AddDetector(out, d, *in.Detector, in.Shape, in.Aimed);
+        // An object standing on the detector: the table carries the detector.
+        if (in.Detector->Below())
+            top = std::min(0.0, in.Detector->Position().Z);
+    }
+    // The work table under the set-up, a little larger than what stands on it, its top at z = 0.
+    const double side = std::max(30.0, 1.4 * out.Scene.BoundingRadius());
+    TSceneNode table = Box(QStringLiteral("WorkPlace"), side, side, 2, {0.859, 0.576, 0.439, 0.85});
+    table.Position = {out.RootPosition.X, out.RootPosition.Y, top - 1};
+    out.Scene.Add(table, d);
     return out;
 }

@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
+#include <QScreen>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,15 @@ struct TSetupFixture
     std::unique_ptr<TForm2> Form;
     TSetupPanels* Panels = nullptr;
 };
+
+// What the screen shows of a live three-dimensional view (frames read back from the view come out
+// upside down under some OpenGL drivers; the screen is what the user sees).
+QImage ScreenOf(QWidget* view)
+{
+    QTest::qWait(400);
+    const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
 
 } // namespace
 
@@ -185,7 +196,7 @@ TEST(Screenshots, GeodraftSetup)
         const bool rendering = scene::TSceneView::RenderingAvailable();
         if (rendering) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(f.Form.get()));
-            view->ShowStill(view->Capture());
+            view->ShowStill(ScreenOf(view));
         }
         const QString lang = russian ? QStringLiteral("ru") : QStringLiteral("en");
         suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup"), lang);
@@ -193,16 +204,21 @@ TEST(Screenshots, GeodraftSetup)
             continue;
         // The scene from two angles: the starting view and from the side, lower down.
         view->ShowStill(QImage());
+        f.Form->hide();
+        view->setParent(nullptr);
         view->resize(900, 700);
-        for (const auto& [name, pitch, turn] : {std::tuple{"setup-scene", 0.0, 0.0}, std::tuple{"setup-scene-side", -25.0, 50.0}}) {
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        for (const auto& [name, pitch, turn] : {std::tuple{"setup-scene", 0.0, 0.0}, std::tuple{"setup-scene-side", -20.0, 60.0}}) {
             view->ResetCamera();
             view->MoveAroundTarget(pitch, turn);
-            const QImage frame = view->Capture();
+            const QImage frame = ScreenOf(view);
             ASSERT_FALSE(frame.isNull());
             QLabel still;
             still.setPixmap(QPixmap::fromImage(frame));
             still.resize(frame.size());
             suite::test::SaveScreenshot(still, QStringLiteral("Geodraft"), QString::fromLatin1(name), lang);
         }
+        view->setParent(f.Form.get()); // the form frees it
     }
 }

@@ -116,6 +116,7 @@ TEST(DetectorPlacement, AnObjectStandingOnTheDetectorIsSeenFromBelow)
     ExpectAt(p.Position(), 0, 5, -19, "model under the table");
     EXPECT_NEAR(p.ObjectDetectorDistance(), 0, 1e-9);
     EXPECT_NEAR(p.PlaceZ(), -8, 1e-9);
+    EXPECT_EQ(p.Offsets(), (std::array<int, 3>{0, 0, 0})); // touching from below
     p.Place(TDetectorView::Top);
     EXPECT_FALSE(p.Below());
 }

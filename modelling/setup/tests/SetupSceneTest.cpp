@@ -67,9 +67,11 @@ TEST(SetupScene, PartsStandOnTheTableAtTheirOwnCentres)
         EXPECT_EQ(box.SizeY, 4);
         EXPECT_EQ(box.SizeZ, 2);
         EXPECT_NEAR(s.RootPosition.Y, y0, 1e-12);
-        // The table's top is z = 0.
+        // The table's top is z = 0, under the object.
         const TSceneNode& table = Named(s, "WorkPlace");
         EXPECT_NEAR(table.Position.Z + table.SizeZ / 2, 0, 1e-12);
+        EXPECT_NEAR(table.Position.Y, y0, 1e-12);
+        EXPECT_GE(table.SizeX, 30);
         EXPECT_TRUE(s.Warning.isEmpty());
     }
 }
