@@ -142,6 +142,25 @@ TEST(GeodraftMainForm, AConfirmedFolderEntrySwitchesAndARefusedOneShowsTheFolder
     EXPECT_EQ(field->text(), QDir::toNativeSeparators(other));
 }
 
+TEST(GeodraftMainForm, TheAutomationStartTakesItsLanguageAndPointOfMeasurement)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.CopyExampleDatabases("Databases");
+    TGeodraftSession session(test.Paths());
+    session.StartUp({"VOSTAK", "Russian", test.Path(),
+                     R"({"Name":"P1","Position":[{"X":1.5},{"Y":-2},{"Z":25}],"Side":"Top"})", "HPGe coaxial"});
+    TForm2 form(session);
+    form.FirstActivation();
+    EXPECT_TRUE(session.Automation());
+    EXPECT_TRUE(session.Russian());
+    EXPECT_EQ(session.MeasurementPoint().Name(), "P1");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edtLX")->text(), "1.5");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edtLY")->text(), "-2");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edtLZ")->text(), "25");
+    EXPECT_EQ(form.findChild<QTabWidget*>("PageControl1")->tabText(0), QString::fromUtf8("Детектор"));
+}
+
 TEST(GeodraftAbout, VersionLinkAndTheHistoryOfTheLanguage)
 {
     EXPECT_EQ(VersionText("3.5.9.1"), "Version 3.5.175");
