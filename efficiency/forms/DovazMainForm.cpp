@@ -151,7 +151,10 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
     FSession.OnChanged = [this] {
         if (!FActions->ConsumeFresh())
             FActions->Recompute();
+        const bool measured = FActions->TakeNewMeasurement();
         Refresh();
+        if (measured)
+            NewMeasurement();
     };
     if (FExchange)
         FExchange->OnActivate = [this] { BringToFront(this); };
