@@ -60,7 +60,7 @@ void TSrcbookSettings::Load(const TIniFile& ini, const QString& programDir)
             RecentFiles << path;
     }
     for (int i = 0; i < 3; ++i)
-        ColumnWidths[i] = std::clamp(ini.ReadInteger(kApplication, QString::fromLatin1(kColumns[i]), 200), 20, 2000);
+        ColumnWidths[i] = std::clamp(ini.ReadInteger(kApplication, QString::fromLatin1(kColumns[i]), ColumnWidths[i]), 20, 2000);
 }
 
 void TSrcbookSettings::Save(TIniFile& ini) const

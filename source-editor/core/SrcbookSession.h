@@ -27,7 +27,7 @@ struct TSrcbookSettings
     QString DataBase;
     QString MaterialsDB;
     QStringList RecentFiles; // most recent first, at most MaxRecentFiles
-    int ColumnWidths[3] = {200, 200, 200};
+    int ColumnWidths[3] = {280, 150, 170};
 
     // Reads the settings; the databases default to Isotrove and Materials beside the program
     // (a link file, else a database file) when the file names none.

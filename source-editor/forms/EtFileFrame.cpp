@@ -427,6 +427,7 @@ void TEtFileFrame::FillRow(QTreeWidgetItem* item, const TRow& row)
     bool editable = false;
     for (int c = 0; c < 3; ++c) {
         item->setText(c, CellText(row, c));
+        item->setToolTip(c, item->text(c));
         const bool cell = CellEditable(row, c);
         editable |= cell;
         item->setBackground(c, cell ? QBrush() : QBrush(kGrey));

@@ -143,6 +143,7 @@ TAddSourceSetForm::TAddSourceSetForm(TEtFileFrame& frame, QWidget* owner) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(OkCancel(this));
+    setMinimumWidth(420);
 
     connect(chbMaterial, &QCheckBox::toggled, cbbMaterial, &QWidget::setEnabled);
     connect(chbMass, &QCheckBox::toggled, ceMass, &QWidget::setEnabled);
@@ -234,6 +235,7 @@ TAddSourceForm::TAddSourceForm(TEtFileFrame& frame, TSourceSet* set, QWidget* ow
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(OkCancel(this));
+    setMinimumWidth(340);
     connect(chbMass, &QCheckBox::toggled, ceMass, &QWidget::setEnabled);
 }
 
@@ -346,6 +348,7 @@ TListEditForm::TListEditForm(const QStringList& list, QWidget* owner) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(OkCancel(this));
+    setMinimumWidth(480);
     connect(btnUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { MoveSelected(+1); });
     connect(btnDelete, &QPushButton::clicked, this, &TListEditForm::DeleteSelected);

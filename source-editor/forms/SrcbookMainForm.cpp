@@ -489,6 +489,7 @@ bool TMainSrcbook::SaveChild(TEChildWindow* child, bool askName)
     child->SetFilePath(QFileInfo(file).absoluteFilePath());
     AddRecentFile(FContext.Settings.RecentFiles, QFileInfo(file).absoluteFilePath());
     FillReopenMenu();
+    UpdateActions();
     return true;
 }
 
@@ -559,6 +560,9 @@ void TMainSrcbook::PassportCommand()
 void TMainSrcbook::UpdateActions()
 {
     TEtFileFrame* f = ActiveFrame();
+    // A maximised file window shows no caption of its own: the main window names its file.
+    const TEChildWindow* active = ActiveChild();
+    setWindowTitle(active ? Tr(kTitle) + QStringLiteral(" - ") + active->windowTitle() : Tr(kTitle));
     const TEtalonObjectType type = f ? f->GetSelectionObjectType() : TEtalonObjectType::otNone;
     const QString name = f ? f->GetSelectionObjectName() : QString();
     const bool any = type != TEtalonObjectType::otNone;

@@ -253,7 +253,7 @@ TEST(SrcbookProgram, ResultTxtOpensTheConfigurationsFileInRussian)
     EXPECT_FALSE(TSrcbookLanguage::Instance().Russian());
     window.FirstShow();
     EXPECT_TRUE(TSrcbookLanguage::Instance().Russian());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Редактор файлов эталонов"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Редактор файлов эталонов - ") + folder.src);
     ASSERT_TRUE(window.ActiveChild());
     EXPECT_EQ(window.ActiveChild()->FilePath(), folder.src);
     EXPECT_EQ(window.ActiveFrame()->Tree()->headerItem()->text(0), QStringLiteral("Свойство"));
