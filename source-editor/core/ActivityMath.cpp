@@ -1,7 +1,7 @@
 #include "ActivityMath.h"
 
 #include "LEtalons.h"
-#include "NumberFormat.h"
+#include "SrcbookNumbers.h"
 
 #include <cmath>
 #include <vector>
@@ -9,17 +9,6 @@
 namespace srcbook {
 
 namespace {
-
-const TFormatSettings& Numbers()
-{
-    static const TFormatSettings settings;
-    return settings;
-}
-
-bool ReadNumber(const QString& text, double& value)
-{
-    return TryStrToFloat(QStringView(text).trimmed(), value, Numbers());
-}
 
 // The unit words of a nuclide text (the dialog's short letters and the library's words, English
 // and Russian) with the unit code they select and the factor that turns the value into that unit.
@@ -150,7 +139,7 @@ THalfLifeShown ShowNuclideHalfLife(const QStringList& words, const QString& stab
             double value = 0;
             if (!ReadNumber(words[1], value))
                 return {shown.Name, {}, std::nullopt, false};
-            shown.Text = FloatToStrF(value * u.Scale, TFloatFormat::ffGeneral, 15, 0, Numbers());
+            shown.Text = General(value * u.Scale, 15);
         }
         return shown;
     }
@@ -235,7 +224,7 @@ QString ConvertedValueText(double value)
 {
     if (value < 1e-4)
         return FloatToStrF(value, TFloatFormat::ffExponent, 5, 2, Numbers());
-    return FloatToStrF(value, TFloatFormat::ffGeneral, 5, 0, Numbers());
+    return General(value, 5);
 }
 
 } // namespace srcbook

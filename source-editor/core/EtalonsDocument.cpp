@@ -1,7 +1,7 @@
 #include "EtalonsDocument.h"
 
 #include "LFormatNIVO.h"
-#include "NumberFormat.h"
+#include "SrcbookNumbers.h"
 #include "SrcbookLanguage.h"
 #include "TextWords.h"
 
@@ -21,12 +21,6 @@ const TText kSetTaken{"Etalons file has source set with the same name!",
                       "В файле эталонов уже есть набор с таким именем!"};
 const TText kSourceTaken{"Source set %1 has source with the same name!", "В наборе %1 уже есть источник с таким именем!"};
 const TText kNuclideTaken{"Source %1 has nuclide with the same name!", "В источнике %1 уже есть нуклид с таким именем!"};
-
-const TFormatSettings& Numbers()
-{
-    static const TFormatSettings settings;
-    return settings;
-}
 
 void Report(QString* error, const QString& text)
 {
@@ -155,11 +149,6 @@ int TRow::Level() const
     default:
         return 2;
     }
-}
-
-bool ReadCellNumber(const QString& text, double& value)
-{
-    return TryStrToFloat(QStringView(text).trimmed(), value, Numbers());
 }
 
 TEtalonsDocument::TEtalonsDocument() : FStorage(std::make_unique<TSourceStorage>()) {}
@@ -552,7 +541,7 @@ bool TakeAmount(double& stored, const QString& text)
         return true;
     }
     double value = 0;
-    if (!ReadCellNumber(text, value) || value < 0 || value == stored)
+    if (!ReadNumber(text, value) || value < 0 || value == stored)
         return false;
     stored = value;
     return true;
@@ -561,7 +550,7 @@ bool TakeAmount(double& stored, const QString& text)
 bool TakeNonNegative(double& stored, const QString& text, double upper = std::numeric_limits<double>::infinity())
 {
     double value = 0;
-    if (!ReadCellNumber(text, value) || !(value >= 0) || value > upper || value == stored)
+    if (!ReadNumber(text, value) || !(value >= 0) || value > upper || value == stored)
         return false;
     stored = value;
     return true;

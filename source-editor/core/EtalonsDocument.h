@@ -166,7 +166,4 @@ private:
     QString FFileName;
 };
 
-// Reads a number typed into a cell ('.' as decimal point); false for any other text.
-bool ReadCellNumber(const QString& text, double& value);
-
 } // namespace srcbook

@@ -2,7 +2,7 @@
 
 #include "IniFile.h"
 #include "LLibrary.h"
-#include "NumberFormat.h"
+#include "SrcbookNumbers.h"
 #include "TextCodec.h"
 
 #include <QFile>
@@ -44,7 +44,7 @@ bool CheckLib(const QString& file)
     const QStringList rest = line.mid(line.indexOf(first) + first.size())
                                  .split(QRegularExpression(QStringLiteral("[ ()]+")), Qt::SkipEmptyParts);
     double halfLife = 0;
-    return !first.isEmpty() && rest.size() >= 2 && TryStrToFloat(rest[0], halfLife, TFormatSettings());
+    return !first.isEmpty() && rest.size() >= 2 && ReadNumber(rest[0], halfLife);
 }
 
 double HalfLifeFromLibrary(const QString& libraryFile, const QString& nuclideName)

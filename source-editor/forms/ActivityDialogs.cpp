@@ -3,7 +3,8 @@
 #include "ActivityMath.h"
 #include "ComboBoxEdit.h"
 #include "MessageBox.h"
-#include "NumberFormat.h"
+#include "DateTimeEdits.h"
+#include "SrcbookNumbers.h"
 #include "ObjectName.h"
 #include "SrcbookLanguage.h"
 
@@ -67,33 +68,6 @@ const char* const kCiPrefixesRu[10] = {"фКи", "пКи", "нКи", "мкКи",
 
 const QString kDateSection = QStringLiteral("Date settings");
 
-const TFormatSettings& Numbers()
-{
-    static const TFormatSettings settings;
-    return settings;
-}
-
-bool ReadNumber(const QString& text, double& value)
-{
-    return TryStrToFloat(QStringView(text).trimmed(), value, Numbers());
-}
-
-QDateEdit* DateEdit(const char* name)
-{
-    auto* e = Named(new QDateEdit, name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setMinimumDate(QDate(1800, 1, 1));
-    return e;
-}
-
-QTimeEdit* TimeEdit(const char* name)
-{
-    auto* e = Named(new QTimeEdit, name);
-    e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    return e;
-}
-
 } // namespace
 
 // ---- calculate activity
@@ -116,10 +90,10 @@ TCalcActivity::TCalcActivity(TSrcbookContext& context, TEtFileFrame* frame, TSou
     for (const TText& t : kUnitTexts)
         cbbSizeSel->addItem(Tr(t));
     edtActivity = Named(new QLineEdit, "edtActivity");
-    dtpDateAt = DateEdit("dtpDateAt");
-    dtpTimeAt = TimeEdit("dtpTimeAt");
-    dtpDateCalc = DateEdit("dtpDateCalc");
-    dtpTimeCalc = TimeEdit("dtpTimeCalc");
+    dtpDateAt = NewDateEdit("dtpDateAt");
+    dtpTimeAt = NewTimeEdit("dtpTimeAt");
+    dtpDateCalc = NewDateEdit("dtpDateCalc");
+    dtpTimeCalc = NewTimeEdit("dtpTimeCalc");
     auto* btnCurrentDate = Named(new QPushButton(Tr(kCurrentDate)), "btnCurrentDate");
     auto* btnCurrentTime = Named(new QPushButton(Tr(kCurrentTime)), "btnCurrentTime");
     lblResActivity = Named(new QLabel, "lblResActivity");
@@ -184,7 +158,7 @@ TCalcActivity::TCalcActivity(TSrcbookContext& context, TEtFileFrame* frame, TSou
         halfLife = HalfLifeFromLibrary(FContext.Settings.Library, FNuclide->Name);
         LblNucl->setText(FNuclide->Name);
         if (halfLife != 0) {
-            edtActivity->setText(FloatToStrF(FNuclide->Activity, TFloatFormat::ffGeneral, 15, 0, Numbers()));
+            edtActivity->setText(General(FNuclide->Activity, 15));
         } else {
             MessageBox::Warning(Tr(kWarning), Tr(kNotInLibrary).arg(FNuclide->Name));
             edtActivity->setText(QStringLiteral("0"));
@@ -449,7 +423,7 @@ void TConvertForm::Calculator(QLineEdit* edit)
     const double value = QInputDialog::getDouble(this, Tr(kCalculator), Tr(kValue), whole ? static_cast<double>(preset) : 0.0,
                                                  -1e300, 1e300, 10, &ok);
     if (ok)
-        edit->setText(FloatToStrF(value, TFloatFormat::ffGeneral, 15, 0, Numbers()));
+        edit->setText(General(value, 15));
 }
 
 int ExecuteConvertActivity(QWidget* owner)

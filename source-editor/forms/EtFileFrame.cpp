@@ -1,6 +1,8 @@
 #include "EtFileFrame.h"
 
 #include "ComboBoxEdit.h"
+#include "DateTimeEdits.h"
+#include "SrcbookNumbers.h"
 #include "LFormatNIVO.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -47,15 +49,9 @@ const TText kRefused{"The value is not taken: %1", "Значение не при
 constexpr auto kRowsMime = "application/x-srcbook-rows";
 const QColor kGrey(239, 239, 239);
 
-const TFormatSettings& Numbers()
-{
-    static const TFormatSettings settings;
-    return settings;
-}
-
 QString General5(double x)
 {
-    return FloatToStrF(x, TFloatFormat::ffGeneral, 5, 0, Numbers());
+    return General(x, 5);
 }
 
 QString Amount(double x)
@@ -98,16 +94,10 @@ public:
                 return combo;
             }
             case spDate: {
-                auto* edit = Named(new QDateEdit(parent), "dtpDateCell");
-                edit->setCalendarPopup(true);
-                edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-                edit->setMinimumDate(QDate(1800, 1, 1));
-                return edit;
+                return NewDateEdit("dtpDateCell", parent);
             }
             case spTime: {
-                auto* edit = Named(new QTimeEdit(parent), "dtpTimeCell");
-                edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-                return edit;
+                return NewTimeEdit("dtpTimeCell", parent);
             }
             case spThick:
                 return Named(new QLineEdit(parent), "edtNumberCell");

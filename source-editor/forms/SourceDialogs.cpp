@@ -1,6 +1,8 @@
 #include "SourceDialogs.h"
 
 #include "ComboBoxEdit.h"
+#include "DateTimeEdits.h"
+#include "SrcbookNumbers.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SrcbookLanguage.h"
@@ -95,12 +97,10 @@ TAddSourceSetForm::TAddSourceSetForm(TEtFileFrame& frame, QWidget* owner) : QDia
     chbMaterial = Named(new QCheckBox(Tr(kMaterial)), "chbMaterial");
     cbbMaterial = Named(new TComboBoxEdit, "cbbMaterial");
     cbbMaterial->setEnabled(false);
-    dtpAttDate = Named(new QDateEdit(QDate::currentDate()), "dtpAttDate");
-    dtpAttDate->setCalendarPopup(true);
-    dtpAttDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    dtpAttDate->setMinimumDate(QDate(1800, 1, 1));
-    AttTimedtp = Named(new QTimeEdit(QTime(0, 0)), "AttTimedtp");
-    AttTimedtp->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    dtpAttDate = NewDateEdit("dtpAttDate");
+    dtpAttDate->setDate(QDate::currentDate());
+    AttTimedtp = NewTimeEdit("AttTimedtp");
+    AttTimedtp->setTime(QTime(0, 0));
     cmbActivityUnit = Named(new QComboBox, "cmbActivityUnit");
     const bool russian = TSrcbookLanguage::Instance().Russian();
     for (TActivityUnit u : {TActivityUnit::auBq, TActivityUnit::auBqKg, TActivityUnit::auBqL})
@@ -300,7 +300,7 @@ TAddNuclideForm::TAddNuclideForm(TEtFileFrame& frame, TStandartSource* source, Q
 std::unique_ptr<TSourceNuclide> TAddNuclideForm::BuildNuclide() const
 {
     double activity = 0;
-    ReadCellNumber(ceActivity->text(), activity);
+    ReadNumber(ceActivity->text(), activity);
     return std::make_unique<TSourceNuclide>(FirstWord(cbbNuclide->currentText()), std::max(activity, 0.0), ceError->value());
 }
 
