@@ -263,7 +263,20 @@ void TMainSrcbook::BuildMenus()
     for (const char* n : {"actClose", "actCloseAll", "actMinimize", "actMinimizeAll", "actRestore", "actRestoreAll"})
         window->addAction(MakeAction(n));
     FMenus[5]->addAction(MakeAction("actAbout"));
-    connect(window, &QMenu::aboutToShow, this, &TMainSrcbook::UpdateActions);
+    FWindowList = window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, [this, window] {
+        UpdateActions();
+        // The open file windows follow the commands; the active one is ticked.
+        const QList<QAction*> all = window->actions();
+        for (qsizetype i = all.indexOf(FWindowList) + 1; i < all.size(); ++i)
+            delete all[i];
+        for (QMdiSubWindow* sub : FMdi->subWindowList()) {
+            QAction* a = window->addAction(sub->windowTitle());
+            a->setCheckable(true);
+            a->setChecked(sub == FMdi->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, sub] { FMdi->setActiveSubWindow(sub); });
+        }
+    });
 
     FPopup = Named(new QMenu(this), "PopupMenu");
     for (const char* n : {"actDelete", "actAddSourceSet", "actAddSource", "actAddNuclide", "actDuplicate", "actCopy",

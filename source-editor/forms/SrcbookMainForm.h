@@ -108,6 +108,7 @@ private:
     QMenu* FMenus[6] = {};
     QMenu* FLanguageMenu = nullptr;
     QMenu* FPopup = nullptr;
+    QAction* FWindowList = nullptr; // the separator above the list of file windows
 };
 
 } // namespace srcbook

@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,54 @@ TEST(SrcbookProgram, CommandsActOnTheSelectedRow)
     EXPECT_FALSE(messages.Messages().empty());
     frame->Commit({TRowKind::SetProperty, marinelli, nullptr, nullptr, spThick}, 2, QStringLiteral("0.25"), 0);
     EXPECT_EQ(marinelli->dThick, 0.25);
+    frame->Document().SetModified(false);
+}
+
+TEST(SrcbookProgram, CellsAreEditedInPlace)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.show();
+    TEtFileFrame* frame = window.ActiveFrame();
+    ASSERT_TRUE(frame);
+    TSourceSet* set = frame->Document().Storage().GetSetByIndex(0);
+    TStandartSource* r1 = set->GetSourceByName(QStringLiteral("R1"));
+    QTreeWidget* tree = frame->Tree();
+
+    // Typing into a cell's editor and pressing Enter stores the value; the rows are rebuilt.
+    const auto type = [&](const TRow& row, int column, const QString& text) {
+        QTreeWidgetItem* item = frame->ItemOf(row);
+        ASSERT_TRUE(item);
+        tree->setCurrentItem(item, column);
+        tree->editItem(item, column);
+        QWidget* editor = tree->indexWidget(tree->currentIndex());
+        if (!editor)
+            editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor);
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setEditText(text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}, 1, QStringLiteral("1234.5"));
+    EXPECT_EQ(r1->GetNuclideByIdx(0)->Activity, 1234.5);
+    type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}, 2, QStringLiteral("100.5"));
+    EXPECT_EQ(r1->GetNuclideByIdx(0)->dActivity, 2.5) << "an error above 100 % is dropped";
+    type({TRowKind::SetProperty, set, nullptr, nullptr, spMass}, 1, QStringLiteral("12.5"));
+    EXPECT_EQ(set->Mass, 12.5);
+    type({TRowKind::SetProperty, set, nullptr, nullptr, spThick}, 1, QStringLiteral("2.5"));
+    EXPECT_EQ(set->Thick, 2.5);
+    type({TRowKind::Source, set, r1, nullptr, -1}, 0, QStringLiteral("Reference 1"));
+    EXPECT_EQ(r1->SourceName, QStringLiteral("Reference 1"));
+    type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(1), -1}, 0, QStringLiteral("Eu-152 (13.52 (year))"));
+    EXPECT_EQ(r1->GetNuclideByIdx(1)->Name, QStringLiteral("Eu-152"));
+    EXPECT_EQ(frame->ItemOf({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(1), -1})->text(0), QStringLiteral("Eu-152"));
+    EXPECT_TRUE(frame->Modified());
     frame->Document().SetModified(false);
 }
 
