@@ -1,5 +1,5 @@
 // Srcbook: the calibration-source file editor. One instance runs per user: a later start hands its
-// file to the running one and ends. "Srcbook --register-association" registers the .src file type
+// file to the running one and ends (a start by Dovazovizi keeps its own window, see below). "Srcbook --register-association" registers the .src file type
 // with the desktop and ends; an ordinary start never touches the desktop's settings.
 
 #include "AppPaths.h"
@@ -33,7 +33,11 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Srcbook: %s\n", e.what());
     }
-    if (instance && !instance->IsPrimary()) {
+    // A start by Dovazovizi (its window's handle as the second word) runs a window of its own even
+    // when another Srcbook runs: Dovazovizi takes the edited file back only from the process it
+    // started.
+    const bool forDovazovizi = HandBackHandle(arguments).has_value();
+    if (instance && !instance->IsPrimary() && !forDovazovizi) {
         const TSendResult sent = instance->Activate(ForwardedArguments(arguments));
         if (!sent.Ok())
             std::fprintf(stderr, "Srcbook: the running Srcbook did not take the file: %s\n", qPrintable(sent.Error));
@@ -44,7 +48,7 @@ int main(int argc, char** argv)
     MessageBox::SetHandler(&widgetMessages);
     TMainSrcbook window(ForwardedArguments(arguments), SettingsFilePath(QStringLiteral("Srcbook.ini")), ProgramDir());
     std::unique_ptr<TCopyDataChannel> channel;
-    if (instance) {
+    if (instance && instance->IsPrimary()) {
         try {
             channel = ReceiveLaterStarts(window, *instance);
         } catch (const std::exception& e) {

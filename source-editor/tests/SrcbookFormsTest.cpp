@@ -228,6 +228,17 @@ TEST(SrcbookProgram, LaterStartsOpenTheirFileInTheRunningInstance)
         ASSERT_EQ(window.Children().size(), 2) << "Upper.SRC is not a .src file name; Other.src opened";
         EXPECT_EQ(window.Children().back()->FilePath(), other);
         EXPECT_EQ(window.Children().back()->EtFileFrame()->Document().Storage().SetsCount(), 2);
+
+        // A start by Dovazovizi (its handle as the second word) keeps a window of its own, since
+        // Dovazovizi takes the file back only from the process it started.
+        QProcess fromDovazovizi;
+        fromDovazovizi.setProcessEnvironment(env);
+        fromDovazovizi.start(QStringLiteral(SUITE_BIN_DIR "/Srcbook"), {other, QStringLiteral("4242")});
+        ASSERT_TRUE(fromDovazovizi.waitForStarted(10000));
+        EXPECT_FALSE(suite::test::WaitUntil([&] { return fromDovazovizi.state() == QProcess::NotRunning; }, 1500));
+        EXPECT_EQ(window.Children().size(), 2) << "nothing was forwarded";
+        fromDovazovizi.kill();
+        fromDovazovizi.waitForFinished(5000);
     }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
