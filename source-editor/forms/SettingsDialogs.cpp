@@ -1,12 +1,15 @@
 #include "SettingsDialogs.h"
 
 #include "LEtalons.h"
+#include "LinkEditorForm.h"
+#include "MessageBox.h"
 #include "ObjectName.h"
 #include "SrcbookLanguage.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +41,8 @@ const TText kOk{"Ok", "Ок"};
 const TText kCancel{"Cancel", "Отмена"};
 const TText kAbout{"About", "О программе"};
 const TText kVersion{"Version", "Версия"};
+const TText kConnection{"Connection", "Соединение"};
+const TText kCheckLink{"Please, check parameters for %1 connection!", "Проверьте параметры соединения %1!"};
 const TText kNotice{"Srcbook: the calibration-source file editor of the gamma spectrometry suite.",
                     "Srcbook: редактор файлов эталонных источников комплекса гамма-спектрометрии."};
 
@@ -108,12 +113,27 @@ void TFSettings::ApplyLibrary()
     MarkSetting(CheckLib(FContext.Settings.Library), imgLibrary, edtSelLibrary);
 }
 
+// A link file that exists but does not connect is offered to the link editor once, then tried
+// again.
+bool TFSettings::Connect(const QString& file, bool (TReferenceData::*open)(const QString&))
+{
+    if ((FContext.Data.*open)(file))
+        return true;
+    if (FContext.Data.LastError().isEmpty() || QFileInfo(file).suffix().compare(QLatin1String("udl"), Qt::CaseInsensitive) != 0)
+        return false;
+    MessageBox::Information(Tr(kConnection), Tr(kCheckLink).arg(QFileInfo(file).completeBaseName()));
+    TLinkEditorForm editor(file, this, TSrcbookLanguage::Instance().Russian() ? TFormLanguage::Russian : TFormLanguage::English);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    return (FContext.Data.*open)(file);
+}
+
 void TFSettings::ApplyIsotrove()
 {
     if (edtSelIsotrove->text() == FContext.Settings.DataBase && FContext.Data.IsoConnected())
         return;
     FContext.Settings.DataBase = edtSelIsotrove->text();
-    MarkSetting(FContext.Data.OpenIsotroveConnection(FContext.Settings.DataBase), imgIsotrove, edtSelIsotrove);
+    MarkSetting(Connect(FContext.Settings.DataBase, &TReferenceData::OpenIsotroveConnection), imgIsotrove, edtSelIsotrove);
     edtSelIsotrove->setToolTip(FContext.Data.LastError());
 }
 
@@ -122,7 +142,7 @@ void TFSettings::ApplyMaterials()
     if (edtSelMaterials->text() == FContext.Settings.MaterialsDB && FContext.Data.MConnected())
         return;
     FContext.Settings.MaterialsDB = edtSelMaterials->text();
-    MarkSetting(FContext.Data.OpenMaterialsConnection(FContext.Settings.MaterialsDB), imgMaterials, edtSelMaterials);
+    MarkSetting(Connect(FContext.Settings.MaterialsDB, &TReferenceData::OpenMaterialsConnection), imgMaterials, edtSelMaterials);
     edtSelMaterials->setToolTip(FContext.Data.LastError());
 }
 

@@ -29,6 +29,7 @@ private:
     void ApplyLibrary();
     void ApplyIsotrove();
     void ApplyMaterials();
+    bool Connect(const QString& file, bool (TReferenceData::*open)(const QString&));
     static void MarkSetting(bool ok, QLabel* warning, QLineEdit* edit);
 
     TSrcbookContext& FContext;
