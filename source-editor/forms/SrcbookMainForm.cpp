@@ -189,6 +189,15 @@ TMainSrcbook::TMainSrcbook(const QStringList& arguments, const QString& settings
 
 TMainSrcbook::~TMainSrcbook()
 {
+    // The file windows go first, while the actions they update still exist.
+    for (TEChildWindow* c : Children()) {
+        c->EtFileFrame()->disconnect(this);
+        c->disconnect(this);
+    }
+    FMdi->disconnect(this);
+    if (QGuiApplication::clipboard())
+        QGuiApplication::clipboard()->disconnect(this);
+    delete FMdi;
     FContext.Settings.LastLanguage = TSrcbookLanguage::Name(TSrcbookLanguage::Instance().Language());
     FContext.Settings.Save(*FContext.Ini);
     FContext.Flush();
