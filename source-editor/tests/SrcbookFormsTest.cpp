@@ -172,7 +172,7 @@ TEST(SrcbookProgram, EditedFileGoesBackToDovazoviziWhenSrcbookCloses)
     EXPECT_EQ(clipboard.Text(), std::nullopt);
 }
 
-TEST(SrcbookProgram, NothingGoesBackWithoutAHandleOrAnOpenWindow)
+TEST(SrcbookProgram, NothingGoesBackWithoutAHandleAWindowOrConsent)
 {
     TMemoryClipboard clipboard;
     TSrcbookFolder folder;
@@ -193,6 +193,20 @@ TEST(SrcbookProgram, NothingGoesBackWithoutAHandleOrAnOpenWindow)
         window.close();
     }
     EXPECT_EQ(received, 0);
+
+    // Unsaved changes: No keeps the program and its file open and sends nothing; Yes closes it.
+    TMessageRecorder messages;
+    TMainSrcbook window({folder.src, QString::number(dovazovizi.Handle())}, folder.ini, folder.dir.path());
+    window.FirstShow();
+    window.ActiveFrame()->SetModified(true);
+    messages.Answer(mbNo);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(window.Children().size(), 1);
+    EXPECT_EQ(received, 0);
+    messages.Answer(mbYes);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(received, 1) << "the file on disk goes back";
+    EXPECT_EQ(messages.Texts().size(), 2);
 }
 
 TEST(SrcbookProgram, LaterStartsOpenTheirFileInTheRunningInstance)
