@@ -1,6 +1,7 @@
 #include "EfOptionsForm.h"
 
 #include "DovazDialogTexts.h"
+#include "DovazPlotWidget.h"
 #include "DovazSession.h"
 #include "ObjectName.h"
 
@@ -24,16 +25,6 @@
 namespace dovaz {
 
 namespace {
-
-QColor FromTColor(TColor c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-TColor ToTColor(const QColor& c)
-{
-    return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-}
 
 QCheckBox* Check(const QString& text, const char* name)
 {
@@ -71,16 +62,16 @@ void TColorButton::SetColor(TColor color)
 {
     FColor = color;
     QPixmap swatch(32, 14);
-    swatch.fill(FromTColor(color));
+    swatch.fill(ToQColor(color));
     setIcon(QIcon(swatch));
     setIconSize(swatch.size());
 }
 
 void TColorButton::ChooseOther()
 {
-    const QColor c = QColorDialog::getColor(FromTColor(FColor), this);
+    const QColor c = QColorDialog::getColor(ToQColor(FColor), this);
     if (c.isValid())
-        SetColor(ToTColor(c));
+        SetColor(FromQColor(c));
 }
 
 // ---- texts

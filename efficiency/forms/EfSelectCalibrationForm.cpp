@@ -1,6 +1,7 @@
 #include "EfSelectCalibrationForm.h"
 
 #include "DovazDialogTexts.h"
+#include "DovazPlotWidget.h"
 #include "DovazSession.h"
 #include "HeadList.h"
 #include "LColorScheme.h"
@@ -53,20 +54,6 @@ TSelectCalibrTexts TSelectCalibrTexts::Russian()
             QStringLiteral("Отмена")};
 }
 
-namespace {
-
-QColor FromTColor(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-int ToTColor(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
-} // namespace
-
 TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost host, QAction* properties,
                                    QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FLogic(session, std::move(host)),
@@ -90,7 +77,7 @@ TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost hos
             return;
         doDefault = false;
         const QRect box = rect.adjusted(1, 2, -1, -2);
-        painter.fillRect(box, FromTColor(FLogic.EntryColor(index)));
+        painter.fillRect(box, ToQColor(TColor(FLogic.EntryColor(index))));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawRect(box);
     };
@@ -180,7 +167,7 @@ void TFrmSelectCalibr::ChooseColor()
     const int row = lstboxCalibr->ItemIndex();
     if (row < 0)
         return;
-    const QColor chosen = QColorDialog::getColor(FromTColor(FLogic.EntryColor(row)), this);
+    const QColor chosen = QColorDialog::getColor(ToQColor(TColor(FLogic.EntryColor(row))), this);
     if (chosen.isValid())
         ChangeColor(chosen);
 }
@@ -190,7 +177,7 @@ void TFrmSelectCalibr::ChangeColor(const QColor& color)
     const int row = lstboxCalibr->ItemIndex();
     if (row < 0)
         return;
-    FLogic.SetColor(row, ToTColor(color));
+    FLogic.SetColor(row, int(FromQColor(color)));
     lstboxCalibr->Invalidate();
 }
 

@@ -162,10 +162,8 @@ TEST(Screenshots, DovazoviziPreferences)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const char* language : {"en", "ru"}) {
-        QTemporaryDir dir;
-        TMessageRecorder messages;
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.Settings.Language = QLatin1String(language) == QLatin1String("ru") ? "Russian" : "English";
+        dialogtest::ScreenshotSession shot(language);
+        TDovazSession& session = shot.Session;
         TFrmOptions form(session, {});
         const char* tabs[] = {"Columns", "Display", "Calculation", "General"};
         for (int i = 0; i < 4; ++i) {

@@ -235,8 +235,8 @@ TEST(Screenshots, DovazoviziSelectCalibrationAndWarning)
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const char* language : {"en", "ru"}) {
         const QString lang = QLatin1String(language) == QLatin1String("ru") ? "Russian" : "English";
-        QTemporaryDir dir;
-        TMessageRecorder messages;
+        dialogtest::ScreenshotSession shot(language);
+        QTemporaryDir& dir = shot.Dir;
         TEffEntryList list;
         const char* names[][4] = {{"HPGe-1", "Marinelli 1 l", "Shelf 1", "front"},
                                   {"HPGe-1", "Point 10cm", "Shelf 2", "top"},
@@ -250,8 +250,7 @@ TEST(Screenshots, DovazoviziSelectCalibrationAndWarning)
             list.AddEntry(std::move(e));
         }
         list.SaveEfaFile(dir.filePath("three.efa"));
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.Settings.Language = lang;
+        TDovazSession& session = shot.Session;
         session.OpenEfaFiles({dir.filePath("three.efa")});
         TFrmSelectCalibr form(session, TSelectCalibrHost());
         form.ShowSelectCalibrForm(true);
