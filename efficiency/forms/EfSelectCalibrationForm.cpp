@@ -4,6 +4,7 @@
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
 #include "HeadList.h"
+#include "IniFile.h"
 #include "LColorScheme.h"
 #include "ObjectName.h"
 
@@ -56,7 +57,7 @@ TSelectCalibrTexts TSelectCalibrTexts::Russian()
 
 TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost host, QAction* properties,
                                    QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FLogic(session, std::move(host)),
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FSession(session), FLogic(session, std::move(host)),
       FTexts(TextsFor<TSelectCalibrTexts>(session.Settings.Language))
 {
     setObjectName(QStringLiteral("FrmSelectCalibr"));
@@ -109,6 +110,13 @@ TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost hos
     root->addWidget(lstboxCalibr, 1);
     root->addLayout(buttons);
     resize(740, 300);
+    // The window's placement is kept in the settings file.
+    const TIniFile& ini = FSession.Ini();
+    const QString section = QStringLiteral("Calibr_window_settings");
+    if (ini.SectionExists(section))
+        setGeometry(ini.ReadInteger(section, QStringLiteral("Left"), x()), ini.ReadInteger(section, QStringLiteral("Top"), y()),
+                    std::max(ini.ReadInteger(section, QStringLiteral("Width"), width()), 300),
+                    std::max(ini.ReadInteger(section, QStringLiteral("Height"), height()), 150));
 
     connect(lstboxCalibr, &THeaderListbox::Click, this, &TFrmSelectCalibr::RowsClicked);
     connect(lstboxCalibr, &THeaderListbox::DblClick, this, &TFrmSelectCalibr::ChooseColor);
@@ -197,6 +205,16 @@ void TFrmSelectCalibr::closeEvent(QCloseEvent* event)
 {
     if (!FSaveClose)
         FLogic.Cancel();
+    try {
+        TIniFile& ini = FSession.Ini();
+        const QString section = QStringLiteral("Calibr_window_settings");
+        ini.WriteInteger(section, QStringLiteral("Left"), x());
+        ini.WriteInteger(section, QStringLiteral("Top"), y());
+        ini.WriteInteger(section, QStringLiteral("Width"), width());
+        ini.WriteInteger(section, QStringLiteral("Height"), height());
+    } catch (const std::exception&) {
+        // A settings file that cannot be written keeps the old placement.
+    }
     QDialog::closeEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "EfSelectCalibration.h"
 #include "EfSelectCalibrationForm.h"
 #include "HeadList.h"
+#include "IniFile.h"
 #include "LEfficiency.h"
 #include "Screenshots.h"
 
@@ -168,6 +169,9 @@ TEST_F(EfSelectCalibration, TheWindowDeletesTheCurrentRowAndKeepsTheSelection)
     form.findChild<QPushButton*>("btnOK")->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(session->Settings.LoadEfa) << "OK keeps the choice";
+    EXPECT_EQ(session->Ini().ReadInteger("Calibr_window_settings", "Width", 0), form.width());
+    TFrmSelectCalibr again(*session, Host());
+    EXPECT_EQ(again.size(), form.size()) << "the next window takes the placement";
 }
 
 TEST(WarningEffEngine, AnswersByButtonAndBox)
