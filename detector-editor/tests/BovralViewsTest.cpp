@@ -185,6 +185,30 @@ TEST_F(BovralForms, AViewOnlyDetectorPansButHoverNeverHighlights)
     EXPECT_EQ(s.PanX, panX + Trunc(10 * 100 / s.Zoom));
 }
 
+TEST_F(BovralForms, ZoomButtonsStepTheSharedZoomAndFitRestoresIt)
+{
+    Start({});
+    const TViewState& s = form->ViewState();
+    const double fitted = s.Zoom;
+    QTest::mouseClick(Child<QWidget>(form.get(), "ToolButton3"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(s.Zoom, fitted * 1.025);
+    QTest::mouseClick(Child<QWidget>(form.get(), "ToolButton4"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(s.Zoom, fitted * 1.025 * 0.975);
+    QTest::mouseClick(Child<QWidget>(form.get(), "ToolButton6"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(s.Zoom, fitted);
+    // The collimator page fits its own drawing with its own label spacing; "Нет" keeps the zoom.
+    form->ShowPage(TRecordKind::Collimator);
+    EXPECT_EQ(s.LabelSpacing, 3.7);
+    const double collimator = s.Zoom;
+    session->SetCollimatorType(CollimatorNone);
+    QTest::mouseClick(Child<QWidget>(form.get(), "ToolButton7"), Qt::LeftButton);
+    EXPECT_EQ(s.Zoom, collimator);
+    EXPECT_TRUE(form->CollimatorView()->Picture().Empty());
+    form->ShowPage(TRecordKind::Detector);
+    EXPECT_EQ(s.LabelSpacing, 4.8);
+    EXPECT_DOUBLE_EQ(s.Zoom, fitted);
+}
+
 TEST_F(BovralForms, ADetectorOfZeroDimensionsDrawsNothingAndFitsWithoutAZoom)
 {
     Start({});

@@ -2,6 +2,9 @@
 
 #include "DovazExchange.h"
 #include "DovazMainTexts.h"
+#include "DovazPlotWidget.h"
+#include "DovazTrees.h"
+#include "EfZonesForm.h"
 #include "IniFile.h"
 #include "SingleInstance.h"
 
@@ -151,7 +154,10 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
     FSession.OnChanged = [this] {
         if (!FActions->ConsumeFresh())
             FActions->Recompute();
+        const bool measured = FActions->TakeNewMeasurement();
         Refresh();
+        if (measured)
+            NewMeasurement();
     };
     if (FExchange)
         FExchange->OnActivate = [this] { BringToFront(this); };
@@ -164,6 +170,10 @@ TFrmEffEngine::~TFrmEffEngine()
     FSession.SetDialogs(nullptr);
     if (FExchange)
         FExchange->OnActivate = nullptr;
+    // The windows over the window's logic go before it does.
+    delete FZones;
+    delete FPlot;
+    delete FLines;
 }
 
 QAction* TFrmEffEngine::AddAction(const QString& name, const QString& text, const QKeySequence& shortcut)

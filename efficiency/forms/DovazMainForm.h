@@ -24,6 +24,7 @@ class TDovazPlot;
 class TLinesTree;
 class TManualPage;
 class TSourcesTree;
+class TFrmZones;
 class TToolColumn;
 struct TMainTexts;
 
@@ -85,6 +86,14 @@ private:
     void LinesFocusChanged();
     void CalculateFromSources();
     void CalculateManually();
+    // A measurement arrived: the manual page starts afresh and the declared sources are calculated.
+    void NewMeasurement();
+    // The zones window exists exactly while the calculation is approximated.
+    void SyncZonesDialog();
+    void EnsureZonesDialog();
+    // The plot and the trees again after the zones window changed the zones (the window itself is
+    // not called back).
+    void RefreshFromZones();
     void ChooseColor(int which);
     void ChooseDisplayColor(TColor& color);
     // The window's place and size, kept in the settings file.
@@ -121,6 +130,10 @@ private:
     QString FFocusGeometry, FFocusDistance; // status texts of the focused section
     bool FRefreshing = false;
     bool FNoColorDialog = false;
+    TFrmZones* FZones = nullptr;
+    bool FZonesCall = false;
 };
+
+
 
 } // namespace dovaz

@@ -7,7 +7,11 @@
 #include "DovazMainTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazToolColumn.h"
+#include "DateTimeFormat.h"
 #include "DovazTrees.h"
+#include "EfCalculation.h"
+#include "EfCalculationForm.h"
+#include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
@@ -22,9 +26,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dovaz {
@@ -89,6 +96,8 @@ void TFrmEffEngine::BuildView()
     FPlot->SetEnergyUnit(t.KeV);
     paintLayout->addWidget(FPlot);
     FLines = new TLinesTree(t, FSession.Settings, FCentral);
+    FLines->Model().SetDocument([this] { return &FSession.Engine(); }, [this] { return FActions->Curve(); });
+    FLines->SetMaterials(FSession.MaterialsList());
 
     auto* middle = Named(new QSplitter(Qt::Vertical, FCentral), "splPlot");
     middle->addWidget(paint);
@@ -114,21 +123,21 @@ void TFrmEffEngine::BuildView()
     });
     // Queued: the rows are rebuilt after a change, never inside the tree's own signal of the row.
     connect(
-        FLines, &TLinesTree::SectionChecked, this,
+        &FLines->Model(), &TLinesModel::SectionChecked, this,
         [this](int sectNo, bool valid) {
             FNoColorDialog = true;
             FActions->SetSectionValid(sectNo, valid);
         },
         Qt::QueuedConnection);
     connect(
-        FLines, &TLinesTree::LineChecked, this,
+        &FLines->Model(), &TLinesModel::LineChecked, this,
         [this](int sectNo, double e, double eff, bool valid) {
             FNoColorDialog = true;
             FActions->SetLineValid(sectNo, e, eff, valid);
         },
         Qt::QueuedConnection);
     connect(
-        FLines, &TLinesTree::SectionCellEdited, this,
+        &FLines->Model(), &TLinesModel::SectionCellEdited, this,
         [this](int sectNo, int column, const QString& text) { FActions->EditSectionCell(sectNo, column, text); },
         Qt::QueuedConnection);
     connect(FLines, &TLinesTree::SectionExpanded, this, [this](int sectNo, bool expanded) {
@@ -136,9 +145,9 @@ void TFrmEffEngine::BuildView()
         if (effreg::TSection* s = FSession.Engine().SectionByNo(sectNo))
             s->Nuclide.Expand = expanded;
     });
-    connect(FLines, &QTreeWidget::currentItemChanged, this, [this] { LinesFocusChanged(); });
-    connect(FLines, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int column) {
-        if (column != 0 && !FNoColorDialog)
+    connect(FLines, &TLinesTree::FocusChanged, this, [this] { LinesFocusChanged(); });
+    connect(FLines, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() != 0 && !FNoColorDialog)
             ChooseColor(0);
     });
     connect(FSources, &QTreeWidget::itemDoubleClicked, this, [this] { CalculateFromSources(); });
@@ -169,6 +178,8 @@ void TFrmEffEngine::BuildMenus()
     QAction* colorEx = act("actChangeAllColorEx", t.AllExcept);
     QAction* colorAll = act("actChangeAllColor", t.AllNuclides);
     QAction* del = act("actDelete", t.Delete, QKeySequence(Qt::Key_Delete));
+    // Del deletes only from the lines tree and the plot: in an edit box it edits the text.
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* clear = ActionNamed(QStringLiteral("actClear"));
     QAction* delUnchecked = act("actDeleteFilteringLines", t.DeleteUnchecked);
     QAction* hide = act("actHideFilteringLines", t.HideUnchecked);
@@ -191,6 +202,15 @@ void TFrmEffEngine::BuildMenus()
     }
     absolute->setChecked(true);
     QAction* zones = act("actShowZones", t.ChangeZones, QKeySequence(Qt::Key_F5));
+    QAction* calcDialog = act("actShowCalcEfficiency", t.CalculateDialog);
+    connect(calcDialog, &QAction::triggered, this, [this] {
+        FSession.MakeEntry();
+        auto calc = CalculationForSession(FSession);
+        if (!calc)
+            return;
+        TfrmCalculationEff dialog(std::move(calc), &FSession, FSession.Settings.Language, this);
+        dialog.exec();
+    });
     QAction* addZone = act("actAddZone", t.AddZone);
     QAction* cancelApprox = act("actDeleteAllZones", t.CancelApproximation, QKeySequence(Qt::Key_F6));
     QAction* fullScreen = act("actFullScreen", t.FullScreen);
@@ -221,8 +241,8 @@ void TFrmEffEngine::BuildMenus()
     });
     connect(delUnchecked, &QAction::triggered, this, [this] { FActions->DeleteUnchecked(); });
     connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
-    connect(collapse, &QAction::triggered, FLines, &QTreeWidget::collapseAll);
-    connect(expand, &QAction::triggered, FLines, &QTreeWidget::expandAll);
+    connect(collapse, &QAction::triggered, FLines, &QTreeView::collapseAll);
+    connect(expand, &QAction::triggered, FLines, &QTreeView::expandAll);
     connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
     connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
     connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
@@ -230,7 +250,12 @@ void TFrmEffEngine::BuildMenus()
     connect(calcSource, &QAction::triggered, this, [this] { CalculateFromSources(); });
     connect(absolute, &QAction::triggered, this, [this] { FActions->SetAbsolute(FLines->FocusedSection()); });
     connect(relative, &QAction::triggered, this, [this] { FActions->SetRelative(FLines->FocusedSection()); });
-    connect(zones, &QAction::triggered, this, [this] { FActions->ChangeZones(FPlot->CurrentView()); });
+    connect(zones, &QAction::triggered, this, [this] {
+        EnsureZonesDialog();
+        const TSettings& st = FSession.Settings;
+        if (FZones)
+            FZones->ShowFrmZones(st.PolyTop, st.PolyLeft, st.PolyWidth, st.PolyHeight);
+    });
     connect(addZone, &QAction::triggered, this, [this] { FActions->AddZone(FPlot->CurrentView()); });
     connect(cancelApprox, &QAction::triggered, this, [this] { FActions->CancelApproximation(); });
     connect(fullScreen, &QAction::triggered, this, [this] { FSourcePages->setVisible(!FSourcePages->isVisible()); });
@@ -277,7 +302,7 @@ void TFrmEffEngine::BuildMenus()
     FActionsMenu->addSeparator();
     FActionsMenu->addActions({edge, container});
     FActionsMenu->addSeparator();
-    FActionsMenu->addActions({calcSource, FSrcbookAction});
+    FActionsMenu->addActions({calcDialog, calcSource, FSrcbookAction});
 
     FApproximationMenu = Named(menuBar()->addMenu(t.Approximation), "mniApproximation");
     QMenu* kind = Named(FApproximationMenu->addMenu(t.Dovazovizi), "mniEfficiency");
@@ -289,6 +314,22 @@ void TFrmEffEngine::BuildMenus()
     view->addActions({fullScreen, zoomAll});
     QMenu* display = Named(view->addMenu(t.DisplayOptions), "mniDisplayOptions");
     display->addActions({grid, additional, gridColor, backColor, curveColor, errorColor});
+    // Each colour item shows a swatch of its colour (a colour never set shows its default).
+    connect(display, &QMenu::aboutToShow, this, [=, this] {
+        const TSettings& st = FSession.Settings;
+        const std::pair<QAction*, TColor> swatches[] = {{gridColor, st.GridColor ? st.GridColor : 0x800000},
+                                                        {backColor, st.FirstColor ? st.FirstColor : 0x00410E08},
+                                                        {curveColor, st.CurveColor ? st.CurveColor : 0x00FF00},
+                                                        {errorColor, st.ErrorCurveColor ? st.ErrorCurveColor : 0xFFFF00}};
+        for (const auto& [action, color] : swatches) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(ToQColor(color));
+            QPainter painter(&pixmap);
+            painter.setPen(Qt::black);
+            painter.drawRect(0, 0, 15, 15);
+            action->setIcon(QIcon(pixmap));
+        }
+    });
 
     // Pop-ups of the plot, the lines tree and the sources tree.
     FPlot->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -332,6 +373,8 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FSources->viewport()->mapToGlobal(at));
     });
 
+    FLines->addAction(del);
+    FPlot->addAction(del);
     FToolColumn->AddPanel("ctgpnlView", t.View, {fullScreen, zoomAll});
     FToolColumn->AddPanel("ctgpnlFile", t.FilePanel,
                           {ActionNamed(QStringLiteral("actOpen")), FSaveAsAction, ActionNamed(QStringLiteral("actAddData"))});
@@ -348,13 +391,16 @@ void TFrmEffEngine::RefreshView()
         return;
     FRefreshing = true;
     effreg::TEffEngine& e = FSession.Engine();
-    FLines->Rebuild(e, FActions->Curve());
+    FLines->Rebuild(e);
     FSources->Rebuild(*e.SourceSets);
+    // The source pages serve only while there are measured lines or calibration sources.
+    FSourcePages->setEnabled(!e.NuclLinesList.empty() || e.SourceSets->SetsCount() > 0);
+    FManual->setEnabled(!e.NuclLinesList.empty());
     if (auto* label = findChild<QLabel*>(QStringLiteral("lblSrcFile"))) {
         label->setText(QFileInfo(e.CommonData.SRCFile).fileName());
         label->setToolTip(e.CommonData.SRCFile);
     }
-    FManual->Fill(e);
+    FManual->RebuildList(e);
     FToolColumn->Fill(e, FSession.Settings);
     FPlot->SyncMarkers();
     FPlot->update();
@@ -365,13 +411,70 @@ void TFrmEffEngine::RefreshView()
     FStatus[3]->setText(FActions->ChiSquareText(FMainTexts.ChiSquare));
     UpdateActions();
     FRefreshing = false;
+    SyncZonesDialog();
+    // The zones window follows every change: its rows, the sewing state and its trial chi-square.
+    if (FZones && FZones->isVisible() && !FZonesCall) {
+        FZonesCall = true;
+        FZones->CheckAndUpdateZones();
+        if (e.EffState == effreg::TEffState::esSew)
+            FZones->SewChi();
+        FZonesCall = false;
+    }
+}
+
+void TFrmEffEngine::EnsureZonesDialog()
+{
+    if (FSession.Engine().ZonesList.Count() == 0 || !FActions->Approximating())
+        FActions->ChangeZones(FPlot->CurrentView());
+    if (FZones || !FActions->Approximating())
+        return;
+    TZonesHost host;
+    host.AddZone = [this] { FActions->AddZone(FPlot->CurrentView()); };
+    host.DeleteZone = [this](int k) { FActions->DeleteZone(k, false); };
+    host.ClearAllZones = [this] {
+        FActions->ClearAllZones();
+        FActions->DocumentChanged();
+    };
+    host.PutToUndoList = [this] { FSession.PutToUndoList(); };
+    host.RefreshPlot = [this] { RefreshFromZones(); };
+    host.CancelZoom = [this] { FPlot->ZoomAll(); };
+    host.SaveCalibrationAs = [this] { FSession.SaveCalibrationAsAction(); };
+    host.ShowChiSquare = [this](std::optional<double> chi) {
+        FStatus[3]->setText(TZonesLogic::ChiSquareText(chi, FMainTexts.ChiSquare));
+    };
+    FZones = new TFrmZones(FSession, std::move(host), this);
+    FZones->setObjectName(QStringLiteral("FrmZones"));
+}
+
+void TFrmEffEngine::SyncZonesDialog()
+{
+    if (FActions->Approximating() && !FZones && FSession.Engine().ZonesList.Count() > 0) {
+        // An undo or redo to a document with zones: the window again, where it was.
+        EnsureZonesDialog();
+        if (FZones)
+            FZones->ShowFrmZones(-1, -1, -1, -1);
+    } else if (!FActions->Approximating() && FZones) {
+        // The window may be the caller (its last zone deleted): it goes once its call is over.
+        FZones->close();
+        FZones->deleteLater();
+        FZones = nullptr;
+    }
+}
+
+void TFrmEffEngine::RefreshFromZones()
+{
+    const bool was = FZonesCall;
+    FZonesCall = true;
+    FActions->Recompute();
+    Refresh();
+    FZonesCall = was;
 }
 
 void TFrmEffEngine::UpdateActions()
 {
     const effreg::TEffEngine& e = FSession.Engine();
     const bool sections = e.CheckEffNuclideList();
-    const bool focused = FLines->currentItem() != nullptr;
+    const bool focused = FLines->currentIndex().isValid();
     bool someInvalid = false;
     for (const auto& s : e.EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
@@ -403,7 +506,13 @@ void TFrmEffEngine::UpdateActions()
     if (const effreg::TSection* s = e.SectionByNo(FLines->FocusedSection()))
         ActionNamed(s->Nuclide.RelativeNucl == 1 ? QStringLiteral("actAbsolute") : QStringLiteral("actRelative"))
             ->setChecked(true);
-    enable("actShowZones", sections);
+    enable("actShowZones", sections && !(FZones && FZones->isVisible()));
+    bool someValid = false;
+    for (const auto& s : e.EffNuclideList)
+        for (const auto& l : s->Nuclide.LinesList)
+            someValid = someValid || l->Valid;
+    enable("actShowCalcEfficiency",
+           someValid || (FSession.Settings.LoadEfa && FSession.EntryIndexes().size() == 1));
     enable("actAddZone", sections && FActions->Approximating());
     ActionNamed(QStringLiteral("actShowZones"))->setText(e.ZonesList.Count() > 0 ? FMainTexts.ChangeZones
                                                                                   : FMainTexts.Approximation.mid(0).remove(u'&'));
@@ -447,8 +556,20 @@ void TFrmEffEngine::CalculateFromSources()
     QString set, source;
     if (!FSources->FocusedSource(set, source))
         return;
-    if (FActions->CalculateFromSource(set, source) && FLines->topLevelItemCount() > 0)
-        FLines->setCurrentItem(FLines->topLevelItem(FLines->topLevelItemCount() - 1));
+    if (FActions->CalculateFromSource(set, source) && FLines->SectionCount() > 0)
+        FLines->setCurrentIndex(FLines->Model().index(FLines->SectionCount() - 1, 0));
+}
+
+void TFrmEffEngine::NewMeasurement()
+{
+    const effreg::TEffEngine& e = FSession.Engine();
+    FManual->Fill(e);
+    // The attestation date of manual input: the measurement's start, else now.
+    const double start = e.CommonData.MesDate + e.CommonData.MesTime;
+    FSession.Settings.DateAt = e.CommonData.MesDate > 0 ? start : Now();
+    FManual->SetDateAt(FSession.Settings.DateAt);
+    if (FSession.Settings.AddDecladedNucls && e.DeclareSs() && e.DeclareSs()->SetsCount() > 0)
+        QTimer::singleShot(0, this, [this] { FActions->CalculateDeclared(); });
 }
 
 void TFrmEffEngine::CalculateManually()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <set>
@@ -48,32 +49,228 @@ QMenu* MakeColumnsMenu(QWidget* parent, const QString& title, const QStringList&
     return menu;
 }
 
+// The material cell's editor: the materials database's names, or any text typed.
+class TMaterialDelegate final : public QStyledItemDelegate {
+public:
+    TMaterialDelegate(const TLinesTree& tree) : QStyledItemDelegate(const_cast<TLinesTree*>(&tree)), FTree(tree) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != tcMaterial)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("LinesEditLink"));
+        box->setEditable(true);
+        box->addItems(FTree.Materials());
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            model->setData(index, box->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    const TLinesTree& FTree;
+};
+
 } // namespace
 
 // ---- lines tree
 
+TLinesModel::TLinesModel(const TMainTexts& texts, const TSettings& settings, QObject* parent)
+    : QAbstractItemModel(parent), FTexts(texts), FSettings(settings)
+{
+}
+
+void TLinesModel::SetDocument(std::function<const effreg::TEffEngine*()> engine, std::function<const TEffEntry*()> curve)
+{
+    beginResetModel();
+    FEngine = std::move(engine);
+    FCurve = std::move(curve);
+    endResetModel();
+}
+
+void TLinesModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// A section row has internal id 0; a line row the section's row + 1.
+QModelIndex TLinesModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    return createIndex(row, column, parent.isValid() ? static_cast<quintptr>(parent.row() + 1) : 0);
+}
+
+QModelIndex TLinesModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr(0));
+}
+
+int TLinesModel::rowCount(const QModelIndex& parent) const
+{
+    const effreg::TEffEngine* e = Engine();
+    if (!e)
+        return 0;
+    if (!parent.isValid())
+        return static_cast<int>(e->EffNuclideList.size());
+    if (parent.internalId() != 0 || parent.column() != 0)
+        return 0;
+    const effreg::TSection* s = SectionOf(parent);
+    return s ? static_cast<int>(s->Nuclide.LinesList.size()) : 0;
+}
+
+int TLinesModel::columnCount(const QModelIndex&) const { return LinesColumnCount; }
+
+const effreg::TSection* TLinesModel::SectionOf(const QModelIndex& index) const
+{
+    const effreg::TEffEngine* e = Engine();
+    if (!e || !index.isValid())
+        return nullptr;
+    const int row = index.internalId() == 0 ? index.row() : static_cast<int>(index.internalId() - 1);
+    return row >= 0 && row < static_cast<int>(e->EffNuclideList.size()) ? e->EffNuclideList[static_cast<std::size_t>(row)].get()
+                                                                         : nullptr;
+}
+
+const effreg::TNuclLine* TLinesModel::LineOf(const QModelIndex& index) const
+{
+    const effreg::TSection* s = SectionOf(index);
+    if (!s || index.internalId() == 0 || index.row() >= static_cast<int>(s->Nuclide.LinesList.size()))
+        return nullptr;
+    return s->Nuclide.LinesList[static_cast<std::size_t>(index.row())].get();
+}
+
+QVariant TLinesModel::data(const QModelIndex& index, int role) const
+{
+    const effreg::TSection* s = SectionOf(index);
+    if (!s)
+        return {};
+    const effreg::TNuclLine* l = LineOf(index);
+    const bool lineRow = index.internalId() != 0;
+    if (lineRow && !l)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return lineRow ? LineCellText(*l, index.column(), FSettings.Sigma,
+                                      Engine()->EffState == effreg::TEffState::esApprox && FCurve ? FCurve() : nullptr)
+                       : SectionCellText(*s, index.column(), FSettings.Language);
+    case Qt::CheckStateRole:
+        if (index.column() != 0)
+            return {};
+        if (lineRow)
+            return l->Valid ? Qt::Checked : Qt::Unchecked;
+        switch (SectionCheckState(*s)) {
+        case 0:
+            return Qt::Unchecked;
+        case 1:
+            return Qt::PartiallyChecked;
+        default:
+            return Qt::Checked;
+        }
+    case Qt::BackgroundRole:
+        if (!lineRow && index.column() == tcColor)
+            return SettingsColor(s->Nuclide.Color);
+        if (!lineRow && s->Nuclide.RelativeNucl > 1)
+            return RelativeRow;
+        if (lineRow && !l->Valid)
+            return InvalidRow;
+        return {};
+    case rrSection:
+        return s->SectNo;
+    case rrLine:
+        return lineRow ? index.row() : -1;
+    case rrEnergy:
+        return lineRow ? QVariant(l->LibEnergy()) : QVariant();
+    case rrEffReg:
+        return lineRow ? QVariant(l->EffReg()) : QVariant();
+    default:
+        return {};
+    }
+}
+
+bool TLinesModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const effreg::TSection* s = SectionOf(index);
+    if (!s)
+        return false;
+    if (role == Qt::CheckStateRole && index.column() == 0) {
+        const bool valid = value.toInt() == Qt::Checked;
+        if (const effreg::TNuclLine* l = LineOf(index))
+            emit LineChecked(s->SectNo, l->LibEnergy(), l->EffReg(), valid);
+        else if (index.internalId() == 0)
+            emit SectionChecked(s->SectNo, valid);
+        return true;
+    }
+    if (role == Qt::EditRole && index.internalId() == 0 && index.column() >= tcGeometry && index.column() <= tcDetector) {
+        emit SectionCellEdited(s->SectNo, index.column(), value.toString());
+        return true;
+    }
+    return false;
+}
+
+Qt::ItemFlags TLinesModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    if (index.internalId() == 0 && index.column() >= tcGeometry && index.column() <= tcDetector)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < FTexts.LinesColumns.size())
+        return FTexts.LinesColumns[section];
+    return {};
+}
+
 TLinesTree::TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* parent)
-    : QTreeWidget(parent), FTexts(texts), FSettings(settings)
+    : QTreeView(parent), FTexts(texts), FSettings(settings), FModel(new TLinesModel(texts, settings, this))
 {
     setObjectName(QStringLiteral("vstLines"));
-    setColumnCount(LinesColumnCount);
-    setHeaderLabels(texts.LinesColumns);
+    setModel(FModel);
+    setItemDelegate(new TMaterialDelegate(*this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setUniformRowHeights(true);
     for (int i = 0; i < LinesColumnCount; ++i)
         setColumnWidth(i, settings.LinesWidths[static_cast<std::size_t>(i)]);
     // The colour swatch's column is as wide as its caption.
-    setColumnWidth(tcColor, std::max(columnWidth(tcColor), header()->fontMetrics().horizontalAdvance(texts.LinesColumns[tcColor]) + 12));
+    setColumnWidth(tcColor, std::max(columnWidth(tcColor),
+                                     header()->fontMetrics().horizontalAdvance(texts.LinesColumns[tcColor]) + 12));
     ApplyColumns();
-    connect(this, &QTreeWidget::itemChanged, this, &TLinesTree::ItemChanged);
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (!FBuilding)
-            emit SectionExpanded(item->data(0, rrSection).toInt(), true);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column >= 0 && column < LinesColumnCount && size > 0)
+            FSettings.LinesWidths[static_cast<std::size_t>(column)] = size;
     });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (!FBuilding)
-            emit SectionExpanded(item->data(0, rrSection).toInt(), false);
+            emit SectionExpanded(i.data(rrSection).toInt(), true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (!FBuilding)
+            emit SectionExpanded(i.data(rrSection).toInt(), false);
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!FBuilding)
+            emit FocusChanged();
     });
 }
 
@@ -89,7 +286,7 @@ QMenu* TLinesTree::ColumnsMenu(QWidget* parent)
                            -1);
 }
 
-void TLinesTree::Rebuild(const effreg::TEffEngine& engine, const TEffEntry* curve)
+void TLinesTree::Rebuild(const effreg::TEffEngine& engine)
 {
     int focusSect = -1;
     double focusEnergy = -1, focusEff = 0;
@@ -98,102 +295,63 @@ void TLinesTree::Rebuild(const effreg::TEffEngine& engine, const TEffEntry* curv
         focusEnergy = -1;
     }
     FBuilding = true;
-    clear();
-    for (const auto& s : engine.EffNuclideList) {
-        auto* section = new QTreeWidgetItem(this);
-        section->setData(0, rrSection, s->SectNo);
-        for (int c = 0; c < LinesColumnCount; ++c)
-            section->setText(c, SectionCellText(*s, c, FSettings.Language));
-        section->setFlags(section->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-        section->setBackground(tcColor, SettingsColor(s->Nuclide.Color));
-        if (s->Nuclide.RelativeNucl > 1)
-            for (int c = 0; c < LinesColumnCount; ++c)
-                if (c != tcColor)
-                    section->setBackground(c, RelativeRow);
-        bool allHidden = !s->Nuclide.LinesList.empty();
-        for (std::size_t i = 0; i < s->Nuclide.LinesList.size(); ++i) {
-            const effreg::TNuclLine& l = *s->Nuclide.LinesList[i];
-            auto* line = new QTreeWidgetItem(section);
-            line->setData(0, rrSection, s->SectNo);
-            line->setData(0, rrLine, static_cast<int>(i));
-            line->setData(0, rrEnergy, l.LibEnergy());
-            line->setData(0, rrEffReg, l.EffReg());
-            for (int c = 0; c < LinesColumnCount; ++c)
-                line->setText(c, LineCellText(l, c, FSettings.Sigma, engine.EffState == effreg::TEffState::esApprox ? curve : nullptr));
-            line->setFlags((line->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-            line->setCheckState(0, l.Valid ? Qt::Checked : Qt::Unchecked);
-            if (!l.Valid)
-                for (int c = 0; c < LinesColumnCount; ++c)
-                    line->setBackground(c, InvalidRow);
-            const bool hidden = !l.Valid && FSettings.FilterHideFiltered;
-            line->setHidden(hidden);
+    FModel->Reset();
+    for (int i = 0; i < static_cast<int>(engine.EffNuclideList.size()); ++i) {
+        const effreg::TSection& s = *engine.EffNuclideList[static_cast<std::size_t>(i)];
+        const QModelIndex section = FModel->index(i, 0);
+        bool allHidden = true;
+        for (int j = 0; j < static_cast<int>(s.Nuclide.LinesList.size()); ++j) {
+            const bool hidden = !s.Nuclide.LinesList[static_cast<std::size_t>(j)]->Valid && FSettings.FilterHideFiltered;
+            if (hidden)
+                setRowHidden(j, section, true);
             allHidden = allHidden && hidden;
         }
-        const int state = SectionCheckState(*s);
-        section->setCheckState(0, state == 0 ? Qt::Unchecked : state == 1 ? Qt::PartiallyChecked : Qt::Checked);
-        section->setHidden(allHidden || s->Nuclide.LinesList.empty());
-        section->setExpanded(s->Nuclide.Expand);
+        if (allHidden)
+            setRowHidden(i, QModelIndex(), true);
+        if (s.Nuclide.Expand)
+            setExpanded(section, true);
     }
-    FBuilding = false;
     if (focusSect >= 0)
         FocusLine(focusSect, focusEnergy, focusEff);
+    FBuilding = false;
 }
 
 int TLinesTree::FocusedSection() const
 {
-    const QTreeWidgetItem* item = currentItem();
-    return item ? item->data(0, rrSection).toInt() : -1;
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.data(rrSection).toInt() : -1;
 }
 
 bool TLinesTree::FocusedLine(int& sectNo, double& energy, double& effReg) const
 {
-    const QTreeWidgetItem* item = currentItem();
-    if (!item || !item->parent())
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || !i.parent().isValid())
         return false;
-    sectNo = item->data(0, rrSection).toInt();
-    energy = item->data(0, rrEnergy).toDouble();
-    effReg = item->data(0, rrEffReg).toDouble();
+    sectNo = i.data(rrSection).toInt();
+    energy = i.data(rrEnergy).toDouble();
+    effReg = i.data(rrEffReg).toDouble();
     return true;
 }
 
 void TLinesTree::FocusLine(int sectNo, double energy, double effReg)
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* section = topLevelItem(i);
-        if (section->data(0, rrSection).toInt() != sectNo)
+    for (int i = 0; i < FModel->rowCount(); ++i) {
+        const QModelIndex section = FModel->index(i, 0);
+        if (section.data(rrSection).toInt() != sectNo)
             continue;
         if (energy < 0) {
-            setCurrentItem(section);
+            setCurrentIndex(section);
             return;
         }
-        for (int j = 0; j < section->childCount(); ++j) {
-            QTreeWidgetItem* line = section->child(j);
-            if (line->data(0, rrEnergy).toDouble() == energy && line->data(0, rrEffReg).toDouble() == effReg) {
-                section->setExpanded(true);
-                setCurrentItem(line);
-                scrollToItem(line);
+        for (int j = 0; j < FModel->rowCount(section); ++j) {
+            const QModelIndex line = FModel->index(j, 0, section);
+            if (line.data(rrEnergy).toDouble() == energy && line.data(rrEffReg).toDouble() == effReg) {
+                setExpanded(section, true);
+                setCurrentIndex(line);
+                scrollTo(line);
                 return;
             }
         }
-    }
-}
-
-void TLinesTree::ItemChanged(QTreeWidgetItem* item, int column)
-{
-    if (FBuilding)
-        return;
-    const int sectNo = item->data(0, rrSection).toInt();
-    if (column == 0) {
-        const Qt::CheckState state = item->checkState(0);
-        if (state == Qt::PartiallyChecked)
-            return;
-        if (item->parent())
-            emit LineChecked(sectNo, item->data(0, rrEnergy).toDouble(), item->data(0, rrEffReg).toDouble(),
-                             state == Qt::Checked);
-        else
-            emit SectionChecked(sectNo, state == Qt::Checked);
-    } else if (!item->parent() && column >= tcGeometry && column <= tcDetector) {
-        emit SectionCellEdited(sectNo, column, item->text(column));
     }
 }
 

@@ -8,9 +8,12 @@
 #include "DovazSettings.h"
 #include "DovazTreeTexts.h"
 
+#include <QAbstractItemModel>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -27,15 +30,55 @@ namespace dovaz {
 
 struct TMainTexts;
 
-// Roles of the rows' data.
+// Roles of the rows' data: the section number, the line's position, energy and efficiency.
 enum TRowRole { rrSection = Qt::UserRole + 1, rrLine, rrEnergy, rrEffReg };
 
-class TLinesTree final : public QTreeWidget {
+// The rows of the lines tree, computed when shown (a large calibration has ten thousand lines):
+// the model reads the document it was last reset on.
+class TLinesModel final : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    TLinesModel(const TMainTexts& texts, const TSettings& settings, QObject* parent = nullptr);
+    // The document and the fitted curve as they are now: a document replaced by undo is never
+    // read through a stale pointer.
+    void SetDocument(std::function<const effreg::TEffEngine*()> engine, std::function<const TEffEntry*()> curve);
+    void Reset();
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The section and line of a row (line -1 for a section row); null when out of range.
+    const effreg::TSection* SectionOf(const QModelIndex& index) const;
+    const effreg::TNuclLine* LineOf(const QModelIndex& index) const;
+
+signals:
+    void SectionChecked(int sectNo, bool valid);
+    void LineChecked(int sectNo, double energy, double effReg, bool valid);
+    void SectionCellEdited(int sectNo, int column, const QString& text);
+
+private:
+    const TMainTexts& FTexts;
+    const TSettings& FSettings;
+    const effreg::TEffEngine* Engine() const { return FEngine ? FEngine() : nullptr; }
+    std::function<const effreg::TEffEngine*()> FEngine;
+    std::function<const TEffEntry*()> FCurve;
+};
+
+class TLinesTree final : public QTreeView {
     Q_OBJECT
 public:
     TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* parent = nullptr);
-    // Rebuilds the rows; expanded sections and the current row stay.
-    void Rebuild(const effreg::TEffEngine& engine, const TEffEntry* curve);
+    // Shows the document again; expanded sections and the current row stay.
+    void Rebuild(const effreg::TEffEngine& engine);
+    TLinesModel& Model() { return *FModel; }
+    // Number of section rows.
+    int SectionCount() const { return FModel->rowCount(); }
     // The section of the current row (a line row: its section), -1 for none.
     int FocusedSection() const;
     // The line of the current row: its section, energy and efficiency; false for a section row.
@@ -46,18 +89,19 @@ public:
     void ApplyColumns();
     // The "Columns" menu of the tree's pop-up.
     class QMenu* ColumnsMenu(QWidget* parent);
+    // The material cell is edited in a list of these names (the materials database's).
+    void SetMaterials(const QStringList& names) { FMaterials = names; }
+    const QStringList& Materials() const { return FMaterials; }
 
 signals:
-    void SectionChecked(int sectNo, bool valid);
-    void LineChecked(int sectNo, double energy, double effReg, bool valid);
-    void SectionCellEdited(int sectNo, int column, const QString& text);
     void SectionExpanded(int sectNo, bool expanded);
+    void FocusChanged();
 
 private:
-    void ItemChanged(QTreeWidgetItem* item, int column);
-
     const TMainTexts& FTexts;
     TSettings& FSettings;
+    TLinesModel* FModel;
+    QStringList FMaterials;
     bool FBuilding = false;
 };
 

@@ -1,6 +1,7 @@
 #include "DovazMainActions.h"
 
 #include "DovazSession.h"
+#include "EfZones.h"
 #include "LCommon.h"
 #include "LEfficiency.h"
 #include "LFormatNIVO.h"
@@ -40,10 +41,7 @@ void TMainActions::Recompute()
 
 QString TMainActions::ChiSquareText(const QString& caption) const
 {
-    QString text = u' ' + caption + QStringLiteral(": ");
-    if (FChi != -1)
-        text += FloatToStr(FChi, TFormatSettings());
-    return text;
+    return TZonesLogic::ChiSquareText(FChi != -1 ? std::optional<double>(FChi) : std::nullopt, caption);
 }
 
 // ---- calculations
@@ -87,6 +85,25 @@ bool TMainActions::CalculateDeclared()
     return built;
 }
 
+bool TMainActions::TakeNewMeasurement()
+{
+    const effreg::TEffEngine& e = Engine();
+    QString key;
+    if (!e.NuclLinesList.empty()) {
+        key = QStringLiteral("%1;%2;%3;%4")
+                  .arg(e.CommonData.MesDate, 0, 'g', 17)
+                  .arg(e.CommonData.MesTime, 0, 'g', 17)
+                  .arg(e.NuclLinesList.size())
+                  .arg(e.DeclareSs() ? e.DeclareSs()->SetsCount() : 0);
+        for (const auto& l : e.NuclLinesList)
+            key += u';' + QString::number(l->Energy, 'g', 17);
+    }
+    if (key == FMeasurementKey)
+        return false;
+    FMeasurementKey = key;
+    return !key.isEmpty();
+}
+
 // ---- zones
 
 void TMainActions::ChangeZones(const TPlotView& view)
@@ -110,11 +127,12 @@ void TMainActions::AddZone(const TPlotView& view)
     DocumentChanged();
 }
 
-void TMainActions::DeleteZone(int k)
+void TMainActions::DeleteZone(int k, bool undoStep)
 {
     if (k < 0 || k >= Engine().ZonesList.Count())
         return;
-    FSession.PutToUndoList();
+    if (undoStep)
+        FSession.PutToUndoList();
     dovaz::DeleteZone(Engine().ZonesList, k);
     DocumentChanged();
 }

@@ -51,6 +51,10 @@ public:
     bool CalculateManually(const std::vector<effreg::TNuclLine*>& chosen, const QString& identification,
                            bool relative, double activity, double dActivity, double dateAt);
     bool CalculateDeclared();
+    // True once for every new measurement in the document (its start, its lines and its declared
+    // sources differ from the last one seen): the window then fills the manual page afresh and
+    // calculates the declared sources.
+    bool TakeNewMeasurement();
 
     // ---- zones. The approximation is on while the zones are being edited (the zones dialog).
     bool Approximating() const { return FApproximating; }
@@ -58,7 +62,8 @@ public:
     void ChangeZones(const TPlotView& view);
     // One more zone (or the settings file's zones), each with its undo step.
     void AddZone(const TPlotView& view);
-    void DeleteZone(int k);
+    // Zone k goes (with an undo step unless the caller took one).
+    void DeleteZone(int k, bool undoStep = true);
     // "Cancel approximation": undo step, every zone goes.
     void CancelApproximation();
     void ClearAllZones();
@@ -113,6 +118,7 @@ private:
     std::unique_ptr<TEffEntry> FCurve;
     double FChi = -1;
     bool FFresh = false;
+    QString FMeasurementKey;
 };
 
 } // namespace dovaz

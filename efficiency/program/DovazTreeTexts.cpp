@@ -13,7 +13,14 @@ namespace dovaz {
 
 namespace {
 
-QString Shortest(double v) { return FloatToStr(v, TFormatSettings()); }
+// One set of format settings for every cell: making them is dearer than formatting a number.
+const TFormatSettings& Format()
+{
+    static const TFormatSettings fs;
+    return fs;
+}
+
+QString Shortest(double v) { return FloatToStr(v, Format()); }
 
 } // namespace
 
@@ -39,7 +46,7 @@ QString SectionCellText(const effreg::TSection& s, int column, const QString& la
 
 QString LineCellText(const effreg::TNuclLine& l, int column, int sigma, const TEffEntry* curve)
 {
-    const TFormatSettings fs;
+    const TFormatSettings& fs = Format();
     const double f = SigmaCoefficient(sigma);
     auto deviation = [&](double& eff) {
         if (!curve || !l.Valid || l.EffReg() == 0)
@@ -166,7 +173,7 @@ bool ManualLineShown(const effreg::TNuclLine& l, const QString& filter)
 QString ManualCellText(const effreg::TNuclLine& l, int column)
 {
     if (column == 0)
-        return FormatFloat(u"#####0.###", l.LibEnergy(), TFormatSettings());
+        return FormatFloat(u"#####0.###", l.LibEnergy(), Format());
     return l.NuclName.isEmpty() ? Undefined : l.NuclName;
 }
 

@@ -24,40 +24,8 @@ QByteArray Bytes(const TMemoryStream& s)
     return QByteArray(reinterpret_cast<const char*>(s.Data().data()), static_cast<qsizetype>(s.Data().size()));
 }
 
-class DovazExchangeTest : public dovaztest::DovazFixture {
+class DovazExchangeTest : public dovaztest::StandinFixture {
 protected:
-    QString src, library, measurement, record;
-    QProcess standin;
-
-    void SetUp() override
-    {
-        DovazFixture::SetUp();
-        src = Path("sources.src");
-        efftest::WriteSourceFile(src);
-        library = Path("calibration.lib");
-        testlib::BuildCalibrationLibrary()->WriteLibraryFile(library);
-        record = Path("received.entry");
-        measurement = Path("measurement.ini");
-        dovaztest::WriteStandinMeasurement(measurement, src, library);
-    }
-
-    void TearDown() override
-    {
-        if (standin.state() != QProcess::NotRunning) {
-            standin.kill();
-            standin.waitForFinished(5000);
-        }
-        DovazFixture::TearDown();
-    }
-
-    bool StartStandin()
-    {
-        standin.start(QStringLiteral(LUMIVANE_STANDIN), {"--measurement", measurement, "--record", record});
-        if (!standin.waitForStarted(5000) || !standin.waitForReadyRead(15000))
-            return false;
-        return standin.readLine().trimmed() == "ready";
-    }
-
     // What the calculation does with the measured lines: efficiencies of the source's lines, one
     // section per nuclide, and the approximation zones.
     static void Calculate(effreg::TEffEngine& e)

@@ -5,7 +5,9 @@
 #include "DovazTestSupport.h"
 
 #include "DovazMainActions.h"
+#include "BinaryStream.h"
 #include "LEfficiency.h"
+#include "ResultStream.h"
 
 #include <cmath>
 
@@ -391,6 +393,96 @@ TEST_F(DovazMainActions, UndoAndRedoRestoreTheExactDocumentAcrossADozenChanges)
     for (const auto& s : Doc().EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
             EXPECT_FALSE(l->Selected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainActions, SourcesDeclaredByTheSpectrumProgramAreCalculatedWithTheirActivity)
+{
+    // The spectrum program names the Cs-137 and Co-60 peaks and declares a source for each.
+    const auto library = testlib::BuildCalibrationLibrary();
+    TSourceStorage declared;
+    for (const auto& [name, activity, uncertainty] :
+         {std::tuple{"Cs-137", 1000.0, 30.0}, std::tuple{"Co-60", 2000.0, 0.0}}) {
+        auto set = std::make_unique<TSourceSet>(QString::fromLatin1(name), efftest::Geometry, QString(), -1, -1, 0, 0,
+                                                efftest::AttDate(), TActivityUnit::auBq);
+        auto source = std::make_unique<TStandartSource>(QString::fromLatin1(name));
+        source->AddNuclide(std::make_unique<TSourceNuclide>(QString::fromLatin1(name), activity, uncertainty));
+        set->AddSource(std::move(source));
+        declared.AddSet(std::move(set));
+    }
+    // A set without a source is passed over.
+    declared.AddSet(std::make_unique<TSourceSet>("Empty", efftest::Geometry, QString(), -1, -1, 0, 0, efftest::AttDate(),
+                                                 TActivityUnit::auBq));
+    TResultMeasurement m;
+    m.LiveTime = efftest::LiveTime;
+    m.RealTime = efftest::RealTime;
+    m.Start = efftest::MesStart();
+    m.IdWin = efftest::IdWin;
+    m.Geometry = efftest::Geometry;
+    m.Detector = efftest::Detector;
+    m.Library = library.get();
+    m.Declared = &declared;
+    for (const auto& [nuclide, energy] : {std::pair{"Cs-137", 661.657}, std::pair{"Co-60", 1173.228},
+                                          std::pair{"Co-60", 1332.492}, std::pair{"", 300.0}}) {
+        TResultPeak p;
+        p.Energy = energy;
+        p.Area = 1e5;
+        p.DArea = 400;
+        p.Nuclide = QString::fromLatin1(nuclide);
+        m.Peaks.push_back(p);
+    }
+    TMemoryStream stream;
+    WriteResultStream(stream, m, 4);
+    stream.Seek(0);
+    QString error;
+    ASSERT_TRUE(Doc().LoadResultFromStream(stream, &error)) << error.toStdString();
+    ASSERT_EQ(Doc().DeclareSs()->SetsCount(), 3);
+    EXPECT_TRUE(actions->TakeNewMeasurement());
+    EXPECT_FALSE(actions->TakeNewMeasurement()) << "once per measurement";
+
+    ASSERT_TRUE(actions->CalculateDeclared());
+    ASSERT_EQ(Doc().EffNuclideList.size(), 2u);
+    const effreg::TSection& cs = *Doc().EffNuclideList[0];
+    EXPECT_EQ(cs.Nuclide.NuclName, "Cs-137");
+    EXPECT_EQ(cs.SourceName, "Cs-137");
+    EXPECT_DOUBLE_EQ(cs.Nuclide.Activity, 1000);
+    EXPECT_DOUBLE_EQ(cs.Nuclide.DActivity, 3) << "30 Bq of 1000 Bq: 3 %";
+    const effreg::TSection& co = *Doc().EffNuclideList[1];
+    EXPECT_EQ(co.Nuclide.LinesList.size(), 2u);
+    EXPECT_GT(co.Nuclide.RelativeNucl, 1) << "without an activity uncertainty: a group of its own";
+    EXPECT_TRUE(session->HasUndo());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainActions, EditingASectionsCellsRenamesItAndKeepsTheFilters)
+{
+    ASSERT_TRUE(actions->CalculateFromSource(efftest::SetName, efftest::SourceName));
+    effreg::TSection& s = *Doc().EffNuclideList[0];
+    s.SectName = QStringLiteral("[D1;G1;Src1]");
+    actions->EditSectionCell(s.SectNo, 2, "G2");
+    EXPECT_EQ(Doc().EffNuclideList[0]->CommonData.Geometry, "G2");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, QStringLiteral("[%1;G2;Src1]").arg(efftest::Detector));
+    EXPECT_TRUE(Doc().ValidGeometry->contains("G2")) << "a new value is let through";
+    Doc().EffNuclideList[0]->SectName = QStringLiteral("[D1;;Src1]");
+    actions->EditSectionCell(s.SectNo, 4, "D1");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, "[D1;G2;Src1]");
+    // Cells other than geometry, material and detector are not edited.
+    actions->EditSectionCell(s.SectNo, 5, "x");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, "[D1;G2;Src1]");
+    // The same material in another letter case changes nothing (no undo step either).
+    Doc().EffNuclideList[0]->CommonData.Material.SetShortNameEn("Water");
+    const bool before = session->HasUndo();
+    session->ClearUndoRedo();
+    actions->EditSectionCell(s.SectNo, 3, "WATER");
+    EXPECT_EQ(Doc().EffNuclideList[0]->CommonData.Material.ShortNameEn(), "Water");
+    EXPECT_FALSE(session->HasUndo());
+    EXPECT_TRUE(before);
 }
 
 } // namespace

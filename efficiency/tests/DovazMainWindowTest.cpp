@@ -8,6 +8,7 @@
 #include "DovazMainForm.h"
 #include "DovazPlotWidget.h"
 #include "DovazTrees.h"
+#include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "Screenshots.h"
 
@@ -35,37 +36,7 @@ struct ScriptedFiles final : IDovazDialogs {
     }
 };
 
-class DovazMainWindow : public dovaztest::DovazFixture {
-protected:
-    QString src, library, measurement;
-    QProcess standin;
-
-    void SetUp() override
-    {
-        DovazFixture::SetUp();
-        src = Path("sources.src");
-        efftest::WriteSourceFile(src);
-        library = Path("calibration.lib");
-        testlib::BuildCalibrationLibrary()->WriteLibraryFile(library);
-        measurement = Path("measurement.ini");
-        dovaztest::WriteStandinMeasurement(measurement, src, library);
-    }
-    void TearDown() override
-    {
-        if (standin.state() != QProcess::NotRunning) {
-            standin.kill();
-            standin.waitForFinished(5000);
-        }
-        DovazFixture::TearDown();
-    }
-    bool StartStandin()
-    {
-        standin.start(QStringLiteral(LUMIVANE_STANDIN), {"--measurement", measurement, "--record", Path("entry")});
-        if (!standin.waitForStarted(5000) || !standin.waitForReadyRead(15000))
-            return false;
-        return standin.readLine().trimmed() == "ready";
-    }
-};
+using DovazMainWindow = dovaztest::StandinFixture;
 
 void Trigger(TFrmEffEngine& form, const char* name)
 {
@@ -106,7 +77,7 @@ TEST_F(DovazMainWindow, AWholeCalibrationAtTheWindowSavesWhatTheEngineComputesHe
     form.SourcesTree()->setCurrentItem(form.SourcesTree()->topLevelItem(0));
     Trigger(form, "actAutoCalcEfficiency");
     ASSERT_EQ(session->Engine().EffNuclideList.size(), 4u);
-    EXPECT_EQ(form.LinesTree()->topLevelItemCount(), 4);
+    EXPECT_EQ(form.LinesTree()->SectionCount(), 4);
     EXPECT_TRUE(form.ActionNamed("actUndo")->isEnabled());
 
     // Zones: the first spans the plot, the second starts in its middle; the curve is fitted.
@@ -260,25 +231,24 @@ TEST_F(DovazMainWindow, TheTreesFollowTheDocumentAndClicksReachIt)
     TFrmEffEngine& form = *example.form;
     effreg::TEffEngine& doc = example.session->Engine();
     TLinesTree& tree = *form.LinesTree();
-    ASSERT_EQ(tree.topLevelItemCount(), 4);
-    QTreeWidgetItem* section = tree.topLevelItem(0);
-    EXPECT_EQ(section->checkState(0), Qt::Checked);
-    EXPECT_TRUE(section->text(0).endsWith(QStringLiteral("(%1)").arg(efftest::SourceName)));
+    TLinesModel& model = tree.Model();
+    ASSERT_EQ(tree.SectionCount(), 4);
+    const QModelIndex section = model.index(0, 0);
+    EXPECT_EQ(section.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(section.data().toString().endsWith(QStringLiteral("(%1)").arg(efftest::SourceName)));
     // Unticking a line makes it not valid, and the section's box mixed.
-    const int sectNo = section->data(0, rrSection).toInt();
-    QTreeWidgetItem* sectionWithLines = nullptr;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        if (tree.topLevelItem(i)->childCount() > 1)
-            sectionWithLines = tree.topLevelItem(i);
-    ASSERT_NE(sectionWithLines, nullptr);
-    const effreg::TSection* s = doc.SectionByNo(sectionWithLines->data(0, rrSection).toInt());
-    sectionWithLines->child(0)->setCheckState(0, Qt::Unchecked);
-    QCoreApplication::processEvents(); // the change reaches the document after the tree's signal
+    const int sectNo = section.data(rrSection).toInt();
+    int withLines = -1;
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (model.rowCount(model.index(i, 0)) > 1)
+            withLines = i;
+    ASSERT_GE(withLines, 0);
+    const effreg::TSection* s = doc.SectionByNo(model.index(withLines, 0).data(rrSection).toInt());
+    model.setData(model.index(0, 0, model.index(withLines, 0)), Qt::Unchecked, Qt::CheckStateRole);
+    QCoreApplication::processEvents(); // the change reaches the document after the view's signal
     EXPECT_FALSE(s->Nuclide.LinesList[0]->Valid);
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        if (tree.topLevelItem(i)->data(0, rrSection).toInt() == s->SectNo) {
-            EXPECT_EQ(tree.topLevelItem(i)->checkState(0), Qt::PartiallyChecked);
-        }
+    EXPECT_EQ(model.index(withLines, 0).data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(model.index(0, 0, model.index(withLines, 0)).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
     // "Delete unchecked" removes the line; "Undo" brings it back (in a new document: s goes).
     const int mixed = s->SectNo;
     Trigger(form, "actDeleteFilteringLines");
@@ -314,6 +284,80 @@ TEST(Screenshots, DovazoviziMainWindow)
             EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-small", language).isEmpty());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, TheZonesWindowLivesWhileTheCurveIsApproximated)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    TFrmEffEngine& form = *example.form;
+    effreg::TEffEngine* doc = &example.session->Engine();
+    auto* zones = form.findChild<TFrmZones*>("FrmZones");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(zones->isVisible());
+    EXPECT_EQ(zones->RowCount(), 2);
+
+    // A zone deleted in the window: one zone left, its markers follow, one undo step brings it back.
+    zones->Logic().DeleteZone(1);
+    doc = &example.session->Engine();
+    EXPECT_EQ(doc->ZonesList.Count(), 1);
+    EXPECT_EQ(form.findChild<QWidget*>("LeftM_1"), nullptr);
+    Trigger(form, "actUndo");
+    EXPECT_EQ(example.session->Engine().ZonesList.Count(), 2);
+    EXPECT_NE(form.findChild<QWidget*>("LeftM_1"), nullptr);
+
+    // "Cancel approximation" closes the window; undo opens it again.
+    Trigger(form, "actDeleteAllZones");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<TFrmZones*>("FrmZones"), nullptr);
+    EXPECT_EQ(example.session->Engine().EffState, effreg::TEffState::esNormal);
+    Trigger(form, "actUndo");
+    zones = form.findChild<TFrmZones*>("FrmZones");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(zones->isVisible());
+    EXPECT_EQ(example.session->Engine().EffState, effreg::TEffState::esApprox);
+
+    // The last zone deleted in the window ends the approximation and the window with it.
+    zones->Logic().DeleteZone(0);
+    zones->Logic().DeleteZone(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<TFrmZones*>("FrmZones"), nullptr);
+    EXPECT_EQ(example.session->Engine().ZonesList.Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, ACalibrationFileIsShownAsItsCurves)
+{
+    QString efa;
+    {
+        Example example(QStringLiteral("English"), QSize(1280, 800));
+        ScriptedFiles files;
+        files.efa = efa = Path("shown.efa");
+        example.session->SetDialogs(&files);
+        ASSERT_TRUE(example.session->SaveCalibrationAsAction());
+        example.session->SetDialogs(nullptr);
+    }
+    auto session = NewSession();
+    TFrmEffEngine form(*session, nullptr);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(session->OpenEfaFile(efa));
+    ASSERT_TRUE(session->Settings.LoadEfa);
+    form.grab();
+    // The view spans the entry's points (60 .. 1408 keV), rounded outwards.
+    const TPlotView& view = form.Plot()->View();
+    EXPECT_LT(view.MinX, std::log10(59.0));
+    EXPECT_GT(view.MaxX, std::log10(1408.0));
+    EXPECT_LT(view.MinX, view.MaxX);
+    EXPECT_LT(view.MinY, view.MaxY);
+    EXPECT_TRUE(session->Engine().EffNuclideList.empty());
+    messages->Answer(mbNo);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,41 @@ protected:
     std::unique_ptr<dovaz::TDovazSession> NewSession()
     {
         return std::make_unique<dovaz::TDovazSession>(LaunchDir(), SettingsFile());
+    }
+};
+
+// A test with the stand-in spectrum program: the test source's file, the library file and the
+// measurement the stand-in answers with; the stand-in process is ended with the test.
+class StandinFixture : public DovazFixture {
+protected:
+    QString src, library, measurement, record;
+    QProcess standin;
+
+    void SetUp() override
+    {
+        DovazFixture::SetUp();
+        src = Path("sources.src");
+        efftest::WriteSourceFile(src);
+        library = Path("calibration.lib");
+        testlib::BuildCalibrationLibrary()->WriteLibraryFile(library);
+        record = Path("received.entry");
+        measurement = Path("measurement.ini");
+        WriteStandinMeasurement(measurement, src, library);
+    }
+    void TearDown() override
+    {
+        if (standin.state() != QProcess::NotRunning) {
+            standin.kill();
+            standin.waitForFinished(5000);
+        }
+        DovazFixture::TearDown();
+    }
+    bool StartStandin()
+    {
+        standin.start(QStringLiteral(LUMIVANE_STANDIN), {"--measurement", measurement, "--record", record});
+        if (!standin.waitForStarted(5000) || !standin.waitForReadyRead(15000))
+            return false;
+        return standin.readLine().trimmed() == "ready";
     }
 };
 

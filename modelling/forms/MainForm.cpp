@@ -207,6 +207,11 @@ void TForm2::BuildToolBars()
     eff->addAction(NewAction(this, "acCalcEff", false));
     eff->addAction(NewAction(this, "acEff", false));
 
+    // The camera: the same actions as the Settings menu's, so both show the same check.
+    auto* view = Named(addToolBar(QString()), "TBView");
+    for (const char* name : {"TBObj", "TBDet"})
+        view->addAction(findChild<QAction*>(QString::fromLatin1(name)));
+
     auto* object = Named(addToolBar(QString()), "TBObject");
     object->addAction(acObjCreate);
     object->addAction(acDelObj);
@@ -273,6 +278,7 @@ QWidget* TForm2::BuildSetupPanel()
     connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
             FSession.Settings().CollimatorTag = row;
+        UpdateRecordCommands();
     });
 
     TreeConfig = Named(new QTreeWidget, "TreeConfig");
@@ -436,6 +442,13 @@ void TForm2::FirstActivation()
     FillLists();
     UpdateSpectrumProgram();
     ApplyLanguage();
+    if (FSession.Automation()) {
+        // The detector's place of the automation start (cm), shown where the scene places it.
+        const TMeasurementPoint& point = FSession.MeasurementPoint();
+        const std::pair<const char*, double> places[] = {{"edtLX", point.X()}, {"edtLY", point.Y()}, {"edtLZ", point.Z()}};
+        for (const auto& [name, value] : places)
+            findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::number(value, 'g', 10));
+    }
 }
 
 void TForm2::FillLists()
@@ -458,6 +471,19 @@ void TForm2::FillLists()
     FFilling = false;
     DetBoxClick();
     UpdateObjectCommands();
+}
+
+void TForm2::UpdateRecordCommands()
+{
+    // Viewing and deleting need a record; Edit/Create without one makes a new record.
+    const std::pair<const char*, bool> commands[] = {
+        {"btnViewDetector", SelectedDetector().has_value()},   {"btnDeleteDetector", SelectedDetector().has_value()},
+        {"btnViewAnalyzer", SelectedAnalyzer().has_value()},   {"btnDeleteAnalyzer", SelectedAnalyzer().has_value()},
+        {"btnViewCollimator", SelectedCollimator().has_value()}, {"btnDeleteCollimator", SelectedCollimator().has_value()},
+    };
+    for (const auto& [name, enabled] : commands)
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name)))
+            button->setEnabled(enabled);
 }
 
 void TForm2::UpdateObjectCommands()
@@ -514,6 +540,7 @@ void TForm2::ListAnalClick()
             QStringList{matrix ? analyzer->Name : analyzer->Name + MainFormText(FSession.Russian(), "(no matrix)", "(нет матрицы)")}));
     }
     btnMatrix->setEnabled(detector && analyzer && !matrix);
+    UpdateRecordCommands();
     btnDeleteMatrix->setEnabled(matrix);
     node->setExpanded(true);
 }

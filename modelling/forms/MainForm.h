@@ -75,6 +75,7 @@ private:
     void UpdateSpectrumProgram();
     void Busy(bool busy);
     void UpdateObjectCommands();
+    void UpdateRecordCommands();
     void SaveToolbarLayout();
     static std::optional<TListedRecord> Selected(const QListWidget* list, const std::vector<TListedRecord>& records);
 

@@ -165,6 +165,7 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
             const QStringList links = FDatabases.ConnectAll(used);
             report.Connected = true;
             report.LinksWritten = links;
+            ConnectObjectsDatabase();
             FSettings.DatabasesFolder = used;
             SuiteLinks::SetDatabasesFolder(used);
         } catch (const std::exception& e) {
@@ -218,6 +219,20 @@ QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList&
     done << Text("No databases are open: choose a databases folder on the Databases toolbar.",
                  "Базы данных не открыты: выберите папку баз данных на панели «Базы данных».");
     return folder;
+}
+
+void TGeodraftSession::ConnectObjectsDatabase()
+{
+    // The modules over the connections of the previous folder end before new ones begin.
+    FObjectsData.reset();
+    FMaterialsData = std::make_unique<TMaterialsData>();
+    FMaterialsData->OpenDatabase(FPaths.SuiteFolder);
+    FNuclideData = std::make_unique<TIsoData>();
+    if (FNuclideData->Connect(FPaths.SuiteFolder) != 0)
+        FNuclideData.reset();
+    FObjectsData = std::make_unique<TIsoObjectsData>(FDatabases.Get(TSuiteBase::Objects), FMaterialsData->matConnection(),
+                                                      FMaterialsData->absConnection());
+    FObjectsData->SetPatterns(&FDatabases.Get(TSuiteBase::Patterns));
 }
 
 void TGeodraftSession::Shutdown()
@@ -289,8 +304,13 @@ TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
         if (!QFileInfo::exists(DatabaseFile(folder, TSuiteBase::Patterns)))
             CreatePatternsDatabase(folder);
         QString used = folder;
+        // The data modules use the connections that are replaced.
+        FObjectsData.reset();
         FDatabases.ConnectAll(used, true);
+        ConnectObjectsDatabase();
     } catch (const std::exception& e) {
+        if (FDatabases.Connected() && !FObjectsData)
+            ConnectObjectsDatabase();
         Error(Text("The databases of the folder %1 cannot be opened:\n%2\nThe databases of %3 stay in use.",
                    "Не удается открыть базы данных папки %1:\n%2\nИспользуются базы данных %3.")
                   .arg(QDir::toNativeSeparators(folder), QString::fromStdString(e.what()),

@@ -6,6 +6,9 @@
 // command runs in tests with scripted answers.
 
 #include "DApplications.h"
+#include "IsoDataModule.h"
+#include "IsoObjectsDataModule.h"
+#include "LMaterialsDataModule.h"
 #include "LMeasurementPoint.h"
 #include "GeodraftCommandLine.h"
 #include "GeodraftPaths.h"
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,6 +84,13 @@ public:
     QString Text(const char* english, const char* russian) const;
     QString MissingFileText() const;
 
+    // The data modules over the connected folder (renewed by every switch): the objects and
+    // template databases with the materials, the materials with their attenuation data, the
+    // nuclides (not connected when the folder has no nuclide database). Null before a connection.
+    TIsoObjectsData* ObjectsData() { return FObjectsData.get(); }
+    TMaterialsData* MaterialsData() { return FMaterialsData.get(); }
+    TIsoData* NuclideData() { return FNuclideData.get(); }
+
     // The lists of the set-up panel, reloaded from the databases.
     void ReloadHardwareLists();
     const std::vector<TListedRecord>& DetectorList() const { return FDetectors; }
@@ -140,6 +151,7 @@ private:
     void Error(const QString& text) const;
     bool RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work);
     QString PrepareStartFolder(const QString& stored, QStringList& done);
+    void ConnectObjectsDatabase();
 
     TGeodraftPaths FPaths;
     TGeodraftSettings FSettings;
@@ -151,4 +163,8 @@ private:
     TMeasurementPoint FMeasurementPoint;
     std::uint32_t FParentWindow = 0;
     std::vector<TListedRecord> FDetectors, FAnalyzers, FCollimators, FObjects;
+    // Declared after the databases they use, so they end first.
+    std::unique_ptr<TMaterialsData> FMaterialsData;
+    std::unique_ptr<TIsoData> FNuclideData;
+    std::unique_ptr<TIsoObjectsData> FObjectsData;
 };

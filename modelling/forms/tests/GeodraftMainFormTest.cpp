@@ -110,6 +110,21 @@ TEST(GeodraftMainForm, TheLanguageSwitchChangesEveryCaptionAndTheProgramTable)
     EXPECT_TRUE(stored.Russian);
 }
 
+TEST(GeodraftMainForm, EnglishOnlyHidesTheLanguageMenu)
+{
+    TFormFixture f(true);
+    EXPECT_TRUE(f.Form->findChild<QMenu*>("TBLang")->menuAction()->isVisible());
+    QFile ini(f.Test.Paths().GeodraftIni);
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("[General]\r\nEnglishOnly=1\r\n");
+    ini.close();
+    TGeodraftSession session(f.Test.Paths());
+    session.StartUp({});
+    TForm2 form(session);
+    form.FirstActivation();
+    EXPECT_FALSE(form.findChild<QMenu*>("TBLang")->menuAction()->isVisible());
+}
+
 TEST(GeodraftMainForm, AConfirmedFolderEntrySwitchesAndARefusedOneShowsTheFolderInUse)
 {
     TFormFixture f(true);
@@ -125,6 +140,25 @@ TEST(GeodraftMainForm, AConfirmedFolderEntrySwitchesAndARefusedOneShowsTheFolder
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(f.Session->Databases().Folder(), other);
     EXPECT_EQ(field->text(), QDir::toNativeSeparators(other));
+}
+
+TEST(GeodraftMainForm, TheAutomationStartTakesItsLanguageAndPointOfMeasurement)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.CopyExampleDatabases("Databases");
+    TGeodraftSession session(test.Paths());
+    session.StartUp({"VOSTAK", "Russian", test.Path(),
+                     R"({"Name":"P1","Position":[{"X":1.5},{"Y":-2},{"Z":25}],"Side":"Top"})", "HPGe coaxial"});
+    TForm2 form(session);
+    form.FirstActivation();
+    EXPECT_TRUE(session.Automation());
+    EXPECT_TRUE(session.Russian());
+    EXPECT_EQ(session.MeasurementPoint().Name(), "P1");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edtLX")->text(), "1.5");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edtLY")->text(), "-2");
+    EXPECT_EQ(form.findChild<QLineEdit*>("edtLZ")->text(), "25");
+    EXPECT_EQ(form.findChild<QTabWidget*>("PageControl1")->tabText(0), QString::fromUtf8("Детектор"));
 }
 
 TEST(GeodraftAbout, VersionLinkAndTheHistoryOfTheLanguage)

@@ -97,7 +97,7 @@ TEST(GeodraftProgram, ASecondStartActivatesTheRunningProgramAndEnds)
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString record = test.File("run/gammasuite/Geodraft.rec");
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(record); }, 30000)) << "the first instance publishes itself";
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(record); }, 30000)) << "the first instance publishes itself";
 
     QProcess second;
     second.setProcessEnvironment(env);

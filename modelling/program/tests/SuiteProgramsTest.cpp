@@ -51,7 +51,7 @@ protected:
     // The calls recorded once count of them are there (programs that run alongside end on their own).
     std::vector<QJsonObject> CallsWhenThere(std::size_t count)
     {
-        WaitUntil([&] { return Test.Calls().size() >= count; });
+        WaitFor([&] { return Test.Calls().size() >= count; }, 10000);
         return Test.Calls();
     }
 
@@ -104,7 +104,7 @@ TEST_F(SuitePrograms, EachCommandStartsItsProgramInItsFolderWithItsExactArgument
         const QString folder = c.Program == "Peakview" ? Test.File("Spectra viewer") : Test.Path();
         EXPECT_EQ(QDir(calls.back()["folder"].toString()).canonicalPath(), QDir(folder).canonicalPath());
         // Programs alongside end before the next command may start them again.
-        WaitUntil([&] { return !Session->Applications().IsRunning(spQuillet) && !Session->Applications().IsRunning(spKernmat); });
+        WaitFor([&] { return !Session->Applications().IsRunning(spQuillet) && !Session->Applications().IsRunning(spKernmat); });
     }
     EXPECT_TRUE(Messages.Messages().empty());
     EXPECT_TRUE(Session->MatricesChanged());
@@ -147,7 +147,7 @@ TEST_F(SuitePrograms, GeodraftWaitsForTheEditorAndRefusesASecondStartWhileAProgr
     EXPECT_EQ(Session->CalculateResponse(std::nullopt).Outcome, TStartOutcome::Started);
     EXPECT_LT(clock.elapsed(), 1000) << "not waited for";
     EXPECT_EQ(Session->CalculateResponse(std::nullopt).Outcome, TStartOutcome::AlreadyRunning);
-    ASSERT_TRUE(WaitUntil([&] { return !Session->Applications().IsRunning(spQuillet); }));
+    ASSERT_TRUE(WaitFor([&] { return !Session->Applications().IsRunning(spQuillet); }, 10000));
     qunsetenv("GEODRAFT_STANDIN_SLEEP_MS");
     EXPECT_EQ(Session->CalculateResponse(std::nullopt).Outcome, TStartOutcome::Started);
     const auto calls = CallsWhenThere(3);

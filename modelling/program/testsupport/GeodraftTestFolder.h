@@ -4,6 +4,7 @@
 // programs that record how they were started.
 
 #include "GeodraftPaths.h"
+#include "ProgramTestFolder.h" // WaitFor
 #include "SuiteSchema.h"
 
 #include "DbConnection.h"
@@ -50,6 +51,3 @@ private:
     QByteArray FConfigHome;
     bool FHadConfigHome = false;
 };
-
-// Processes events until done() holds or milliseconds have passed; false when the time is up.
-bool WaitUntil(const std::function<bool()>& done, int milliseconds = 10000);
