@@ -321,38 +321,23 @@ void TNIVOMain::ChildClosed(TSpectrumChild* Child)
     QTimer::singleShot(0, this, &TNIVOMain::UpdateActions);
 }
 
-void TNIVOMain::TileHorizontally()
+void TNIVOMain::Tile(bool OneAboveTheOther)
 {
-    // One window above the other, each the area's full width.
-    const QList<QMdiSubWindow*> windows = FMdi->subWindowList();
+    // Strips of the whole area: one window above the other (horizontally) or side by side.
     QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
+    for (QMdiSubWindow* w : FMdi->subWindowList())
         if (!w->isMinimized())
             shown << w;
     if (shown.isEmpty())
         return;
     const QRect area = FMdi->viewport()->rect();
-    const int height = area.height() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
+    const int n = int(shown.size());
+    for (int i = 0; i < n; ++i) {
         shown[i]->showNormal();
-        shown[i]->setGeometry(0, i * height, area.width(), height);
-    }
-}
-
-void TNIVOMain::TileVertically()
-{
-    const QList<QMdiSubWindow*> windows = FMdi->subWindowList();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
-        if (!w->isMinimized())
-            shown << w;
-    if (shown.isEmpty())
-        return;
-    const QRect area = FMdi->viewport()->rect();
-    const int width = area.width() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(i * width, 0, width, area.height());
+        if (OneAboveTheOther)
+            shown[i]->setGeometry(0, i * (area.height() / n), area.width(), area.height() / n);
+        else
+            shown[i]->setGeometry(i * (area.width() / n), 0, area.width() / n, area.height());
     }
 }
 

@@ -70,8 +70,8 @@ public:
     TAnalyzerChild* Analyzer() const { return FAnalyzer; }
     int SpectrumWindowCount() const;
     void ChildClosed(TSpectrumChild* Child);
-    void TileHorizontally();
-    void TileVertically();
+    void TileHorizontally() { Tile(true); }
+    void TileVertically() { Tile(false); }
 
     // ---- device
     void OpenDevice();
@@ -116,6 +116,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    void Tile(bool OneAboveTheOther);
     void BuildMenus();
     void UpdateRecentMenu();
     void OpenDialog();

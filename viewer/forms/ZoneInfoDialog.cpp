@@ -52,28 +52,33 @@ TZoneInfo::TZoneInfo(const TZoneTable& Table, const QString& RecentDir, QWidget*
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QFileDialog* TZoneInfo::MakeTextDialog()
+namespace {
+
+QFileDialog* SaveDialog(QWidget* Parent, const char* Name, const QString& Title, const QString& Folder,
+                        const QString& Filter, const QString& Suffix)
 {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Save zones as text"), FRecentDir);
-    dialog->setObjectName(QStringLiteral("SaveTextDialog"));
+    auto* dialog = new QFileDialog(Parent, Title, Folder);
+    dialog->setObjectName(QString::fromLatin1(Name));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
-    dialog->setDefaultSuffix(QStringLiteral("txt"));
-    dialog->selectFile(QStringLiteral("zoneinfo.txt"));
+    dialog->setNameFilters({Filter, QStringLiteral("All files (*)")});
+    dialog->setDefaultSuffix(Suffix);
+    dialog->selectFile(QStringLiteral("zoneinfo.") + Suffix);
     return dialog;
+}
+
+} // namespace
+
+QFileDialog* TZoneInfo::MakeTextDialog()
+{
+    return SaveDialog(this, "SaveTextDialog", QStringLiteral("Save zones as text"), FRecentDir,
+                      QStringLiteral("Text files (*.txt)"), QStringLiteral("txt"));
 }
 
 QFileDialog* TZoneInfo::MakeExcelDialog()
 {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Save zones as an Excel workbook"), FRecentDir);
-    dialog->setObjectName(QStringLiteral("SaveExcelDialog"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilters({QStringLiteral("Microsoft Excel files (*.xlsx)"), QStringLiteral("All files (*)")});
-    dialog->setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog->selectFile(QStringLiteral("zoneinfo.xlsx"));
-    return dialog;
+    return SaveDialog(this, "SaveExcelDialog", QStringLiteral("Save zones as an Excel workbook"), FRecentDir,
+                      QStringLiteral("Microsoft Excel files (*.xlsx)"), QStringLiteral("xlsx"));
 }
 
 void TZoneInfo::AskAndSave(QFileDialog* Dialog, bool Excel)

@@ -2,6 +2,7 @@
 // analyzer window over the simulated device, the device dialog, the exports and a later start that
 // hands its arguments to the running window.
 #include "SimDeviceFixture.h"
+#include "TestEvents.h"
 
 #include "DeviceDialog.h"
 #include "PeakviewMainForm.h"
@@ -32,31 +33,6 @@
 using namespace pvtest;
 using namespace std::chrono_literals;
 
-namespace {
-
-void RunEvents(std::chrono::milliseconds Time)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    } while (timer.elapsed() < Time.count());
-}
-
-template <typename F> bool WaitFor(F Done, std::chrono::milliseconds Limit = 10000ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!Done()) {
-        if (timer.elapsed() > Limit.count())
-            return false;
-        RunEvents(10ms);
-    }
-    return true;
-}
-
-} // namespace
 
 class PeakviewWindow : public SimDevice
 {
