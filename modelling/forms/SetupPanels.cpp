@@ -368,6 +368,7 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
                 if (collimator) {
                     const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB));
                     FConfigs = choice.Configurations(detector->Number, collimator->Number, object->Number);
+                    MarkObjectsWithResults(choice.ObjectsWithResults(detector->Number, collimator->Number));
                 }
             }
         } catch (const std::exception& e) {
@@ -408,6 +409,20 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
     }
     FillPartTrees();
     Rebuild();
+}
+
+void TSetupPanels::MarkObjectsWithResults(const QSet<int>& objects)
+{
+    // The objects with computed results for the detector and collimator are drawn bold.
+    auto* list = FForm->findChild<QListWidget*>(QStringLiteral("ObjBox"));
+    const auto& records = FSession.ObjectList();
+    if (!list)
+        return;
+    for (int row = 0; row < list->count() && row < static_cast<int>(records.size()); ++row) {
+        QFont f = list->item(row)->font();
+        f.setBold(objects.contains(records[static_cast<std::size_t>(row)].Number));
+        list->item(row)->setFont(f);
+    }
 }
 
 void TSetupPanels::ChooseConfiguration(int row)

@@ -111,6 +111,7 @@ private:
     void ShowPlacement();
     void Rebuild();
     void UpdateSourceCommands();
+    void MarkObjectsWithResults(const QSet<int>& objects);
     int SelectedSourceIndex() const;
     std::vector<int> SelectedRows(QTreeWidget* tree) const;
     void Tell(const QString& text, bool error = true) const;

@@ -104,6 +104,9 @@ TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
     EXPECT_GE(scene.Find(QStringLiteral("Detector")), 0);
     EXPECT_GE(scene.Find(QStringLiteral("Crystal")), 0);
     EXPECT_EQ(f.Panels->View()->Scene().Count(), scene.Count());
+    // Only the water cylinder has results with this detector and collimator.
+    EXPECT_FALSE(f.List("ObjBox")->item(0)->font().bold());
+    EXPECT_TRUE(f.List("ObjBox")->item(1)->font().bold());
 
     // The point source with the lead collimator: its geometry 25 cm above, with a collimator.
     f.Choose(0, 0, 0);
