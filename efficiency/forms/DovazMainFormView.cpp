@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -95,6 +97,7 @@ void TFrmEffEngine::BuildView()
     paintLayout->addWidget(FPlot);
     FLines = new TLinesTree(t, FSession.Settings, FCentral);
     FLines->Model().SetDocument([this] { return &FSession.Engine(); }, [this] { return FActions->Curve(); });
+    FLines->SetMaterials(FSession.MaterialsList());
 
     auto* middle = Named(new QSplitter(Qt::Vertical, FCentral), "splPlot");
     middle->addWidget(paint);
@@ -175,6 +178,8 @@ void TFrmEffEngine::BuildMenus()
     QAction* colorEx = act("actChangeAllColorEx", t.AllExcept);
     QAction* colorAll = act("actChangeAllColor", t.AllNuclides);
     QAction* del = act("actDelete", t.Delete, QKeySequence(Qt::Key_Delete));
+    // Del deletes only from the lines tree and the plot: in an edit box it edits the text.
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* clear = ActionNamed(QStringLiteral("actClear"));
     QAction* delUnchecked = act("actDeleteFilteringLines", t.DeleteUnchecked);
     QAction* hide = act("actHideFilteringLines", t.HideUnchecked);
@@ -309,6 +314,22 @@ void TFrmEffEngine::BuildMenus()
     view->addActions({fullScreen, zoomAll});
     QMenu* display = Named(view->addMenu(t.DisplayOptions), "mniDisplayOptions");
     display->addActions({grid, additional, gridColor, backColor, curveColor, errorColor});
+    // Each colour item shows a swatch of its colour (a colour never set shows its default).
+    connect(display, &QMenu::aboutToShow, this, [=, this] {
+        const TSettings& st = FSession.Settings;
+        const std::pair<QAction*, TColor> swatches[] = {{gridColor, st.GridColor ? st.GridColor : 0x800000},
+                                                        {backColor, st.FirstColor ? st.FirstColor : 0x00410E08},
+                                                        {curveColor, st.CurveColor ? st.CurveColor : 0x00FF00},
+                                                        {errorColor, st.ErrorCurveColor ? st.ErrorCurveColor : 0xFFFF00}};
+        for (const auto& [action, color] : swatches) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(ToQColor(color));
+            QPainter painter(&pixmap);
+            painter.setPen(Qt::black);
+            painter.drawRect(0, 0, 15, 15);
+            action->setIcon(QIcon(pixmap));
+        }
+    });
 
     // Pop-ups of the plot, the lines tree and the sources tree.
     FPlot->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -352,6 +373,8 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FSources->viewport()->mapToGlobal(at));
     });
 
+    FLines->addAction(del);
+    FPlot->addAction(del);
     FToolColumn->AddPanel("ctgpnlView", t.View, {fullScreen, zoomAll});
     FToolColumn->AddPanel("ctgpnlFile", t.FilePanel,
                           {ActionNamed(QStringLiteral("actOpen")), FSaveAsAction, ActionNamed(QStringLiteral("actAddData"))});
@@ -370,6 +393,9 @@ void TFrmEffEngine::RefreshView()
     effreg::TEffEngine& e = FSession.Engine();
     FLines->Rebuild(e);
     FSources->Rebuild(*e.SourceSets);
+    // The source pages serve only while there are measured lines or calibration sources.
+    FSourcePages->setEnabled(!e.NuclLinesList.empty() || e.SourceSets->SetsCount() > 0);
+    FManual->setEnabled(!e.NuclLinesList.empty());
     if (auto* label = findChild<QLabel*>(QStringLiteral("lblSrcFile"))) {
         label->setText(QFileInfo(e.CommonData.SRCFile).fileName());
         label->setToolTip(e.CommonData.SRCFile);

@@ -329,3 +329,35 @@ TEST_F(DovazMainWindow, TheZonesWindowLivesWhileTheCurveIsApproximated)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, ACalibrationFileIsShownAsItsCurves)
+{
+    QString efa;
+    {
+        Example example(QStringLiteral("English"), QSize(1280, 800));
+        ScriptedFiles files;
+        files.efa = efa = Path("shown.efa");
+        example.session->SetDialogs(&files);
+        ASSERT_TRUE(example.session->SaveCalibrationAsAction());
+        example.session->SetDialogs(nullptr);
+    }
+    auto session = NewSession();
+    TFrmEffEngine form(*session, nullptr);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(session->OpenEfaFile(efa));
+    ASSERT_TRUE(session->Settings.LoadEfa);
+    form.grab();
+    // The view spans the entry's points (60 .. 1408 keV), rounded outwards.
+    const TPlotView& view = form.Plot()->View();
+    EXPECT_LT(view.MinX, std::log10(59.0));
+    EXPECT_GT(view.MaxX, std::log10(1408.0));
+    EXPECT_LT(view.MinX, view.MaxX);
+    EXPECT_LT(view.MinY, view.MaxY);
+    EXPECT_TRUE(session->Engine().EffNuclideList.empty());
+    messages->Answer(mbNo);
+}
+
+} // namespace
