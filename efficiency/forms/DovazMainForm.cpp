@@ -2,6 +2,9 @@
 
 #include "DovazExchange.h"
 #include "DovazMainTexts.h"
+#include "DovazPlotWidget.h"
+#include "DovazTrees.h"
+#include "EfZonesForm.h"
 #include "IniFile.h"
 #include "SingleInstance.h"
 
@@ -139,7 +142,7 @@ QString TDovazFileDialogs::OpenSourceFile(const QString& dir)
 
 TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, QWidget* parent)
     : QMainWindow(parent), FSession(session), FExchange(exchange),
-      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, FTexts),
+      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, session, FTexts),
       FMainTexts(TMainTexts::For(session.Settings.Language)), FActions(std::make_unique<TMainActions>(session))
 {
     setObjectName(QStringLiteral("FrmEffEngine"));
@@ -167,6 +170,10 @@ TFrmEffEngine::~TFrmEffEngine()
     FSession.SetDialogs(nullptr);
     if (FExchange)
         FExchange->OnActivate = nullptr;
+    // The windows over the window's logic go before it does.
+    delete FZones;
+    delete FPlot;
+    delete FLines;
 }
 
 QAction* TFrmEffEngine::AddAction(const QString& name, const QString& text, const QKeySequence& shortcut)

@@ -4,6 +4,7 @@
 #include "DovazSession.h"
 #include "LCommon.h"
 #include "LEfficiency.h"
+#include "LEfficiencyFunc.h"
 #include "ObjectName.h"
 
 #include <QLabel>
@@ -198,7 +199,7 @@ void TDovazPlot::paintEvent(QPaintEvent*)
                 DrawPoint(p, x, y, l->Selected, s->Nuclide.Color, halfBar);
             }
         if (const TEffEntry* curve = FActions.Curve(); curve && e.ZonesList.Count() > 0)
-            DrawCurve(p, *curve, e.ZonesList.Min(), e.ZonesList.Max(), settings.CurveColor, false);
+            DrawCurve(p, *curve, e.ZonesList.Min(), e.ZonesList.Max(), settings.CurveColor, false, nullptr);
     } else if (settings.LoadEfa && session.EntryList()) {
         if (settings.ShowMainGrid)
             DrawScale(p, FView.ScX, FView.ScY, FView);
@@ -209,7 +210,7 @@ void TDovazPlot::paintEvent(QPaintEvent*)
                 DrawCurve(p, *entry, FView.MinX, FView.MaxX,
                           n++ == 0 || entry->EfficiencyColor() == 0 ? settings.CurveColor
                                                                     : static_cast<TColor>(entry->EfficiencyColor()),
-                          true);
+                          true, session.CorrectSpectrum());
     } else if (settings.ShowMainGrid) {
         // An empty plot shows the decade lines of 1 keV and of efficiency 1 with their neighbours.
         TPlotView empty = FView;
@@ -302,7 +303,8 @@ void TDovazPlot::DrawPoint(QPainter& p, int x, int y, bool selected, TColor colo
     p.setBrush(Qt::NoBrush);
 }
 
-void TDovazPlot::DrawCurve(QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge)
+void TDovazPlot::DrawCurve(QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge,
+                           TSpectrum* spectrum)
 {
     const TSettings& settings = FActions.Session().Settings;
     const int first = FView.Px(from), last = FView.Px(to);
@@ -314,7 +316,14 @@ void TDovazPlot::DrawCurve(QPainter& p, const TEffEntry& entry, double from, dou
     for (int i = first; i <= last; ++i) {
         const double lgE = i / FView.ScX + FView.MinX;
         double eff = 0, deff = 0;
-        entry.Dovazovizi(lgE, eff, deff, edge);
+        if (spectrum) {
+            // The calibration applied to the handed-over spectrum: its geometry corrections too.
+            if (GetEntryEfficiency(*spectrum, &entry, 1, eff, deff, std::pow(10.0, lgE)) != EffOk || !(eff > 0))
+                continue;
+            deff = deff * 100 / eff;
+        } else {
+            entry.Dovazovizi(lgE, eff, deff, edge);
+        }
         if (!(eff > 0) || !std::isfinite(eff) || !std::isfinite(deff))
             continue; // this column only
         const double v = std::log10(eff);

@@ -16,6 +16,7 @@
 
 class QLabel;
 class TEffEntry;
+class TSpectrum;
 
 namespace dovaz {
 
@@ -70,7 +71,9 @@ private:
     void ComputeView();
     void DrawScale(class QPainter& p, double sx, double sy, const TPlotView& view);
     void DrawPoint(class QPainter& p, int x, int y, bool selected, TColor color, double halfBar);
-    void DrawCurve(class QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge);
+    // With a handed-over spectrum the curve is the calibration applied to it (its corrections).
+    void DrawCurve(class QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge,
+                   TSpectrum* spectrum);
     void DrawZones(class QPainter& p);
     bool EntriesExtent(double& maxEff, double& minEff, double& maxE, double& minE, double& maxDEff) const;
 

@@ -221,6 +221,10 @@ TLinesTree::TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* pa
     setColumnWidth(tcColor, std::max(columnWidth(tcColor),
                                      header()->fontMetrics().horizontalAdvance(texts.LinesColumns[tcColor]) + 12));
     ApplyColumns();
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column >= 0 && column < LinesColumnCount && size > 0)
+            FSettings.LinesWidths[static_cast<std::size_t>(column)] = size;
+    });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (!FBuilding)
             emit SectionExpanded(i.data(rrSection).toInt(), true);

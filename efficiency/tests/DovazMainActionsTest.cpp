@@ -457,3 +457,32 @@ TEST_F(DovazMainActions, SourcesDeclaredByTheSpectrumProgramAreCalculatedWithThe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DovazMainActions, EditingASectionsCellsRenamesItAndKeepsTheFilters)
+{
+    ASSERT_TRUE(actions->CalculateFromSource(efftest::SetName, efftest::SourceName));
+    effreg::TSection& s = *Doc().EffNuclideList[0];
+    s.SectName = QStringLiteral("[D1;G1;Src1]");
+    actions->EditSectionCell(s.SectNo, 2, "G2");
+    EXPECT_EQ(Doc().EffNuclideList[0]->CommonData.Geometry, "G2");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, QStringLiteral("[%1;G2;Src1]").arg(efftest::Detector));
+    EXPECT_TRUE(Doc().ValidGeometry->contains("G2")) << "a new value is let through";
+    Doc().EffNuclideList[0]->SectName = QStringLiteral("[D1;;Src1]");
+    actions->EditSectionCell(s.SectNo, 4, "D1");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, "[D1;G2;Src1]");
+    // Cells other than geometry, material and detector are not edited.
+    actions->EditSectionCell(s.SectNo, 5, "x");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, "[D1;G2;Src1]");
+    // The same material in another letter case changes nothing (no undo step either).
+    Doc().EffNuclideList[0]->CommonData.Material.SetShortNameEn("Water");
+    const bool before = session->HasUndo();
+    session->ClearUndoRedo();
+    actions->EditSectionCell(s.SectNo, 3, "WATER");
+    EXPECT_EQ(Doc().EffNuclideList[0]->CommonData.Material.ShortNameEn(), "Water");
+    EXPECT_FALSE(session->HasUndo());
+    EXPECT_TRUE(before);
+}
+
+} // namespace

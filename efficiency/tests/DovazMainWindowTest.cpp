@@ -329,3 +329,70 @@ TEST_F(DovazMainWindow, TheZonesWindowLivesWhileTheCurveIsApproximated)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, ACalibrationFileIsShownAsItsCurves)
+{
+    QString efa;
+    {
+        Example example(QStringLiteral("English"), QSize(1280, 800));
+        ScriptedFiles files;
+        files.efa = efa = Path("shown.efa");
+        example.session->SetDialogs(&files);
+        ASSERT_TRUE(example.session->SaveCalibrationAsAction());
+        example.session->SetDialogs(nullptr);
+    }
+    auto session = NewSession();
+    TFrmEffEngine form(*session, nullptr);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(session->OpenEfaFile(efa));
+    ASSERT_TRUE(session->Settings.LoadEfa);
+    form.grab();
+    // The view spans the entry's points (60 .. 1408 keV), rounded outwards.
+    const TPlotView& view = form.Plot()->View();
+    EXPECT_LT(view.MinX, std::log10(59.0));
+    EXPECT_GT(view.MaxX, std::log10(1408.0));
+    EXPECT_LT(view.MinX, view.MaxX);
+    EXPECT_LT(view.MinY, view.MaxY);
+    EXPECT_TRUE(session->Engine().EffNuclideList.empty());
+    messages->Answer(mbNo);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, DraggingAMarkerMovesItsBoundWithinItsNeighboursAndRefitsOnRelease)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    TFrmEffEngine& form = *example.form;
+    TDovazPlot& plot = *form.Plot();
+    plot.grab();
+    auto* marker = plot.findChild<TZoneMarker*>("RightM_0");
+    ASSERT_NE(marker, nullptr);
+    const effreg::TEffEngine& doc = example.session->Engine();
+    const double leftBound = doc.ZonesList.GetZone(0)->LeftBound();
+    const double chiBefore = form.Actions().ChiSquare();
+    example.session->ClearUndoRedo();
+
+    // A right-button press starts nothing.
+    plot.MarkerPressed(marker, 4, Qt::RightButton);
+    plot.MarkerMoved(marker, -400);
+    EXPECT_FALSE(example.session->HasUndo());
+
+    plot.MarkerPressed(marker, 4, Qt::LeftButton);
+    EXPECT_TRUE(example.session->HasUndo()) << "one undo step when the drag starts";
+    EXPECT_NE(plot.findChild<QLabel*>("EnergyHint"), nullptr);
+    plot.MarkerMoved(marker, -5000); // far across its own left bound
+    const TPlotView& view = plot.View();
+    EXPECT_EQ(marker->x(), view.Px(leftBound) + 8);
+    EXPECT_EQ(form.Actions().ChiSquare(), chiBefore) << "no refit while the marker moves";
+    plot.MarkerReleased(marker, Qt::LeftButton);
+    EXPECT_EQ(plot.findChild<QLabel*>("EnergyHint"), nullptr);
+    EXPECT_EQ(view.Px(doc.ZonesList.GetZone(0)->RightBound()), view.Px(leftBound) + 8);
+    EXPECT_NE(form.Actions().ChiSquare(), chiBefore) << "the curve follows the new bound";
+}
+
+} // namespace

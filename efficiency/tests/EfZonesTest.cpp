@@ -249,10 +249,9 @@ TEST(Screenshots, DovazoviziZones)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const char* language : {"en", "ru"}) {
-        QTemporaryDir dir;
-        TMessageRecorder messages;
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.Settings.Language = QLatin1String(language) == QLatin1String("ru") ? "Russian" : "English";
+        dialogtest::ScreenshotSession shot(language);
+        QTemporaryDir& dir = shot.Dir;
+        TDovazSession& session = shot.Session;
         FillRelativeDocument(session, dir);
         session.Engine().ZonesList.AddZone(2, std::log10(1500.0), std::log10(1600.0));
         TFrmZones form(session, TZonesHost());

@@ -92,7 +92,10 @@ TNIVOMain::TNIVOMain(TIniFile& Ini, const TScarLibrary* Library, QWidget* Parent
 
 TNIVOMain::~TNIVOMain()
 {
-    // The windows go first: the analyzer's polling ends before the proxy is let go.
+    // The windows go first: the analyzer's polling ends before the proxy is let go. Their going
+    // reaches this window no more (it is half destroyed).
+    disconnect(FMdi, nullptr, this, nullptr);
+    FAnalyzer = nullptr;
     for (TSpectrumChild* child : Children())
         delete child;
     FProxy.reset();

@@ -17,6 +17,10 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -349,4 +353,56 @@ TEST_F(PeakviewWindow, ADeviceChangeEndsThePollingOfTheOldProxyFirst)
     EXPECT_FALSE(w->Analyzer()->Acquisition().Polling());
     EXPECT_TRUE(old.expired());
     Open("Slow")->Stop();
+}
+
+namespace {
+
+// Answers the next modal dialog: Act gets it, then its button of that object name is clicked.
+void AnswerDialog(const char* Button, std::function<void(QWidget*)> Act = {})
+{
+    QTimer::singleShot(0, [Button, Act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        if (Act)
+            Act(dialog);
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(Button));
+        ASSERT_TRUE(button);
+        button->click();
+    });
+}
+
+} // namespace
+
+TEST_F(PeakviewWindow, SettingsReachEveryWindowAndColoursOnlyTheActiveOne)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("c1.spe")), SpectrumFile(QStringLiteral("c2.spe"))}));
+    const QList<TSpectrumChild*> children = w->Children();
+    w->MdiArea()->setActiveSubWindow(children[1]);
+    AnswerDialog("OkBtn", [](QWidget* dialog) {
+        for (QRadioButton* b : dialog->findChildren<QRadioButton*>())
+            if (b->text() == QStringLiteral("Decimal") || b->text() == QStringLiteral("Russian"))
+                b->setChecked(true);
+    });
+    w->ShowSettings();
+    // The warning that the language changes at the next start.
+    ASSERT_FALSE(FMessages.Messages().empty());
+    EXPECT_EQ(FMessages.Messages().back().Caption, QStringLiteral("Interface language changing"));
+    for (TSpectrumChild* c : children)
+        EXPECT_FALSE(c->View()->Settings().BinScaleX);
+    EXPECT_EQ(FIni->ReadInteger(QStringLiteral("Preferences"), QStringLiteral("Language"), 0), LangRussian);
+    EXPECT_EQ(w->Language(), LangEnglish); // held until the next start
+
+    const TViewColours before = children[0]->View()->GetColours();
+    AnswerDialog("OkBtn", [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("StyleList"))->setCurrentIndex(int(bgsLineVert));
+    });
+    w->ShowColours();
+    EXPECT_EQ(children[1]->View()->GetColours().BgStyle, bgsLineVert);
+    EXPECT_EQ(children[0]->View()->GetColours(), before);
+    AnswerDialog("CancelBtn", [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("StyleList"))->setCurrentIndex(int(bgsSolid));
+    });
+    w->ShowColours();
+    EXPECT_EQ(children[1]->View()->GetColours().BgStyle, bgsLineVert);
 }

@@ -7,6 +7,7 @@
 #include "ContainerScene.h"
 #include "ContainerTexts.h"
 #include "ContainersFixture.h"
+#include "IsoObjectsDataModule.h"
 
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -223,6 +224,7 @@ TEST(ContainerEditor, AcceptWritesResultsAndStoresTheObject)
     EXPECT_EQ(row.value(1).toString(), QStringLiteral("UKT-PM 1 l"));
     EXPECT_TRUE(row.value(3).isNull()) << "a container is no template object";
     const int nObject = row.value(0).toInt();
+    const int root = row.value(2).toInt();
     EXPECT_FALSE(row.next());
     QSqlQuery samples = objects.Query(
         QStringLiteral("SELECT s.Name_Sample, s.N_Matter, p.SampleParam1, p.SampleParam2 FROM Sample s JOIN "
@@ -235,6 +237,18 @@ TEST(ContainerEditor, AcceptWritesResultsAndStoresTheObject)
                       .arg(samples.value(2).toDouble())
                       .arg(samples.value(3).toDouble());
     EXPECT_EQ(stored, (QStringList{"Steel 10 16 5.6", "Polyethylene 13 15.9 5.5", "Water 1 12 5"}));
+    // Read back as the generators read it: the same chain with its positions and materials.
+    {
+        TDbConnection materials = f.OpenMaterials();
+        TIsoObjectsData data(objects, &materials);
+        TSample loaded;
+        ASSERT_TRUE(data.LoadSampleTree(loaded, root));
+        ExpectChain(&loaded,
+                    {{0, "Steel", 16, 5.6, 0, 0, 0, 10},
+                     {1, "Polyethylene", 15.9, 5.5, 0, kPi / 2, 0, 13},
+                     {2, "Water", 12, 5, 0, kPi / 2, 0, 1}},
+                    177);
+    }
 
     // Accepted again: the object of that name is overwritten in place, after a "Rewrite" question.
     answers.Clear();
