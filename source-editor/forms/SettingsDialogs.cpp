@@ -128,22 +128,26 @@ bool TFSettings::Connect(const QString& file, bool (TReferenceData::*open)(const
     return (FContext.Data.*open)(file);
 }
 
+void TFSettings::ApplyDatabase(QLineEdit* edit, QLabel* image, QString& setting, bool connected,
+                               bool (TReferenceData::*open)(const QString&))
+{
+    if (edit->text() == setting && connected)
+        return;
+    setting = edit->text();
+    MarkSetting(Connect(setting, open), image, edit);
+    edit->setToolTip(FContext.Data.LastError());
+}
+
 void TFSettings::ApplyIsotrove()
 {
-    if (edtSelIsotrove->text() == FContext.Settings.DataBase && FContext.Data.IsoConnected())
-        return;
-    FContext.Settings.DataBase = edtSelIsotrove->text();
-    MarkSetting(Connect(FContext.Settings.DataBase, &TReferenceData::OpenIsotroveConnection), imgIsotrove, edtSelIsotrove);
-    edtSelIsotrove->setToolTip(FContext.Data.LastError());
+    ApplyDatabase(edtSelIsotrove, imgIsotrove, FContext.Settings.DataBase, FContext.Data.IsoConnected(),
+                  &TReferenceData::OpenIsotroveConnection);
 }
 
 void TFSettings::ApplyMaterials()
 {
-    if (edtSelMaterials->text() == FContext.Settings.MaterialsDB && FContext.Data.MConnected())
-        return;
-    FContext.Settings.MaterialsDB = edtSelMaterials->text();
-    MarkSetting(Connect(FContext.Settings.MaterialsDB, &TReferenceData::OpenMaterialsConnection), imgMaterials, edtSelMaterials);
-    edtSelMaterials->setToolTip(FContext.Data.LastError());
+    ApplyDatabase(edtSelMaterials, imgMaterials, FContext.Settings.MaterialsDB, FContext.Data.MConnected(),
+                  &TReferenceData::OpenMaterialsConnection);
 }
 
 void TFSettings::ApplyAll()
