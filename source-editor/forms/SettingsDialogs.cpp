@@ -38,6 +38,7 @@ const TText kMaterialsFilter{"Materials database (*.sqlite *.mdb);;Materials lin
 const TText kProperties{"Properties", "Свойства"};
 const TText kConfidence{"Confidence interval (in sigma units):", "Доверительный интервал (в сигмах):"};
 const TText kOk{"Ok", "Ок"};
+const TText kClose{"Close", "Закрыть"};
 const TText kCancel{"Cancel", "Отмена"};
 const TText kAbout{"About", "О программе"};
 const TText kVersion{"Version", "Версия"};
@@ -83,6 +84,7 @@ TFSettings::TFSettings(TSrcbookContext& context, QWidget* owner) : QDialog(owner
     group(kIsotrove, "gbIsotrove", "edtSelIsotrove", "imgIsotrove", edtSelIsotrove, imgIsotrove, kIsotroveFilter);
     group(kMaterials, "gbMaterials", "edtSelMaterials", "imgMaterials", edtSelMaterials, imgMaterials, kMaterialsFilter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    Named(buttons->button(QDialogButtonBox::Close), "btnClose")->setText(Tr(kClose));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
