@@ -481,7 +481,7 @@ protected:
         else {
             LimitDimensions(name);
             LimitContent();
-            SetContent();
+            ContentChange();
         }
     }
     void OnLeave(const QString& name) override
@@ -491,9 +491,10 @@ protected:
             ContentChange();
             return;
         }
+        // New dimensions keep the content as typed, within the new inside.
         LimitDimensions(name);
         LimitContent();
-        SetContent();
+        ContentChange();
     }
     // Opened object: the mode and the content value, then the content change.
     void ShowContent(bool byHeight, double value)
