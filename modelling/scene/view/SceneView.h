@@ -62,7 +62,7 @@ public:
     // three-dimensional view), or the live view again for a null image.
     void ShowStill(const QImage& image);
 
-    QSize sizeHint() const override { return {480, 480}; }
+    QSize sizeHint() const override { return {420, 420}; }
 
 signals:
     void ControlPressed();
