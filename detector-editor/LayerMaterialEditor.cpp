@@ -8,12 +8,19 @@ TLayerMaterialEditor::TAddResult TLayerMaterialEditor::AddComponent(int libraryI
 {
     if (FReadOnly)
         return TAddResult::ReadOnly;
+    const std::optional<double> weight = ParseNumber(weightText);
+    return AddComponent(libraryIndex, weight.value_or(0));
+}
+
+TLayerMaterialEditor::TAddResult TLayerMaterialEditor::AddComponent(int libraryIndex, double weight)
+{
+    if (FReadOnly)
+        return TAddResult::ReadOnly;
     if (libraryIndex < 0 || libraryIndex >= FLibrary.MaterialCount())
         return TAddResult::NoMaterial;
-    const std::optional<double> weight = ParseNumber(weightText);
-    if (!weight || !(*weight > 0))
+    if (!(weight > 0))
         return TAddResult::BadWeight;
-    FMaterial.AddComponent(FLibrary.Material(libraryIndex), *weight);
+    FMaterial.AddComponent(FLibrary.Material(libraryIndex), weight);
     return TAddResult::Added;
 }
 

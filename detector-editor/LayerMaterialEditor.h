@@ -30,6 +30,7 @@ public:
     };
     // Adds the library material with the relative weight (typed text).
     TAddResult AddComponent(int libraryIndex, const QString& weightText);
+    TAddResult AddComponent(int libraryIndex, double weight);
     bool RemoveComponent(int index);
     // Leaving the density field: a positive number becomes the density; false (and nothing changes)
     // otherwise.

@@ -1,5 +1,7 @@
 #include "BovralMainForm.h"
 
+#include "BovralCrossSectionView.h"
+#include "BovralDialogs.h"
 #include "BovralListForm.h"
 #include "BovralMaterialForm.h"
 #include "BovralValueEdit.h"
@@ -7,6 +9,7 @@
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace bovral {
@@ -90,18 +94,12 @@ constexpr TText Scintillator{"Сцинтиллятор", "Scintillator"};
 constexpr TText Type1{"Тип 1", "Type 1"};
 constexpr TText Type2{"Тип 2", "Type 2"};
 constexpr TText TypeNone{"Нет", "None"};
-constexpr TText DetectorView{"Здесь будет разрез детектора", "The detector's cross-section goes here"};
-constexpr TText CollimatorView{"Здесь будет разрез коллиматора", "The collimator's cross-section goes here"};
+constexpr TText ZoomInText{"Приблизить", "Zoom in"};
+constexpr TText ZoomOutText{"Отдалить", "Zoom out"};
+constexpr TText FitText{"Подогнать окно", "Fit window"};
 constexpr TText Density{"г/см³", "g/cm³"};
 constexpr TText InFilter{"Файлы детектора (*.in)", "Detector files (*.in)"};
-constexpr TText AboutText{"Bovral — редактор детекторов, коллиматоров и анализаторов.",
-                          "Bovral — the editor of detectors, collimators and analyzers."};
 
-// 0x00BBGGRR as a colour.
-QColor SwatchColor(int value)
-{
-    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
 
 } // namespace
 
@@ -122,7 +120,20 @@ TBovralMainForm::TBovralMainForm(TBovralSession& session, QString placementFile,
     });
     connect(&FSession, &TBovralSession::Changed, this, &TBovralMainForm::Refresh);
     connect(&FSession.Language(), &TBovralLanguage::Changed, this, &TBovralMainForm::SetTexts);
-    resize(1020, 660);
+    // The dimension captions carry the names by which the views' labels are known.
+    for (TViewCode view : {ViewCoaxial, ViewScintillator, ViewCollimator1, ViewCollimator2})
+        for (const THoverEntry& e : HoverOrder(view))
+            FCaptions.at(e.Field)->setObjectName(QString::fromLatin1(e.Caption));
+    for (auto& [field, edit] : FEdits)
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            FDetectorView->update();
+            FCollimatorView->update();
+        });
+    FColorChooser = [](const QColor& current, QWidget* parent) {
+        const QColor chosen = QColorDialog::getColor(current, parent);
+        return chosen.isValid() ? chosen : current;
+    };
+    resize(1120, 700);
     SetTexts();
     WWindowPlacement placement;
     if (ReadPlacementFile(FPlacementFile, placement))
@@ -196,8 +207,7 @@ void TBovralMainForm::BuildMenu()
     about->setObjectName(QStringLiteral("About1"));
     about->setShortcut(QKeySequence(Qt::Key_F1));
     FActionTexts[about] = {"О программе", "About"};
-    connect(about, &QAction::triggered, this,
-            [this] { MessageBox::Information(QStringLiteral("Bovral"), T(AboutText)); });
+    connect(about, &QAction::triggered, this, [this] { OpenAbout(); });
 }
 
 QWidget* TBovralMainForm::RecordHeader(TRecordKind kind, QComboBox* type)
@@ -297,6 +307,8 @@ QWidget* TBovralMainForm::LayerGroup(std::optional<TLayerKey> key, std::initiali
         swatch->setFixedSize(34, 20);
         swatch->setAutoFillBackground(true);
         swatch->setFrameShape(QFrame::Box);
+        swatch->setCursor(Qt::PointingHandCursor);
+        swatch->installEventFilter(this);
         FSwatches[s] = swatch;
         row->addWidget(swatch);
     }
@@ -312,24 +324,47 @@ QWidget* TBovralMainForm::LayerGroup(std::optional<TLayerKey> key, std::initiali
     return group;
 }
 
-QWidget* TBovralMainForm::ViewPlaceholder(const char* name, const TText& text)
+QWidget* TBovralMainForm::ViewPanel(TCrossSectionView* view, const char* const (&buttons)[3])
 {
+    auto* panel = new QWidget;
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* tools = new QHBoxLayout;
+    const TText* texts[3] = {&ZoomInText, &ZoomOutText, &FitText};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromLatin1(buttons[i]));
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        FTexts[b] = *texts[i];
+        tools->addWidget(b);
+        if (i == 0)
+            connect(b, &QToolButton::clicked, view, &TCrossSectionView::ZoomIn);
+        else if (i == 1)
+            connect(b, &QToolButton::clicked, view, &TCrossSectionView::ZoomOut);
+        else
+            connect(b, &QToolButton::clicked, view, &TCrossSectionView::Fit);
+    }
+    tools->addStretch(1);
+    v->addLayout(tools);
     auto* frame = new QFrame;
-    frame->setObjectName(QString::fromLatin1(name));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Sunken);
-    frame->setMinimumSize(420, 420);
-    frame->setAutoFillBackground(true);
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, QColor(214, 210, 201)); // the views' background colour
-    frame->setPalette(p);
-    auto* layout = new QVBoxLayout(frame);
-    auto* label = new QLabel;
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #6b675f;"));
-    FTexts[label] = text;
-    layout->addWidget(label);
-    return frame;
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(1, 1, 1, 1);
+    inside->addWidget(view);
+    v->addWidget(frame, 1);
+    connect(view, &TCrossSectionView::ViewChanged, this, [this] {
+        FDetectorView->update();
+        FCollimatorView->update();
+    });
+    return panel;
+}
+
+QString TBovralMainForm::LabelText(TEditField field) const
+{
+    const auto it = FEdits.find(field);
+    return it != FEdits.end() ? it->second->text() : FieldText(FSession.Model(), field);
 }
 
 QWidget* TBovralMainForm::BuildDetectorPage()
@@ -383,9 +418,16 @@ QWidget* TBovralMainForm::BuildDetectorPage()
     FDetectorMaterials->addWidget(scintillator);
     tabs->addTab(FDetectorMaterials, QString());
     FTexts[tabs] = TabDimensions; // the tab texts are set by SetTexts
+    FDetectorTabs = tabs;
     left->addWidget(tabs, 1);
     h->addLayout(left, 0);
-    h->addWidget(ViewPlaceholder("Box", DetectorView), 1);
+    FDetectorView = new TCrossSectionView(FSession, FViewState, TCrossSectionView::TPage::Detector,
+                                          [this](TEditField f) { return LabelText(f); });
+    connect(FDetectorView, &TCrossSectionView::LabelHovered, this, [this](TEditField f) { HoverLabel(true, f); });
+    connect(FDetectorView, &TCrossSectionView::NoLabelHovered, this, [this] { HoverLabel(true, std::nullopt); });
+    connect(FDetectorView, &TCrossSectionView::Clicked, this, [this] { ViewClicked(true); });
+    static const char* const buttons[3] = {"ToolButton3", "ToolButton4", "ToolButton6"};
+    h->addWidget(ViewPanel(FDetectorView, buttons), 1);
     return page;
 }
 
@@ -430,9 +472,16 @@ QWidget* TBovralMainForm::BuildCollimatorPage()
     FCollimatorMaterials->addWidget(noLayers);
     tabs->addTab(FCollimatorMaterials, QString());
     FTexts[tabs] = TabDimensions;
+    FCollimatorTabs = tabs;
     left->addWidget(tabs, 1);
     h->addLayout(left, 0);
-    h->addWidget(ViewPlaceholder("Box3", CollimatorView), 1);
+    FCollimatorView = new TCrossSectionView(FSession, FViewState, TCrossSectionView::TPage::Collimator,
+                                            [this](TEditField f) { return LabelText(f); });
+    connect(FCollimatorView, &TCrossSectionView::LabelHovered, this, [this](TEditField f) { HoverLabel(false, f); });
+    connect(FCollimatorView, &TCrossSectionView::NoLabelHovered, this, [this] { HoverLabel(false, std::nullopt); });
+    connect(FCollimatorView, &TCrossSectionView::Clicked, this, [this] { ViewClicked(false); });
+    static const char* const buttons[3] = {"ToolButton1", "ToolButton5", "ToolButton7"};
+    h->addWidget(ViewPanel(FCollimatorView, buttons), 1);
     return page;
 }
 
@@ -472,6 +521,8 @@ void TBovralMainForm::SetTexts()
             button->setText(T(text));
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             group->setTitle(T(text));
+        } else if (auto* tool = qobject_cast<QToolButton*>(widget)) {
+            tool->setText(T(text));
         }
     }
     for (auto& [field, caption] : FCaptions)
@@ -513,13 +564,13 @@ void TBovralMainForm::Refresh()
         label->setToolTip(QStringLiteral("#%1").arg(m.Colors[swatch], 6, 16, QLatin1Char('0')));
     }
     for (auto& [key, label] : FLayerNames) {
+        // The caption is the material's name ("none" without one); its hint the full name and density.
         const MatWorking& layer = m.Layer(key);
-        label->setText(layer.ComponentCount() == 0 && layer.LongNameRu.isEmpty()
-                           ? QStringLiteral("—")
-                           : QStringLiteral("%1  (%2 %3)")
-                                 .arg(FSession.Language().Russian() || layer.LongNameEn.isEmpty() ? layer.LongNameRu
-                                                                                                    : layer.LongNameEn,
-                                      FormatValue(layer.Density()), T(Density)));
+        const QString name = FSession.Language().Russian() || layer.LongNameEn.isEmpty() ? layer.LongNameRu
+                                                                                          : layer.LongNameEn;
+        label->setText(name.isEmpty() ? QStringLiteral("none") : name);
+        label->setToolTip(name.isEmpty() ? QString()
+                                         : QStringLiteral("%1, %2 %3").arg(name, FormatValue(layer.Density()), T(Density)));
     }
     for (TRecordKind kind : {TRecordKind::Detector, TRecordKind::Collimator, TRecordKind::Analyzer}) {
         const TSectionState& s = FSession.Section(kind);
@@ -532,6 +583,99 @@ void TBovralMainForm::Refresh()
     FDetectorType->setEnabled(FSession.Section(TRecordKind::Detector).Editable);
     FCollimatorType->setEnabled(FSession.Section(TRecordKind::Collimator).Editable);
     FRefreshing = false;
+    // A new kind of drawing is fitted to its view; any other change is painted as it stands.
+    if (bovral::DetectorView(m) != FShownDetectorView || bovral::CollimatorView(m) != FShownCollimatorView) {
+        FShownDetectorView = bovral::DetectorView(m);
+        FShownCollimatorView = bovral::CollimatorView(m);
+        FitVisibleView();
+    }
+    FDetectorView->update();
+    FCollimatorView->update();
+}
+
+void TBovralMainForm::FitVisibleView()
+{
+    if (FDetectorView->isVisible())
+        FDetectorView->Fit();
+    if (FCollimatorView->isVisible())
+        FCollimatorView->Fit();
+}
+
+void TBovralMainForm::HoverLabel(bool detectorPage, std::optional<TEditField> field)
+{
+    const TRecordKind kind = detectorPage ? TRecordKind::Detector : TRecordKind::Collimator;
+    if (!FSession.Section(kind).Editable)
+        return;
+    QTabWidget* tabs = detectorPage ? FDetectorTabs : FCollimatorTabs;
+    const bool dimensionsOnTop = tabs->currentIndex() == 0;
+    auto paint = [](QLabel* caption, const QColor& color) {
+        QPalette p = caption->palette();
+        p.setColor(QPalette::WindowText, color);
+        caption->setPalette(p);
+    };
+    if (field) {
+        if (!dimensionsOnTop)
+            return;
+        paint(FCaptions.at(*field), Qt::blue);
+        FEdits.at(*field)->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    // Over empty space: the captions turn black again (the collimator's whatever tab is on top) and the
+    // view takes the focus, which commits a value being typed.
+    if (dimensionsOnTop || !detectorPage) {
+        TCrossSectionView* view = detectorPage ? FDetectorView : FCollimatorView;
+        const std::vector<TViewCode> views =
+            detectorPage ? std::vector<TViewCode>{view->View()} : std::vector<TViewCode>{ViewCollimator1, ViewCollimator2};
+        for (TViewCode v : views)
+            for (const THoverEntry& e : HoverOrder(v))
+                paint(FCaptions.at(e.Field), Qt::black);
+    }
+    (detectorPage ? FDetectorView : FCollimatorView)->setFocus(Qt::MouseFocusReason);
+}
+
+void TBovralMainForm::ViewClicked(bool detectorPage)
+{
+    if (!detectorPage) {
+        FCollimatorTabs->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    if (FDetectorTabs->currentIndex() != 0)
+        return;
+    const TEditField diameter =
+        Field(FSession.Model().Detector.Type == DetectorCoaxial ? DC_CrystalDiameter : DS_CrystalDiameter);
+    if (FUpDowns.at(diameter)->isEnabled())
+        FUpDowns.at(diameter)->setFocus(Qt::MouseFocusReason);
+}
+
+void TBovralMainForm::ChooseColor(TSwatch swatch)
+{
+    const TRecordKind kind = IsDetectorSwatch(swatch) ? TRecordKind::Detector : TRecordKind::Collimator;
+    if (!FSession.Section(kind).Editable)
+        return;
+    const int current = FSession.Model().Colors[swatch];
+    FSession.SetColor(swatch, SwatchValue(FColorChooser(SwatchColor(current), this)));
+}
+
+bool TBovralMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (auto& [swatch, label] : FSwatches)
+            if (label == watched) {
+                ChooseColor(swatch);
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QWidget* TBovralMainForm::OpenAbout()
+{
+    auto* about = new TAbout(FSession.Language(), this);
+    setEnabled(false);
+    about->setEnabled(true);
+    connect(about, &QObject::destroyed, this, [this] { setEnabled(true); });
+    about->show();
+    return about;
 }
 
 void TBovralMainForm::FirstActivation()
@@ -545,6 +689,7 @@ void TBovralMainForm::FirstActivation()
     FSectionWidgets[2].Menu->setEnabled(FLayout.Analyzer);
     ShowPage(FLayout.Selected);
     Refresh();
+    FViewState.Started = true;
 }
 
 void TBovralMainForm::ShowPage(TRecordKind kind)
@@ -619,6 +764,7 @@ QWidget* TBovralMainForm::OpenList(TRecordKind kind, TListFunction function)
         for (auto& [field, edit] : FEdits)
             edit->SetRefused(false);
         Refresh();
+        FitVisibleView();
     });
     list->show();
     return list;
@@ -633,6 +779,7 @@ QWidget* TBovralMainForm::OpenMaterialEditor(TLayerKey key)
     connect(editor, &QObject::destroyed, this, [this] {
         setEnabled(true);
         Refresh();
+        FitVisibleView();
     });
     editor->show();
     return editor;
@@ -659,7 +806,9 @@ void TBovralMainForm::ExportIn()
 
 void TBovralMainForm::closeEvent(QCloseEvent* event)
 {
+    FViewState.Closing = true; // no zooming in while the close handler runs
     if (!FSession.ConfirmClose()) {
+        FViewState.Closing = false;
         event->ignore();
         return;
     }

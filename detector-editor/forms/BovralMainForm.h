@@ -5,9 +5,13 @@
 // (Refresh) and changes nothing but through it.
 
 #include "BovralSession.h"
+#include "CrossSectionLayout.h"
+
+#include <QColor>
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 
 class QAction;
@@ -23,6 +27,10 @@ namespace bovral {
 
 class TValueEdit;
 class TUpDown;
+class TCrossSectionView;
+
+// Asks for a colour with the current one preselected; a cancelled choice gives the preselected colour.
+using TColorChooser = std::function<QColor(const QColor& current, QWidget* parent)>;
 
 enum class TListFunction
 {
@@ -50,9 +58,18 @@ public:
     void Save(TRecordKind kind);
     void NewRecord(TRecordKind kind);
     void Refresh();
+    // Opens the about box (it disables this form until it closes); returns it.
+    QWidget* OpenAbout();
+    // A click on a layer's colour swatch: the colour dialog, then the record takes the new colour.
+    void ChooseColor(TSwatch swatch);
+    void SetColorChooser(TColorChooser chooser) { FColorChooser = std::move(chooser); }
+    TCrossSectionView* DetectorView() const { return FDetectorView; }
+    TCrossSectionView* CollimatorView() const { return FCollimatorView; }
+    const TViewState& ViewState() const { return FViewState; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenu();
@@ -61,7 +78,11 @@ private:
     QWidget* BuildAnalyzerPage();
     QWidget* ValueGrid(std::initializer_list<TEditField> fields);
     QWidget* LayerGroup(std::optional<TLayerKey> key, std::initializer_list<TSwatch> swatches, const TText& caption);
-    QWidget* ViewPlaceholder(const char* name, const TText& text);
+    QWidget* ViewPanel(TCrossSectionView* view, const char* const (&buttons)[3]);
+    void HoverLabel(bool detectorPage, std::optional<TEditField> field);
+    void ViewClicked(bool detectorPage);
+    void FitVisibleView();
+    QString LabelText(TEditField field) const;
     QWidget* RecordHeader(TRecordKind kind, QComboBox* type);
     void Commit(TEditField field);
     void StepField(TEditField field, int direction);
@@ -104,6 +125,14 @@ private:
         QAction* DeleteAction = nullptr;
     };
     std::array<TSectionWidgets, 3> FSectionWidgets;
+    QTabWidget* FDetectorTabs = nullptr;
+    QTabWidget* FCollimatorTabs = nullptr;
+    TViewState FViewState;
+    TCrossSectionView* FDetectorView = nullptr;
+    TCrossSectionView* FCollimatorView = nullptr;
+    TViewCode FShownDetectorView = ViewCoaxial;
+    TViewCode FShownCollimatorView = ViewCollimator1;
+    TColorChooser FColorChooser;
     QAction* FRussian = nullptr;
     QAction* FEnglish = nullptr;
 };

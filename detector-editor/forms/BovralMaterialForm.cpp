@@ -1,5 +1,6 @@
 #include "BovralMaterialForm.h"
 
+#include "BovralDialogs.h"
 #include "DimensionRules.h"
 #include "MessageBox.h"
 
@@ -27,7 +28,6 @@ constexpr TText PerGramText{"Электрон/г:", "Electrons/g:"};
 constexpr TText PerCm3Text{"Электрон/см^3:", "Electrons/cm^3:"};
 constexpr TText DensityText{"Плотность, г/см^3:", "Density, g/cm^3:"};
 constexpr TText NameText{"Название:", "Name:"};
-constexpr TText WeightText{"Отн. вес", "Rel. weight"};
 constexpr TText AddText{"Добавить", "Add"};
 constexpr TText RemoveText{"Удалить", "Delete"};
 constexpr TText RememberText{"Запомнить", "Remember"};
@@ -35,8 +35,6 @@ constexpr TText AcceptText{"Принять", "Accept"};
 constexpr TText CancelText{"Отмена", "Cancel"};
 constexpr TText NeedsName{"Введите уникальное название материала.", "Enter a unique material name."};
 constexpr TText NameTaken{"Такое название материала уже существует.", "A material of this name already exists."};
-constexpr TText ChooseMaterial{"Выберите материал", "Choose a material"};
-constexpr TText AddToLibraryQuestion{"Добавить материал \"%1\" в список материалов?", "Add the material \"%1\" to the library?"};
 
 // The captions of the layers, as the main form's groups name them.
 TText LayerCaption(TLayerKey key)
@@ -92,17 +90,6 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     FComposition->setColumnWidth(2, 64);
     FComposition->setMinimumWidth(300);
 
-    FLibrary = new QComboBox;
-    FLibrary->setObjectName(QStringLiteral("ComboBox1"));
-    const MatLibrary& library = session.Library();
-    for (int i = 0; i < library.MaterialCount(); ++i)
-        FLibrary->addItem(session.Language().Russian() ? library.Material(i).LongNameRu : library.Material(i).LongNameEn, i);
-    FLibrary->setCurrentIndex(-1);
-    FWeight = new QLineEdit(QStringLiteral("1"));
-    FWeight->setObjectName(QStringLiteral("Edit4"));
-    FWeight->setFixedWidth(80);
-    FWeightLabel = new QLabel(T(WeightText));
-    FWeightLabel->setObjectName(QStringLiteral("Label1"));
     auto make = [](const char* name, const QString& text) {
         auto* b = new QPushButton(text);
         b->setObjectName(QString::fromLatin1(name));
@@ -128,9 +115,7 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     grids->addWidget(FComponents, 1, 0);
     grids->addWidget(FComposition, 1, 1);
     auto* adding = new QHBoxLayout;
-    adding->addWidget(FLibrary, 1);
-    adding->addWidget(FWeightLabel);
-    adding->addWidget(FWeight);
+    adding->addStretch(1);
     adding->addWidget(FAdd);
     adding->addWidget(FRemove);
     grids->addLayout(adding, 2, 0);
@@ -153,13 +138,13 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     resize(860, 480);
 
     const bool editable = !readOnly;
-    for (QWidget* w : std::initializer_list<QWidget*>{FAdd, FRemove, FRemember, FAccept, FLibrary, FWeight})
+    for (QWidget* w : std::initializer_list<QWidget*>{FAdd, FRemove, FRemember, FAccept})
         w->setEnabled(editable);
     FDensity->setReadOnly(readOnly);
     FName->setReadOnly(readOnly);
     FRemove->setEnabled(false);
 
-    connect(FAdd, &QPushButton::clicked, this, &TBovralMaterialForm::Add);
+    connect(FAdd, &QPushButton::clicked, this, &TBovralMaterialForm::OpenChooser);
     connect(FRemove, &QPushButton::clicked, this, &TBovralMaterialForm::Remove);
     connect(FRemember, &QPushButton::clicked, this, &TBovralMaterialForm::AddToLibrary);
     connect(FAccept, &QPushButton::clicked, this, &TBovralMaterialForm::Accept);
@@ -172,6 +157,9 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
         Fill();
     });
     connect(FName, &QLineEdit::editingFinished, this, [this] { FEditor.SetName(FName->text()); });
+    // Enter in either field goes on to "Запомнить".
+    for (QLineEdit* field : {FDensity, FName})
+        connect(field, &QLineEdit::returnPressed, this, [this] { FRemember->setFocus(); });
     Fill();
 }
 
@@ -207,24 +195,25 @@ void TBovralMaterialForm::Fill()
     FRemove->setEnabled(false);
 }
 
-void TBovralMaterialForm::Add()
+void TBovralMaterialForm::OpenOver(QDialog* dialog)
 {
-    const int index = FLibrary->currentIndex() >= 0 ? FLibrary->currentData().toInt() : -1;
-    switch (FEditor.AddComponent(index, FWeight->text())) {
-    case TLayerMaterialEditor::TAddResult::Added:
-        FWeightLabel->setStyleSheet(QString());
-        Fill();
-        break;
-    case TLayerMaterialEditor::TAddResult::NoMaterial:
-        MessageBox::Information(QStringLiteral("Bovral"), T(ChooseMaterial));
-        break;
-    case TLayerMaterialEditor::TAddResult::BadWeight:
-        FWeightLabel->setStyleSheet(QStringLiteral("color: red;"));
-        FWeight->setFocus();
-        break;
-    case TLayerMaterialEditor::TAddResult::ReadOnly:
-        break;
-    }
+    setEnabled(false);
+    dialog->setEnabled(true);
+    connect(dialog, &QObject::destroyed, this, [this] { setEnabled(true); });
+    dialog->show();
+}
+
+QWidget* TBovralMaterialForm::OpenChooser()
+{
+    if (FEditor.ReadOnly())
+        return nullptr;
+    FEditor.SetName(FName->text());
+    auto* chooser = new TForm5(FSession.Language(), FSession.Library(), FEditor, FName->text(), this);
+    connect(chooser, &TForm5::Added, this, &TBovralMaterialForm::Fill);
+    // After a material left the library the chooser opens again with the list built anew.
+    connect(chooser, &TForm5::Reopen, this, [this] { QMetaObject::invokeMethod(this, [this] { OpenChooser(); }, Qt::QueuedConnection); });
+    OpenOver(chooser);
+    return chooser;
 }
 
 void TBovralMaterialForm::Remove()
@@ -233,26 +222,22 @@ void TBovralMaterialForm::Remove()
         Fill();
 }
 
-void TBovralMaterialForm::AddToLibrary()
+QWidget* TBovralMaterialForm::AddToLibrary()
 {
     FEditor.SetName(FName->text());
     switch (FEditor.CheckForLibrary()) {
     case TLayerMaterialEditor::TLibraryCheck::NeedsName:
         MessageBox::Information(QStringLiteral("Bovral"), T(NeedsName));
-        return;
+        return nullptr;
     case TLayerMaterialEditor::TLibraryCheck::NameTaken:
         MessageBox::Information(QStringLiteral("Bovral"), T(NameTaken));
-        return;
+        return nullptr;
     case TLayerMaterialEditor::TLibraryCheck::Ok:
         break;
     }
-    if (!MessageBox::Confirm(T(Msg::CaptionConfirm), T(AddToLibraryQuestion).arg(FEditor.Material().LongNameRu)))
-        return;
-    try {
-        FSession.Library().AddMaterial(FEditor.Material(), QStringLiteral("-"), QStringLiteral("-"));
-    } catch (const std::exception& e) {
-        MessageBox::Error(T(Msg::CaptionError), QString::fromUtf8(e.what()));
-    }
+    auto* confirm = new TConfirm(FSession.Language(), FSession.Library(), FEditor.Material(), this);
+    OpenOver(confirm);
+    return confirm;
 }
 
 void TBovralMaterialForm::Accept()

@@ -1,7 +1,8 @@
 #pragma once
 // The layer material editor's window: the components with their relative weights, the gross
 // composition, effective Z, electrons per gram and per cm3, density and name of one layer's material,
-// with a library material to add. "Принять" gives the material to the layer; "Отмена" drops it.
+// "Добавить" opens the material chooser, "Запомнить" the dialog that adds the mixture to the library.
+// "Принять" gives the material to the layer; "Отмена" drops it.
 
 #include "BovralSession.h"
 #include "LayerMaterialEditor.h"
@@ -24,6 +25,10 @@ public:
 
     TLayerMaterialEditor& Editor() { return FEditor; }
     void Fill();
+    // "Добавить": opens the material chooser over this editor; returns it.
+    QWidget* OpenChooser();
+    // "Запомнить": checks the name, then opens the add-to-library dialog; returns it (or nothing).
+    QWidget* AddToLibrary();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,17 +36,14 @@ protected:
 private:
     void Add();
     void Remove();
-    void AddToLibrary();
     void Accept();
+    void OpenOver(QDialog* dialog);
     QString T(const TText& text) const { return FSession.Language()(text); }
 
     TBovralSession& FSession;
     TLayerMaterialEditor FEditor;
     QTableWidget* FComponents;
     QTableWidget* FComposition;
-    QComboBox* FLibrary;
-    QLineEdit* FWeight;
-    QLabel* FWeightLabel;
     QLabel* FEffectiveZ;
     QLabel* FPerGram;
     QLabel* FPerCm3;

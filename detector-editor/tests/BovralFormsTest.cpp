@@ -2,6 +2,7 @@
 // forms that load, save as and delete, the layer material editor, the view-only start and the
 // language switch; and the pictures of every window in both languages.
 
+#include "BovralDialogs.h"
 #include "BovralListForm.h"
 #include "BovralMainForm.h"
 #include "BovralMaterialForm.h"
@@ -187,14 +188,19 @@ TEST_F(BovralForms, TheLayerEditorMixesAndHandsTheMaterialToTheLayer)
     Start({});
     auto* editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DC_Crystal));
     ASSERT_NE(editor, nullptr);
-    auto* library = Child<QComboBox>(editor, "ComboBox1");
-    library->setCurrentIndex(library->findText("Свинец"));
-    auto* weight = Child<QLineEdit>(editor, "Edit4");
+    // "Добавить" opens the chooser over the editor.
+    auto* chooser = qobject_cast<TForm5*>(editor->OpenChooser());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(editor->isEnabled());
+    chooser->ChooseRow(*session->Library().FindByName("Свинец"));
+    auto* weight = Child<QLineEdit>(chooser, "Edit4");
     weight->setText("0");
-    QTest::mouseClick(Child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "Button1"), Qt::LeftButton);
     EXPECT_EQ(editor->Editor().Material().ComponentCount(), 1); // weight 0 refused
     weight->setText("0,5");
-    QTest::mouseClick(Child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "Button1"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor->isEnabled());
     EXPECT_EQ(editor->Editor().Material().ComponentCount(), 2);
     EXPECT_EQ(Child<QLineEdit>(editor, "Edit1")->text(), "Смесь");
     EXPECT_EQ(Child<QTableWidget>(editor, "StringGrid2")->item(1, 2)->text(), "Pb");
@@ -263,12 +269,20 @@ TEST_F(Screenshots, EveryWindowInBothLanguages)
             list->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QWidget* editor = form->OpenMaterialEditor(M_DS_Crystal_Packaging);
-        auto* library = Child<QComboBox>(editor, "ComboBox1");
-        library->setCurrentIndex(library->findData(*session->Library().FindByName("Aluminium")));
-        Child<QLineEdit>(editor, "Edit4")->setText("0.25");
-        QTest::mouseClick(Child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+        auto* editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DS_Crystal_Packaging));
+        auto* chooser = qobject_cast<TForm5*>(editor->OpenChooser());
+        chooser->ChooseRow(*session->Library().FindByName("Aluminium"));
+        Child<QLineEdit>(chooser, "Edit4")->setText("0.25");
+        Shoot(*chooser, "material-chooser", lang);
+        QTest::mouseClick(Child<QPushButton>(chooser, "Button1"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Shoot(*editor, "material-editor", lang);
+        Child<QLineEdit>(editor, "Edit1")->setText(lang == TLanguage::Russian ? "Полиэтилен с алюминием" : "Polyethylene with aluminium");
+        QWidget* confirm = editor->AddToLibrary();
+        ASSERT_NE(confirm, nullptr);
+        Shoot(*confirm, "add-to-library", lang);
+        confirm->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         editor->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TearDown();

@@ -276,7 +276,9 @@ TTcFileBlock* TTcFile::GetBlock(const QString& Detector, const QString& Geometry
 bool TTcFile::CorrectLibraryOnCascade(const QString& Detector, const QString& Geometry,
                                       TLibrary& NuclideLibrary) const
 {
-    const TTcFileBlock* block = GetBlock(Detector, Geometry);
+    // Only the block of this very detector: another detector's factors would correct the library
+    // wrongly while the calculation reports it uncorrected.
+    const TTcFileBlock* block = HasBlock(Detector, Geometry) ? GetBlock(Detector, Geometry) : nullptr;
     if (!block)
         return false;
     block->CorrectLibaryOnCascade(NuclideLibrary);
@@ -286,7 +288,7 @@ bool TTcFile::CorrectLibraryOnCascade(const QString& Detector, const QString& Ge
 bool TTcFile::CorrectNuclideOnCascade(const QString& Detector, const QString& Geometry,
                                       TLibNuclide& Nuclide) const
 {
-    const TTcFileBlock* block = GetBlock(Detector, Geometry);
+    const TTcFileBlock* block = HasBlock(Detector, Geometry) ? GetBlock(Detector, Geometry) : nullptr;
     if (!block)
         return false;
     block->CorrectNuclideOnCascade(Nuclide);

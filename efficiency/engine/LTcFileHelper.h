@@ -109,6 +109,7 @@ public:
     // The block of this detector and geometry; failing that the first block of this geometry
     // with any detector; else null.
     TTcFileBlock* GetBlock(const QString& Detector, const QString& Geometry) const;
+    // The corrections use the block of this detector and geometry only (false without one).
     bool CorrectLibraryOnCascade(const QString& Detector, const QString& Geometry,
                                  TLibrary& NuclideLibrary) const;
     bool CorrectNuclideOnCascade(const QString& Detector, const QString& Geometry,

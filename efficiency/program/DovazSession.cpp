@@ -77,7 +77,7 @@ TDovazSession::TDovazSession(const QString& launchDir, const QString& settingsFi
 
 TDovazSession::~TDovazSession()
 {
-    FUndo.clear();
+    FUndo.Clear();
     FEngine.reset(); // stores the colour scheme through the settings file, which goes after it
     FIni.reset();
 }
@@ -110,9 +110,7 @@ void TDovazSession::SetEntryIndexes(std::vector<int> indexes)
 
 void TDovazSession::PutToUndoList()
 {
-    FUndo.push_back(effreg::TEffEngine::Copy(*FEngine));
-    while (FUndo.size() > 10)
-        FUndo.pop_front();
+    FUndo.Put(*FEngine);
 }
 
 void TDovazSession::OpenMaterials(const QString& folder)

@@ -13,6 +13,7 @@
 // IDovazDialogs, whose default answers are "cancelled".
 
 #include "DovazSettings.h"
+#include "DovazUndo.h"
 #include "UEffRegTypes.h"
 
 #include <QString>
@@ -110,8 +111,15 @@ public:
 
     // ---- undo (snapshots of the document, ten at most)
     void PutToUndoList();
-    void ClearUndoRedo() { FUndo.clear(); }
-    bool HasUndo() const { return !FUndo.empty(); }
+    void ClearUndoRedo() { FUndo.Clear(); }
+    bool HasUndo() const { return FUndo.CanUndo(); }
+    bool HasRedo() const { return FUndo.CanRedo(); }
+    // Exchange the document with the newest copy of the undo or the redo list (DovazUndo.cpp);
+    // false when the list was empty.
+    bool Undo();
+    bool Redo();
+    // The document becomes doc, with this program's colour scheme and materials database.
+    void ReplaceEngine(std::unique_ptr<effreg::TEffEngine> doc);
 
     // ---- files (DovazFiles.cpp)
     void OpenFilesAction();                    // "Open..."
@@ -183,7 +191,7 @@ private:
     std::vector<int> FEntryIndexes;
     std::unique_ptr<TConfig> FCorrectConfig;
     std::unique_ptr<TSpectrum> FCorrectSpectrum;
-    std::deque<std::unique_ptr<effreg::TEffEngine>> FUndo;
+    TUndoStack FUndo;
     std::unique_ptr<TMaterialsData> FMaterials;
     QStringList FMaterialsList;
 };

@@ -1,0 +1,80 @@
+#pragma once
+// The arithmetic of the efficiency plot, without a window: logarithmic axes (x = lg(E / keV),
+// y = lg(efficiency)) mapped to pixels of a W x H picture, the full view rounded outwards to tenths
+// of a decade, the zoom rectangle, the scale's ticks and labels, the nearest plotted point and the
+// plot's colour helpers. The plot widget draws with these and keeps no arithmetic of its own.
+
+#include "LContrastColor.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace dovaz {
+
+// The visible range and the scales of the plot.
+struct TPlotView {
+    double MinX = -0.1, MaxX = 0.1; // lg(E / keV)
+    double MinY = -0.1, MaxY = 0.1; // lg(efficiency)
+    double ScX = 1, ScY = 1;        // pixels per decade
+    int W = 0, H = 0;               // picture size, pixels
+
+    // Pixels per decade for the size: a span of zero or wider than the picture gives 1.
+    void ComputeScales();
+    int Px(double lgE) const;   // nearest integer, halves to even
+    int Py(double lgEff) const; // H - nearest integer
+    double LgE(double x) const { return MinX + x / ScX; }
+    double LgEff(double y) const { return MinY + (H - y) / ScY; }
+};
+
+// The full view of data spanning lg efficiency p1 .. p2 and lg energy q1 .. q2, the efficiency
+// range widened by the largest lg uncertainty u: every bound rounded outwards to a tenth of a
+// decade with at least a tenth of margin. Changes only the four bounds.
+void FitBounds(TPlotView& view, double p1, double p2, double q1, double q2, double u);
+
+// The bounds of the rectangle dragged from (sx, sy) to (ex, ey) (pixels of the picture); a
+// rectangle without width or height changes nothing. False when nothing changed.
+bool ZoomToRectangle(TPlotView& view, int sx, int sy, int ex, int ey);
+
+// A drag that is a click rather than a zoom: 20 pixels or less in a direction, or a scale that has
+// reached 3000 pixels per decade.
+bool DragIsClick(const TPlotView& view, int sx, int sy, int ex, int ey);
+
+// X = Mantissa * 10^Exponent with 1 <= |Mantissa| < 10 (a value within 1e-5 of a power of ten
+// below 1 counts as that power); 0 gives 0 and 0.
+void SplitMantissaExponent(double X, double& Mantissa, int& Exponent);
+
+struct TTick {
+    double Value = 0;  // the tick's value (keV or efficiency)
+    bool Decade = false;
+};
+// The ticks between 10^lower and 10^upper: 1, 2, ... 9 times each power of ten, starting at the
+// first one not below 10^lower and stopping before 10^upper.
+std::vector<TTick> ScaleTicks(double lower, double upper);
+
+// Labels of decade ticks: "1 keV", "1000 keV"; "1E-2", "1E+0".
+QString EnergyTickLabel(double value, const QString& keV);
+QString EfficiencyTickLabel(double value);
+
+// The index of the point nearest (x, y) by Euclidean pixel distance (the first of equals); -1 for
+// no points.
+struct TPixelPoint {
+    int X = 0, Y = 0;
+};
+int NearestPoint(const std::vector<TPixelPoint>& points, int x, int y);
+
+// Each channel v becomes v + (255 - v) div n.
+TColor LightenColor(TColor color, int n);
+// Each channel becomes 255 below 128, else 0.
+TColor ContrastTextColor(TColor color);
+// The rings of a plotted point from the outside in: ring i of r + 1 moves each channel c by
+// i * ((255 - c) div (r - 1)), kept to its low eight bits.
+std::vector<TColor> PointRingColors(TColor color, int r);
+
+// The left edge of the energy read-out beside a dragged marker at pixel d of a plot of the given
+// width: 24 pixels right of it when it fits, else 8 pixels left of it.
+int EnergyHintLeft(int d, int hintWidth, int plotWidth);
+// The read-out's text: the energy 10^lgE in keV, "0.##".
+QString EnergyHintText(double lgE);
+
+} // namespace dovaz

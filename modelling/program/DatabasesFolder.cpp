@@ -1,0 +1,225 @@
+#include "DatabasesFolder.h"
+
+#include "GeodraftPaths.h"
+#include "MainDB.h"
+#include "SetupDeletion.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray FileHash(const QString& path, bool& ok)
+{
+    QFile file(path);
+    ok = file.open(QIODevice::ReadOnly);
+    if (!ok)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    ok = hash.addData(&file);
+    return hash.result();
+}
+
+// Copies one file and checks the copy against the source.
+bool CopyCheckedFile(const QString& from, const QString& to, QString& error)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(from, part)) {
+        error = QStringLiteral("Cannot copy %1 to %2").arg(from, to);
+        return false;
+    }
+    bool okFrom = false;
+    bool okTo = false;
+    const QByteArray a = FileHash(from, okFrom);
+    const QByteArray b = FileHash(part, okTo);
+    if (!okFrom || !okTo || a != b) {
+        QFile::remove(part);
+        error = QStringLiteral("The copy of %1 differs from the file").arg(from);
+        return false;
+    }
+    QFile::remove(to);
+    if (!QFile::rename(part, to)) {
+        QFile::remove(part);
+        error = QStringLiteral("Cannot write %1").arg(to);
+        return false;
+    }
+    return true;
+}
+
+QString TemporarySibling(const QString& folder, const QString& tag)
+{
+    return folder + QStringLiteral(".%1-%2").arg(tag).arg(getpid());
+}
+
+} // namespace
+
+bool CopyFolderFiles(const QString& source, const QString& destination, bool replace, QString& error)
+{
+    const QDir from(source);
+    if (!from.exists()) {
+        error = QStringLiteral("The folder %1 does not exist").arg(source);
+        return false;
+    }
+    if (!QDir().mkpath(destination)) {
+        error = QStringLiteral("Cannot create the folder %1").arg(destination);
+        return false;
+    }
+    QDirIterator it(source, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = QDir(destination).filePath(from.relativeFilePath(path));
+        if (info.isDir()) {
+            if (!QDir().mkpath(target)) {
+                error = QStringLiteral("Cannot create the folder %1").arg(target);
+                return false;
+            }
+            continue;
+        }
+        if (!replace && QFileInfo::exists(target))
+            continue;
+        if (!QDir().mkpath(QFileInfo(target).path()) || !CopyCheckedFile(path, target, error)) {
+            if (error.isEmpty())
+                error = QStringLiteral("Cannot create the folder %1").arg(QFileInfo(target).path());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStringList& copied, QString& error)
+{
+    const QDir from(templateFolder);
+    if (!from.exists() || from.isEmpty(QDir::Files)) {
+        error = QStringLiteral("The template databases folder %1 does not exist or is empty").arg(templateFolder);
+        return false;
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    if (!CopyFolderFiles(templateFolder, folder, false, error))
+        return false;
+    for (const QString& name : from.entryList(QDir::Files, QDir::Name))
+        if (!before.contains(name))
+            copied << name;
+    if (!QDir().mkpath(DatabasesMatrixFolder(folder))) {
+        error = QStringLiteral("Cannot create the folder %1").arg(DatabasesMatrixFolder(folder));
+        return false;
+    }
+    return true;
+}
+
+bool CopyMissingMatrices(const QString& sourceFolder, const QString& destinationFolder, QStringList& copied,
+                         QString& error)
+{
+    const QDir from(sourceFolder);
+    if (!from.exists())
+        return true;
+    const QStringList names = from.entryList({QStringLiteral("*.mtx")}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return true;
+    if (!QDir().mkpath(destinationFolder)) {
+        error = QStringLiteral("Cannot create the folder %1").arg(destinationFolder);
+        return false;
+    }
+    for (const QString& name : names) {
+        const QString target = QDir(destinationFolder).filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        if (!CopyCheckedFile(from.filePath(name), target, error))
+            return false;
+        copied << name;
+    }
+    return true;
+}
+
+bool ReplaceFolderCopy(const QString& source, const QString& target, QString& error)
+{
+    const QString fresh = TemporarySibling(target, QStringLiteral("new"));
+    const QString old = TemporarySibling(target, QStringLiteral("old"));
+    QDir(fresh).removeRecursively();
+    if (!CopyFolderFiles(source, fresh, true, error)) {
+        QDir(fresh).removeRecursively();
+        return false;
+    }
+    QDir(old).removeRecursively();
+    if (QFileInfo::exists(target) && !QDir().rename(target, old)) {
+        QDir(fresh).removeRecursively();
+        error = QStringLiteral("Cannot replace the folder %1").arg(target);
+        return false;
+    }
+    if (!QDir().rename(fresh, target)) {
+        QDir().rename(old, target);
+        QDir(fresh).removeRecursively();
+        error = QStringLiteral("Cannot replace the folder %1").arg(target);
+        return false;
+    }
+    QDir(old).removeRecursively();
+    return true;
+}
+
+QString CopyFolderName(const QString& databasesFolder)
+{
+    return NormalFolder(databasesFolder) + QStringLiteral("Copy");
+}
+
+TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source)
+{
+    TCopyWithoutCalculations result;
+    const QString from = NormalFolder(source);
+    result.Copy = CopyFolderName(from);
+    if (from.isEmpty() || DatabaseFiles(from).isEmpty()) {
+        result.Error = QStringLiteral("The folder %1 holds no databases").arg(from);
+        return result;
+    }
+    if (QFileInfo::exists(result.Copy)) {
+        result.Error = QStringLiteral("The folder %1 exists already").arg(result.Copy);
+        return result;
+    }
+    const QString work = TemporarySibling(result.Copy, QStringLiteral("part"));
+    QDir(work).removeRecursively();
+    QString error;
+    bool ok = CopyFolderFiles(from, work, true, error);
+    if (ok) {
+        try {
+            std::vector<int> detectors;
+            std::vector<int> analyzers;
+            {
+                // The lists as the copy holds them: the source is never opened here.
+                TDbConnection det = OpenFolderDatabase(work, SuiteSchema::TSuiteBase::Detectors);
+                QSqlQuery q = det.Query(QStringLiteral("SELECT Det_N FROM Detectors ORDER BY rowid"));
+                while (q.next())
+                    detectors.push_back(q.value(0).toInt());
+                TDbConnection anl = OpenFolderDatabase(work, SuiteSchema::TSuiteBase::Analyzers);
+                QSqlQuery a = anl.Query(QStringLiteral("SELECT N_Anal FROM Analyzer_Data ORDER BY rowid"));
+                while (a.next())
+                    analyzers.push_back(a.value(0).toInt());
+            }
+            TSetupDeletion deletion(work, {DatabasesMatrixFolder(work)});
+            const TDeletionResult done = deletion.DeleteCalculations(detectors, analyzers);
+            if (!done.FilesFailed.isEmpty()) {
+                ok = false;
+                error = QStringLiteral("Cannot remove the matrix files %1").arg(done.FilesFailed.join(QStringLiteral(", ")));
+            }
+        } catch (const std::exception& e) {
+            ok = false;
+            error = QString::fromStdString(e.what());
+        }
+    }
+    if (ok && !QDir().rename(work, result.Copy)) {
+        ok = false;
+        error = QStringLiteral("Cannot create the folder %1").arg(result.Copy);
+    }
+    if (!ok) {
+        QDir(work).removeRecursively();
+        result.Error = error;
+        return result;
+    }
+    result.Created = true;
+    return result;
+}

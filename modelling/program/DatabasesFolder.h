@@ -1,0 +1,45 @@
+#pragma once
+// File work on databases folders: copying a folder whole and checked, filling a new folder with
+// the template databases, keeping the suite programs' working copy of the response matrices in
+// step with the databases folder, and the copy of a databases folder without calculation results.
+//
+// Every copy is checked byte for byte against its source; a copy that fails leaves nothing half
+// made behind (a new folder is built under a temporary name and renamed into place at the end).
+
+#include <QString>
+#include <QStringList>
+
+// Copies every file of source (with its subfolders) into destination, creating it. Existing
+// files of destination are replaced only when replace is true (otherwise kept). Each copied file
+// is compared with its source. False with the reason in error on the first failure.
+bool CopyFolderFiles(const QString& source, const QString& destination, bool replace, QString& error);
+
+// Fills a folder that holds no database with the template databases: every file of
+// templateFolder that the folder lacks, and an empty DRMatrix folder. The files copied are
+// added to copied.
+bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStringList& copied, QString& error);
+
+// Copies the matrix files (*.mtx) of sourceFolder that destinationFolder lacks; copied gets their
+// names. A missing source folder copies nothing.
+bool CopyMissingMatrices(const QString& sourceFolder, const QString& destinationFolder, QStringList& copied,
+                         QString& error);
+
+// Makes target a copy of source: the copy is made beside target and replaces it only when whole.
+bool ReplaceFolderCopy(const QString& source, const QString& target, QString& error);
+
+// The folder of the copy of a databases folder without calculations: <folder>Copy.
+QString CopyFolderName(const QString& databasesFolder);
+
+struct TCopyWithoutCalculations
+{
+    bool Created = false;
+    QString Copy;   // the folder of the copy
+    QString Error;  // why the copy was not made
+};
+
+// Copies the databases folder source to <source>Copy without the calculations of its detectors
+// and analyzers: their configurations with the physical and instrument spectra, their response
+// matrices (rows and files). Detector responses and objects stay. The copy must be a new folder;
+// it is built under a temporary name, cleaned there and renamed into place, so on any failure
+// no copy appears. The source folder is only read.
+TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source);

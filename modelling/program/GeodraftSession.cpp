@@ -1,0 +1,450 @@
+#include "GeodraftSession.h"
+
+#include "DatabasesFolder.h"
+
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "SuiteLinks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using SuiteSchema::TSuiteBase;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Geodraft");
+
+QStringList RecordArguments(const char* number, const char* name, const std::optional<TListedRecord>& record)
+{
+    if (!record)
+        return {};
+    return {QString::fromLatin1(number) + QString::number(record->Number), QString::fromLatin1(name) + record->Name};
+}
+
+} // namespace
+
+QStringList EditorArguments(TRecordKind kind, const std::optional<TListedRecord>& record, bool edit)
+{
+    if (!record)
+        return {};
+    const char* letter = kind == TRecordKind::Detector ? "D" : kind == TRecordKind::Analyzer ? "A" : "C";
+    const QString l = QString::fromLatin1(letter);
+    return {l + QStringLiteral("N=") + QString::number(record->Number), l + QStringLiteral("T=") + record->Name,
+            l + QStringLiteral("E=") + (edit ? QStringLiteral("1") : QStringLiteral("0"))};
+}
+
+QStringList ResponseArguments(const std::optional<TListedRecord>& detector)
+{
+    return RecordArguments("DN=", "DT=", detector) + QStringList{QStringLiteral("VI=1"), QStringLiteral("CALC=0")};
+}
+
+QStringList MatrixArguments(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& analyzer)
+{
+    QStringList arguments;
+    if (detector && analyzer && detector->Number > 0 && analyzer->Number > 0)
+        arguments = RecordArguments("DN=", "DT=", detector) + RecordArguments("AN=", "AT=", analyzer);
+    arguments << QStringLiteral("VI=0");
+    return arguments;
+}
+
+TGeodraftSession::TGeodraftSession(TGeodraftPaths paths, QObject* parent)
+    : QObject(parent)
+    , FPaths(std::move(paths))
+    , FApplications(FPaths.SuiteFolder, FPaths.ProgramFolder)
+    , FDatabases(FPaths)
+{
+    FApplications.Init(true);
+}
+
+QString TGeodraftSession::Text(const char* english, const char* russian) const
+{
+    return QString::fromUtf8(FRussian ? russian : english);
+}
+
+QString TGeodraftSession::MissingFileText() const
+{
+    return Text("Missing file ", "Отсутствует файл");
+}
+
+bool TGeodraftSession::Confirm(const QString& caption, const QString& text) const
+{
+    return MessageBox::Confirm(caption, text);
+}
+
+void TGeodraftSession::Tell(const QString& text) const
+{
+    MessageBox::Information(kCaption, text);
+}
+
+void TGeodraftSession::Error(const QString& text) const
+{
+    MessageBox::Error(kCaption, text);
+}
+
+void TGeodraftSession::SetRussian(bool russian)
+{
+    FRussian = russian;
+    FSettings.Russian = russian;
+    FApplications.Init(russian);
+    emit LanguageChanged();
+}
+
+TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
+{
+    TStartUpReport report;
+    FCommandLine = TGeodraftCommandLine::Parse(arguments);
+    try {
+        FSettings.Load(FPaths.GeodraftIni);
+    } catch (const std::exception& e) {
+        Error(QString::fromStdString(e.what()));
+    }
+    try {
+        WriteKubrandEnglishOnly(FPaths.KubrandIni, FSettings.EnglishOnly);
+    } catch (const std::exception& e) {
+        qWarning("Geodraft: %s", e.what()); // the outside program's setting only
+    }
+    FRussian = FSettings.Russian;
+    if (FCommandLine.Russian)
+        FRussian = *FCommandLine.Russian;
+    FSettings.Russian = FRussian;
+    if (!FSettings.SpectrumProgram.isEmpty())
+        FApplications.SetSpectrumProgramPath(FSettings.SpectrumProgram);
+    FApplications.Init(FRussian);
+
+    const QString folder = PrepareStartFolder(FSettings.DatabasesFolder, report.Done);
+    report.Folder = folder;
+    if (!DatabaseFiles(folder).isEmpty()) {
+        QString error;
+        const QString matrices = DatabasesMatrixFolder(folder);
+        if (!QFileInfo::exists(FPaths.MatrixFolder()) && QFileInfo::exists(matrices)) {
+            if (CopyFolderFiles(matrices, FPaths.MatrixFolder(), false, error))
+                report.Done << Text("The response matrices of %1 were copied to %2.",
+                                    "Матрицы отклика из %1 скопированы в %2.")
+                                   .arg(QDir::toNativeSeparators(matrices), QDir::toNativeSeparators(FPaths.MatrixFolder()));
+            else
+                Error(error);
+        }
+        if (!QFileInfo::exists(DatabaseFile(folder, TSuiteBase::Patterns))) {
+            try {
+                CreatePatternsDatabase(folder);
+                report.Done << Text("The template database %1 was created.", "Создана база данных шаблонов %1.")
+                                   .arg(QDir::toNativeSeparators(DatabaseFile(folder, TSuiteBase::Patterns)));
+            } catch (const std::exception& e) {
+                Error(QString::fromStdString(e.what()));
+            }
+        }
+        QString used = folder;
+        try {
+            const QStringList links = FDatabases.ConnectAll(used);
+            report.Connected = true;
+            if (!links.isEmpty())
+                report.Done << Text("The links %1 now name the databases folder %2.",
+                                    "Ссылки %1 теперь указывают на папку баз данных %2.")
+                                   .arg(links.join(QStringLiteral(", ")), QDir::toNativeSeparators(used));
+            FSettings.DatabasesFolder = used;
+            SuiteLinks::SetDatabasesFolder(used);
+        } catch (const std::exception& e) {
+            Error(Text("The databases of the folder %1 cannot be opened:\n%2",
+                       "Не удается открыть базы данных папки %1:\n%2")
+                      .arg(QDir::toNativeSeparators(folder), QString::fromStdString(e.what())));
+        }
+    }
+    if (report.Connected)
+        ReloadHardwareLists();
+    if (!report.Done.isEmpty())
+        Tell(report.Done.join(QLatin1Char('\n')));
+    return report;
+}
+
+QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList& done)
+{
+    const QString fallback = NormalFolder(FPaths.DefaultDatabasesFolder());
+    QString folder = NormalFolder(stored);
+    if (folder.isEmpty())
+        folder = fallback;
+    if (!DatabaseFiles(folder).isEmpty())
+        return folder;
+
+    const QString templates = NormalFolder(FPaths.TemplateDatabasesFolder());
+    const bool missing = !QFileInfo(folder).isDir();
+    const QString state = missing ? Text("The databases folder %1 does not exist.", "Папка баз данных %1 не существует.")
+                                  : Text("The databases folder %1 holds no databases.", "В папке баз данных %1 нет баз данных.");
+    const QString question = state.arg(QDir::toNativeSeparators(folder)) + QLatin1Char('\n') +
+                             Text("Create its databases from the template databases of %1?",
+                                  "Создать в ней базы данных по шаблонам из %1?")
+                                 .arg(QDir::toNativeSeparators(templates));
+    if (Confirm(kCaption, question)) {
+        QStringList copied;
+        QString error;
+        if (FillFromTemplate(templates, folder, copied, error)) {
+            done << Text("The databases folder %1 was filled with the template databases of %2 (%3).",
+                         "Папка баз данных %1 заполнена шаблонами баз данных из %2 (%3).")
+                        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(templates),
+                             copied.join(QStringLiteral(", ")));
+            return folder;
+        }
+        Error(Text("The template databases could not be copied: %1", "Не удалось скопировать шаблоны баз данных: %1")
+                  .arg(error));
+    }
+    if (folder != fallback && !DatabaseFiles(fallback).isEmpty()) {
+        done << Text("Geodraft works on the databases folder %1.", "Geodraft работает с папкой баз данных %1.")
+                    .arg(QDir::toNativeSeparators(fallback));
+        return fallback;
+    }
+    done << Text("No databases are open: choose a databases folder on the Databases toolbar.",
+                 "Базы данных не открыты: выберите папку баз данных на панели «Базы данных».");
+    return folder;
+}
+
+void TGeodraftSession::Shutdown()
+{
+    SaveComputedMatrices();
+    FSettings.Russian = FRussian;
+    FSettings.SpectrumProgram = FApplications.SpectrumProgramPath();
+    try {
+        FSettings.Save(FPaths.GeodraftIni);
+    } catch (const std::exception& e) {
+        Error(QString::fromStdString(e.what()));
+    }
+}
+
+void TGeodraftSession::ReloadHardwareLists()
+{
+    FDetectors.clear();
+    FAnalyzers.clear();
+    FCollimators.clear();
+    FObjects.clear();
+    if (FDatabases.Connected()) {
+        try {
+            FDetectors = FDatabases.Detectors();
+            FAnalyzers = FDatabases.Analyzers();
+            FCollimators = FDatabases.Collimators();
+            FObjects = FDatabases.Objects();
+        } catch (const std::exception& e) {
+            Error(QString::fromStdString(e.what()));
+        }
+    }
+    emit ListsChanged();
+}
+
+void TGeodraftSession::SaveComputedMatrices()
+{
+    if (!FMatricesChanged || !FDatabases.Connected())
+        return;
+    QStringList copied;
+    QString error;
+    if (!CopyMissingMatrices(FPaths.MatrixFolder(), DatabasesMatrixFolder(FDatabases.Folder()), copied, error))
+        Error(error);
+}
+
+TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
+{
+    const QString folder = NormalFolder(wanted);
+    if (folder.isEmpty() || folder == FDatabases.Folder())
+        return TFolderChange::Unchanged;
+    if (DatabaseFiles(folder).isEmpty()) {
+        const QString templates = NormalFolder(FPaths.TemplateDatabasesFolder());
+        if (!Confirm(kCaption, Text("The folder %1 holds no databases.\nCreate its databases from the template databases of %2?",
+                                    "В папке %1 нет баз данных.\nСоздать в ней базы данных по шаблонам из %2?")
+                                   .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(templates))))
+            return TFolderChange::Unchanged;
+        QStringList copied;
+        QString error;
+        if (!FillFromTemplate(templates, folder, copied, error)) {
+            Error(Text("The template databases could not be copied: %1", "Не удалось скопировать шаблоны баз данных: %1")
+                      .arg(error));
+            return TFolderChange::Failed;
+        }
+    }
+    SaveComputedMatrices();
+    try {
+        const QString absorptions = DatabaseFile(folder, TSuiteBase::Absorptions);
+        const QString ours = DatabaseFile(FPaths.DefaultDatabasesFolder(), TSuiteBase::Absorptions);
+        if (!QFileInfo::exists(absorptions) && QFileInfo::exists(ours) && !QFile::copy(ours, absorptions))
+            throw EDatabaseError(QStringLiteral("Cannot copy %1 to %2").arg(ours, absorptions).toStdString());
+        if (!QFileInfo::exists(DatabaseFile(folder, TSuiteBase::Patterns)))
+            CreatePatternsDatabase(folder);
+        QString used = folder;
+        FDatabases.ConnectAll(used, true);
+    } catch (const std::exception& e) {
+        Error(Text("The databases of the folder %1 cannot be opened:\n%2\nThe databases of %3 stay in use.",
+                   "Не удается открыть базы данных папки %1:\n%2\nИспользуются базы данных %3.")
+                  .arg(QDir::toNativeSeparators(folder), QString::fromStdString(e.what()),
+                       QDir::toNativeSeparators(FDatabases.Folder())));
+        return TFolderChange::Failed;
+    }
+    const QString matrices = DatabasesMatrixFolder(folder);
+    QString error;
+    if (QFileInfo(matrices).isDir() && !ReplaceFolderCopy(matrices, FPaths.MatrixFolder(), error))
+        Error(error);
+    FMatricesChanged = false;
+    FSettings.DatabasesFolder = folder;
+    SuiteLinks::SetDatabasesFolder(folder);
+    ReloadHardwareLists();
+    emit FolderChanged(folder);
+    return TFolderChange::Switched;
+}
+
+bool TGeodraftSession::CopyWithoutCalculations()
+{
+    if (!FDatabases.Connected())
+        return false;
+    const TCopyWithoutCalculations copy = CreateDBCopyWithoutCalc(FDatabases.Folder());
+    if (!copy.Created) {
+        Error(Text("The database copy was not created: %1", "Копия базы данных не создана: %1").arg(copy.Error));
+        return false;
+    }
+    Tell(Text("Database copy has been created", "Копия базы данных была создана.") + QLatin1Char('\n') +
+         QDir::toNativeSeparators(copy.Copy));
+    return true;
+}
+
+TStartResult TGeodraftSession::EditRecord(TRecordKind kind, const std::optional<TListedRecord>& record, bool edit)
+{
+    if (FApplications.IsRunning(spBovral))
+        return {TStartOutcome::AlreadyRunning, 0, {}};
+    const TStartResult r = FApplications.Run(spBovral, EditorArguments(kind, record, edit), MissingFileText());
+    // What the editor saved shows in the lists.
+    ReloadHardwareLists();
+    return r;
+}
+
+TStartResult TGeodraftSession::CalculateResponse(const std::optional<TListedRecord>& detector)
+{
+    return FApplications.Run(spQuillet, ResponseArguments(detector), MissingFileText());
+}
+
+TStartResult TGeodraftSession::CalculateMatrix(const std::optional<TListedRecord>& detector,
+                                               const std::optional<TListedRecord>& analyzer)
+{
+    const TStartResult r = FApplications.Run(spKernmat, MatrixArguments(detector, analyzer), MissingFileText());
+    if (r.Ran())
+        FMatricesChanged = true;
+    return r;
+}
+
+TStartResult TGeodraftSession::OpenMaterials(int material)
+{
+    if (FApplications.IsRunning(spTessarin))
+        return {TStartOutcome::AlreadyRunning, 0, {}};
+    try {
+        PrepareMaterialsEditor(FPaths.ContIni, FRussian, material);
+    } catch (const std::exception& e) {
+        Error(QString::fromStdString(e.what()));
+    }
+    const TStartResult r = FApplications.Run(spTessarin, {}, MissingFileText());
+    if (r.Ran())
+        ReloadHardwareLists();
+    return r;
+}
+
+TStartResult TGeodraftSession::ShowSpectrum(const QString& spectrumFile)
+{
+    return FApplications.Run(spSpectrum, {spectrumFile}, MissingFileText());
+}
+
+void TGeodraftSession::SetSpectrumProgram(const QString& path)
+{
+    FApplications.SetSpectrumProgramPath(path);
+    FSettings.SpectrumProgram = path;
+}
+
+bool TGeodraftSession::SpectrumProgramExists() const
+{
+    return FApplications.Exists(spSpectrum);
+}
+
+TSetupDeletion TGeodraftSession::Deletion() const
+{
+    return TSetupDeletion(FDatabases.Folder(), {FPaths.MatrixFolder(), DatabasesMatrixFolder(FDatabases.Folder())});
+}
+
+bool TGeodraftSession::RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work)
+{
+    if (!FDatabases.Connected())
+        return false;
+    TSetupDeletion deletion = Deletion();
+    TDeletionResult result;
+    try {
+        result = work(deletion);
+    } catch (const std::exception& e) {
+        Error(Text("Nothing was deleted: %1", "Ничего не удалено: %1").arg(QString::fromStdString(e.what())));
+        return false;
+    }
+    if (!result.FilesFailed.isEmpty())
+        Error(Text("These matrix files could not be removed:\n%1", "Не удалось удалить файлы матриц:\n%1")
+                  .arg(result.FilesFailed.join(QLatin1Char('\n'))));
+    if (!result.Found)
+        Tell(Text("The record is no longer in the database; nothing was deleted.",
+                  "Записи уже нет в базе данных; ничего не удалено."));
+    ReloadHardwareLists();
+    return result.Found;
+}
+
+bool TGeodraftSession::DeleteDetector(const TListedRecord& detector)
+{
+    if (!Confirm(QStringLiteral("Confirmation"), QStringLiteral("Do you want to delete %1?").arg(detector.Name)))
+        return false;
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteDetector(detector.Number); });
+}
+
+bool TGeodraftSession::DeleteResponse(const TListedRecord& detector)
+{
+    if (!Confirm(QStringLiteral("Confirmation"),
+                 Text("Do you want to delete the response for %1?", "Удалить функцию отклика для детектора %1?")
+                     .arg(detector.Name)))
+        return false;
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteResponse(detector.Number); });
+}
+
+bool TGeodraftSession::DeleteAnalyzer(const TListedRecord& analyzer)
+{
+    if (!Confirm(QStringLiteral("Confirmation"), QStringLiteral("Do you want to delete %1?").arg(analyzer.Name)))
+        return false;
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteAnalyzer(analyzer.Number); });
+}
+
+bool TGeodraftSession::DeleteCollimator(const QString& name)
+{
+    if (!Confirm(QStringLiteral("Confirmation"), QStringLiteral("Do you want to delete %1?").arg(name)))
+        return false;
+    std::optional<int> number;
+    try {
+        number = FDatabases.CollimatorNumber(name);
+    } catch (const std::exception& e) {
+        Error(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!number) {
+        Tell(Text("The record is no longer in the database; nothing was deleted.",
+                  "Записи уже нет в базе данных; ничего не удалено."));
+        ReloadHardwareLists();
+        return false;
+    }
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteCollimator(*number); });
+}
+
+bool TGeodraftSession::DeleteMatrix(const TListedRecord& detector, const TListedRecord& analyzer)
+{
+    if (!Confirm(QStringLiteral("Confirmation"),
+                 QStringLiteral("Do you want to delete the matrix for %1 and %2?").arg(detector.Name, analyzer.Name)))
+        return false;
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteMatrix(detector.Number, analyzer.Number); });
+}
+
+bool TGeodraftSession::DeleteObject(const TListedRecord& object)
+{
+    if (!Confirm(QString(), Text("Delete", "Удалить") + QStringLiteral("  ") + object.Name + QLatin1Char('?')))
+        return false;
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteObject(object.Number); });
+}
+
+bool TGeodraftSession::DeleteConfiguration(qint64 id, const QString& name)
+{
+    if (!Confirm(QStringLiteral("Confirmation"),
+                 Text("Do you want to delete the configuration %1?", "Удалить конфигурацию %1?").arg(name)))
+        return false;
+    return RunDeletion([&](TSetupDeletion& d) { return d.DeleteConfiguration(id); });
+}

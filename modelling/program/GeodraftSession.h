@@ -1,0 +1,132 @@
+#pragma once
+// The state of the modelling program without its windows: settings, language, the databases
+// folder and its links, the hardware and object lists, the table of suite programs, and the
+// commands of the main form that start programs, switch or copy the databases folder and delete
+// set-up records. Questions and messages go through the message facade (MessageBox.h), so every
+// command runs in tests with scripted answers.
+
+#include "DApplications.h"
+#include "GeodraftCommandLine.h"
+#include "GeodraftPaths.h"
+#include "GeodraftSettings.h"
+#include "MainDB.h"
+#include "SetupDeletion.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+enum class TRecordKind
+{
+    Detector,
+    Analyzer,
+    Collimator
+};
+
+// The detector editor's command line for a record: "DN=3", "DT=HPGe 1", "DE=1" (analyzer AN/AT/AE,
+// collimator CN/CT/CE); nothing for no record (the editor then makes a new one).
+QStringList EditorArguments(TRecordKind kind, const std::optional<TListedRecord>& record, bool edit);
+// The response generator's: "DN=", "DT=" (without a detector left out), "VI=1", "CALC=0".
+QStringList ResponseArguments(const std::optional<TListedRecord>& detector);
+// The matrix generator's: the pair when both numbers are above 0, then "VI=0".
+QStringList MatrixArguments(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& analyzer);
+
+struct TStartUpReport
+{
+    QString Folder;      // the databases folder in use
+    bool Connected = false;
+    QStringList Done;    // what start-up did to the folders, for the user
+};
+
+enum class TFolderChange
+{
+    Unchanged, // the same folder, or the switch was declined
+    Switched,  // links and connections moved to the folder
+    Failed,    // told; links and connections stay where they were
+};
+
+class TGeodraftSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TGeodraftSession(TGeodraftPaths paths, QObject* parent = nullptr);
+
+    const TGeodraftPaths& Paths() const { return FPaths; }
+    TGeodraftSettings& Settings() { return FSettings; }
+    TApplications& Applications() { return FApplications; }
+    TGeodraftDatabases& Databases() { return FDatabases; }
+    const TGeodraftCommandLine& CommandLine() const { return FCommandLine; }
+
+    // Creation and first activation: settings, language, the databases folder (a missing or empty
+    // one is offered the template databases, and the user is told what was done), the working copy
+    // of the response matrices, links and connections, the lists.
+    TStartUpReport StartUp(const QStringList& arguments);
+    // Shutdown: matrices computed since the last switch go to the databases folder; settings saved.
+    void Shutdown();
+
+    bool Russian() const { return FRussian; }
+    void SetRussian(bool russian);
+    QString Text(const char* english, const char* russian) const;
+    QString MissingFileText() const;
+
+    // The lists of the set-up panel, reloaded from the databases.
+    void ReloadHardwareLists();
+    const std::vector<TListedRecord>& DetectorList() const { return FDetectors; }
+    const std::vector<TListedRecord>& AnalyzerList() const { return FAnalyzers; }
+    const std::vector<TListedRecord>& CollimatorList() const { return FCollimators; }
+    const std::vector<TListedRecord>& ObjectList() const { return FObjects; }
+
+    // The databases folder field: a confirmed new folder. A folder without databases is offered
+    // the template databases first.
+    TFolderChange SwitchFolder(const QString& folder);
+    // Additional > database copy without calculations; the message tells the outcome.
+    bool CopyWithoutCalculations();
+    bool MatricesChanged() const { return FMatricesChanged; }
+    // Matrices computed since the last switch go to the databases folder that is left.
+    void SaveComputedMatrices();
+
+    // Suite programs. The detector editor is waited for and the lists reloaded afterwards.
+    TStartResult EditRecord(TRecordKind kind, const std::optional<TListedRecord>& record, bool edit);
+    TStartResult CalculateResponse(const std::optional<TListedRecord>& detector);
+    TStartResult CalculateMatrix(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& analyzer);
+    TStartResult OpenMaterials(int material);
+    TStartResult ShowSpectrum(const QString& spectrumFile);
+    void SetSpectrumProgram(const QString& path);
+    bool SpectrumProgramExists() const;
+
+    // Deletions: each asks first; true when something was deleted. Failures are told.
+    bool DeleteDetector(const TListedRecord& detector);
+    bool DeleteResponse(const TListedRecord& detector);
+    bool DeleteAnalyzer(const TListedRecord& analyzer);
+    bool DeleteCollimator(const QString& name);
+    bool DeleteMatrix(const TListedRecord& detector, const TListedRecord& analyzer);
+    bool DeleteObject(const TListedRecord& object);
+    bool DeleteConfiguration(qint64 id, const QString& name);
+    // The deletion over the current databases folder and both matrix folders.
+    TSetupDeletion Deletion() const;
+
+signals:
+    void ListsChanged();
+    void LanguageChanged();
+    void FolderChanged(const QString& folder);
+
+private:
+    bool Confirm(const QString& caption, const QString& text) const;
+    void Tell(const QString& text) const;
+    void Error(const QString& text) const;
+    bool RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work);
+    QString PrepareStartFolder(const QString& stored, QStringList& done);
+
+    TGeodraftPaths FPaths;
+    TGeodraftSettings FSettings;
+    TGeodraftCommandLine FCommandLine;
+    TApplications FApplications;
+    TGeodraftDatabases FDatabases;
+    bool FRussian = true;
+    bool FMatricesChanged = false;
+    std::vector<TListedRecord> FDetectors, FAnalyzers, FCollimators, FObjects;
+};

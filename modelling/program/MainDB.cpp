@@ -1,0 +1,180 @@
+#include "MainDB.h"
+
+#include "SuiteLinks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+using SuiteSchema::TSuiteBase;
+
+namespace {
+
+// Two paths name the same file (the links may hold relative or absolute paths).
+bool SameFile(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+} // namespace
+
+QString DatabaseFile(const QString& folder, TSuiteBase base)
+{
+    return QDir(folder).filePath(SuiteSchema::DatabaseFileName(base));
+}
+
+QStringList DatabaseFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+}
+
+TDbConnection OpenFolderDatabase(const QString& folder, TSuiteBase base)
+{
+    TDbLink link;
+    link.DataSource = DatabaseFile(folder, base);
+    TDbConnection db = TDbConnection::OpenExisting(link);
+    SuiteSchema::EnsureSchema(db, base);
+    return db;
+}
+
+void CreatePatternsDatabase(const QString& folder)
+{
+    SuiteSchema::WriteDatabaseFile(DatabaseFile(folder, TSuiteBase::Patterns), TSuiteBase::Patterns,
+                                   [](TDbConnection&) {});
+}
+
+TGeodraftDatabases::TGeodraftDatabases(TGeodraftPaths paths)
+    : FPaths(std::move(paths))
+{
+}
+
+const std::vector<TSuiteBase>& TGeodraftDatabases::ConnectedBases()
+{
+    static const std::vector<TSuiteBase> bases{TSuiteBase::Materials,  TSuiteBase::Collimators, TSuiteBase::Detectors,
+                                               TSuiteBase::Objects,    TSuiteBase::AppSpecsDB,  TSuiteBase::Configs,
+                                               TSuiteBase::Analyzers,  TSuiteBase::ResMatrices, TSuiteBase::OrvellasDB,
+                                               TSuiteBase::Patterns};
+    return bases;
+}
+
+std::vector<TSuiteBase> TGeodraftDatabases::LinkedBases()
+{
+    std::vector<TSuiteBase> bases;
+    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
+        bases.push_back(b.Base);
+    return bases;
+}
+
+QStringList TGeodraftDatabases::ConnectAll(QString& folder, bool rewriteAllLinks)
+{
+    folder = NormalFolder(folder);
+    if (folder.isEmpty())
+        folder = FPaths.DefaultDatabasesFolder();
+
+    std::map<TSuiteBase, std::unique_ptr<TDbConnection>> opened;
+    for (TSuiteBase base : ConnectedBases())
+        opened.emplace(base, std::make_unique<TDbConnection>(OpenFolderDatabase(folder, base)));
+
+    std::vector<TSuiteBase> toWrite;
+    for (TSuiteBase base : LinkedBases()) {
+        if (rewriteAllLinks) {
+            toWrite.push_back(base);
+            continue;
+        }
+        const QString link = FindLinkFile(FPaths.SuiteFolder, SuiteSchema::Schema(base).BaseName);
+        bool current = false;
+        if (!link.isEmpty()) {
+            try {
+                const TDbLink named = ReadLinkFile(link);
+                // A database server named by a link is the laboratory's choice: left as it is.
+                current = named.Provider != TDbProvider::SQLite || SameFile(named.DataSource, DatabaseFile(folder, base));
+            } catch (const EDatabaseError&) {
+                current = false; // unreadable: written anew
+            }
+        }
+        if (!current)
+            toWrite.push_back(base);
+    }
+    SuiteLinks::WriteLinks(FPaths.SuiteFolder, folder, toWrite);
+
+    FConnections = std::move(opened);
+    FFolder = folder;
+    QStringList written;
+    for (TSuiteBase base : toWrite)
+        written << SuiteLinks::LinkFileName(base);
+    return written;
+}
+
+TDbConnection& TGeodraftDatabases::Get(TSuiteBase base)
+{
+    const auto it = FConnections.find(base);
+    if (it == FConnections.end())
+        throw EDatabaseError(QStringLiteral("The database %1 is not connected")
+                                 .arg(SuiteSchema::Schema(base).BaseName)
+                                 .toStdString());
+    return *it->second;
+}
+
+std::vector<TListedRecord> TGeodraftDatabases::List(TSuiteBase base, const QString& sql, bool withPattern)
+{
+    std::vector<TListedRecord> rows;
+    QSqlQuery q = Get(base).Query(sql);
+    while (q.next()) {
+        TListedRecord r;
+        r.Number = q.value(0).toInt();
+        r.Name = q.value(1).toString();
+        if (withPattern)
+            r.Pattern = q.value(2).toInt();
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::vector<TListedRecord> TGeodraftDatabases::Detectors()
+{
+    return List(TSuiteBase::Detectors, QStringLiteral("SELECT Det_N, Name FROM Detectors ORDER BY rowid"));
+}
+
+std::vector<TListedRecord> TGeodraftDatabases::Analyzers()
+{
+    return List(TSuiteBase::Analyzers, QStringLiteral("SELECT N_Anal, Name FROM Analyzer_Data ORDER BY rowid"));
+}
+
+std::vector<TListedRecord> TGeodraftDatabases::Collimators()
+{
+    return List(TSuiteBase::Collimators, QStringLiteral("SELECT Coll_N, Name FROM Collimators ORDER BY rowid"));
+}
+
+std::vector<TListedRecord> TGeodraftDatabases::Objects()
+{
+    return List(TSuiteBase::Objects, QStringLiteral("SELECT N_Object, Name, N_Pattern FROM Objects ORDER BY rowid"),
+                true);
+}
+
+std::optional<int> TGeodraftDatabases::CollimatorNumber(const QString& name)
+{
+    for (const TListedRecord& c : Collimators())
+        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.Number;
+    return std::nullopt;
+}
+
+QString TGeodraftDatabases::FindObjectOfGeometry(const QString& geometryName, const QString& detectorName)
+{
+    const QVariant detector =
+        Get(TSuiteBase::Detectors)
+            .Scalar(QStringLiteral("SELECT Det_N FROM Detectors WHERE Name = ? ORDER BY rowid"), {detectorName});
+    if (!detector.isValid())
+        return {};
+    const QVariant object = Get(TSuiteBase::Configs)
+                                .Scalar(QStringLiteral("SELECT Object_N FROM Config WHERE ConfigName = ? AND "
+                                                       "Det_N = ? ORDER BY ID"),
+                                        {geometryName, detector});
+    if (!object.isValid() || object.isNull())
+        return {};
+    const QVariant name = Get(TSuiteBase::Objects)
+                              .Scalar(QStringLiteral("SELECT Name FROM Objects WHERE N_Object = ?"), {object});
+    return name.isValid() ? name.toString() : QString();
+}

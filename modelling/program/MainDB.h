@@ -1,0 +1,87 @@
+#pragma once
+// Geodraft's connections to the databases folder and the links of the suite programs.
+//
+// The databases folder holds one SQLite file per suite database (<Base>.sqlite) and the response
+// matrices (DRMatrix). Geodraft keeps a connection to each database it reads and writes, and the
+// suite programs it starts reach the same files through one link per database in the suite folder
+// (<Base>.udl). Connecting to a folder opens every connection first and only then moves the links
+// and the held connections to it, so a folder that cannot be opened leaves links and connections
+// on the folder that was in use.
+
+#include "GeodraftPaths.h"
+#include "SuiteSchema.h"
+
+#include "DbConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A row of a hardware or object list: its number and name (and the template of an object).
+struct TListedRecord
+{
+    int Number = -1;
+    QString Name;
+    int Pattern = 0; // objects: N_Pattern, the template kind + 1 (0: made outside the template editor)
+};
+
+class TGeodraftDatabases
+{
+public:
+    explicit TGeodraftDatabases(TGeodraftPaths paths);
+
+    const TGeodraftPaths& Paths() const { return FPaths; }
+    // The databases folder connected to; empty before ConnectAll.
+    const QString& Folder() const { return FFolder; }
+    bool Connected() const { return !FConnections.empty(); }
+
+    // The bases Geodraft holds a connection to, in the order they are opened (the absorption,
+    // nuclide and container databases are reached through their links alone).
+    static const std::vector<SuiteSchema::TSuiteBase>& ConnectedBases();
+    // Every suite database: the links written for a folder.
+    static std::vector<SuiteSchema::TSuiteBase> LinkedBases();
+
+    // Connects to folder (empty: the default databases folder; the caller receives the folder
+    // used). Every held base must exist there; it is brought up to the suite's schema. Then every
+    // link of the suite folder names folder: rewriteAllLinks rewrites them all, otherwise only
+    // the links that are missing or name another place are written. Returns the links written.
+    // Throws EDatabaseError (EDatabaseMissing for a database not there) naming the database; the
+    // links and connections are then as they were.
+    QStringList ConnectAll(QString& folder, bool rewriteAllLinks = false);
+
+    // The connection of a held base; EDatabaseError when not connected.
+    TDbConnection& Get(SuiteSchema::TSuiteBase base);
+
+    // The lists of the set-up panel, in record order.
+    std::vector<TListedRecord> Detectors();
+    std::vector<TListedRecord> Analyzers();
+    std::vector<TListedRecord> Collimators();
+    std::vector<TListedRecord> Objects();
+    // The collimator of that name (compared without regard to case); nothing when none.
+    std::optional<int> CollimatorNumber(const QString& name);
+
+    // The name of the object of the stored geometry geometryName of the detector detectorName;
+    // empty when the detector, the configuration or the object is not found.
+    QString FindObjectOfGeometry(const QString& geometryName, const QString& detectorName);
+
+private:
+    std::vector<TListedRecord> List(SuiteSchema::TSuiteBase base, const QString& sql, bool withPattern = false);
+
+    TGeodraftPaths FPaths;
+    QString FFolder;
+    std::map<SuiteSchema::TSuiteBase, std::unique_ptr<TDbConnection>> FConnections;
+};
+
+// The database file of base in folder.
+QString DatabaseFile(const QString& folder, SuiteSchema::TSuiteBase base);
+// The database files a folder holds (*.sqlite); none for a folder that does not exist.
+QStringList DatabaseFiles(const QString& folder);
+// Opens an existing database of a folder and brings it up to the suite's schema.
+TDbConnection OpenFolderDatabase(const QString& folder, SuiteSchema::TSuiteBase base);
+// Creates the template database of a folder: Patterns.sqlite with its tables (written whole or not
+// at all). EDatabaseError when it cannot be written.
+void CreatePatternsDatabase(const QString& folder);

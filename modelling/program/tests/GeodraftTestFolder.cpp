@@ -1,0 +1,106 @@
+#include "GeodraftTestFolder.h"
+
+#include "MainDB.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+TGeodraftTestFolder::TGeodraftTestFolder()
+{
+    if (!FDir.isValid())
+        throw std::runtime_error("no temporary folder");
+    qputenv("GEODRAFT_STANDIN_LOG", LogFile().toLocal8Bit());
+    qunsetenv("GEODRAFT_STANDIN_SLEEP_MS");
+    qunsetenv("GEODRAFT_STANDIN_EXIT");
+}
+
+QString TGeodraftTestFolder::CopyExampleDatabases(const QString& name)
+{
+    const QDir example(QStringLiteral(SUITE_BIN_DIR "/Databases"));
+    const QString folder = File(name);
+    QDir().mkpath(folder + QStringLiteral("/DRMatrix"));
+    for (const QString& file : example.entryList({QStringLiteral("*.sqlite")}, QDir::Files))
+        if (!QFile::copy(example.filePath(file), QDir(folder).filePath(file)))
+            throw std::runtime_error("cannot copy the example databases");
+    return folder;
+}
+
+void TGeodraftTestFolder::MakeTemplates()
+{
+    const QString folder = Paths().TemplateDatabasesFolder();
+    QDir().mkpath(folder);
+    const QDir example(QStringLiteral(SUITE_BIN_DIR "/Databases"));
+    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
+        const QString file = DatabaseFile(folder, b.Base);
+        if (b.Owner == SuiteSchema::TBaseOwner::Materials)
+            QFile::copy(example.filePath(SuiteSchema::DatabaseFileName(b.Base)), file);
+        else
+            SuiteSchema::WriteDatabaseFile(file, b.Base, [](TDbConnection&) {});
+    }
+}
+
+void TGeodraftTestFolder::AddStandIns(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString link = File(name);
+        QFile::remove(link);
+        if (!QFile::link(QStringLiteral(GEODRAFT_STANDIN), link))
+            throw std::runtime_error("cannot link the stand-in");
+    }
+}
+
+std::vector<QJsonObject> TGeodraftTestFolder::Calls() const
+{
+    std::vector<QJsonObject> calls;
+    QFile file(LogFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            calls.push_back(QJsonDocument::fromJson(line).object());
+    return calls;
+}
+
+TDbConnection TGeodraftTestFolder::Open(const QString& folder, SuiteSchema::TSuiteBase base)
+{
+    TDbLink link;
+    link.DataSource = DatabaseFile(folder, base);
+    return TDbConnection::OpenExisting(link);
+}
+
+QMap<QString, QByteArray> TGeodraftTestFolder::Hashes(const QString& folder)
+{
+    QMap<QString, QByteArray> hashes;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        hashes[QDir(folder).relativeFilePath(path)] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+    return hashes;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}

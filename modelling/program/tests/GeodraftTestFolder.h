@@ -1,0 +1,48 @@
+#pragma once
+// A program folder for the modelling program's tests: a temporary folder that holds Geodraft's
+// settings, a databases folder copied from the example databases, template databases, and stand-in
+// programs that record how they were started.
+
+#include "GeodraftPaths.h"
+#include "SuiteSchema.h"
+
+#include "DbConnection.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+class TGeodraftTestFolder
+{
+public:
+    TGeodraftTestFolder();
+
+    QString Path() const { return FDir.path(); }
+    QString File(const QString& name) const { return FDir.filePath(name); }
+    TGeodraftPaths Paths() const { return TGeodraftPaths::ForFolder(FDir.path()); }
+
+    // A copy of the example databases (and an empty DRMatrix) in the folder name of this folder.
+    QString CopyExampleDatabases(const QString& name);
+    // Template databases in Data/Databases: empty suite databases and the example's materials.
+    void MakeTemplates();
+    // Stand-in programs of these names in the folder (links to the recording program).
+    void AddStandIns(const QStringList& names);
+    // The starts the stand-ins recorded, in order.
+    std::vector<QJsonObject> Calls() const;
+    QString LogFile() const { return File(QStringLiteral("standin.log")); }
+
+    // A connection to a database of a databases folder.
+    static TDbConnection Open(const QString& folder, SuiteSchema::TSuiteBase base);
+    // Every file below a folder with its SHA-256, to tell that nothing changed.
+    static QMap<QString, QByteArray> Hashes(const QString& folder);
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Processes events until done() holds or milliseconds have passed; false when the time is up.
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 10000);
