@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
@@ -566,6 +567,13 @@ bool TfrmObjectTemplate::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmObjectTemplate::wheelEvent(QWheelEvent* event)
+{
+    // The wheel zooms the preview wherever it is turned over the window.
+    FView->Wheel(event->angleDelta().y());
+    event->accept();
 }
 
 void TfrmObjectTemplate::done(int result)

@@ -334,18 +334,25 @@ std::vector<TLayerRow> TTemplateEditor::LayerRows() const
     return rows;
 }
 
+bool TTemplateEditor::LoadLayerMaterial(const QString& name, TMaterial& material, QString& message) const
+{
+    try {
+        material = FMaterials.Load(name);
+        return true;
+    } catch (const ETemplateError& e) {
+        message = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
 bool TTemplateEditor::AddLayer(const QString& name, const QString& material, double thickness, QString& message)
 {
     message.clear();
     if (!Layered())
         return false;
     TMaterial m;
-    try {
-        m = FMaterials.Load(material);
-    } catch (const ETemplateError& e) {
-        message = QString::fromStdString(e.what());
+    if (!LoadLayerMaterial(material, m, message))
         return false;
-    }
     if (!(thickness >= 0) || !std::isfinite(thickness)) {
         message = EditorText(TEditorText::LayerTooThick, FLanguage);
         return false;
@@ -365,12 +372,8 @@ bool TTemplateEditor::EditLayer(int index, const QString& name, const QString& m
     if (!layers || index < 0 || index >= layers->Count())
         return false;
     TMaterial m;
-    try {
-        m = FMaterials.Load(material);
-    } catch (const ETemplateError& e) {
-        message = QString::fromStdString(e.what());
+    if (!LoadLayerMaterial(material, m, message))
         return false;
-    }
     const bool edited = std::isfinite(thickness) && thickness >= 0 && DoEditLayer(index, name, m, thickness);
     if (!edited && RefusesThickLayers())
         message = EditorText(TEditorText::LayerNotEdited, FLanguage);

@@ -244,6 +244,8 @@ protected:
 
 private:
     void FillDensity(const QString& combo);
+    // The layer's material from the database; false with the reason when it has none such.
+    bool LoadLayerMaterial(const QString& name, TMaterial& material, QString& message) const;
 
     int FKind;
     const TTemplateMaterials& FMaterials;

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,13 @@ TEST(ObjectTemplateForm, ControlsCarryTheirNamesAndTypedValuesFollowThePageRules
     EXPECT_EQ(Find<QLineEdit>(form, "edtSCBarrelDensity")->text(), "11.35000");
     EXPECT_EQ(form.View().Scene().Describe().first(),
               "\"Barrel\" Cylinder r 10 h 70 at (0, 0, 0) rgba(0.75, 0.85, 0.85, 0.5)");
+
+    // The wheel anywhere over the window brings the camera nearer by 1.1 a notch.
+    const double before = form.View().Camera().Distance();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&form, &wheel);
+    EXPECT_NEAR(form.View().Camera().Distance(), before / 1.21, before * 1e-9);
 }
 
 TEST(ObjectTemplateForm, SaveStoresAndSaysSoAnExistingNameAsksFirst)
