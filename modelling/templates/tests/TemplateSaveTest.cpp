@@ -193,3 +193,17 @@ TEST(TemplateSave, AnOpenedObjectShowsWhatWasSaved)
         EXPECT_FALSE(opened->Open(db.Data, 9999));
     }
 }
+
+TEST(TemplateSave, ANameWhoseNumberCannotBeFoundIsReportedNotSkipped)
+{
+    TDatabases db;
+    // A row made outside the programs: the name is listed, its number is not a usable one.
+    db.Objects.Execute(QStringLiteral("INSERT INTO Objects (N_Object, Name, N_Sample, N_Pattern) VALUES (0, 'Sphere', NULL, 8)"));
+    std::unique_ptr<TTemplateEditor> e = TTemplateEditor::Create(tkSphere, db.Catalogue, TEditorLanguage::English);
+    Prepare(*e);
+    const TSaveOutcome out = e->Save(db.Data, Never);
+    EXPECT_EQ(out.Status, TSaveOutcome::Failed);
+    EXPECT_TRUE(out.Message.contains(QLatin1String("nothing was saved"))) << out.Message.toStdString();
+    EXPECT_EQ(db.Count(QStringLiteral("SELECT COUNT(*) FROM Objects")), 1);
+    EXPECT_EQ(db.Count(QStringLiteral("SELECT COUNT(*) FROM Sample")), 0);
+}
