@@ -49,11 +49,8 @@ TfrmObjTemplateAddLayer::TfrmObjTemplateAddLayer(const TTemplateMaterials& mater
     form->addRow(Text("Материал", "Material", language), FMaterial);
     form->addRow(EditorText(TEditorText::Density, language), FDensity);
     auto* buttons = new QDialogButtonBox;
-    auto* ok = Named(buttons->addButton(EditorText(TEditorText::Ok, language), QDialogButtonBox::AcceptRole), "btnOk");
-    auto* cancel =
-        Named(buttons->addButton(EditorText(TEditorText::Cancel, language), QDialogButtonBox::RejectRole), "btnCancel");
-    (void)ok;
-    (void)cancel;
+    Named(buttons->addButton(EditorText(TEditorText::Ok, language), QDialogButtonBox::AcceptRole), "btnOk");
+    Named(buttons->addButton(EditorText(TEditorText::Cancel, language), QDialogButtonBox::RejectRole), "btnCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FMaterial, &QComboBox::currentTextChanged, this, [this] { ShowDensity(); });

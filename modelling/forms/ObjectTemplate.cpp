@@ -348,12 +348,10 @@ QWidget* TfrmObjectTemplate::BuildLayers()
     FLayerGrid->setColumnWidth(2, 110);
     FLayerGrid->horizontalHeader()->setStretchLastSection(true);
     FLayerGrid->setMinimumHeight(120);
-    const bool plate = FEditor->Kind() == tkRectPlate || FEditor->Kind() == tkRoundPlate;
     const QString deleteName = FEditor->Kind() == tkComplexBox ? "btn" + stem + "Delete" : "btn" + stem + "DeleteLayer";
     auto* add = Named(new QPushButton(EditorText(TEditorText::Add, l)), Latin("btn" + stem + "AddLayer").constData());
     auto* edit = Named(new QPushButton(EditorText(TEditorText::Edit, l)), Latin("btn" + stem + "EditLayer").constData());
     auto* del = Named(new QPushButton(EditorText(TEditorText::Delete, l)), Latin(deleteName).constData());
-    (void)plate;
     connect(add, &QPushButton::clicked, this, [this] { AddLayer(); });
     connect(edit, &QPushButton::clicked, this, [this] { EditLayer(); });
     connect(del, &QPushButton::clicked, this, [this] { DeleteLayer(); });

@@ -24,6 +24,12 @@ std::unique_ptr<TTemplateEditor> CreateSolidPage(int kind, const TTemplateMateri
 std::unique_ptr<TTemplateEditor> CreateProfilePage(int kind, const TTemplateMaterials& materials,
                                                    TEditorLanguage language);
 
+// A field name written in Latin-1.
+inline QString S(const char* latin)
+{
+    return QString::fromLatin1(latin);
+}
+
 // x rounded to the nearest whole number, halves to the even one.
 int RoundEven(double x);
 

@@ -11,11 +11,6 @@ namespace TemplatePages {
 
 namespace {
 
-QString S(const char* latin)
-{
-    return QString::fromLatin1(latin);
-}
-
 TFieldSpec WholeField(const char* name, const char* ru, const char* en)
 {
     return {S(name), QString::fromUtf8(ru), QString::fromUtf8(en), TFieldKind::Whole, 0, TFieldGroup::Source, {}};

@@ -61,11 +61,6 @@ int RoundEven(double x)
 
 namespace {
 
-const QString S(const char* latin)
-{
-    return QString::fromLatin1(latin);
-}
-
 bool Is(const QString& name, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
@@ -182,9 +177,8 @@ protected:
 // ---------------------------------------------------------------- the walls' limits
 
 // A wall leaves at least MinInside of the diameter inside.
-void LimitWall(TTemplateEditor& e, double& wall, double diameter)
+void LimitWall(double& wall, double diameter)
 {
-    (void)e;
     wall = std::clamp(wall, 0.0, std::max(0.0, diameter / 2 - MinInside));
 }
 
@@ -248,7 +242,7 @@ protected:
         const bool equal = Checked(S("chkEqualCaps"));
         if (left == QLatin1String("edtSCRadius"))
             d = std::max(d, 2 * (t + MinInside));
-        LimitWall(*this, t, d);
+        LimitWall(t, d);
         if (left == QLatin1String("edtSCHeight"))
             h = std::max(h, c1 + c2 + MinInside);
         if (equal) {
@@ -336,7 +330,7 @@ protected:
         double d = Number(S("edtPRadius")), t = Number(S("edtPT"));
         if (name == QLatin1String("edtPRadius"))
             d = std::max(d, 2 * (t + MinInside));
-        LimitWall(*this, t, d);
+        LimitWall(t, d);
         Set(S("edtPRadius"), d);
         Set(S("edtPT"), t);
         Refresh();
@@ -585,7 +579,7 @@ protected:
             if (Checked(FHeightOption) && d - 2 * t < Number(FContent))
                 d = Number(FContent) + 2 * t;
         }
-        LimitWall(*this, t, d);
+        LimitWall(t, d);
         if (left == QLatin1String("edtPFCHeight"))
             h = std::max(h, c1 + c2 + MinInside);
         if (Checked(S("chkPFCEqualCaps")))
@@ -694,7 +688,7 @@ protected:
         double b = Number(S("edtTTBottomT"));
         if (left == QLatin1String("edtTTRadius"))
             d = std::max(d, 2 * (t + MinInside));
-        LimitWall(*this, t, d);
+        LimitWall(t, d);
         if (left == QLatin1String("edtTTHeight"))
             h = std::max(h, b + MinInside);
         b = std::min(b, std::max(0.0, h - MinInside));
@@ -919,7 +913,7 @@ protected:
         double d = Number(S("edtSRadius")), t = Number(S("edtSThickness"));
         if (name == QLatin1String("edtSRadius"))
             d = std::max(d, 2 * (t + MinInside));
-        LimitWall(*this, t, d);
+        LimitWall(t, d);
         Set(S("edtSRadius"), d);
         Set(S("edtSThickness"), t);
         Refresh();
