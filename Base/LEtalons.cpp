@@ -55,6 +55,14 @@ EListError ListIndexError(int index)
     return EListError(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
 }
 
+template <typename List, typename T> int IndexOfItem(const List& list, const T* item)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
 template <typename List> void MoveWithin(List& list, int cur, int dest)
 {
     const int count = static_cast<int>(list.size());
@@ -206,6 +214,16 @@ void TStandartSource::DeleteNuclide(const QString& NuclideName)
     std::erase_if(FNuclides, [&](const auto& n) { return SameTextLatin(n->Name, NuclideName); });
 }
 
+bool TStandartSource::RemoveNuclide(const TSourceNuclide* Nuclide)
+{
+    return std::erase_if(FNuclides, [&](const auto& n) { return n.get() == Nuclide; }) > 0;
+}
+
+int TStandartSource::IndexOfNuclide(const TSourceNuclide* Nuclide) const
+{
+    return IndexOfItem(FNuclides, Nuclide);
+}
+
 TSourceNuclide* TStandartSource::GetNuclideByIdx(int Idx) const
 {
     return ItemAt(FNuclides, Idx);
@@ -302,6 +320,16 @@ void TSourceSet::DeleteSource(const QString& SourceName)
     std::erase_if(FSources, [&](const auto& s) { return SameTextAnyCase(s->SourceName, SourceName); });
 }
 
+bool TSourceSet::RemoveSource(const TStandartSource* Source)
+{
+    return std::erase_if(FSources, [&](const auto& s) { return s.get() == Source; }) > 0;
+}
+
+int TSourceSet::IndexOfSource(const TStandartSource* Source) const
+{
+    return IndexOfItem(FSources, Source);
+}
+
 TStandartSource* TSourceSet::GetSourceByIndex(int Idx) const
 {
     return ItemAt(FSources, Idx);
@@ -368,6 +396,16 @@ void TSourceStorage::InsertSet(int Ind, std::unique_ptr<TSourceSet> Set)
 void TSourceStorage::DeleteSet(const QString& SetName)
 {
     std::erase_if(FSets, [&](const auto& s) { return SameTextAnyCase(s->SetName, SetName); });
+}
+
+bool TSourceStorage::RemoveSet(const TSourceSet* Set)
+{
+    return std::erase_if(FSets, [&](const auto& s) { return s.get() == Set; }) > 0;
+}
+
+int TSourceStorage::IndexOfSet(const TSourceSet* Set) const
+{
+    return IndexOfItem(FSets, Set);
 }
 
 TSourceSet* TSourceStorage::GetSetByIndex(int Idx) const

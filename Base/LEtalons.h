@@ -111,6 +111,10 @@ public:
     void AddNuclides(std::vector<std::unique_ptr<TSourceNuclide>> Nuclides);
     // Removes every nuclide of that name.
     void DeleteNuclide(const QString& NuclideName);
+    // Removes that very nuclide (not its same-named siblings); false when it is not one of ours.
+    bool RemoveNuclide(const TSourceNuclide* Nuclide);
+    // The position of that very nuclide, -1 when it is not one of ours.
+    int IndexOfNuclide(const TSourceNuclide* Nuclide) const;
     void ClearNuclides() { FNuclides.clear(); }
     TSourceNuclide* GetNuclideByIdx(int Idx) const;
     // The last nuclide of that name, or none.
@@ -157,6 +161,9 @@ public:
     void InsertSource(int Ind, std::unique_ptr<TStandartSource> Source);
     void AddSources(std::vector<std::unique_ptr<TStandartSource>> Sources);
     void DeleteSource(const QString& SourceName);
+    // Removes that very source (not its same-named siblings); false when it is not one of ours.
+    bool RemoveSource(const TStandartSource* Source);
+    int IndexOfSource(const TStandartSource* Source) const;
     void ClearSources() { FSources.clear(); }
     TStandartSource* GetSourceByIndex(int Idx) const;
     TStandartSource* GetSourceByName(const QString& Name) const;
@@ -202,6 +209,9 @@ public:
     void AddSet(std::unique_ptr<TSourceSet> Set);
     void InsertSet(int Ind, std::unique_ptr<TSourceSet> Set);
     void DeleteSet(const QString& SetName);
+    // Removes that very set (not its same-named siblings); false when it is not one of ours.
+    bool RemoveSet(const TSourceSet* Set);
+    int IndexOfSet(const TSourceSet* Set) const;
     TSourceSet* GetSetByIndex(int Idx) const;
     // The first set of that name, or none.
     TSourceSet* GetSetByName(const QString& Name) const;

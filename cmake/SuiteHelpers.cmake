@@ -24,8 +24,10 @@ function(suite_add_test name)
   if(T_DATA_DIR)
     target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA_DIR="${T_DATA_DIR}")
   endif()
+  # Listing a test program's cases may take long on a loaded machine (the default allows 5 s).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_BIN_DIR=${SUITE_BIN_DIR}")
 endfunction()

@@ -69,9 +69,9 @@ void WeightedNormalEquations(const TReal1DArray& Y, const TReal1DArray& W, const
     }
 }
 
+template <class TRows>
 void ZoneNormalEquations(int n, const TDblVectr& Y, const TDblVectr& W, TReal1DArray& B, TReal2DArray& N,
-                         const TInteger2DArray& ZoneFactors, const TDoubleMatrixe& Basis,
-                         const TZoneArr& Zones)
+                         const TInteger2DArray& ZoneFactors, const TRows& Basis, const TZoneArr& Zones)
 {
     const auto un = static_cast<std::size_t>(n);
     bool shapeOk = n >= 0 && B.size() >= un && N.size() >= un && ZoneFactors.size() >= Zones.size();
@@ -97,22 +97,34 @@ void ZoneNormalEquations(int n, const TDblVectr& Y, const TDblVectr& W, TReal1DA
             const auto f = static_cast<std::size_t>(factors[a]);
             if (f >= un || Basis.size() <= f || Basis[f].size() < last)
                 throw EMatrixError("Invalid matrix or vector!");
+            // Each row is zero outside its span: the sums run over the channels where both differ.
+            const TRowSpan rf = RowSpan(Basis[f]);
+            const std::size_t fBegin = std::max(first, rf.begin), fEnd = std::min(last, rf.end);
             double rhs = 0;
-            for (std::size_t k = first; k < last; ++k)
-                rhs += W[k] * Basis[f][k] * Y[k];
+            for (std::size_t k = fBegin; k < fEnd; ++k)
+                rhs += W[k] * rf.values[k - rf.begin] * Y[k];
             B[f] += rhs;
             for (std::size_t b = a; b < factors.size(); ++b) {
                 const auto g = static_cast<std::size_t>(factors[b]);
                 if (g >= un || Basis.size() <= g || Basis[g].size() < last)
                     throw EMatrixError("Invalid matrix or vector!");
+                const TRowSpan rg = RowSpan(Basis[g]);
+                const std::size_t begin = std::max(fBegin, rg.begin), end = std::min(fEnd, rg.end);
                 double s = 0;
-                for (std::size_t k = first; k < last; ++k)
-                    s += W[k] * Basis[f][k] * Basis[g][k];
+                for (std::size_t k = begin; k < end; ++k)
+                    s += W[k] * rf.values[k - rf.begin] * rg.values[k - rg.begin];
                 N[f][g] += s;
             }
         }
     }
 }
+
+template void ZoneNormalEquations<TDoubleMatrixe>(int, const TDblVectr&, const TDblVectr&, TReal1DArray&,
+                                                  TReal2DArray&, const TInteger2DArray&, const TDoubleMatrixe&,
+                                                  const TZoneArr&);
+template void ZoneNormalEquations<TChannelRows>(int, const TDblVectr&, const TDblVectr&, TReal1DArray&,
+                                                TReal2DArray&, const TInteger2DArray&, const TChannelRows&,
+                                                const TZoneArr&);
 
 int JacobiScale(int n, TReal2DArray& N, TReal1DArray* B, TReal1DArray& s)
 {

@@ -9,6 +9,7 @@
 
 #include "NumericTypes.h"
 #include "T4Point.h"
+#include "ChannelRows.h"
 #include "Uf_ActBaseTypes.h"
 
 #include <vector>
@@ -41,9 +42,10 @@ void WeightedNormalEquations(const TReal1DArray& Y, const TReal1DArray& W, const
 // k = zOffset .. zOffset + zLength - 1, W[k] Basis[f][k] Y[k] to B[f] and W[k] Basis[f][k] Basis[g][k]
 // to N[f][g] for every factor f of ZoneFactors[zone] and every factor g at f's list position or
 // later (the lists are ascending, so only the upper triangle is touched).
+// Basis is a TDoubleMatrixe or TChannelRows (rows zero outside their stored range).
+template <class TRows>
 void ZoneNormalEquations(int n, const TDblVectr& Y, const TDblVectr& W, TReal1DArray& B, TReal2DArray& N,
-                         const TInteger2DArray& ZoneFactors, const TDoubleMatrixe& Basis,
-                         const TZoneArr& Zones);
+                         const TInteger2DArray& ZoneFactors, const TRows& Basis, const TZoneArr& Zones);
 
 // Jacobi scaling of a normal system of order n before the Cholesky solve: s_t = 1/sqrt(N[t][t]),
 // B[t] *= s_t (when B is given), N[t][u] *= s_t s_u for u >= t. A parameter whose diagonal is not a

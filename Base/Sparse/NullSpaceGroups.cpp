@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-void BuildWeightedDesignTriplets(const TDoubleMatrixe& Design, const TDblVectr& W,
+template <class TRows>
+void BuildWeightedDesignTriplets(const TRows& Design, const TDblVectr& W,
                                  const TInteger2DArray& ZoneFactors, TReal1DArray& ColScale,
                                  TReal1DArray& Aij, TInteger1DArray& jA, TInteger1DArray& iA,
                                  const TInteger1DArray& FactorColumn, const TZoneArr& Zones)
@@ -48,6 +49,15 @@ void BuildWeightedDesignTriplets(const TDoubleMatrixe& Design, const TDblVectr& 
     for (std::size_t k = 1; k < Aij.size(); ++k)
         Aij[k] /= ColScale[static_cast<std::size_t>(jA[k] - 1)];
 }
+
+template void BuildWeightedDesignTriplets<TDoubleMatrixe>(const TDoubleMatrixe&, const TDblVectr&,
+                                                          const TInteger2DArray&, TReal1DArray&, TReal1DArray&,
+                                                          TInteger1DArray&, TInteger1DArray&,
+                                                          const TInteger1DArray&, const TZoneArr&);
+template void BuildWeightedDesignTriplets<TChannelRows>(const TChannelRows&, const TDblVectr&,
+                                                        const TInteger2DArray&, TReal1DArray&, TReal1DArray&,
+                                                        TInteger1DArray&, TInteger1DArray&, const TInteger1DArray&,
+                                                        const TZoneArr&);
 
 bool LuNullSpaceGroups(const TInteger1DArray& iA, const TInteger1DArray& jA, const TReal1DArray& Aij,
                        TLUSOLrec& LU, TInteger1DArray& Dependent, TDegenerGroupes& Groups)

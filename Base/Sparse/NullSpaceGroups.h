@@ -5,6 +5,7 @@
 // nuclides (ranges, reduced line lists, marks, combined nuclides) work on the groups found here.
 
 #include "LUSOL.h"
+#include "ChannelRows.h"
 #include "Uf_ActBaseTypes.h"
 
 // One degenerate group. A relation says sum_k relationsR[r][k] * column relationsI[r][k] = 0 and
@@ -46,7 +47,9 @@ struct TFactorLists
 // column's scale (the column norm; 1 for a norm square <= 5e-16). ColScale covers every column that
 // FactorColumn assigns; a column without any entry is kept in the matrix (as an empty column), so
 // that the factorisation finds it dependent wherever it lies.
-void BuildWeightedDesignTriplets(const TDoubleMatrixe& Design, const TDblVectr& W,
+// Design is a TDoubleMatrixe or TChannelRows.
+template <class TRows>
+void BuildWeightedDesignTriplets(const TRows& Design, const TDblVectr& W,
                                  const TInteger2DArray& ZoneFactors, TReal1DArray& ColScale,
                                  TReal1DArray& Aij, TInteger1DArray& jA, TInteger1DArray& iA,
                                  const TInteger1DArray& FactorColumn, const TZoneArr& Zones);

@@ -150,9 +150,8 @@ bool TUfFitEngine::Prepare(bool Sew, bool Separate, bool UseIntRatio, const TPea
                               " must be greater than 0 with a non-negative uncertainty (ratio " +
                               std::to_string(r.ratio) + ", uncertainty " + std::to_string(r.dRatio) + ")");
 
-    // 1. Switches. The dense arrays of the linear stage keep their storage from the engine's previous
-    // call (every value is written anew before it is read): a fit of the whole spectrum needs tens
-    // of megabytes of them, and fresh pages for every pass were half the time of the precise driver.
+    // 1. Switches. The arrays of the linear stage keep their storage from the engine's previous call
+    // (every value is written anew before it is read).
     TUfFitState fresh;
     fresh.basis = std::move(s.basis);
     fresh.shapes = std::move(s.shapes);
@@ -557,7 +556,7 @@ TUfFitReport UfFitZones(bool Sew, bool Separate, bool UseIntRatio, TPeaksData& P
     // still has a state of its own.
     struct TBuffers
     {
-        TDoubleMatrixe basis, shapes, nucShapes;
+        TChannelRows basis, shapes, nucShapes;
         TReal2DArray normalMatrix;
     };
     thread_local TBuffers buffers;

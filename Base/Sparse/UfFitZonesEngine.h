@@ -82,7 +82,7 @@ struct TUfFitState
     int firstNucFactor = 0;
     int nLineFactors = 0, nGoodNucs = 0, nBadNucs = 0;
     int nFactors = 0;
-    TDoubleMatrixe basis, shapes, nucShapes;
+    TChannelRows basis, shapes, nucShapes;
     TInteger2DArray zoneFactors;
     TReal2DArray normalMatrix;
     TReal1DArray normalRhs, factorValues, factorVar;

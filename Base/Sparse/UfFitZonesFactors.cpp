@@ -190,9 +190,14 @@ void TUfFitEngine::AllocateLinearArrays(bool withBackground)
     // The largest count either layout can need.
     s.nFactors = s.firstNucFactor + s.nFitNucs + lines + (s.flMegaActive ? s.nMegas : 0);
     const auto n = static_cast<std::size_t>(s.nFactors);
-    s.shapes.assign(s.peaks.size(), TDblVectr(channels, 0.0));
-    s.nucShapes.assign(s.fitNucs.size(), TDblVectr(channels, 0.0));
-    s.basis.assign(n, TDblVectr(channels, 0.0));
+    const auto reset = [channels](TChannelRows& rows, std::size_t count) {
+        rows.resize(count);
+        for (TChannelRow& row : rows)
+            row.Reset(channels);
+    };
+    reset(s.shapes, s.peaks.size());
+    reset(s.nucShapes, s.fitNucs.size());
+    reset(s.basis, n);
     if (withBackground)
         FillBackgroundBasis();
     s.normalMatrix.assign(n + 1, TReal1DArray(n, 0.0));

@@ -30,8 +30,9 @@ void TUfFitEngine::FillBackgroundBasis()
     for (const TZoneUf& zone : s.zones) {
         const int L = zone.zLength;
         for (std::size_t j = 0; j < zone.backgrCoeff.size(); ++j, ++row) {
-            TDblVectr& b = s.basis[static_cast<std::size_t>(row)];
-            std::fill(b.begin(), b.end(), 0.0);
+            TChannelRow& b = s.basis[static_cast<std::size_t>(row)];
+            b.Reset(b.size());
+            b.Cover(static_cast<std::size_t>(zone.zOffset), static_cast<std::size_t>(zone.zOffset + L));
             for (int d = 0; d < L; ++d) {
                 const double x = 2.0 / (L - 1) * d - 1;
                 double t0 = 1, t1 = x, t = j == 0 ? 1 : x;
@@ -40,7 +41,7 @@ void TUfFitEngine::FillBackgroundBasis()
                     t0 = t1;
                     t1 = t;
                 }
-                b[static_cast<std::size_t>(zone.zOffset + d)] = t;
+                b.At(static_cast<std::size_t>(zone.zOffset + d)) = t;
             }
         }
     }
@@ -60,12 +61,14 @@ void TUfFitEngine::ComputePeakShapes()
         if (!p.flChange)
             continue;
         // The whole row is cleared, so that no value of a former zone range stays in the model.
-        TDblVectr& row = s.shapes[k];
-        std::fill(row.begin(), row.end(), 0.0);
+        TChannelRow& row = s.shapes[k];
+        row.Reset(row.size());
         for (int z = p.lZone; z <= p.rZone; ++z) {
             const TZoneUf& zone = s.zones[static_cast<std::size_t>(z)];
+            const auto offset = static_cast<std::size_t>(zone.zOffset);
+            row.Cover(offset, offset + static_cast<std::size_t>(zone.zLength));
             for (int c = zone.zBeg; c <= zone.zEnd; ++c)
-                row[static_cast<std::size_t>(zone.zOffset + c - zone.zBeg)] = ShapeAt(p, p.P, p.FW, c);
+                row.At(offset + static_cast<std::size_t>(c - zone.zBeg)) = ShapeAt(p, p.P, p.FW, c);
         }
     }
 }
@@ -73,15 +76,18 @@ void TUfFitEngine::ComputePeakShapes()
 void TUfFitEngine::ComputeNucShapes()
 {
     for (std::size_t k = 0; k < s.fitNucs.size(); ++k) {
-        TDblVectr& row = s.nucShapes[k];
-        std::fill(row.begin(), row.end(), 0.0);
+        TChannelRow& row = s.nucShapes[k];
+        row.Reset(row.size());
         for (int l : s.fitNucs[k].nucLineIdxs) {
             const TPeakDatum& p = s.peaks[static_cast<std::size_t>(l)];
+            const TChannelRow& shape = s.shapes[static_cast<std::size_t>(l)];
             for (int z = p.lZone; z <= p.rZone; ++z) {
                 const TZoneUf& zone = s.zones[static_cast<std::size_t>(z)];
-                for (int i = zone.zOffset; i < zone.zOffset + zone.zLength; ++i)
-                    row[static_cast<std::size_t>(i)] +=
-                        s.shapes[static_cast<std::size_t>(l)][static_cast<std::size_t>(i)] * p.I;
+                const auto offset = static_cast<std::size_t>(zone.zOffset);
+                const auto end = offset + static_cast<std::size_t>(zone.zLength);
+                row.Cover(offset, end);
+                for (std::size_t i = offset; i < end; ++i)
+                    row.At(i) += shape[i] * p.I;
             }
         }
     }

@@ -106,7 +106,7 @@ void TUfFitEngine::BuildSewRows(TInteger2DArray* sewCols)
         const auto o = static_cast<std::size_t>(right.zOffset);
         auto addLine = [&](int f, int peak, double weight, bool& inValue, bool& inSlope) {
             const TPeakDatum& p = s.peaks[static_cast<std::size_t>(peak)];
-            const TDblVectr& shape = s.shapes[static_cast<std::size_t>(peak)];
+            const TChannelRow& shape = s.shapes[static_cast<std::size_t>(peak)];
             if (p.rZone == i) {
                 valueRow[static_cast<std::size_t>(f)] += weight * shape[o - 1];
                 inValue = true;

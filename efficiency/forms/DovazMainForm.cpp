@@ -1,6 +1,10 @@
 #include "DovazMainForm.h"
 
 #include "DovazExchange.h"
+#include "DovazMainTexts.h"
+#include "DovazPlotWidget.h"
+#include "DovazTrees.h"
+#include "EfZonesForm.h"
 #include "IniFile.h"
 #include "SingleInstance.h"
 
@@ -47,7 +51,6 @@ TDovazTexts English()
     t.ApplyToSpectrum = QStringLiteral("Apply to spectrum");
     t.StartSrcbook = QStringLiteral("Launch Srcbook...");
     t.ViewModeWarning = QStringLiteral("Calibration in view mode!\nTo start calibration press \"Start calibration\" button.");
-    t.Placeholder = QStringLiteral("Measured lines and the efficiency plot");
     t.OpenFilter = QStringLiteral("Dovazovizi registration and calibration files (*.efr *.efa);;"
                                   "Dovazovizi registration files (*.efr);;Calibration files (*.efa);;All files (*)");
     t.SaveFilterNew = QStringLiteral("Dovazovizi registration files (*.efr)");
@@ -79,7 +82,6 @@ TDovazTexts Russian()
     t.ApplyToSpectrum = QStringLiteral("Применить к спектру");
     t.StartSrcbook = QStringLiteral("Запустить Srcbook...");
     t.ViewModeWarning = QStringLiteral("Калибровка в режиме просмотра!\nЧтобы начать калибровку, нажмите кнопку \"Начать калибровку\".");
-    t.Placeholder = QStringLiteral("Измеренные линии и график эффективности");
     t.OpenFilter = QStringLiteral("Файлы регистрации и калибровки (*.efr *.efa);;"
                                   "Файлы регистрации эффективности (*.efr);;Файлы калибровки (*.efa);;Все файлы (*)");
     t.SaveFilterNew = QStringLiteral("Файлы регистрации эффективности (*.efr)");
@@ -140,7 +142,8 @@ QString TDovazFileDialogs::OpenSourceFile(const QString& dir)
 
 TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, QWidget* parent)
     : QMainWindow(parent), FSession(session), FExchange(exchange),
-      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, FTexts)
+      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, FTexts),
+      FMainTexts(TMainTexts::For(session.Settings.Language)), FActions(std::make_unique<TMainActions>(session))
 {
     setObjectName(QStringLiteral("FrmEffEngine"));
     setAcceptDrops(true);
@@ -148,7 +151,14 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
     BuildForm();
     RestorePlacement();
     FSession.SetDialogs(&FDialogs);
-    FSession.OnChanged = [this] { Refresh(); };
+    FSession.OnChanged = [this] {
+        if (!FActions->ConsumeFresh())
+            FActions->Recompute();
+        const bool measured = FActions->TakeNewMeasurement();
+        Refresh();
+        if (measured)
+            NewMeasurement();
+    };
     if (FExchange)
         FExchange->OnActivate = [this] { BringToFront(this); };
     Refresh();
@@ -160,6 +170,10 @@ TFrmEffEngine::~TFrmEffEngine()
     FSession.SetDialogs(nullptr);
     if (FExchange)
         FExchange->OnActivate = nullptr;
+    // The windows over the window's logic go before it does.
+    delete FZones;
+    delete FPlot;
+    delete FLines;
 }
 
 QAction* TFrmEffEngine::AddAction(const QString& name, const QString& text, const QKeySequence& shortcut)
@@ -180,7 +194,7 @@ void TFrmEffEngine::BuildForm()
     FSaveEfaAction = AddAction(QStringLiteral("actSaveEFAas"), FTexts.SaveEfa);
     QAction* openSrc = AddAction(QStringLiteral("actOpenSRC"), FTexts.OpenSrc);
     QAction* clear = AddAction(QStringLiteral("actClear"), FTexts.Clear);
-    QAction* fresh = AddAction(QStringLiteral("actNew"), FTexts.New);
+    QAction* fresh = AddAction(QStringLiteral("actNew"), FTexts.New, QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction* exit = AddAction(QStringLiteral("actExit"), FTexts.Exit);
     FStartAction = AddAction(QStringLiteral("actMayReceiveLVData"), FTexts.StartCalibration);
     FApplyAction = AddAction(QStringLiteral("actSendEfrToLV"), FTexts.ApplyToSpectrum);
@@ -196,8 +210,15 @@ void TFrmEffEngine::BuildForm()
     connect(FSaveAsAction, &QAction::triggered, this, [this] { FSession.SaveAsAction(); });
     connect(FSaveEfaAction, &QAction::triggered, this, [this] { FSession.SaveCalibrationAsAction(); });
     connect(openSrc, &QAction::triggered, this, [this] { FSession.OpenSourceAction(); });
-    connect(clear, &QAction::triggered, this, [this] { FSession.ClearAction(); });
-    connect(fresh, &QAction::triggered, this, [this] { FSession.NewAction(); });
+    connect(clear, &QAction::triggered, this, [this] {
+        FSession.ClearAction();
+        FActions->ClearAllZones();
+        FActions->DocumentChanged();
+    });
+    connect(fresh, &QAction::triggered, this, [this] {
+        if (FSession.NewAction())
+            FActions->Reset();
+    });
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(FStartAction, &QAction::triggered, this, [this] {
         if (FExchange)
@@ -214,15 +235,13 @@ void TFrmEffEngine::BuildForm()
 
     QMenu* file = menuBar()->addMenu(FTexts.File);
     file->setObjectName(QStringLiteral("mniFile"));
-    file->addActions({open, add, FSaveAction, FSaveAsAction, FSaveEfaAction});
+    file->addAction(openSrc);
     file->addSeparator();
-    file->addActions({openSrc, clear, fresh});
+    file->addActions({fresh, open, FSaveAction, FSaveAsAction});
+    file->addSeparator();
+    file->addActions({add, FSaveEfaAction});
     file->addSeparator();
     file->addAction(exit);
-    QMenu* calibration = menuBar()->addMenu(FTexts.Calibration);
-    calibration->setObjectName(QStringLiteral("mniCalibration"));
-    calibration->addActions({FStartAction, FApplyAction, FSrcbookAction});
-
     auto* tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("cgpnlTools"));
     tools->addActions({open, FSaveAction, FStartAction, FApplyAction});
@@ -245,11 +264,7 @@ void TFrmEffEngine::BuildForm()
     viewLayout->addWidget(start);
     FViewModePanel = viewMode;
     layout->addWidget(viewMode);
-    auto* placeholder = new QLabel(FTexts.Placeholder, central);
-    placeholder->setObjectName(QStringLiteral("pbEfficiency"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(placeholder, 1);
+    FCentral = central;
     setCentralWidget(central);
 
     for (std::size_t i = 0; i < FStatus.size(); ++i) {
@@ -258,6 +273,8 @@ void TFrmEffEngine::BuildForm()
         statusBar()->addWidget(FStatus[i], i == 5 ? 1 : 0);
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    BuildView();
+    BuildMenus();
 }
 
 void TFrmEffEngine::Refresh()
@@ -275,6 +292,7 @@ void TFrmEffEngine::Refresh()
                 text = to + text.mid(from.size());
         FStatus[i]->setText(text);
     }
+    RefreshView();
     FSaveAction->setEnabled(FSession.SaveEnabled());
     FSaveAsAction->setEnabled(FSession.SaveAsEnabled());
     FSaveEfaAction->setEnabled(FSession.SaveCalibrationEnabled());

@@ -3,25 +3,36 @@
 // TDovazSession and its message exchange. The trees, the plot and the dialogs of the calculation
 // live in their own forms.
 
+#include "DovazMainActions.h"
 #include "DovazSession.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QLabel;
+class QMenu;
+class QTabWidget;
 class QWidget;
 
 namespace dovaz {
 
 class TDovazExchange;
+class TDovazPlot;
+class TLinesTree;
+class TManualPage;
+class TSourcesTree;
+class TFrmZones;
+class TToolColumn;
+struct TMainTexts;
 
 // The window's texts in English and Russian.
 struct TDovazTexts {
     QString File, Calibration, Open, AddData, Save, SaveAs, SaveEfa, OpenSrc, Clear, New, Exit;
     QString SaveEfaFilterNew, SaveEfaFilterOld;
-    QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning, Placeholder;
+    QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning;
     QString OpenFilter, SaveFilterNew, SaveFilterOld, SrcFilter;
     QString Geometry, Distance, ChiSquare; // status bar captions (the session's are English)
     static const TDovazTexts& For(const QString& language);
@@ -48,8 +59,16 @@ public:
     TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, QWidget* parent = nullptr);
     ~TFrmEffEngine() override;
 
-    // Fills the window from the session (caption, view mode, status, actions).
+    // Fills the window from the session (caption, view mode, status, trees, plot, actions).
     void Refresh();
+
+    TMainActions& Actions() { return *FActions; }
+    TDovazPlot* Plot() const { return FPlot; }
+    TLinesTree* LinesTree() const { return FLines; }
+    TSourcesTree* SourcesTree() const { return FSources; }
+    TManualPage* ManualPage() const { return FManual; }
+    // The actions of the window by their names (tests and scripts trigger them).
+    QAction* ActionNamed(const QString& name) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +78,24 @@ protected:
 private:
     QAction* AddAction(const QString& name, const QString& text, const QKeySequence& shortcut = {});
     void BuildForm();
+    // The calculation, trees, plot, tool column and their menus (DovazMainFormView.cpp).
+    void BuildView();
+    void BuildMenus();
+    void RefreshView();
+    void UpdateActions();
+    void LinesFocusChanged();
+    void CalculateFromSources();
+    void CalculateManually();
+    // A measurement arrived: the manual page starts afresh and the declared sources are calculated.
+    void NewMeasurement();
+    // The zones window exists exactly while the calculation is approximated.
+    void SyncZonesDialog();
+    void EnsureZonesDialog();
+    // The plot and the trees again after the zones window changed the zones (the window itself is
+    // not called back).
+    void RefreshFromZones();
+    void ChooseColor(int which);
+    void ChooseDisplayColor(TColor& color);
     // The window's place and size, kept in the settings file.
     void RestorePlacement();
     void StorePlacement();
@@ -76,6 +113,27 @@ private:
     QAction* FStartAction = nullptr;
     QAction* FApplyAction = nullptr;
     QAction* FSrcbookAction = nullptr;
+
+    const TMainTexts& FMainTexts;
+    std::unique_ptr<TMainActions> FActions;
+    std::unique_ptr<ICalcQuestions> FQuestions;
+    TDovazPlot* FPlot = nullptr;
+    TLinesTree* FLines = nullptr;
+    TSourcesTree* FSources = nullptr;
+    TManualPage* FManual = nullptr;
+    TToolColumn* FToolColumn = nullptr;
+    QTabWidget* FSourcePages = nullptr;
+    QWidget* FCentral = nullptr;
+    QMenu* FEditMenu = nullptr;
+    QMenu* FActionsMenu = nullptr;
+    QMenu* FApproximationMenu = nullptr;
+    QString FFocusGeometry, FFocusDistance; // status texts of the focused section
+    bool FRefreshing = false;
+    bool FNoColorDialog = false;
+    TFrmZones* FZones = nullptr;
+    bool FZonesCall = false;
 };
+
+
 
 } // namespace dovaz

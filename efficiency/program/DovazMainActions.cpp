@@ -1,6 +1,7 @@
 #include "DovazMainActions.h"
 
 #include "DovazSession.h"
+#include "EfZones.h"
 #include "LCommon.h"
 #include "LEfficiency.h"
 #include "LFormatNIVO.h"
@@ -16,6 +17,14 @@ effreg::TEffEngine& TMainActions::Engine() { return FSession.Engine(); }
 
 void TMainActions::DocumentChanged()
 {
+    Recompute();
+    FFresh = true;
+    FSession.Changed();
+    FFresh = false;
+}
+
+void TMainActions::Recompute()
+{
     effreg::TEffEngine& e = Engine();
     FCurve.reset();
     FChi = -1;
@@ -28,15 +37,11 @@ void TMainActions::DocumentChanged()
         if (FCurve)
             FChi = static_cast<double>(e.ChiSguare(*FCurve));
     }
-    FSession.Changed();
 }
 
 QString TMainActions::ChiSquareText(const QString& caption) const
 {
-    QString text = u' ' + caption + QStringLiteral(": ");
-    if (FChi != -1)
-        text += FloatToStr(FChi, TFormatSettings());
-    return text;
+    return TZonesLogic::ChiSquareText(FChi != -1 ? std::optional<double>(FChi) : std::nullopt, caption);
 }
 
 // ---- calculations
@@ -80,6 +85,25 @@ bool TMainActions::CalculateDeclared()
     return built;
 }
 
+bool TMainActions::TakeNewMeasurement()
+{
+    const effreg::TEffEngine& e = Engine();
+    QString key;
+    if (!e.NuclLinesList.empty()) {
+        key = QStringLiteral("%1;%2;%3;%4")
+                  .arg(e.CommonData.MesDate, 0, 'g', 17)
+                  .arg(e.CommonData.MesTime, 0, 'g', 17)
+                  .arg(e.NuclLinesList.size())
+                  .arg(e.DeclareSs() ? e.DeclareSs()->SetsCount() : 0);
+        for (const auto& l : e.NuclLinesList)
+            key += u';' + QString::number(l->Energy, 'g', 17);
+    }
+    if (key == FMeasurementKey)
+        return false;
+    FMeasurementKey = key;
+    return !key.isEmpty();
+}
+
 // ---- zones
 
 void TMainActions::ChangeZones(const TPlotView& view)
@@ -103,11 +127,12 @@ void TMainActions::AddZone(const TPlotView& view)
     DocumentChanged();
 }
 
-void TMainActions::DeleteZone(int k)
+void TMainActions::DeleteZone(int k, bool undoStep)
 {
     if (k < 0 || k >= Engine().ZonesList.Count())
         return;
-    FSession.PutToUndoList();
+    if (undoStep)
+        FSession.PutToUndoList();
     dovaz::DeleteZone(Engine().ZonesList, k);
     DocumentChanged();
 }

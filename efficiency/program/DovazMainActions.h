@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class TEffEntry;
 
@@ -33,6 +34,10 @@ public:
 
     // Brings counts, state and curve up to date and tells the session's window.
     void DocumentChanged();
+    // Brings counts, state and curve up to date (after changes the session made on its own).
+    void Recompute();
+    // True once after DocumentChanged: the window need not recompute.
+    bool ConsumeFresh() { return std::exchange(FFresh, false); }
 
     // ---- the curve (null when there is none: no zones, not approximated, no points)
     const TEffEntry* Curve() const { return FCurve.get(); }
@@ -46,6 +51,10 @@ public:
     bool CalculateManually(const std::vector<effreg::TNuclLine*>& chosen, const QString& identification,
                            bool relative, double activity, double dActivity, double dateAt);
     bool CalculateDeclared();
+    // True once for every new measurement in the document (its start, its lines and its declared
+    // sources differ from the last one seen): the window then fills the manual page afresh and
+    // calculates the declared sources.
+    bool TakeNewMeasurement();
 
     // ---- zones. The approximation is on while the zones are being edited (the zones dialog).
     bool Approximating() const { return FApproximating; }
@@ -53,7 +62,8 @@ public:
     void ChangeZones(const TPlotView& view);
     // One more zone (or the settings file's zones), each with its undo step.
     void AddZone(const TPlotView& view);
-    void DeleteZone(int k);
+    // Zone k goes (with an undo step unless the caller took one).
+    void DeleteZone(int k, bool undoStep = true);
     // "Cancel approximation": undo step, every zone goes.
     void CancelApproximation();
     void ClearAllZones();
@@ -107,6 +117,8 @@ private:
     bool FApproximating = false;
     std::unique_ptr<TEffEntry> FCurve;
     double FChi = -1;
+    bool FFresh = false;
+    QString FMeasurementKey;
 };
 
 } // namespace dovaz

@@ -108,6 +108,18 @@ void TDovazSession::SetEntryIndexes(std::vector<int> indexes)
     Changed();
 }
 
+void TDovazSession::SetEntry(std::unique_ptr<TEffEntry> entry)
+{
+    FEntry = std::move(entry);
+    Changed();
+}
+
+void TDovazSession::SetStatusText(int panel, const QString& text)
+{
+    SetStatus(panel, text);
+    Changed();
+}
+
 void TDovazSession::PutToUndoList()
 {
     FUndo.Put(*FEngine);

@@ -106,8 +106,13 @@ public:
     TEffEntryList* EntryList() { return FEntryList.get(); }
     const std::vector<int>& EntryIndexes() const { return FEntryIndexes; }
     void SetEntryIndexes(std::vector<int> indexes);
+    // Replaces (or, with null, frees) the entry in hand.
+    void SetEntry(std::unique_ptr<TEffEntry> entry);
+    // Sets a status bar panel's text (the dialogs' status lines).
+    void SetStatusText(int panel, const QString& text);
     const TConfig* CorrectConfig() const { return FCorrectConfig.get(); }
     const TSpectrum* CorrectSpectrum() const { return FCorrectSpectrum.get(); }
+    TSpectrum* CorrectSpectrum() { return FCorrectSpectrum.get(); }
 
     // ---- undo (snapshots of the document, ten at most)
     void PutToUndoList();

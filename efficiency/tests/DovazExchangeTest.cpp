@@ -19,59 +19,13 @@ using namespace dovaz;
 
 namespace {
 
-QString Num(double v) { return QString::number(v, 'g', 17); }
-
 QByteArray Bytes(const TMemoryStream& s)
 {
     return QByteArray(reinterpret_cast<const char*>(s.Data().data()), static_cast<qsizetype>(s.Data().size()));
 }
 
-class DovazExchangeTest : public dovaztest::DovazFixture {
+class DovazExchangeTest : public dovaztest::StandinFixture {
 protected:
-    QString src, library, measurement, record;
-    QProcess standin;
-
-    void SetUp() override
-    {
-        DovazFixture::SetUp();
-        src = Path("sources.src");
-        efftest::WriteSourceFile(src);
-        library = Path("calibration.lib");
-        testlib::BuildCalibrationLibrary()->WriteLibraryFile(library);
-        record = Path("received.entry");
-        // The measurement of the test source as the spectrum program has it.
-        const auto e = efftest::MeasuredDocument(src, QString());
-        QString ini = QStringLiteral("[Spectrum]\r\nStart=%1\r\nTLIVE=%2\r\nTREAL=%3\r\nR_I_D=0\r\nWeight=-1\r\nVolume=-1\r\n"
-                                     "Geometry=%4\r\nDetector=%5\r\nMaterial=not essential\r\n[Config]\r\nIdWin=%6\r\n"
-                                     "UseCorrection=0\r\nLibrary=%7\r\nEtalons=%8\r\nLevel=4\r\n[Peaks]\r\nCount=%9\r\n")
-                          .arg(Num(efftest::MesStart()), Num(efftest::LiveTime), Num(efftest::RealTime), efftest::Geometry,
-                               efftest::Detector, Num(efftest::IdWin), library, src)
-                          .arg(e->NuclLinesList.size());
-        for (std::size_t i = 0; i < e->NuclLinesList.size(); ++i) {
-            const effreg::TNuclLine& l = *e->NuclLinesList[i];
-            ini += QStringLiteral("Peak%1=%2;%3;%4;;0;0\r\n").arg(i).arg(Num(l.Energy), Num(l.Area), Num(l.DArea));
-        }
-        measurement = Path("measurement.ini");
-        efftest::WriteText(measurement, ini);
-    }
-
-    void TearDown() override
-    {
-        if (standin.state() != QProcess::NotRunning) {
-            standin.kill();
-            standin.waitForFinished(5000);
-        }
-        DovazFixture::TearDown();
-    }
-
-    bool StartStandin()
-    {
-        standin.start(QStringLiteral(LUMIVANE_STANDIN), {"--measurement", measurement, "--record", record});
-        if (!standin.waitForStarted(5000) || !standin.waitForReadyRead(15000))
-            return false;
-        return standin.readLine().trimmed() == "ready";
-    }
-
     // What the calculation does with the measured lines: efficiencies of the source's lines, one
     // section per nuclide, and the approximation zones.
     static void Calculate(effreg::TEffEngine& e)

@@ -71,23 +71,4 @@ TEST_F(DovazForms, TheWindowShowsTheSessionsStateAndAsksBeforeClosing)
     EXPECT_EQ(form.findChild<QLabel*>("StatusPanel0")->text(), "Geometry: ");
 }
 
-TEST(Screenshots, DovazoviziMainWindow)
-{
-    SUITE_SCREENSHOTS_OR_SKIP();
-    for (const char* language : {"en", "ru"}) {
-        QTemporaryDir dir;
-        efftest::WriteText(dir.filePath("EfficiencySettings.ini"),
-                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n")
-                               .arg(QStringLiteral(SUITE_BIN_DIR), QLatin1String(language) == QLatin1String("ru")
-                                                                        ? QStringLiteral("Russian")
-                                                                        : QStringLiteral("English")));
-        TMessageRecorder messages;
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.ProcessCommandLine({"", "", "", "", dir.filePath("hpge.ini")});
-        TFrmEffEngine form(session, nullptr);
-        form.resize(1100, 700);
-        EXPECT_FALSE(suite::test::SaveScreenshot(form, "Dovazovizi", "main", language).isEmpty());
-    }
-}
-
 } // namespace

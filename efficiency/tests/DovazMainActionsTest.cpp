@@ -1,10 +1,13 @@
 // The main window's logic without the window: the calculation of sections from the measured
 // lines with its questions, the filters, the zones and the curve, and undo / redo restoring the
 // exact document.
+#include "DovazDocumentCompare.h"
 #include "DovazTestSupport.h"
 
 #include "DovazMainActions.h"
+#include "BinaryStream.h"
 #include "LEfficiency.h"
+#include "ResultStream.h"
 
 #include <cmath>
 
@@ -318,65 +321,7 @@ TEST_F(DovazMainActions, TheCurveFollowsTheZonesAndPaintingNeedsNoRefit)
 
 namespace {
 
-// Two documents compared field by field (what a snapshot must restore).
-void ExpectSameDocument(const effreg::TEffEngine& a, const effreg::TEffEngine& b)
-{
-    EXPECT_EQ(a.EffState, b.EffState);
-    ASSERT_EQ(a.ZonesList.Count(), b.ZonesList.Count());
-    for (int i = 0; i < a.ZonesList.Count(); ++i) {
-        EXPECT_EQ(a.ZonesList.GetZone(i)->LeftBound(), b.ZonesList.GetZone(i)->LeftBound());
-        EXPECT_EQ(a.ZonesList.GetZone(i)->RightBound(), b.ZonesList.GetZone(i)->RightBound());
-        EXPECT_EQ(a.ZonesList.GetZone(i)->Power(), b.ZonesList.GetZone(i)->Power());
-        EXPECT_EQ(a.ZonesList.GetZone(i)->PointsCount(), b.ZonesList.GetZone(i)->PointsCount());
-    }
-    EXPECT_EQ(a.ZonesList.Min(), b.ZonesList.Min());
-    EXPECT_EQ(a.ZonesList.Max(), b.ZonesList.Max());
-    for (const auto list : {&effreg::TEffEngine::GeometrList, &effreg::TEffEngine::ValidGeometry,
-                            &effreg::TEffEngine::MaterialList, &effreg::TEffEngine::ValidMaterial,
-                            &effreg::TEffEngine::DetectorList, &effreg::TEffEngine::ValidDetector})
-        EXPECT_EQ((a.*list).value_or(QStringList()), (b.*list).value_or(QStringList()));
-    EXPECT_EQ(a.CommonData.Geometry, b.CommonData.Geometry);
-    EXPECT_EQ(a.CommonData.Detector, b.CommonData.Detector);
-    EXPECT_EQ(a.CommonData.SRCFile, b.CommonData.SRCFile);
-    EXPECT_EQ(a.SourceSets->SetsCount(), b.SourceSets->SetsCount());
-    auto sameLine = [](const effreg::TNuclLine& x, const effreg::TNuclLine& y) {
-        EXPECT_EQ(x.Energy, y.Energy);
-        EXPECT_EQ(x.LibEnergy(), y.LibEnergy());
-        EXPECT_EQ(x.EffReg(), y.EffReg());
-        EXPECT_EQ(x.DEffReg(), y.DEffReg());
-        EXPECT_EQ(x.NuclName, y.NuclName);
-        EXPECT_EQ(x.Area, y.Area);
-        EXPECT_EQ(x.LibIntensity, y.LibIntensity);
-        EXPECT_EQ(x.IfIdent, y.IfIdent);
-        EXPECT_EQ(x.AddToEff, y.AddToEff);
-        EXPECT_EQ(x.Valid, y.Valid);
-        EXPECT_EQ(x.Filtred, y.Filtred);
-        EXPECT_EQ(x.ContainerDEff, y.ContainerDEff);
-    };
-    ASSERT_EQ(a.NuclLinesList.size(), b.NuclLinesList.size());
-    for (std::size_t i = 0; i < a.NuclLinesList.size(); ++i)
-        sameLine(*a.NuclLinesList[i], *b.NuclLinesList[i]);
-    ASSERT_EQ(a.EffNuclideList.size(), b.EffNuclideList.size());
-    for (std::size_t i = 0; i < a.EffNuclideList.size(); ++i) {
-        const effreg::TSection& x = *a.EffNuclideList[i];
-        const effreg::TSection& y = *b.EffNuclideList[i];
-        EXPECT_EQ(x.SectNo, y.SectNo);
-        EXPECT_EQ(x.SectName, y.SectName);
-        EXPECT_EQ(x.SourceName, y.SourceName);
-        EXPECT_EQ(x.FEdgeCorrection, y.FEdgeCorrection);
-        EXPECT_EQ(x.Thick, y.Thick);
-        EXPECT_EQ(x.CommonData.Geometry, y.CommonData.Geometry);
-        EXPECT_EQ(x.CommonData.Detector, y.CommonData.Detector);
-        EXPECT_EQ(x.Nuclide.NuclName, y.Nuclide.NuclName);
-        EXPECT_EQ(x.Nuclide.Activity, y.Nuclide.Activity);
-        EXPECT_EQ(x.Nuclide.DActivity, y.Nuclide.DActivity);
-        EXPECT_EQ(x.Nuclide.RelativeNucl, y.Nuclide.RelativeNucl);
-        EXPECT_EQ(x.Nuclide.Color, y.Nuclide.Color);
-        ASSERT_EQ(x.Nuclide.LinesList.size(), y.Nuclide.LinesList.size());
-        for (std::size_t j = 0; j < x.Nuclide.LinesList.size(); ++j)
-            sameLine(*x.Nuclide.LinesList[j], *y.Nuclide.LinesList[j]);
-    }
-}
+using dovaztest::ExpectSameDocument;
 
 TEST_F(DovazMainActions, UndoAndRedoRestoreTheExactDocumentAcrossADozenChanges)
 {
@@ -448,6 +393,96 @@ TEST_F(DovazMainActions, UndoAndRedoRestoreTheExactDocumentAcrossADozenChanges)
     for (const auto& s : Doc().EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
             EXPECT_FALSE(l->Selected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainActions, SourcesDeclaredByTheSpectrumProgramAreCalculatedWithTheirActivity)
+{
+    // The spectrum program names the Cs-137 and Co-60 peaks and declares a source for each.
+    const auto library = testlib::BuildCalibrationLibrary();
+    TSourceStorage declared;
+    for (const auto& [name, activity, uncertainty] :
+         {std::tuple{"Cs-137", 1000.0, 30.0}, std::tuple{"Co-60", 2000.0, 0.0}}) {
+        auto set = std::make_unique<TSourceSet>(QString::fromLatin1(name), efftest::Geometry, QString(), -1, -1, 0, 0,
+                                                efftest::AttDate(), TActivityUnit::auBq);
+        auto source = std::make_unique<TStandartSource>(QString::fromLatin1(name));
+        source->AddNuclide(std::make_unique<TSourceNuclide>(QString::fromLatin1(name), activity, uncertainty));
+        set->AddSource(std::move(source));
+        declared.AddSet(std::move(set));
+    }
+    // A set without a source is passed over.
+    declared.AddSet(std::make_unique<TSourceSet>("Empty", efftest::Geometry, QString(), -1, -1, 0, 0, efftest::AttDate(),
+                                                 TActivityUnit::auBq));
+    TResultMeasurement m;
+    m.LiveTime = efftest::LiveTime;
+    m.RealTime = efftest::RealTime;
+    m.Start = efftest::MesStart();
+    m.IdWin = efftest::IdWin;
+    m.Geometry = efftest::Geometry;
+    m.Detector = efftest::Detector;
+    m.Library = library.get();
+    m.Declared = &declared;
+    for (const auto& [nuclide, energy] : {std::pair{"Cs-137", 661.657}, std::pair{"Co-60", 1173.228},
+                                          std::pair{"Co-60", 1332.492}, std::pair{"", 300.0}}) {
+        TResultPeak p;
+        p.Energy = energy;
+        p.Area = 1e5;
+        p.DArea = 400;
+        p.Nuclide = QString::fromLatin1(nuclide);
+        m.Peaks.push_back(p);
+    }
+    TMemoryStream stream;
+    WriteResultStream(stream, m, 4);
+    stream.Seek(0);
+    QString error;
+    ASSERT_TRUE(Doc().LoadResultFromStream(stream, &error)) << error.toStdString();
+    ASSERT_EQ(Doc().DeclareSs()->SetsCount(), 3);
+    EXPECT_TRUE(actions->TakeNewMeasurement());
+    EXPECT_FALSE(actions->TakeNewMeasurement()) << "once per measurement";
+
+    ASSERT_TRUE(actions->CalculateDeclared());
+    ASSERT_EQ(Doc().EffNuclideList.size(), 2u);
+    const effreg::TSection& cs = *Doc().EffNuclideList[0];
+    EXPECT_EQ(cs.Nuclide.NuclName, "Cs-137");
+    EXPECT_EQ(cs.SourceName, "Cs-137");
+    EXPECT_DOUBLE_EQ(cs.Nuclide.Activity, 1000);
+    EXPECT_DOUBLE_EQ(cs.Nuclide.DActivity, 3) << "30 Bq of 1000 Bq: 3 %";
+    const effreg::TSection& co = *Doc().EffNuclideList[1];
+    EXPECT_EQ(co.Nuclide.LinesList.size(), 2u);
+    EXPECT_GT(co.Nuclide.RelativeNucl, 1) << "without an activity uncertainty: a group of its own";
+    EXPECT_TRUE(session->HasUndo());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainActions, EditingASectionsCellsRenamesItAndKeepsTheFilters)
+{
+    ASSERT_TRUE(actions->CalculateFromSource(efftest::SetName, efftest::SourceName));
+    effreg::TSection& s = *Doc().EffNuclideList[0];
+    s.SectName = QStringLiteral("[D1;G1;Src1]");
+    actions->EditSectionCell(s.SectNo, 2, "G2");
+    EXPECT_EQ(Doc().EffNuclideList[0]->CommonData.Geometry, "G2");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, QStringLiteral("[%1;G2;Src1]").arg(efftest::Detector));
+    EXPECT_TRUE(Doc().ValidGeometry->contains("G2")) << "a new value is let through";
+    Doc().EffNuclideList[0]->SectName = QStringLiteral("[D1;;Src1]");
+    actions->EditSectionCell(s.SectNo, 4, "D1");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, "[D1;G2;Src1]");
+    // Cells other than geometry, material and detector are not edited.
+    actions->EditSectionCell(s.SectNo, 5, "x");
+    EXPECT_EQ(Doc().EffNuclideList[0]->SectName, "[D1;G2;Src1]");
+    // The same material in another letter case changes nothing (no undo step either).
+    Doc().EffNuclideList[0]->CommonData.Material.SetShortNameEn("Water");
+    const bool before = session->HasUndo();
+    session->ClearUndoRedo();
+    actions->EditSectionCell(s.SectNo, 3, "WATER");
+    EXPECT_EQ(Doc().EffNuclideList[0]->CommonData.Material.ShortNameEn(), "Water");
+    EXPECT_FALSE(session->HasUndo());
+    EXPECT_TRUE(before);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <stdexcept>
+
 #include <unistd.h>
 
 namespace {
@@ -112,6 +114,24 @@ bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStr
         return false;
     }
     return true;
+}
+
+void WriteTemplateDatabases(const QString& templateFolder, const QString& referenceFolder)
+{
+    using SuiteSchema::TSuiteBase;
+    if (!QDir().mkpath(templateFolder))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(templateFolder).toStdString());
+    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
+        const QString file = DatabaseFile(templateFolder, b.Base);
+        const bool reference = b.Owner != SuiteSchema::TBaseOwner::Suite;
+        if (!reference) {
+            SuiteSchema::WriteDatabaseFile(file, b.Base, [](TDbConnection&) {});
+            continue;
+        }
+        QString error;
+        if (!CopyCheckedFile(DatabaseFile(referenceFolder, b.Base), file, error))
+            throw std::runtime_error(error.toStdString());
+    }
 }
 
 bool CopyMissingMatrices(const QString& sourceFolder, const QString& destinationFolder, QStringList& copied,

@@ -19,6 +19,11 @@ bool CopyFolderFiles(const QString& source, const QString& destination, bool rep
 // added to copied.
 bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStringList& copied, QString& error);
 
+// Writes the template databases into templateFolder: the reference databases (materials,
+// attenuation, nuclides, containers) copied from referenceFolder, every other suite database new
+// and empty with all its tables. Throws std::runtime_error naming what could not be written.
+void WriteTemplateDatabases(const QString& templateFolder, const QString& referenceFolder);
+
 // Copies the matrix files (*.mtx) of sourceFolder that destinationFolder lacks; copied gets their
 // names. A missing source folder copies nothing.
 bool CopyMissingMatrices(const QString& sourceFolder, const QString& destinationFolder, QStringList& copied,

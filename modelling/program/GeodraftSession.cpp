@@ -3,12 +3,15 @@
 #include "DatabasesFolder.h"
 
 #include "IniFile.h"
+#include "LUtils.h"
+#include "Publication.h"
 #include "MessageBox.h"
 #include "SuiteLinks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 
 using SuiteSchema::TSuiteBase;
 
@@ -24,6 +27,18 @@ QStringList RecordArguments(const char* number, const char* name, const std::opt
 }
 
 } // namespace
+
+std::uint32_t ReadParentMapHandle()
+{
+    QString name = GetParentProcessExeName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (!name.startsWith(QStringLiteral("Lumivane")))
+        return 0;
+    const std::optional<TPublishedRecord> record = ReadPublication(name + QStringLiteral("Map"));
+    return record ? record->Handle : 0;
+}
 
 QStringList EditorArguments(TRecordKind kind, const std::optional<TListedRecord>& record, bool edit)
 {
@@ -112,6 +127,16 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
     if (!FSettings.SpectrumProgram.isEmpty())
         FApplications.SetSpectrumProgramPath(FSettings.SpectrumProgram);
     FApplications.Init(FRussian);
+    FParentWindow = ReadParentMapHandle();
+    if (FCommandLine.Automation && !FCommandLine.MeasurementPoint.isEmpty()) {
+        try {
+            FMeasurementPoint.LoadFromString(FCommandLine.MeasurementPoint);
+        } catch (const std::exception& e) {
+            Error(Text("The point of measurement of the command line is not understood: %1",
+                       "Точка измерения командной строки не распознана: %1")
+                      .arg(QString::fromStdString(e.what())));
+        }
+    }
 
     const QString folder = PrepareStartFolder(FSettings.DatabasesFolder, report.Done);
     report.Folder = folder;
@@ -139,10 +164,8 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
         try {
             const QStringList links = FDatabases.ConnectAll(used);
             report.Connected = true;
-            if (!links.isEmpty())
-                report.Done << Text("The links %1 now name the databases folder %2.",
-                                    "Ссылки %1 теперь указывают на папку баз данных %2.")
-                                   .arg(links.join(QStringLiteral(", ")), QDir::toNativeSeparators(used));
+            report.LinksWritten = links;
+            ConnectObjectsDatabase();
             FSettings.DatabasesFolder = used;
             SuiteLinks::SetDatabasesFolder(used);
         } catch (const std::exception& e) {
@@ -196,6 +219,20 @@ QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList&
     done << Text("No databases are open: choose a databases folder on the Databases toolbar.",
                  "Базы данных не открыты: выберите папку баз данных на панели «Базы данных».");
     return folder;
+}
+
+void TGeodraftSession::ConnectObjectsDatabase()
+{
+    // The modules over the connections of the previous folder end before new ones begin.
+    FObjectsData.reset();
+    FMaterialsData = std::make_unique<TMaterialsData>();
+    FMaterialsData->OpenDatabase(FPaths.SuiteFolder);
+    FNuclideData = std::make_unique<TIsoData>();
+    if (FNuclideData->Connect(FPaths.SuiteFolder) != 0)
+        FNuclideData.reset();
+    FObjectsData = std::make_unique<TIsoObjectsData>(FDatabases.Get(TSuiteBase::Objects), FMaterialsData->matConnection(),
+                                                      FMaterialsData->absConnection());
+    FObjectsData->SetPatterns(&FDatabases.Get(TSuiteBase::Patterns));
 }
 
 void TGeodraftSession::Shutdown()
@@ -267,8 +304,13 @@ TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
         if (!QFileInfo::exists(DatabaseFile(folder, TSuiteBase::Patterns)))
             CreatePatternsDatabase(folder);
         QString used = folder;
+        // The data modules use the connections that are replaced.
+        FObjectsData.reset();
         FDatabases.ConnectAll(used, true);
+        ConnectObjectsDatabase();
     } catch (const std::exception& e) {
+        if (FDatabases.Connected() && !FObjectsData)
+            ConnectObjectsDatabase();
         Error(Text("The databases of the folder %1 cannot be opened:\n%2\nThe databases of %3 stay in use.",
                    "Не удается открыть базы данных папки %1:\n%2\nИспользуются базы данных %3.")
                   .arg(QDir::toNativeSeparators(folder), QString::fromStdString(e.what()),
@@ -447,4 +489,32 @@ bool TGeodraftSession::DeleteConfiguration(qint64 id, const QString& name)
                  Text("Do you want to delete the configuration %1?", "Удалить конфигурацию %1?").arg(name)))
         return false;
     return RunDeletion([&](TSetupDeletion& d) { return d.DeleteConfiguration(id); });
+}
+
+QString TGeodraftSession::ObjectLibraryPath() const
+{
+    return FPaths.SuiteProgram(QStringLiteral("KubrandDll"));
+}
+
+void TGeodraftSession::CreateObjectOutside(const std::optional<TListedRecord>& object, quintptr window)
+{
+    try {
+        PrepareObjectCreation(FPaths.KubrandIni, FRussian,
+                              object ? std::optional<int>(object->Number) : std::nullopt);
+    } catch (const std::exception& e) {
+        Error(QString::fromStdString(e.what()));
+    }
+    const QString path = ObjectLibraryPath();
+    QLibrary library(path);
+    if (!library.load()) {
+        Error(QStringLiteral("Loading error ") + QDir::toNativeSeparators(path));
+    } else {
+        using TShowForm = void (*)(quintptr);
+        if (auto show = reinterpret_cast<TShowForm>(library.resolve("ShowKubrandForm")))
+            show(window);
+        else
+            Error(QStringLiteral("Incorrect library content ") + QDir::toNativeSeparators(path));
+        library.unload();
+    }
+    ReloadHardwareLists();
 }

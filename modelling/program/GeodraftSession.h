@@ -6,6 +6,10 @@
 // command runs in tests with scripted answers.
 
 #include "DApplications.h"
+#include "IsoDataModule.h"
+#include "IsoObjectsDataModule.h"
+#include "LMaterialsDataModule.h"
+#include "LMeasurementPoint.h"
 #include "GeodraftCommandLine.h"
 #include "GeodraftPaths.h"
 #include "GeodraftSettings.h"
@@ -16,7 +20,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +32,10 @@ enum class TRecordKind
     Analyzer,
     Collimator
 };
+
+// The main window the spectrum-analysis program that started this one publishes ("LumivaneMap"),
+// or 0.
+std::uint32_t ReadParentMapHandle();
 
 // The detector editor's command line for a record: "DN=3", "DT=HPGe 1", "DE=1" (analyzer AN/AT/AE,
 // collimator CN/CT/CE); nothing for no record (the editor then makes a new one).
@@ -39,7 +49,8 @@ struct TStartUpReport
 {
     QString Folder;      // the databases folder in use
     bool Connected = false;
-    QStringList Done;    // what start-up did to the folders, for the user
+    QStringList Done;    // what start-up did to the folders, told to the user
+    QStringList LinksWritten; // the links made to name the folder (missing or naming another place)
 };
 
 enum class TFolderChange
@@ -73,6 +84,13 @@ public:
     QString Text(const char* english, const char* russian) const;
     QString MissingFileText() const;
 
+    // The data modules over the connected folder (renewed by every switch): the objects and
+    // template databases with the materials, the materials with their attenuation data, the
+    // nuclides (not connected when the folder has no nuclide database). Null before a connection.
+    TIsoObjectsData* ObjectsData() { return FObjectsData.get(); }
+    TMaterialsData* MaterialsData() { return FMaterialsData.get(); }
+    TIsoData* NuclideData() { return FNuclideData.get(); }
+
     // The lists of the set-up panel, reloaded from the databases.
     void ReloadHardwareLists();
     const std::vector<TListedRecord>& DetectorList() const { return FDetectors; }
@@ -98,6 +116,19 @@ public:
     void SetSpectrumProgram(const QString& path);
     bool SpectrumProgramExists() const;
 
+    // The outside object-creation library (KubrandDll beside the suite programs): its settings get
+    // the language and the object, then its form runs over the main window (window: its handle).
+    // A library that cannot be loaded or lacks its entry point is told; the lists are reloaded.
+    void CreateObjectOutside(const std::optional<TListedRecord>& object, quintptr window);
+    QString ObjectLibraryPath() const;
+
+    // The automation start: the point of measurement and the names of its command line.
+    bool Automation() const { return FCommandLine.Automation; }
+    const TMeasurementPoint& MeasurementPoint() const { return FMeasurementPoint; }
+    // The main window of the spectrum-analysis program that started Geodraft (its published
+    // record "<program>Map"); 0 when another program started it.
+    std::uint32_t ParentWindow() const { return FParentWindow; }
+
     // Deletions: each asks first; true when something was deleted. Failures are told.
     bool DeleteDetector(const TListedRecord& detector);
     bool DeleteResponse(const TListedRecord& detector);
@@ -120,6 +151,7 @@ private:
     void Error(const QString& text) const;
     bool RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work);
     QString PrepareStartFolder(const QString& stored, QStringList& done);
+    void ConnectObjectsDatabase();
 
     TGeodraftPaths FPaths;
     TGeodraftSettings FSettings;
@@ -128,5 +160,11 @@ private:
     TGeodraftDatabases FDatabases;
     bool FRussian = true;
     bool FMatricesChanged = false;
+    TMeasurementPoint FMeasurementPoint;
+    std::uint32_t FParentWindow = 0;
     std::vector<TListedRecord> FDetectors, FAnalyzers, FCollimators, FObjects;
+    // Declared after the databases they use, so they end first.
+    std::unique_ptr<TMaterialsData> FMaterialsData;
+    std::unique_ptr<TIsoData> FNuclideData;
+    std::unique_ptr<TIsoObjectsData> FObjectsData;
 };

@@ -178,3 +178,22 @@ QString TGeodraftDatabases::FindObjectOfGeometry(const QString& geometryName, co
                               .Scalar(QStringLiteral("SELECT Name FROM Objects WHERE N_Object = ?"), {object});
     return name.isValid() ? name.toString() : QString();
 }
+
+bool TGeodraftDatabases::HasResponse(int detector)
+{
+    return Get(TSuiteBase::Detectors)
+        .Scalar(QStringLiteral("SELECT 1 FROM Calc_Results WHERE Det_N = ? LIMIT 1"), {detector})
+        .isValid();
+}
+
+QString TGeodraftDatabases::MatrixFile(int detector, int analyzer, const QString& matrixFolder)
+{
+    const QString name = Get(TSuiteBase::ResMatrices)
+                             .Scalar(QStringLiteral("SELECT File_Name FROM Matrix_Main WHERE N_Det = ? AND N_Anal = ?"),
+                                     {detector, analyzer})
+                             .toString();
+    if (name.isEmpty() || QFileInfo(name).fileName() != name)
+        return {};
+    const QString file = QDir(matrixFolder).filePath(name);
+    return QFileInfo(file).isFile() ? file : QString();
+}

@@ -64,6 +64,12 @@ public:
     // The collimator of that name (compared without regard to case); nothing when none.
     std::optional<int> CollimatorNumber(const QString& name);
 
+    // The detector's response has been computed (Calc_Results rows).
+    bool HasResponse(int detector);
+    // The matrix file of a detector-analyzer pair in matrixFolder when its row and the file are
+    // there; empty otherwise.
+    QString MatrixFile(int detector, int analyzer, const QString& matrixFolder);
+
     // The name of the object of the stored geometry geometryName of the detector detectorName;
     // empty when the detector, the configuration or the object is not found.
     QString FindObjectOfGeometry(const QString& geometryName, const QString& detectorName);

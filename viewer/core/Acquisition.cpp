@@ -25,11 +25,23 @@ void TAcquisition::EndPolling()
     FThread.reset();
 }
 
+void TAcquisition::StoreCounts(const std::vector<std::uint32_t>& Counts)
+{
+    if (Counts.empty())
+        return;
+    const int size = int(Counts.size());
+    const bool resized = size != FSpectrum->Size();
+    FSpectrum->SetSpeData(Counts.data(), size);
+    if (resized) {
+        // A spectrum of the device's counts is processed whole, as one made from them afresh.
+        FSpectrum->SetChBegin(0);
+        FSpectrum->SetChEnd(size - 1);
+    }
+}
+
 void TAcquisition::TakeBuffer()
 {
-    const std::vector<std::uint32_t> counts = FTract->Buffer();
-    if (!counts.empty())
-        FSpectrum->SetSpeData(counts.data(), int(counts.size()));
+    StoreCounts(FTract->Buffer());
 }
 
 void TAcquisition::SetStatus(const TDeviceStatus& Status)
@@ -115,8 +127,7 @@ void TAcquisition::StartPolling()
             [this, generation, poll, Status] {
                 if (generation != FGeneration)
                     return;
-                if (!poll->Counts.empty())
-                    FSpectrum->SetSpeData(poll->Counts.data(), int(poll->Counts.size()));
+                StoreCounts(poll->Counts);
                 ++FAppliedPasses;
                 emit spectrumChanged();
                 SetStatus(Status);

@@ -65,6 +65,7 @@ signals:
 private:
     QString RecordStartTime(bool WasRunning);
     void StartPolling();
+    void StoreCounts(const std::vector<std::uint32_t>& Counts);
     void TakeBuffer();
     void SetStatus(const TDeviceStatus& Status);
 

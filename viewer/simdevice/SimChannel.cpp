@@ -195,6 +195,8 @@ std::vector<TSimResource> ParseSimResources(const std::string& text, const std::
                     r.RefuseBufferSize = true;
                 else if (name == "lock")
                     r.FailLock = true;
+                else if (name == "run")
+                    r.RefuseRun = true;
                 else if (!name.empty())
                     return fail("unknown parameter to refuse: " + name);
             }

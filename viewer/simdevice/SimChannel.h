@@ -29,6 +29,7 @@ struct TSimResource
     // Parameters the channel does not accept (its setters fail).
     bool RefuseLLD = false, RefuseULD = false, RefuseAmplification = false, RefuseBufferSize = false;
     bool FailLock = false; // every lock fails (for the proxy's tests)
+    bool RefuseRun = false; // start and stop are refused (a channel that is out of order)
 };
 
 // The resources: those of the configuration file (SCAR_SIM_CONFIG, else "SCAR002.cfg" beside the

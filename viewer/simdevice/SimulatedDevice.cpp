@@ -281,6 +281,8 @@ SCAR_API int32_t SCAR_GetBufferSize(ScarTract* t, int32_t* channels)
 SCAR_API int32_t SCAR_SetRunning(ScarTract* t, int32_t running)
 {
     return With(t, [&](TSimChannel& c) {
+        if (c.Resource().RefuseRun)
+            return int32_t(SCAR_E_FAIL);
         c.SetRunning(running != 0);
         return int32_t(SCAR_OK);
     });

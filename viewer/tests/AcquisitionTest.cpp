@@ -1,6 +1,7 @@
 // The live acquisition: start, stop, clear, re-attachment after a restart, and the polling thread's
 // life under a loop of starts, stops and device changes.
 #include "SimDeviceFixture.h"
+#include "TestEvents.h"
 
 #include "Acquisition.h"
 #include "PeakviewSettings.h"
@@ -20,17 +21,6 @@ using namespace pvtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Lets the event loop deliver the polling passes for a while.
-void RunEvents(std::chrono::milliseconds Time)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < Time.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-}
 
 std::vector<std::uint32_t> SpectrumCounts(const TSpectrum& s)
 {

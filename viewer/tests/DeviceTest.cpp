@@ -23,7 +23,7 @@ TEST(ScarLibrary, AFolderWithoutTheLibrarySaysSoAndOffersNothing)
 
 TEST_F(SimDevice, TheLibraryListsItsResourcesAndRefusesUnknownNames)
 {
-    EXPECT_EQ(Library().Resources(), (QStringList{"Fast", "Slow", "Refusing", "NoLock"}));
+    EXPECT_EQ(Library().Resources(), (QStringList{"Fast", "Slow", "Refusing", "NoLock", "OutOfOrder"}));
     EXPECT_THROW(TTract(Library().Api(), QStringLiteral("No such device")), EDeviceOpenError);
 }
 
@@ -45,7 +45,16 @@ TEST_F(SimDevice, TheProxyConvertsTimesAndKeepsItsCachesOnFailure)
     ASSERT_EQ(api.GetRealPreset(raw, &ms), SCAR_OK);
     EXPECT_EQ(ms, 3000);
     api.Release(raw);
+    // Times are 64-bit milliseconds: a preset of 40 days passes 2^31 ms whole.
+    ASSERT_EQ(tract->SetLivePreset(40 * 86400), tcOk);
+    ASSERT_EQ(api.GetResource(reinterpret_cast<const uint16_t*>(name.c_str()), &raw), SCAR_OK);
+    ASSERT_EQ(api.GetLivePreset(raw, &ms), SCAR_OK);
+    EXPECT_EQ(ms, 40ll * 86400 * 1000);
+    api.Release(raw);
+    ASSERT_EQ(tract->GetLivePreset(&seconds), tcOk);
+    EXPECT_EQ(seconds, 40 * 86400);
     ASSERT_EQ(tract->SetRealPreset(0), tcOk);
+    ASSERT_EQ(tract->SetLivePreset(0), tcOk);
 
     // Values the device must never see are refused before the call, the cache unchanged.
     ASSERT_EQ(tract->SetLLD(10), tcOk);
@@ -63,6 +72,11 @@ TEST_F(SimDevice, ARefusedParameterAndAFailedLockGiveTheirCodes)
     EXPECT_EQ(refusing->GetAmplification(), tcGetAmplification);
     EXPECT_EQ(refusing->SetLLD(5), tcOk);
     EXPECT_FALSE(refusing->Locked());
+
+    // A start the device refuses is reported, and the running state is the one read back.
+    auto outOfOrder = Open("OutOfOrder");
+    EXPECT_EQ(outOfOrder->Start(), tcStart);
+    EXPECT_FALSE(outOfOrder->Running());
 
     auto noLock = Open("NoLock");
     const std::int32_t before = noLock->LLD();
@@ -192,4 +206,30 @@ TEST_F(SimDevice, ThePollingThreadSleepsBetweenPassesAndEndsAtOnce)
     EXPECT_TRUE(sleeper.Ended());
     EXPECT_EQ(sleeper.Passes(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1000ms);
+}
+
+TEST_F(SimDevice, TheSimulatedChannelStopsItselfAtItsPresets)
+{
+    struct Row
+    {
+        const char* Name;
+        std::int64_t Live, Real; // presets, s
+    };
+    for (const Row row : {Row{"live", 1, 0}, Row{"real", 0, 1}}) {
+        SCOPED_TRACE(row.Name);
+        auto tract = Open("Slow");
+        ASSERT_EQ(tract->Clear(), tcOk);
+        ASSERT_EQ(tract->SetLivePreset(row.Live), tcOk);
+        ASSERT_EQ(tract->SetRealPreset(row.Real), tcOk);
+        ASSERT_EQ(tract->Start(), tcOk);
+        std::this_thread::sleep_for(1400ms);
+        bool running = true;
+        ASSERT_EQ(tract->GetRunning(&running), tcOk);
+        EXPECT_FALSE(running);
+        tract->Refresh();
+        EXPECT_NEAR(double(row.Live ? tract->LiveTimeMs() : tract->RealTimeMs()), 1000.0, 5.0);
+        EXPECT_LE(tract->LiveTimeMs(), tract->RealTimeMs());
+        tract->SetLivePreset(0);
+        tract->SetRealPreset(0);
+    }
 }

@@ -36,6 +36,9 @@ refuse = amplification
 
 [NoLock]
 refuse = lock
+
+[OutOfOrder]
+refuse = run
 )";
 
 inline TScarLibrary& Library()

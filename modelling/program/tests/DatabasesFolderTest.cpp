@@ -68,6 +68,16 @@ TEST(DatabasesFolder, SwitchingMovesEveryLinkConnectionAndTheWorkingMatrices)
     ExpectLinksName(test, second);
     EXPECT_EQ(session.Databases().Folder(), second);
     EXPECT_EQ(session.DetectorList().front().Name, "Second HPGe") << "connections and lists moved";
+    {
+        TDbConnection obj = TGeodraftTestFolder::Open(second, TSuiteBase::Objects);
+        obj.Execute("UPDATE Objects SET Name = 'Second water' WHERE N_Object = 2");
+    }
+    int found = 0;
+    ASSERT_NE(session.ObjectsData(), nullptr);
+    EXPECT_TRUE(session.ObjectsData()->FindObjectByName("Second water", found)) << "the objects module moved too";
+    EXPECT_EQ(found, 2);
+    ASSERT_NE(session.NuclideData(), nullptr);
+    EXPECT_TRUE(session.NuclideData()->Connected());
     EXPECT_TRUE(QFile::exists(DatabaseFile(second, TSuiteBase::Patterns))) << "a new template database";
     EXPECT_EQ(QDir(test.Paths().MatrixFolder()).entryList(QDir::Files), QStringList{"d1a1.mtx"});
     // The settings keep the folder for the next start.

@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,35 @@ TEST(GeodraftStart, TheCommandLineLanguageWinsOverTheStoredOneAndEnglishOnlyIsPa
     named.StartUp({"open", "English"});
     EXPECT_FALSE(named.Russian());
     EXPECT_EQ(named.MissingFileText(), "Missing file ");
+}
+
+TEST(GeodraftSettings, TheSpectrumProgramsConfigurationsAreTheKeysOfItsNivoIni)
+{
+    TGeodraftTestFolder test;
+    QDir().mkpath(test.File("viewer"));
+    EXPECT_TRUE(AnalysisConfigurations(test.File("viewer/Peakview")).isEmpty()) << "no NIVO.INI";
+    QFile ini(test.File("viewer/nivo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\r\nA=1\r\n[Configurations]\r\nHPGe lab=c:\\x.cnf\r\nNaI field=\r\n");
+    ini.close();
+    EXPECT_EQ(AnalysisConfigurations(test.File("viewer/Peakview")), (QStringList{"HPGe lab", "NaI field"}));
+    EXPECT_TRUE(AnalysisConfigurations(QString()).isEmpty());
+}
+
+TEST(GeodraftDatabases, TheObjectOfAStoredGeometryIsFoundByItsNameAndDetector)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.CopyExampleDatabases("Databases");
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({}).Connected);
+    TGeodraftDatabases& db = session.Databases();
+    const QString water = "Water cylinder 200 ml; on the detector; No collimator";
+    EXPECT_EQ(db.FindObjectOfGeometry(water, "HPGe coaxial"), "Water cylinder 200 ml");
+    EXPECT_EQ(db.FindObjectOfGeometry(water, "NaI(Tl) 63x63"), "") << "a geometry of another detector";
+    EXPECT_EQ(db.FindObjectOfGeometry(water, "No such detector"), "");
+    EXPECT_EQ(db.FindObjectOfGeometry("x' OR '1'='1", "HPGe coaxial"), "") << "names are values, never SQL";
+    EXPECT_EQ(db.CollimatorNumber("LEAD COLLIMATOR TYPE 1").value_or(-1), db.Collimators().front().Number);
 }
 
 TEST(GeneratorResults, ARunSavedOnlyWhenItsRowIsThereAndNew)

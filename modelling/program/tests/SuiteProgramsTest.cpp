@@ -40,7 +40,9 @@ protected:
         settings.SpectrumProgram = Test.File("Spectra viewer/Peakview");
         settings.Save(Test.Paths().GeodraftIni);
         QDir().mkpath(Test.File("Spectra viewer"));
-        QFile::link(QStringLiteral(GEODRAFT_STANDIN), settings.SpectrumProgram);
+        // A copy, not a link: a spectrum program counts as running while any process of its
+        // executable runs, and other tests run the stand-in too.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GEODRAFT_STANDIN), settings.SpectrumProgram));
         Session = std::make_unique<TGeodraftSession>(Test.Paths());
         ASSERT_TRUE(Session->StartUp({}).Connected);
         Messages.Clear(); // what start-up did to the links
@@ -49,7 +51,7 @@ protected:
     // The calls recorded once count of them are there (programs that run alongside end on their own).
     std::vector<QJsonObject> CallsWhenThere(std::size_t count)
     {
-        WaitUntil([&] { return Test.Calls().size() >= count; });
+        WaitFor([&] { return Test.Calls().size() >= count; }, 10000);
         return Test.Calls();
     }
 
@@ -102,7 +104,7 @@ TEST_F(SuitePrograms, EachCommandStartsItsProgramInItsFolderWithItsExactArgument
         const QString folder = c.Program == "Peakview" ? Test.File("Spectra viewer") : Test.Path();
         EXPECT_EQ(QDir(calls.back()["folder"].toString()).canonicalPath(), QDir(folder).canonicalPath());
         // Programs alongside end before the next command may start them again.
-        WaitUntil([&] { return !Session->Applications().IsRunning(spQuillet) && !Session->Applications().IsRunning(spKernmat); });
+        WaitFor([&] { return !Session->Applications().IsRunning(spQuillet) && !Session->Applications().IsRunning(spKernmat); });
     }
     EXPECT_TRUE(Messages.Messages().empty());
     EXPECT_TRUE(Session->MatricesChanged());
@@ -129,13 +131,13 @@ TEST_F(SuitePrograms, TheMaterialsEditorGetsItsLanguageAndMaterialInItsOwnSectio
 
 TEST_F(SuitePrograms, GeodraftWaitsForTheEditorAndRefusesASecondStartWhileAProgramRuns)
 {
-    qputenv("GEODRAFT_STANDIN_SLEEP_MS", "800");
+    qputenv("GEODRAFT_STANDIN_SLEEP_MS", "1200");
     TStartResult second;
     QTimer::singleShot(150, [&] { second = Session->Applications().Run(spBovral, {"DN=1"}, Session->MissingFileText()); });
     QElapsedTimer clock;
     clock.start();
     const TStartResult first = Session->EditRecord(TRecordKind::Detector, Session->DetectorList().front(), true);
-    EXPECT_GE(clock.elapsed(), 800) << "waited for the editor to end";
+    EXPECT_GE(clock.elapsed(), 1200) << "waited for the editor to end";
     EXPECT_EQ(first.Outcome, TStartOutcome::Finished);
     EXPECT_EQ(second.Outcome, TStartOutcome::AlreadyRunning);
     EXPECT_EQ(Test.Calls().size(), 1u);
@@ -143,9 +145,9 @@ TEST_F(SuitePrograms, GeodraftWaitsForTheEditorAndRefusesASecondStartWhileAProgr
     // A generator that runs alongside: started at once, refused while it runs, started again after.
     clock.restart();
     EXPECT_EQ(Session->CalculateResponse(std::nullopt).Outcome, TStartOutcome::Started);
-    EXPECT_LT(clock.elapsed(), 700) << "not waited for";
+    EXPECT_LT(clock.elapsed(), 1000) << "not waited for";
     EXPECT_EQ(Session->CalculateResponse(std::nullopt).Outcome, TStartOutcome::AlreadyRunning);
-    ASSERT_TRUE(WaitUntil([&] { return !Session->Applications().IsRunning(spQuillet); }));
+    ASSERT_TRUE(WaitFor([&] { return !Session->Applications().IsRunning(spQuillet); }, 10000));
     qunsetenv("GEODRAFT_STANDIN_SLEEP_MS");
     EXPECT_EQ(Session->CalculateResponse(std::nullopt).Outcome, TStartOutcome::Started);
     const auto calls = CallsWhenThere(3);

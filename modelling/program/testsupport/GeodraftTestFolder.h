@@ -4,6 +4,7 @@
 // programs that record how they were started.
 
 #include "GeodraftPaths.h"
+#include "ProgramTestFolder.h" // WaitFor
 #include "SuiteSchema.h"
 
 #include "DbConnection.h"
@@ -14,12 +15,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 class TGeodraftTestFolder
 {
 public:
+    // Also points the user's config folder (the suite's registry) into the folder while it lives.
     TGeodraftTestFolder();
+    ~TGeodraftTestFolder();
+    TGeodraftTestFolder(const TGeodraftTestFolder&) = delete;
+    TGeodraftTestFolder& operator=(const TGeodraftTestFolder&) = delete;
 
     QString Path() const { return FDir.path(); }
     QString File(const QString& name) const { return FDir.filePath(name); }
@@ -42,7 +48,6 @@ public:
 
 private:
     QTemporaryDir FDir;
+    QByteArray FConfigHome;
+    bool FHadConfigHome = false;
 };
-
-// Processes events until done() holds or milliseconds have passed; false when the time is up.
-bool WaitUntil(const std::function<bool()>& done, int milliseconds = 10000);

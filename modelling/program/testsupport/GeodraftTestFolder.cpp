@@ -1,17 +1,14 @@
 #include "GeodraftTestFolder.h"
 
+#include "DatabasesFolder.h"
 #include "MainDB.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QThread>
 
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -19,9 +16,20 @@ TGeodraftTestFolder::TGeodraftTestFolder()
 {
     if (!FDir.isValid())
         throw std::runtime_error("no temporary folder");
+    FHadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    FConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", File(QStringLiteral("config")).toLocal8Bit());
     qputenv("GEODRAFT_STANDIN_LOG", LogFile().toLocal8Bit());
     qunsetenv("GEODRAFT_STANDIN_SLEEP_MS");
     qunsetenv("GEODRAFT_STANDIN_EXIT");
+}
+
+TGeodraftTestFolder::~TGeodraftTestFolder()
+{
+    if (FHadConfigHome)
+        qputenv("XDG_CONFIG_HOME", FConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 QString TGeodraftTestFolder::CopyExampleDatabases(const QString& name)
@@ -37,16 +45,7 @@ QString TGeodraftTestFolder::CopyExampleDatabases(const QString& name)
 
 void TGeodraftTestFolder::MakeTemplates()
 {
-    const QString folder = Paths().TemplateDatabasesFolder();
-    QDir().mkpath(folder);
-    const QDir example(QStringLiteral(SUITE_BIN_DIR "/Databases"));
-    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
-        const QString file = DatabaseFile(folder, b.Base);
-        if (b.Owner == SuiteSchema::TBaseOwner::Materials)
-            QFile::copy(example.filePath(SuiteSchema::DatabaseFileName(b.Base)), file);
-        else
-            SuiteSchema::WriteDatabaseFile(file, b.Base, [](TDbConnection&) {});
-    }
+    WriteTemplateDatabases(Paths().TemplateDatabasesFolder(), QStringLiteral(SUITE_BIN_DIR "/Databases"));
 }
 
 void TGeodraftTestFolder::AddStandIns(const QStringList& names)
@@ -90,17 +89,4 @@ QMap<QString, QByteArray> TGeodraftTestFolder::Hashes(const QString& folder)
         hashes[QDir(folder).relativeFilePath(path)] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
     }
     return hashes;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
 }

@@ -1,0 +1,617 @@
+// The main window's calculation view: the source pages (calibration sources, manual input), the
+// plot above the lines tree, the tool column with the filters, their menus and pop-ups, and how
+// they follow the document.
+#include "DovazMainForm.h"
+
+#include "DovazExchange.h"
+#include "DovazMainTexts.h"
+#include "DovazPlotWidget.h"
+#include "DovazToolColumn.h"
+#include "DateTimeFormat.h"
+#include "DovazTrees.h"
+#include "EfCalculation.h"
+#include "EfCalculationForm.h"
+#include "EfZonesForm.h"
+#include "LEfficiency.h"
+#include "MessageBox.h"
+#include "NumberFormat.h"
+#include "ObjectName.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QColorDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace dovaz {
+
+namespace {
+
+// The calculation's questions at the window: values are asked in input boxes, the rest through
+// the message boxes of the default answers.
+class TFormQuestions final : public ICalcQuestions {
+public:
+    explicit TFormQuestions(QWidget* parent) : FParent(parent) {}
+    std::optional<double> AskWeight() override
+    {
+        return Ask(QStringLiteral("The sample weight is zero and the selected nuclide with specific activity!\n"
+                                  "Enter the value of weight (g)."));
+    }
+    std::optional<double> AskVolume() override
+    {
+        return Ask(QStringLiteral("The sample volume is zero and the selected nuclide with specific activity!\n"
+                                  "Enter the value of volume (l)."));
+    }
+
+private:
+    std::optional<double> Ask(const QString& text)
+    {
+        bool ok = false;
+        const double v = QInputDialog::getDouble(FParent, QStringLiteral("Attention"), text, 0, 0, 1e9, 4, &ok);
+        if (!ok || !(v > 0))
+            return std::nullopt;
+        return v;
+    }
+    QWidget* FParent;
+};
+
+} // namespace
+
+QAction* TFrmEffEngine::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }
+
+void TFrmEffEngine::BuildView()
+{
+    FQuestions = std::make_unique<TFormQuestions>(this);
+    FActions->SetQuestions(FQuestions.get());
+    const TMainTexts& t = FMainTexts;
+
+    FSourcePages = Named(new QTabWidget(FCentral), "pgcSource");
+    auto* etalons = Named(new QWidget(FSourcePages), "tsEtalons");
+    auto* etalonsLayout = new QVBoxLayout(etalons);
+    etalonsLayout->setContentsMargins(2, 2, 2, 2);
+    auto* srcFile = Named(new QLabel(etalons), "lblSrcFile");
+    srcFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    etalonsLayout->addWidget(srcFile);
+    FSources = new TSourcesTree(t, FSession.Settings, etalons);
+    etalonsLayout->addWidget(FSources, 1);
+    FSourcePages->addTab(etalons, t.EtalonsPage);
+    FManual = new TManualPage(t, FSourcePages);
+    FSourcePages->addTab(FManual, t.ManualPage);
+
+    auto* paint = Named(new QWidget(FCentral), "pnlPaint");
+    auto* paintLayout = new QVBoxLayout(paint);
+    paintLayout->setContentsMargins(0, 8, 0, 0);
+    FPlot = new TDovazPlot(*FActions, paint);
+    FPlot->SetEnergyUnit(t.KeV);
+    paintLayout->addWidget(FPlot);
+    FLines = new TLinesTree(t, FSession.Settings, FCentral);
+    FLines->Model().SetDocument([this] { return &FSession.Engine(); }, [this] { return FActions->Curve(); });
+    FLines->SetMaterials(FSession.MaterialsList());
+
+    auto* middle = Named(new QSplitter(Qt::Vertical, FCentral), "splPlot");
+    middle->addWidget(paint);
+    middle->addWidget(FLines);
+    middle->setStretchFactor(0, 3);
+    middle->setStretchFactor(1, 2);
+    FToolColumn = new TToolColumn(t, FCentral);
+    auto* outer = Named(new QSplitter(Qt::Horizontal, FCentral), "splMain");
+    outer->addWidget(FSourcePages);
+    outer->addWidget(middle);
+    outer->addWidget(FToolColumn);
+    outer->setStretchFactor(0, 1);
+    outer->setStretchFactor(1, 4);
+    outer->setStretchFactor(2, 0);
+    // The source pages as wide as their tab titles, the tool column as wide as its panels.
+    FSourcePages->setMinimumWidth(FSourcePages->tabBar()->sizeHint().width() + 8);
+    outer->setSizes({FSourcePages->minimumWidth(), 760, FToolColumn->minimumWidth()});
+    static_cast<QVBoxLayout*>(FCentral->layout())->addWidget(outer, 1);
+
+    connect(FPlot, &TDovazPlot::PointSelected, this, [this](int sectNo, double energy, double effReg) {
+        FLines->FocusLine(sectNo, energy, effReg);
+        FLines->setFocus();
+    });
+    // Queued: the rows are rebuilt after a change, never inside the tree's own signal of the row.
+    connect(
+        &FLines->Model(), &TLinesModel::SectionChecked, this,
+        [this](int sectNo, bool valid) {
+            FNoColorDialog = true;
+            FActions->SetSectionValid(sectNo, valid);
+        },
+        Qt::QueuedConnection);
+    connect(
+        &FLines->Model(), &TLinesModel::LineChecked, this,
+        [this](int sectNo, double e, double eff, bool valid) {
+            FNoColorDialog = true;
+            FActions->SetLineValid(sectNo, e, eff, valid);
+        },
+        Qt::QueuedConnection);
+    connect(
+        &FLines->Model(), &TLinesModel::SectionCellEdited, this,
+        [this](int sectNo, int column, const QString& text) { FActions->EditSectionCell(sectNo, column, text); },
+        Qt::QueuedConnection);
+    connect(FLines, &TLinesTree::SectionExpanded, this, [this](int sectNo, bool expanded) {
+        FNoColorDialog = true;
+        if (effreg::TSection* s = FSession.Engine().SectionByNo(sectNo))
+            s->Nuclide.Expand = expanded;
+    });
+    connect(FLines, &TLinesTree::FocusChanged, this, [this] { LinesFocusChanged(); });
+    connect(FLines, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() != 0 && !FNoColorDialog)
+            ChooseColor(0);
+    });
+    connect(FSources, &QTreeWidget::itemDoubleClicked, this, [this] { CalculateFromSources(); });
+    connect(FSources, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!FRefreshing)
+            UpdateActions();
+    });
+    connect(FManual, &TManualPage::Calculate, this, [this] { CalculateManually(); });
+    connect(FManual, &TManualPage::SourceNameChanged, this,
+            [this](const QString& name) { FActions->Driver().ManualySourceName = name; });
+    connect(FToolColumn, &TToolColumn::ListTicked, this,
+            [this](TFilterKind kind, const QStringList& ticked) { FActions->FilterListTicked(kind, ticked); });
+    connect(FToolColumn, &TToolColumn::ApplyToAllChanged, this,
+            [this](bool on) { FSession.Settings.FilterApplyAllNuclide = on; });
+    connect(FToolColumn, &TToolColumn::MaxDEffChanged, this, [this](double v) { FSession.Settings.FilterMaxdEff = v; });
+    connect(FToolColumn, &TToolColumn::EnergyFilterChanged, this, [this](bool on) { FActions->SetEnergyFilter(on); });
+    connect(FToolColumn, &TToolColumn::EnergyLimitsChanged, this,
+            [this](double minEng, double maxEng, bool run) { FActions->SetEnergyLimits(minEng, maxEng, run); });
+}
+
+void TFrmEffEngine::BuildMenus()
+{
+    const TMainTexts& t = FMainTexts;
+    auto act = [this](const char* name, const QString& text, const QKeySequence& key = {}) {
+        return AddAction(QString::fromLatin1(name), text, key);
+    };
+    QAction* setColor = act("actSetColor", t.CurrentNuclide);
+    QAction* colorEx = act("actChangeAllColorEx", t.AllExcept);
+    QAction* colorAll = act("actChangeAllColor", t.AllNuclides);
+    QAction* del = act("actDelete", t.Delete, QKeySequence(Qt::Key_Delete));
+    // Del deletes only from the lines tree and the plot: in an edit box it edits the text.
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* clear = ActionNamed(QStringLiteral("actClear"));
+    QAction* delUnchecked = act("actDeleteFilteringLines", t.DeleteUnchecked);
+    QAction* hide = act("actHideFilteringLines", t.HideUnchecked);
+    hide->setCheckable(true);
+    QAction* collapse = act("actFullCollapse", t.Collapse, QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction* expand = act("actFullExpand", t.Expand, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QAction* undo = act("actUndo", t.Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = act("actRedo", t.Redo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QAction* edge = act("actCorrectionEdge", t.EdgeCorrection);
+    edge->setCheckable(true);
+    QAction* container = act("actCorrectionContainer", t.ContainerCorrection);
+    container->setCheckable(true);
+    QAction* calcSource = act("actAutoCalcEfficiency", t.CalculateEfficiency);
+    QAction* absolute = act("actAbsolute", t.Absolute);
+    QAction* relative = act("actRelative", t.Relative);
+    auto* group = new QActionGroup(this);
+    for (QAction* a : {absolute, relative}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    absolute->setChecked(true);
+    QAction* zones = act("actShowZones", t.ChangeZones, QKeySequence(Qt::Key_F5));
+    QAction* calcDialog = act("actShowCalcEfficiency", t.CalculateDialog);
+    connect(calcDialog, &QAction::triggered, this, [this] {
+        FSession.MakeEntry();
+        auto calc = CalculationForSession(FSession);
+        if (!calc)
+            return;
+        TfrmCalculationEff dialog(std::move(calc), &FSession, FSession.Settings.Language, this);
+        dialog.exec();
+    });
+    QAction* addZone = act("actAddZone", t.AddZone);
+    QAction* cancelApprox = act("actDeleteAllZones", t.CancelApproximation, QKeySequence(Qt::Key_F6));
+    QAction* fullScreen = act("actFullScreen", t.FullScreen);
+    QAction* zoomAll = act("actZoomAll", t.CancelZoom);
+    QAction* filter = act("actFiltr", t.Apply);
+    QAction* skipFilter = act("actSkipFiltr", t.Skip);
+    QAction* grid = act("mniGrid", t.Scale);
+    QAction* additional = act("mniAdditionalGrid", t.AdditionalScale);
+    for (QAction* a : {grid, additional})
+        a->setCheckable(true);
+    grid->setChecked(FSession.Settings.ShowMainGrid);
+    additional->setChecked(FSession.Settings.ShowAdditionalGrid);
+    QAction* gridColor = act("mniGridColor", t.ScaleColor);
+    QAction* backColor = act("mniColor1", t.BackgroundColor);
+    QAction* curveColor = act("mniCurveColor", t.CurveColor);
+    QAction* errorColor = act("mniErrorCurveColor", t.ErrorCurveColor);
+
+    connect(setColor, &QAction::triggered, this, [this] { ChooseColor(0); });
+    connect(colorEx, &QAction::triggered, this, [this] { ChooseColor(1); });
+    connect(colorAll, &QAction::triggered, this, [this] { ChooseColor(2); });
+    connect(del, &QAction::triggered, this, [this] {
+        int sectNo = -1;
+        double energy = 0, effReg = 0;
+        if (FLines->FocusedLine(sectNo, energy, effReg))
+            FActions->DeleteLine(sectNo, energy, effReg);
+        else if ((sectNo = FLines->FocusedSection()) >= 0)
+            FActions->DeleteSection(sectNo);
+    });
+    connect(delUnchecked, &QAction::triggered, this, [this] { FActions->DeleteUnchecked(); });
+    connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
+    connect(collapse, &QAction::triggered, FLines, &QTreeView::collapseAll);
+    connect(expand, &QAction::triggered, FLines, &QTreeView::expandAll);
+    connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
+    connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
+    connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
+    connect(container, &QAction::triggered, this, [this] { FActions->ToggleContainerCorrection(); });
+    connect(calcSource, &QAction::triggered, this, [this] { CalculateFromSources(); });
+    connect(absolute, &QAction::triggered, this, [this] { FActions->SetAbsolute(FLines->FocusedSection()); });
+    connect(relative, &QAction::triggered, this, [this] { FActions->SetRelative(FLines->FocusedSection()); });
+    connect(zones, &QAction::triggered, this, [this] {
+        EnsureZonesDialog();
+        const TSettings& st = FSession.Settings;
+        if (FZones)
+            FZones->ShowFrmZones(st.PolyTop, st.PolyLeft, st.PolyWidth, st.PolyHeight);
+    });
+    connect(addZone, &QAction::triggered, this, [this] { FActions->AddZone(FPlot->CurrentView()); });
+    connect(cancelApprox, &QAction::triggered, this, [this] { FActions->CancelApproximation(); });
+    connect(fullScreen, &QAction::triggered, this, [this] { FSourcePages->setVisible(!FSourcePages->isVisible()); });
+    connect(zoomAll, &QAction::triggered, this, [this] {
+        FPlot->ZoomAll();
+        FPlot->SyncMarkers();
+    });
+    connect(filter, &QAction::triggered, this, [this] { FActions->ApplyUncertaintyFilter(); });
+    connect(skipFilter, &QAction::triggered, this, [this] { FActions->SkipUncertaintyFilter(); });
+    connect(grid, &QAction::toggled, this, [this, additional](bool on) {
+        FSession.Settings.ShowMainGrid = on;
+        if (!on) {
+            additional->setChecked(false);
+            FSession.Settings.ShowAdditionalGrid = false;
+        }
+        FPlot->update();
+    });
+    connect(additional, &QAction::toggled, this, [this](bool on) {
+        FSession.Settings.ShowAdditionalGrid = on;
+        FPlot->update();
+    });
+    connect(gridColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.GridColor); });
+    connect(backColor, &QAction::triggered, this, [this] {
+        ChooseDisplayColor(FSession.Settings.FirstColor);
+        if (FSession.Engine().ColorScheme)
+            FSession.Engine().ColorScheme->SetMainColor(FSession.Settings.FirstColor);
+    });
+    connect(curveColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.CurveColor); });
+    connect(errorColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.ErrorCurveColor); });
+
+    // Menus in the order of the menu bar: File (built with the frame), Edit, Actions,
+    // Approximation, Options, Help.
+    FEditMenu = Named(menuBar()->addMenu(t.Edit), "mniEdit");
+    QMenu* colors = Named(FEditMenu->addMenu(t.SelectColor), "mniSelectColor");
+    colors->addActions({setColor, colorEx, colorAll});
+    FEditMenu->addActions({del, clear, delUnchecked, hide});
+    FEditMenu->addSeparator();
+    FEditMenu->addActions({collapse, expand});
+    FEditMenu->addSeparator();
+    FEditMenu->addActions({undo, redo});
+
+    FActionsMenu = Named(menuBar()->addMenu(t.Actions), "mniActions");
+    FActionsMenu->addAction(FStartAction);
+    FActionsMenu->addSeparator();
+    FActionsMenu->addActions({edge, container});
+    FActionsMenu->addSeparator();
+    FActionsMenu->addActions({calcDialog, calcSource, FSrcbookAction});
+
+    FApproximationMenu = Named(menuBar()->addMenu(t.Approximation), "mniApproximation");
+    QMenu* kind = Named(FApproximationMenu->addMenu(t.Dovazovizi), "mniEfficiency");
+    kind->addActions({absolute, relative});
+    FApproximationMenu->addSeparator();
+    FApproximationMenu->addActions({zones, addZone, cancelApprox, FApplyAction});
+
+    QMenu* view = Named(menuBar()->addMenu(t.View), "mniView");
+    view->addActions({fullScreen, zoomAll});
+    QMenu* display = Named(view->addMenu(t.DisplayOptions), "mniDisplayOptions");
+    display->addActions({grid, additional, gridColor, backColor, curveColor, errorColor});
+    // Each colour item shows a swatch of its colour (a colour never set shows its default).
+    connect(display, &QMenu::aboutToShow, this, [=, this] {
+        const TSettings& st = FSession.Settings;
+        const std::pair<QAction*, TColor> swatches[] = {{gridColor, st.GridColor ? st.GridColor : 0x800000},
+                                                        {backColor, st.FirstColor ? st.FirstColor : 0x00410E08},
+                                                        {curveColor, st.CurveColor ? st.CurveColor : 0x00FF00},
+                                                        {errorColor, st.ErrorCurveColor ? st.ErrorCurveColor : 0xFFFF00}};
+        for (const auto& [action, color] : swatches) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(ToQColor(color));
+            QPainter painter(&pixmap);
+            painter.setPen(Qt::black);
+            painter.drawRect(0, 0, 15, 15);
+            action->setIcon(QIcon(pixmap));
+        }
+    });
+
+    // Pop-ups of the plot, the lines tree and the sources tree.
+    FPlot->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FPlot, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("pmPoints"));
+        menu.addActions({del, clear});
+        menu.addSeparator();
+        QMenu* approx = menu.addMenu(t.Approximation);
+        approx->addMenu(kind);
+        approx->addActions({zones, addZone, cancelApprox});
+        menu.addSeparator();
+        menu.addActions({undo, redo});
+        menu.addSeparator();
+        menu.addMenu(display);
+        menu.exec(FPlot->mapToGlobal(at));
+    });
+    FLines->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FLines, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("PmLines"));
+        menu.addMenu(FLines->ColumnsMenu(&menu));
+        menu.addSeparator();
+        menu.addMenu(kind);
+        menu.addSeparator();
+        menu.addMenu(colors);
+        menu.addActions({del, clear, delUnchecked, hide});
+        menu.addSeparator();
+        menu.addActions({collapse, expand});
+        menu.addSeparator();
+        menu.addActions({undo, redo});
+        menu.exec(FLines->viewport()->mapToGlobal(at));
+    });
+    FSources->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FSources, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("pmSource"));
+        menu.addMenu(FSources->ColumnsMenu(&menu));
+        menu.addSeparator();
+        menu.addActions({calcSource, FSrcbookAction});
+        menu.exec(FSources->viewport()->mapToGlobal(at));
+    });
+
+    FLines->addAction(del);
+    FPlot->addAction(del);
+    FToolColumn->AddPanel("ctgpnlView", t.View, {fullScreen, zoomAll});
+    FToolColumn->AddPanel("ctgpnlFile", t.FilePanel,
+                          {ActionNamed(QStringLiteral("actOpen")), FSaveAsAction, ActionNamed(QStringLiteral("actAddData"))});
+    FToolColumn->AddPanel("ctgpnlApproximation", t.Approximation, {zones, addZone, cancelApprox, FApplyAction});
+    FToolColumn->AddPanel("ctgpnlEdit", t.EditPanel, {clear, hide, delUnchecked, undo, redo});
+    FToolColumn->AddFilterPanels(filter, skipFilter);
+    if (auto* outer = findChild<QSplitter*>(QStringLiteral("splMain")))
+        outer->setSizes({FSourcePages->minimumWidth(), 760, FToolColumn->minimumWidth()});
+}
+
+void TFrmEffEngine::RefreshView()
+{
+    if (!FLines || FRefreshing)
+        return;
+    FRefreshing = true;
+    effreg::TEffEngine& e = FSession.Engine();
+    FLines->Rebuild(e);
+    FSources->Rebuild(*e.SourceSets);
+    // The source pages serve only while there are measured lines or calibration sources.
+    FSourcePages->setEnabled(!e.NuclLinesList.empty() || e.SourceSets->SetsCount() > 0);
+    FManual->setEnabled(!e.NuclLinesList.empty());
+    if (auto* label = findChild<QLabel*>(QStringLiteral("lblSrcFile"))) {
+        label->setText(QFileInfo(e.CommonData.SRCFile).fileName());
+        label->setToolTip(e.CommonData.SRCFile);
+    }
+    FManual->RebuildList(e);
+    FToolColumn->Fill(e, FSession.Settings);
+    FPlot->SyncMarkers();
+    FPlot->update();
+    if (e.CheckEffNuclideList() && !FFocusGeometry.isNull()) {
+        FStatus[0]->setText(FFocusGeometry);
+        FStatus[1]->setText(FFocusDistance);
+    }
+    FStatus[3]->setText(FActions->ChiSquareText(FMainTexts.ChiSquare));
+    UpdateActions();
+    FRefreshing = false;
+    SyncZonesDialog();
+    // The zones window follows every change: its rows, the sewing state and its trial chi-square.
+    if (FZones && FZones->isVisible() && !FZonesCall) {
+        FZonesCall = true;
+        FZones->CheckAndUpdateZones();
+        if (e.EffState == effreg::TEffState::esSew)
+            FZones->SewChi();
+        FZonesCall = false;
+    }
+}
+
+void TFrmEffEngine::EnsureZonesDialog()
+{
+    if (FSession.Engine().ZonesList.Count() == 0 || !FActions->Approximating())
+        FActions->ChangeZones(FPlot->CurrentView());
+    if (FZones || !FActions->Approximating())
+        return;
+    TZonesHost host;
+    host.AddZone = [this] { FActions->AddZone(FPlot->CurrentView()); };
+    host.DeleteZone = [this](int k) { FActions->DeleteZone(k, false); };
+    host.ClearAllZones = [this] {
+        FActions->ClearAllZones();
+        FActions->DocumentChanged();
+    };
+    host.PutToUndoList = [this] { FSession.PutToUndoList(); };
+    host.RefreshPlot = [this] { RefreshFromZones(); };
+    host.CancelZoom = [this] { FPlot->ZoomAll(); };
+    host.SaveCalibrationAs = [this] { FSession.SaveCalibrationAsAction(); };
+    host.ShowChiSquare = [this](std::optional<double> chi) {
+        FStatus[3]->setText(TZonesLogic::ChiSquareText(chi, FMainTexts.ChiSquare));
+    };
+    FZones = new TFrmZones(FSession, std::move(host), this);
+    FZones->setObjectName(QStringLiteral("FrmZones"));
+}
+
+void TFrmEffEngine::SyncZonesDialog()
+{
+    if (FActions->Approximating() && !FZones && FSession.Engine().ZonesList.Count() > 0) {
+        // An undo or redo to a document with zones: the window again, where it was.
+        EnsureZonesDialog();
+        if (FZones)
+            FZones->ShowFrmZones(-1, -1, -1, -1);
+    } else if (!FActions->Approximating() && FZones) {
+        // The window may be the caller (its last zone deleted): it goes once its call is over.
+        FZones->close();
+        FZones->deleteLater();
+        FZones = nullptr;
+    }
+}
+
+void TFrmEffEngine::RefreshFromZones()
+{
+    const bool was = FZonesCall;
+    FZonesCall = true;
+    FActions->Recompute();
+    Refresh();
+    FZonesCall = was;
+}
+
+void TFrmEffEngine::UpdateActions()
+{
+    const effreg::TEffEngine& e = FSession.Engine();
+    const bool sections = e.CheckEffNuclideList();
+    const bool focused = FLines->currentIndex().isValid();
+    bool someInvalid = false;
+    for (const auto& s : e.EffNuclideList)
+        for (const auto& l : s->Nuclide.LinesList)
+            someInvalid = someInvalid || !l->Valid;
+    auto enable = [this](const char* name, bool on) {
+        if (QAction* a = ActionNamed(QString::fromLatin1(name)))
+            a->setEnabled(on);
+    };
+    enable("actSetColor", focused);
+    enable("actChangeAllColorEx", focused);
+    enable("actDelete", sections && focused);
+    enable("actClear", sections);
+    enable("actDeleteFilteringLines", someInvalid);
+    enable("actHideFilteringLines", someInvalid);
+    ActionNamed(QStringLiteral("actHideFilteringLines"))->setChecked(FSession.Settings.FilterHideFiltered);
+    enable("actFullCollapse", sections);
+    enable("actFullExpand", sections);
+    enable("actUndo", FSession.HasUndo());
+    enable("actRedo", FSession.HasRedo());
+    bool applied = false;
+    enable("actCorrectionEdge", FActions->EdgeCorrectionEnabled(&applied));
+    ActionNamed(QStringLiteral("actCorrectionEdge"))->setChecked(applied);
+    enable("actCorrectionContainer", FActions->ContainerCorrectionEnabled(&applied));
+    ActionNamed(QStringLiteral("actCorrectionContainer"))->setChecked(applied);
+    QString set, source;
+    enable("actAutoCalcEfficiency", FSources->FocusedSource(set, source));
+    enable("actAbsolute", focused);
+    enable("actRelative", focused);
+    if (const effreg::TSection* s = e.SectionByNo(FLines->FocusedSection()))
+        ActionNamed(s->Nuclide.RelativeNucl == 1 ? QStringLiteral("actAbsolute") : QStringLiteral("actRelative"))
+            ->setChecked(true);
+    enable("actShowZones", sections && !(FZones && FZones->isVisible()));
+    bool someValid = false;
+    for (const auto& s : e.EffNuclideList)
+        for (const auto& l : s->Nuclide.LinesList)
+            someValid = someValid || l->Valid;
+    enable("actShowCalcEfficiency",
+           someValid || (FSession.Settings.LoadEfa && FSession.EntryIndexes().size() == 1));
+    enable("actAddZone", sections && FActions->Approximating());
+    ActionNamed(QStringLiteral("actShowZones"))->setText(e.ZonesList.Count() > 0 ? FMainTexts.ChangeZones
+                                                                                  : FMainTexts.Approximation.mid(0).remove(u'&'));
+    enable("actDeleteAllZones", e.EffState != effreg::TEffState::esNormal || e.ZonesList.Count() > 0);
+    enable("actZoomAll", FPlot->Zoom() != TDovazPlot::TZoom::ZAll);
+    enable("actFullScreen", e.SourceSets->SetsCount() > 0 || !e.NuclLinesList.empty());
+    FSaveEfaAction->setEnabled(FSession.SaveCalibrationEnabled());
+}
+
+void TFrmEffEngine::LinesFocusChanged()
+{
+    FNoColorDialog = false;
+    effreg::TEffEngine& e = FSession.Engine();
+    int sectNo = -1;
+    double energy = 0, effReg = 0;
+    const bool line = FLines->FocusedLine(sectNo, energy, effReg);
+    if (!line)
+        sectNo = FLines->FocusedSection();
+    const effreg::TSection* s = e.SectionByNo(sectNo);
+    if (!s)
+        return;
+    if (line) {
+        e.UnSelNuclides(-1);
+        if (effreg::TSection* owner = e.SectionByNo(sectNo))
+            for (const auto& l : owner->Nuclide.LinesList)
+                l->Selected = l->LibEnergy() == energy && l->EffReg() == effReg;
+    } else {
+        e.UnSelNuclides(sectNo);
+    }
+    FActions->SelNucl = sectNo;
+    FFocusGeometry = FMainTexts.Geometry + QStringLiteral(": ") + s->CommonData.Geometry;
+    FFocusDistance = FMainTexts.Distance + QStringLiteral(": ") + FloatToStr(s->CommonData.Distance, TFormatSettings());
+    FStatus[0]->setText(FFocusGeometry);
+    FStatus[1]->setText(FFocusDistance);
+    UpdateActions();
+    FPlot->update();
+}
+
+void TFrmEffEngine::CalculateFromSources()
+{
+    QString set, source;
+    if (!FSources->FocusedSource(set, source))
+        return;
+    if (FActions->CalculateFromSource(set, source) && FLines->SectionCount() > 0)
+        FLines->setCurrentIndex(FLines->Model().index(FLines->SectionCount() - 1, 0));
+}
+
+void TFrmEffEngine::NewMeasurement()
+{
+    const effreg::TEffEngine& e = FSession.Engine();
+    FManual->Fill(e);
+    // The attestation date of manual input: the measurement's start, else now.
+    const double start = e.CommonData.MesDate + e.CommonData.MesTime;
+    FSession.Settings.DateAt = e.CommonData.MesDate > 0 ? start : Now();
+    FManual->SetDateAt(FSession.Settings.DateAt);
+    if (FSession.Settings.AddDecladedNucls && e.DeclareSs() && e.DeclareSs()->SetsCount() > 0)
+        QTimer::singleShot(0, this, [this] { FActions->CalculateDeclared(); });
+}
+
+void TFrmEffEngine::CalculateManually()
+{
+    if (!FManual->CalculateEnabled())
+        return;
+    std::vector<effreg::TNuclLine*> chosen;
+    effreg::TEffEngine& e = FSession.Engine();
+    for (const int i : FManual->SelectedLines())
+        if (i >= 0 && i < static_cast<int>(e.NuclLinesList.size()))
+            chosen.push_back(e.NuclLinesList[static_cast<std::size_t>(i)].get());
+    FActions->Driver().ManualySourceName = FManual->SourceName();
+    FActions->CalculateManually(chosen, FManual->Identification(), FManual->Relative(), FManual->Activity(),
+                                FManual->DActivity(), FManual->DateAt());
+}
+
+void TFrmEffEngine::ChooseColor(int which)
+{
+    const int focused = FLines->FocusedSection();
+    const effreg::TSection* s = FSession.Engine().SectionByNo(focused);
+    if (which != 2 && !s)
+        return;
+    const QColor start = s ? ToQColor(s->Nuclide.Color) : Qt::white;
+    const QColor c = QColorDialog::getColor(start, this);
+    if (!c.isValid())
+        return;
+    const TColor color = RGBColor(c.red(), c.green(), c.blue());
+    if (which == 0)
+        FActions->SetSectionColor(focused, color);
+    else if (which == 1)
+        FActions->SetColorExcept({focused}, color);
+    else
+        FActions->SetAllColors(color);
+}
+
+void TFrmEffEngine::ChooseDisplayColor(TColor& color)
+{
+    const QColor c = QColorDialog::getColor(ToQColor(color), this);
+    if (!c.isValid())
+        return;
+    color = RGBColor(c.red(), c.green(), c.blue());
+    FPlot->update();
+}
+
+} // namespace dovaz

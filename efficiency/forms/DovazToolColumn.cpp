@@ -1,0 +1,174 @@
+#include "DovazToolColumn.h"
+
+#include "DovazMainTexts.h"
+#include "ObjectName.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dovaz {
+
+TToolColumn::TToolColumn(const TMainTexts& texts, QWidget* parent) : QScrollArea(parent), FTexts(texts)
+{
+    setObjectName(QStringLiteral("pnlTools"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMinimumWidth(200);
+    auto* inner = new QWidget(this);
+    FLayout = new QVBoxLayout(inner);
+    FLayout->setContentsMargins(4, 4, 4, 4);
+    FLayout->setSpacing(4);
+    FLayout->addStretch(1);
+    setWidget(inner);
+}
+
+QGroupBox* TToolColumn::AddPanel(const char* name, const QString& caption, const std::vector<QAction*>& actions)
+{
+    auto* panel = Named(new QGroupBox(caption, widget()), name);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(1);
+    for (QAction* a : actions) {
+        auto* button = new QToolButton(panel);
+        button->setDefaultAction(a);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setAutoRaise(true);
+        layout->addWidget(button);
+    }
+    FLayout->insertWidget(FLayout->count() - 1, panel);
+    return panel;
+}
+
+QListWidget* TToolColumn::AddList(const char* panelName, const char* listName, const QString& caption, TFilterKind kind)
+{
+    auto* panel = Named(new QGroupBox(caption, widget()), panelName);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 2, 4, 2);
+    auto* list = Named(new QListWidget(panel), listName);
+    list->setMaximumHeight(90);
+    list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // as wide as the column, not its own hint
+    layout->addWidget(list);
+    FLayout->insertWidget(FLayout->count() - 1, panel);
+    connect(list, &QListWidget::itemChanged, this, [this, list, kind] {
+        if (FFilling)
+            return;
+        QStringList ticked;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                ticked << list->item(i)->text();
+        emit ListTicked(kind, ticked);
+    });
+    FFilterControls.push_back(panel);
+    return list;
+}
+
+void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncertainty)
+{
+    auto* energy = Named(new QGroupBox(FTexts.EnergyFilter, widget()), "ctgpnlEnFilter");
+    auto* energyForm = new QFormLayout(energy);
+    energyForm->setContentsMargins(4, 2, 4, 2);
+    FUseEnergy = Named(new QCheckBox(FTexts.ApplyFilter, energy), "chkUseEnergyFilter");
+    energyForm->addRow(FUseEnergy);
+    FMinEng = Named(new QDoubleSpinBox(energy), "edtEngMin");
+    FMaxEng = Named(new QDoubleSpinBox(energy), "edtEngMax");
+    for (QDoubleSpinBox* box : {FMinEng, FMaxEng}) {
+        box->setRange(0, 100000);
+        box->setDecimals(2);
+        box->setKeyboardTracking(false);
+        box->setMaximumWidth(90);
+    }
+    energyForm->addRow(FTexts.MinEnergy, FMinEng);
+    energyForm->addRow(FTexts.MaxEnergy, FMaxEng);
+    FLayout->insertWidget(FLayout->count() - 1, energy);
+    connect(FUseEnergy, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FFilling)
+            emit EnergyFilterChanged(on);
+    });
+    // The limits act when the edit is left or Enter is pressed (no keyboard tracking).
+    for (QDoubleSpinBox* box : {FMinEng, FMaxEng})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (!FFilling)
+                emit EnergyLimitsChanged(FMinEng->value(), FMaxEng->value(), true);
+        });
+
+    auto* uncertainty = Named(new QGroupBox(FTexts.UncertaintyFilter, widget()), "ctgpnlUncertaintyFilter");
+    auto* uLayout = new QVBoxLayout(uncertainty);
+    uLayout->setContentsMargins(4, 2, 4, 2);
+    FApplyAll = Named(new QCheckBox(FTexts.ApplyToAll, uncertainty), "chkAllData");
+    uLayout->addWidget(FApplyAll);
+    FMaxDEff = Named(new QDoubleSpinBox(uncertainty), "edtDEffMax");
+    FMaxDEff->setRange(0, 1000);
+    FMaxDEff->setDecimals(2);
+    FMaxDEff->setSuffix(QStringLiteral(" %"));
+    FMaxDEff->setMaximumWidth(110);
+    uLayout->addWidget(FMaxDEff);
+    auto* row = new QHBoxLayout;
+    for (QAction* a : {applyUncertainty, skipUncertainty}) {
+        auto* b = new QToolButton(uncertainty);
+        b->setDefaultAction(a);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    uLayout->addLayout(row);
+    FLayout->insertWidget(FLayout->count() - 1, uncertainty);
+    connect(FApplyAll, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FFilling)
+            emit ApplyToAllChanged(on);
+    });
+    connect(FMaxDEff, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!FFilling)
+            emit MaxDEffChanged(v);
+    });
+    FFilterControls.push_back(energy);
+    FFilterControls.push_back(uncertainty);
+
+    FGeometries = AddList("ctgpnlGeometry", "chklstGeometry", FTexts.Geometries, TFilterKind::Geometry);
+    FDetectors = AddList("ctgpnlDetectors", "chklstDetector", FTexts.Detectors, TFilterKind::Detector);
+    FMaterials = AddList("ctgpnlMaterials", "chklstMaterial", FTexts.Materials, TFilterKind::Material);
+    // As wide as the widest panel: the column scrolls up and down, never sideways.
+    setMinimumWidth(std::max(200, widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 4));
+}
+
+void TToolColumn::Fill(const effreg::TEffEngine& engine, const TSettings& settings)
+{
+    FFilling = true;
+    if (FUseEnergy) {
+        FUseEnergy->setChecked(settings.FilterEnergy);
+        FMinEng->setValue(settings.FilterMinEng);
+        FMaxEng->setValue(settings.FilterMaxEng);
+        FApplyAll->setChecked(settings.FilterApplyAllNuclide);
+        FMaxDEff->setValue(settings.FilterMaxdEff);
+    }
+    // While zones exist the filters are held: changing them would pull the points from under the
+    // zones being edited.
+    const bool free = engine.ZonesList.Count() == 0 && !settings.LoadEfa;
+    for (QWidget* w : FFilterControls)
+        w->setEnabled(free);
+    const std::pair<QListWidget*, TFilterKind> lists[] = {
+        {FGeometries, TFilterKind::Geometry}, {FDetectors, TFilterKind::Detector}, {FMaterials, TFilterKind::Material}};
+    if (free)
+        for (const auto& [list, kind] : lists) {
+            if (!list)
+                continue;
+            list->clear();
+            const QStringList all = FilterList(engine, kind).value_or(QStringList());
+            const QStringList valid = ValidList(engine, kind).value_or(QStringList());
+            for (const QString& value : all) {
+                auto* item = new QListWidgetItem(value, list);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(valid.contains(value) ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+    FFilling = false;
+}
+
+} // namespace dovaz

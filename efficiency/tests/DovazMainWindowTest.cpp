@@ -1,0 +1,363 @@
+// The main window at work: a whole calibration driven through its actions with the stand-in
+// spectrum program, ending in the files the engine writes headless for the same inputs; painting
+// that leaves the document alone; and the window's pictures.
+#include "DovazDocumentCompare.h"
+#include "DovazTestSupport.h"
+
+#include "DovazExchange.h"
+#include "DovazMainForm.h"
+#include "DovazPlotWidget.h"
+#include "DovazTrees.h"
+#include "EfZonesForm.h"
+#include "LEfficiency.h"
+#include "Screenshots.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+
+#include <cmath>
+#include <map>
+
+using namespace dovaz;
+
+namespace {
+
+// The file dialogs answered with files of the test folder.
+struct ScriptedFiles final : IDovazDialogs {
+    QString efr, efa;
+    std::optional<TSaveChoice> SaveEfr(const QString&, const QString&) override
+    {
+        return TSaveChoice{efr, effreg::TMaterialFormat::FMNew};
+    }
+    std::optional<TSaveChoice> SaveEfa(const QString&, const QString&) override
+    {
+        return TSaveChoice{efa, effreg::TMaterialFormat::FMNew};
+    }
+};
+
+using DovazMainWindow = dovaztest::StandinFixture;
+
+void Trigger(TFrmEffEngine& form, const char* name)
+{
+    QAction* a = form.ActionNamed(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_TRUE(a->isEnabled()) << name;
+    a->trigger();
+}
+
+// The sections of an .efr file by nuclide name.
+std::map<QString, const effreg::TSection*> ByNuclide(const effreg::TEffEngine& e)
+{
+    std::map<QString, const effreg::TSection*> m;
+    for (const auto& s : e.EffNuclideList)
+        m[s->Nuclide.NuclName] = s.get();
+    return m;
+}
+
+TEST_F(DovazMainWindow, AWholeCalibrationAtTheWindowSavesWhatTheEngineComputesHeadless)
+{
+    ASSERT_TRUE(StartStandin());
+    auto session = NewSession();
+    TDovazExchange exchange(*session);
+    TFrmEffEngine form(*session, &exchange);
+    form.resize(1280, 800);
+    form.show();
+    ScriptedFiles files;
+    files.efr = Path("window.efr");
+    files.efa = Path("window.efa");
+    session->SetDialogs(&files);
+
+    // "Start calibration": the spectrum program answers with the measurement.
+    Trigger(form, "actMayReceiveLVData");
+    ASSERT_TRUE(dovaztest::WaitUntil([&] { return !session->Engine().NuclLinesList.empty(); }));
+    ASSERT_EQ(form.SourcesTree()->topLevelItemCount(), 1);
+
+    // The source is chosen and calculated; the lines are filtered and shown.
+    form.SourcesTree()->setCurrentItem(form.SourcesTree()->topLevelItem(0));
+    Trigger(form, "actAutoCalcEfficiency");
+    ASSERT_EQ(session->Engine().EffNuclideList.size(), 4u);
+    EXPECT_EQ(form.LinesTree()->SectionCount(), 4);
+    EXPECT_TRUE(form.ActionNamed("actUndo")->isEnabled());
+
+    // Zones: the first spans the plot, the second starts in its middle; the curve is fitted.
+    Trigger(form, "actShowZones");
+    Trigger(form, "actAddZone");
+    ASSERT_EQ(session->Engine().ZonesList.Count(), 2);
+    EXPECT_EQ(session->Engine().EffState, effreg::TEffState::esApprox);
+    ASSERT_NE(form.Actions().Curve(), nullptr);
+    EXPECT_NE(form.findChild<QWidget*>("LeftM_1"), nullptr);
+    const QString chi = form.findChild<QLabel*>("StatusPanel3")->text();
+    EXPECT_TRUE(chi.startsWith(" Chi-square: ")) << chi.toStdString();
+    EXPECT_GT(chi.size(), 14);
+
+    Trigger(form, "actSaveAs");
+    Trigger(form, "actSaveEFAas");
+    ASSERT_TRUE(QFileInfo(files.efr).isFile());
+    ASSERT_TRUE(QFileInfo(files.efa).isFile());
+
+    // The same inputs, headless, with the zones the window ended with.
+    auto headless = efftest::MeasuredDocument(src, QString());
+    headless->NuclLibrary = TLibrary::Load(library, TLibraryType::ltLib);
+    headless->NonCorrectNuclLibrary = TLibrary::Load(library, TLibraryType::ltLib);
+    ASSERT_TRUE(headless->LoadSRCFile());
+    ASSERT_EQ(headless->CalcEfficiency(efftest::SetName, efftest::SourceName, true), 0);
+    efftest::BuildSections(*headless, efftest::SourceName, efftest::Geometry);
+    headless->ZonesList = session->Engine().ZonesList;
+    const QString expectedEfr = Path("headless.efr");
+    headless->SaveEfrFile(expectedEfr, effreg::TMaterialFormat::FMNew, QStringLiteral("English"));
+
+    effreg::TEffEngine saved, expected;
+    QStringList errors;
+    ASSERT_TRUE(saved.LoadEfrFiles({files.efr}, false, errors));
+    ASSERT_TRUE(expected.LoadEfrFiles({expectedEfr}, false, errors));
+    const auto a = ByNuclide(saved), b = ByNuclide(expected);
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, s] : a) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(b.contains(name));
+        const effreg::TSection& t = *b.at(name);
+        EXPECT_EQ(s->SectName, t.SectName);
+        EXPECT_EQ(s->Nuclide.Activity, t.Nuclide.Activity);
+        EXPECT_EQ(s->Nuclide.RelativeNucl, t.Nuclide.RelativeNucl);
+        ASSERT_EQ(s->Nuclide.LinesList.size(), t.Nuclide.LinesList.size());
+        for (std::size_t i = 0; i < s->Nuclide.LinesList.size(); ++i) {
+            EXPECT_EQ(s->Nuclide.LinesList[i]->LibEnergy(), t.Nuclide.LinesList[i]->LibEnergy());
+            EXPECT_EQ(s->Nuclide.LinesList[i]->EffReg(), t.Nuclide.LinesList[i]->EffReg());
+            EXPECT_EQ(s->Nuclide.LinesList[i]->DEffReg(), t.Nuclide.LinesList[i]->DEffReg());
+            EXPECT_EQ(s->Nuclide.LinesList[i]->Area, t.Nuclide.LinesList[i]->Area);
+        }
+    }
+
+    // The headless curve goes through the same file writer and reader.
+    auto fitted = std::make_unique<TEffEntry>();
+    fitted->SetEffDataList(headless->ZonesList.ToEffDataList());
+    headless->AddEffPointsToEntry(*fitted, 1, QStringLiteral("English"));
+    ASSERT_EQ(fitted->Recalibrate(&fitted->EffPoints(), true), 0);
+    fitted->EffPoints().Sort();
+    TEffEntryList headlessList;
+    headlessList.AddEntry(std::move(fitted));
+    headlessList.SaveEfaFile(Path("headless.efa"));
+    const TEffEntryList expectedEfa = TEffEntryList::Load(Path("headless.efa"));
+    const TEffEntry& curve = *expectedEfa.GetEffEntry(0);
+    const TEffEntryList efa = TEffEntryList::Load(files.efa);
+    ASSERT_EQ(efa.Count(), 1);
+    const TEffEntry& entry = *efa.GetEffEntry(0);
+    EXPECT_EQ(entry.EntryType(), effCurve);
+    EXPECT_EQ(entry.Detector(), efftest::Detector);
+    EXPECT_EQ(entry.Geometry(), efftest::Geometry);
+    ASSERT_EQ(entry.EffPoints().Count(), curve.EffPoints().Count());
+    for (int i = 0; i < curve.EffPoints().Count(); ++i) {
+        EXPECT_EQ(entry.EffPoints().GetEffPoint(i)->Energy(), curve.EffPoints().GetEffPoint(i)->Energy());
+        EXPECT_EQ(entry.EffPoints().GetEffPoint(i)->Eff(), curve.EffPoints().GetEffPoint(i)->Eff());
+    }
+    for (const double energy : {60.0, 122.0, 344.0, 662.0, 1173.0, 1408.0}) {
+        SCOPED_TRACE(energy);
+        double e1 = 0, d1 = 0, e2 = 0, d2 = 0;
+        entry.Dovazovizi(std::log10(energy), e1, d1);
+        curve.Dovazovizi(std::log10(energy), e2, d2);
+        EXPECT_EQ(e1, e2);
+        EXPECT_EQ(d1, d2);
+        EXPECT_GT(e1, 0);
+    }
+    messages->Answer(mbNo);
+    form.close();
+}
+
+// A window with a calculated source, two zones and a selected line.
+struct Example {
+    QTemporaryDir dir;
+    std::unique_ptr<TMessageRecorder> messages = std::make_unique<TMessageRecorder>();
+    std::unique_ptr<TDovazSession> session;
+    std::unique_ptr<TFrmEffEngine> form;
+
+    Example(const QString& language, QSize size)
+    {
+        efftest::WriteText(dir.filePath("EfficiencySettings.ini"),
+                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n")
+                               .arg(QStringLiteral(SUITE_BIN_DIR), language));
+        const QString src = dir.filePath("sources.src");
+        efftest::WriteSourceFile(src);
+        session = std::make_unique<TDovazSession>(dir.path(), dir.filePath("EfficiencySettings.ini"));
+        session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
+        session->Engine().LoadSRCFile();
+        // Peak areas that give the detector's smooth efficiency with a few per cent of scatter.
+        auto trial = effreg::TEffEngine::Copy(session->Engine());
+        trial->CalcEfficiency(efftest::SetName, efftest::SourceName, true);
+        for (std::size_t i = 0; i < trial->NuclLinesList.size(); ++i) {
+            const effreg::TNuclLine& t = *trial->NuclLinesList[i];
+            if (t.EffReg() > 0)
+                session->Engine().NuclLinesList[i]->Area *=
+                    efftest::TrueEfficiency(t.LibEnergy()) / t.EffReg() * (1 + 0.03 * std::sin(3.0 * i));
+        }
+        form = std::make_unique<TFrmEffEngine>(*session, nullptr);
+        form->resize(size);
+        form->show();
+        form->Actions().CalculateFromSource(efftest::SetName, efftest::SourceName);
+        form->Actions().ChangeZones(form->Plot()->CurrentView());
+        form->Actions().AddZone(form->Plot()->CurrentView());
+        form->LinesTree()->expandAll();
+        const effreg::TSection& s = *session->Engine().EffNuclideList.back();
+        form->LinesTree()->FocusLine(s.SectNo, s.Nuclide.LinesList[0]->LibEnergy(), s.Nuclide.LinesList[0]->EffReg());
+    }
+    ~Example()
+    {
+        form.reset();
+        session.reset();
+    }
+};
+
+TEST_F(DovazMainWindow, PaintingNeverChangesTheDocument)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    effreg::TEffEngine& doc = example.session->Engine();
+    ASSERT_EQ(doc.ZonesList.Count(), 2);
+    // Powers above the points and a zone without points would be "mended" by a paint that fits.
+    doc.ZonesList.GetZone(0)->SetPower(9);
+    const auto before = effreg::TEffEngine::Copy(doc);
+    for (const QSize size : {QSize(1280, 800), QSize(700, 480), QSize(1600, 1000)}) {
+        example.form->resize(size);
+        example.form->grab();
+        example.form->Plot()->grab();
+    }
+    dovaztest::ExpectSameDocument(doc, *before);
+    EXPECT_EQ(doc.ZonesList.GetZone(0)->Power(), 9);
+}
+
+TEST_F(DovazMainWindow, TheTreesFollowTheDocumentAndClicksReachIt)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    TFrmEffEngine& form = *example.form;
+    effreg::TEffEngine& doc = example.session->Engine();
+    TLinesTree& tree = *form.LinesTree();
+    TLinesModel& model = tree.Model();
+    ASSERT_EQ(tree.SectionCount(), 4);
+    const QModelIndex section = model.index(0, 0);
+    EXPECT_EQ(section.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(section.data().toString().endsWith(QStringLiteral("(%1)").arg(efftest::SourceName)));
+    // Unticking a line makes it not valid, and the section's box mixed.
+    const int sectNo = section.data(rrSection).toInt();
+    int withLines = -1;
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (model.rowCount(model.index(i, 0)) > 1)
+            withLines = i;
+    ASSERT_GE(withLines, 0);
+    const effreg::TSection* s = doc.SectionByNo(model.index(withLines, 0).data(rrSection).toInt());
+    model.setData(model.index(0, 0, model.index(withLines, 0)), Qt::Unchecked, Qt::CheckStateRole);
+    QCoreApplication::processEvents(); // the change reaches the document after the view's signal
+    EXPECT_FALSE(s->Nuclide.LinesList[0]->Valid);
+    EXPECT_EQ(model.index(withLines, 0).data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(model.index(0, 0, model.index(withLines, 0)).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 200, 200));
+    // "Delete unchecked" removes the line; "Undo" brings it back (in a new document: s goes).
+    const int mixed = s->SectNo;
+    Trigger(form, "actDeleteFilteringLines");
+    const std::size_t lines = doc.SectionByNo(mixed)->Nuclide.LinesList.size();
+    Trigger(form, "actUndo");
+    ASSERT_NE(example.session->Engine().SectionByNo(sectNo), nullptr);
+    EXPECT_EQ(example.session->Engine().SectionByNo(mixed)->Nuclide.LinesList.size(), lines + 1);
+    // A click on the plot selects the nearest point and focuses its row.
+    TDovazPlot& plot = *form.Plot();
+    plot.grab();
+    const TPlotView view = plot.View();
+    const effreg::TNuclLine& target = *example.session->Engine().EffNuclideList[0]->Nuclide.LinesList[0];
+    ASSERT_TRUE(plot.SelectNearestPoint(QPoint(view.Px(target.LgLibEnergy()), view.Py(target.LgEffReg()))));
+    EXPECT_TRUE(target.Selected);
+    int focusSect = -1;
+    double energy = 0, eff = 0;
+    ASSERT_TRUE(tree.FocusedLine(focusSect, energy, eff));
+    EXPECT_EQ(energy, target.LibEnergy());
+}
+
+TEST(Screenshots, DovazoviziMainWindow)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (const char* language : {"en", "ru"}) {
+        const QString name = QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("Russian")
+                                                                             : QStringLiteral("English");
+        {
+            Example example(name, QSize(1280, 800));
+            EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main", language).isEmpty());
+        }
+        {
+            Example example(name, QSize(960, 600));
+            EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-small", language).isEmpty());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, TheZonesWindowLivesWhileTheCurveIsApproximated)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    TFrmEffEngine& form = *example.form;
+    effreg::TEffEngine* doc = &example.session->Engine();
+    auto* zones = form.findChild<TFrmZones*>("FrmZones");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(zones->isVisible());
+    EXPECT_EQ(zones->RowCount(), 2);
+
+    // A zone deleted in the window: one zone left, its markers follow, one undo step brings it back.
+    zones->Logic().DeleteZone(1);
+    doc = &example.session->Engine();
+    EXPECT_EQ(doc->ZonesList.Count(), 1);
+    EXPECT_EQ(form.findChild<QWidget*>("LeftM_1"), nullptr);
+    Trigger(form, "actUndo");
+    EXPECT_EQ(example.session->Engine().ZonesList.Count(), 2);
+    EXPECT_NE(form.findChild<QWidget*>("LeftM_1"), nullptr);
+
+    // "Cancel approximation" closes the window; undo opens it again.
+    Trigger(form, "actDeleteAllZones");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<TFrmZones*>("FrmZones"), nullptr);
+    EXPECT_EQ(example.session->Engine().EffState, effreg::TEffState::esNormal);
+    Trigger(form, "actUndo");
+    zones = form.findChild<TFrmZones*>("FrmZones");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_TRUE(zones->isVisible());
+    EXPECT_EQ(example.session->Engine().EffState, effreg::TEffState::esApprox);
+
+    // The last zone deleted in the window ends the approximation and the window with it.
+    zones->Logic().DeleteZone(0);
+    zones->Logic().DeleteZone(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<TFrmZones*>("FrmZones"), nullptr);
+    EXPECT_EQ(example.session->Engine().ZonesList.Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, ACalibrationFileIsShownAsItsCurves)
+{
+    QString efa;
+    {
+        Example example(QStringLiteral("English"), QSize(1280, 800));
+        ScriptedFiles files;
+        files.efa = efa = Path("shown.efa");
+        example.session->SetDialogs(&files);
+        ASSERT_TRUE(example.session->SaveCalibrationAsAction());
+        example.session->SetDialogs(nullptr);
+    }
+    auto session = NewSession();
+    TFrmEffEngine form(*session, nullptr);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(session->OpenEfaFile(efa));
+    ASSERT_TRUE(session->Settings.LoadEfa);
+    form.grab();
+    // The view spans the entry's points (60 .. 1408 keV), rounded outwards.
+    const TPlotView& view = form.Plot()->View();
+    EXPECT_LT(view.MinX, std::log10(59.0));
+    EXPECT_GT(view.MaxX, std::log10(1408.0));
+    EXPECT_LT(view.MinX, view.MaxX);
+    EXPECT_LT(view.MinY, view.MaxY);
+    EXPECT_TRUE(session->Engine().EffNuclideList.empty());
+    messages->Answer(mbNo);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "ContDM.h"
+
+#include "DbLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kBaseConfig = QStringLiteral("BaseConfig");
+
+} // namespace
+
+TDbConnection OpenFolderDatabase(const QString& folder, const QString& baseName)
+{
+    if (baseName.trimmed().isEmpty() || baseName.contains(QLatin1Char('/')) ||
+        baseName.contains(QLatin1Char('\\')) || baseName == QLatin1String("..") ||
+        baseName == QLatin1String("."))
+        throw EDatabaseError(QStringLiteral("\"%1\" is not the name of a database of the databases folder")
+                                 .arg(baseName)
+                                 .toStdString());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw EDatabaseMissing(QStringLiteral("The databases folder \"%1\" does not exist")
+                                   .arg(QDir::toNativeSeparators(folder))
+                                   .toStdString());
+    const QString link = FindLinkFile(folder, baseName);
+    if (!link.isEmpty())
+        return TDbConnection::OpenExisting(ReadLinkFile(link));
+    TDbLink file;
+    file.DataSource = QDir(folder).absoluteFilePath(baseName + QStringLiteral(".sqlite"));
+    return TDbConnection::OpenExisting(file);
+}
+
+bool TDM::Connect(const QString& baseDir, const QString& baseName, const QString& materialName,
+                  QString& error)
+{
+    Disconnect();
+    try {
+        TDbConnection containers = OpenFolderDatabase(baseDir, baseName);
+        TDbConnection materials = OpenFolderDatabase(baseDir, materialName);
+        FContainers.emplace(std::move(containers));
+        FMaterials.emplace(std::move(materials));
+        return true;
+    } catch (const EDatabaseError& e) {
+        error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+void TDM::Disconnect()
+{
+    FContainers.reset();
+    FMaterials.reset();
+}
+
+bool TDM::HasColumn(const QString& table, const QString& column)
+{
+    if (!FContainers)
+        return false;
+    const QSqlRecord record = FContainers->Database().record(table);
+    for (int i = 0; i < record.count(); ++i)
+        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ReadContainerConfig(const TIniFile& ini, TContainerBases& bases)
+{
+    bases.BaseName = ini.ReadString(kBaseConfig, QStringLiteral("BaseName"), bases.BaseName);
+    bases.BaseDir = ini.ReadString(kBaseConfig, QStringLiteral("BaseDir"), bases.BaseDir);
+    bases.MaterialName = ini.ReadString(kBaseConfig, QStringLiteral("MaterialName"), bases.MaterialName);
+    if (bases.BaseName.trimmed().isEmpty())
+        bases.BaseName = QStringLiteral("Containers");
+    if (bases.MaterialName.trimmed().isEmpty())
+        bases.MaterialName = QStringLiteral("Materials");
+}
+
+void WriteContainerConfig(TIniFile& ini, const TContainerBases& bases)
+{
+    ini.WriteString(kBaseConfig, QStringLiteral("BaseName"), bases.BaseName);
+    ini.WriteString(kBaseConfig, QStringLiteral("BaseDir"), bases.BaseDir);
+    ini.WriteString(kBaseConfig, QStringLiteral("MaterialName"), bases.MaterialName);
+}

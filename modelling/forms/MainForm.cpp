@@ -1,0 +1,594 @@
+#include "MainForm.h"
+
+#include "MainFormTexts.h"
+
+#include "AppPaths.h"
+#include "ObjectName.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kToolbarsKey = QStringLiteral("Software\\NIVO\\My Program\\Toolbars");
+
+QAction* NewAction(QObject* parent, const char* name, bool enabled = true)
+{
+    auto* a = Named(new QAction(parent), name);
+    a->setEnabled(enabled);
+    return a;
+}
+
+QPushButton* NewButton(const char* name)
+{
+    return Named(new QPushButton, name);
+}
+
+} // namespace
+
+TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
+    : QMainWindow(parent)
+    , FSession(session)
+{
+    setObjectName(QStringLiteral("TForm2"));
+    setWindowTitle(QStringLiteral("Geodraft"));
+    BuildMenus();
+    BuildToolBars();
+
+    auto* split = Named(new QSplitter(Qt::Horizontal), "MainSplitter");
+    split->addWidget(BuildSetupPanel());
+    split->addWidget(BuildObjectPages());
+    split->addWidget(BuildScenePlace());
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 0);
+    split->setStretchFactor(2, 1);
+    split->setSizes({300, 360, 600});
+    setCentralWidget(split);
+
+    FStatusFolder = Named(new QLabel, "StatusFolder");
+    statusBar()->addWidget(FStatusFolder, 1);
+    resize(1280, 720);
+
+    connect(&FSession, &TGeodraftSession::ListsChanged, this, &TForm2::FillLists);
+    connect(&FSession, &TGeodraftSession::FolderChanged, this, [this](const QString& folder) {
+        JvSetDB->setText(QDir::toNativeSeparators(folder));
+        FStatusFolder->setText(QDir::toNativeSeparators(folder));
+    });
+    ApplyLanguage();
+}
+
+void TForm2::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* set = Named(bar->addMenu(QString()), "TBSet");
+    TBLang = Named(set->addMenu(QString()), "TBLang");
+    auto* languages = new QActionGroup(this);
+    TBRus = NewAction(this, "TBRus");
+    TBeng = NewAction(this, "TBeng");
+    for (QAction* a : {TBRus, TBeng}) {
+        a->setCheckable(true);
+        languages->addAction(a);
+        TBLang->addAction(a);
+    }
+    connect(TBRus, &QAction::triggered, this, [this] { TBRusClick(true); });
+    connect(TBeng, &QAction::triggered, this, [this] { TBRusClick(false); });
+    TBItem1 = NewAction(this, "TBItem1");
+    connect(TBItem1, &QAction::triggered, this, &TForm2::TBItem1Click);
+    set->addAction(TBItem1);
+    QMenu* camera = Named(set->addMenu(QString()), "TBKamera");
+    auto* cameras = new QActionGroup(this);
+    for (const char* name : {"TBObj", "TBDet", "TBStol"}) {
+        QAction* a = NewAction(this, name);
+        a->setCheckable(true);
+        cameras->addAction(a);
+        camera->addAction(a);
+        a->setVisible(QByteArray(name) != "TBStol");
+    }
+    cameras->actions().front()->setChecked(true);
+    QAction* edCr = set->addAction(QString());
+    edCr->setObjectName(QStringLiteral("TBEdCr"));
+    edCr->setCheckable(true);
+    set->addSeparator();
+    QAction* exit = NewAction(this, "TBExit");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    set->addAction(exit);
+
+    QMenu* objects = Named(bar->addMenu(QString()), "HObject");
+    QMenu* templates = Named(objects->addMenu(QString()), "TBSchablon");
+    // The template editor opens each kind; it is not part of this build yet.
+    for (const char* name : {"TBICone", "TBSimpleCylinder", "TBBohka", "TBCist", "TBpro", "TBItem8", "TBItem13", "TBItem14",
+                             "TBItem15", "TBItem16", "TBComplexBox", "TBRectPlate", "TBComplexCylinder", "TBRoundPlate",
+                             "TBExpPlate"})
+        templates->addAction(NewAction(this, name, false));
+    templates->addSeparator();
+    // The container editor: not part of this build yet.
+    templates->addAction(NewAction(this, "TBCont", false));
+    objects->addAction(NewAction(this, "TBLoadObj", false));
+    objects->addSeparator();
+    acObjCreate = NewAction(this, "acObjCreate");
+    connect(acObjCreate, &QAction::triggered, this, &TForm2::CreateBtnClick);
+    acDelObj = NewAction(this, "acDelObj");
+    connect(acDelObj, &QAction::triggered, this, &TForm2::DelBtnClick);
+    objects->addAction(acObjCreate);
+    objects->addAction(acDelObj);
+    objects->addSeparator();
+    QAction* onSpectr = NewAction(this, "TBOnSpectr");
+    onSpectr->setCheckable(true);
+    connect(onSpectr, &QAction::toggled, this, [this, onSpectr](bool on) {
+        // Spectra are generated only with response matrices at hand.
+        if (on && QDir(FSession.Paths().MatrixFolder()).entryList({QStringLiteral("*.mtx")}, QDir::Files).isEmpty())
+            onSpectr->setChecked(false);
+    });
+    objects->addAction(onSpectr);
+
+    QMenu* source = Named(bar->addMenu(QString()), "HSource");
+    for (const char* name : {"acSource", "acEnerg", "acEditSource", "acDelSource", "acPasport"})
+        source->addAction(NewAction(this, name, false));
+
+    Named(bar->addMenu(QString()), "HToolbars");
+    QMenu* additional = Named(bar->addMenu(QString()), "HAdditional");
+    QAction* copy = NewAction(this, "TBDBCopyWithoutCalc");
+    connect(copy, &QAction::triggered, this, &TForm2::TBDBCopyWithoutCalcClick);
+    additional->addAction(copy);
+    QMenu* help = Named(bar->addMenu(QString()), "HMenu");
+    QAction* about = NewAction(this, "HAbout");
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(about, &QAction::triggered, this, &TForm2::HAboutClick);
+    help->addAction(about);
+}
+
+void TForm2::BuildToolBars()
+{
+    auto* databases = Named(addToolBar(QString()), "TBDatabases");
+    databases->addWidget(Named(new QLabel, "lblDatabasesFolder"));
+    JvSetDB = Named(new QLineEdit, "JvSetDB");
+    JvSetDB->setMinimumWidth(340);
+    databases->addWidget(JvSetDB);
+    connect(JvSetDB, &QLineEdit::returnPressed, this, [this] { JvSetDBConfirmed(JvSetDB->text()); });
+    auto* browse = Named(new QToolButton, "JvSetDBBrowse");
+    browse->setText(QStringLiteral("…"));
+    connect(browse, &QToolButton::clicked, this, [this] {
+        // Matrices computed since the last switch reach the folder that is left.
+        FSession.SaveComputedMatrices();
+        const QString folder = QFileDialog::getExistingDirectory(this, windowTitle(), JvSetDB->text());
+        if (!folder.isEmpty())
+            JvSetDBConfirmed(folder);
+    });
+    databases->addWidget(browse);
+
+    auto* spectrometer = Named(addToolBar(QString()), "TBSpectrometer");
+    SpectrBox = Named(new QComboBox, "SpectrBox");
+    SpectrBox->setMinimumWidth(220);
+    SpectrBox->setEnabled(false);
+    spectrometer->addWidget(SpectrBox);
+
+    auto* conf = Named(addToolBar(QString()), "TBConf");
+    Conf_L = Named(new QComboBox, "Conf_L");
+    Conf_L->setMinimumWidth(140);
+    conf->addWidget(Conf_L);
+    connect(Conf_L, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FFilling)
+            FSession.Settings().ConfigurationTag = index;
+    });
+
+    // The work tool bars on a second row, so that no command hides behind an overflow button.
+    addToolBarBreak();
+    auto* eff = Named(addToolBar(QString()), "TBEff");
+    acMaterial = NewAction(this, "acMaterial");
+    connect(acMaterial, &QAction::triggered, this, &TForm2::acMaterialExecute);
+    acViewSpe = NewAction(this, "acViewSpe", false);
+    eff->addAction(acMaterial);
+    eff->addAction(acViewSpe);
+    eff->addAction(NewAction(this, "acCalcEff", false));
+    eff->addAction(NewAction(this, "acEff", false));
+
+    // The camera: the same actions as the Settings menu's, so both show the same check.
+    auto* view = Named(addToolBar(QString()), "TBView");
+    for (const char* name : {"TBObj", "TBDet"})
+        view->addAction(findChild<QAction*>(QString::fromLatin1(name)));
+
+    auto* object = Named(addToolBar(QString()), "TBObject");
+    object->addAction(acObjCreate);
+    object->addAction(acDelObj);
+
+    QMenu* bars = findChild<QMenu*>(QStringLiteral("HToolbars"));
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bars->addAction(bar->toggleViewAction());
+    }
+}
+
+QWidget* TForm2::BuildSetupPanel()
+{
+    auto* panel = Named(new QWidget, "Panel4");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 4, 4, 4);
+    SetupTabs = Named(new QTabWidget, "PageControl1");
+    layout->addWidget(SetupTabs, 3);
+
+    auto page = [&](const char* name, QListWidget*& list, const char* listName, std::initializer_list<QPushButton*> buttons) {
+        auto* p = Named(new QWidget, name);
+        auto* grid = new QGridLayout(p);
+        list = Named(new QListWidget, listName);
+        grid->addWidget(list, 0, 0, 1, 2);
+        int i = 0;
+        for (QPushButton* b : buttons) {
+            grid->addWidget(b, 1 + i / 2, i % 2);
+            ++i;
+        }
+        SetupTabs->addTab(p, QString());
+    };
+    QPushButton* editDet = NewButton("btnEditCreateDetector");
+    QPushButton* viewDet = NewButton("btnViewDetector");
+    QPushButton* delDet = NewButton("btnDeleteDetector");
+    btnResponse = NewButton("btnResponse");
+    QPushButton* saveIni = NewButton("btnSaveIni");
+    saveIni->setEnabled(false); // the detector text file: not part of this build yet
+    page("DetectorList", ListDet, "ListDet", {editDet, viewDet, delDet, btnResponse, saveIni});
+    QPushButton* editAnal = NewButton("btnEditCreateAnalyzer");
+    QPushButton* viewAnal = NewButton("btnViewAnalyzer");
+    QPushButton* delAnal = NewButton("btnDeleteAnalyzer");
+    btnMatrix = NewButton("btnMatrix");
+    btnDeleteMatrix = NewButton("btnDeleteMatrix");
+    page("Analayzer", ListAnal, "ListAnal", {editAnal, viewAnal, delAnal, btnMatrix, btnDeleteMatrix});
+    QPushButton* editColl = NewButton("btnEditCreateCollimator");
+    QPushButton* viewColl = NewButton("btnViewCollimator");
+    QPushButton* delColl = NewButton("btnDeleteCollimator");
+    page("Collimators", ListColl, "ListColl", {editColl, viewColl, delColl});
+
+    connect(editDet, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Detector, true); });
+    connect(viewDet, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Detector, false); });
+    connect(editAnal, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Analyzer, true); });
+    connect(viewAnal, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Analyzer, false); });
+    connect(editColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, true); });
+    connect(viewColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, false); });
+    connect(delDet, &QPushButton::clicked, this, &TForm2::btnDeleteDetectorClick);
+    connect(delAnal, &QPushButton::clicked, this, &TForm2::btnDeleteAnalyzerClick);
+    connect(delColl, &QPushButton::clicked, this, &TForm2::btnDeleteCollimatorClick);
+    connect(btnResponse, &QPushButton::clicked, this, &TForm2::btnResponseClick);
+    connect(btnMatrix, &QPushButton::clicked, this, &TForm2::btnMatrixClick);
+    connect(btnDeleteMatrix, &QPushButton::clicked, this, &TForm2::btnDeleteMatrixClick);
+    connect(ListDet, &QListWidget::currentRowChanged, this, [this] { DetBoxClick(); });
+    connect(ListAnal, &QListWidget::currentRowChanged, this, [this] { ListAnalClick(); });
+    connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!FFilling)
+            FSession.Settings().CollimatorTag = row;
+        UpdateRecordCommands();
+    });
+
+    TreeConfig = Named(new QTreeWidget, "TreeConfig");
+    TreeConfig->setHeaderHidden(true);
+    TreeConfig->addTopLevelItem(new QTreeWidgetItem);
+    TreeConfig->addTopLevelItem(new QTreeWidgetItem);
+    layout->addWidget(TreeConfig, 1);
+    return panel;
+}
+
+QWidget* TForm2::BuildObjectPages()
+{
+    auto* pages = Named(new QTabWidget, "PageControl4");
+    auto* obj = Named(new QWidget, "PageObj");
+    auto* layout = new QVBoxLayout(obj);
+    auto* objects = Named(new QGroupBox, "GroupBox2");
+    auto* objectsLayout = new QVBoxLayout(objects);
+    ObjBox = Named(new QListWidget, "ObjBox");
+    ObjBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    objectsLayout->addWidget(ObjBox);
+    auto* row = new QHBoxLayout;
+    for (QAction* a : {acObjCreate, acDelObj}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(a);
+        row->addWidget(b);
+    }
+    row->addStretch();
+    objectsLayout->addLayout(row);
+    layout->addWidget(objects, 2);
+    connect(ObjBox, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (!FFilling)
+            FSession.Settings().ObjectTag = r;
+        UpdateObjectCommands();
+    });
+    connect(ObjBox, &QListWidget::itemDoubleClicked, this, [this] {
+        if (acObjCreate->isEnabled())
+            CreateBtnClick();
+    });
+
+    // The stored geometries and the sources of the chosen one.
+    auto* geometry = Named(new QGroupBox, "GroupBox3");
+    auto* gl = new QVBoxLayout(geometry);
+    gl->addWidget(Named(new QListWidget, "ConfList"));
+    layout->addWidget(geometry, 1);
+    auto* sources = Named(new QGroupBox, "SourceBox");
+    auto* sl = new QVBoxLayout(sources);
+    auto* tree = Named(new QTreeWidget, "VSTEnergySpectra");
+    tree->setColumnCount(2);
+    sl->addWidget(tree);
+    layout->addWidget(sources, 1);
+    pages->addTab(obj, QString());
+
+    // The results of the efficiency calculations and the plot of a simulated spectrum.
+    auto* eff = Named(new QWidget, "PageEff");
+    auto* el = new QVBoxLayout(eff);
+    auto* grid = Named(new QTableWidget(0, 5), "DBGridEh1");
+    grid->horizontalHeader()->setStretchLastSection(true);
+    el->addWidget(grid, 1);
+    auto* plot = Named(new QFrame, "SpectrumView1");
+    plot->setFrameShape(QFrame::StyledPanel);
+    el->addWidget(plot, 1);
+    pages->addTab(eff, QString());
+    return pages;
+}
+
+QWidget* TForm2::BuildScenePlace()
+{
+    auto* place = Named(new QWidget, "Panel2");
+    auto* layout = new QVBoxLayout(place);
+    auto* scene = Named(new QFrame, "SceneView");
+    scene->setFrameShape(QFrame::StyledPanel);
+    scene->setAutoFillBackground(true);
+    QPalette palette = scene->palette();
+    palette.setColor(QPalette::Window, QColor(0x26, 0x2b, 0x33));
+    scene->setPalette(palette);
+    auto* sceneLayout = new QVBoxLayout(scene);
+    auto* caption = Named(new QLabel, "lblScene");
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet(QStringLiteral("color: #8a93a0;"));
+    sceneLayout->addWidget(caption);
+    auto* axes = new QHBoxLayout;
+    const std::pair<const char*, const char*> labels[] = {{"LabelX", "red"}, {"LabelY", "lime"}, {"LabelZ", "blue"}};
+    for (const auto& [name, colour] : labels) {
+        auto* l = Named(new QLabel(QString(QChar(name[5]))), name);
+        l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+        axes->addWidget(l);
+    }
+    axes->addStretch();
+    sceneLayout->addLayout(axes);
+    layout->addWidget(scene, 1);
+
+    auto* placement = Named(new QGroupBox, "GroupBox5");
+    auto* pl = new QGridLayout(placement);
+    int column = 0;
+    for (const char* name : {"edtLX", "edtLY", "edtLZ"}) {
+        auto* edit = Named(new QLineEdit, name);
+        edit->setEnabled(false);
+        pl->addWidget(edit, 0, column++);
+    }
+    column = 0;
+    for (const char* name : {"DetSdwigX", "DetSdwigY", "DetSdwigZ"}) {
+        auto* slider = Named(new QSlider(Qt::Horizontal), name);
+        slider->setEnabled(false);
+        pl->addWidget(slider, 1, column++);
+    }
+    auto* side = Named(new QRadioButton, "DetPol0");
+    auto* above = Named(new QRadioButton, "DetPol1");
+    side->setChecked(true);
+    side->setEnabled(false);
+    above->setEnabled(false);
+    pl->addWidget(side, 2, 0);
+    pl->addWidget(above, 2, 1);
+    auto* opposite = NewButton("btnDetOppositeObj");
+    opposite->setEnabled(false);
+    pl->addWidget(opposite, 2, 2);
+    layout->addWidget(placement);
+    return place;
+}
+
+std::optional<TListedRecord> TForm2::Selected(const QListWidget* list, const std::vector<TListedRecord>& records)
+{
+    const int row = list->currentRow();
+    if (row < 0 || row >= static_cast<int>(records.size()))
+        return std::nullopt;
+    return records[static_cast<std::size_t>(row)];
+}
+
+std::optional<TListedRecord> TForm2::SelectedDetector() const
+{
+    return Selected(ListDet, FSession.DetectorList());
+}
+
+std::optional<TListedRecord> TForm2::SelectedAnalyzer() const
+{
+    return Selected(ListAnal, FSession.AnalyzerList());
+}
+
+std::optional<TListedRecord> TForm2::SelectedCollimator() const
+{
+    return Selected(ListColl, FSession.CollimatorList());
+}
+
+std::optional<TListedRecord> TForm2::SelectedObject() const
+{
+    return Selected(ObjBox, FSession.ObjectList());
+}
+
+void TForm2::FirstActivation()
+{
+    const TGeodraftSettings& s = FSession.Settings();
+    if (s.Window.isValid())
+        setGeometry(s.Window);
+    TBLang->menuAction()->setVisible(!s.EnglishOnly);
+    (FSession.Russian() ? TBRus : TBeng)->setChecked(true);
+    JvSetDB->setText(QDir::toNativeSeparators(FSession.Databases().Folder()));
+    FStatusFolder->setText(JvSetDB->text());
+    const QByteArray layout =
+        QByteArray::fromBase64(ReadRegistryValue(kToolbarsKey, QStringLiteral("Layout")).toString().toLatin1());
+    if (!layout.isEmpty())
+        restoreState(layout);
+    FillLists();
+    UpdateSpectrumProgram();
+    ApplyLanguage();
+    if (FSession.Automation()) {
+        // The detector's place of the automation start (cm), shown where the scene places it.
+        const TMeasurementPoint& point = FSession.MeasurementPoint();
+        const std::pair<const char*, double> places[] = {{"edtLX", point.X()}, {"edtLY", point.Y()}, {"edtLZ", point.Z()}};
+        for (const auto& [name, value] : places)
+            findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::number(value, 'g', 10));
+    }
+}
+
+void TForm2::FillLists()
+{
+    FFilling = true;
+    auto fill = [](QListWidget* list, const std::vector<TListedRecord>& records, int tag) {
+        const int keep = list->currentRow();
+        list->clear();
+        for (const TListedRecord& r : records)
+            list->addItem(r.Name);
+        const int row = tag >= 0 && tag < list->count() ? tag : keep >= 0 && keep < list->count() ? keep : 0;
+        if (list->count() > 0)
+            list->setCurrentRow(row);
+    };
+    const TGeodraftSettings& s = FSession.Settings();
+    fill(ListDet, FSession.DetectorList(), s.DetectorTag);
+    fill(ListAnal, FSession.AnalyzerList(), s.AnalyzerTag);
+    fill(ListColl, FSession.CollimatorList(), s.CollimatorTag);
+    fill(ObjBox, FSession.ObjectList(), s.ObjectTag);
+    FFilling = false;
+    DetBoxClick();
+    UpdateObjectCommands();
+}
+
+void TForm2::UpdateRecordCommands()
+{
+    // Viewing and deleting need a record; Edit/Create without one makes a new record.
+    const std::pair<const char*, bool> commands[] = {
+        {"btnViewDetector", SelectedDetector().has_value()},   {"btnDeleteDetector", SelectedDetector().has_value()},
+        {"btnViewAnalyzer", SelectedAnalyzer().has_value()},   {"btnDeleteAnalyzer", SelectedAnalyzer().has_value()},
+        {"btnViewCollimator", SelectedCollimator().has_value()}, {"btnDeleteCollimator", SelectedCollimator().has_value()},
+    };
+    for (const auto& [name, enabled] : commands)
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name)))
+            button->setEnabled(enabled);
+}
+
+void TForm2::UpdateObjectCommands()
+{
+    // Objects built from a template open in the template editor, which is not part of this build.
+    const auto object = SelectedObject();
+    acObjCreate->setEnabled(!object || object->Pattern == 0);
+    acDelObj->setEnabled(object.has_value());
+}
+
+void TForm2::DetBoxClick()
+{
+    if (!FFilling && ListDet->currentRow() >= 0)
+        FSession.Settings().DetectorTag = ListDet->currentRow();
+    const auto detector = SelectedDetector();
+    bool hasResponse = false;
+    if (detector && FSession.Databases().Connected()) {
+        try {
+            hasResponse = FSession.Databases().HasResponse(detector->Number);
+        } catch (const std::exception&) {
+            hasResponse = false;
+        }
+    }
+    // With a response the button deletes it.
+    btnResponse->setProperty("Tag", hasResponse ? 0 : 1);
+    btnResponse->setText(hasResponse ? MainFormText(FSession.Russian(), "Delete response", "Удалить отклик")
+                                     : MainFormText(FSession.Russian(), "Calculate response", "Рассчитать отклик"));
+    QTreeWidgetItem* node = TreeConfig->topLevelItem(0);
+    qDeleteAll(node->takeChildren());
+    if (detector)
+        node->addChild(new QTreeWidgetItem(QStringList{detector->Name}));
+    node->setExpanded(true);
+    ListAnalClick();
+}
+
+void TForm2::ListAnalClick()
+{
+    if (!FFilling && ListAnal->currentRow() >= 0)
+        FSession.Settings().AnalyzerTag = ListAnal->currentRow();
+    QTreeWidgetItem* node = TreeConfig->topLevelItem(1);
+    qDeleteAll(node->takeChildren());
+    const auto detector = SelectedDetector();
+    const auto analyzer = SelectedAnalyzer();
+    bool matrix = false;
+    if (detector && analyzer && FSession.Databases().Connected()) {
+        try {
+            matrix = !FSession.Databases()
+                          .MatrixFile(detector->Number, analyzer->Number, FSession.Paths().MatrixFolder())
+                          .isEmpty();
+        } catch (const std::exception&) {
+            matrix = false;
+        }
+        node->addChild(new QTreeWidgetItem(
+            QStringList{matrix ? analyzer->Name : analyzer->Name + MainFormText(FSession.Russian(), "(no matrix)", "(нет матрицы)")}));
+    }
+    btnMatrix->setEnabled(detector && analyzer && !matrix);
+    UpdateRecordCommands();
+    btnDeleteMatrix->setEnabled(matrix);
+    node->setExpanded(true);
+}
+
+void TForm2::ApplyLanguage()
+{
+    const bool russian = FSession.Russian();
+    ApplyMainFormCaptions(*this, russian);
+    TreeConfig->topLevelItem(0)->setText(0, MainFormText(russian, "Detector", "Детектор"));
+    TreeConfig->topLevelItem(1)->setText(0, MainFormText(russian, "Analyzer", "Анализатор"));
+    if (auto* tree = findChild<QTreeWidget*>(QStringLiteral("VSTEnergySpectra")))
+        tree->setHeaderLabels({MainFormText(russian, "Nuclide", "Нуклид"), MainFormText(russian, "Activity", "Активность")});
+    if (auto* grid = findChild<QTableWidget*>(QStringLiteral("DBGridEh1")))
+        grid->setHorizontalHeaderLabels({MainFormText(russian, "Geometry measurement", "Геометрия измерения"),
+                                         MainFormText(russian, "Detector", "Детектор"),
+                                         MainFormText(russian, "Collimator", "Коллиматор"),
+                                         MainFormText(russian, "Analyzer", "Анализатор"),
+                                         MainFormText(russian, "Efficiency", "Эффективность")});
+    if (auto* spectrometer = findChild<QToolBar*>(QStringLiteral("TBSpectrometer")))
+        SpectrBox->setToolTip(spectrometer->windowTitle());
+    UpdateSpectrumProgram();
+    DetBoxClick();
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateSpectrumProgram();
+}
+
+void TForm2::SaveToolbarLayout()
+{
+    WriteRegistryValue(kToolbarsKey, QStringLiteral("Layout"), QString::fromLatin1(saveState().toBase64()));
+}
+
+void TForm2::UpdateSpectrumProgram()
+{
+    const QString path = FSession.Applications().GetPath(spSpectrum);
+    TBItem1->setText(MainFormText(FSession.Russian(), "Spectrum processing(", "Обработка спектра(") +
+                     QFileInfo(path).fileName() + QLatin1Char(')'));
+    FFilling = true;
+    Conf_L->clear();
+    Conf_L->addItems(AnalysisConfigurations(path));
+    const int tag = FSession.Settings().ConfigurationTag;
+    if (tag >= 0 && tag < Conf_L->count())
+        Conf_L->setCurrentIndex(tag);
+    FFilling = false;
+    if (auto* conf = findChild<QToolBar*>(QStringLiteral("TBConf")))
+        conf->setVisible(Conf_L->count() > 0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Geodraft's main form: the set-up panel with the detector, analyzer and collimator lists and their
+// commands, the object page, the databases tool bar with the databases folder, the menus, and the
+// places of the set-up scene, the sources, the configurations and the results. The form is thin:
+// every command is a call of the session (GeodraftSession.h).
+
+#include "GeodraftSession.h"
+
+#include <QMainWindow>
+
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QComboBox;
+class QLabel;
+
+class TForm2 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm2(TGeodraftSession& session, QWidget* parent = nullptr);
+
+    TGeodraftSession& Session() { return FSession; }
+
+    // The first activation after the session's start-up: the stored layout and selections, the
+    // lists, the language.
+    void FirstActivation();
+    void ApplyLanguage();
+
+    std::optional<TListedRecord> SelectedDetector() const;
+    std::optional<TListedRecord> SelectedAnalyzer() const;
+    std::optional<TListedRecord> SelectedCollimator() const;
+    std::optional<TListedRecord> SelectedObject() const;
+
+    // Commands of the menus and buttons (also driven by tests).
+    void TBRusClick(bool russian);
+    void TBItem1Click();
+    void EditRecordClick(TRecordKind kind, bool edit);
+    void btnResponseClick();
+    void btnMatrixClick();
+    void btnDeleteDetectorClick();
+    void btnDeleteAnalyzerClick();
+    void btnDeleteCollimatorClick();
+    void btnDeleteMatrixClick();
+    void DelBtnClick();
+    void acMaterialExecute();
+    void TBDBCopyWithoutCalcClick();
+    // The databases folder field: a confirmed entry (Enter or the browse dialog).
+    void JvSetDBConfirmed(const QString& folder);
+    void HAboutClick();
+    // Objects > Edit/Create: an object made outside the template editor (or a new one) goes to the
+    // outside object-creation program.
+    void CreateBtnClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Every activation reads the spectrum program's analysis configurations again.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    QWidget* BuildSetupPanel();
+    QWidget* BuildObjectPages();
+    QWidget* BuildScenePlace();
+    void FillLists();
+    void DetBoxClick();
+    void ListAnalClick();
+    void UpdateSpectrumProgram();
+    void Busy(bool busy);
+    void UpdateObjectCommands();
+    void UpdateRecordCommands();
+    void SaveToolbarLayout();
+    static std::optional<TListedRecord> Selected(const QListWidget* list, const std::vector<TListedRecord>& records);
+
+    TGeodraftSession& FSession;
+    bool FFilling = false;
+
+    QListWidget* ListDet = nullptr;
+    QListWidget* ListAnal = nullptr;
+    QListWidget* ListColl = nullptr;
+    QListWidget* ObjBox = nullptr;
+    QTreeWidget* TreeConfig = nullptr;
+    QTabWidget* SetupTabs = nullptr;
+    QPushButton* btnResponse = nullptr;
+    QPushButton* btnMatrix = nullptr;
+    QPushButton* btnDeleteMatrix = nullptr;
+    QLineEdit* JvSetDB = nullptr;
+    QComboBox* SpectrBox = nullptr;
+    QComboBox* Conf_L = nullptr;
+    QAction* TBRus = nullptr;
+    QAction* TBeng = nullptr;
+    QAction* TBItem1 = nullptr;
+    QAction* acObjCreate = nullptr;
+    QAction* acDelObj = nullptr;
+    QAction* acMaterial = nullptr;
+    QAction* acViewSpe = nullptr;
+    QMenu* TBLang = nullptr;
+    QLabel* FStatusFolder = nullptr;
+};

@@ -1,0 +1,154 @@
+// The commands of Geodraft's main form: each one a call of the session, then the lists and the
+// selections shown again.
+
+#include "MainForm.h"
+
+#include "MainFormTexts.h"
+#include "UAboutForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+void TForm2::Busy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TForm2::TBRusClick(bool russian)
+{
+    (russian ? TBRus : TBeng)->setChecked(true);
+    FSession.SetRussian(russian);
+    ApplyLanguage();
+}
+
+void TForm2::TBItem1Click()
+{
+    const QString current = FSession.Applications().GetPath(spSpectrum);
+    const QString chosen = QFileDialog::getOpenFileName(this, TBItem1->text(), QFileInfo(current).absolutePath());
+    if (chosen.isEmpty())
+        return;
+    FSession.SetSpectrumProgram(chosen);
+    FSession.Settings().ConfigurationTag = -1;
+    UpdateSpectrumProgram();
+}
+
+void TForm2::EditRecordClick(TRecordKind kind, bool edit)
+{
+    const std::optional<TListedRecord> record = kind == TRecordKind::Detector   ? SelectedDetector()
+                                                : kind == TRecordKind::Analyzer ? SelectedAnalyzer()
+                                                                                : SelectedCollimator();
+    const TStartResult r = FSession.EditRecord(kind, record, edit);
+    if (r.Outcome == TStartOutcome::AlreadyRunning)
+        return;
+    // The record saved last is the last of its list.
+    QListWidget* list = kind == TRecordKind::Detector ? ListDet : kind == TRecordKind::Analyzer ? ListAnal : ListColl;
+    if (list->count() > 0)
+        list->setCurrentRow(list->count() - 1);
+}
+
+void TForm2::btnResponseClick()
+{
+    const auto detector = SelectedDetector();
+    if (btnResponse->property("Tag").toInt() != 1 && detector) {
+        FSession.DeleteResponse(*detector);
+        return;
+    }
+    FSession.CalculateResponse(detector);
+}
+
+void TForm2::btnMatrixClick()
+{
+    FSession.CalculateMatrix(SelectedDetector(), SelectedAnalyzer());
+    ListAnalClick();
+}
+
+void TForm2::btnDeleteDetectorClick()
+{
+    if (const auto detector = SelectedDetector())
+        FSession.DeleteDetector(*detector);
+}
+
+void TForm2::btnDeleteAnalyzerClick()
+{
+    if (const auto analyzer = SelectedAnalyzer())
+        FSession.DeleteAnalyzer(*analyzer);
+}
+
+void TForm2::btnDeleteCollimatorClick()
+{
+    if (const auto collimator = SelectedCollimator())
+        FSession.DeleteCollimator(collimator->Name);
+}
+
+void TForm2::btnDeleteMatrixClick()
+{
+    const auto detector = SelectedDetector();
+    const auto analyzer = SelectedAnalyzer();
+    if (detector && analyzer)
+        FSession.DeleteMatrix(*detector, *analyzer);
+}
+
+void TForm2::DelBtnClick()
+{
+    // From the last selected object upwards; each one asked for.
+    std::vector<TListedRecord> chosen;
+    const std::vector<TListedRecord> objects = FSession.ObjectList();
+    for (int row = ObjBox->count() - 1; row >= 0; --row)
+        if (ObjBox->item(row)->isSelected() && row < static_cast<int>(objects.size()))
+            chosen.push_back(objects[static_cast<std::size_t>(row)]);
+    for (const TListedRecord& object : chosen)
+        FSession.DeleteObject(object);
+}
+
+void TForm2::acMaterialExecute()
+{
+    FSession.OpenMaterials(0);
+}
+
+void TForm2::TBDBCopyWithoutCalcClick()
+{
+    Busy(true);
+    FSession.CopyWithoutCalculations();
+    Busy(false);
+}
+
+void TForm2::JvSetDBConfirmed(const QString& folder)
+{
+    Busy(true);
+    const TFolderChange change = FSession.SwitchFolder(folder);
+    Busy(false);
+    if (change != TFolderChange::Switched)
+        JvSetDB->setText(QDir::toNativeSeparators(FSession.Databases().Folder()));
+}
+
+void TForm2::HAboutClick()
+{
+    TFrmAbout about(FSession.Paths(), FSession.Russian(), this);
+    about.exec();
+}
+
+void TForm2::CreateBtnClick()
+{
+    const auto object = SelectedObject();
+    const int row = ObjBox->currentRow();
+    FSession.CreateObjectOutside(object, static_cast<quintptr>(winId()));
+    if (row >= 0 && row < ObjBox->count())
+        ObjBox->setCurrentRow(row);
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    SaveToolbarLayout();
+    FSession.Settings().Window = geometry();
+    FSession.Shutdown();
+    event->accept();
+}

@@ -1,0 +1,122 @@
+// Geodraft as a program and its commands that hand work to other programs: the lists show what
+// the detector editor saved, the outside object-creation library is told when it cannot serve,
+// and a second start of the program activates the first instead of opening another window.
+
+#include "GeodraftSession.h"
+#include "GeodraftTestFolder.h"
+#include "MainForm.h"
+
+#include "IniFile.h"
+#include "MessageBox.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GeodraftProgram, TheListsShowWhatTheDetectorEditorSavedAndSelectItsLastRecord)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    const QString databases = test.CopyExampleDatabases("Databases");
+    test.AddStandIns({"Bovral"});
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({}).Connected);
+    TForm2 form(session);
+    form.FirstActivation();
+    auto* dets = form.findChild<QListWidget*>("ListDet");
+    ASSERT_EQ(dets->count(), 2);
+
+    // The editor saves a detector while Geodraft waits for it.
+    qputenv("GEODRAFT_STANDIN_SLEEP_MS", "600");
+    QTimer::singleShot(150, [&] {
+        TDbConnection db = TGeodraftTestFolder::Open(databases, SuiteSchema::TSuiteBase::Detectors);
+        db.Execute("INSERT INTO Detectors (Det_N, Name, Type) VALUES (3, 'HPGe new', 'Coaxial')");
+    });
+    QTest::mouseClick(form.findChild<QPushButton*>("btnEditCreateDetector"), Qt::LeftButton);
+    qunsetenv("GEODRAFT_STANDIN_SLEEP_MS");
+    ASSERT_EQ(dets->count(), 3);
+    EXPECT_EQ(dets->currentItem()->text(), "HPGe new");
+    ASSERT_EQ(test.Calls().size(), 1u);
+}
+
+TEST(GeodraftProgram, TheOutsideObjectLibraryIsToldWhenItCannotServe)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.CopyExampleDatabases("Databases");
+    {
+        QFile ini(test.Paths().KubrandIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Common]\r\nLanguage=Russian\r\n");
+    }
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({"x", "english"}).Connected);
+    messages.Clear();
+
+    session.CreateObjectOutside(TListedRecord{2, "Water", 0}, 0);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, "Loading error " + QDir::toNativeSeparators(session.ObjectLibraryPath()));
+    const TIniFile ini(test.Paths().KubrandIni);
+    EXPECT_EQ(ini.ReadString("Common", "Language", ""), "English");
+    EXPECT_EQ(ini.ReadInteger("Common", "NObject", 0), 2);
+
+    // A library without the form's entry point.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SUITE_BIN_DIR "/libResponse.so"), session.ObjectLibraryPath() + ".so"));
+    messages.Clear();
+    session.CreateObjectOutside(std::nullopt, 0);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, "Incorrect library content " + QDir::toNativeSeparators(session.ObjectLibraryPath()));
+}
+
+TEST(GeodraftProgram, ASecondStartActivatesTheRunningProgramAndEnds)
+{
+    TGeodraftTestFolder test;
+    test.CopyExampleDatabases("Databases");
+    const QString program = test.File("Geodraft");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GEODRAFT_PROGRAM), program));
+    QDir().mkpath(test.File("run"));
+    QFile::setPermissions(test.File("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SUITE_NONINTERACTIVE", "1");
+    env.insert("XDG_RUNTIME_DIR", test.File("run"));
+    env.insert("XDG_CONFIG_HOME", test.File("config"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString record = test.File("run/gammasuite/Geodraft.rec");
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(record); }, 30000)) << "the first instance publishes itself";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    second.start(program, {"open", "english"});
+    ASSERT_TRUE(second.waitForFinished(20000)) << "the second start ends by itself";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance goes on";
+    EXPECT_TRUE(QFile::exists(test.File("Detectors.udl")))
+        << "the first instance made its links";
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,550 @@
+// Srcbook's windows driven as a user drives them: the whole road of a file from Dovazovizi's start
+// to the hand-back, later starts, the spectrum program's result.txt, the clipboard, the dialogs,
+// and the screenshots of every window in both languages.
+
+#include "ActivityDialogs.h"
+#include "ActivityMath.h"
+#include "SettingsDialogs.h"
+#include "SourceDialogs.h"
+#include "SrcbookInstance.h"
+#include "SrcbookLanguage.h"
+#include "SrcbookMainForm.h"
+
+#include "../../Base/tests/TestLibraries.h"
+#include "Clipboard.h"
+#include "EventWait.h"
+#include "MessageBox.h"
+#include "Screenshots.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QSpinBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace srcbook;
+
+namespace {
+
+// A program folder with Srcbook.ini naming the calibration library and the example databases,
+// and a calibration-source file: set "Point sources" with source R1 (Co-60, Cs-137) and R2 (empty).
+struct TSrcbookFolder
+{
+    QTemporaryDir dir;
+    QString ini, library, src;
+    TDateTime attestation = 0;
+    TSrcbookFolder()
+    {
+        library = dir.filePath(QStringLiteral("calibration.lib"));
+        testlib::WriteCalibrationLibrary(library);
+        ini = dir.filePath(QStringLiteral("Srcbook.ini"));
+        TIniFile settings(ini);
+        settings.WriteString(QStringLiteral("Environment"), QStringLiteral("Library"), library);
+        settings.WriteString(QStringLiteral("Environment"), QStringLiteral("DataBase"), QStringLiteral(SUITE_BIN_DIR "/Isotrove.udl"));
+        settings.WriteString(QStringLiteral("Environment"), QStringLiteral("MaterialsDB"), QStringLiteral(SUITE_BIN_DIR "/Materials.udl"));
+        settings.UpdateFile();
+        src = dir.filePath(QStringLiteral("Point sources.src"));
+        attestation = ComposeDateTime(EncodeDate(2021, 3, 15), EncodeTime(12, 0, 0, 0));
+        TSourceStorage storage;
+        auto set = std::make_unique<TSourceSet>(QStringLiteral("Point sources"), QStringLiteral("Point, 10 cm"), QStringLiteral("Water"),
+                                                -1, -1, 0, 0, attestation, TActivityUnit::auBq);
+        auto r1 = std::make_unique<TStandartSource>(QStringLiteral("R1"));
+        r1->Mass = 1.25;
+        r1->AddNuclide(std::make_unique<TSourceNuclide>(QStringLiteral("Co-60"), 1000, 2.5));
+        r1->AddNuclide(std::make_unique<TSourceNuclide>(QStringLiteral("Cs-137"), 2400, 3));
+        set->AddSource(std::move(r1));
+        auto r2 = std::make_unique<TStandartSource>(QStringLiteral("R2"));
+        r2->Mass = -1;
+        set->AddSource(std::move(r2));
+        storage.AddSet(std::move(set));
+        storage.AddSet(std::make_unique<TSourceSet>(QStringLiteral("Marinelli"), QStringLiteral("Marinelli 1 l"), QString(), 1000, 1000,
+                                                    1.5, 0.1, attestation, TActivityUnit::auBqKg));
+        storage.SaveToIni(src);
+    }
+};
+
+struct TLanguageGuard
+{
+    ~TLanguageGuard() { TSrcbookLanguage::Instance().SetLanguage(TLanguage::English); }
+};
+
+TRow SourceRowOf(TEtFileFrame& frame, const QString& name)
+{
+    TSourceSet* set = frame.Document().Storage().GetSetByIndex(0);
+    return {TRowKind::Source, set, set->GetSourceByName(name), nullptr, -1};
+}
+
+} // namespace
+
+TEST(SrcbookProgram, EditedFileGoesBackToDovazoviziWhenSrcbookCloses)
+{
+    TLanguageGuard language;
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+
+    // The stand-in Dovazovizi window takes code 4 as Dovazovizi does: from the process it started,
+    // UTF-16 ending in its zero, naming an existing file.
+    std::vector<QString> received;
+    TCopyDataChannel dovazovizi([&](const TCopyDataMessage& m) -> std::int32_t {
+        if (m.dwData != 4 || m.SenderPid != QCoreApplication::applicationPid() || !m.lpData || m.lpData->size() % 2 != 0 ||
+            !m.lpData->endsWith(QByteArray(2, '\0')) || m.cbData != static_cast<std::uint32_t>(m.lpData->size()))
+            return 1;
+        const QString path = DecodeUtf16LE(m.lpData->left(m.lpData->size() - 2));
+        if (!QFileInfo(path).isFile())
+            return 1;
+        received.push_back(path);
+        return 0;
+    });
+
+    auto window = std::make_unique<TMainSrcbook>(QStringList{folder.src, QString::number(dovazovizi.Handle())}, folder.ini, folder.dir.path());
+    window->FirstShow();
+    TEtFileFrame* frame = window->ActiveFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(window->ActiveChild()->FilePath(), folder.src);
+
+    // Add a nuclide to R2 through the dialog, as the command does.
+    frame->Select({SourceRowOf(*frame, QStringLiteral("R2"))});
+    TStandartSource* r2 = frame->SelectedSource();
+    ASSERT_TRUE(r2);
+    {
+        TAddNuclideForm dialog(*frame, r2, window.get());
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cbbNuclide"));
+        ASSERT_GT(combo->findText(QStringLiteral("Co-60"), Qt::MatchStartsWith), -1) << "the library's nuclides are offered";
+        combo->setEditText(combo->itemText(combo->findText(QStringLiteral("Co-60"), Qt::MatchStartsWith)));
+        dialog.findChild<QLineEdit*>(QStringLiteral("ceActivity"))->setText(QStringLiteral("400"));
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("ceError"))->setValue(4);
+        ASSERT_EQ(dialog.Problem(), QString());
+        ASSERT_TRUE(frame->AddNuclide(r2, dialog.BuildNuclide()));
+    }
+    EXPECT_EQ(r2->GetNuclideByIdx(0)->Name, QStringLiteral("Co-60"));
+
+    // The calibration set holds Co-60 and Cs-137: decay it by one Co-60 half-life as the library
+    // file keeps it (5.27 years there).
+    TSourceSet* set = frame->Document().Storage().GetSetByIndex(0);
+    TSourceNuclide* co60 = r2->GetNuclideByIdx(0);
+    const double T = HalfLifeFromLibrary(folder.library, QStringLiteral("Co-60"));
+    ASSERT_NEAR(T, 5.27 * SecondsPerYear, 0.01 * SecondsPerYear);
+    const TDateTime newMoment = std::round((folder.attestation + T / 86400) * 86400) / 86400; // whole seconds, as the file keeps
+    {
+        TCalcActivity dialog(window->Context(), frame, co60, set, window.get());
+        dialog.SetCalculationMoment(newMoment);
+        dialog.Calculate();
+        ASSERT_TRUE(dialog.Calculated());
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblResActivity"))->text(), QStringLiteral("200"));
+        messages.Answer(mbYes);
+        EXPECT_TRUE(dialog.CloseQuery());
+    }
+    const double elapsed = ValueInDataTime(newMoment) - ValueInDataTime(folder.attestation);
+    const double co60Factor = std::exp2(-elapsed / T);
+    const double cs137Factor = std::exp2(-elapsed / HalfLifeFromLibrary(folder.library, QStringLiteral("Cs-137")));
+    EXPECT_NEAR(co60Factor, 0.5, 1e-7);
+    EXPECT_TRUE(frame->Modified());
+
+    ASSERT_TRUE(window->SaveChild(window->ActiveChild(), false));
+    window->close();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), folder.src);
+    window.reset();
+
+    const std::unique_ptr<TSourceStorage> back = TSourceStorage::Load(folder.src);
+    const TSourceSet* s = back->GetSetByName(QStringLiteral("Point sources"));
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(s->GetSourceByName(QStringLiteral("R1"))->GetNuclideByName(QStringLiteral("Co-60"))->Activity, 1000 * co60Factor, 1e-5);
+    EXPECT_NEAR(s->GetSourceByName(QStringLiteral("R1"))->GetNuclideByName(QStringLiteral("Cs-137"))->Activity, 2400 * cs137Factor, 1e-5);
+    EXPECT_NEAR(s->GetSourceByName(QStringLiteral("R2"))->GetNuclideByName(QStringLiteral("Co-60"))->Activity, 200, 1e-4);
+    EXPECT_NEAR(s->AttDate(), newMoment, 1.0 / 86400) << "the new attestation date and time";
+    EXPECT_EQ(back->GetSetByName(QStringLiteral("Marinelli"))->AttDate(), folder.attestation) << "other sets keep theirs";
+    EXPECT_EQ(clipboard.Text(), std::nullopt);
+}
+
+TEST(SrcbookProgram, NothingGoesBackWithoutAHandleAWindowOrConsent)
+{
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    int received = 0;
+    TCopyDataChannel dovazovizi([&](const TCopyDataMessage&) {
+        ++received;
+        return 0;
+    });
+    {
+        TMainSrcbook window({folder.src, QStringLiteral("0")}, folder.ini, folder.dir.path());
+        window.FirstShow();
+        window.close();
+    }
+    {
+        TMainSrcbook window({folder.src, QString::number(dovazovizi.Handle())}, folder.ini, folder.dir.path());
+        window.FirstShow();
+        window.Mdi()->closeAllSubWindows();
+        window.close();
+    }
+    EXPECT_EQ(received, 0);
+
+    // Unsaved changes: No keeps the program and its file open and sends nothing; Yes closes it.
+    TMessageRecorder messages;
+    TMainSrcbook window({folder.src, QString::number(dovazovizi.Handle())}, folder.ini, folder.dir.path());
+    window.FirstShow();
+    window.ActiveFrame()->SetModified(true);
+    messages.Answer(mbNo);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(window.Children().size(), 1);
+    EXPECT_EQ(received, 0);
+    messages.Answer(mbYes);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(received, 1) << "the file on disk goes back";
+    EXPECT_EQ(messages.Texts().size(), 2);
+}
+
+TEST(SrcbookProgram, LaterStartsOpenTheirFileInTheRunningInstance)
+{
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        TSingleInstance instance(InstanceName);
+        ASSERT_TRUE(instance.IsPrimary());
+        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+        window.FirstShow();
+        const std::unique_ptr<TCopyDataChannel> channel = ReceiveLaterStarts(window, instance);
+        ASSERT_EQ(window.Children().size(), 1);
+
+        const QString other = folder.dir.filePath(QStringLiteral("Other.src"));
+        QFile::copy(folder.src, other);
+        const QString upper = folder.dir.filePath(QStringLiteral("Upper.SRC"));
+        QFile::copy(folder.src, upper);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& file : {upper, other}) {
+            QProcess later;
+            later.setProcessEnvironment(env);
+            later.setWorkingDirectory(folder.dir.path());
+            later.start(QStringLiteral(SUITE_BIN_DIR "/Srcbook"), {QFileInfo(file).fileName()});
+            ASSERT_TRUE(suite::test::WaitUntil([&] { return later.state() == QProcess::NotRunning; }, 30000));
+            EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().constData();
+        }
+        ASSERT_EQ(window.Children().size(), 2) << "Upper.SRC is not a .src file name; Other.src opened";
+        EXPECT_EQ(window.Children().back()->FilePath(), other);
+        EXPECT_EQ(window.Children().back()->EtFileFrame()->Document().Storage().SetsCount(), 2);
+
+        // A start by Dovazovizi (its handle as the second word) keeps a window of its own, since
+        // Dovazovizi takes the file back only from the process it started.
+        QProcess fromDovazovizi;
+        fromDovazovizi.setProcessEnvironment(env);
+        fromDovazovizi.start(QStringLiteral(SUITE_BIN_DIR "/Srcbook"), {other, QStringLiteral("4242")});
+        ASSERT_TRUE(fromDovazovizi.waitForStarted(10000));
+        EXPECT_FALSE(suite::test::WaitUntil([&] { return fromDovazovizi.state() == QProcess::NotRunning; }, 1500));
+        EXPECT_EQ(window.Children().size(), 2) << "nothing was forwarded";
+        fromDovazovizi.kill();
+        fromDovazovizi.waitForFinished(5000);
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+TEST(SrcbookProgram, ResultTxtOpensTheConfigurationsFileInRussian)
+{
+    TLanguageGuard language;
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    const QString config = folder.dir.filePath(QStringLiteral("Config/HPGe.cnf"));
+    QDir().mkpath(QFileInfo(config).absolutePath());
+    {
+        TIniFile cnf(config);
+        cnf.WriteString(QStringLiteral("FilePaths"), QStringLiteral("Etalons"), QStringLiteral("Point sources.src"));
+        cnf.UpdateFile();
+    }
+    const QString result = folder.dir.filePath(QStringLiteral("Result.txt"));
+    QFile f(result);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(EncodeText(QStringLiteral("Спектр: a.spe\r\nФайл конфигурации: %1\r\n").arg(config), TTextEncoding::Ansi, false, TTextCodec::DefaultAnsi()));
+    f.close();
+
+    TMainSrcbook window({result}, folder.ini, folder.dir.path());
+    EXPECT_FALSE(TSrcbookLanguage::Instance().Russian());
+    window.FirstShow();
+    EXPECT_TRUE(TSrcbookLanguage::Instance().Russian());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Редактор файлов эталонов - ") + folder.src);
+    ASSERT_TRUE(window.ActiveChild());
+    EXPECT_EQ(window.ActiveChild()->FilePath(), folder.src);
+    EXPECT_EQ(window.ActiveFrame()->Tree()->headerItem()->text(0), QStringLiteral("Свойство"));
+}
+
+TEST(SrcbookProgram, TheSystemClipboardIsNeverEmptied)
+{
+    QClipboard* system = QGuiApplication::clipboard();
+    system->setText(QStringLiteral("another program's text"));
+    TSrcbookFolder folder;
+    {
+        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+        window.FirstShow();
+        TEtFileFrame* frame = window.ActiveFrame();
+        // A drag-copy inside the tree goes through the document, not the clipboard.
+        TSourceSet* set = frame->Document().Storage().GetSetByIndex(0);
+        frame->Select({{TRowKind::Set, set, nullptr, nullptr, -1}});
+        frame->Drop(*frame, TRow{TRowKind::Set, set, nullptr, nullptr, -1}, TEtalonsDocument::TAttach::After, true);
+        EXPECT_EQ(frame->Document().Storage().SetsCount(), 3);
+        EXPECT_EQ(system->text(), QStringLiteral("another program's text"));
+        frame->Document().SetModified(false);
+        window.close();
+    }
+    EXPECT_EQ(system->text(), QStringLiteral("another program's text"));
+}
+
+TEST(SrcbookProgram, CommandsActOnTheSelectedRow)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.FirstShow();
+    TEtFileFrame* frame = window.ActiveFrame();
+    TSourceSet* set = frame->Document().Storage().GetSetByIndex(0);
+    TStandartSource* r1 = set->GetSourceByName(QStringLiteral("R1"));
+
+    // The Copy caption names the selected object; a pasted copy of R1 lands after it as Copy R1.
+    frame->Select({SourceRowOf(*frame, QStringLiteral("R1"))});
+    window.UpdateActions();
+    EXPECT_EQ(window.Action(QStringLiteral("actCopy"))->text(), QStringLiteral("Copy 'R1'"));
+    EXPECT_EQ(window.Action(QStringLiteral("actDelete"))->text(), QStringLiteral("Delete source 'R1'"));
+    frame->Copy();
+    window.UpdateActions();
+    EXPECT_TRUE(window.Action(QStringLiteral("actPaste"))->isEnabled());
+    EXPECT_EQ(window.Action(QStringLiteral("actPaste"))->text(), QStringLiteral("Paste 'R1'"));
+    frame->Paste();
+    ASSERT_EQ(set->SourceCount(), 3);
+    EXPECT_EQ(set->GetSourceByIndex(1)->SourceName, QStringLiteral("Copy R1"));
+
+    // Delete asks, then removes exactly the selected nuclide.
+    frame->Select({{TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(1), -1}});
+    messages.Answer(mbYes);
+    window.DeleteCommand();
+    ASSERT_EQ(r1->NuclideCount(), 1);
+    EXPECT_EQ(r1->GetNuclideByIdx(0)->Name, QStringLiteral("Co-60"));
+    EXPECT_EQ(set->GetSourceByIndex(1)->NuclideCount(), 2) << "the copy keeps its own nuclides";
+
+    // A set's property row: the pasted source goes to the end of that set.
+    frame->Select({{TRowKind::SetProperty, set, nullptr, nullptr, spGeometry}});
+    frame->Paste();
+    EXPECT_EQ(set->GetSourceByIndex(3)->SourceName, QStringLiteral("Copy2 R1"));
+
+    // Renaming a set to its sibling's name is refused with a message; the thickness row edits.
+    TSourceSet* marinelli = frame->Document().Storage().GetSetByIndex(1);
+    frame->Commit({TRowKind::Set, marinelli, nullptr, nullptr, -1}, 0, QStringLiteral("point SOURCES"), 0);
+    EXPECT_EQ(marinelli->SetName, QStringLiteral("Marinelli"));
+    EXPECT_FALSE(messages.Messages().empty());
+    frame->Commit({TRowKind::SetProperty, marinelli, nullptr, nullptr, spThick}, 2, QStringLiteral("0.25"), 0);
+    EXPECT_EQ(marinelli->dThick, 0.25);
+    frame->Document().SetModified(false);
+}
+
+TEST(SrcbookProgram, CellsAreEditedInPlace)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.show();
+    TEtFileFrame* frame = window.ActiveFrame();
+    ASSERT_TRUE(frame);
+    TSourceSet* set = frame->Document().Storage().GetSetByIndex(0);
+    TStandartSource* r1 = set->GetSourceByName(QStringLiteral("R1"));
+    QTreeWidget* tree = frame->Tree();
+
+    // Typing into a cell's editor and pressing Enter stores the value; the rows are rebuilt.
+    const auto type = [&](const TRow& row, int column, const QString& text) {
+        QTreeWidgetItem* item = frame->ItemOf(row);
+        ASSERT_TRUE(item);
+        tree->setCurrentItem(item, column);
+        tree->editItem(item, column);
+        QWidget* editor = tree->indexWidget(tree->currentIndex());
+        if (!editor)
+            editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor);
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setEditText(text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}, 1, QStringLiteral("1234.5"));
+    EXPECT_EQ(r1->GetNuclideByIdx(0)->Activity, 1234.5);
+    type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}, 2, QStringLiteral("100.5"));
+    EXPECT_EQ(r1->GetNuclideByIdx(0)->dActivity, 2.5) << "an error above 100 % is dropped";
+    type({TRowKind::SetProperty, set, nullptr, nullptr, spMass}, 1, QStringLiteral("12.5"));
+    EXPECT_EQ(set->Mass, 12.5);
+    type({TRowKind::SetProperty, set, nullptr, nullptr, spThick}, 1, QStringLiteral("2.5"));
+    EXPECT_EQ(set->Thick, 2.5);
+    type({TRowKind::Source, set, r1, nullptr, -1}, 0, QStringLiteral("Reference 1"));
+    EXPECT_EQ(r1->SourceName, QStringLiteral("Reference 1"));
+    type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(1), -1}, 0, QStringLiteral("Eu-152 (13.52 (year))"));
+    EXPECT_EQ(r1->GetNuclideByIdx(1)->Name, QStringLiteral("Eu-152"));
+    EXPECT_EQ(frame->ItemOf({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(1), -1})->text(0), QStringLiteral("Eu-152"));
+    EXPECT_TRUE(frame->Modified());
+    frame->Document().SetModified(false);
+}
+
+TEST(SrcbookDialogs, ConvertAndSettings)
+{
+    TConvertForm convert(nullptr);
+    auto* bq = convert.findChild<QLineEdit*>(QStringLiteral("edtBq"));
+    auto* ci = convert.findChild<QLineEdit*>(QStringLiteral("edtCi"));
+    auto* cbbBq = convert.findChild<QComboBox*>(QStringLiteral("cbbBq"));
+    auto* cbbCi = convert.findChild<QComboBox*>(QStringLiteral("cbbCi"));
+    auto* toCi = convert.findChild<QPushButton*>(QStringLiteral("btnBqtoCi"));
+    EXPECT_FALSE(toCi->isEnabled());
+    bq->setText(QStringLiteral("1"));
+    EXPECT_TRUE(toCi->isEnabled());
+    toCi->click();
+    EXPECT_EQ(ci->text(), QStringLiteral("2.7027E-11"));
+    cbbCi->setCurrentIndex(3); // µCi
+    EXPECT_EQ(ci->text(), QStringLiteral("2.7027E-05"));
+    bq->setText(QStringLiteral("5"));
+    cbbBq->setCurrentIndex(4); // kBq: the shown value is re-expressed
+    EXPECT_EQ(bq->text(), QStringLiteral("0.005"));
+    cbbBq->setCurrentIndex(3);
+    EXPECT_EQ(bq->text(), QStringLiteral("5"));
+    bq->setText(QStringLiteral("0"));
+    cbbBq->setCurrentIndex(6);
+    EXPECT_EQ(bq->text(), QStringLiteral("0"));
+    EXPECT_FALSE(toCi->isEnabled());
+
+    TSrcbookFolder folder;
+    TSrcbookContext context;
+    context.Settings.Library = folder.library;
+    context.Settings.DataBase = QStringLiteral(SUITE_BIN_DIR "/Isotrove.udl");
+    context.Data.OpenIsotroveConnection(context.Settings.DataBase);
+    TFSettings settings(context, nullptr);
+    EXPECT_FALSE(settings.LibraryMarked()) << "a library with its version header passes";
+    EXPECT_FALSE(settings.IsotroveMarked());
+    EXPECT_TRUE(settings.MaterialsMarked());
+    // Typing changes nothing until the field is left.
+    auto* isotrove = settings.findChild<QLineEdit*>(QStringLiteral("edtSelIsotrove"));
+    isotrove->setText(folder.dir.filePath(QStringLiteral("nothing.udl")));
+    EXPECT_TRUE(context.Data.IsoConnected());
+    settings.ApplyAll();
+    EXPECT_FALSE(context.Data.IsoConnected());
+    EXPECT_TRUE(settings.IsotroveMarked());
+}
+
+TEST(SrcbookDialogs, AddDialogsRefuseTakenOrBlankNames)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.FirstShow();
+    TEtFileFrame* frame = window.ActiveFrame();
+    TAddSourceSetForm set(*frame, &window);
+    auto* name = set.findChild<QLineEdit*>(QStringLiteral("edtSourceSetName"));
+    auto* geometry = set.findChild<QComboBox*>(QStringLiteral("cbbGeometry"));
+    EXPECT_GT(geometry->findText(QStringLiteral("Point, 10 cm")), -1) << "the file's geometries are recent";
+    name->setText(QStringLiteral("   "));
+    EXPECT_EQ(set.Problem(), QStringLiteral("You have to specify source set name!"));
+    name->setText(QStringLiteral("MARINELLI"));
+    EXPECT_EQ(set.Problem(), QStringLiteral("Etalons file has source set with the same name!"));
+    name->setText(QStringLiteral("New set"));
+    geometry->setEditText(QStringLiteral(" "));
+    EXPECT_EQ(set.Problem(), QStringLiteral("Enter geometry name!"));
+    geometry->setEditText(QStringLiteral("Petri dish"));
+    EXPECT_EQ(set.Problem(), QString());
+    const std::unique_ptr<TSourceSet> built = set.BuildSet();
+    EXPECT_EQ(built->Mass, -1);
+    EXPECT_EQ(built->Material, QString());
+    EXPECT_EQ(built->Thick, 0);
+
+    TSourceSet* marinelli = frame->Document().Storage().GetSetByIndex(1);
+    TAddSourceForm source(*frame, marinelli, &window);
+    EXPECT_TRUE(source.findChild<QCheckBox*>(QStringLiteral("chbMass"))->isChecked()) << "the set's mass is offered";
+    EXPECT_EQ(source.BuildSource()->Mass, 1000);
+
+    TSourceSet* point = frame->Document().Storage().GetSetByIndex(0);
+    TAddNuclideForm nuclide(*frame, point->GetSourceByName(QStringLiteral("R1")), &window);
+    auto* ok = nuclide.findChild<QPushButton*>(QStringLiteral("btnOk"));
+    auto* combo = nuclide.findChild<QComboBox*>(QStringLiteral("cbbNuclide"));
+    combo->setEditText(QStringLiteral("  "));
+    EXPECT_FALSE(ok->isEnabled());
+    combo->setEditText(QStringLiteral("cs-137 (30.08 (year))"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(nuclide.Problem(), QStringLiteral("Source R1 has nuclide with the same name!"));
+
+    QStringList list{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    TListEditForm editor(list, nullptr);
+    auto* box = editor.findChild<QListWidget*>(QStringLiteral("ListBox"));
+    EXPECT_FALSE(editor.findChild<QPushButton*>(QStringLiteral("btnMoveUp"))->isEnabled());
+    box->setCurrentRow(2);
+    editor.MoveSelected(-1);
+    messages.Answer(mbYes);
+    box->setCurrentRow(0);
+    editor.DeleteSelected();
+    EXPECT_EQ(editor.Items(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+}
+
+TEST(Screenshots, SrcbookWindows)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    TLanguageGuard guard;
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    for (TLanguage language : {TLanguage::English, TLanguage::Russian}) {
+        const QString lang = language == TLanguage::Russian ? QStringLiteral("ru") : QStringLiteral("en");
+        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+        TSrcbookLanguage::Instance().SetLanguage(language);
+        window.resize(1100, 700);
+        window.FirstShow();
+        TEtFileFrame* frame = window.ActiveFrame();
+        frame->ExpandAll(true);
+        TSourceSet* set = frame->Document().Storage().GetSetByIndex(0);
+        TStandartSource* r1 = set->GetSourceByName(QStringLiteral("R1"));
+        frame->Select({{TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}});
+        frame->Tree()->setCurrentItem(frame->ItemOf({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}));
+        window.UpdateActions();
+        suite::test::SaveScreenshot(window, QStringLiteral("Srcbook"), QStringLiteral("main"), lang);
+
+        TAddSourceSetForm addSet(*frame, &window);
+        addSet.findChild<QLineEdit*>(QStringLiteral("edtSourceSetName"))->setText(QStringLiteral("Soil 2024"));
+        suite::test::SaveScreenshot(addSet, QStringLiteral("Srcbook"), QStringLiteral("add-set"), lang);
+        TAddSourceForm addSource(*frame, set, &window);
+        addSource.findChild<QLineEdit*>(QStringLiteral("edtSourceName"))->setText(QStringLiteral("R3"));
+        suite::test::SaveScreenshot(addSource, QStringLiteral("Srcbook"), QStringLiteral("add-source"), lang);
+        TAddNuclideForm addNuclide(*frame, r1, &window);
+        addNuclide.findChild<QComboBox*>(QStringLiteral("cbbNuclide"))->setEditText(QStringLiteral("Eu-152 (13.52 (year))"));
+        addNuclide.findChild<QLineEdit*>(QStringLiteral("ceActivity"))->setText(QStringLiteral("1520"));
+        suite::test::SaveScreenshot(addNuclide, QStringLiteral("Srcbook"), QStringLiteral("add-nuclide"), lang);
+        TListEditForm list({QStringLiteral("Point, 10 cm"), QStringLiteral("Marinelli 1 l"), QStringLiteral("Petri dish")}, &window);
+        suite::test::SaveScreenshot(list, QStringLiteral("Srcbook"), QStringLiteral("list-editor"), lang);
+        TCalcActivity calc(window.Context(), frame, r1->GetNuclideByIdx(1), set, &window);
+        calc.SetCalculationMoment(EncodeDate(2024, 6, 1));
+        calc.Calculate();
+        suite::test::SaveScreenshot(calc, QStringLiteral("Srcbook"), QStringLiteral("calc-activity"), lang);
+        TConvertForm convert(&window);
+        convert.findChild<QLineEdit*>(QStringLiteral("edtBq"))->setText(QStringLiteral("1000"));
+        convert.BqToCiClicked();
+        suite::test::SaveScreenshot(convert, QStringLiteral("Srcbook"), QStringLiteral("convert-activity"), lang);
+        TFSettings settings(window.Context(), &window);
+        suite::test::SaveScreenshot(settings, QStringLiteral("Srcbook"), QStringLiteral("settings"), lang);
+        TfrmPassportProperties passport(&window);
+        passport.Sigma()->setValue(2);
+        suite::test::SaveScreenshot(passport, QStringLiteral("Srcbook"), QStringLiteral("passport"), lang);
+        TFrmAbout about(&window);
+        suite::test::SaveScreenshot(about, QStringLiteral("Srcbook"), QStringLiteral("about"), lang);
+        frame->Document().SetModified(false);
+    }
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Peakview's main window: a multi-document window with the spectrum windows and the one analyzer
+// window as children. It owns the settings file's state (language, recent spectra and folder,
+// device parameters), the device proxy, the menu and actions, the status line with the marker of
+// the active window and the state of the acquisition device, and the exports of the active
+// window's spectrum as text, picture or workbook.
+
+#include "CoAn2.h"
+#include "DeviceDialog.h"
+#include "DeviceThread.h"
+#include "PeakviewSettings.h"
+#include "SpectrumChild.h"
+#include "SpectrumViewTypes.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QFileDialog;
+class QMdiArea;
+class QMenu;
+class TAnalyzerChild;
+class TIniFile;
+class TScarLibrary;
+class TSpectrumChild;
+class TStatusPanels;
+
+enum class TExportKind
+{
+    Text,
+    Picture,
+    Excel
+};
+
+class TNIVOMain : public QMainWindow, public IDeviceHost
+{
+    Q_OBJECT
+
+public:
+    // Ini: the settings file, kept open by the caller for the window's life. Library: the device
+    // library (the menu "Analyzer" is shown only when it is available); may be null.
+    TNIVOMain(TIniFile& Ini, const TScarLibrary* Library, QWidget* Parent = nullptr);
+    ~TNIVOMain() override;
+
+    // ---- spectra
+    // Opens a spectrum file in a new window (the windows are tiled when there are several); the
+    // reader's error when it cannot be read, no window left behind.
+    TSpectrumChild* OpenSpectrum(const QString& FileName);
+    // Opens the files in order; the first failure is shown and stops the rest. False then.
+    bool OpenFiles(const QStringList& Files);
+    // The files of the command line, opened when the window is first activated.
+    void SetStartFiles(const QStringList& Files) { FStartFiles = Files; }
+    // A later start's arguments: the window comes to the front and opens every argument whole.
+    std::int32_t HandOver(const QStringList& Arguments);
+    // Files dropped from the file manager, opened in their order (local files only).
+    void DropFiles(const QList<QUrl>& Urls);
+    void ShowError(const QString& Message);
+
+    // ---- status line
+    void ShowMarkerStatus(const TMarkerStatusRec& Status);
+    void ShowDeviceStatus(const TDeviceStatus& Status);
+    TStatusPanels* StatusPanels() const { return FStatus; }
+
+    // ---- children
+    QMdiArea* MdiArea() const { return FMdi; }
+    QList<TSpectrumChild*> Children() const;
+    TSpectrumChild* ActiveChild() const;
+    TAnalyzerChild* Analyzer() const { return FAnalyzer; }
+    int SpectrumWindowCount() const;
+    void ChildClosed(TSpectrumChild* Child);
+    void TileHorizontally() { Tile(true); }
+    void TileVertically() { Tile(false); }
+
+    // ---- device
+    void OpenDevice();
+    void SelectDevice();
+    void StartDevice();
+    void StopDevice();
+    void ClearDevice();
+    bool DeviceRunning() const;
+    const TDeviceParam& DeviceParam() const { return FDeviceParam; }
+    bool DeviceAvailable() const;
+    std::shared_ptr<TTract> Proxy() const override { return FProxy; }
+    void SetProxy(std::shared_ptr<TTract> Proxy) override;
+    const TScarApi* DeviceApi() const override;
+    QStringList DeviceResources() const override;
+
+    // ---- exports of the active window (after their dialogs); false after a shown error
+    bool SaveText(const QString& FileName);
+    bool SavePicture(const QString& FileName);
+    bool SaveExcel(const QString& FileName);
+    // The save dialog of an export, set up for the active window (not yet shown).
+    QFileDialog* MakeSaveDialog(TExportKind Kind);
+
+    // ---- settings
+    TIniFile& Settings() { return FIni; }
+    TRecentFiles& Recent() { return FRecent; }
+    const QString& RecentDir() const { return FRecentDir; }
+    // The folder the open and save dialogs start in: the recent one, else the home folder.
+    QString StartFolder() const;
+    int Language() const { return FLanguage; }
+    void ShowColours();
+    void ShowSettings();
+    void ShowAbout();
+
+    // Enabled states of the actions from the children and the device.
+    void UpdateActions();
+    QAction* Action(const char* Name) const;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+
+private:
+    void Tile(bool OneAboveTheOther);
+    void BuildMenus();
+    void UpdateRecentMenu();
+    void OpenDialog();
+    void ExportWithDialog(TExportKind Kind);
+    void RestorePlacement();
+    void SavePlacement();
+    std::shared_ptr<TTract> ConnectDevice(const QString& Name);
+    void AttachAnalyzer();
+    void RefreshDeviceLamp();
+    QString ProposedName(const QString& Extension) const;
+
+    TIniFile& FIni;
+    const TScarLibrary* FLibrary;
+    int FLanguage = LangEnglish;
+    TRecentFiles FRecent;
+    QString FRecentDir;
+    TDeviceParam FDeviceParam;
+    std::shared_ptr<TTract> FProxy;
+    QPointer<TAnalyzerChild> FAnalyzer;
+    TDeviceStatus FDeviceStatus;
+    QStringList FStartFiles;
+    bool FFirstActivation = true;
+    bool FPlacementRestored = false;
+    QMdiArea* FMdi;
+    TStatusPanels* FStatus;
+    QMenu* FRecentMenu = nullptr;
+    QMenu* FAnalyzerMenu = nullptr;
+};

@@ -1,0 +1,78 @@
+// Peakview: the spectrum viewer. One instance runs per user; a later start brings it to the front
+// and hands it its arguments (each one whole), also while it is still starting.
+
+#include "PeakviewMainForm.h"
+#include "ScarLibrary.h"
+
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void Report(const QString& text)
+{
+    std::fprintf(stderr, "Peakview: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Peakview"));
+    const QStringList arguments = app.arguments().mid(1);
+
+    std::unique_ptr<TSingleInstance> instance;
+    try {
+        instance = std::make_unique<TSingleInstance>(QStringLiteral("PeakviewMap"));
+    } catch (const std::exception& e) {
+        static TWidgetMessageHandler messages;
+        MessageBox::SetHandler(&messages);
+        MessageBox::Error(QStringLiteral("Run error"), QStringLiteral("Memory allocation error\n%1").arg(e.what()));
+        return 1;
+    }
+    if (!instance->IsPrimary()) {
+        // The first instance may still be starting: Activate waits for it to publish its window.
+        const TSendResult sent = instance->Activate(arguments);
+        if (!sent.Ok())
+            Report(QStringLiteral("the running Peakview did not take the arguments: %1").arg(sent.Error));
+        return 0;
+    }
+
+    static TWidgetMessageHandler widgetMessages;
+    MessageBox::SetHandler(&widgetMessages);
+    std::unique_ptr<TIniFile> ini;
+    try {
+        ini = std::make_unique<TIniFile>(SettingsFilePath(kSettingsFileName));
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+        ini = std::make_unique<TIniFile>(); // the defaults, nothing written
+    }
+    const TScarLibrary library(ProgramDir());
+    if (!library.Available())
+        Report(library.Error());
+
+    TNIVOMain window(*ini, &library);
+    window.SetStartFiles(arguments);
+    std::unique_ptr<TCopyDataChannel> channel;
+    try {
+        channel = std::make_unique<TCopyDataChannel>([&](const TCopyDataMessage& m) -> std::int32_t {
+            const std::optional<QStringList> args = DecodeActivation(m);
+            if (!args)
+                return 0;
+            return window.HandOver(*args);
+        });
+        instance->Publish(channel->Handle());
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+    }
+    window.show();
+    return app.exec();
+}

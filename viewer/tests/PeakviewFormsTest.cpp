@@ -1,0 +1,408 @@
+// Peakview's windows driven without a person: spectra opened and tiled, the status line, the
+// analyzer window over the simulated device, the device dialog, the exports and a later start that
+// hands its arguments to the running window.
+#include "SimDeviceFixture.h"
+#include "TestEvents.h"
+
+#include "DeviceDialog.h"
+#include "PeakviewMainForm.h"
+#include "SpectrumChild.h"
+#include "StatusPanels.h"
+#include "ZoneInfoDialog.h"
+
+#include "IniFile.h"
+#include "LSpectrum.h"
+#include "MessageBox.h"
+#include "PlotTestSpectra.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QUrl>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTest>
+
+#include <thread>
+
+using namespace pvtest;
+using namespace std::chrono_literals;
+
+
+class PeakviewWindow : public SimDevice
+{
+protected:
+    void SetUp() override
+    {
+        SimDevice::SetUp();
+        FIni = std::make_unique<TIniFile>(FDir.filePath(QStringLiteral("NIVO.INI")));
+    }
+    // A spectrum file of the plot's test spectrum, 1024 or more channels.
+    QString SpectrumFile(const QString& Name, int Size = 1024)
+    {
+        const QString path = FDir.filePath(Name);
+        plottest::MakeSpectrum(Size)->Save(path, stSpe);
+        return path;
+    }
+    std::unique_ptr<TNIVOMain> Window()
+    {
+        auto w = std::make_unique<TNIVOMain>(*FIni, &Library());
+        w->resize(1200, 760);
+        w->show();
+        return w;
+    }
+    std::unique_ptr<TIniFile> FIni;
+    TMessageRecorder FMessages;
+};
+
+TEST_F(PeakviewWindow, TwoSpectraOpenTiledOneAboveTheOther)
+{
+    auto w = Window();
+    const QString a = SpectrumFile(QStringLiteral("first spectrum.spe"));
+    const QString b = SpectrumFile(QStringLiteral("second.spe"), 2048);
+    ASSERT_TRUE(w->OpenFiles({a, b})) << FMessages.Texts().join(u'\n').toStdString();
+    const QList<TSpectrumChild*> children = w->Children();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0]->windowTitle(), a);
+    EXPECT_EQ(children[1]->Spectrum()->Size(), 2048);
+    const QRect g0 = children[0]->geometry(), g1 = children[1]->geometry();
+    EXPECT_FALSE(children[0]->isMaximized());
+    EXPECT_EQ(g0.width(), w->MdiArea()->viewport()->width());
+    EXPECT_EQ(g0.height(), g1.height());
+    EXPECT_EQ(g1.top(), g0.bottom() + 1);
+
+    // The marker of the active window reaches the status line.
+    children[1]->View()->SetMarker(700);
+    EXPECT_EQ(w->StatusPanels()->Marker().Channel, 700);
+    EXPECT_EQ(w->StatusPanels()->Value(0), QStringLiteral("700"));
+    EXPECT_EQ(w->StatusPanels()->Value(2), QString::number(children[1]->Spectrum()->GetChannel(699)));
+}
+
+TEST_F(PeakviewWindow, AFileThatCannotBeReadLeavesNoWindowAndStopsItsBatch)
+{
+    auto w = Window();
+    const QString good = SpectrumFile(QStringLiteral("good.spe"));
+    EXPECT_FALSE(w->OpenFiles({FDir.filePath(QStringLiteral("missing.spe")), good}));
+    EXPECT_TRUE(w->Children().isEmpty());
+    ASSERT_EQ(FMessages.Messages().size(), 1u);
+    EXPECT_TRUE(FMessages.Messages()[0].Text.contains(QStringLiteral("missing.spe")));
+}
+
+TEST_F(PeakviewWindow, ClosingWindowsFillsTheRecentListAndTheLastStoresItsView)
+{
+    auto w = Window();
+    QStringList files;
+    for (int i = 1; i <= 5; ++i)
+        files << SpectrumFile(QStringLiteral("s%1.spe").arg(i));
+    ASSERT_TRUE(w->OpenFiles(files));
+    w->Children()[4]->View()->SetDrawStyle(dsHist); // the last window to close
+    for (TSpectrumChild* child : w->Children()) {
+        const bool last = w->SpectrumWindowCount() == 1;
+        child->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FIni->SectionExists(kSpeWindowSection), last);
+    }
+    EXPECT_EQ(w->Recent().Items(), (QStringList{files[4], files[3], files[2], files[1]}));
+    w->close();
+    TRecentFiles stored;
+    stored.Load(*FIni);
+    EXPECT_EQ(stored.Items(), w->Recent().Items());
+    EXPECT_EQ(FIni->ReadInteger(kSpeWindowSection, QStringLiteral("SpeStyle"), -1), int(dsHist));
+}
+
+TEST_F(PeakviewWindow, TheSpectrumWindowsKeysWheelAndZoneMenu)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("z.spe"))}));
+    TSpectrumChild* child = w->Children()[0];
+    child->Spectrum()->AddZone(child->Spectrum()->CreateZone(290, 320), false);
+    RunEvents(50ms);
+    child->View()->Render();
+    child->View()->SetMarker(301);
+    child->UpdateMenu();
+    const auto zoneItems = child->PopupMenu()->findChildren<QAction*>();
+    auto item = [&](const QString& text) {
+        for (QAction* a : zoneItems)
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    EXPECT_TRUE(item(QStringLiteral("Delete zone"))->isEnabled());
+    child->View()->SetMarker(100);
+    child->UpdateMenu();
+    EXPECT_FALSE(item(QStringLiteral("Delete zone"))->isEnabled());
+    EXPECT_TRUE(item(QStringLiteral("Info"))->isEnabled());
+
+    // One notch of the wheel over the plot lowers the top by 12 per cent; outside it does nothing.
+    const TPlotRect plot = child->View()->PlotRect();
+    const double top = child->View()->ViewRange().YMax;
+    EXPECT_TRUE(child->HandleWheel(QPoint((plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2), 120));
+    RunEvents(150ms);
+    EXPECT_NEAR(child->View()->ViewRange().YMax, top * 0.88, top * 0.01);
+    EXPECT_FALSE(child->HandleWheel(QPoint(plot.Left - 5, plot.Bottom + 5), 120));
+    child->HandleKey(Qt::Key_Home, Qt::NoModifier);
+    RunEvents(150ms);
+    EXPECT_NEAR(child->View()->ViewRange().YMax, child->View()->FullRange().YMax, 1e-6);
+    child->View()->SetMarker(100);
+    child->HandleKey(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(child->View()->Marker(), 101);
+
+    child->ClearZones();
+    child->UpdateMenu();
+    EXPECT_FALSE(item(QStringLiteral("Clear all"))->isEnabled());
+}
+
+TEST_F(PeakviewWindow, TheAnalyzerWindowRunsTheDeviceAndSetsWhatMayBeDone)
+{
+    WriteDeviceParam(*FIni, {QStringLiteral("Fast"), 0, 8191, 1000, 8192});
+    auto w = Window();
+    EXPECT_TRUE(w->findChild<QMenu*>(QStringLiteral("AnalyzerMenu"))->menuAction()->isVisible());
+    EXPECT_TRUE(w->Action("OpenDevAction")->isEnabled());
+    EXPECT_FALSE(w->Action("StartAction")->isEnabled());
+    w->OpenDevice();
+    ASSERT_TRUE(w->Analyzer());
+    EXPECT_EQ(w->Analyzer()->windowTitle(), QStringLiteral("Analyzer - Fast"));
+    EXPECT_EQ(w->StatusPanels()->Lamp(), TDeviceLamp::Stopped);
+    EXPECT_TRUE(w->Action("StartAction")->isEnabled());
+    EXPECT_FALSE(w->Action("OpenDevAction")->isEnabled());
+
+    w->StartDevice();
+    EXPECT_EQ(w->StatusPanels()->Lamp(), TDeviceLamp::Running);
+    EXPECT_FALSE(w->Action("StartAction")->isEnabled());
+    EXPECT_TRUE(w->Action("StopAction")->isEnabled());
+    EXPECT_FALSE(w->Action("SelDevAction")->isEnabled());
+    // With only the analyzer window, text and workbook exports wait for the stop.
+    EXPECT_FALSE(w->Action("SaveTextAction")->isEnabled());
+    EXPECT_FALSE(w->Action("SaveExcelAction")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return w->StatusPanels()->Device().RealMs > 600; }));
+    EXPECT_GT(w->StatusPanels()->Device().CountRate, 0);
+
+    w->StopDevice();
+    EXPECT_EQ(w->StatusPanels()->Lamp(), TDeviceLamp::Stopped);
+    EXPECT_TRUE(w->Action("SaveTextAction")->isEnabled());
+    EXPECT_EQ(w->StatusPanels()->Value(4), QString::number(w->StatusPanels()->Device().Live()));
+    const QString text = FDir.filePath(QStringLiteral("live.txt"));
+    ASSERT_TRUE(w->SaveText(text));
+    EXPECT_EQ(QFileInfo(text).size() > 0, true);
+
+    // Closing the analyzer leaves the device as it is and clears the device panels.
+    w->StartDevice();
+    w->Analyzer()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->Analyzer());
+    EXPECT_EQ(w->StatusPanels()->Lamp(), TDeviceLamp::None);
+    EXPECT_TRUE(w->StatusPanels()->Value(4).isEmpty());
+    auto check = Open("Fast");
+    bool running = false;
+    check->GetRunning(&running);
+    EXPECT_TRUE(running);
+    check->Stop();
+}
+
+TEST_F(PeakviewWindow, TheDeviceDialogProbesTheDeviceAndChecksValuesBeforeWritingThem)
+{
+    auto w = Window();
+    TDeviceParam param;
+    TDevParam dialog(*w, param, w.get());
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.Properties()->isEnabled());
+    EXPECT_EQ(dialog.NameEdit()->text(), kDeviceNotAssigned);
+
+    // A device that refuses the amplification shows that row disabled; another enables it again.
+    QString next = QStringLiteral("Refusing");
+    dialog.SetChooser([&] { return std::optional<QString>(next); });
+    dialog.Select();
+    EXPECT_TRUE(dialog.Properties()->isEnabled());
+    EXPECT_TRUE(dialog.Unsupported()[2]);
+    EXPECT_FALSE(dialog.Edit(2)->isEnabled());
+    EXPECT_EQ(dialog.Param().BufferSize, 1024);
+    next = QStringLiteral("Fast");
+    dialog.Select();
+    EXPECT_FALSE(dialog.Unsupported()[2]);
+    EXPECT_TRUE(dialog.Edit(2)->isEnabled());
+    EXPECT_EQ(dialog.Edit(3)->value(), 8192);
+    EXPECT_EQ(w->Proxy()->Name(), QStringLiteral("Fast"));
+    // A chooser that picks nothing leaves the device as it was.
+    next.clear();
+    dialog.Select();
+    EXPECT_EQ(dialog.Param().Name, QStringLiteral("Fast"));
+
+    // The spin boxes hold the channel ranges; the levels are checked against each other.
+    EXPECT_EQ(dialog.Edit(3)->minimum(), 1);
+    EXPECT_EQ(dialog.Edit(3)->maximum(), 32768);
+    dialog.Edit(0)->setValue(600);
+    dialog.Edit(1)->setValue(500);
+    EXPECT_FALSE(dialog.Confirm());
+    EXPECT_TRUE(FMessages.Texts().last().contains(QStringLiteral("lower level")));
+    EXPECT_EQ(w->Proxy()->LLD(), 0); // nothing reached the device
+    dialog.Edit(1)->setValue(4000);
+    dialog.Edit(3)->setValue(4096);
+    dialog.Edit(1)->setValue(5000);
+    EXPECT_FALSE(dialog.Confirm()); // ULD above the new buffer
+    dialog.Edit(1)->setValue(4000);
+    EXPECT_TRUE(dialog.Confirm());
+    auto device = Open("Fast");
+    device->Refresh();
+    EXPECT_EQ(device->LLD(), 600);
+    EXPECT_EQ(device->ULD(), 4000);
+    EXPECT_EQ(device->BufferSize(), 4096);
+}
+
+TEST_F(PeakviewWindow, ALaterStartHandsOverAPathWithBlanksWholeAlsoWhileTheFirstIsStarting)
+{
+    const QString program = QStringLiteral(SUITE_BIN_DIR "/Peakview");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    const QString spectrum = SpectrumFile(QStringLiteral("a spectrum with blanks.spe"));
+    // A runtime folder of this test's own, so that no Peakview of the user takes part.
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        auto w = Window();
+        TSingleInstance instance(QStringLiteral("PeakviewMap"));
+        ASSERT_TRUE(instance.IsPrimary());
+        // The later start runs while this one has not yet published its window.
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(program, {spectrum});
+        ASSERT_TRUE(second.waitForStarted());
+        std::this_thread::sleep_for(800ms);
+        TCopyDataChannel channel([&](const TCopyDataMessage& m) -> std::int32_t {
+            const auto args = DecodeActivation(m);
+            return args ? w->HandOver(*args) : 0;
+        });
+        instance.Publish(channel.Handle());
+        ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(second.exitCode(), 0);
+        ASSERT_EQ(w->Children().size(), 1) << FMessages.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(w->Children()[0]->FileName(), spectrum);
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+TEST_F(PeakviewWindow, CommandLineFilesOpenAtTheFirstActivationAndDroppedFilesInTheirOrder)
+{
+    const QString a = SpectrumFile(QStringLiteral("a.spe"));
+    const QString b = SpectrumFile(QStringLiteral("b.spe"));
+    auto w = std::make_unique<TNIVOMain>(*FIni, &Library());
+    w->SetStartFiles({a, b});
+    w->show();
+    ASSERT_TRUE(WaitFor([&] { return w->Children().size() == 2; }));
+    EXPECT_FALSE(w->Children()[0]->isMaximized()); // two windows are tiled
+    w->hide();
+    w->show();
+    RunEvents(50ms);
+    EXPECT_EQ(w->Children().size(), 2); // later activations open nothing
+
+    w->DropFiles({QUrl::fromLocalFile(b), QUrl::fromLocalFile(FDir.filePath(QStringLiteral("gone.spe"))),
+                  QUrl::fromLocalFile(a)});
+    ASSERT_EQ(w->Children().size(), 3) << FMessages.Texts().join(u'\n').toStdString(); // the failing file stops the rest of the drop
+    EXPECT_EQ(w->Children()[2]->FileName(), b);
+    EXPECT_EQ(FMessages.Messages().size(), 1u);
+}
+
+TEST_F(PeakviewWindow, PicturesAreWrittenOnlyForTheirTwoExtensions)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("p.spe"))}));
+    RunEvents(50ms);
+    for (const char* name : {"p.jpg", "p.JPG", "p.bmp"}) {
+        const QString file = FDir.filePath(QString::fromLatin1(name));
+        QFile::remove(file);
+        EXPECT_TRUE(w->SavePicture(file)) << name;
+        EXPECT_GT(QFileInfo(file).size(), 1000) << name;
+    }
+    const QString png = FDir.filePath(QStringLiteral("p.png"));
+    EXPECT_FALSE(w->SavePicture(png));
+    EXPECT_FALSE(QFileInfo::exists(png));
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+TEST_F(PeakviewWindow, WithoutTheDeviceLibraryTheAnalyzerMenuIsHidden)
+{
+    QTemporaryDir empty;
+    const TScarLibrary none(empty.path());
+    TNIVOMain w(*FIni, &none);
+    EXPECT_FALSE(w.findChild<QMenu*>(QStringLiteral("AnalyzerMenu"))->menuAction()->isVisible());
+    EXPECT_FALSE(w.DeviceAvailable());
+    EXPECT_EQ(w.DeviceApi(), nullptr);
+}
+
+TEST_F(PeakviewWindow, ADeviceChangeEndsThePollingOfTheOldProxyFirst)
+{
+    WriteDeviceParam(*FIni, {QStringLiteral("Slow"), 0, 1023, 1000, 1024});
+    auto w = Window();
+    w->OpenDevice();
+    ASSERT_TRUE(w->Analyzer());
+    w->StartDevice();
+    ASSERT_TRUE(w->Analyzer()->Acquisition().Polling());
+    std::weak_ptr<TTract> old = w->Proxy();
+    // The device dialog replaces the proxy while the window polls (a device stopped by its preset
+    // keeps a polling thread); the thread ends before the old proxy goes.
+    w->SetProxy(Open("Fast"));
+    EXPECT_FALSE(w->Analyzer()->Acquisition().Polling());
+    EXPECT_TRUE(old.expired());
+    Open("Slow")->Stop();
+}
+
+namespace {
+
+// Answers the next modal dialog: Act gets it, then its button of that object name is clicked.
+void AnswerDialog(const char* Button, std::function<void(QWidget*)> Act = {})
+{
+    QTimer::singleShot(0, [Button, Act] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        if (Act)
+            Act(dialog);
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(Button));
+        ASSERT_TRUE(button);
+        button->click();
+    });
+}
+
+} // namespace
+
+TEST_F(PeakviewWindow, SettingsReachEveryWindowAndColoursOnlyTheActiveOne)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("c1.spe")), SpectrumFile(QStringLiteral("c2.spe"))}));
+    const QList<TSpectrumChild*> children = w->Children();
+    w->MdiArea()->setActiveSubWindow(children[1]);
+    AnswerDialog("OkBtn", [](QWidget* dialog) {
+        for (QRadioButton* b : dialog->findChildren<QRadioButton*>())
+            if (b->text() == QStringLiteral("Decimal") || b->text() == QStringLiteral("Russian"))
+                b->setChecked(true);
+    });
+    w->ShowSettings();
+    // The warning that the language changes at the next start.
+    ASSERT_FALSE(FMessages.Messages().empty());
+    EXPECT_EQ(FMessages.Messages().back().Caption, QStringLiteral("Interface language changing"));
+    for (TSpectrumChild* c : children)
+        EXPECT_FALSE(c->View()->Settings().BinScaleX);
+    EXPECT_EQ(FIni->ReadInteger(QStringLiteral("Preferences"), QStringLiteral("Language"), 0), LangRussian);
+    EXPECT_EQ(w->Language(), LangEnglish); // held until the next start
+
+    const TViewColours before = children[0]->View()->GetColours();
+    AnswerDialog("OkBtn", [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("StyleList"))->setCurrentIndex(int(bgsLineVert));
+    });
+    w->ShowColours();
+    EXPECT_EQ(children[1]->View()->GetColours().BgStyle, bgsLineVert);
+    EXPECT_EQ(children[0]->View()->GetColours(), before);
+    AnswerDialog("CancelBtn", [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("StyleList"))->setCurrentIndex(int(bgsSolid));
+    });
+    w->ShowColours();
+    EXPECT_EQ(children[1]->View()->GetColours().BgStyle, bgsLineVert);
+}
