@@ -455,6 +455,8 @@ protected:
             Set(FContent, FContentVolume);
         ContentChange();
     }
+    // The stored content height within the inside, as the vessels with a bottom show it.
+    double ShownHeight() const { return std::clamp(FContentHeight, 0.0, std::max(0.0, LargestHeight())); }
     // The content at most the inside.
     void LimitContent()
     {
@@ -697,7 +699,6 @@ protected:
         Set(S("edtTTWallsT"), t);
         Set(S("edtTTBottomT"), b);
     }
-    double ShownHeight() const { return std::clamp(FContentHeight, 0.0, std::max(0.0, LargestHeight())); }
     void Refresh() override
     {
         FInnerVolume = InnerVolume();
@@ -785,7 +786,6 @@ protected:
         t = std::clamp(t, 0.0, std::max(0.0, smallest / 2 - MinInside));
         Set(S("edtSBT"), t);
     }
-    double ShownHeight() const { return std::clamp(FContentHeight, 0.0, std::max(0.0, LargestHeight())); }
     void Refresh() override
     {
         FInnerVolume = InnerVolume();
