@@ -142,7 +142,7 @@ QString TDovazFileDialogs::OpenSourceFile(const QString& dir)
 
 TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, QWidget* parent)
     : QMainWindow(parent), FSession(session), FExchange(exchange),
-      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, FTexts),
+      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, session, FTexts),
       FMainTexts(TMainTexts::For(session.Settings.Language)), FActions(std::make_unique<TMainActions>(session))
 {
     setObjectName(QStringLiteral("FrmEffEngine"));

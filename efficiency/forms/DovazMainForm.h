@@ -5,6 +5,7 @@
 
 #include "DovazMainActions.h"
 #include "DovazSession.h"
+#include "EfSmallDialogsForm.h"
 
 #include <QMainWindow>
 
@@ -39,9 +40,12 @@ struct TDovazTexts {
 };
 
 // File dialogs over QFileDialog.
-class TDovazFileDialogs final : public IDovazDialogs {
+class TDovazFileDialogs final : public TDovazDialogs {
 public:
-    explicit TDovazFileDialogs(QWidget* parent, const TDovazTexts& texts) : FParent(parent), FTexts(texts) {}
+    TDovazFileDialogs(QWidget* parent, TDovazSession& session, const TDovazTexts& texts)
+        : TDovazDialogs(parent, session), FParent(parent), FTexts(texts)
+    {
+    }
     QStringList OpenFiles(const QString& dir) override;
     std::optional<TSaveChoice> SaveEfr(const QString& dir, const QString& proposedName) override;
     std::optional<TSaveChoice> SaveEfa(const QString& dir, const QString& proposedName) override;

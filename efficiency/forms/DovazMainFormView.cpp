@@ -11,6 +11,11 @@
 #include "DovazTrees.h"
 #include "EfCalculation.h"
 #include "EfCalculationForm.h"
+#include "EfMaterialsRecalcForm.h"
+#include "EfNuclPropertiesForm.h"
+#include "EfOptionsForm.h"
+#include "EfSelectCalibrationForm.h"
+#include "EfSmallDialogsForm.h"
 #include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "MessageBox.h"
@@ -20,9 +25,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,43 +41,11 @@
 
 namespace dovaz {
 
-namespace {
-
-// The calculation's questions at the window: values are asked in input boxes, the rest through
-// the message boxes of the default answers.
-class TFormQuestions final : public ICalcQuestions {
-public:
-    explicit TFormQuestions(QWidget* parent) : FParent(parent) {}
-    std::optional<double> AskWeight() override
-    {
-        return Ask(QStringLiteral("The sample weight is zero and the selected nuclide with specific activity!\n"
-                                  "Enter the value of weight (g)."));
-    }
-    std::optional<double> AskVolume() override
-    {
-        return Ask(QStringLiteral("The sample volume is zero and the selected nuclide with specific activity!\n"
-                                  "Enter the value of volume (l)."));
-    }
-
-private:
-    std::optional<double> Ask(const QString& text)
-    {
-        bool ok = false;
-        const double v = QInputDialog::getDouble(FParent, QStringLiteral("Attention"), text, 0, 0, 1e9, 4, &ok);
-        if (!ok || !(v > 0))
-            return std::nullopt;
-        return v;
-    }
-    QWidget* FParent;
-};
-
-} // namespace
-
 QAction* TFrmEffEngine::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }
 
 void TFrmEffEngine::BuildView()
 {
-    FQuestions = std::make_unique<TFormQuestions>(this);
+    FQuestions = std::make_unique<TDovazCalcQuestions>(this, FSession);
     FActions->SetQuestions(FQuestions.get());
     const TMainTexts& t = FMainTexts;
 
@@ -97,7 +70,7 @@ void TFrmEffEngine::BuildView()
     paintLayout->addWidget(FPlot);
     FLines = new TLinesTree(t, FSession.Settings, FCentral);
     FLines->Model().SetDocument([this] { return &FSession.Engine(); }, [this] { return FActions->Curve(); });
-    FLines->SetMaterials(FSession.MaterialsList());
+    FLines->setItemDelegateForColumn(tcMaterial, new TLinesMaterialDelegate(FSession, FLines));
 
     auto* middle = Named(new QSplitter(Qt::Vertical, FCentral), "splPlot");
     middle->addWidget(paint);
@@ -202,6 +175,66 @@ void TFrmEffEngine::BuildMenus()
     }
     absolute->setChecked(true);
     QAction* zones = act("actShowZones", t.ChangeZones, QKeySequence(Qt::Key_F5));
+    QAction* properties = act("actShowNuclProperties", t.Properties, QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(properties, &QAction::triggered, this, [this] {
+        if (FSession.Settings.LoadEfa) {
+            const TEffEntryList* list = FSession.EntryList();
+            if (list && FSession.EntryIndexes().size() == 1)
+                if (const TEffEntry* entry = list->GetEffEntry(FSession.EntryIndexes().front()))
+                    ShowViewProperties(this, FSession, *entry);
+            return;
+        }
+        FSession.PutToUndoList();
+        const int sectNo = FLines->FocusedSection();
+        if (sectNo < 0)
+            return;
+        if (ShowSectionProperties(this, FSession, sectNo) == 1) {
+            RefreshFilterLists(FSession.Engine(), 1, FSession.Settings.Language);
+            FActions->DocumentChanged();
+        }
+    });
+    auto recalc = [this](int sectNo) {
+        FSession.PutToUndoList();
+        if (ShowMatRecalcFrm(this, FSession, sectNo) == 1) {
+            BuildFilterList(FSession.Engine(), TFilterKind::Material, 2, FSession.Settings.Language);
+            FActions->DocumentChanged();
+        }
+    };
+    QAction* recalcOne = act("actMatRecalcOne", t.RecalcOne, QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(recalcOne, &QAction::triggered, this, [this, recalc] {
+        if (FLines->FocusedSection() >= 0)
+            recalc(FLines->FocusedSection());
+    });
+    QAction* recalcAll = act("actMatRecalc", t.RecalcAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    connect(recalcAll, &QAction::triggered, this, [recalc] { recalc(-1); });
+    QAction* preferences = act("actPreferences", t.Preferences, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    connect(preferences, &QAction::triggered, this, [this] {
+        TPreferencesHost host;
+        host.ApplyColumns = [this] {
+            FLines->ApplyColumns();
+            FSources->ApplyColumns();
+        };
+        host.ShowSourcePages = [this] {
+            FSourcePages->setTabVisible(0, FSession.Settings.ViewEtalonsPage);
+            FSourcePages->setTabVisible(1, FSession.Settings.ViewManualPage || !FSession.Settings.ViewEtalonsPage);
+        };
+        host.Refresh = [this] { FActions->DocumentChanged(); };
+        ShowPreferences(this, FSession, std::move(host));
+    });
+    QAction* about = act("actAbout", t.About);
+    connect(about, &QAction::triggered, this, [this] {
+        TFrmAbout box(FSession.Settings.Language, QCoreApplication::applicationVersion(), QString(), this);
+        box.exec();
+    });
+    QAction* calibrations = act("actShowCalibrations", t.ShowCalibrations);
+    connect(calibrations, &QAction::triggered, this, [this, properties] {
+        TSelectCalibrHost host;
+        host.RedrawPlot = [this] { FPlot->ZoomAll(); };
+        host.EnableSaveCalibrationAs = [this](bool on) { FSaveEfaAction->setEnabled(on); };
+        auto* dialog = new TFrmSelectCalibr(FSession, std::move(host), properties, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->ShowSelectCalibrForm(false);
+    });
     QAction* calcDialog = act("actShowCalcEfficiency", t.CalculateDialog);
     connect(calcDialog, &QAction::triggered, this, [this] {
         FSession.MakeEntry();
@@ -300,6 +333,9 @@ void TFrmEffEngine::BuildMenus()
     FActionsMenu = Named(menuBar()->addMenu(t.Actions), "mniActions");
     FActionsMenu->addAction(FStartAction);
     FActionsMenu->addSeparator();
+    QMenu* recalcMenu = Named(FActionsMenu->addMenu(t.RecalcMenu), "mniRecalc");
+    recalcMenu->addActions({recalcOne, recalcAll});
+    FActionsMenu->addSeparator();
     FActionsMenu->addActions({edge, container});
     FActionsMenu->addSeparator();
     FActionsMenu->addActions({calcDialog, calcSource, FSrcbookAction});
@@ -309,11 +345,18 @@ void TFrmEffEngine::BuildMenus()
     kind->addActions({absolute, relative});
     FApproximationMenu->addSeparator();
     FApproximationMenu->addActions({zones, addZone, cancelApprox, FApplyAction});
+    FApproximationMenu->addSeparator();
+    FApproximationMenu->addAction(calibrations);
+
 
     QMenu* view = Named(menuBar()->addMenu(t.View), "mniView");
     view->addActions({fullScreen, zoomAll});
     QMenu* display = Named(view->addMenu(t.DisplayOptions), "mniDisplayOptions");
     display->addActions({grid, additional, gridColor, backColor, curveColor, errorColor});
+    QMenu* options = Named(menuBar()->addMenu(t.Options), "mniOptions");
+    options->addActions({preferences, properties});
+    QMenu* help = Named(menuBar()->addMenu(t.Help), "mniHelp");
+    help->addAction(about);
     // Each colour item shows a swatch of its colour (a colour never set shows its default).
     connect(display, &QMenu::aboutToShow, this, [=, this] {
         const TSettings& st = FSession.Settings;
@@ -345,6 +388,8 @@ void TFrmEffEngine::BuildMenus()
         menu.addActions({undo, redo});
         menu.addSeparator();
         menu.addMenu(display);
+        menu.addSeparator();
+        menu.addAction(properties);
         menu.exec(FPlot->mapToGlobal(at));
     });
     FLines->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -354,6 +399,7 @@ void TFrmEffEngine::BuildMenus()
         menu.addMenu(FLines->ColumnsMenu(&menu));
         menu.addSeparator();
         menu.addMenu(kind);
+        menu.addMenu(recalcMenu);
         menu.addSeparator();
         menu.addMenu(colors);
         menu.addActions({del, clear, delUnchecked, hide});
@@ -361,6 +407,8 @@ void TFrmEffEngine::BuildMenus()
         menu.addActions({collapse, expand});
         menu.addSeparator();
         menu.addActions({undo, redo});
+        menu.addSeparator();
+        menu.addAction(properties);
         menu.exec(FLines->viewport()->mapToGlobal(at));
     });
     FSources->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -511,6 +559,13 @@ void TFrmEffEngine::UpdateActions()
     for (const auto& s : e.EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
             someValid = someValid || l->Valid;
+    const effreg::TSection* focusedSection = e.SectionByNo(FLines->FocusedSection());
+    const bool oneEntry = FSession.Settings.LoadEfa && FSession.EntryIndexes().size() == 1;
+    enable("actShowNuclProperties", oneEntry || (sections && focusedSection));
+    enable("actMatRecalcOne", e.MaterialsConnected() && focusedSection && e.CheckMaterial(focusedSection->SectNo)
+                                  && focusedSection->Thick > 0);
+    enable("actMatRecalc", e.MaterialsConnected() && e.CheckMaterials() && e.CheckThicks());
+    enable("actShowCalibrations", FSession.Settings.LoadEfa && FSession.EntryList() && FSession.EntryList()->Count() > 1);
     enable("actShowCalcEfficiency",
            someValid || (FSession.Settings.LoadEfa && FSession.EntryIndexes().size() == 1));
     enable("actAddZone", sections && FActions->Approximating());

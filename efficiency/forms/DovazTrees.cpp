@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <set>
@@ -48,39 +47,6 @@ QMenu* MakeColumnsMenu(QWidget* parent, const QString& title, const QStringList&
     }
     return menu;
 }
-
-// The material cell's editor: the materials database's names, or any text typed.
-class TMaterialDelegate final : public QStyledItemDelegate {
-public:
-    TMaterialDelegate(const TLinesTree& tree) : QStyledItemDelegate(const_cast<TLinesTree*>(&tree)), FTree(tree) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() != tcMaterial)
-            return QStyledItemDelegate::createEditor(parent, option, index);
-        auto* box = new QComboBox(parent);
-        box->setObjectName(QStringLiteral("LinesEditLink"));
-        box->setEditable(true);
-        box->addItems(FTree.Materials());
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* box = qobject_cast<QComboBox*>(editor))
-            box->setCurrentText(index.data(Qt::EditRole).toString());
-        else
-            QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* box = qobject_cast<QComboBox*>(editor))
-            model->setData(index, box->currentText(), Qt::EditRole);
-        else
-            QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-private:
-    const TLinesTree& FTree;
-};
 
 } // namespace
 
@@ -246,7 +212,6 @@ TLinesTree::TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* pa
 {
     setObjectName(QStringLiteral("vstLines"));
     setModel(FModel);
-    setItemDelegate(new TMaterialDelegate(*this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setUniformRowHeights(true);

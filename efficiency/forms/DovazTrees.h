@@ -89,9 +89,6 @@ public:
     void ApplyColumns();
     // The "Columns" menu of the tree's pop-up.
     class QMenu* ColumnsMenu(QWidget* parent);
-    // The material cell is edited in a list of these names (the materials database's).
-    void SetMaterials(const QStringList& names) { FMaterials = names; }
-    const QStringList& Materials() const { return FMaterials; }
 
 signals:
     void SectionExpanded(int sectNo, bool expanded);
@@ -101,7 +98,6 @@ private:
     const TMainTexts& FTexts;
     TSettings& FSettings;
     TLinesModel* FModel;
-    QStringList FMaterials;
     bool FBuilding = false;
 };
 

@@ -1,6 +1,7 @@
 #include "EfNuclPropertiesForm.h"
 
 #include "DovazDialogTexts.h"
+#include "DovazPlotWidget.h"
 #include "DovazSession.h"
 #include "LComboBoxEdit.h"
 #include "LMeasPointFrm.h"
@@ -40,11 +41,6 @@ namespace {
 
 const char* const FieldNames[pfCount] = {"cbbDetector", "cbbGeometry", "cbbMaterial", "cbbVolume",
                                          "cbbDensity",  "cbbDistance", "cbbThick",    "cbbDThick"};
-
-QColor FromTColor(TColor c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 } // namespace
 
@@ -185,15 +181,15 @@ void TFrmNuclProp::Edited(int field, const QString& text)
 
 void TFrmNuclProp::ShowColor()
 {
-    clrbtnNuclide->setStyleSheet(QStringLiteral("background-color: %1").arg(FromTColor(FLogic.Color()).name()));
+    clrbtnNuclide->setStyleSheet(QStringLiteral("background-color: %1").arg(ToQColor(FLogic.Color()).name()));
 }
 
 void TFrmNuclProp::ChooseColor()
 {
-    const QColor c = QColorDialog::getColor(FromTColor(FLogic.Color()), this);
+    const QColor c = QColorDialog::getColor(ToQColor(FLogic.Color()), this);
     if (!c.isValid())
         return;
-    FLogic.SetColor(TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16);
+    FLogic.SetColor(FromQColor(c));
     ShowColor();
     btnOk->setEnabled(FLogic.OkEnabled());
 }

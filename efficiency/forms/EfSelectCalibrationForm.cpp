@@ -1,8 +1,10 @@
 #include "EfSelectCalibrationForm.h"
 
 #include "DovazDialogTexts.h"
+#include "DovazPlotWidget.h"
 #include "DovazSession.h"
 #include "HeadList.h"
+#include "IniFile.h"
 #include "LColorScheme.h"
 #include "ObjectName.h"
 
@@ -53,23 +55,9 @@ TSelectCalibrTexts TSelectCalibrTexts::Russian()
             QStringLiteral("Отмена")};
 }
 
-namespace {
-
-QColor FromTColor(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-int ToTColor(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
-} // namespace
-
 TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost host, QAction* properties,
                                    QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FLogic(session, std::move(host)),
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FSession(session), FLogic(session, std::move(host)),
       FTexts(TextsFor<TSelectCalibrTexts>(session.Settings.Language))
 {
     setObjectName(QStringLiteral("FrmSelectCalibr"));
@@ -90,7 +78,7 @@ TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost hos
             return;
         doDefault = false;
         const QRect box = rect.adjusted(1, 2, -1, -2);
-        painter.fillRect(box, FromTColor(FLogic.EntryColor(index)));
+        painter.fillRect(box, ToQColor(TColor(FLogic.EntryColor(index))));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawRect(box);
     };
@@ -122,6 +110,13 @@ TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost hos
     root->addWidget(lstboxCalibr, 1);
     root->addLayout(buttons);
     resize(740, 300);
+    // The window's placement is kept in the settings file.
+    const TIniFile& ini = FSession.Ini();
+    const QString section = QStringLiteral("Calibr_window_settings");
+    if (ini.SectionExists(section))
+        setGeometry(ini.ReadInteger(section, QStringLiteral("Left"), x()), ini.ReadInteger(section, QStringLiteral("Top"), y()),
+                    std::max(ini.ReadInteger(section, QStringLiteral("Width"), width()), 300),
+                    std::max(ini.ReadInteger(section, QStringLiteral("Height"), height()), 150));
 
     connect(lstboxCalibr, &THeaderListbox::Click, this, &TFrmSelectCalibr::RowsClicked);
     connect(lstboxCalibr, &THeaderListbox::DblClick, this, &TFrmSelectCalibr::ChooseColor);
@@ -180,7 +175,7 @@ void TFrmSelectCalibr::ChooseColor()
     const int row = lstboxCalibr->ItemIndex();
     if (row < 0)
         return;
-    const QColor chosen = QColorDialog::getColor(FromTColor(FLogic.EntryColor(row)), this);
+    const QColor chosen = QColorDialog::getColor(ToQColor(TColor(FLogic.EntryColor(row))), this);
     if (chosen.isValid())
         ChangeColor(chosen);
 }
@@ -190,7 +185,7 @@ void TFrmSelectCalibr::ChangeColor(const QColor& color)
     const int row = lstboxCalibr->ItemIndex();
     if (row < 0)
         return;
-    FLogic.SetColor(row, ToTColor(color));
+    FLogic.SetColor(row, int(FromQColor(color)));
     lstboxCalibr->Invalidate();
 }
 
@@ -210,6 +205,16 @@ void TFrmSelectCalibr::closeEvent(QCloseEvent* event)
 {
     if (!FSaveClose)
         FLogic.Cancel();
+    try {
+        TIniFile& ini = FSession.Ini();
+        const QString section = QStringLiteral("Calibr_window_settings");
+        ini.WriteInteger(section, QStringLiteral("Left"), x());
+        ini.WriteInteger(section, QStringLiteral("Top"), y());
+        ini.WriteInteger(section, QStringLiteral("Width"), width());
+        ini.WriteInteger(section, QStringLiteral("Height"), height());
+    } catch (const std::exception&) {
+        // A settings file that cannot be written keeps the old placement.
+    }
     QDialog::closeEvent(event);
 }
 

@@ -46,6 +46,7 @@ private:
     void ChooseColor();
     void UpdateActions();
 
+    TDovazSession& FSession;
     TSelectCalibrLogic FLogic;
     const TSelectCalibrTexts& FTexts;
     bool FSaveClose = false;

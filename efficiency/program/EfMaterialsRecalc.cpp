@@ -29,14 +29,7 @@ TMaterialsRecalcLogic::TMaterialsRecalcLogic(TDovazSession& session, int sectNo)
 
     // The densities of the first listed material, then the first section's own material density.
     FMaterialName = FMaterials.first();
-    for (int i = 0; i < int(e.EffNuclideList.size()); ++i)
-        if (SectionHas(i, FMaterialName)) {
-            const QString d = TextOfDensity(e.EffNuclideList[i]->CommonData.Density);
-            if (!FDensities.contains(d)) {
-                FDensities << d;
-                ++FNumSameMat;
-            }
-        }
+    SectionDensities(FMaterialName);
     if (!e.EffNuclideList.empty()) {
         FMaterial = e.EffNuclideList.front()->CommonData.Material;
         const QString d = TextOfDensity(FMaterial.Density());
@@ -45,6 +38,22 @@ TMaterialsRecalcLogic::TMaterialsRecalcLogic(TDovazSession& session, int sectNo)
     }
     FDensityText = FDensities.isEmpty() ? QString() : FDensities.first();
     Evaluate();
+}
+
+int TMaterialsRecalcLogic::SectionDensities(const QString& name)
+{
+    const effreg::TEffEngine& e = FSession.Engine();
+    int last = -1;
+    for (int i = 0; i < int(e.EffNuclideList.size()); ++i)
+        if (SectionHas(i, name)) {
+            const QString d = TextOfDensity(e.EffNuclideList[i]->CommonData.Density);
+            if (!FDensities.contains(d)) {
+                FDensities << d;
+                ++FNumSameMat;
+            }
+            last = i;
+        }
+    return last;
 }
 
 bool TMaterialsRecalcLogic::SectionHas(int i, const QString& name) const
@@ -59,16 +68,7 @@ void TMaterialsRecalcLogic::ChooseMaterial(const QString& name)
     FMaterialName = name;
     FDensities.clear();
     FNumSameMat = 0;
-    int last = -1;
-    for (int i = 0; i < int(e.EffNuclideList.size()); ++i)
-        if (SectionHas(i, name)) {
-            const QString d = TextOfDensity(e.EffNuclideList[i]->CommonData.Density);
-            if (!FDensities.contains(d)) {
-                FDensities << d;
-                ++FNumSameMat;
-            }
-            last = i;
-        }
+    const int last = SectionDensities(name);
     if (last < 0) {
         if (e.MaterialsConnected()) {
             try {

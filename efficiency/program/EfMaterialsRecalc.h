@@ -38,6 +38,9 @@ public:
 private:
     void Evaluate();
     bool SectionHas(int i, const QString& name) const;
+    // Adds the distinct densities of the sections of the material (counted in NumSameMat); the
+    // index of the last such section, -1 for none.
+    int SectionDensities(const QString& name);
 
     TDovazSession& FSession;
     int FSectNo;

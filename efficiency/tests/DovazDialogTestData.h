@@ -2,8 +2,10 @@
 // Example data of the dialog tests: a calibration entry over a smooth curve, and a calculation
 // document with computed sections of the example source.
 
+#include "DovazSession.h"
 #include "EffRegTestData.h"
 #include "LEfficiency.h"
+#include "MessageBox.h"
 
 #include <QTemporaryDir>
 
@@ -44,5 +46,20 @@ inline std::unique_ptr<effreg::TEffEngine> SectionDocument(const QTemporaryDir& 
     efftest::BuildSections(*e, efftest::SourceName, efftest::Geometry);
     return e;
 }
+
+// A session in a folder of its own, in the language of a screenshot ("en" or "ru"), with its
+// messages recorded.
+struct ScreenshotSession
+{
+    QTemporaryDir Dir;
+    TMessageRecorder Messages;
+    dovaz::TDovazSession Session;
+    explicit ScreenshotSession(const char* language)
+        : Session(Dir.path(), Dir.filePath(QStringLiteral("EfficiencySettings.ini")))
+    {
+        Session.Settings.Language = QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("Russian")
+                                                                                   : QStringLiteral("English");
+    }
+};
 
 } // namespace dialogtest

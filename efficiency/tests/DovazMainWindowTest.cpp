@@ -361,3 +361,38 @@ TEST_F(DovazMainWindow, ACalibrationFileIsShownAsItsCurves)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DovazMainWindow, DraggingAMarkerMovesItsBoundWithinItsNeighboursAndRefitsOnRelease)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800));
+    TFrmEffEngine& form = *example.form;
+    TDovazPlot& plot = *form.Plot();
+    plot.grab();
+    auto* marker = plot.findChild<TZoneMarker*>("RightM_0");
+    ASSERT_NE(marker, nullptr);
+    const effreg::TEffEngine& doc = example.session->Engine();
+    const double leftBound = doc.ZonesList.GetZone(0)->LeftBound();
+    const double chiBefore = form.Actions().ChiSquare();
+    example.session->ClearUndoRedo();
+
+    // A right-button press starts nothing.
+    plot.MarkerPressed(marker, 4, Qt::RightButton);
+    plot.MarkerMoved(marker, -400);
+    EXPECT_FALSE(example.session->HasUndo());
+
+    plot.MarkerPressed(marker, 4, Qt::LeftButton);
+    EXPECT_TRUE(example.session->HasUndo()) << "one undo step when the drag starts";
+    EXPECT_NE(plot.findChild<QLabel*>("EnergyHint"), nullptr);
+    plot.MarkerMoved(marker, -5000); // far across its own left bound
+    const TPlotView& view = plot.View();
+    EXPECT_EQ(marker->x(), view.Px(leftBound) + 8);
+    EXPECT_EQ(form.Actions().ChiSquare(), chiBefore) << "no refit while the marker moves";
+    plot.MarkerReleased(marker, Qt::LeftButton);
+    EXPECT_EQ(plot.findChild<QLabel*>("EnergyHint"), nullptr);
+    EXPECT_EQ(view.Px(doc.ZonesList.GetZone(0)->RightBound()), view.Px(leftBound) + 8);
+    EXPECT_NE(form.Actions().ChiSquare(), chiBefore) << "the curve follows the new bound";
+}
+
+} // namespace

@@ -118,10 +118,9 @@ TEST(Screenshots, DovazoviziSelectMaterial)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const char* language : {"en", "ru"}) {
-        QTemporaryDir dir;
-        TMessageRecorder messages;
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.Settings.Language = QLatin1String(language) == QLatin1String("ru") ? "Russian" : "English";
+        dialogtest::ScreenshotSession shot(language);
+        QTemporaryDir& dir = shot.Dir;
+        TDovazSession& session = shot.Session;
         FillWaterDocument(session, dir);
         session.Engine().ValidMaterial = QStringList{"Water", "Soil", "Sand"};
         TFrmMaterialsRecalc form(session);

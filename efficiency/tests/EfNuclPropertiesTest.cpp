@@ -296,10 +296,9 @@ TEST(Screenshots, DovazoviziProperties)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const char* language : {"en", "ru"}) {
-        QTemporaryDir dir;
-        TMessageRecorder messages;
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.Settings.Language = QLatin1String(language) == QLatin1String("ru") ? "Russian" : "English";
+        dialogtest::ScreenshotSession shot(language);
+        QTemporaryDir& dir = shot.Dir;
+        TDovazSession& session = shot.Session;
         auto doc = dialogtest::SectionDocument(dir);
         for (auto& s : doc->EffNuclideList) {
             s->POM.SetName("Shelf 1");

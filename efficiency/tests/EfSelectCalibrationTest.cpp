@@ -7,6 +7,7 @@
 #include "EfSelectCalibration.h"
 #include "EfSelectCalibrationForm.h"
 #include "HeadList.h"
+#include "IniFile.h"
 #include "LEfficiency.h"
 #include "Screenshots.h"
 
@@ -168,6 +169,9 @@ TEST_F(EfSelectCalibration, TheWindowDeletesTheCurrentRowAndKeepsTheSelection)
     form.findChild<QPushButton*>("btnOK")->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(session->Settings.LoadEfa) << "OK keeps the choice";
+    EXPECT_EQ(session->Ini().ReadInteger("Calibr_window_settings", "Width", 0), form.width());
+    TFrmSelectCalibr again(*session, Host());
+    EXPECT_EQ(again.size(), form.size()) << "the next window takes the placement";
 }
 
 TEST(WarningEffEngine, AnswersByButtonAndBox)
@@ -235,8 +239,8 @@ TEST(Screenshots, DovazoviziSelectCalibrationAndWarning)
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const char* language : {"en", "ru"}) {
         const QString lang = QLatin1String(language) == QLatin1String("ru") ? "Russian" : "English";
-        QTemporaryDir dir;
-        TMessageRecorder messages;
+        dialogtest::ScreenshotSession shot(language);
+        QTemporaryDir& dir = shot.Dir;
         TEffEntryList list;
         const char* names[][4] = {{"HPGe-1", "Marinelli 1 l", "Shelf 1", "front"},
                                   {"HPGe-1", "Point 10cm", "Shelf 2", "top"},
@@ -250,8 +254,7 @@ TEST(Screenshots, DovazoviziSelectCalibrationAndWarning)
             list.AddEntry(std::move(e));
         }
         list.SaveEfaFile(dir.filePath("three.efa"));
-        TDovazSession session(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session.Settings.Language = lang;
+        TDovazSession& session = shot.Session;
         session.OpenEfaFiles({dir.filePath("three.efa")});
         TFrmSelectCalibr form(session, TSelectCalibrHost());
         form.ShowSelectCalibrForm(true);

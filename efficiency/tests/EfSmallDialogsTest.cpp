@@ -7,6 +7,7 @@
 #include "EfSelectCalibrationForm.h"
 #include "EfSmallDialogs.h"
 #include "EfSmallDialogsForm.h"
+#include "NextModal.h"
 #include "Screenshots.h"
 
 #include <QApplication>
@@ -24,15 +25,7 @@ using namespace dovaz;
 
 namespace {
 
-// Runs action on the modal window that the next exec() shows.
-void OnNextModal(std::function<void(QWidget&)> action)
-{
-    QTimer::singleShot(0, [action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        action(*modal);
-    });
-}
+using suite::test::OnNextModal;
 
 } // namespace
 

@@ -126,8 +126,9 @@ void TForm2::BuildMenus()
                              "TBExpPlate"})
         templates->addAction(NewAction(this, name, false));
     templates->addSeparator();
-    // The container editor: not part of this build yet.
-    templates->addAction(NewAction(this, "TBCont", false));
+    QAction* container = NewAction(this, "TBCont");
+    connect(container, &QAction::triggered, this, &TForm2::TBContClick);
+    templates->addAction(container);
     objects->addAction(NewAction(this, "TBLoadObj", false));
     objects->addSeparator();
     acObjCreate = NewAction(this, "acObjCreate");

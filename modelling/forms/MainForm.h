@@ -57,6 +57,9 @@ public:
     // Objects > Edit/Create: an object made outside the template editor (or a new one) goes to the
     // outside object-creation program.
     void CreateBtnClick();
+    // Objects > Template > Container: the container editor on the databases folder; the object it
+    // stores shows in the lists.
+    void TBContClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include "MainForm.h"
 
+#include "EffMainCont.h"
 #include "MainFormTexts.h"
 #include "UAboutForm.h"
 
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+#include "MessageBox.h"
 
 void TForm2::Busy(bool busy)
 {
@@ -141,6 +144,28 @@ void TForm2::CreateBtnClick()
     const auto object = SelectedObject();
     const int row = ObjBox->currentRow();
     FSession.CreateObjectOutside(object, static_cast<quintptr>(winId()));
+    if (row >= 0 && row < ObjBox->count())
+        ObjBox->setCurrentRow(row);
+}
+
+void TForm2::TBContClick()
+{
+    if (!FSession.Databases().Connected())
+        return;
+    try {
+        PrepareContainerEditor(FSession.Paths().ContIni, FSession.Russian());
+    } catch (const std::exception& e) {
+        MessageBox::Error(QStringLiteral("Geodraft"), QString::fromStdString(e.what()));
+    }
+    // The editor works on the databases folder in use (and its Objects module), not on a folder
+    // of its own settings.
+    TContainerEditorOptions options;
+    options.DatabasesFolder = FSession.Databases().Folder();
+    options.WorkFolder = QFileInfo(FSession.Paths().ContIni).absolutePath();
+    options.English = !FSession.Russian();
+    const int row = ObjBox->currentRow();
+    ExecuteContainerEditor(options, FSession.ObjectsData(), this);
+    FSession.ReloadHardwareLists();
     if (row >= 0 && row < ObjBox->count())
         ObjBox->setCurrentRow(row);
 }

@@ -7,6 +7,7 @@
 
 #include "DbConnection.h"
 #include "DbLink.h"
+#include "NextModal.h"
 #include "Screenshots.h"
 
 #include <QApplication>
@@ -27,15 +28,7 @@
 
 namespace {
 
-// Runs action on the modal window that the next exec() shows.
-void OnNextModal(std::function<void(QWidget&)> action)
-{
-    QTimer::singleShot(0, [action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        action(*modal);
-    });
-}
+using suite::test::OnNextModal;
 
 template <typename T> T& Child(QWidget& parent, const char* name)
 {

@@ -4,11 +4,15 @@
 
 #include "GeodraftSession.h"
 #include "GeodraftTestFolder.h"
+#include "ContainersFixture.h"
+#include "EffMainCont.h"
+#include "MainDB.h"
 #include "MainForm.h"
 
 #include "IniFile.h"
 #include "MessageBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +79,39 @@ TEST(GeodraftProgram, TheOutsideObjectLibraryIsToldWhenItCannotServe)
     session.CreateObjectOutside(std::nullopt, 0);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].Text, "Incorrect library content " + QDir::toNativeSeparators(session.ObjectLibraryPath()));
+}
+
+TEST(GeodraftProgram, TheContainerEditorOpensOnTheDatabasesFolderInUse)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    const QString databases = test.CopyExampleDatabases("Databases");
+    const TContainersFixture containers;
+    const QString file = DatabaseFile(databases, SuiteSchema::TSuiteBase::Containers);
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(DatabaseFile(containers.DatabasesFolder(), SuiteSchema::TSuiteBase::Containers), file));
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({"x", "russian"}).Connected);
+    TForm2 form(session);
+    form.FirstActivation();
+
+    QString folder;
+    bool english = true;
+    // The editor is modal: a timer looks for it and closes it.
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* editor = qobject_cast<TFormCont*>(QApplication::activeModalWidget())) {
+            folder = editor->Session().Options().DatabasesFolder;
+            english = editor->Session().Options().English;
+            editor->reject();
+        }
+    });
+    watch.start();
+    form.TBContClick();
+    watch.stop();
+    EXPECT_EQ(folder, databases) << "the editor was shown on the folder in use";
+    EXPECT_FALSE(english);
 }
 
 TEST(GeodraftProgram, ASecondStartActivatesTheRunningProgramAndEnds)
