@@ -13,6 +13,7 @@
 #include "EfCalculationForm.h"
 #include "EfMaterialsRecalcForm.h"
 #include "EfNuclPropertiesForm.h"
+#include "EfOptionsForm.h"
 #include "EfSelectCalibrationForm.h"
 #include "EfSmallDialogsForm.h"
 #include "EfZonesForm.h"
@@ -206,6 +207,20 @@ void TFrmEffEngine::BuildMenus()
     });
     QAction* recalcAll = act("actMatRecalc", t.RecalcAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     connect(recalcAll, &QAction::triggered, this, [recalc] { recalc(-1); });
+    QAction* preferences = act("actPreferences", t.Preferences, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    connect(preferences, &QAction::triggered, this, [this] {
+        TPreferencesHost host;
+        host.ApplyColumns = [this] {
+            FLines->ApplyColumns();
+            FSources->ApplyColumns();
+        };
+        host.ShowSourcePages = [this] {
+            FSourcePages->setTabVisible(0, FSession.Settings.ViewEtalonsPage);
+            FSourcePages->setTabVisible(1, FSession.Settings.ViewManualPage || !FSession.Settings.ViewEtalonsPage);
+        };
+        host.Refresh = [this] { FActions->DocumentChanged(); };
+        ShowPreferences(this, FSession, std::move(host));
+    });
     QAction* about = act("actAbout", t.About);
     connect(about, &QAction::triggered, this, [this] {
         TFrmAbout box(FSession.Settings.Language, QCoreApplication::applicationVersion(), QString(), this);
@@ -339,7 +354,7 @@ void TFrmEffEngine::BuildMenus()
     QMenu* display = Named(view->addMenu(t.DisplayOptions), "mniDisplayOptions");
     display->addActions({grid, additional, gridColor, backColor, curveColor, errorColor});
     QMenu* options = Named(menuBar()->addMenu(t.Options), "mniOptions");
-    options->addAction(properties);
+    options->addActions({preferences, properties});
     QMenu* help = Named(menuBar()->addMenu(t.Help), "mniHelp");
     help->addAction(about);
     // Each colour item shows a swatch of its colour (a colour never set shows its default).

@@ -211,8 +211,13 @@ TEST_F(EfZones, TheWindowsRowsFollowTheirZonesAfterADeletion)
         zones.Clear();
     };
     TFrmZones form(*session, host);
-    form.ShowFrmZones(0, 0, 340, 260);
+    form.ShowFrmZones(0, 0, 380, 260);
     ASSERT_EQ(form.RowCount(), 4);
+    EXPECT_EQ(form.size(), QSize(380, 260)) << "top and left 0: the size, centred";
+    form.ShowFrmZones(30, 40, 400, 300);
+    EXPECT_EQ(form.geometry(), QRect(40, 30, 400, 300));
+    form.ShowFrmZones(-1, -1, -1, -1);
+    EXPECT_EQ(form.geometry(), QRect(40, 30, 400, 300)) << "-1 four times keeps the place";
 
     QWidget* second = form.findChild<QWidget*>("FrmZone1");
     second->findChild<QPushButton*>("btnDelete")->click();

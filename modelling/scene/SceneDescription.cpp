@@ -50,32 +50,49 @@ double Length(const TVec3& v)
     return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
 }
 
-// Radius of a sphere about the node's local origin that holds its solid.
-double LocalRadius(const TSceneNode& n)
+// The corners of a box in the node's own frame that holds its solid (none for a group).
+std::vector<TVec3> LocalCorners(const TSceneNode& n)
 {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
     switch (n.Shape) {
     case TShape::Group:
-        return 0;
+        return {};
     case TShape::Box:
-        return 0.5 * std::sqrt(n.SizeX * n.SizeX + n.SizeY * n.SizeY + n.SizeZ * n.SizeZ);
     case TShape::Plane:
-        return 0.5 * std::sqrt(n.SizeX * n.SizeX + n.SizeY * n.SizeY);
+        x1 = n.SizeX / 2, y1 = n.SizeY / 2, z1 = n.Shape == TShape::Box ? n.SizeZ / 2 : 0;
+        x0 = -x1, y0 = -y1, z0 = -z1;
+        break;
     case TShape::Cylinder:
     case TShape::Tube:
-        return std::hypot(n.Radius, n.Height / 2);
     case TShape::Cone:
-        return std::hypot(std::max(n.Radius, n.TopRadius), n.Height / 2);
+        x1 = y1 = std::max(n.Radius, n.Shape == TShape::Cone ? n.TopRadius : 0.0);
+        x0 = y0 = -x1;
+        z1 = n.Height / 2, z0 = -z1;
+        break;
     case TShape::Sphere:
-        return n.Radius;
+        x1 = y1 = z1 = n.Radius;
+        x0 = y0 = z0 = -n.Radius;
+        break;
     case TShape::Prism: {
-        double r = 0;
+        bool first = true;
         for (const TOutline& outline : n.Outlines)
-            for (const TPoint2& p : outline)
-                r = std::max(r, std::hypot(p.X, p.Y));
-        return r + std::abs(n.Height);
+            for (const TPoint2& p : outline) {
+                x0 = first ? p.X : std::min(x0, p.X);
+                x1 = first ? p.X : std::max(x1, p.X);
+                y0 = first ? p.Y : std::min(y0, p.Y);
+                y1 = first ? p.Y : std::max(y1, p.Y);
+                first = false;
+            }
+        z0 = std::min(0.0, n.Height), z1 = std::max(0.0, n.Height);
+        break;
     }
     }
-    return 0;
+    std::vector<TVec3> corners;
+    for (double x : {x0, x1})
+        for (double y : {y0, y1})
+            for (double z : {z0, z1})
+                corners.push_back({x, y, z});
+    return corners;
 }
 
 } // namespace
@@ -145,9 +162,14 @@ double TSceneDescription::BoundingRadius() const
     double radius = 0;
     for (int i = 0; i < Count(); ++i) {
         const TSceneNode& n = Node(i);
-        if (!n.Visible || n.Shape == TShape::Group)
+        if (!n.Visible)
             continue;
-        radius = std::max(radius, Length(WorldFrame(i).Origin) + LocalRadius(n));
+        const std::vector<TVec3> corners = LocalCorners(n);
+        if (corners.empty())
+            continue;
+        const TFrame frame = WorldFrame(i);
+        for (const TVec3& c : corners)
+            radius = std::max(radius, Length(frame.Apply(c)));
     }
     return radius;
 }

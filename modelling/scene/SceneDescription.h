@@ -101,8 +101,8 @@ public:
 
     // The node's frame in world coordinates (its parents' placements applied).
     TFrame WorldFrame(int index) const;
-    // Radius of a sphere about the world origin that holds every visible solid (0 for an empty
-    // scene); views fit their camera to it.
+    // Radius of a sphere about the world origin that holds every visible solid (the corners of
+    // each solid's own bounding box; 0 for an empty scene); views fit their camera to it.
     double BoundingRadius() const;
 
     // One line per node, in order: the name in quotes, the shape, its sizes, placement, colour and

@@ -38,6 +38,7 @@ const TText kMaterialsFilter{"Materials database (*.sqlite *.mdb);;Materials lin
 const TText kProperties{"Properties", "Свойства"};
 const TText kConfidence{"Confidence interval (in sigma units):", "Доверительный интервал (в сигмах):"};
 const TText kOk{"Ok", "Ок"};
+const TText kClose{"Close", "Закрыть"};
 const TText kCancel{"Cancel", "Отмена"};
 const TText kAbout{"About", "О программе"};
 const TText kVersion{"Version", "Версия"};
@@ -83,6 +84,7 @@ TFSettings::TFSettings(TSrcbookContext& context, QWidget* owner) : QDialog(owner
     group(kIsotrove, "gbIsotrove", "edtSelIsotrove", "imgIsotrove", edtSelIsotrove, imgIsotrove, kIsotroveFilter);
     group(kMaterials, "gbMaterials", "edtSelMaterials", "imgMaterials", edtSelMaterials, imgMaterials, kMaterialsFilter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    Named(buttons->button(QDialogButtonBox::Close), "btnClose")->setText(Tr(kClose));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
@@ -128,22 +130,26 @@ bool TFSettings::Connect(const QString& file, bool (TReferenceData::*open)(const
     return (FContext.Data.*open)(file);
 }
 
+void TFSettings::ApplyDatabase(QLineEdit* edit, QLabel* image, QString& setting, bool connected,
+                               bool (TReferenceData::*open)(const QString&))
+{
+    if (edit->text() == setting && connected)
+        return;
+    setting = edit->text();
+    MarkSetting(Connect(setting, open), image, edit);
+    edit->setToolTip(FContext.Data.LastError());
+}
+
 void TFSettings::ApplyIsotrove()
 {
-    if (edtSelIsotrove->text() == FContext.Settings.DataBase && FContext.Data.IsoConnected())
-        return;
-    FContext.Settings.DataBase = edtSelIsotrove->text();
-    MarkSetting(Connect(FContext.Settings.DataBase, &TReferenceData::OpenIsotroveConnection), imgIsotrove, edtSelIsotrove);
-    edtSelIsotrove->setToolTip(FContext.Data.LastError());
+    ApplyDatabase(edtSelIsotrove, imgIsotrove, FContext.Settings.DataBase, FContext.Data.IsoConnected(),
+                  &TReferenceData::OpenIsotroveConnection);
 }
 
 void TFSettings::ApplyMaterials()
 {
-    if (edtSelMaterials->text() == FContext.Settings.MaterialsDB && FContext.Data.MConnected())
-        return;
-    FContext.Settings.MaterialsDB = edtSelMaterials->text();
-    MarkSetting(Connect(FContext.Settings.MaterialsDB, &TReferenceData::OpenMaterialsConnection), imgMaterials, edtSelMaterials);
-    edtSelMaterials->setToolTip(FContext.Data.LastError());
+    ApplyDatabase(edtSelMaterials, imgMaterials, FContext.Settings.MaterialsDB, FContext.Data.MConnected(),
+                  &TReferenceData::OpenMaterialsConnection);
 }
 
 void TFSettings::ApplyAll()

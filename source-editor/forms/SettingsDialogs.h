@@ -30,6 +30,9 @@ private:
     void ApplyIsotrove();
     void ApplyMaterials();
     bool Connect(const QString& file, bool (TReferenceData::*open)(const QString&));
+    // Connects the database the field names when it changed or is not connected, and marks it.
+    void ApplyDatabase(QLineEdit* edit, QLabel* image, QString& setting, bool connected,
+                       bool (TReferenceData::*open)(const QString&));
     static void MarkSetting(bool ok, QLabel* warning, QLineEdit* edit);
 
     TSrcbookContext& FContext;

@@ -337,6 +337,8 @@ TListEditForm::TListEditForm(const QStringList& list, QWidget* owner) : QDialog(
     btnUp = Named(new QPushButton(Tr(kMoveUp)), "btnMoveUp");
     btnDown = Named(new QPushButton(Tr(kMoveDown)), "btnMoveDown");
     btnDelete = Named(new QPushButton(Tr(kDeleteItem)), "btnDeleteItem");
+    for (QPushButton* b : {btnUp, btnDown, btnDelete})
+        b->setMinimumWidth(b->sizeHint().width() + 24);
     auto* side = new QVBoxLayout;
     side->addWidget(btnUp);
     side->addWidget(btnDown);

@@ -4,6 +4,7 @@
 
 #include "ActivityDialogs.h"
 #include "ActivityMath.h"
+#include "SrcbookNumbers.h"
 #include "SettingsDialogs.h"
 #include "SourceDialogs.h"
 #include "SrcbookInstance.h"
@@ -24,7 +25,9 @@
 #include <QSpinBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -399,6 +402,50 @@ TEST(SrcbookProgram, CellsAreEditedInPlace)
     EXPECT_EQ(frame->ItemOf({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(1), -1})->text(0), QStringLiteral("Eu-152"));
     EXPECT_TRUE(frame->Modified());
     frame->Document().SetModified(false);
+}
+
+TEST(SrcbookDialogs, FreeCalculationTakesEveryLibraryUnit)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    QTemporaryDir dir;
+    TSrcbookContext context;
+    context.Settings.Library = dir.filePath(QStringLiteral("units.lib"));
+    TLibrary library(QStringLiteral("Units"));
+    library.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Ms-1"), 5.5, hlMSecond, 0.0, TNucType()));
+    library.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Ns-2"), 6.75, hlNSecond, 0.0, TNucType()));
+    library.AddNuclide(std::make_unique<TLibNuclide>(QStringLiteral("Hr-3"), 2.5, hlHour, 0.0, TNucType()));
+    library.WriteLibraryFile(context.Settings.Library);
+
+    TCalcActivity dialog(context, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("LblNucl"))->text(), QStringLiteral("No nuclide"));
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cbbNuclide"));
+    auto* period = dialog.findChild<QLineEdit*>(QStringLiteral("edtPeriod"));
+    auto* unit = dialog.findChild<QComboBox*>(QStringLiteral("cbbSizeSel"));
+    dialog.findChild<QCheckBox*>(QStringLiteral("chkNuklDB"))->setChecked(true);
+    EXPECT_FALSE(period->isEnabled());
+    struct Case
+    {
+        const char* Name;
+        double Seconds;
+    };
+    for (const Case& c : {Case{"Ms-1", 5.5e-3}, Case{"Ns-2", 6.75e-9}, Case{"Hr-3", 9000}}) {
+        const int i = combo->findText(QString::fromLatin1(c.Name), Qt::MatchStartsWith);
+        ASSERT_GE(i, 0) << c.Name;
+        combo->setEditText(combo->itemText(i));
+        double value = 0;
+        ASSERT_TRUE(ReadNumber(period->text(), value)) << qPrintable(period->text());
+        EXPECT_NEAR(TimeToSeconds(unit->currentIndex(), value), c.Seconds, c.Seconds * 1e-9) << c.Name;
+    }
+    // 2.5 hours later an activity of 800 is half as much.
+    dialog.findChild<QLineEdit*>(QStringLiteral("edtActivity"))->setText(QStringLiteral("800"));
+    dialog.findChild<QDateEdit*>(QStringLiteral("dtpDateAt"))->setDate(QDate(1890, 5, 1));
+    dialog.findChild<QTimeEdit*>(QStringLiteral("dtpTimeAt"))->setTime(QTime(22, 0));
+    dialog.SetCalculationMoment(ComposeDateTime(DateFromQDate(QDate(1890, 5, 2)), 0.5 / 24));
+    dialog.Calculate();
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblResActivity"))->text(), QStringLiteral("400"))
+        << "across midnight, before the date origin";
+    EXPECT_FALSE(dialog.RecalculationOffered());
 }
 
 TEST(SrcbookDialogs, ConvertAndSettings)

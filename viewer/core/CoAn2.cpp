@@ -342,6 +342,14 @@ std::vector<std::uint32_t> TTract::Buffer() const
     return FBuffer;
 }
 
+long double TTract::BufferSum(std::int64_t* LiveMs) const
+{
+    std::lock_guard g(FMutex);
+    if (LiveMs)
+        *LiveMs = FLiveMs;
+    return std::accumulate(FBuffer.begin(), FBuffer.end(), static_cast<long double>(0));
+}
+
 TTract::TPoll TTract::Poll()
 {
     std::lock_guard guard(FMutex);

@@ -128,6 +128,8 @@ public:
 
     // ---- the buffer
     std::vector<std::uint32_t> Buffer() const;
+    // The sum of the buffer's counts and the cached live time, read together.
+    long double BufferSum(std::int64_t* LiveMs = nullptr) const;
     // One consistent poll: reads the channels, the real and live times and the running state, and
     // copies the buffer out, all under the mutex (the polling thread's pass).
     struct TPoll

@@ -96,11 +96,9 @@ void TDeviceThread::Execute()
             }
         }
         next = std::chrono::steady_clock::now() + FPeriod;
-        const std::vector<std::uint32_t> before = FTract->Buffer();
-        long double s0 = 0;
-        for (std::uint32_t c : before)
-            s0 += c;
-        const double l0 = double(FTract->LiveTimeMs()) / 1000.0;
+        std::int64_t liveBefore = 0;
+        const long double s0 = FTract->BufferSum(&liveBefore);
+        const double l0 = double(liveBefore) / 1000.0;
         TTract::TPoll poll = FTract->Poll();
         TDeviceStatus status;
         {

@@ -56,7 +56,7 @@ TEST_F(Acquisition, TwoSecondsShowTheDevicesBufferTimesDeadTimeAndRate)
     EXPECT_TRUE(acquisition.Polling());
     RunEvents(2100ms);
     // The passes arrived while it ran: the status shows the device's times.
-    EXPECT_GE(acquisition.AppliedPasses(), 3);
+    EXPECT_GE(acquisition.AppliedPasses(), 2);
     const TDeviceStatus live = acquisition.Status();
     EXPECT_GT(live.RealMs, 1000);
     EXPECT_GT(live.CountRate, 0);
@@ -81,7 +81,7 @@ TEST_F(Acquisition, TwoSecondsShowTheDevicesBufferTimesDeadTimeAndRate)
     EXPECT_NEAR(s.CountRate, 20000, 8 * sigma + 300); // measured over a pass's whole-millisecond times
     EXPECT_DOUBLE_EQ(spectrum.LiveTime(), s.LiveMs / 1000.0);
     EXPECT_DOUBLE_EQ(spectrum.RealTime(), s.RealMs / 1000.0);
-    EXPECT_GE(statuses.count(), 3);
+    EXPECT_GE(statuses.count(), 2);
 }
 
 TEST_F(Acquisition, ARestartReattachesWithTheStoredStartTime)

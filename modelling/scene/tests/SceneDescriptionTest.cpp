@@ -81,12 +81,21 @@ TEST(SceneDescription, BoundingRadiusHoldsVisibleSolidsOnly)
     TSceneNode box = Box(QStringLiteral("B"), 6, 8, 0, Grey);
     box.Position = {0, 0, 10};
     d.Add(box);
-    EXPECT_DOUBLE_EQ(d.BoundingRadius(), 15); // 10 + half the diagonal 5
+    EXPECT_DOUBLE_EQ(d.BoundingRadius(), std::hypot(3, 4, 10)); // the far corners of the box
     TSceneNode far = Sphere(QStringLiteral("Far"), 1, Grey);
     far.Position = {100, 0, 0};
     far.Visible = false;
     d.Add(far);
-    EXPECT_DOUBLE_EQ(d.BoundingRadius(), 15);
+    EXPECT_DOUBLE_EQ(d.BoundingRadius(), std::hypot(3, 4, 10));
+
+    // A prism lying along x, centred by its placement: its far corners, not its outline's
+    // distance from its origin plus its length.
+    TSceneDescription bar;
+    TSceneNode prism = Prism(QStringLiteral("Bar"), {{{0, 0}, {4, 0}, {4, 2}, {0, 2}}}, 70, Grey);
+    prism.Rotation = {90, 0, 90};
+    prism.Position = {-35, -2, -1};
+    bar.Add(prism);
+    EXPECT_NEAR(bar.BoundingRadius(), std::hypot(35, 2, 1), 1e-9);
 }
 
 TEST(OrbitCamera, MovesOnItsSphereStopsShortOfThePolesAndZooms)

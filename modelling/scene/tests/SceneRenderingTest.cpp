@@ -114,3 +114,39 @@ TEST(SceneRendering, AStillImageStandsInForTheLiveView)
     EXPECT_TRUE(Reddish(grabbed.pixelColor(grabbed.width() / 3, grabbed.height() / 2)));
     view.ShowStill(QImage());
 }
+
+TEST(SceneRendering, CapturedFrameIsUprightAndFollowsTheAxes)
+{
+    SKIP_WITHOUT_RENDERING();
+    TSceneView view;
+    view.resize(300, 300);
+    TSceneDescription d;
+    TSceneNode top = Box(QStringLiteral("Top"), 10, 10, 10, {1, 0, 0, 1});
+    top.Position = {0, 0, 20};
+    d.Add(top);
+    TSceneNode bottom = Box(QStringLiteral("Bottom"), 10, 10, 10, {0, 0, 1, 1});
+    bottom.Position = {0, 0, -20};
+    d.Add(bottom);
+    view.SetScene(d);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage frame = view.Capture();
+    ASSERT_FALSE(frame.isNull());
+    // Mean row of the red and of the blue pixels: the box above the origin is drawn higher.
+    double redRow = 0, blueRow = 0;
+    int red = 0, blue = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (Reddish(c)) {
+                redRow += y;
+                ++red;
+            } else if (c.blue() > 2 * c.red() + 20 && c.blue() > 2 * c.green() + 20) {
+                blueRow += y;
+                ++blue;
+            }
+        }
+    ASSERT_GT(red, 0);
+    ASSERT_GT(blue, 0);
+    EXPECT_LT(redRow / red, blueRow / blue);
+}

@@ -331,8 +331,11 @@ void TSceneView::Rebuild()
 
 void TSceneView::FitDistance()
 {
+    // The narrower of the two angles of view holds the scene's bounding sphere.
     const double radius = std::max(FScene.BoundingRadius(), 1.0);
-    const double distance = 1.15 * radius / std::sin(FieldOfView / 2 * std::numbers::pi / 180);
+    const double aspect = height() > 0 ? std::min(1.0, static_cast<double>(width()) / height()) : 1.0;
+    const double half = std::atan(std::tan(FieldOfView / 2 * std::numbers::pi / 180) * aspect);
+    const double distance = 1.1 * radius / std::sin(half);
     const double current = FCamera.Distance();
     if (current > 0)
         FCamera.AdjustDistance(distance / current);
@@ -415,6 +418,10 @@ QImage TSceneView::Capture(int timeoutMs)
             return {};
         image = reply->image();
     }
+    // The renderer's default backend (RHI over OpenGL) reads frames back bottom row first; the
+    // older OpenGL renderer, chosen by QT3D_RENDERER=opengl, does not.
+    if (qEnvironmentVariable("QT3D_RENDERER") != QLatin1String("opengl"))
+        image = image.mirrored(false, true);
     return image;
 }
 
@@ -456,6 +463,8 @@ bool TSceneView::eventFilter(QObject* watched, QEvent* event)
         Wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
     case QEvent::Resize:
+        if (!FUserZoomed)
+            FitDistance();
         ApplyCamera();
         return false;
     default:

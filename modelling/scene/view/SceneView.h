@@ -54,6 +54,8 @@ public:
     void ZoomIn();
     void ZoomOut();
     void MoveAroundTarget(double pitchDegrees, double turnDegrees);
+    // A mouse wheel turned by angleDelta (1/8 degree, 120 a notch) anywhere over the view's window.
+    void Wheel(int angleDelta);
 
     // Renders a frame and returns it; a null image when the view cannot render or no frame came
     // within the time. The view must be shown.
@@ -62,7 +64,7 @@ public:
     // three-dimensional view), or the live view again for a null image.
     void ShowStill(const QImage& image);
 
-    QSize sizeHint() const override { return {480, 480}; }
+    QSize sizeHint() const override { return {420, 420}; }
 
 signals:
     void ControlPressed();
@@ -73,7 +75,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void Wheel(int angleDelta);
     void FitDistance();
     void ApplyCamera();
     void Rebuild();
