@@ -19,8 +19,6 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
-#include <QScreen>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -73,15 +71,6 @@ struct TSetupFixture
     std::unique_ptr<TForm2> Form;
     TSetupPanels* Panels = nullptr;
 };
-
-// What the screen shows of a live three-dimensional view (frames read back from the view come out
-// upside down under some OpenGL drivers; the screen is what the user sees).
-QImage ScreenOf(QWidget* view)
-{
-    QTest::qWait(400);
-    const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
 
 } // namespace
 
@@ -199,12 +188,18 @@ TEST(Screenshots, GeodraftSetup)
         const bool rendering = scene::TSceneView::RenderingAvailable();
         if (rendering) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(f.Form.get()));
-            view->ShowStill(ScreenOf(view));
+            view->ShowStill(view->Capture());
         }
         const QString lang = russian ? QStringLiteral("ru") : QStringLiteral("en");
         suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup"), lang);
         if (russian || !rendering)
             continue;
+        // The other example set-up: the point source 25 cm above the detector in its lead collimator.
+        f.Choose(0, 0, 0);
+        view->ShowStill(QImage());
+        QTest::qWait(200);
+        view->ShowStill(view->Capture());
+        suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup-point-source"), lang);
         // The scene from two angles: the starting view and from the side, lower down.
         view->ShowStill(QImage());
         f.Form->hide();
@@ -215,7 +210,7 @@ TEST(Screenshots, GeodraftSetup)
         for (const auto& [name, pitch, turn] : {std::tuple{"setup-scene", 0.0, 0.0}, std::tuple{"setup-scene-side", -20.0, 60.0}}) {
             view->ResetCamera();
             view->MoveAroundTarget(pitch, turn);
-            const QImage frame = ScreenOf(view);
+            const QImage frame = view->Capture();
             ASSERT_FALSE(frame.isNull());
             QLabel still;
             still.setPixmap(QPixmap::fromImage(frame));
