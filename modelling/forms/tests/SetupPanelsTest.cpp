@@ -12,6 +12,7 @@
 #include "MessageBox.h"
 #include "SceneView.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,9 @@ TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
     EXPECT_GE(scene.Find(QStringLiteral("Detector")), 0);
     EXPECT_GE(scene.Find(QStringLiteral("Crystal")), 0);
     EXPECT_EQ(f.Panels->View()->Scene().Count(), scene.Count());
+    // The source, object-file and template commands of the menus are at hand.
+    for (const char* name : {"acSource", "acPasport", "TBLoadObj", "TBSaveObj", "TBICone", "TBExpPlate"})
+        EXPECT_TRUE(f.Form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
     // Only the water cylinder has results with this detector and collimator.
     EXPECT_FALSE(f.List("ObjBox")->item(0)->font().bold());
     EXPECT_TRUE(f.List("ObjBox")->item(1)->font().bold());
