@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "MainFormTexts.h"
+#include "SetupPanels.h"
 
 #include "AppPaths.h"
 #include "ObjectName.h"
@@ -59,6 +60,7 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     setWindowTitle(QStringLiteral("Geodraft"));
     BuildMenus();
     BuildToolBars();
+    FSetup = new TSetupPanels(FSession, this);
 
     auto* split = Named(new QSplitter(Qt::Horizontal), "MainSplitter");
     split->addWidget(BuildSetupPanel());
@@ -75,6 +77,12 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     resize(1280, 720);
 
     connect(&FSession, &TGeodraftSession::ListsChanged, this, &TForm2::FillLists);
+    connect(FSetup, &TSetupPanels::ObjectImported, this, [this] {
+        FSession.ReloadHardwareLists();
+        FillLists();
+        ObjBox->setCurrentRow(ObjBox->count() - 1); // the imported object
+    });
+    FSetup->AttachActions();
     connect(&FSession, &TGeodraftSession::FolderChanged, this, [this](const QString& folder) {
         JvSetDB->setText(QDir::toNativeSeparators(folder));
         FStatusFolder->setText(QDir::toNativeSeparators(folder));
@@ -279,12 +287,18 @@ QWidget* TForm2::BuildSetupPanel()
     connect(btnResponse, &QPushButton::clicked, this, &TForm2::btnResponseClick);
     connect(btnMatrix, &QPushButton::clicked, this, &TForm2::btnMatrixClick);
     connect(btnDeleteMatrix, &QPushButton::clicked, this, &TForm2::btnDeleteMatrixClick);
-    connect(ListDet, &QListWidget::currentRowChanged, this, [this] { DetBoxClick(); });
+    connect(ListDet, &QListWidget::currentRowChanged, this, [this] {
+        DetBoxClick();
+        if (!FFilling)
+            ChooseSetup();
+    });
     connect(ListAnal, &QListWidget::currentRowChanged, this, [this] { ListAnalClick(); });
     connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
             FSession.Settings().CollimatorTag = row;
         UpdateRecordCommands();
+        if (!FFilling)
+            ChooseSetup();
     });
 
     TreeConfig = Named(new QTreeWidget, "TreeConfig");
@@ -318,23 +332,18 @@ QWidget* TForm2::BuildObjectPages()
         if (!FFilling)
             FSession.Settings().ObjectTag = r;
         UpdateObjectCommands();
+        if (!FFilling)
+            ChooseSetup();
     });
     connect(ObjBox, &QListWidget::itemDoubleClicked, this, [this] {
         if (acObjCreate->isEnabled())
             CreateBtnClick();
     });
 
-    // The stored geometries and the sources of the chosen one.
-    auto* geometry = Named(new QGroupBox, "GroupBox3");
-    auto* gl = new QVBoxLayout(geometry);
-    gl->addWidget(Named(new QListWidget, "ConfList"));
-    layout->addWidget(geometry, 1);
-    auto* sources = Named(new QGroupBox, "SourceBox");
-    auto* sl = new QVBoxLayout(sources);
-    auto* tree = Named(new QTreeWidget, "VSTEnergySpectra");
-    tree->setColumnCount(2);
-    sl->addWidget(tree);
-    layout->addWidget(sources, 1);
+    // The parts of the chosen object, its stored geometries and the sources.
+    layout->addWidget(FSetup->PartsBox(), 2);
+    layout->addWidget(FSetup->ConfigBox(), 1);
+    layout->addWidget(FSetup->SourceBox(), 2);
     pages->addTab(obj, QString());
 
     // The results of the efficiency calculations and the plot of a simulated spectrum.
@@ -352,56 +361,7 @@ QWidget* TForm2::BuildObjectPages()
 
 QWidget* TForm2::BuildScenePlace()
 {
-    auto* place = Named(new QWidget, "Panel2");
-    auto* layout = new QVBoxLayout(place);
-    auto* scene = Named(new QFrame, "SceneView");
-    scene->setFrameShape(QFrame::StyledPanel);
-    scene->setAutoFillBackground(true);
-    QPalette palette = scene->palette();
-    palette.setColor(QPalette::Window, QColor(0x26, 0x2b, 0x33));
-    scene->setPalette(palette);
-    auto* sceneLayout = new QVBoxLayout(scene);
-    auto* caption = Named(new QLabel, "lblScene");
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("color: #8a93a0;"));
-    sceneLayout->addWidget(caption);
-    auto* axes = new QHBoxLayout;
-    const std::pair<const char*, const char*> labels[] = {{"LabelX", "red"}, {"LabelY", "lime"}, {"LabelZ", "blue"}};
-    for (const auto& [name, colour] : labels) {
-        auto* l = Named(new QLabel(QString(QChar(name[5]))), name);
-        l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
-        axes->addWidget(l);
-    }
-    axes->addStretch();
-    sceneLayout->addLayout(axes);
-    layout->addWidget(scene, 1);
-
-    auto* placement = Named(new QGroupBox, "GroupBox5");
-    auto* pl = new QGridLayout(placement);
-    int column = 0;
-    for (const char* name : {"edtLX", "edtLY", "edtLZ"}) {
-        auto* edit = Named(new QLineEdit, name);
-        edit->setEnabled(false);
-        pl->addWidget(edit, 0, column++);
-    }
-    column = 0;
-    for (const char* name : {"DetSdwigX", "DetSdwigY", "DetSdwigZ"}) {
-        auto* slider = Named(new QSlider(Qt::Horizontal), name);
-        slider->setEnabled(false);
-        pl->addWidget(slider, 1, column++);
-    }
-    auto* side = Named(new QRadioButton, "DetPol0");
-    auto* above = Named(new QRadioButton, "DetPol1");
-    side->setChecked(true);
-    side->setEnabled(false);
-    above->setEnabled(false);
-    pl->addWidget(side, 2, 0);
-    pl->addWidget(above, 2, 1);
-    auto* opposite = NewButton("btnDetOppositeObj");
-    opposite->setEnabled(false);
-    pl->addWidget(opposite, 2, 2);
-    layout->addWidget(placement);
-    return place;
+    return FSetup->ScenePlace();
 }
 
 std::optional<TListedRecord> TForm2::Selected(const QListWidget* list, const std::vector<TListedRecord>& records)
@@ -477,6 +437,13 @@ void TForm2::FillLists()
     FFilling = false;
     DetBoxClick();
     UpdateObjectCommands();
+    FSetup->ReloadSources();
+    ChooseSetup();
+}
+
+void TForm2::ChooseSetup()
+{
+    FSetup->ChooseSetup(SelectedDetector(), SelectedCollimator(), SelectedObject());
 }
 
 void TForm2::UpdateRecordCommands()
@@ -568,6 +535,7 @@ void TForm2::ApplyLanguage()
         SpectrBox->setToolTip(spectrometer->windowTitle());
     UpdateSpectrumProgram();
     DetBoxClick();
+    FSetup->ApplyLanguage();
 }
 
 void TForm2::changeEvent(QEvent* event)

@@ -19,6 +19,7 @@ class QTabWidget;
 class QTreeWidget;
 class QComboBox;
 class QLabel;
+class TSetupPanels;
 
 class TForm2 : public QMainWindow
 {
@@ -27,6 +28,8 @@ public:
     explicit TForm2(TGeodraftSession& session, QWidget* parent = nullptr);
 
     TGeodraftSession& Session() { return FSession; }
+    // The set-up panels: the object's parts, configurations, sources and the set-up scene.
+    TSetupPanels* SetupPanels() const { return FSetup; }
 
     // The first activation after the session's start-up: the stored layout and selections, the
     // lists, the language.
@@ -88,6 +91,9 @@ private:
 
     TGeodraftSession& FSession;
     bool FFilling = false;
+    TSetupPanels* FSetup = nullptr;
+    // The chosen detector, collimator and object to the set-up panels.
+    void ChooseSetup();
 
     QListWidget* ListDet = nullptr;
     QListWidget* ListAnal = nullptr;

@@ -57,14 +57,18 @@ scene::TVec3 TDetectorPlacement::ObjectCentre() const
 
 scene::TVec3 TDetectorPlacement::Direction() const
 {
-    return FView == TDetectorView::Side ? scene::TVec3{0, -1, 0} : scene::TVec3{0, 0, -1};
+    if (FView == TDetectorView::Side)
+        return {0, -1, 0};
+    return FBelow ? scene::TVec3{0, 0, 1} : scene::TVec3{0, 0, -1};
 }
 
 scene::TVec3 TDetectorPlacement::BaseFor(TDetectorView view) const
 {
     const THalfExtents h = HalfExtents(FRoot);
     const double f = FModel.FrontOffset;
+    // Touching the object: beside it, on it, or under it (the object standing on the detector).
     scene::TVec3 base = view == TDetectorView::Side ? scene::TVec3{0, 2 * h.Hy + f, h.Hz}
+                        : FBelow                    ? scene::TVec3{0, h.Hy, -f}
                                                     : scene::TVec3{0, h.Hy, 2 * h.Hz + f};
     if (FCentre) {
         base.Y -= 2 * h.Hy;
@@ -100,8 +104,9 @@ void TDetectorPlacement::OffsetsFromPlacement()
     // The crystal's centre at the object's centre + placement; the model's origin from there.
     const scene::TVec3 crystal = Add(ObjectCentre(), {FPlaceX, FPlaceY, FPlaceZ});
     const scene::TVec3 position = Add(Add(crystal, Direction(), FCrystalDepth), Direction(), -FModel.FrontOffset);
+    // The offsets move in whole 1/1000 cm; the placement values stay exact until the user moves the
+    // detector, so a stored configuration shown again keeps its own numbers.
     FOffsets = {Units(position.X - FBase.X), Units(position.Y - FBase.Y), Units(position.Z - FBase.Z)};
-    UpdatePlacement();
 }
 
 void TDetectorPlacement::UpdatePlacement()
@@ -121,6 +126,7 @@ void TDetectorPlacement::Place(TDetectorView view)
         FPlaceY = h.Hy + FCrystalDepth;
     else
         FPlaceZ = h.Hz + FCrystalDepth;
+    FBelow = false;
     Create(view);
     OffsetsFromPlacement();
 }
@@ -130,6 +136,7 @@ void TDetectorPlacement::Show(TDetectorView view, double placeX, double placeY, 
     FPlaceX = placeX;
     FPlaceY = placeY;
     FPlaceZ = placeZ;
+    FBelow = view == TDetectorView::Top && placeZ < 0;
     Create(view);
     OffsetsFromPlacement();
 }
@@ -175,5 +182,7 @@ double TDetectorPlacement::ObjectDetectorDistance() const
     const THalfExtents h = HalfExtents(FRoot);
     const scene::TVec3 front = FrontFace();
     const scene::TVec3 centre = ObjectCentre();
-    return FView == TDetectorView::Side ? front.Y - (centre.Y + h.Hy) : front.Z - 2 * h.Hz;
+    if (FView == TDetectorView::Side)
+        return front.Y - (centre.Y + h.Hy);
+    return FBelow ? -front.Z : front.Z - 2 * h.Hz;
 }

@@ -51,7 +51,9 @@ public:
 
     // The detector touching the object beside or above it (offsets 0 with the origin on the left).
     void Place(TDetectorView view);
-    // A stored configuration: the crystal's centre at placeX, placeY, placeZ (cm).
+    // A stored configuration: the crystal's centre at placeX, placeY, placeZ (cm). A top view whose
+    // crystal lies below the object's centre (placeZ < 0) is a detector under the object looking
+    // up: the object stands on it.
     void Show(TDetectorView view, double placeX, double placeY, double placeZ);
     // The origin moved to the object's axis (centre) or back to its left edge: the shown offsets
     // change by hy and hz, the detector stays where it is relative to the object.
@@ -66,6 +68,7 @@ public:
 
     bool Placed() const { return FPlaced; }
     TDetectorView View() const { return FView; }
+    bool Below() const { return FBelow; }
     bool CentreOrigin() const { return FCentre; }
     const TDetectorModel& Model() const { return FModel; }
     double CrystalDepth() const { return FCrystalDepth; }
@@ -74,7 +77,8 @@ public:
     scene::TVec3 Base() const { return FBase; }
     // The model's origin: base + offsets.
     scene::TVec3 Position() const;
-    // The model's axis: the unit vector from the model towards the object (-y beside, -z above).
+    // The model's axis: the unit vector from the model towards the object (-y beside, -z above,
+    // +z below).
     scene::TVec3 Direction() const;
     // The centre of the detector's front face and of its crystal.
     scene::TVec3 FrontFace() const;
@@ -102,6 +106,7 @@ private:
     double FCrystalDepth = 0;
     bool FCentre = false;
     bool FPlaced = false;
+    bool FBelow = false;
     TDetectorView FView = TDetectorView::Side;
     scene::TVec3 FBase;
     std::array<int, 3> FOffsets{0, 0, 0};

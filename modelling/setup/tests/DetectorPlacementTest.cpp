@@ -87,6 +87,8 @@ TEST(DetectorPlacement, StoredPlacementsGiveTheirOffsetsAndReadBack)
         {TDetectorView::Side, 1.234, 9.5, -0.75, {1234, 2500, -750}},
         {TDetectorView::Top, 1.234, 0.5, 5 + 2 + 3.0, {1234, 500, 3000}},
         {TDetectorView::Side, 0, 7, 0, {0, 0, 0}},
+        // Finer than the offsets' step: the offsets round, the placement stays.
+        {TDetectorView::Side, 0.00012, 7.12345678, 0, {0, 123, 0}},
     };
     for (const TCase& c : cases) {
         TDetectorPlacement p;
@@ -98,6 +100,25 @@ TEST(DetectorPlacement, StoredPlacementsGiveTheirOffsetsAndReadBack)
         EXPECT_NEAR(p.PlaceY(), c.PlaceY, 1e-9);
         EXPECT_NEAR(p.PlaceZ(), c.PlaceZ, 1e-9);
     }
+}
+
+TEST(DetectorPlacement, AnObjectStandingOnTheDetectorIsSeenFromBelow)
+{
+    // Cylinder r5 h10 (hz 5), D 3: the crystal 8 cm below the object's centre puts the front face
+    // at the object's bottom, looking up.
+    TDetectorPlacement p;
+    p.SetObject(Root(sfCylinder, 10, 5, 1));
+    p.SetDetector(true, 0, 3);
+    p.Show(TDetectorView::Top, 0, 0, -8);
+    EXPECT_TRUE(p.Below());
+    ExpectAt(p.Direction(), 0, 0, 1, "looking up");
+    ExpectAt(p.FrontFace(), 0, 5, 0, "front face at the bottom");
+    ExpectAt(p.Position(), 0, 5, -19, "model under the table");
+    EXPECT_NEAR(p.ObjectDetectorDistance(), 0, 1e-9);
+    EXPECT_NEAR(p.PlaceZ(), -8, 1e-9);
+    EXPECT_EQ(p.Offsets(), (std::array<int, 3>{0, 0, 0})); // touching from below
+    p.Place(TDetectorView::Top);
+    EXPECT_FALSE(p.Below());
 }
 
 TEST(DetectorPlacement, TypedOffsetsMoveOneAxisWithinFiveMetres)

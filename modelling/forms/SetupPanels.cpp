@@ -1,0 +1,815 @@
+#include "SetupPanels.h"
+
+#include "IsoAddNuclideForm.h"
+#include "IsoGammaConst.h"
+#include "ObjectFile.h"
+#include "SourceFile.h"
+
+#include "DateTimeFormat.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "ObjectName.h"
+#include "SceneView.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using B = SuiteSchema::TSuiteBase;
+
+// ---------------------------------------------------------------------------------------------
+
+TSourceDropTree::TSourceDropTree(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+void TSourceDropTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DragSource && event->source() == DragSource)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TSourceDropTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DragSource && event->source() == DragSource)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TSourceDropTree::dropEvent(QDropEvent* event)
+{
+    if (!DragSource || event->source() != DragSource) {
+        event->ignore();
+        return;
+    }
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit SourceDropped(item ? item->data(0, Qt::UserRole).toInt() : -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSetupPanels::TSetupPanels(TGeodraftSession& session, QWidget* form)
+    : QObject(form), FSession(session), FForm(form)
+{
+    setObjectName(QStringLiteral("SetupPanels"));
+}
+
+TSetupPanels::~TSetupPanels() = default;
+
+void TSetupPanels::Tell(const QString& text, bool error) const
+{
+    if (error)
+        MessageBox::Error(QStringLiteral("Geodraft"), text);
+    else
+        MessageBox::Information(QStringLiteral("Geodraft"), text);
+}
+
+QWidget* TSetupPanels::PartsBox()
+{
+    if (FPartsBox)
+        return FPartsBox;
+    FPartsBox = Named(new QGroupBox, "GroupBoxParts");
+    auto* layout = new QVBoxLayout(FPartsBox);
+    layout->setContentsMargins(4, 4, 4, 4);
+    FPageVST = Named(new QStackedWidget, "PageVST");
+    FParts = Named(new TSourceDropTree, "VST");
+    FContainers = Named(new TSourceDropTree, "VSTNew");
+    for (TSourceDropTree* tree : {FParts, FContainers}) {
+        tree->setHeaderHidden(true);
+        tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* remove = Named(new QAction(tree), "MDelSource");
+        tree->addAction(remove);
+        connect(remove, &QAction::triggered, this, [this, tree] {
+            if (tree == FParts)
+                RemoveSourcesOfSelection();
+            else
+                DropSource(true, -1);
+        });
+        FPageVST->addWidget(tree);
+    }
+    connect(FParts, &TSourceDropTree::SourceDropped, this, [this](int row) { DropSource(false, row); });
+    connect(FContainers, &TSourceDropTree::SourceDropped, this, [this](int row) { DropSource(true, row); });
+    connect(FParts, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        if (FUpdating)
+            return;
+        // Ticked parts are shown, cleared ones hidden.
+        const int part = item->data(0, Qt::UserRole).toInt();
+        std::erase(FHidden, part);
+        if (item->checkState(0) == Qt::Unchecked)
+            FHidden.push_back(part);
+        Rebuild();
+    });
+    connect(FParts, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        FHighlighted = item->data(0, Qt::UserRole).toInt();
+        Rebuild();
+    });
+    layout->addWidget(FPageVST, 1);
+    FPartsWarning = Named(new QLabel, "lblPartsWarning");
+    FPartsWarning->setWordWrap(true);
+    FPartsWarning->setStyleSheet(QStringLiteral("color: #b03020;"));
+    FPartsWarning->hide();
+    layout->addWidget(FPartsWarning);
+    return FPartsBox;
+}
+
+QWidget* TSetupPanels::ConfigBox()
+{
+    if (FConfigBox)
+        return FConfigBox;
+    FConfigBox = Named(new QGroupBox, "GroupBox3");
+    auto* layout = new QVBoxLayout(FConfigBox);
+    layout->setContentsMargins(4, 4, 4, 4);
+    FConfList = Named(new QListWidget, "ConfList");
+    connect(FConfList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!FUpdating && row >= 0)
+            ChooseConfiguration(row);
+    });
+    layout->addWidget(FConfList);
+    return FConfigBox;
+}
+
+QWidget* TSetupPanels::SourceBox()
+{
+    if (FSourceBox)
+        return FSourceBox;
+    FSourceBox = Named(new QGroupBox, "SourceBox");
+    auto* layout = new QVBoxLayout(FSourceBox);
+    layout->setContentsMargins(4, 4, 4, 4);
+    FSourcesTree = Named(new QTreeWidget, "VSTEnergySpectra");
+    FSourcesTree->setColumnCount(2);
+    FSourcesTree->header()->resizeSection(0, 150);
+    FSourcesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FSourcesTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FSourcesTree->setDragEnabled(true);
+    FSourcesTree->setDragDropMode(QAbstractItemView::DragOnly);
+    FSourcesTree->setDefaultDropAction(Qt::CopyAction);
+    connect(FSourcesTree, &QTreeWidget::itemSelectionChanged, this, &TSetupPanels::UpdateSourceCommands);
+    layout->addWidget(FSourcesTree);
+    PartsBox();
+    FParts->DragSource = FSourcesTree;
+    FContainers->DragSource = FSourcesTree;
+    return FSourceBox;
+}
+
+QWidget* TSetupPanels::ScenePlace()
+{
+    if (FScenePlace)
+        return FScenePlace;
+    FScenePlace = Named(new QWidget, "Panel2");
+    auto* layout = new QVBoxLayout(FScenePlace);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FView = Named(new scene::TSceneView, "GLViewer");
+    layout->addWidget(FView, 1);
+
+    auto* group = Named(new QGroupBox, "DetGroup");
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 4, 6, 4);
+    FSide = Named(new QRadioButton, "DetPol0");
+    FAbove = Named(new QRadioButton, "DetPol1");
+    auto* views = new QButtonGroup(group);
+    views->addButton(FSide);
+    views->addButton(FAbove);
+    FSide->setChecked(true);
+    connect(FSide, &QRadioButton::toggled, this, [this](bool on) {
+        if (!FUpdating)
+            SetView(on ? TDetectorView::Side : TDetectorView::Top);
+    });
+    auto* origin = Named(new QGroupBox, "rdgAxesCenter");
+    auto* ol = new QHBoxLayout(origin);
+    ol->setContentsMargins(4, 0, 4, 0);
+    FCentre = Named(new QRadioButton, "rdgAxesCenter0");
+    FLeft = Named(new QRadioButton, "rdgAxesCenter1");
+    FLeft->setChecked(true);
+    ol->addWidget(FCentre);
+    ol->addWidget(FLeft);
+    connect(FCentre, &QRadioButton::toggled, this, [this](bool on) {
+        if (!FUpdating)
+            SetCentreOrigin(on);
+    });
+    grid->addWidget(FSide, 0, 0);
+    grid->addWidget(FAbove, 0, 1);
+    grid->addWidget(origin, 0, 2, 1, 2);
+    const char* edits[3] = {"edtLX", "edtLY", "edtLZ"};
+    const char* sliders[3] = {"DetSdwigX", "DetSdwigY", "DetSdwigZ"};
+    for (int axis = 0; axis < 3; ++axis) {
+        auto* label = new QLabel(QString(QChar(u"XYZ"[axis])) + QStringLiteral(", cm"));
+        FEdits[axis] = Named(new QLineEdit, edits[axis]);
+        auto* validator = new QDoubleValidator(-OffsetLimit / 1000.0, OffsetLimit / 1000.0, 3, FEdits[axis]);
+        validator->setLocale(QLocale::c());
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        FEdits[axis]->setValidator(validator);
+        FEdits[axis]->setMaximumWidth(90);
+        FSliders[axis] = Named(new QSlider(Qt::Horizontal), sliders[axis]);
+        FSliders[axis]->setRange(-OffsetLimit, OffsetLimit);
+        FSliders[axis]->setSingleStep(100);
+        FSliders[axis]->setPageStep(1000);
+        connect(FEdits[axis], &QLineEdit::editingFinished, this, [this, axis] {
+            if (!FUpdating)
+                SetOffset(axis, FEdits[axis]->text().toDouble());
+        });
+        connect(FSliders[axis], &QSlider::valueChanged, this, [this, axis](int units) {
+            if (!FUpdating)
+                SetOffset(axis, units / double(OffsetUnitsPerCm));
+        });
+        grid->addWidget(label, 1 + axis, 0);
+        grid->addWidget(FEdits[axis], 1 + axis, 1);
+        grid->addWidget(FSliders[axis], 1 + axis, 2, 1, 2);
+    }
+    auto* opposite = Named(new QPushButton, "btnDetOppositeObj");
+    connect(opposite, &QPushButton::clicked, this, &TSetupPanels::DetectorOpposite);
+    FAim = Named(new QCheckBox, "BoxCentr");
+    connect(FAim, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FUpdating)
+            SetAimed(on);
+    });
+    auto* distance = Named(new QGroupBox, "GroupBox5");
+    auto* dl = new QHBoxLayout(distance);
+    dl->setContentsMargins(4, 0, 4, 0);
+    FDistance = Named(new QLabel, "lblObjDetDist");
+    dl->addWidget(FDistance);
+    grid->addWidget(opposite, 4, 0, 1, 2);
+    grid->addWidget(FAim, 4, 2);
+    grid->addWidget(distance, 4, 3);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(group);
+    ShowPlacement();
+    return FScenePlace;
+}
+
+void TSetupPanels::AttachActions()
+{
+    const auto action = [this](const char* name) { return FForm->findChild<QAction*>(QString::fromLatin1(name)); };
+    const auto bind = [&](const char* name, auto handler) {
+        if (QAction* a = action(name)) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, handler);
+        }
+    };
+    bind("acSource", [this] { AddSource(1); });
+    bind("acEnerg", [this] { AddSource(2); });
+    bind("acEditSource", [this] { EditSource(); });
+    bind("acDelSource", [this] { DeleteSelectedSources(); });
+    bind("acPasport", [this] {
+        const QString file = QFileDialog::getOpenFileName(FForm, QString(), FSession.Paths().ProgramFolder,
+                                                          QStringLiteral("*.src"));
+        if (!file.isEmpty())
+            ImportSourceFile(file);
+    });
+    bind("TBLoadObj", [this] {
+        const QString file = QFileDialog::getOpenFileName(FForm, QString(), FSession.Paths().ProgramFolder, QStringLiteral("*.ob"));
+        if (!file.isEmpty())
+            ImportObjectFile(file);
+    });
+    if (auto* objects = FForm->findChild<QMenu*>(QStringLiteral("HObject"))) {
+        auto* save = Named(new QAction(FForm), "TBSaveObj");
+        objects->insertAction(action("TBLoadObj"), save);
+        connect(save, &QAction::triggered, this, [this] {
+            if (FSetup.Parts().empty())
+                return;
+            const QString suggested = FSession.Paths().ProgramFolder + QLatin1Char('/') +
+                                      (FObject ? FObject->Name : QStringLiteral("object")) + QStringLiteral(".ini");
+            const QString file = QFileDialog::getSaveFileName(FForm, QString(), suggested, QStringLiteral("*.ini *.ob"));
+            if (!file.isEmpty())
+                ExportObjectFile(file);
+        });
+    }
+    UpdateSourceCommands();
+}
+
+void TSetupPanels::ApplyLanguage()
+{
+    PartsBox();
+    SourceBox();
+    ScenePlace();
+    ConfigBox();
+    static_cast<QGroupBox*>(FPartsBox)->setTitle(Text("Parts", "Составные части"));
+    FSourcesTree->setHeaderLabels({Text("Nuclide", "Нуклид"), Text("Activity", "Активность")});
+    for (QTreeWidget* tree : {static_cast<QTreeWidget*>(FParts), static_cast<QTreeWidget*>(FContainers)})
+        if (QAction* a = tree->findChild<QAction*>(QStringLiteral("MDelSource")))
+            a->setText(Text("Remove sources", "Убрать источники"));
+    if (QAction* save = FForm->findChild<QAction*>(QStringLiteral("TBSaveObj")))
+        save->setText(Text("Save to a file", "Сохранить в файл"));
+    FillPartTrees();
+    FillSourcesTree();
+    ShowPlacement();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the set-up
+
+void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& collimator,
+                               const std::optional<TListedRecord>& object)
+{
+    FDetector = detector;
+    FCollimator = collimator;
+    FObject = object;
+    FError.clear();
+    FSetup.Clear();
+    FTemplate.reset();
+    FConfigs.clear();
+    FHidden.clear();
+    FHighlighted = -1;
+    FPattern = object ? object->Pattern : 0;
+    FAimed = false;
+    TIsoObjectsData* data = FSession.ObjectsData();
+    TGeodraftDatabases& dbs = FSession.Databases();
+    if (object && data && dbs.Connected()) {
+        try {
+            const std::optional<int> root = data->ObjectRoot(object->Number);
+            TPartsLoad load;
+            if (root)
+                load = LoadObjectParts(*data, dbs.Get(B::Objects), *root, FSession.Russian());
+            else
+                load.Error = Text("The object has no stored parts", "У объекта нет сохранённых частей");
+            FError = load.Error;
+            if (!load.Parts.empty()) {
+                if (ShowsContainers(FPattern) || FPattern == tkPipe + 1 || FPattern == tkContaminationBox + 1) {
+                    std::unique_ptr<TObjectTemplate> t = CreateTemplate(FPattern - 1);
+                    try {
+                        if (t && data->LoadTemplate(*t, object->Number))
+                            FTemplate = std::move(t);
+                    } catch (const std::exception&) {
+                        FTemplate.reset(); // drawn part by part with a warning
+                    }
+                }
+                FSetup.SetParts(load.Parts, BuildContainers(FPattern, load.Parts, FTemplate.get()));
+            }
+            if (detector) {
+                FShape = ReadDetectorShape(dbs.Get(B::Detectors), detector->Number, &dbs.Get(B::Collimators),
+                                           collimator ? collimator->Number : -1);
+                if (collimator) {
+                    const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB));
+                    FConfigs = choice.Configurations(detector->Number, collimator->Number, object->Number);
+                    MarkObjectsWithResults(choice.ObjectsWithResults(detector->Number, collimator->Number));
+                }
+            }
+        } catch (const std::exception& e) {
+            FError = QString::fromUtf8(e.what());
+        }
+    }
+    if (!FSetup.Parts().empty()) {
+        FPlacement = TDetectorPlacement();
+        FPlacement.SetCentreOrigin(FCentre && FCentre->isChecked());
+        FPlacement.SetObject(FSetup.Parts().front());
+        FPlacement.SetDetector(FShape.Coaxial, FShape.CollimatorKind, CrystalDepth(FShape));
+    }
+    FUpdating = true;
+    if (FConfList) {
+        FConfList->clear();
+        for (const TConfigEntry& c : FConfigs)
+            FConfList->addItem(c.Name);
+    }
+    FUpdating = false;
+    if (!FConfigs.empty()) {
+        if (FConfList) {
+            FUpdating = true;
+            FConfList->setCurrentRow(0);
+            FUpdating = false;
+        }
+        ChooseConfiguration(0);
+        return;
+    }
+    if (!FSetup.Parts().empty()) {
+        FPlacement.Place(TDetectorView::Side);
+        if (FSession.Automation()) {
+            // The automation start names the detector's offsets (cm).
+            const TMeasurementPoint& point = FSession.MeasurementPoint();
+            FPlacement.SetOffsetCm(0, point.X());
+            FPlacement.SetOffsetCm(1, point.Y());
+            FPlacement.SetOffsetCm(2, point.Z());
+        }
+    }
+    FillPartTrees();
+    Rebuild();
+}
+
+void TSetupPanels::MarkObjectsWithResults(const QSet<int>& objects)
+{
+    // The objects with computed results for the detector and collimator are drawn bold.
+    auto* list = FForm->findChild<QListWidget*>(QStringLiteral("ObjBox"));
+    const auto& records = FSession.ObjectList();
+    if (!list)
+        return;
+    for (int row = 0; row < list->count() && row < static_cast<int>(records.size()); ++row) {
+        QFont f = list->item(row)->font();
+        f.setBold(objects.contains(records[static_cast<std::size_t>(row)].Number));
+        list->item(row)->setFont(f);
+    }
+}
+
+void TSetupPanels::ChooseConfiguration(int row)
+{
+    if (row < 0 || row >= static_cast<int>(FConfigs.size()) || FSetup.Parts().empty())
+        return;
+    try {
+        TGeodraftDatabases& dbs = FSession.Databases();
+        const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB));
+        const std::optional<TConfigRow> config = choice.Configuration(FConfigs[static_cast<std::size_t>(row)].Id);
+        if (config) {
+            FPlacement.Show(config->Above ? TDetectorView::Top : TDetectorView::Side, config->X, config->Y, config->Z);
+            FSetup.SetStoredSources(StoredSources(dbs.Get(B::Objects), config->SourceGroup), FSources);
+            FAimed = config->Theta == 0 && config->Phi == 0;
+            if (FConfList)
+                FConfList->setToolTip(config->Name);
+        }
+    } catch (const std::exception& e) {
+        FError = QString::fromUtf8(e.what());
+    }
+    FillPartTrees();
+    Rebuild();
+}
+
+void TSetupPanels::ReloadSources()
+{
+    FSources.Clear();
+    if (TIsoObjectsData* data = FSession.ObjectsData()) {
+        TEnergySpectra loaded;
+        try {
+            data->LoadEnergySpectra(loaded);
+        } catch (const std::exception& e) {
+            FError = QString::fromUtf8(e.what());
+        }
+        // The list takes the spectra over one by one.
+        for (int i = 0; i < loaded.Count(); ++i) {
+            auto copy = TEnergySpectrum::CreateCopy(loaded.GetItem(i));
+            copy->Comment = loaded.GetItem(i)->Comment;
+            FSources.Add(std::move(copy));
+        }
+    }
+    FillSourcesTree();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trees
+
+void TSetupPanels::FillPartTrees()
+{
+    if (!FParts)
+        return;
+    FUpdating = true;
+    const auto text = [](const TObjParam& p) {
+        QString t = p.Name_Sample + QStringLiteral("  ( ") + p.MaterialName + QLatin1Char(')');
+        if (p.HasSource())
+            t += QStringLiteral("(") + p.SourceName + QLatin1Char(')');
+        return t;
+    };
+    const auto decorate = [&](QTreeWidgetItem* item, const TObjParam& p, int index) {
+        item->setText(0, text(p));
+        item->setData(0, Qt::UserRole, index);
+        QFont f = item->font(0);
+        f.setBold(p.HasSource());
+        item->setFont(0, f);
+        item->setToolTip(0, QStringLiteral("%1 cm³").arg(p.Volume, 0, 'f', 3));
+    };
+    FParts->clear();
+    const auto& parts = FSetup.Parts();
+    std::vector<QTreeWidgetItem*> items;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        QTreeWidgetItem* parent = i == 0 ? nullptr : items.at(static_cast<std::size_t>(parts[i].ParentIndex));
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FParts);
+        decorate(item, parts[i], static_cast<int>(i));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, std::find(FHidden.begin(), FHidden.end(), int(i)) == FHidden.end() ? Qt::Checked : Qt::Unchecked);
+        items.push_back(item);
+    }
+    FParts->expandAll();
+    FContainers->clear();
+    const auto& containers = FSetup.Containers();
+    for (std::size_t i = 0; i < containers.size(); ++i)
+        decorate(new QTreeWidgetItem(FContainers), containers[i], static_cast<int>(i));
+    FPageVST->setCurrentWidget(containers.empty() ? static_cast<QWidget*>(FParts) : FContainers);
+    const QString warning = !FError.isEmpty() ? FError : FScene.Warning;
+    FPartsWarning->setText(warning);
+    FPartsWarning->setVisible(!warning.isEmpty());
+    FUpdating = false;
+}
+
+void TSetupPanels::FillSourcesTree()
+{
+    if (!FSourcesTree)
+        return;
+    FSourcesTree->clear();
+    for (int i = 0; i < FSources.Count(); ++i) {
+        const TEnergySpectrum& s = *FSources.Source(i);
+        auto* item = new QTreeWidgetItem(FSourcesTree, {TSourceList::SourceText(s, 0), TSourceList::SourceText(s, 1)});
+        item->setData(0, Qt::UserRole, FSources.Key(i));
+        QFont f = item->font(0);
+        f.setBold(s.LineText.isEmpty());
+        item->setFont(0, f);
+        for (int n = 0; n < s.Nuclides.Count(); ++n)
+            new QTreeWidgetItem(item, {TSourceList::NuclideText(*s.Nuclides.GetItem(n), 0),
+                                       TSourceList::NuclideText(*s.Nuclides.GetItem(n), 1)});
+    }
+    UpdateSourceCommands();
+}
+
+int TSetupPanels::SelectedSourceIndex() const
+{
+    if (!FSourcesTree)
+        return -1;
+    QTreeWidgetItem* item = FSourcesTree->currentItem();
+    if (!item || !item->isSelected()) {
+        const auto selected = FSourcesTree->selectedItems();
+        item = selected.isEmpty() ? nullptr : selected.front();
+    }
+    if (!item)
+        return -1;
+    if (item->parent())
+        item = item->parent();
+    return FSources.IndexOfKey(item->data(0, Qt::UserRole).toInt());
+}
+
+std::vector<int> TSetupPanels::SelectedRows(QTreeWidget* tree) const
+{
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : tree->selectedItems())
+        rows.push_back(item->data(0, Qt::UserRole).toInt());
+    return rows;
+}
+
+void TSetupPanels::UpdateSourceCommands()
+{
+    const int index = SelectedSourceIndex();
+    const TEnergySpectrum* s = FSources.Source(index);
+    // A source can be edited when its first nuclide is one of the nuclide database.
+    bool editable = false;
+    if (s && s->Nuclides.Count() > 0 && FSession.NuclideData()) {
+        TNuclide probe;
+        editable = FSession.NuclideData()->GetNuclide(s->Nuclides.GetItem(0)->Name, 0, &probe) == 0;
+    }
+    if (QAction* edit = FForm->findChild<QAction*>(QStringLiteral("acEditSource")))
+        edit->setEnabled(editable);
+    if (QAction* del = FForm->findChild<QAction*>(QStringLiteral("acDelSource")))
+        del->setEnabled(s != nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sources on parts
+
+void TSetupPanels::DropSource(bool onContainers, int row)
+{
+    QTreeWidget* tree = onContainers ? static_cast<QTreeWidget*>(FContainers) : FParts;
+    const int index = SelectedSourceIndex();
+    const TEnergySpectrum* source = FSources.Source(index);
+    if (row >= 0) {
+        if (!source)
+            return;
+        std::vector<int> targets = tree ? SelectedRows(tree) : std::vector<int>{};
+        if (targets.size() < 2)
+            targets = {row};
+        if (onContainers)
+            FSetup.AttachToContainers(targets, *source, FSources.Key(index));
+        else
+            FSetup.AttachToParts(targets, *source, FSources.Key(index));
+    } else if (tree && tree->currentItem()) {
+        const int current = tree->currentItem()->data(0, Qt::UserRole).toInt();
+        if (onContainers)
+            FSetup.ClearContainers({current});
+        else
+            FSetup.ClearParts({current});
+    }
+    FillPartTrees();
+}
+
+void TSetupPanels::RemoveSourcesOfSelection()
+{
+    std::vector<int> rows = SelectedRows(FParts);
+    if (rows.size() < 2 && FParts->currentItem())
+        rows = {FParts->currentItem()->data(0, Qt::UserRole).toInt()};
+    FSetup.ClearParts(rows);
+    FillPartTrees();
+}
+
+void TSetupPanels::AddSource(int mode)
+{
+    TIsoData* nuclides = FSession.NuclideData();
+    if (!nuclides) {
+        Tell(Text("The nuclide database is not connected", "База нуклидов не подключена"));
+        return;
+    }
+    auto source = std::make_unique<TEnergySpectrum>();
+    source->Comment = QStringLiteral("Bq");
+    if (EditEnergySpectrum(*source, *nuclides, FForm, mode, FSession.Russian()) != 1)
+        return;
+    try {
+        if (!source->LineText.isEmpty() && FSession.ObjectsData())
+            FSession.ObjectsData()->SaveEnergySpectrum(*source);
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()));
+        return;
+    }
+    FSources.Add(std::move(source));
+    FillSourcesTree();
+}
+
+void TSetupPanels::EditSource()
+{
+    const int index = SelectedSourceIndex();
+    TEnergySpectrum* source = FSources.Source(index);
+    TIsoData* nuclides = FSession.NuclideData();
+    if (!source || !nuclides)
+        return;
+    std::unique_ptr<TEnergySpectrum> copy = TEnergySpectrum::CreateCopy(source);
+    copy->LineText.clear();
+    if (EditEnergySpectrum(*copy, *nuclides, FForm, 0, FSession.Russian()) != 1)
+        return;
+    TEnergySpectrum edited;
+    ApplyEdit(edited, *copy);
+    edited.Comment = source->Comment; // the unit stays the source's
+    edited.N_EnergySpectrum = source->N_EnergySpectrum;
+    try {
+        if (!edited.LineText.isEmpty() && FSession.ObjectsData())
+            FSession.ObjectsData()->SaveEnergySpectrum(edited);
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()));
+        return;
+    }
+    ApplyEdit(*source, edited);
+    source->N_EnergySpectrum = edited.N_EnergySpectrum;
+    FillSourcesTree();
+}
+
+void TSetupPanels::DeleteSelectedSources()
+{
+    std::vector<int> indexes;
+    for (QTreeWidgetItem* item : FSourcesTree->selectedItems()) {
+        QTreeWidgetItem* top = item->parent() ? item->parent() : item;
+        indexes.push_back(FSources.IndexOfKey(top->data(0, Qt::UserRole).toInt()));
+    }
+    const QString prefix = Text("Delete ", "Удалить ") + QLatin1Char(' ') + Text("Source", "Источник").toLower();
+    try {
+        DeleteSources(
+            FSources, FSetup, indexes,
+            [&](const TEnergySpectrum& s) {
+                return MessageBox::Confirm(QString(), prefix + QLatin1Char(' ') + TSourceList::SourceText(s, 0) + QLatin1Char('?'));
+            },
+            [&](const TEnergySpectrum& s) {
+                if (s.N_EnergySpectrum >= 1 && FSession.ObjectsData())
+                    FSession.ObjectsData()->DeleteEnergySpectrum(s.N_EnergySpectrum);
+            });
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()));
+    }
+    // Whatever was answered, the trees show only sources that exist.
+    FillSourcesTree();
+    FillPartTrees();
+}
+
+bool TSetupPanels::ImportSourceFile(const QString& fileName)
+{
+    TIsoData* nuclides = FSession.NuclideData();
+    if (!nuclides) {
+        Tell(Text("The nuclide database is not connected", "База нуклидов не подключена"));
+        return false;
+    }
+    try {
+        const QString text = TIniFile(fileName, TIniFile::TWriteMode::Deferred).Text();
+        const auto lookup = [nuclides](const QString& name) -> std::optional<TNuclide> {
+            TNuclide n;
+            if (nuclides->GetNuclide(name, 0, &n) != 0)
+                return std::nullopt;
+            return n;
+        };
+        ImportSources(
+            FSources, text, lookup, Now(), [nuclides](TEnergySpectrum& s) { CalcSourceLineSpectrum(&s, *nuclides); },
+            [this](TEnergySpectrum& s) {
+                if (FSession.ObjectsData())
+                    FSession.ObjectsData()->SaveEnergySpectrum(s);
+            });
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()));
+        FillSourcesTree();
+        return false;
+    }
+    FillSourcesTree();
+    return true;
+}
+
+bool TSetupPanels::ImportObjectFile(const QString& fileName)
+{
+    try {
+        const TImportedObject imported = ::ImportObjectFile(FSession.Databases().Get(B::Objects), fileName);
+        emit ObjectImported(imported.N_Object);
+        return true;
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TSetupPanels::ExportObjectFile(const QString& fileName)
+{
+    try {
+        ::ExportObjectFile(FSetup.Parts(), fileName);
+        return true;
+    } catch (const std::exception& e) {
+        Tell(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The detector's placement and the scene
+
+void TSetupPanels::SetView(TDetectorView view)
+{
+    if (FSetup.Parts().empty())
+        return;
+    FAimed = false;
+    FPlacement.Place(view);
+    Rebuild();
+}
+
+void TSetupPanels::SetCentreOrigin(bool centre)
+{
+    FPlacement.SwitchOrigin(centre);
+    Rebuild();
+}
+
+void TSetupPanels::SetOffset(int axis, double cm)
+{
+    FAimed = false;
+    FPlacement.SetOffsetCm(axis, cm);
+    Rebuild();
+}
+
+void TSetupPanels::DetectorOpposite()
+{
+    FAimed = false;
+    FPlacement.Opposite();
+    Rebuild();
+}
+
+void TSetupPanels::SetAimed(bool aimed)
+{
+    FAimed = aimed;
+    Rebuild();
+}
+
+void TSetupPanels::ShowPlacement()
+{
+    if (!FScenePlace)
+        return;
+    FUpdating = true;
+    for (int axis = 0; axis < 3; ++axis) {
+        FEdits[axis]->setText(QString::number(FPlacement.OffsetCm(axis), 'f', 3));
+        FSliders[axis]->setValue(FPlacement.Offsets()[static_cast<std::size_t>(axis)]);
+    }
+    (FPlacement.View() == TDetectorView::Side ? FSide : FAbove)->setChecked(true);
+    (FPlacement.CentreOrigin() ? FCentre : FLeft)->setChecked(true);
+    FAim->setChecked(FAimed);
+    FDistance->setText(FPlacement.Placed() ? QString::asprintf("%3.1f", FPlacement.ObjectDetectorDistance()) : QString());
+    FUpdating = false;
+}
+
+void TSetupPanels::Rebuild()
+{
+    TSetupSceneInput in;
+    in.Parts = FSetup.Parts();
+    in.NPattern = FPattern;
+    in.Template = FTemplate.get();
+    in.CentreOrigin = FPlacement.CentreOrigin();
+    in.Highlighted = FHighlighted;
+    in.HiddenParts = FHidden;
+    if (FPlacement.Placed() && !FSetup.Parts().empty())
+        in.Detector = FPlacement;
+    in.Shape = FShape;
+    in.Aimed = FAimed;
+    FScene = BuildSetupScene(in);
+    if (FView)
+        FView->SetScene(FScene.Scene);
+    ShowPlacement();
+    if (FPartsWarning) {
+        const QString warning = !FError.isEmpty() ? FError : FScene.Warning;
+        FPartsWarning->setText(warning);
+        FPartsWarning->setVisible(!warning.isEmpty());
+    }
+}

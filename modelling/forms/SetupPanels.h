@@ -1,0 +1,155 @@
+#pragma once
+// The set-up panels of Geodraft's main form: the parts of the chosen object (tree VST, or the
+// containers in VSTNew for layered templates), its stored configurations (ConfList), the sources
+// (VSTEnergySpectra) and the three-dimensional set-up with the detector's placement (Panel2 with
+// GLViewer and DetGroup). The state lives in the set-up classes without widgets (ObjectSetup.h,
+// SourceList.h, DetectorPlacement.h, SetupScene.h); these widgets show it and pass commands on.
+// Messages go through the message facade (MessageBox.h).
+
+#include "DetectorPlacement.h"
+#include "GeodraftSession.h"
+#include "ObjectSetup.h"
+#include "SetupChoice.h"
+#include "SetupScene.h"
+#include "SourceList.h"
+
+#include <QObject>
+#include <QTreeWidget>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSlider;
+class QStackedWidget;
+class QWidget;
+namespace scene {
+class TSceneView;
+}
+
+// A tree that takes sources dragged from the sources tree: a drop on a row attaches, a drop on
+// the empty area clears the current row's source.
+class TSourceDropTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit TSourceDropTree(QWidget* parent = nullptr);
+    QWidget* DragSource = nullptr;
+
+signals:
+    // row: the row under the drop (-1: the empty area).
+    void SourceDropped(int row);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+class TSetupPanels : public QObject
+{
+    Q_OBJECT
+public:
+    TSetupPanels(TGeodraftSession& session, QWidget* form);
+    ~TSetupPanels() override;
+
+    // The widgets, created once, for the form's layout.
+    QWidget* PartsBox();
+    QWidget* ConfigBox();
+    QWidget* SourceBox();
+    QWidget* ScenePlace();
+    // Connects the form's source and object-file actions (found by name) to the commands.
+    void AttachActions();
+    void ApplyLanguage();
+
+    // The set-up chosen on the form: reloads the object's parts, configurations, preview and
+    // placement. Nothing chosen empties them.
+    void ChooseSetup(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& collimator,
+                     const std::optional<TListedRecord>& object);
+    void ChooseConfiguration(int row);
+    // The sources of the Objects database (after a connection or folder switch).
+    void ReloadSources();
+
+    // Commands (also driven by tests).
+    void DropSource(bool onContainers, int row);
+    void RemoveSourcesOfSelection();
+    void AddSource(int mode);
+    void EditSource();
+    void DeleteSelectedSources();
+    bool ImportSourceFile(const QString& fileName);
+    bool ImportObjectFile(const QString& fileName);
+    bool ExportObjectFile(const QString& fileName);
+    void SetView(TDetectorView view);
+    void SetCentreOrigin(bool centre);
+    void SetOffset(int axis, double cm);
+    void DetectorOpposite();
+    void SetAimed(bool aimed);
+
+    const TObjectSetup& Setup() const { return FSetup; }
+    const TSourceList& Sources() const { return FSources; }
+    const TDetectorPlacement& Placement() const { return FPlacement; }
+    const TSetupScene& Scene() const { return FScene; }
+    const std::vector<TConfigEntry>& Configurations() const { return FConfigs; }
+    QString LastError() const { return FError; }
+    scene::TSceneView* View() const { return FView; }
+    QTreeWidget* SourcesTree() const { return FSourcesTree; }
+    QTreeWidget* PartsTree() const { return FParts; }
+    QTreeWidget* ContainersTree() const { return FContainers; }
+
+signals:
+    // An object was imported: the form reloads its object list and selects the new object.
+    void ObjectImported(int nObject);
+
+private:
+    QString Text(const char* english, const char* russian) const { return FSession.Text(english, russian); }
+    void FillPartTrees();
+    void FillSourcesTree();
+    void ShowPlacement();
+    void Rebuild();
+    void UpdateSourceCommands();
+    void MarkObjectsWithResults(const QSet<int>& objects);
+    int SelectedSourceIndex() const;
+    std::vector<int> SelectedRows(QTreeWidget* tree) const;
+    void Tell(const QString& text, bool error = true) const;
+
+    TGeodraftSession& FSession;
+    QWidget* FForm;
+    TObjectSetup FSetup;
+    TSourceList FSources;
+    TDetectorPlacement FPlacement;
+    TDetectorShape FShape;
+    TSetupScene FScene;
+    std::unique_ptr<TObjectTemplate> FTemplate;
+    std::vector<TConfigEntry> FConfigs;
+    std::vector<int> FHidden;
+    int FHighlighted = -1;
+    int FPattern = 0;
+    bool FAimed = false;
+    bool FUpdating = false;
+    QString FError;
+    std::optional<TListedRecord> FDetector, FCollimator, FObject;
+
+    QWidget* FPartsBox = nullptr;
+    QStackedWidget* FPageVST = nullptr;
+    TSourceDropTree* FParts = nullptr;
+    TSourceDropTree* FContainers = nullptr;
+    QLabel* FPartsWarning = nullptr;
+    QWidget* FConfigBox = nullptr;
+    QListWidget* FConfList = nullptr;
+    QWidget* FSourceBox = nullptr;
+    QTreeWidget* FSourcesTree = nullptr;
+    QWidget* FScenePlace = nullptr;
+    scene::TSceneView* FView = nullptr;
+    QRadioButton* FSide = nullptr;
+    QRadioButton* FAbove = nullptr;
+    QRadioButton* FCentre = nullptr;
+    QRadioButton* FLeft = nullptr;
+    QLineEdit* FEdits[3] = {};
+    QSlider* FSliders[3] = {};
+    QCheckBox* FAim = nullptr;
+    QLabel* FDistance = nullptr;
+};

@@ -1,0 +1,227 @@
+// Geodraft's set-up panels on the main form with the example databases: the chosen set-up's parts,
+// stored geometries and scene; sources dropped on parts and deleted; object files through the
+// panel; and pictures of the main window and of the scene.
+
+#include "GeodraftSession.h"
+#include "GeodraftTestFolder.h"
+#include "MainForm.h"
+#include "ObjectFile.h"
+#include "Screenshots.h"
+#include "SetupPanels.h"
+
+#include "MessageBox.h"
+#include "SceneView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTest>
+#include <QScreen>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+struct TSetupFixture
+{
+    explicit TSetupFixture(bool russian = false)
+    {
+        Test.MakeTemplates();
+        Folder = Test.CopyExampleDatabases(QStringLiteral("Databases"));
+        {
+            // Both stored geometries have results.
+            TDbConnection app = TGeodraftTestFolder::Open(Folder, B::AppSpecsDB);
+            for (int id : {1, 2})
+                app.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, 1)"), {id});
+        }
+        TGeodraftSettings settings;
+        settings.DatabasesFolder = Folder;
+        settings.Russian = russian;
+        settings.Save(Test.Paths().GeodraftIni);
+        Session = std::make_unique<TGeodraftSession>(Test.Paths());
+        Session->StartUp({});
+        Form = std::make_unique<TForm2>(*Session);
+        Form->FirstActivation();
+        Panels = Form->SetupPanels();
+        Messages.Clear();
+    }
+
+    // Detector row, collimator row, object row of the example lists.
+    void Choose(int detector, int collimator, int object)
+    {
+        List("ListDet")->setCurrentRow(detector);
+        List("ListColl")->setCurrentRow(collimator);
+        List("ObjBox")->setCurrentRow(object);
+    }
+    QListWidget* List(const char* name) { return Form->findChild<QListWidget*>(QString::fromLatin1(name)); }
+    int Count(const QString& sql)
+    {
+        TDbConnection objects = TGeodraftTestFolder::Open(Folder, B::Objects);
+        return objects.Scalar(sql).toInt();
+    }
+
+    TGeodraftTestFolder Test;
+    QString Folder;
+    TMessageRecorder Messages;
+    std::unique_ptr<TGeodraftSession> Session;
+    std::unique_ptr<TForm2> Form;
+    TSetupPanels* Panels = nullptr;
+};
+
+// What the screen shows of a live three-dimensional view (frames read back from the view come out
+// upside down under some OpenGL drivers; the screen is what the user sees).
+QImage ScreenOf(QWidget* view)
+{
+    QTest::qWait(400);
+    const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+} // namespace
+
+TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
+{
+    TSetupFixture f;
+    f.Choose(0, 1, 1); // HPGe coaxial, no collimator, the water cylinder
+    const auto& parts = f.Panels->Setup().Parts();
+    ASSERT_FALSE(parts.empty()) << f.Panels->LastError().toStdString();
+    EXPECT_EQ(f.Panels->PartsTree()->topLevelItemCount(), 1);
+    EXPECT_GT(f.Panels->PartsTree()->topLevelItem(0)->childCount(), 0);
+    ASSERT_EQ(f.List("ConfList")->count(), 1);
+    EXPECT_TRUE(f.List("ConfList")->item(0)->text().contains(QStringLiteral("on the detector")));
+    // The stored geometry: the cylinder stands on the detector.
+    EXPECT_EQ(f.Panels->Placement().View(), TDetectorView::Top);
+    EXPECT_TRUE(f.Panels->Placement().Below());
+    EXPECT_NEAR(f.Panels->Placement().PlaceZ(), -5.94844805047992, 1e-9);
+    const scene::TSceneDescription& scene = f.Panels->Scene().Scene;
+    EXPECT_GE(scene.Find(QStringLiteral("Cont0")), 0);
+    EXPECT_GE(scene.Find(QStringLiteral("Detector")), 0);
+    EXPECT_GE(scene.Find(QStringLiteral("Crystal")), 0);
+    EXPECT_EQ(f.Panels->View()->Scene().Count(), scene.Count());
+    // Only the water cylinder has results with this detector and collimator.
+    EXPECT_FALSE(f.List("ObjBox")->item(0)->font().bold());
+    EXPECT_TRUE(f.List("ObjBox")->item(1)->font().bold());
+
+    // The point source with the lead collimator: its geometry 25 cm above, with a collimator.
+    f.Choose(0, 0, 0);
+    ASSERT_EQ(f.List("ConfList")->count(), 1);
+    EXPECT_FALSE(f.Panels->Placement().Below());
+    EXPECT_EQ(f.Panels->Placement().View(), TDetectorView::Top);
+    EXPECT_GE(f.Panels->Scene().Scene.Find(QStringLiteral("Collimator")), 0);
+
+    // No stored geometry for the scintillator: the detector touches the object's side.
+    f.Choose(1, 1, 1);
+    EXPECT_EQ(f.List("ConfList")->count(), 0);
+    EXPECT_EQ(f.Panels->Placement().View(), TDetectorView::Side);
+    EXPECT_EQ(f.Panels->Placement().Offsets(), (std::array<int, 3>{0, 0, 0}));
+    f.Panels->SetView(TDetectorView::Top);
+    f.Panels->SetOffset(0, 2.5);
+    EXPECT_EQ(f.Form->findChild<QLineEdit*>(QStringLiteral("edtLX"))->text(), QStringLiteral("2.500"));
+    EXPECT_EQ(f.Form->findChild<QSlider*>(QStringLiteral("DetSdwigX"))->value(), 2500);
+}
+
+TEST(SetupPanels, DeletingASourceClearsItFromEveryPart)
+{
+    TSetupFixture f;
+    f.Choose(0, 1, 1);
+    ASSERT_GT(f.Panels->Sources().Count(), 0);
+    const int stored = f.Count(QStringLiteral("SELECT COUNT(*) FROM SampleEnergySpectrum"));
+    QTreeWidget* sources = f.Panels->SourcesTree();
+    sources->setCurrentItem(sources->topLevelItem(0));
+    QTreeWidget* parts = f.Panels->PartsTree();
+    parts->clearSelection();
+    f.Panels->DropSource(false, 0);
+    f.Panels->DropSource(false, 1);
+    EXPECT_TRUE(f.Panels->Setup().Parts()[0].HasSource());
+    EXPECT_TRUE(f.Panels->Setup().Parts()[1].HasSource());
+    EXPECT_TRUE(parts->topLevelItem(0)->font(0).bold());
+
+    sources->setCurrentItem(sources->topLevelItem(0));
+    f.Messages.Answer(mbYes);
+    f.Panels->DeleteSelectedSources();
+    ASSERT_EQ(f.Messages.Messages().size(), 1u);
+    EXPECT_TRUE(f.Messages.Messages()[0].Text.endsWith(QLatin1Char('?')));
+    for (const TObjParam& p : f.Panels->Setup().Parts()) {
+        EXPECT_FALSE(p.HasSource()) << p.Name_Sample.toStdString();
+        EXPECT_EQ(p.SourceRef, 0);
+    }
+    EXPECT_EQ(sources->topLevelItemCount(), f.Panels->Sources().Count());
+    EXPECT_EQ(f.Count(QStringLiteral("SELECT COUNT(*) FROM SampleEnergySpectrum")), stored - 1);
+}
+
+TEST(SetupPanels, ObjectFilesGoThroughThePanel)
+{
+    TSetupFixture f;
+    f.Choose(0, 1, 1);
+    const QString file = f.Test.File(QStringLiteral("Cylinder.ob"));
+    ASSERT_TRUE(f.Panels->ExportObjectFile(file));
+    const int objects = f.List("ObjBox")->count();
+    const std::size_t exported = f.Panels->Setup().Parts().size();
+    const std::vector<double> net = f.Panels->Setup().NetVolumes();
+    ASSERT_TRUE(f.Panels->ImportObjectFile(file));
+    ASSERT_EQ(f.List("ObjBox")->count(), objects + 1);
+    EXPECT_EQ(f.List("ObjBox")->currentRow(), objects);
+    EXPECT_EQ(f.List("ObjBox")->currentItem()->text(), QStringLiteral("Cylinder"));
+    // The imported object is chosen: the same parts with the same net volumes.
+    ASSERT_EQ(f.Panels->Setup().Parts().size(), exported);
+    const std::vector<double> importedNet = f.Panels->Setup().NetVolumes();
+    for (std::size_t i = 0; i < exported; ++i)
+        EXPECT_NEAR(importedNet[i], net[i], 1e-6 * std::max(1.0, net[i])) << i;
+
+    // A bad file is told and changes nothing.
+    QFile bad(f.Test.File(QStringLiteral("Bad.ob")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("[Sample]\n0=   0, Drum, 2, x, 0\n");
+    bad.close();
+    const int samples = f.Count(QStringLiteral("SELECT COUNT(*) FROM Sample"));
+    EXPECT_FALSE(f.Panels->ImportObjectFile(bad.fileName()));
+    ASSERT_EQ(f.Messages.Messages().size(), 1u);
+    EXPECT_TRUE(f.Messages.Messages()[0].Text.contains(QStringLiteral("\"x\" is not a whole number")));
+    EXPECT_EQ(f.Count(QStringLiteral("SELECT COUNT(*) FROM Sample")), samples);
+    EXPECT_EQ(f.List("ObjBox")->count(), objects + 1);
+}
+
+TEST(Screenshots, GeodraftSetup)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (bool russian : {false, true}) {
+        TSetupFixture f(russian);
+        f.Choose(0, 1, 1);
+        f.Form->resize(1366, 740);
+        f.Form->show();
+        scene::TSceneView* view = f.Panels->View();
+        const bool rendering = scene::TSceneView::RenderingAvailable();
+        if (rendering) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(f.Form.get()));
+            view->ShowStill(ScreenOf(view));
+        }
+        const QString lang = russian ? QStringLiteral("ru") : QStringLiteral("en");
+        suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup"), lang);
+        if (russian || !rendering)
+            continue;
+        // The scene from two angles: the starting view and from the side, lower down.
+        view->ShowStill(QImage());
+        f.Form->hide();
+        view->setParent(nullptr);
+        view->resize(900, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        for (const auto& [name, pitch, turn] : {std::tuple{"setup-scene", 0.0, 0.0}, std::tuple{"setup-scene-side", -20.0, 60.0}}) {
+            view->ResetCamera();
+            view->MoveAroundTarget(pitch, turn);
+            const QImage frame = ScreenOf(view);
+            ASSERT_FALSE(frame.isNull());
+            QLabel still;
+            still.setPixmap(QPixmap::fromImage(frame));
+            still.resize(frame.size());
+            suite::test::SaveScreenshot(still, QStringLiteral("Geodraft"), QString::fromLatin1(name), lang);
+        }
+        view->setParent(f.Form.get()); // the form frees it
+    }
+}

@@ -1,0 +1,97 @@
+#include "SetupChoice.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+TSetupChoice::TSetupChoice(TDbConnection& configs, TDbConnection* appSpecs, std::optional<int> analyzer)
+    : FConfigs(configs), FAppSpecs(appSpecs), FAnalyzer(analyzer)
+{
+}
+
+QSet<qint64> TSetupChoice::WithResults() const
+{
+    QSet<qint64> ids;
+    if (!FAppSpecs)
+        return ids;
+    QSqlQuery q = FAnalyzer ? FAppSpecs->Query(QStringLiteral("SELECT Config_ID FROM AppSpecs WHERE N_Anal = ?"), {*FAnalyzer})
+                            : FAppSpecs->Query(QStringLiteral("SELECT Config_ID FROM AppSpecs"));
+    while (q.next())
+        ids.insert(q.value(0).toLongLong());
+    return ids;
+}
+
+std::vector<TConfigEntry> TSetupChoice::Configurations(int detector, int collimator, int object) const
+{
+    const QSet<qint64> results = WithResults();
+    std::vector<TConfigEntry> list;
+    QSqlQuery q = FConfigs.Query(QStringLiteral("SELECT ID, ConfigName FROM Config WHERE Det_N = ? AND Col_N = ? AND "
+                                                "Object_N = ? ORDER BY rowid"),
+                                 {detector, collimator, object});
+    while (q.next())
+        if (results.contains(q.value(0).toLongLong()))
+            list.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+    return list;
+}
+
+QSet<int> TSetupChoice::ObjectsWithResults(int detector, int collimator) const
+{
+    const QSet<qint64> results = WithResults();
+    QSet<int> objects;
+    QSqlQuery q = FConfigs.Query(QStringLiteral("SELECT ID, Object_N FROM Config WHERE Det_N = ? AND Col_N = ?"),
+                                 {detector, collimator});
+    while (q.next())
+        if (results.contains(q.value(0).toLongLong()))
+            objects.insert(q.value(1).toInt());
+    return objects;
+}
+
+std::optional<TConfigRow> TSetupChoice::Configuration(qint64 id) const
+{
+    QSqlQuery q = FConfigs.Query(QStringLiteral("SELECT ID, ConfigName, Source_N, X, Y, Z, Theta, Phi, Vector, Effect "
+                                                "FROM Config WHERE ID = ?"),
+                                 {id});
+    if (!q.next())
+        return std::nullopt;
+    TConfigRow r;
+    r.Id = q.value(0).toLongLong();
+    r.Name = q.value(1).toString();
+    r.SourceGroup = q.value(2).toInt();
+    r.X = q.value(3).toDouble();
+    r.Y = q.value(4).toDouble();
+    r.Z = q.value(5).toDouble();
+    r.Theta = q.value(6).toDouble();
+    r.Phi = q.value(7).toDouble();
+    r.Above = q.value(8).toBool();
+    r.Effect = q.value(9).toString();
+    return r;
+}
+
+std::vector<TObjectSetup::TStoredSource> StoredSources(TDbConnection& objects, int group)
+{
+    std::vector<TObjectSetup::TStoredSource> rows;
+    QSqlQuery q = objects.Query(QStringLiteral("SELECT N_Sample, Name_Source, N_EnergySpectrum, Enabled FROM Source "
+                                               "WHERE N_Source = ? ORDER BY rowid"),
+                                {group});
+    while (q.next())
+        rows.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).isNull() ? -1 : q.value(2).toInt(),
+                        q.value(3).toBool()});
+    return rows;
+}
+
+std::optional<double> EffectVolume(const QString& effect)
+{
+    const QString key = QStringLiteral("Volume,ml");
+    for (const QString& line : effect.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).trimmed() != key)
+            continue;
+        QString value = line.mid(eq + 1).trimmed();
+        value.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok)
+            return v;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The stored configurations of a set-up (Configs database, table Config) that have results
+// (AppSpecs rows of the instrument-spectrum program), and what choosing one restores: the
+// detector's placement, its view (above when Vector is set), the sources of its run (the Source
+// rows of its group in the Objects database) and the sample volume its run reported.
+
+#include "ObjectSetup.h"
+
+#include "DbConnection.h"
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct TConfigEntry
+{
+    qint64 Id = 0;
+    QString Name;
+};
+
+struct TConfigRow
+{
+    qint64 Id = 0;
+    QString Name;
+    int SourceGroup = 0;
+    double X = 0, Y = 0, Z = 0, Theta = 0, Phi = 0;
+    bool Above = false; // Vector: the detector above the object
+    QString Effect;     // key=value lines the run wrote
+};
+
+class TSetupChoice
+{
+public:
+    // appSpecs: the results database; analyzer: in the generate-spectra mode only the results of
+    // that analyzer count.
+    TSetupChoice(TDbConnection& configs, TDbConnection* appSpecs, std::optional<int> analyzer = {});
+
+    // The configurations of the detector, collimator and object that have results, in table order.
+    std::vector<TConfigEntry> Configurations(int detector, int collimator, int object) const;
+    // The objects (N_Object) with results for the detector and collimator.
+    QSet<int> ObjectsWithResults(int detector, int collimator) const;
+    std::optional<TConfigRow> Configuration(qint64 id) const;
+
+private:
+    QSet<qint64> WithResults() const;
+
+    TDbConnection& FConfigs;
+    TDbConnection* FAppSpecs;
+    std::optional<int> FAnalyzer;
+};
+
+// The Source rows of a run's group (Objects database).
+std::vector<TObjectSetup::TStoredSource> StoredSources(TDbConnection& objects, int group);
+
+// The value of the key "Volume,ml" of a run's Effect text ("12,5" reads as 12.5); nothing when
+// the key is missing or its value cannot be read.
+std::optional<double> EffectVolume(const QString& effect);

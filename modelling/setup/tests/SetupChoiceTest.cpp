@@ -1,0 +1,104 @@
+// The stored configurations of a set-up: only those with results are listed, per analyzer in the
+// generate-spectra mode; a chosen one gives its placement, view and sources back.
+
+#include "SetupChoice.h"
+#include "SetupTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace SetupTest;
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+struct TConfigsFixture : TObjectsFixture
+{
+    TConfigsFixture()
+        : Configs(Empty("Configs.sqlite", B::Configs)), AppSpecs(Empty("AppSpecs.sqlite", B::AppSpecsDB))
+    {
+        // ID, name, detector, collimator, object, source group, X, Y, Z, above, effect
+        const QVariantList rows[] = {
+            {1, "Near", 1, 2, 5, 11, 1.234, 8.5, 0.0, false, "Volume,ml=12,5\nDensity=1"},
+            {2, "Far", 1, 2, 5, 12, 0.0, 0.0, 20.0, true, ""},
+            {3, "NoResults", 1, 2, 5, 13, 0.0, 0.0, 0.0, false, ""},
+            {4, "OtherObject", 1, 2, 6, 14, 0.0, 0.0, 0.0, false, "Volume,ml=abc"},
+            {5, "OtherCollimator", 1, 3, 5, 15, 0.0, 0.0, 0.0, false, ""},
+        };
+        for (const QVariantList& r : rows)
+            Configs.Execute(QStringLiteral("INSERT INTO Config (ID, ConfigName, Det_N, Col_N, Object_N, Source_N, X, Y, Z, "
+                                           "Vector, Effect) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            r);
+        for (auto [config, analyzer] : {std::pair{1, 1}, {2, 2}, {4, 1}, {5, 1}})
+            AppSpecs.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, ?)"), {config, analyzer});
+    }
+    TDbConnection Empty(const char* file, B base)
+    {
+        TDbConnection db = TDbConnection::OpenSQLite(Folder.File(QString::fromLatin1(file)));
+        SuiteSchema::EnsureSchema(db, base);
+        return db;
+    }
+    TDbConnection Configs;
+    TDbConnection AppSpecs;
+};
+
+QStringList Names(const std::vector<TConfigEntry>& list)
+{
+    QStringList names;
+    for (const TConfigEntry& e : list)
+        names << e.Name;
+    return names;
+}
+
+} // namespace
+
+TEST(SetupChoice, OnlyConfigurationsWithResultsAreListed)
+{
+    TConfigsFixture f;
+    EXPECT_EQ(Names(TSetupChoice(f.Configs, &f.AppSpecs).Configurations(1, 2, 5)), (QStringList{"Near", "Far"}));
+    EXPECT_EQ(Names(TSetupChoice(f.Configs, &f.AppSpecs, 2).Configurations(1, 2, 5)), (QStringList{"Far"}));
+    EXPECT_TRUE(TSetupChoice(f.Configs, nullptr).Configurations(1, 2, 5).empty());
+    EXPECT_EQ(TSetupChoice(f.Configs, &f.AppSpecs).ObjectsWithResults(1, 2), (QSet<int>{5, 6}));
+    EXPECT_EQ(TSetupChoice(f.Configs, &f.AppSpecs, 2).ObjectsWithResults(1, 2), (QSet<int>{5}));
+}
+
+TEST(SetupChoice, AChosenConfigurationGivesItsPlacementSourcesAndVolume)
+{
+    TConfigsFixture f;
+    const TSetupChoice choice(f.Configs, &f.AppSpecs);
+    const auto near = choice.Configuration(1);
+    ASSERT_TRUE(near);
+    EXPECT_EQ(near->SourceGroup, 11);
+    EXPECT_EQ(near->X, 1.234);
+    EXPECT_FALSE(near->Above);
+    EXPECT_EQ(EffectVolume(near->Effect), 12.5);
+    EXPECT_TRUE(choice.Configuration(2)->Above);
+    EXPECT_FALSE(EffectVolume(choice.Configuration(4)->Effect));
+    EXPECT_FALSE(EffectVolume(QString()));
+    EXPECT_FALSE(choice.Configuration(99));
+
+    // The sources of the run go to the parts by their sample numbers.
+    const int root = f.StoreDrum();
+    TPartsLoad load = LoadObjectParts(f.Data, f.Objects, root, false);
+    f.Objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, N_EnergySpectrum, Enabled) "
+                                     "VALUES (11, 'Cs', ?, 4, 1), (11, 'Soil', ?, 5, 0), (12, 'Other', ?, 6, 1)"),
+                      {root + 1, root + 2, root});
+    TSourceList list;
+    auto soil = std::make_unique<TEnergySpectrum>();
+    soil->N_EnergySpectrum = 5;
+    const TSourceKey soilKey = list.Add(std::move(soil));
+    TObjectSetup setup;
+    setup.SetParts(load.Parts);
+    TEnergySpectrum dropped;
+    dropped.Name = QStringLiteral("Dropped before");
+    setup.AttachToParts({0}, dropped, 77);
+    ASSERT_TRUE(setup.Parts()[0].HasSource());
+    setup.SetStoredSources(StoredSources(f.Objects, 11), list);
+    const auto& p = setup.Parts();
+    EXPECT_FALSE(p[0].HasSource());
+    EXPECT_EQ(p[1].SourceName, QStringLiteral("Cs"));
+    EXPECT_EQ(p[1].SourceUnit, QStringLiteral("Bq"));
+    EXPECT_EQ(p[1].SourceRef, 0); // not in the list
+    EXPECT_EQ(p[2].SourceUnit, QStringLiteral("Bq/kg"));
+    EXPECT_EQ(p[2].N_EnergySpectrum, 5);
+    EXPECT_EQ(p[2].SourceRef, soilKey);
+}
