@@ -128,11 +128,16 @@ void TForm2::BuildMenus()
 
     QMenu* objects = Named(bar->addMenu(QString()), "HObject");
     QMenu* templates = Named(objects->addMenu(QString()), "TBSchablon");
-    // The template editor opens each kind; it is not part of this build yet.
+    // The template editor on a new object of each kind, in the order of the kinds.
+    int kind = 0;
     for (const char* name : {"TBICone", "TBSimpleCylinder", "TBBohka", "TBCist", "TBpro", "TBItem8", "TBItem13", "TBItem14",
                              "TBItem15", "TBItem16", "TBComplexBox", "TBRectPlate", "TBComplexCylinder", "TBRoundPlate",
-                             "TBExpPlate"})
-        templates->addAction(NewAction(this, name, false));
+                             "TBExpPlate"}) {
+        QAction* item = NewAction(this, name);
+        connect(item, &QAction::triggered, this, [this, kind] { TemplateClick(kind); });
+        templates->addAction(item);
+        ++kind;
+    }
     templates->addSeparator();
     QAction* container = NewAction(this, "TBCont");
     connect(container, &QAction::triggered, this, &TForm2::TBContClick);
@@ -456,9 +461,8 @@ void TForm2::UpdateRecordCommands()
 
 void TForm2::UpdateObjectCommands()
 {
-    // Objects built from a template open in the template editor, which is not part of this build.
     const auto object = SelectedObject();
-    acObjCreate->setEnabled(!object || object->Pattern == 0);
+    acObjCreate->setEnabled(FSession.Databases().Connected());
     acDelObj->setEnabled(object.has_value());
 }
 

@@ -63,6 +63,8 @@ public:
     // Objects > Template > Container: the container editor on the databases folder; the object it
     // stores shows in the lists.
     void TBContClick();
+    // Objects > Template > a kind (0 .. 14, the menu's order): the template editor on a new object.
+    void TemplateClick(int kind);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +84,8 @@ private:
     void Busy(bool busy);
     void UpdateObjectCommands();
     void UpdateRecordCommands();
+    // Opens the template editor on a kind, for a new or a stored object; the lists follow.
+    void EditTemplate(int kind, std::optional<int> object);
     void SaveToolbarLayout();
     static std::optional<TListedRecord> Selected(const QListWidget* list, const std::vector<TListedRecord>& records);
 

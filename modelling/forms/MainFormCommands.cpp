@@ -5,6 +5,7 @@
 
 #include "EffMainCont.h"
 #include "MainFormTexts.h"
+#include "ObjectTemplate.h"
 #include "UAboutForm.h"
 
 #include <QAction>
@@ -139,9 +140,39 @@ void TForm2::HAboutClick()
     about.exec();
 }
 
+void TForm2::EditTemplate(int kind, std::optional<int> object)
+{
+    if (!FSession.Databases().Connected() || !FSession.ObjectsData())
+        return;
+    TTemplateEditorSetup setup;
+    setup.Materials = &FSession.Databases().Get(SuiteSchema::TSuiteBase::Materials);
+    setup.Objects = FSession.ObjectsData();
+    setup.SettingsFile = FSession.Paths().GeodraftIni;
+    setup.Language = FSession.Russian() ? TEditorLanguage::Russian : TEditorLanguage::English;
+    int saved = -1;
+    const bool stored = EditObjectTemplate(this, setup, kind, object, &saved);
+    FSession.ReloadHardwareLists();
+    // The object saved, else the one chosen before.
+    const std::vector<TListedRecord>& objects = FSession.ObjectList();
+    const int wanted = stored ? saved : object.value_or(-1);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].Number == wanted)
+            ObjBox->setCurrentRow(static_cast<int>(i));
+}
+
+void TForm2::TemplateClick(int kind)
+{
+    EditTemplate(kind, std::nullopt);
+}
+
 void TForm2::CreateBtnClick()
 {
     const auto object = SelectedObject();
+    // An object made from a template opens in the template editor.
+    if (object && object->Pattern > 0) {
+        EditTemplate(object->Pattern - 1, object->Number);
+        return;
+    }
     const int row = ObjBox->currentRow();
     FSession.CreateObjectOutside(object, static_cast<quintptr>(winId()));
     if (row >= 0 && row < ObjBox->count())

@@ -8,6 +8,7 @@
 #include "EffMainCont.h"
 #include "MainDB.h"
 #include "MainForm.h"
+#include "ObjectTemplate.h"
 
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -112,6 +113,37 @@ TEST(GeodraftProgram, TheContainerEditorOpensOnTheDatabasesFolderInUse)
     watch.stop();
     EXPECT_EQ(folder, databases) << "the editor was shown on the folder in use";
     EXPECT_FALSE(english);
+}
+
+TEST(GeodraftProgram, TheTemplateEditorOpensOnANewObjectOfTheKindAndOnATemplateObject)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.CopyExampleDatabases("Databases");
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({"x", "english"}).Connected);
+    TForm2 form(session);
+    form.FirstActivation();
+
+    QStringList opened;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* editor = qobject_cast<TfrmObjectTemplate*>(QApplication::activeModalWidget())) {
+            opened << editor->windowTitle();
+            editor->reject();
+        }
+    });
+    watch.start();
+    form.TemplateClick(8); // the angle bar
+    auto* objects = form.findChild<QListWidget*>("ObjBox");
+    objects->setCurrentRow(1); // the water cylinder, made from a template
+    ASSERT_GT(session.ObjectList()[1].Pattern, 0);
+    form.CreateBtnClick();
+    watch.stop();
+    EXPECT_EQ(opened.size(), 2) << opened.join(" | ").toStdString();
+    EXPECT_EQ(objects->currentRow(), 1) << "the object chosen stays chosen";
+    EXPECT_EQ(session.ObjectList().size(), 2u) << "nothing saved";
 }
 
 TEST(GeodraftProgram, ASecondStartActivatesTheRunningProgramAndEnds)
