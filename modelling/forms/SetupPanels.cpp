@@ -2,6 +2,8 @@
 
 #include "IsoAddNuclideForm.h"
 #include "IsoGammaConst.h"
+#include "LMaterialsDataModule.h"
+#include "ObjectTemplate.h"
 #include "ObjectFile.h"
 #include "SourceFile.h"
 
@@ -288,6 +290,13 @@ void TSetupPanels::AttachActions()
         if (!file.isEmpty())
             ImportObjectFile(file);
     });
+    // The template commands: the template editor on a new object of each kind (Tag = kind).
+    const char* templates[TemplateKindCount] = {"TBICone",   "TBSimpleCylinder", "TBBohka",      "TBCist",
+                                                "TBpro",     "TBItem8",          "TBItem13",     "TBItem14",
+                                                "TBItem15",  "TBItem16",         "TBComplexBox", "TBRectPlate",
+                                                "TBComplexCylinder", "TBRoundPlate", "TBExpPlate"};
+    for (int kind = 0; kind < TemplateKindCount; ++kind)
+        bind(templates[kind], [this, kind] { NewTemplateObject(kind); });
     if (auto* objects = FForm->findChild<QMenu*>(QStringLiteral("HObject"))) {
         auto* save = Named(new QAction(FForm), "TBSaveObj");
         objects->insertAction(action("TBLoadObj"), save);
@@ -302,6 +311,24 @@ void TSetupPanels::AttachActions()
         });
     }
     UpdateSourceCommands();
+}
+
+void TSetupPanels::NewTemplateObject(int kind)
+{
+    TIsoObjectsData* data = FSession.ObjectsData();
+    TMaterialsData* materials = FSession.MaterialsData();
+    if (!data || !materials || !materials->matConnection()) {
+        Tell(Text("The databases are not connected", "Базы данных не подключены"));
+        return;
+    }
+    TTemplateEditorSetup setup;
+    setup.Materials = materials->matConnection();
+    setup.Objects = data;
+    setup.SettingsFile = FSession.Paths().GeodraftIni;
+    setup.Language = FSession.Russian() ? TEditorLanguage::Russian : TEditorLanguage::English;
+    int saved = -1;
+    if (EditObjectTemplate(FForm, setup, kind, std::nullopt, &saved))
+        emit ObjectImported(saved); // the form reloads its lists and selects the new object
 }
 
 void TSetupPanels::ApplyLanguage()

@@ -83,6 +83,8 @@ public:
     bool ImportSourceFile(const QString& fileName);
     bool ImportObjectFile(const QString& fileName);
     bool ExportObjectFile(const QString& fileName);
+    // The template editor on a new object of the kind (0 .. 14).
+    void NewTemplateObject(int kind);
     void SetView(TDetectorView view);
     void SetCentreOrigin(bool centre);
     void SetOffset(int axis, double cm);
@@ -101,7 +103,8 @@ public:
     QTreeWidget* ContainersTree() const { return FContainers; }
 
 signals:
-    // An object was imported: the form reloads its object list and selects the new object.
+    // An object was imported or made in the template editor: the form reloads its object list and
+    // selects the new object.
     void ObjectImported(int nObject);
 
 private:

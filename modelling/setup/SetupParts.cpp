@@ -1,6 +1,5 @@
 #include "SetupParts.h"
 
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <numbers>
@@ -100,10 +99,17 @@ TPartsLoad LoadObjectParts(TIsoObjectsData& data, TDbConnection& objects, int ro
         result.Error = QString::fromStdString(e.what());
         return result;
     }
+    // The tree does not keep the embedded flag: read it for the object's own samples.
     std::vector<int> embedded;
-    QSqlQuery q = objects.Query(QStringLiteral("SELECT N_Sample FROM Sample WHERE Is_Embedded <> 0"));
-    while (q.next())
-        embedded.push_back(q.value(0).toInt());
+    std::vector<const TSample*> stack{&tree};
+    while (!stack.empty()) {
+        const TSample* sample = stack.back();
+        stack.pop_back();
+        if (objects.Scalar(QStringLiteral("SELECT Is_Embedded FROM Sample WHERE N_Sample = ?"), {sample->N_Sample}).toBool())
+            embedded.push_back(sample->N_Sample);
+        for (int i = 0; i < sample->Samples.Count(); ++i)
+            stack.push_back(sample->Samples.GetItem(i));
+    }
     result.Parts = PartsFromTree(tree, embedded, russian);
     return result;
 }

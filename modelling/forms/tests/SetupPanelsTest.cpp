@@ -12,6 +12,7 @@
 #include "MessageBox.h"
 #include "SceneView.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,6 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
-#include <QScreen>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -74,15 +73,6 @@ struct TSetupFixture
     TSetupPanels* Panels = nullptr;
 };
 
-// What the screen shows of a live three-dimensional view (frames read back from the view come out
-// upside down under some OpenGL drivers; the screen is what the user sees).
-QImage ScreenOf(QWidget* view)
-{
-    QTest::qWait(400);
-    const QRect r(view->mapToGlobal(QPoint(0, 0)), view->size());
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
-
 } // namespace
 
 TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
@@ -104,6 +94,9 @@ TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
     EXPECT_GE(scene.Find(QStringLiteral("Detector")), 0);
     EXPECT_GE(scene.Find(QStringLiteral("Crystal")), 0);
     EXPECT_EQ(f.Panels->View()->Scene().Count(), scene.Count());
+    // The source, object-file and template commands of the menus are at hand.
+    for (const char* name : {"acSource", "acPasport", "TBLoadObj", "TBSaveObj", "TBICone", "TBExpPlate"})
+        EXPECT_TRUE(f.Form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
     // Only the water cylinder has results with this detector and collimator.
     EXPECT_FALSE(f.List("ObjBox")->item(0)->font().bold());
     EXPECT_TRUE(f.List("ObjBox")->item(1)->font().bold());
@@ -199,12 +192,18 @@ TEST(Screenshots, GeodraftSetup)
         const bool rendering = scene::TSceneView::RenderingAvailable();
         if (rendering) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(f.Form.get()));
-            view->ShowStill(ScreenOf(view));
+            view->ShowStill(view->Capture());
         }
         const QString lang = russian ? QStringLiteral("ru") : QStringLiteral("en");
         suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup"), lang);
         if (russian || !rendering)
             continue;
+        // The other example set-up: the point source 25 cm above the detector in its lead collimator.
+        f.Choose(0, 0, 0);
+        view->ShowStill(QImage());
+        QTest::qWait(200);
+        view->ShowStill(view->Capture());
+        suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup-point-source"), lang);
         // The scene from two angles: the starting view and from the side, lower down.
         view->ShowStill(QImage());
         f.Form->hide();
@@ -215,7 +214,7 @@ TEST(Screenshots, GeodraftSetup)
         for (const auto& [name, pitch, turn] : {std::tuple{"setup-scene", 0.0, 0.0}, std::tuple{"setup-scene-side", -20.0, 60.0}}) {
             view->ResetCamera();
             view->MoveAroundTarget(pitch, turn);
-            const QImage frame = ScreenOf(view);
+            const QImage frame = view->Capture();
             ASSERT_FALSE(frame.isNull());
             QLabel still;
             still.setPixmap(QPixmap::fromImage(frame));
