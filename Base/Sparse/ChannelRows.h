@@ -13,7 +13,6 @@ class TChannelRow
 {
 public:
     TChannelRow() = default;
-    explicit TChannelRow(std::size_t length) : FLength(length) {}
 
     // Every channel zero, over a new length; the storage is kept for the next Cover.
     void Reset(std::size_t length)

@@ -552,8 +552,8 @@ TUfFitReport UfFitZones(bool Sew, bool Separate, bool UseIntRatio, TPeaksData& P
                         const TFitOptions& Options, TLibNucs& LibNucs, TPeaksData& DegPeaks,
                         TNucData& DegNucs)
 {
-    // The linear stage's dense arrays live on between the calls of a thread (see Prepare); each call
-    // still has a state of its own.
+    // The linear stage's rows and normal matrix keep their storage between the calls of a thread
+    // (see Prepare); each call still has a state of its own.
     struct TBuffers
     {
         TChannelRows basis, shapes, nucShapes;
