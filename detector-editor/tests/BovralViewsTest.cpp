@@ -384,7 +384,7 @@ TEST_F(ChooserGrid, AMaterialWithMoreElementsThanRowsShowsEveryElement)
 
 // ---- pictures ----
 
-class ViewScreenshots : public BovralForms
+class ScreenshotsOfViews : public BovralForms
 {
 protected:
     void Shoot(QWidget& window, const QString& name, TLanguage lang)
@@ -406,7 +406,7 @@ protected:
     }
 };
 
-TEST_F(ViewScreenshots, DetectorsCollimatorsAndTheMaterialDialogs)
+TEST_F(ScreenshotsOfViews, DetectorsCollimatorsAndTheMaterialDialogs)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
     for (TLanguage lang : {TLanguage::Russian, TLanguage::English}) {
