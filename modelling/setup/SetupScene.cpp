@@ -1,5 +1,7 @@
 #include "SetupScene.h"
 
+#include "Profiles.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -220,22 +222,10 @@ void TBuilder::DoubleT(const TDoubleTShape& t)
     hidden.Visible = false;
     Add(hidden, {0, r.SampleParam3 / 2, r.SampleParam1 / 2});
     Add(Group(QStringLiteral("Cont1")), {});
-    const double w1 = t.W1, w2 = t.W2, w3 = t.W3, h1 = t.H1, h2 = t.H2, h3 = t.H3;
-    const TOutline profile{{0, 0},
-                           {w3, 0},
-                           {w3, h3},
-                           {(w3 + w2) / 2, h3},
-                           {(w3 + w2) / 2, h3 + h2},
-                           {(w3 + w1) / 2, h3 + h2},
-                           {(w3 + w1) / 2, h3 + h2 + h1},
-                           {(w3 - w1) / 2, h3 + h2 + h1},
-                           {(w3 - w1) / 2, h3 + h2},
-                           {(w3 - w2) / 2, h3 + h2},
-                           {(w3 - w2) / 2, h3},
-                           {0, h3}};
-    const double widest = std::max({w1, w2, w3});
+    const TOutline profile = DoubleTeeOutline(t.W1, t.W2, t.W3, t.H1, t.H2, t.H3, TOutlineEnd::Open);
+    const double widest = std::max({t.W1, t.W2, t.W3});
     Add(Prism(QStringLiteral("Cont2"), {profile}, t.L, kSteel), {-t.L / 2, In.CentreOrigin ? -widest / 2 : 0.0, 0}, kAlongX);
-    Out.RootPosition = {0, In.CentreOrigin ? 0.0 : widest / 2, (h1 + h2 + h3) / 2};
+    Out.RootPosition = {0, In.CentreOrigin ? 0.0 : widest / 2, (t.H1 + t.H2 + t.H3) / 2};
 }
 
 void TBuilder::ExpPlate(const TExpPlate& t)
