@@ -26,6 +26,10 @@ namespace {
 // front), messages to the error stream.
 int Automation(int argc, char** argv)
 {
+    // The programs it starts run hidden and nobody answers their messages either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SUITE_NONINTERACTIVE", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Geodraft"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kGeodraftVersion));

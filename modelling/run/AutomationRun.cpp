@@ -162,7 +162,12 @@ int RunAutomation(TGeodraftSession& session, QTextStream& out, QTextStream& err,
             << Qt::endl;
         out << QString::asprintf("  %12s  %16s  %12s", "Energy, keV", "FEP efficiency", "uncertainty") << Qt::endl;
         for (const TEfficiencyPoint& p : o.Efficiencies)
-            out << QString::asprintf("  %12.3f  %16.4e  %12.4e", p.Energy, p.Efficiency, p.Error) << Qt::endl;
+            if (p.Efficiency == 0) // a line no source of the set-up emits (annihilation without pair production)
+                out << QString::asprintf("  %12.3f  %16s  %12s  no efficiency: no source emits this line", p.Energy,
+                                         "-", "-")
+                    << Qt::endl;
+            else
+                out << QString::asprintf("  %12.3f  %16.4e  %12.4e", p.Energy, p.Efficiency, p.Error) << Qt::endl;
     }
     out << Qt::endl << "Wall time of each step:" << Qt::endl;
     for (const TRunStepTime& t : o.Times)

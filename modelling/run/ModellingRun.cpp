@@ -72,13 +72,19 @@ QString DefaultGeometryName(const TRunSetup& s, const scene::TVec3& crystal)
         return s.ObjectName + QStringLiteral("; ") + s.MeasurementPoint.Name();
     const TObjParam& root = s.Setup->Parts().front();
     const double d = s.Placement.CrystalDepth();
+    // The detector's offset from touching the object: above it, under it, or beside it.
     scene::TVec3 p = crystal;
-    if (s.Placement.View() == TDetectorView::Top)
-        p.Z -= TopHalf(root) + d;
-    else
+    if (s.Placement.View() == TDetectorView::Side)
         p.Y -= SideHalf(root) + d;
-    return s.ObjectName + QStringLiteral("; ") + QString::asprintf("(%1.1f,%1.1f,%1.1f)", p.X, p.Y, p.Z) +
-           QStringLiteral("; ") + s.CollimatorName;
+    else if (s.Placement.Below())
+        p.Z += TopHalf(root) + d;
+    else
+        p.Z -= TopHalf(root) + d;
+    // Tenths, without a "-0.0" for what rounds to nothing.
+    auto tenths = [](double v) { return std::round(v * 10) / 10 + 0.0; };
+    return s.ObjectName + QStringLiteral("; ") +
+           QString::asprintf("(%1.1f,%1.1f,%1.1f)", tenths(p.X), tenths(p.Y), tenths(p.Z)) + QStringLiteral("; ") +
+           s.CollimatorName;
 }
 
 TMeasurementPoint ResultPoint(const TRunSetup& s, const scene::TVec3& crystal)
