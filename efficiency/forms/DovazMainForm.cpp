@@ -46,6 +46,7 @@ TDovazTexts English()
     t.OpenSrc = QStringLiteral("Open etalons file...");
     t.Clear = QStringLiteral("Clear");
     t.New = QStringLiteral("New");
+    t.Report = QStringLiteral("Report...");
     t.Exit = QStringLiteral("Exit");
     t.StartCalibration = QStringLiteral("Start calibration");
     t.ApplyToSpectrum = QStringLiteral("Apply to spectrum");
@@ -77,6 +78,7 @@ TDovazTexts Russian()
     t.OpenSrc = QStringLiteral("Открыть файл эталонов...");
     t.Clear = QStringLiteral("Очистить");
     t.New = QStringLiteral("Новая");
+    t.Report = QStringLiteral("Отчёт...");
     t.Exit = QStringLiteral("Выход");
     t.StartCalibration = QStringLiteral("Начать калибровку");
     t.ApplyToSpectrum = QStringLiteral("Применить к спектру");
@@ -196,6 +198,11 @@ void TFrmEffEngine::BuildForm()
     QAction* clear = AddAction(QStringLiteral("actClear"), FTexts.Clear);
     QAction* fresh = AddAction(QStringLiteral("actNew"), FTexts.New, QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction* exit = AddAction(QStringLiteral("actExit"), FTexts.Exit);
+    // Kept in the menu for a report of the calibration; it does nothing and is neither shown nor
+    // enabled.
+    QAction* report = AddAction(QStringLiteral("actReport"), FTexts.Report);
+    report->setVisible(false);
+    report->setEnabled(false);
     FStartAction = AddAction(QStringLiteral("actMayReceiveLVData"), FTexts.StartCalibration);
     FApplyAction = AddAction(QStringLiteral("actSendEfrToLV"), FTexts.ApplyToSpectrum);
     FSrcbookAction = AddAction(QStringLiteral("actStartSrcbook"), FTexts.StartSrcbook);
@@ -241,6 +248,8 @@ void TFrmEffEngine::BuildForm()
     file->addSeparator();
     file->addActions({add, FSaveEfaAction});
     file->addSeparator();
+    file->addAction(report);
+    file->addSeparator()->setVisible(false);
     file->addAction(exit);
     auto* tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("cgpnlTools"));

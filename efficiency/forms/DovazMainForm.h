@@ -31,7 +31,7 @@ struct TMainTexts;
 
 // The window's texts in English and Russian.
 struct TDovazTexts {
-    QString File, Calibration, Open, AddData, Save, SaveAs, SaveEfa, OpenSrc, Clear, New, Exit;
+    QString File, Calibration, Open, AddData, Save, SaveAs, SaveEfa, OpenSrc, Clear, New, Report, Exit;
     QString SaveEfaFilterNew, SaveEfaFilterOld;
     QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning;
     QString OpenFilter, SaveFilterNew, SaveFilterOld, SrcFilter;

@@ -159,6 +159,12 @@ void TFrmEffEngine::BuildMenus()
     hide->setCheckable(true);
     QAction* collapse = act("actFullCollapse", t.Collapse, QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction* expand = act("actFullExpand", t.Expand, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    // Sections to and from the clipboard from the lines tree and the plot; in an edit box the keys
+    // copy and paste its text.
+    QAction* copy = act("actCopy", t.Copy, QKeySequence(QKeySequence::Copy));
+    QAction* paste = act("actPaste", t.Paste, QKeySequence(QKeySequence::Paste));
+    for (QAction* a : {copy, paste})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* undo = act("actUndo", t.Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* redo = act("actRedo", t.Redo, QKeySequence(Qt::CTRL | Qt::Key_Y));
     QAction* edge = act("actCorrectionEdge", t.EdgeCorrection);
@@ -276,6 +282,8 @@ void TFrmEffEngine::BuildMenus()
     connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
     connect(collapse, &QAction::triggered, FLines, &QTreeView::collapseAll);
     connect(expand, &QAction::triggered, FLines, &QTreeView::expandAll);
+    connect(copy, &QAction::triggered, this, [this] { FActions->CopySections(FLines->SelectedSections()); });
+    connect(paste, &QAction::triggered, this, [this] { FActions->PasteSections(); });
     connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
     connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
     connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
@@ -327,6 +335,8 @@ void TFrmEffEngine::BuildMenus()
     FEditMenu->addActions({del, clear, delUnchecked, hide});
     FEditMenu->addSeparator();
     FEditMenu->addActions({collapse, expand});
+    FEditMenu->addSeparator();
+    FEditMenu->addActions({copy, paste});
     FEditMenu->addSeparator();
     FEditMenu->addActions({undo, redo});
 
@@ -406,6 +416,8 @@ void TFrmEffEngine::BuildMenus()
         menu.addSeparator();
         menu.addActions({collapse, expand});
         menu.addSeparator();
+        menu.addActions({copy, paste});
+        menu.addSeparator();
         menu.addActions({undo, redo});
         menu.addSeparator();
         menu.addAction(properties);
@@ -421,8 +433,8 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FSources->viewport()->mapToGlobal(at));
     });
 
-    FLines->addAction(del);
-    FPlot->addAction(del);
+    FLines->addActions({del, copy, paste});
+    FPlot->addActions({del, copy, paste});
     FToolColumn->AddPanel("ctgpnlView", t.View, {fullScreen, zoomAll});
     FToolColumn->AddPanel("ctgpnlFile", t.FilePanel,
                           {ActionNamed(QStringLiteral("actOpen")), FSaveAsAction, ActionNamed(QStringLiteral("actAddData"))});
@@ -538,6 +550,8 @@ void TFrmEffEngine::UpdateActions()
     enable("actDeleteFilteringLines", someInvalid);
     enable("actHideFilteringLines", someInvalid);
     ActionNamed(QStringLiteral("actHideFilteringLines"))->setChecked(FSession.Settings.FilterHideFiltered);
+    enable("actCopy", sections && !FLines->SelectedSections().empty());
+    enable("actPaste", !FSession.Settings.LoadEfa);
     enable("actFullCollapse", sections);
     enable("actFullExpand", sections);
     enable("actUndo", FSession.HasUndo());

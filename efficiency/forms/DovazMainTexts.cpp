@@ -23,6 +23,8 @@ TMainTexts English()
     t.HideUnchecked = QStringLiteral("Hide unchecked");
     t.Collapse = QStringLiteral("Collapse");
     t.Expand = QStringLiteral("Expand");
+    t.Copy = QStringLiteral("&Copy");
+    t.Paste = QStringLiteral("&Paste");
     t.Undo = QStringLiteral("Undo");
     t.Redo = QStringLiteral("Redo");
     t.RecalcMenu = QStringLiteral("Recalc efficiency to material");
@@ -110,6 +112,8 @@ TMainTexts Russian()
     t.HideUnchecked = QStringLiteral("Скрыть неотмеченные");
     t.Collapse = QStringLiteral("Свернуть");
     t.Expand = QStringLiteral("Развернуть");
+    t.Copy = QStringLiteral("&Копировать");
+    t.Paste = QStringLiteral("&Вставить");
     t.Undo = QStringLiteral("Отменить");
     t.Redo = QStringLiteral("Повторить");
     t.RecalcMenu = QStringLiteral("Пересчёт эффективности на материал");

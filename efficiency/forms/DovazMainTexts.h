@@ -11,7 +11,7 @@ struct TMainTexts {
     // Menus and actions
     QString Edit, Actions, Approximation, Options, Help, View, Filters;
     QString SelectColor, CurrentNuclide, AllExcept, AllNuclides, Delete, DeleteUnchecked, HideUnchecked, Collapse,
-        Expand, Undo, Redo;
+        Expand, Copy, Paste, Undo, Redo;
     QString RecalcMenu, RecalcOne, RecalcAll, EdgeCorrection, ContainerCorrection, CalculateDialog, CalculateEfficiency;
     QString Dovazovizi, Absolute, Relative, ChangeZones, AddZone, CancelApproximation, ShowCalibrations;
     QString Preferences, Properties, About, FullScreen, CancelZoom, DisplayOptions, Scale, AdditionalScale,

@@ -75,7 +75,6 @@ private:
     void DrawCurve(class QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge,
                    TSpectrum* spectrum);
     void DrawZones(class QPainter& p);
-    bool EntriesExtent(double& maxEff, double& minEff, double& maxE, double& minE, double& maxDEff) const;
 
     TMainActions& FActions;
     TPlotView FView;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace dovaz {
@@ -212,7 +213,8 @@ TLinesTree::TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* pa
 {
     setObjectName(QStringLiteral("vstLines"));
     setModel(FModel);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several sections may be chosen for the clipboard; the actions on one act on the current row.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setUniformRowHeights(true);
     for (int i = 0; i < LinesColumnCount; ++i)
@@ -285,6 +287,21 @@ int TLinesTree::FocusedSection() const
 {
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.data(rrSection).toInt() : -1;
+}
+
+std::vector<int> TLinesTree::SelectedSections() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        rows.push_back(i.parent().isValid() ? i.parent().row() : i.row());
+    if (rows.empty() && currentIndex().isValid())
+        rows.push_back(currentIndex().parent().isValid() ? currentIndex().parent().row() : currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> sections;
+    for (const int row : rows)
+        sections.push_back(FModel->index(row, 0).data(rrSection).toInt());
+    return sections;
 }
 
 bool TLinesTree::FocusedLine(int& sectNo, double& energy, double& effReg) const

@@ -81,6 +81,9 @@ public:
     int SectionCount() const { return FModel->rowCount(); }
     // The section of the current row (a line row: its section), -1 for none.
     int FocusedSection() const;
+    // The sections of the selected rows (a line row: its section) in the document's order; the
+    // current row's section when no row is selected.
+    std::vector<int> SelectedSections() const;
     // The line of the current row: its section, energy and efficiency; false for a section row.
     bool FocusedLine(int& sectNo, double& energy, double& effReg) const;
     // Makes the row of this line (or section, with energy < 0) current.
