@@ -39,6 +39,7 @@ public:
     TPlotView CurrentView();
     // The plot's texts: the unit of the energy labels.
     void SetEnergyUnit(const QString& keV) { FKeV = keV; }
+    const QString& EnergyUnit() const { return FKeV; }
 
     // Markers follow the document's zones (created, freed, placed).
     void SyncMarkers();

@@ -10,12 +10,18 @@
 #include "DovazMainForm.h"
 #include "DovazPlotWidget.h"
 #include "DovazTrees.h"
+#include "EfOptions.h"
 #include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "Screenshots.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -543,6 +549,96 @@ TEST_F(DovazMainWindow, SectionsTravelThroughTheClipboardAndForeignTextPastesNot
     }
     EXPECT_FALSE(form.ActionNamed("actReport")->isVisible());
     EXPECT_FALSE(form.ActionNamed("actReport")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A key for an object that is the same in two windows built alike: the names of its named
+// ancestors, or the class and place of an unnamed one among its parent's children.
+QString KeyOf(const QObject* o)
+{
+    QString key;
+    for (; o; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty() && o->parent())
+            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className()))
+                       .arg(o->parent()->children().indexOf(const_cast<QObject*>(o)));
+        key = part + u'/' + key;
+    }
+    return key;
+}
+
+// Every text the window shows, by the object that shows it.
+std::map<QString, QString> ShownTexts(TFrmEffEngine& form)
+{
+    std::map<QString, QString> texts;
+    texts[QStringLiteral("caption")] = form.windowTitle();
+    for (const QAction* a : form.findChildren<QAction*>())
+        texts[KeyOf(a) + QStringLiteral(" text")] = a->text();
+    for (const QMenu* m : form.findChildren<QMenu*>())
+        texts[KeyOf(m) + QStringLiteral(" title")] = m->title();
+    for (const QGroupBox* g : form.findChildren<QGroupBox*>())
+        texts[KeyOf(g) + QStringLiteral(" title")] = g->title();
+    for (const QLabel* l : form.findChildren<QLabel*>())
+        texts[KeyOf(l) + QStringLiteral(" text")] = l->text();
+    for (const QAbstractButton* b : form.findChildren<QAbstractButton*>())
+        texts[KeyOf(b) + QStringLiteral(" text")] = b->text();
+    for (const QTabWidget* t : form.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i)
+            texts[KeyOf(t) + QStringLiteral(" tab %1").arg(i)] = t->tabText(i);
+    for (const QTreeView* v : form.findChildren<QTreeView*>())
+        for (int i = 0; i < v->model()->columnCount(); ++i)
+            texts[KeyOf(v) + QStringLiteral(" column %1").arg(i)] = v->model()->headerData(i, Qt::Horizontal).toString();
+    texts[QStringLiteral("plot energy unit")] = form.Plot()->EnergyUnit();
+    return texts;
+}
+
+// The status panels show values of the document; of them only the captions are compared.
+void ExpectSameTexts(const std::map<QString, QString>& shown, const std::map<QString, QString>& built)
+{
+    EXPECT_EQ(shown.size(), built.size());
+    for (const auto& [key, text] : built) {
+        const auto it = shown.find(key);
+        if (it == shown.end()) {
+            ADD_FAILURE() << "missing: " << key.toStdString();
+            continue;
+        }
+        const bool status = key.contains(QLatin1String("StatusPanel"));
+        const QString a = status ? it->second.section(u':', 0, 0) : it->second;
+        const QString b = status ? text.section(u':', 0, 0) : text;
+        if (a != b)
+            ADD_FAILURE() << key.toStdString() << ": \"" << a.toStdString() << "\" instead of \"" << b.toStdString() << '"';
+    }
+}
+
+// The preferences switch the window's language at once: every menu, action, column title, panel,
+// label and the plot's unit then read as in a window built in that language, and back again;
+// dialogs opened afterwards take the language from the settings.
+TEST_F(DovazMainWindow, ThePreferencesSwitchTheWindowsLanguageWithoutARestart)
+{
+    Example english(QStringLiteral("English"), QSize(1280, 800));
+    const auto englishTexts = ShownTexts(*english.form);
+    std::map<QString, QString> russianTexts;
+    {
+        Example russian(QStringLiteral("Russian"), QSize(1280, 800));
+        russianTexts = ShownTexts(*russian.form);
+    }
+    EXPECT_NE(englishTexts.at(QStringLiteral("plot energy unit")), russianTexts.at(QStringLiteral("plot energy unit")));
+
+    struct Step {
+        const char* language;
+        const std::map<QString, QString>& expected;
+    };
+    for (const Step& step : {Step{"Russian", russianTexts}, Step{"English", englishTexts}}) {
+        SCOPED_TRACE(step.language);
+        TPreferencesLogic preferences(*english.session, english.form->PreferencesHost());
+        preferences.SelectedLanguage = QString::fromLatin1(step.language);
+        preferences.Apply();
+        EXPECT_EQ(english.session->Settings.Language, step.language) << "the language of dialogs opened later";
+        ExpectSameTexts(ShownTexts(*english.form), step.expected);
+    }
 }
 
 } // namespace
