@@ -8,6 +8,7 @@
 #include "Photon.h"
 #include "RandomStream.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
     {
         double Energy = 0.0;   // scattered photon, MeV
         double CosTheta = 1.0; // polar angle of the scattering (before Doppler broadening)
-        double Phi = 0.0;      // azimuth, radians
+        Azimuth Phi;           // azimuth
         double Binding = 0.0;  // binding energy of the struck shell, MeV (0 when broadening gave up)
         int Element = 0;       // index of the element scattered on
         int Shell = -1;        // struck shell; -1 when every Doppler try failed
@@ -46,7 +47,7 @@ public:
     struct RayleighSample
     {
         double CosTheta = 1.0;
-        double Phi = 0.0;
+        Azimuth Phi;
         int Element = 0;
     };
 
@@ -89,8 +90,8 @@ private:
         // Guide tables of the cumulative shell choice and profiles: entry i of a guide is the first
         // index whose cumulated value reaches i / Guide (searches start there); empty when a table
         // is not monotonic (searches then start at 0).
-        std::vector<unsigned char> ShellGuide;
-        std::vector<std::vector<unsigned char>> ProfileGuide;
+        std::vector<std::uint16_t> ShellGuide, RayleighGuide;
+        std::vector<std::vector<std::uint16_t>> ProfileGuide;
     };
     static constexpr int Guide = 64;
     void BuildSamplingAids(Element& e) const;

@@ -155,11 +155,11 @@ namespace {
 
 // The guide of a cumulated table (see GLECS_MATERIAL::Element); empty when the table falls somewhere
 // or is too long for byte indices.
-std::vector<unsigned char> GuideOf(std::span<const double> cumulated, int bins)
+std::vector<std::uint16_t> GuideOf(std::span<const double> cumulated, int bins)
 {
-    if (cumulated.empty() || cumulated.size() > 255 || !std::is_sorted(cumulated.begin(), cumulated.end()))
+    if (cumulated.empty() || cumulated.size() > 65535 || !std::is_sorted(cumulated.begin(), cumulated.end()))
         return {};
-    std::vector<unsigned char> guide(static_cast<std::size_t>(bins));
+    std::vector<std::uint16_t> guide(static_cast<std::size_t>(bins));
     std::size_t t = 0;
     for (int i = 0; i < bins; ++i) {
         // The first index whose value reaches the bin's lower end: every u of the bin lies at or above
@@ -167,7 +167,7 @@ std::vector<unsigned char> GuideOf(std::span<const double> cumulated, int bins)
         const double lower = static_cast<double>(i) / bins;
         while (t + 1 < cumulated.size() && cumulated[t] < lower)
             ++t;
-        guide[static_cast<std::size_t>(i)] = static_cast<unsigned char>(t);
+        guide[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(t);
     }
     return guide;
 }
@@ -200,6 +200,7 @@ void GLECS_MATERIAL::BuildSamplingAids(Element& e) const
     e.XHigh = j + 1 < n ? FX[j + 1] : FX[n - 1] * 2.0;
 
     e.ShellGuide = GuideOf(e.Sampler, Guide);
+    e.RayleighGuide = GuideOf(e.RayleighCdf, Guide);
     e.ProfileGuide.clear();
     for (const std::vector<double>& cdf : e.ProfileCdf)
         e.ProfileGuide.push_back(GuideOf(cdf, Guide));
