@@ -5,10 +5,10 @@
 // sampling interface takes and returns MeV.
 
 #include "GlecsFile.h"
+#include "GuidedSearch.h"
 #include "Photon.h"
 #include "RandomStream.h"
 
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -87,13 +87,10 @@ private:
         // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: never
         // above SMax anywhere, never below SHigh from XHigh on (1/angstrom).
         double SMax = 1.0, SHigh = 0.0, XHigh = 0.0;
-        // Guide tables of the cumulative shell choice and profiles: entry i of a guide is the first
-        // index whose cumulated value reaches i / Guide (searches start there); empty when a table
-        // is not monotonic (searches then start at 0).
-        std::vector<std::uint16_t> ShellGuide, RayleighGuide;
-        std::vector<std::vector<std::uint16_t>> ProfileGuide;
+        // Where the searches of the shell choice, the profiles and the Rayleigh distribution start.
+        GuidedSearch ShellGuide, RayleighGuide;
+        std::vector<GuidedSearch> ProfileGuide;
     };
-    static constexpr int Guide = 64;
     void BuildSamplingAids(Element& e) const;
 
     int ChooseElement(RandomStream& rng) const;

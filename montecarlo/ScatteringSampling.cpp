@@ -108,16 +108,15 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     for (int attempt = 0; attempt < MaxDopplerTries; ++attempt) {
         const double u = rng.Next();
         int s = shells - 1;
-        for (int t = el.ShellGuide.empty() ? 0 : el.ShellGuide[static_cast<std::size_t>(u * Guide)]; t < shells; ++t)
+        for (int t = static_cast<int>(el.ShellGuide.Start(u)); t < shells; ++t)
             if (el.Sampler[static_cast<std::size_t>(t)] >= u) {
                 s = t;
                 break;
             }
         const std::vector<double>& cdf = el.ProfileCdf[static_cast<std::size_t>(s)];
-        const std::vector<std::uint16_t>& guide = el.ProfileGuide[static_cast<std::size_t>(s)];
         const double r = rng.Next();
         // The first point whose cumulated value exceeds r (the cumulated profile never falls).
-        std::size_t e = guide.empty() ? 0 : guide[static_cast<std::size_t>(r * Guide)];
+        std::size_t e = el.ProfileGuide[static_cast<std::size_t>(s)].Start(r);
         while (e < cdf.size() && !(cdf[e] > r))
             ++e;
         e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
@@ -166,10 +165,8 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
         if (R < cdf[0]) {
             x = R * FX[0] / cdf[0];
         } else {
-            // The first point above R from index 1 on; the guide skips the points below R's bin (cMax may
-            // round a hair above 1: the last bin takes it).
-            const auto bin = std::min(static_cast<std::size_t>(R * Guide), static_cast<std::size_t>(Guide - 1));
-            std::size_t i = el.RayleighGuide.empty() ? 1 : std::max<std::size_t>(1, el.RayleighGuide[bin]);
+            // The first point above R from index 1 on.
+            std::size_t i = std::max<std::size_t>(1, el.RayleighGuide.Start(R));
             while (i < last && !(cdf[i] > R))
                 ++i;
             if (cdf[i] == cdf[i - 1]) {
