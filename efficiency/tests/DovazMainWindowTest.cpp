@@ -187,7 +187,8 @@ struct Example {
     Example(const QString& language, QSize size, bool zones = true)
     {
         efftest::WriteText(dir.filePath("EfficiencySettings.ini"),
-                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n")
+                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n"
+                                          "[Efficiency_calculation_settings]\r\nViewManualPage=1\r\n")
                                .arg(QStringLiteral(SUITE_BIN_DIR), language));
         const QString src = dir.filePath("sources.src");
         efftest::WriteSourceFile(src);
@@ -296,6 +297,16 @@ TEST(Screenshots, DovazoviziMainWindow)
         {
             Example example(name, QSize(960, 600));
             EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-small", language).isEmpty());
+        }
+        {
+            // Built in the other language and switched by the preferences.
+            Example example(QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("English")
+                                                                          : QStringLiteral("Russian"),
+                            QSize(1280, 800));
+            TPreferencesLogic preferences(*example.session, example.form->PreferencesHost());
+            preferences.SelectedLanguage = name;
+            preferences.Apply();
+            EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-switched", language).isEmpty());
         }
     }
 }
