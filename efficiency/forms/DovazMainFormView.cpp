@@ -486,6 +486,7 @@ void TFrmEffEngine::RefreshView()
     FLines->Rebuild(e);
     FSources->Rebuild(*e.SourceSets);
     // The source pages serve only while there are measured lines or calibration sources.
+    ShowSourcePages();
     FSourcePages->setEnabled(!e.NuclLinesList.empty() || e.SourceSets->SetsCount() > 0);
     FManual->setEnabled(!e.NuclLinesList.empty());
     if (auto* label = findChild<QLabel*>(QStringLiteral("lblSrcFile"))) {
@@ -692,6 +693,9 @@ void TFrmEffEngine::NewMeasurement()
     const double start = e.CommonData.MesDate + e.CommonData.MesTime;
     FSession.Settings.DateAt = e.CommonData.MesDate > 0 ? start : Now();
     FManual->SetDateAt(FSession.Settings.DateAt);
+    // A measurement without its calibration-source file is calculated by hand.
+    if (!QFileInfo(e.CommonData.SRCFile).isFile())
+        FSourcePages->setCurrentWidget(FManual);
     if (FSession.Settings.AddDecladedNucls && e.DeclareSs() && e.DeclareSs()->SetsCount() > 0)
         QTimer::singleShot(0, this, [this] { FActions->CalculateDeclared(); });
 }

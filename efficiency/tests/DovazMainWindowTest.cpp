@@ -653,3 +653,26 @@ TEST_F(DovazMainWindow, ThePreferencesSwitchTheWindowsLanguageWithoutARestart)
 }
 
 } // namespace
+
+namespace {
+
+// The manual-input page shows as the settings ask; a measurement that came without its
+// calibration-source file turns it on and brings it to the front.
+TEST_F(DovazMainWindow, AMeasurementWithoutItsSourceFileOpensTheManualPage)
+{
+    auto session = NewSession();
+    TFrmEffEngine form(*session, nullptr);
+    form.show();
+    auto* pages = form.findChild<QTabWidget*>("pgcSource");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(1));
+    session->ReplaceEngine(efftest::MeasuredDocument(Path("missing.src"), QString()));
+    session->Settings.ViewManualPage = true; // as the exchange sets it for such a measurement
+    session->Changed();
+    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_EQ(pages->currentWidget(), form.ManualPage());
+    messages->Answer(mbNo);
+}
+
+} // namespace
