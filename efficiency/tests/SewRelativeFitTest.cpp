@@ -99,20 +99,30 @@ TEST(SewRelativeFit, RefusedSystemsLeaveThePoints)
     }
 }
 
+namespace {
+
+// A section whose lines lie on the curve times Factor, each with 2.3 per cent.
+void AddSection(TEffEngine& e, const QString& Name, int Relative, const std::vector<double>& Energies, double Factor)
+{
+    auto s = std::make_unique<TSection>();
+    s->Nuclide.NuclName = Name;
+    s->Nuclide.RelativeNucl = static_cast<std::uint8_t>(Relative);
+    for (double E : Energies) {
+        auto l = std::make_unique<TNuclLine>(E);
+        l->SetEffReg(std::pow(10.0, Curve(std::log10(E))) * Factor);
+        l->SetDEffReg(2.3);
+        s->Nuclide.AddLine(std::move(l));
+    }
+    e.EffNuclideList.push_back(std::move(s));
+}
+
+} // namespace
+
 TEST(SewRelativeFit, AppliedToADocument)
 {
     TEffEngine e;
     auto section = [&e](const QString& Name, int Relative, std::vector<double> Energies, double Factor) {
-        auto s = std::make_unique<TSection>();
-        s->Nuclide.NuclName = Name;
-        s->Nuclide.RelativeNucl = static_cast<std::uint8_t>(Relative);
-        for (double E : Energies) {
-            auto l = std::make_unique<TNuclLine>(E);
-            l->SetEffReg(std::pow(10.0, Curve(std::log10(E))) * Factor);
-            l->SetDEffReg(2.3);
-            s->Nuclide.AddLine(std::move(l));
-        }
-        e.EffNuclideList.push_back(std::move(s));
+        AddSection(e, Name, Relative, Energies, Factor);
     };
     section(QStringLiteral("Abs"), 1, {80, 120, 200, 300, 500, 800, 1200, 1600}, 1);
     section(QStringLiteral("Rel"), 2, {150, 400, 3000}, 0.5); // 3000 keV lies outside the zones
@@ -142,16 +152,7 @@ TEST(SewRelativeFit, ARelativeNuclideOutsideTheZonesLeavesNoGapInTheGroups)
 {
     TEffEngine e;
     auto section = [&e](const QString& Name, int Relative, std::vector<double> Energies, double Factor) {
-        auto s = std::make_unique<TSection>();
-        s->Nuclide.NuclName = Name;
-        s->Nuclide.RelativeNucl = static_cast<std::uint8_t>(Relative);
-        for (double E : Energies) {
-            auto l = std::make_unique<TNuclLine>(E);
-            l->SetEffReg(std::pow(10.0, Curve(std::log10(E))) * Factor);
-            l->SetDEffReg(2.3);
-            s->Nuclide.AddLine(std::move(l));
-        }
-        e.EffNuclideList.push_back(std::move(s));
+        AddSection(e, Name, Relative, Energies, Factor);
     };
     section(QStringLiteral("Abs"), 1, {80, 120, 200, 300, 500, 800, 1200, 1600}, 1);
     section(QStringLiteral("Off"), 2, {5000}, 2); // valid, numbered, but outside every zone
