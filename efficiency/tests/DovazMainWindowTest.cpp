@@ -508,6 +508,18 @@ TEST_F(DovazMainWindow, SectionsTravelThroughTheClipboardAndForeignTextPastesNot
     const QString copied = *clipboard.Text();
     EXPECT_TRUE(copied.startsWith(u'['));
 
+    // In a cell editor of the tree the keys belong to the editor's text.
+    const QModelIndex geometry = tree.Model().index(1, 2);
+    tree.setCurrentIndex(geometry);
+    tree.edit(geometry);
+    auto* editor = tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(example.session->Engine().EffNuclideList.size(), count);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    tree.setFocus();
+
     int highest = 0;
     for (const auto& s : example.session->Engine().EffNuclideList)
         highest = std::max(highest, s->SectNo);
