@@ -410,7 +410,7 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
                 load.Error = Text("The object has no stored parts", "У объекта нет сохранённых частей");
             FError = load.Error;
             if (!load.Parts.empty()) {
-                if (ShowsContainers(FPattern) || FPattern == tkPipe + 1 || FPattern == tkContaminationBox + 1) {
+                if (DrawnFromTemplateRecord(FPattern)) {
                     std::unique_ptr<TObjectTemplate> t = CreateTemplate(FPattern - 1);
                     try {
                         if (t && data->LoadTemplate(*t, object->Number))
@@ -937,6 +937,19 @@ scene::TVec3 TSetupPanels::CameraTargetPoint() const
         point = origin("WorkPlace");
     // The object, also when the detector or the table is not there.
     return point ? *point : FScene.RootPosition;
+}
+
+bool TSetupPanels::TemplateRecordMissing() const
+{
+    return DrawnFromTemplateRecord(FPattern) && !FSetup.Parts().empty() && !FTemplate;
+}
+
+double TSetupPanels::ExpAlpha() const
+{
+    if (FPattern - 1 != tkExpPlate || !FTemplate)
+        return 0;
+    const auto& plate = static_cast<const TExpPlate&>(*FTemplate);
+    return plate.increase ? plate.alpha : -plate.alpha;
 }
 
 QString TSetupPanels::MediaFolder() const
