@@ -944,14 +944,6 @@ bool TSetupPanels::TemplateRecordMissing() const
     return DrawnFromTemplateRecord(FPattern) && !FSetup.Parts().empty() && !FTemplate;
 }
 
-double TSetupPanels::ExpAlpha() const
-{
-    if (FPattern - 1 != tkExpPlate || !FTemplate)
-        return 0;
-    const auto& plate = static_cast<const TExpPlate&>(*FTemplate);
-    return plate.increase ? plate.alpha : -plate.alpha;
-}
-
 QString TSetupPanels::MediaFolder() const
 {
     return QDir(FSession.Paths().SuiteFolder).filePath(QStringLiteral("media"));

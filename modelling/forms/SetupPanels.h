@@ -118,9 +118,6 @@ public:
     // double tee, exponential plate) and that record is missing: its layers and depth profile are
     // not known, so a run must not share a source over them.
     bool TemplateRecordMissing() const;
-    // The exponential plate's signed depth coefficient: +alpha when its activity increases with
-    // depth, -alpha otherwise; 0 for every other object.
-    double ExpAlpha() const;
     // Where users put the model files of the detectors, <suite folder>/media.
     QString MediaFolder() const;
     // The warning shown under the parts (a part, template or model that could not be shown).
