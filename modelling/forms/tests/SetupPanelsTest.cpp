@@ -41,11 +41,9 @@ struct TSetupFixture
             TDbConnection app = TGeodraftTestFolder::Open(Folder, B::AppSpecsDB);
             for (int id : {1, 2})
                 app.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, 1)"), {id});
-            // Both detectors' responses have been computed: they are spectrometers of the set-up.
-            TDbConnection detectors = TGeodraftTestFolder::Open(Folder, B::Detectors);
-            for (int detector : {1, 2})
-                AddResponse(detectors, detector);
         }
+        // Both detectors' responses have been computed: they are spectrometers of the set-up.
+        TGeodraftTestFolder::AddResponses(Folder, {1, 2});
         TGeodraftSettings settings;
         settings.DatabasesFolder = Folder;
         settings.Russian = russian;
@@ -56,13 +54,6 @@ struct TSetupFixture
         Form->FirstActivation();
         Panels = Form->SetupPanels();
         Messages.Clear();
-    }
-
-    static void AddResponse(TDbConnection& detectors, int detector)
-    {
-        detectors.Execute(QStringLiteral("INSERT INTO Main_Calc_Results (Det_N, N_Points) VALUES (?, 1)"), {detector});
-        detectors.Execute(QStringLiteral("INSERT INTO Calc_Results (Det_N, Point, Energy, fep) VALUES (?, 1, 661.7, 0.01)"),
-                          {detector});
     }
 
     // Spectrometer (the row of its detector in the example list), collimator row, object row.
