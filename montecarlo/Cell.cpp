@@ -197,13 +197,12 @@ cell::Shape cell::ShapeOf(const surface& s, int index)
         const double D2 = r * r * (dir.x * dir.x + dir.y * dir.y) - cross * cross;
         if (D2 < 0.0)
             return NoCrossing;
+        // From inside, the nearer root lies behind (root > |along|) and the farther one ahead; from
+        // outside moving in, the nearer one is the crossing.
         const double k = 1.0 - dir.z * dir.z;
         const double root = std::sqrt(D2);
-        const double first = -(root + along) / k, second = -(along - root) / k;
-        double result = first > 0.0 ? first : NoCrossing;
-        if (second > 0.0 && second < result)
-            result = second;
-        return result;
+        const double crossing = inside ? -(along - root) / k : -(root + along) / k;
+        return crossing > 0.0 ? crossing : NoCrossing;
     }
     default:
         return FSurfaces[static_cast<std::size_t>(shape.Surface)].Distance(p, dir);

@@ -133,9 +133,13 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
             continue;
         const double root = std::sqrt(D);
         const double larger = (K + root) * E / J, smaller = (K - root) * E / J;
-        const double candidate = rng.Next() >= 0.5 ? std::max(larger, smaller) : std::min(larger, smaller);
+        // One number for the root (its half) and for the acceptance (its place within the half, again
+        // uniform).
+        const double v = 2.0 * rng.Next();
+        const bool upper = v >= 1.0;
+        const double candidate = upper ? std::max(larger, smaller) : std::min(larger, smaller);
         const double U = el.Binding[static_cast<std::size_t>(s)];
-        if (candidate >= 0.0 && candidate <= E - U && rng.Next() * (E - U) <= candidate) {
+        if (candidate >= 0.0 && candidate <= E - U && (upper ? v - 1.0 : v) * (E - U) <= candidate) {
             scattered = candidate;
             binding = U;
             out.Shell = s;

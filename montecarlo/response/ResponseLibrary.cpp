@@ -196,7 +196,7 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
                 if (score.Deposit != 0.0)
-                    tally->Score(score.Deposit, score.EntryMark);
+                    tally->Score(score.Deposit, score.EntryMark, score.Indirect);
             }
             FStreams[static_cast<std::size_t>(s)] = rng;
         }

@@ -107,7 +107,7 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     result.TotalPrecision = sumCounts > 0.0 ? 100.0 * std::sqrt(1.0 / sumCounts) : 0.0;
 
     // 6-7. The normalising count and the fractions.
-    const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep;
+    const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep - tally.IndirectPeakCounts();
     std::vector<double> density(un, 0.0), backscatterDensity(un, 0.0);
     result.Point.XepTotalFraction = 0.0;
     if (S != 0.0) {

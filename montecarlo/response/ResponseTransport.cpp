@@ -65,6 +65,10 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
     const int outer = FGeometry.OuterCell();
     // Past the cap's cylinder into an environment that cannot interact, the photon has escaped.
     const int escaped = FGeometry.TransparentEnvironment() ? FGeometry.EnvironmentCell() : outer;
+    // The source photon until it scatters coherently outside the crystal: only such a photon entering
+    // the crystal marks the entry (a coherent scattering keeps E0 but the photon no longer comes from
+    // the source by a straight line, as the line fluxes the fractions are used with count photons).
+    bool direct = source;
     for (;;) {
         // Recoil electrons are not transported: their energy stays where they were made.
         if (p.Energy < EnergyCutoff || p.Kind != transport::KindPhoton || p.Cell >= cells)
@@ -97,6 +101,8 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
                 continue;
             }
             case transport::InteractionCoherent: {
+                if (p.Cell != MeasurementGeometry::CrystalCell)
+                    direct = false;
                 const auto s = material.Scattering()->SampleRayleigh(p.Energy, rng);
                 transport::RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, p.Direction);
                 continue;
@@ -142,8 +148,10 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
         p.Cell = CellBeyond(from, crossed, p.Position);
         if (p.Cell == MeasurementGeometry::CrystalCell) {
             score.Deposit += p.Energy;
-            if (p.Energy == E0)
-                score.EntryMark = 1;
+            if (p.Energy == E0) {
+                score.EntryMark = direct ? 1 : 0;
+                score.Indirect = !direct;
+            }
         }
         if (p.Cell == outer || (p.Cell == escaped && from != escaped))
             return; // escaped
