@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 bool SameTextAscii(const QString& a, const QString& b)

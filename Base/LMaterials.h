@@ -18,7 +18,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <nlohmann/json.hpp>
+// The declaration alone: the JSON library costs seconds in every file that includes it.
+#include <nlohmann/json_fwd.hpp>
 
 #include <bitset>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "BinaryStream.h"
 
+#include <nlohmann/json.hpp>
 
 namespace {
 

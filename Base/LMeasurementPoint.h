@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <nlohmann/json.hpp>
+// The declaration alone: the JSON library costs seconds in every file that includes it.
+#include <nlohmann/json_fwd.hpp>
 
 #include <stdexcept>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "BinaryStream.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
