@@ -9,6 +9,9 @@
 // origin from a distance at which the whole scene fits; a new scene refits that distance until the
 // user zooms.
 //
+// Model files (MeshFile nodes) are read by Qt 3D's scene loader, which needs its Open Asset Import
+// Library plugin (sceneparsers/assimpsceneimport); a file it cannot read signals ModelFileFailed.
+//
 // Where this process cannot render (no OpenGL context on the current platform, for example Qt's
 // offscreen platform in ordinary test runs) the view shows a line saying so instead; everything
 // else, the description and the camera included, works the same.
@@ -69,6 +72,9 @@ public:
 signals:
     void ControlPressed();
     void CameraMoved();
+    // A model file of the scene (shape MeshFile) that the scene loader could not read; the place
+    // stays empty until the scene is set again.
+    void ModelFileFailed(const QString& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +84,7 @@ private:
     void FitDistance();
     void ApplyCamera();
     void Rebuild();
+    void AddModel(const TSceneNode& node, Qt3DCore::QEntity* nodeEntity);
 
     TSceneDescription FScene;
     TOrbitCamera FCamera;
