@@ -3,6 +3,7 @@
 // close request.
 #include "DovazTestSupport.h"
 
+#include "DovazFilters.h"
 #include "IniFile.h"
 #include "LEfficiency.h"
 
@@ -91,6 +92,37 @@ TEST_F(DovazFiles, OneUnreadableFileAmongSeveralLeavesTheOthersOpenAndIsNamed)
     EXPECT_FALSE(session->OpenEfrFiles({bad}));
     EXPECT_EQ(session->Engine().EffNuclideList.size(), sections);
     EXPECT_EQ(session->Engine().CommonData.EfrFile, a);
+}
+
+// The filter lists after files: opened files let every value through; added files and a file read
+// back after saving keep the values the user unticked, and what added files bring is let through.
+TEST_F(DovazFiles, OpenedFilesLetEverythingThroughAddedAndSavedOnesKeepTheUsersChoices)
+{
+    const QString a = WriteEfr("a.efr", "Point 10cm");
+    const QString c = WriteEfr("c.efr", "Point 5cm");
+    const QString d = WriteEfr("d.efr", "Marinelli 1L");
+    auto session = NewSession();
+    effreg::TEffEngine* e = &session->Engine();
+    ASSERT_TRUE(session->OpenEfrFiles({a, c}));
+    EXPECT_EQ(*e->GeometrList, (QStringList{"Point 10cm", "Point 5cm"}));
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 10cm", "Point 5cm"}));
+    EXPECT_EQ(*e->ValidMaterial, QStringList{"Water"});
+    EXPECT_EQ(*e->ValidDetector, QStringList{efftest::Detector});
+
+    SetValidValues(*e, TFilterKind::Geometry, {"Point 5cm"}, session->Settings.Language);
+    ASSERT_TRUE(session->AddEfrFiles({d}));
+    EXPECT_EQ(*e->GeometrList, (QStringList{"Point 10cm", "Point 5cm", "Marinelli 1L"}));
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 5cm", "Marinelli 1L"}));
+
+    session->SaveAction(); // rewrites the open file and reads it back
+    ASSERT_TRUE(messages->Messages().empty()) << messages->Texts().join("; ").toStdString();
+    e = &session->Engine();
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 5cm", "Marinelli 1L"}));
+
+    ASSERT_TRUE(session->OpenEfrFiles({a})); // now holding all three geometries
+    e = &session->Engine();
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 10cm", "Point 5cm", "Marinelli 1L"}))
+        << "a file opened anew starts without choices";
 }
 
 TEST_F(DovazFiles, SavingOverTheOpenFileKeepsABackupAndItsMaterialFormat)
@@ -193,6 +225,7 @@ TEST_F(DovazFiles, CalibrationFilesOpenWholeOrNotAtAll)
     entry->SetDistance(2.5);
     entry->SetEntryType(effValues);
     entry->EffPoints().AddPoint(661.657, 0.012, 2.5, QStringLiteral("Cs-137"), 1e5, 300, 85.1);
+    entry->EffPoints().AddPoint(121.78, 0.05, 3, QStringLiteral("Eu-152"), 2e5, 500, 28.5); // out of order
     list.AddEntry(std::move(entry));
     const QString a = Path("a.efa");
     list.SaveEfaFile(a);
@@ -212,6 +245,10 @@ TEST_F(DovazFiles, CalibrationFilesOpenWholeOrNotAtAll)
     EXPECT_EQ(session->StatusPanels()[0], "Geometry: Marinelli 1l");
     EXPECT_EQ(session->StatusPanels()[1], "Distance, cm: 2.5");
     EXPECT_EQ(session->EntryIndexes(), std::vector<int>{0});
+    // Shown entries have their points in order of energy, as the curves read them.
+    const TEffPoints& points = session->EntryList()->GetEffEntry(0)->EffPoints();
+    ASSERT_EQ(points.Count(), 2);
+    EXPECT_LT(points.GetEffPoint(0)->Energy(), points.GetEffPoint(1)->Energy());
 
     // Dropped files of mixed kinds: only the first file's kind counts.
     const QString b = Path("b.efa");

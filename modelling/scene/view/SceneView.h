@@ -52,8 +52,11 @@ public:
     const TSceneDescription& Scene() const { return FScene; }
 
     const TOrbitCamera& Camera() const { return FCamera; }
-    // The camera back to its starting place for the current scene.
+    // The camera back to its starting place for the current scene (around the current target).
     void ResetCamera();
+    // The point the camera looks at and moves around; the camera moves with it, keeping its
+    // direction and distance.
+    void SetCameraTarget(const TVec3& target);
     void ZoomIn();
     void ZoomOut();
     void MoveAroundTarget(double pitchDegrees, double turnDegrees);
@@ -61,8 +64,9 @@ public:
     void Wheel(int angleDelta);
 
     // Renders a frame and returns it; a null image when the view cannot render or no frame came
-    // within the time. The view must be shown.
-    QImage Capture(int timeoutMs = 5000);
+    // within the time. The view must be shown. Software rendering on a busy machine can take
+    // seconds for the first frame; the wait ends as soon as the frame is there.
+    QImage Capture(int timeoutMs = 30000);
     // Shows the image in place of the live view (pictures of a window cannot read a live
     // three-dimensional view), or the live view again for a null image.
     void ShowStill(const QImage& image);
