@@ -20,14 +20,16 @@ std::vector<QVariant> Rows(TDbConnection& db, const QString& sql, const QVariant
 
 } // namespace
 
-int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::optional<TDbConnection>& connection)
+int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::optional<TDbConnection>& connection,
+                         bool quiet)
 {
     QString name = bName;
     QString dir = launchDir;
     if (ConnectToBase(name, dir, QString(), GlobalRegKey(), connection, true))
         return 0;
     connection.reset();
-    MessageBox::Error(QStringLiteral("Error"), QStringLiteral("Database %1 connection error").arg(bName));
+    if (!quiet)
+        MessageBox::Error(QStringLiteral("Error"), QStringLiteral("Database %1 connection error").arg(bName));
     return -1;
 }
 
@@ -43,9 +45,9 @@ int TMaterialsData::OpenDatabase(const QString& launchDir, const QString& bName)
     return Open(launchDir, bName, FMatConnection);
 }
 
-int TMaterialsData::OpenDatabaseAbs(const QString& launchDir, const QString& bName)
+int TMaterialsData::OpenDatabaseAbs(const QString& launchDir, const QString& bName, bool quiet)
 {
-    return Open(launchDir, bName, FConAbsorption);
+    return Open(launchDir, bName, FConAbsorption, quiet);
 }
 
 void TMaterialsData::CloseDatabase()

@@ -29,7 +29,9 @@ public:
     int OpenDatabase(const QString& launchDir);
     // 0 when connected; -1 after the message "Database %s connection error" (caption "Error").
     int OpenDatabase(const QString& launchDir, const QString& bName);
-    int OpenDatabaseAbs(const QString& launchDir, const QString& bName);
+    // The same on the absorption connection. quiet: a database that is not there or does not open is
+    // passed over without a message (for a program to which the absorption database is optional).
+    int OpenDatabaseAbs(const QString& launchDir, const QString& bName, bool quiet = false);
     void CloseDatabase();
 
     bool OpenedDatabase() const { return FMatConnection.has_value(); }
@@ -70,7 +72,8 @@ public:
 
 private:
     TDbConnection& Materials();
-    int Open(const QString& launchDir, const QString& bName, std::optional<TDbConnection>& connection);
+    int Open(const QString& launchDir, const QString& bName, std::optional<TDbConnection>& connection,
+             bool quiet = false);
 
     std::optional<TDbConnection> FMatConnection;
     std::optional<TDbConnection> FConAbsorption;

@@ -245,6 +245,9 @@ void TSpectrum::SaveNative(const QString& FileName, bool Unicode) const
 
 void TSpectrum::SaveWSP(const QString& FileName) const
 {
+    // The channel range of a WSP file cannot name no channel at all.
+    if (FSize < 1)
+        throw ESpectrumSaveError("A spectrum without channels cannot be written as a WSP file");
     TFormatSettings fs = DotSettings();
     fs.DateSeparator = u'/';
     fs.ShortDateFormat = QStringLiteral("mm/dd/yyyy");
@@ -256,10 +259,12 @@ void TSpectrum::SaveWSP(const QString& FileName) const
     line(DateTimeToStr(FMesDateTime, fs));
     line(QStringLiteral("$MEAS_TIM:"));
     line(QString::asprintf("%7.0f %7.0f", FLiveTime, FRealTime));
+    // The line after "$DATA:" names the first and the last channel, so the file reads back with
+    // the spectrum's own channel count (an empty channel after the last would add one).
     line(QStringLiteral("$DATA:"));
-    line(QStringLiteral("0 ") + QString::number(FSize));
-    for (int i = 0; i <= FSize; ++i)
-        line(QString::number(i < FSize ? (*FData)[i] : 0u));
+    line(QStringLiteral("0 ") + QString::number(FSize - 1));
+    for (int i = 0; i < FSize; ++i)
+        line(QString::number((*FData)[i]));
     const auto energyLines = [&](const char* caption) {
         line(QLatin1String(caption));
         line(QStringLiteral("  3"));

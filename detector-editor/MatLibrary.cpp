@@ -72,10 +72,19 @@ void MatWorking::Recompute()
         Clear();
         return;
     }
-    double density = 0;
-    for (std::size_t i = 0; i < FComponents.size(); ++i)
-        density += FWeights[i] * FComponents[i].Density;
-    FDensity = density / total;
+    // The weights are parts by mass, as the composition below takes them: the mixture's volume is
+    // the sum of its parts' volumes, so 1/density = sum(w / density_i) / W. A part without a density
+    // (0) leaves the mixture's unknown (0), for the user to give.
+    double volume = 0;
+    bool known = true;
+    for (std::size_t i = 0; i < FComponents.size() && known; ++i) {
+        if (FWeights[i] == 0)
+            continue;
+        known = FComponents[i].Density > 0;
+        if (known)
+            volume += FWeights[i] / FComponents[i].Density;
+    }
+    FDensity = known && volume > 0 ? total / volume : 0.0;
 
     std::vector<TMatterElement> gross;
     for (std::size_t i = 0; i < FComponents.size(); ++i)

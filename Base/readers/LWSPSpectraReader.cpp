@@ -193,8 +193,8 @@ void TWSPSpectraReader::ReadCounts()
                                    .arg(static_cast<qint64>(last) + 1)
                                    .arg(MaxChannels));
     };
-    // The suite's own writer lists one empty channel after the last: a full spectrum's file names
-    // one channel more than a spectrum holds.
+    // Files of the suite's earlier writer list one empty channel after the last: a full spectrum's
+    // file names one channel more than a spectrum holds.
     if (last > MaxChannels)
         throw tooMany();
     const std::size_t n = static_cast<std::size_t>(last) + 1;

@@ -329,9 +329,10 @@ TEST(TSpectrumFiles, BsiAndWspTexts)
     EXPECT_EQ(wsp[0], QStringLiteral("$DATE_MEA:"));
     EXPECT_EQ(wsp[1], QStringLiteral("03/04/2021 05:06:07"));
     EXPECT_EQ(wsp[3], QStringLiteral("   3600    3701"));
-    EXPECT_EQ(wsp[5], QStringLiteral("0 20"));
-    EXPECT_EQ(wsp[6 + 20], QStringLiteral("0"));
-    EXPECT_EQ(wsp[6 + 21], QStringLiteral("$ENER_DATA:"));
+    // The first and the last channel, then one count a line.
+    EXPECT_EQ(wsp[5], QStringLiteral("0 19"));
+    EXPECT_EQ(wsp[6 + 2], QStringLiteral("4000000000"));
+    EXPECT_EQ(wsp[6 + 20], QStringLiteral("$ENER_DATA:"));
 }
 
 TEST(TSpectrumObject, RefusesMoreChannelsThanItHolds)

@@ -36,7 +36,8 @@ TEST_F(MatLibraryTest, MixingGivesTheWeightedGrossCompositionAscendingAndNormali
     EXPECT_EQ(mix.LongNameRu, "Смесь");
     EXPECT_EQ(mix.LongNameEn, "Mixture");
     EXPECT_EQ(mix.ShortNameEn, "H2O"); // the short names stay those of the first component
-    EXPECT_NEAR(mix.Density(), (2 * 1.0 + 0.94) / 3, 1e-12);
+    // Parts by mass: the volumes add, not the densities.
+    EXPECT_NEAR(mix.Density(), 3 / (2 / 1.0 + 1 / 0.94), 1e-12);
     ASSERT_EQ(mix.ElementCount(), 3);
     EXPECT_EQ(mix.Elements()[0].Z, 1);
     EXPECT_EQ(mix.Elements()[1].Z, 6);
@@ -64,6 +65,45 @@ TEST_F(MatLibraryTest, MixingGivesTheWeightedGrossCompositionAscendingAndNormali
     nothing.AddComponent(water, 0.0); // weights summing to 0 give no material
     EXPECT_EQ(nothing.ComponentCount(), 0);
     EXPECT_EQ(nothing.ElementCount(), 0);
+}
+
+// Equal masses of water and aluminium fill 1 + 1/2.699 cm3 per 2 g: 1.459 g/cm3, where a mean
+// of the densities would give 1.85. A stored layer keeps the density it was stored with.
+TEST_F(MatLibraryTest, AMixtureByMassHasTheDensityOfItsAddedVolumes)
+{
+    Standard();
+    MatLibrary library(*db);
+    const Matter& water = library.Material(0);
+    const Matter& aluminium = library.Material(2);
+    const struct
+    {
+        const char* Name;
+        std::vector<std::pair<const Matter*, double>> Parts;
+        double Density;
+    } cases[] = {
+        {"EqualMasses", {{&water, 1.0}, {&aluminium, 1.0}}, 2 / (1.0 + 1 / 2.699)},
+        {"WeightsAreRelative", {{&water, 5.0}, {&aluminium, 5.0}}, 2 / (1.0 + 1 / 2.699)},
+        {"MostlyMetal", {{&water, 1.0}, {&aluminium, 9.0}}, 10 / (1.0 + 9 / 2.699)},
+        {"AnEmptyPartCountsNothing", {{&water, 1.0}, {&aluminium, 0.0}}, 1.0},
+    };
+    for (const auto& c : cases) {
+        MatWorking mix;
+        for (const auto& [material, weight] : c.Parts)
+            mix.AddComponent(*material, weight);
+        EXPECT_NEAR(mix.Density(), c.Density, 1e-12) << c.Name;
+        EXPECT_NEAR(mix.ElectronsPerCm3(), mix.ElectronsPerGram() * c.Density, 1e10) << c.Name;
+    }
+
+    // A part of unknown density leaves the mixture's unknown.
+    Matter unknown = water;
+    unknown.Density = 0;
+    MatWorking mix;
+    mix.AddComponent(water, 1.0);
+    mix.AddComponent(unknown, 1.0);
+    EXPECT_EQ(mix.Density(), 0);
+
+    mix.SetDensity(1.2345); // as a stored layer is read back
+    EXPECT_EQ(mix.Density(), 1.2345);
 }
 
 TEST_F(MatLibraryTest, ElectronDensitiesAndEffectiveZ)

@@ -191,17 +191,8 @@ void TKernmatSession::FirstActivation()
         EndProgram(TExitStatus::InputMissing);
         return;
     }
-    switch (Calculate()) {
-    case TRunOutcome::Completed:
-        FinishAutomaticRun([this] { return Save(); });
-        break;
-    case TRunOutcome::Terminated:
-        EndProgram(TExitStatus::Terminated);
-        break;
-    case TRunOutcome::Failed:
-        EndProgram(FFailStatus);
-        break;
-    }
+    const TRunOutcome outcome = Calculate(); // sets the failure's status
+    EndAutomaticRun(outcome, FFailStatus, [this] { return Save(); });
 }
 
 TKernmatControls TKernmatSession::Controls() const

@@ -83,12 +83,6 @@ public:
     const QString& MatrixPath() const { return FMatrixPath; }
     int MatrixSize() const { return FMatrixSize; }
 
-    enum class TRunOutcome
-    {
-        Completed,
-        Terminated,
-        Failed
-    };
     // Builds the matrix into the temporary file. Failures (no usable response, a zero-sized matrix,
     // a file that cannot be written) are reported and leave the state of before the run.
     TRunOutcome Calculate();

@@ -55,19 +55,6 @@ TLumenarSession::~TLumenarSession()
     FCalculation.reset(); // stops and waits for a running calculation
 }
 
-void TLumenarSession::WriteLog(TGeneratorLog& log, const QString& text)
-{
-    if (log.Append(text))
-        return;
-    // Each log's failure is told once; the calculation goes on without it.
-    if (FLogFailures.contains(log.Path()))
-        return;
-    FLogFailures << log.Path();
-    const QString message = FTexts.LogFailed.arg(log.LastError());
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    emit StatusText(message);
-}
-
 bool TLumenarSession::Create()
 {
     for (TGeneratorLog* log : {&FLog, &FGeometryLog})

@@ -118,7 +118,6 @@ signals:
     void ProgressChanged(qint64 total, int percent, const QString& elapsed);
 
 private:
-    void WriteLog(TGeneratorLog& log, const QString& text);
     void OnPrepared();
     void OnProgress(const TPhysicalSpectrum& result, long long total, qint64 milliseconds);
     void OnFinished(const TLumenarCalculation::TEnd& end);
@@ -142,7 +141,6 @@ private:
     bool FKeysGiven = false;
     bool FAutoCalculate = false;
     bool FStartHandled = false;
-    QStringList FLogFailures;
 
     std::unique_ptr<TLumenarCalculation> FCalculation;
     int FCalculationCount = 0;

@@ -69,7 +69,6 @@ TLumenarTexts Make(TEdition e)
     x.LoadFailed = t("The configuration cannot be loaded: %1", "Конфигурация не может быть загружена: %1");
     x.SaveFailed =
         t("The physical spectrum cannot be saved: %1", "Физический спектр не может быть сохранен: %1");
-    x.LogFailed = t("The log cannot be written: %1", "Протокол не может быть записан: %1");
     x.ValueBounded = t("%1 = %2 is out of range; %3 is used.\n",
                        "%1 = %2 вне допустимых пределов; используется %3.\n");
 

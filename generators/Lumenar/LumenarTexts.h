@@ -43,7 +43,6 @@ struct TLumenarTexts
     QString TrialsFor;           // %1 trials, %2 time
     QString LoadFailed;          // %1 reason
     QString SaveFailed;          // %1 reason
-    QString LogFailed;           // %1 reason
     QString ValueBounded;        // %1 parameter key, %2 value given, %3 value used
 
     // Calculation log section.

@@ -130,7 +130,6 @@ signals:
     void ProgressChanged(const TQuilletProgress& progress);
 
 private:
-    void WriteLog(TGeneratorLog& log, const QString& text);
     void OnPrepared();
     void OnPointStarted(int point, double energy);
     void OnPass(const TPassDisplay& pass);
@@ -159,7 +158,6 @@ private:
     bool FKeysGiven = false;
     bool FAutoCalculate = false;
     bool FStartHandled = false;
-    QStringList FLogFailures;
 
     std::unique_ptr<TQuilletCalculation> FCalculation;
     int FCalculationCount = 0;

@@ -72,7 +72,6 @@ TQuilletTexts Make(TEdition e)
                           "Для данного детектора имеются результаты расчетов.\nПродолжить ?");
     x.Saving = t("Saving calculation results...", "Сохранение результатов расчета...");
     x.SaveFailed = t("The response cannot be saved: %1", "Функция отклика не может быть сохранена: %1");
-    x.LogFailed = t("The log cannot be written: %1", "Протокол не может быть записан: %1");
     x.CalculationStarted = t("Calculation started...", "Расчет начат...");
     x.Executed = t("E:%1 keV => Executed: %2 trials", "E:%1 кэВ => Выполнено: %2 испытаний");
     x.CalculationTerminatedStatus = t("Calculation terminated...", "Расчет прерван...");

@@ -39,7 +39,6 @@ struct TQuilletTexts
     QString ReplaceQuestion;
     QString Saving;
     QString SaveFailed; // %1 reason
-    QString LogFailed;  // %1 reason
     QString CalculationStarted;
     QString Executed; // %1 energy keV (already formatted), %2 trials
     QString CalculationTerminatedStatus;

@@ -200,17 +200,8 @@ void TWendalSession::FirstActivation()
             EndProgram(TExitStatus::Success);
         return;
     }
-    switch (Calculate()) {
-    case TRunOutcome::Completed:
-        FinishAutomaticRun([this] { return Save(); });
-        break;
-    case TRunOutcome::Terminated:
-        EndProgram(TExitStatus::Terminated);
-        break;
-    case TRunOutcome::Failed:
-        EndProgram(FFailStatus);
-        break;
-    }
+    const TRunOutcome outcome = Calculate(); // sets the failure's status
+    EndAutomaticRun(outcome, FFailStatus, [this] { return Save(); });
 }
 
 TWendalControls TWendalSession::Controls() const

@@ -91,12 +91,6 @@ public:
     // The efficiencies only: an automatic run whose "CALC=" is not 2.
     bool EfficienciesOnly() const { return FAutomatic && FStart.Calc != 2; }
 
-    enum class TRunOutcome
-    {
-        Completed,
-        Terminated,
-        Failed
-    };
     TRunOutcome Calculate();
     void RequestStop() { FStopRequested = true; }
     bool Save();

@@ -1,11 +1,25 @@
 #include "GeneratorSession.h"
 
+#include <cstdio>
+
 TGeneratorSession::TGeneratorSession(QString programFolder, const QString& program, TEdition edition,
                                      bool visible, QObject* parent)
     : QObject(parent), FProgramFolder(std::move(programFolder)), FMessages(program, edition), FVisible(visible)
 {
     FMessages.SetHidden(!visible);
     FMessages.SetSink([this](const QString& line) { LogLine(line); });
+}
+
+void TGeneratorSession::WriteLog(TGeneratorLog& log, const QString& text)
+{
+    if (log.Append(text) || FLogFailures.contains(log.Path()))
+        return;
+    FLogFailures << log.Path();
+    const QString message = EditionText(FMessages.Edition(), "The log cannot be written: %1",
+                                        "Протокол не может быть записан: %1")
+                                .arg(log.LastError());
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    emit StatusText(message);
 }
 
 void TGeneratorSession::LogLine(const QString& line)
@@ -61,6 +75,21 @@ bool TGeneratorSession::OpenBases(const std::vector<TLinkedBase>& bases)
                                         opened.Missing));
     FExitStatus = TExitStatus::InputMissing;
     return false;
+}
+
+void TGeneratorSession::EndAutomaticRun(TRunOutcome outcome, TExitStatus failed, const std::function<bool()>& save)
+{
+    switch (outcome) {
+    case TRunOutcome::Completed:
+        FinishAutomaticRun(save);
+        break;
+    case TRunOutcome::Terminated:
+        EndProgram(TExitStatus::Terminated);
+        break;
+    case TRunOutcome::Failed:
+        EndProgram(failed);
+        break;
+    }
 }
 
 void TGeneratorSession::EndProgram(TExitStatus status)

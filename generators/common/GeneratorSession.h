@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -21,6 +22,13 @@ public:
         Proceed,
         Ask, // unsaved results would be lost: the Warning window asks first
         Refuse
+    };
+    // How a calculation run ended.
+    enum class TRunOutcome
+    {
+        Completed,
+        Terminated,
+        Failed
     };
 
     const QString& ProgramFolder() const { return FProgramFolder; }
@@ -63,6 +71,10 @@ protected:
     // A line for the program's log (or, without one, the standard error stream).
     virtual void LogLine(const QString& line);
 
+    // Appends text to a log of the run. A log that cannot be written is told once (on the standard
+    // error stream and the status line) and the run goes on without it.
+    void WriteLog(TGeneratorLog& log, const QString& text);
+
     // Opens the databases in order. A failure is logged and told (the base's name, the path and
     // the reason), the status becomes InputMissing, and false is returned.
     bool OpenBases(const std::vector<TLinkedBase>& bases);
@@ -72,6 +84,9 @@ protected:
     // the question whether to try again; a shown run that still could not save keeps its results
     // for the user to save or drop, a hidden one ends with SaveFailed for its caller to retry.
     void FinishAutomaticRun(const std::function<bool()>& save);
+    // The end of an automatic run by its outcome: a completed one is saved and ends as above, a
+    // terminated one ends Terminated, a failed one with failed.
+    void EndAutomaticRun(TRunOutcome outcome, TExitStatus failed, const std::function<bool()>& save);
     // The run ends with status: the program is asked to quit.
     void EndProgram(TExitStatus status);
     bool Ending() const { return FEnding; }
@@ -87,4 +102,5 @@ private:
     bool FClosed = false;
     bool FEnding = false;
     TExitStatus FExitStatus = TExitStatus::Success;
+    QStringList FLogFailures; // the paths of the logs whose failure was told
 };

@@ -12,15 +12,9 @@ bool TTessarinSession::Open(const QString& folder, const TTessarinSettings& sett
         error = QStringLiteral("The materials database \"%1\" cannot be opened from %2.").arg(settings.MaterialName, folder);
         return false;
     }
-    // Without its own absorption database the materials connection serves (absConnection()).
-    {
-        QString name = settings.AbsorptionName, dir = folder;
-        std::optional<TDbConnection> probe;
-        if (ConnectToBase(name, dir, QString(), GlobalRegKey(), probe, true)) {
-            probe.reset();
-            FData.OpenDatabaseAbs(folder, settings.AbsorptionName);
-        }
-    }
+    // The absorption database is optional: without it the materials connection serves
+    // (absConnection()), and its absence is no error of the program.
+    FData.OpenDatabaseAbs(folder, settings.AbsorptionName, true);
     std::vector<TDbConnection*> hardware;
     for (auto [name, connection] : {std::pair{QStringLiteral("Detectors"), &FDetectors},
                                     std::pair{QStringLiteral("Collimators"), &FCollimators}}) {

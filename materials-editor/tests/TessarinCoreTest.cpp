@@ -3,13 +3,14 @@
 // settings.
 
 #include "AttenuationText.h"
-#include "TessarinTexts.h"
 #include "CompoundSearch.h"
 #include "FormulaParser.h"
 #include "IniFile.h"
 #include "MaterialRules.h"
+#include "MessageBox.h"
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
+#include "TessarinTexts.h"
 #include "TessarinTestDatabases.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,30 @@ TEST(TessarinTexts, TheSettingWordAndTheTwoBlocks)
     EXPECT_EQ(texts.Offset(), 200);
     EXPECT_EQ(Tx(147), QStringLiteral("Density"));
     texts.SetLanguage(was);
+}
+
+// Absorption data come from their own database when it is there and through the materials
+// connection when it is not; its absence is told to nobody.
+TEST(TessarinSession, TheAbsorptionDatabaseIsOptional)
+{
+    for (const bool present : {true, false}) {
+        TTessarinFolder folder;
+        if (!present) {
+            ASSERT_TRUE(QFile::remove(folder.File("Absorptions.udl")));
+            ASSERT_TRUE(QFile::remove(folder.File("Databases/Absorptions.sqlite")));
+        }
+        TMessageRecorder messages;
+        TTessarinSession session;
+        QString error;
+        ASSERT_TRUE(session.Open(folder.Path(), TTessarinSettings(), error)) << error.toStdString();
+        EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().join('\n').toStdString();
+        TDbConnection* absorptions = session.Data().absConnection();
+        EXPECT_EQ(absorptions == &session.Materials(), !present);
+        EXPECT_EQ(absorptions, session.Store().Absorptions());
+        if (present) {
+            EXPECT_GT(absorptions->Scalar(QStringLiteral("SELECT COUNT(*) FROM Absorption")).toInt(), 0);
+        }
+    }
 }
 
 TEST(TessarinFormula, ReadsFormulasIntoElementsAndMassFractions)

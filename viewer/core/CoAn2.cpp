@@ -45,16 +45,41 @@ TTract::~TTract()
         FApi.Release(FTract);
 }
 
+// The device's own lock for one operation, taken under the proxy's mutex and always given back
+// (the device first, then the mutex).
+class TTract::TDeviceLock
+{
+public:
+    explicit TDeviceLock(TTract& Tract) : FOwner(Tract), FGuard(Tract.FMutex)
+    {
+        FHeld = FOwner.FApi.Lock(FOwner.FTract) >= 0;
+        if (FHeld)
+            FOwner.FLocked = true;
+    }
+    ~TDeviceLock()
+    {
+        if (!FHeld)
+            return;
+        FOwner.FApi.Unlock(FOwner.FTract);
+        FOwner.FLocked = false;
+    }
+    TDeviceLock(const TDeviceLock&) = delete;
+    TDeviceLock& operator=(const TDeviceLock&) = delete;
+
+    bool Held() const { return FHeld; }
+
+private:
+    TTract& FOwner;
+    std::lock_guard<std::recursive_mutex> FGuard;
+    bool FHeld = false;
+};
+
 template <typename F> int TTract::WithDeviceLock(int FailCode, F Call)
 {
-    std::lock_guard guard(FMutex);
-    if (FApi.Lock(FTract) < 0)
+    const TDeviceLock lock(*this);
+    if (!lock.Held())
         return tcLock;
-    FLocked = true;
-    const int result = Call() ? tcOk : FailCode;
-    FApi.Unlock(FTract);
-    FLocked = false;
-    return result;
+    return Call() ? tcOk : FailCode;
 }
 
 int TTract::Lock()
@@ -227,42 +252,30 @@ int TTract::GetRunning(bool* Value)
     return GetRunningLocked(Value);
 }
 
-int TTract::Start()
+int TTract::SwitchRunning(bool Run, int FailCode)
 {
-    std::lock_guard guard(FMutex);
-    if (FApi.Lock(FTract) < 0)
+    const TDeviceLock lock(*this);
+    if (!lock.Held())
         return tcLock;
-    FLocked = true;
     bool running = false;
     int result = GetRunningLocked(&running);
-    if (result == tcOk && !running) {
-        const int32_t hr = FApi.SetRunning(FTract, 1);
+    if (result == tcOk && running != Run) {
+        const int32_t hr = FApi.SetRunning(FTract, Run ? 1 : 0);
         const int readBack = GetRunningLocked(&running);
-        if (hr < 0 || readBack != tcOk || !running)
-            result = tcStart;
+        if (hr < 0 || readBack != tcOk || running != Run)
+            result = FailCode;
     }
-    FApi.Unlock(FTract);
-    FLocked = false;
     return result;
+}
+
+int TTract::Start()
+{
+    return SwitchRunning(true, tcStart);
 }
 
 int TTract::Stop()
 {
-    std::lock_guard guard(FMutex);
-    if (FApi.Lock(FTract) < 0)
-        return tcLock;
-    FLocked = true;
-    bool running = false;
-    int result = GetRunningLocked(&running);
-    if (result == tcOk && running) {
-        const int32_t hr = FApi.SetRunning(FTract, 0);
-        const int readBack = GetRunningLocked(&running);
-        if (hr < 0 || readBack != tcOk || running)
-            result = tcStop;
-    }
-    FApi.Unlock(FTract);
-    FLocked = false;
-    return result;
+    return SwitchRunning(false, tcStop);
 }
 
 int TTract::ReadData(std::int32_t First, std::int32_t Count, std::int32_t* Read)

@@ -142,8 +142,11 @@ public:
     TPoll Poll();
 
 private:
+    class TDeviceLock;
     // Runs Call between the device's lock and unlock; tcLock when the lock fails.
     template <typename F> int WithDeviceLock(int FailCode, F Call);
+    // Start (Run) or Stop under the device's lock: FailCode when the state read back is not Run.
+    int SwitchRunning(bool Run, int FailCode);
     int GetRunningLocked(bool* Value);
     void ResizeBuffer(std::int32_t Size);
 

@@ -19,31 +19,41 @@ template <typename E> E ReadOrdinal(const TIniFile& Ini, const QString& Section,
 
 } // namespace
 
+TSpectrumViewSettings TSpectrumViewSettings::FileDefaults()
+{
+    TSpectrumViewSettings d;
+    d.SpectrumColor = clYellow;
+    d.DrawStyle = dsSpots;
+    d.ScaleColor = clSilver;
+    return d;
+}
+
 void TSpectrumViewSettings::Load(const TIniFile& Ini, const QString& S)
 {
-    SpectrumColor = ReadColor(Ini, S, QStringLiteral("SpeColor"), clYellow);
-    DrawStyle = ReadOrdinal(Ini, S, QStringLiteral("SpeStyle"), dsSpots, dsHist);
-    BgColor = ReadColor(Ini, S, QStringLiteral("BkgndColor"), clBlack);
-    BgColor2 = ReadColor(Ini, S, QStringLiteral("BkgndColor2"), clBlue);
-    BgStyle = ReadOrdinal(Ini, S, QStringLiteral("BkgndStyle"), bgsSolid, bgsImageTile);
-    BgImage = Ini.ReadString(S, QStringLiteral("BkgndImage"), QString());
-    ScaleColor = ReadColor(Ini, S, QStringLiteral("ScaleColor"), clSilver);
-    PeaksColor = ReadColor(Ini, S, QStringLiteral("PeaksColor"), clGreen);
-    ActivePeakColor = ReadColor(Ini, S, QStringLiteral("ActivePeakColor"), clRed);
-    ZonesColor = ReadColor(Ini, S, QStringLiteral("ZonesColor"), clLime);
-    LabelStyle = ReadOrdinal(Ini, S, QStringLiteral("Labels"), lsBoth, lsBoth);
-    GridStyle = ReadOrdinal(Ini, S, QStringLiteral("Grids"), gsNone, gsBoth);
-    BinScaleX = Ini.ReadBool(S, QStringLiteral("XBinary"), true);
-    FullSelect = Ini.ReadBool(S, QStringLiteral("FullSelect"), false);
-    AutoScale = Ini.ReadBool(S, QStringLiteral("AutoScale"), true);
-    ShowPane = Ini.ReadBool(S, QStringLiteral("ShowPane"), false);
-    PaneHeight = Ini.ReadFloat(S, QStringLiteral("PaneHeight"), 0.25);
+    const TSpectrumViewSettings d = FileDefaults();
+    SpectrumColor = ReadColor(Ini, S, QStringLiteral("SpeColor"), d.SpectrumColor);
+    DrawStyle = ReadOrdinal(Ini, S, QStringLiteral("SpeStyle"), d.DrawStyle, dsHist);
+    BgColor = ReadColor(Ini, S, QStringLiteral("BkgndColor"), d.BgColor);
+    BgColor2 = ReadColor(Ini, S, QStringLiteral("BkgndColor2"), d.BgColor2);
+    BgStyle = ReadOrdinal(Ini, S, QStringLiteral("BkgndStyle"), d.BgStyle, bgsImageTile);
+    BgImage = Ini.ReadString(S, QStringLiteral("BkgndImage"), d.BgImage);
+    ScaleColor = ReadColor(Ini, S, QStringLiteral("ScaleColor"), d.ScaleColor);
+    PeaksColor = ReadColor(Ini, S, QStringLiteral("PeaksColor"), d.PeaksColor);
+    ActivePeakColor = ReadColor(Ini, S, QStringLiteral("ActivePeakColor"), d.ActivePeakColor);
+    ZonesColor = ReadColor(Ini, S, QStringLiteral("ZonesColor"), d.ZonesColor);
+    LabelStyle = ReadOrdinal(Ini, S, QStringLiteral("Labels"), d.LabelStyle, lsBoth);
+    GridStyle = ReadOrdinal(Ini, S, QStringLiteral("Grids"), d.GridStyle, gsBoth);
+    BinScaleX = Ini.ReadBool(S, QStringLiteral("XBinary"), d.BinScaleX);
+    FullSelect = Ini.ReadBool(S, QStringLiteral("FullSelect"), d.FullSelect);
+    AutoScale = Ini.ReadBool(S, QStringLiteral("AutoScale"), d.AutoScale);
+    ShowPane = Ini.ReadBool(S, QStringLiteral("ShowPane"), d.ShowPane);
+    PaneHeight = Ini.ReadFloat(S, QStringLiteral("PaneHeight"), d.PaneHeight);
     const QString& P = kPreferencesSection;
-    DragAllPeaks = Ini.ReadBool(P, QStringLiteral("DragAllPeaks"), true);
-    DrawZoneEdge = Ini.ReadBool(P, QStringLiteral("DrawZoneEdge"), true);
-    MergeZones = Ini.ReadBool(P, QStringLiteral("MergeZones"), true);
-    ShowFitting = Ini.ReadBool(P, QStringLiteral("ShowFitting"), true);
-    ShowBackground = Ini.ReadBool(P, QStringLiteral("ShowBackground"), true);
+    DragAllPeaks = Ini.ReadBool(P, QStringLiteral("DragAllPeaks"), d.DragAllPeaks);
+    DrawZoneEdge = Ini.ReadBool(P, QStringLiteral("DrawZoneEdge"), d.DrawZoneEdge);
+    MergeZones = Ini.ReadBool(P, QStringLiteral("MergeZones"), d.MergeZones);
+    ShowFitting = Ini.ReadBool(P, QStringLiteral("ShowFitting"), d.ShowFitting);
+    ShowBackground = Ini.ReadBool(P, QStringLiteral("ShowBackground"), d.ShowBackground);
 }
 
 void TSpectrumViewSettings::Save(TIniFile& Ini, const QString& S) const

@@ -42,8 +42,12 @@ struct TSpectrumViewSettings
     TColor HintBgColor = clGray;
     TColor ActiveHintBgColor = clSilver;
 
+    // The values a settings file stands for where it lacks a key: a fresh view's, except that a
+    // file's spectrum is yellow spots on a silver scale where a fresh view draws white points on a
+    // gray one, as the programs' settings files have always read.
+    static TSpectrumViewSettings FileDefaults();
     // Reads every stored key; a missing key, or a value that is no member of its enumeration,
-    // gives the key's default.
+    // gives the key's value in FileDefaults().
     void Load(const TIniFile& Ini, const QString& Section);
     void Save(TIniFile& Ini, const QString& Section) const;
 };

@@ -77,6 +77,9 @@ TEST_F(SimDevice, ARefusedParameterAndAFailedLockGiveTheirCodes)
     auto outOfOrder = Open("OutOfOrder");
     EXPECT_EQ(outOfOrder->Start(), tcStart);
     EXPECT_FALSE(outOfOrder->Running());
+    EXPECT_FALSE(outOfOrder->Locked()) << "the device's lock is given back after a refusal";
+    // A stop of a stopped device sends nothing, so nothing is refused.
+    EXPECT_EQ(outOfOrder->Stop(), tcOk);
 
     auto noLock = Open("NoLock");
     const std::int32_t before = noLock->LLD();

@@ -7,6 +7,7 @@
 #include "LCalibrated.h"
 #include "LSpectrum.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,34 @@ TEST(SpectrumRoundTrip, GreenStarFieldsBothHeaderLayoutsShareReadBack)
     reader->ReadEnergyCalibration(energy);
     for (int ch : {0, 100, 4000})
         EXPECT_NEAR(ChannelToEnergy(&energy, ch), ChannelToEnergy(&written->EnCLbr(), ch), row.energyStep) << ch;
+}
+
+// A WSP file names its first and last channel: a spectrum shorter than the readers' capacity
+// comes back with its own channel count, not one more.
+TEST(SpectrumRoundTrip, WspKeepsTheChannelCountOfShortSpectra)
+{
+    for (const int size : {1, 20, 4096}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("short.wsp"));
+        std::vector<std::uint32_t> counts(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i)
+            counts[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(3 * i + 1);
+        TSpectrum written(counts.data(), size);
+        written.SetMesDateTime(EncodeDate(2024, 2, 29));
+        written.Save(path, stWSP);
+        const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+        ASSERT_TRUE(reader);
+        const std::unique_ptr<TSpectrum> read = TSpectrum::Load(reader.get(), nullptr, path);
+        ASSERT_EQ(read->Size(), size) << size;
+        EXPECT_TRUE(std::equal(counts.begin(), counts.end(), read->Data().begin())) << size;
+    }
+
+    // No channel at all has no range to name: refused, and no file is left.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.wsp"));
+    TSpectrum empty(nullptr, 0);
+    EXPECT_THROW(empty.Save(path, stWSP), ESpectrumSaveError);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 } // namespace

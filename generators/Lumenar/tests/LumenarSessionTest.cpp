@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,31 @@ TEST_F(LumenarSession, MissingDatabaseLinkEndsTheProgramAtCreation)
     EXPECT_TRUE(recorder.Messages()[0].Text.startsWith("Database Objects.mdb not found\nNo link Objects.udl in "))
         << recorder.Messages()[0].Text.toStdString();
     EXPECT_FALSE(session.ConfigurationLoaded());
+}
+
+// A log that cannot be written (here a folder stands where it would go) is told once on the
+// status line, in the edition's language, and the run goes on.
+TEST_F(LumenarSession, ALogThatCannotBeWrittenIsToldOnceAndTheRunGoesOn)
+{
+    for (const TEdition edition : {TEdition::English, TEdition::Russian}) {
+        TLumenarTestFolder own;
+        ASSERT_TRUE(QDir(own.Path()).mkdir(QStringLiteral("Lumenar.log")));
+        TLumenarSession session(own.Path(), Line("CN=1"), edition);
+        QSignalSpy status(&session, &TLumenarSession::StatusText);
+        ASSERT_TRUE(session.Create());
+        EXPECT_TRUE(session.ConfigurationLoaded());
+        const QString told = edition == TEdition::English ? QStringLiteral("The log cannot be written: ")
+                                                          : QStringLiteral("Протокол не может быть записан: ");
+        int tellings = 0;
+        for (const QList<QVariant>& s : status)
+            tellings += s[0].toString().startsWith(told) ? 1 : 0;
+        EXPECT_EQ(tellings, 1);
+        session.Close(); // the end line goes to the same log: not told again
+        tellings = 0;
+        for (const QList<QVariant>& s : status)
+            tellings += s[0].toString().startsWith(told) ? 1 : 0;
+        EXPECT_EQ(tellings, 1);
+    }
 }
 
 TEST_F(LumenarSession, KeyedStartsThatNameNoConfigurationEndTheProgram)

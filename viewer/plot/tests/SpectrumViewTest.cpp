@@ -357,9 +357,16 @@ TEST(TSpectrumView, SettingsKeysRoundTripAndDefaults)
     EXPECT_DOUBLE_EQ(st.PaneHeight, 0.3);
     EXPECT_FALSE(st.MergeZones);
     EXPECT_EQ(st.SpectrumColor, clYellow); // missing keys: the table's defaults
+    EXPECT_EQ(st.ScaleColor, clSilver);
     EXPECT_EQ(st.ZonesColor, clLime);
     EXPECT_TRUE(st.BinScaleX);
     EXPECT_TRUE(st.DrawZoneEdge);
+
+    // A fresh view draws white points on a gray scale until settings are loaded.
+    const TSpectrumViewSettings fresh = TSpectrumView().Settings();
+    EXPECT_EQ(fresh.SpectrumColor, clWhite);
+    EXPECT_EQ(fresh.DrawStyle, dsPoints);
+    EXPECT_EQ(fresh.ScaleColor, clGray);
 
     view.SetGridStyle(gsBoth);
     view.SetSpectrumColor(RGBColor(1, 2, 3));
