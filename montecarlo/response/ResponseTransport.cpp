@@ -48,8 +48,10 @@ HistoryScore HistoryRunner::Run(double E0, transport::RandomStream& rng)
     FStack.Clear();
     HistoryScore score;
     Photon p = FGeometry.EmitSourcePhoton(E0, rng);
+    bool source = true;
     for (;;) {
-        Follow(p, E0, rng, score);
+        Follow(p, E0, rng, score, source);
+        source = false;
         if (FStack.Empty())
             break;
         p = FStack.Pop();
@@ -57,7 +59,7 @@ HistoryScore HistoryRunner::Run(double E0, transport::RandomStream& rng)
     return score;
 }
 
-void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score)
+void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score, bool source)
 {
     const int cells = FGeometry.CellCount();
     const int outer = FGeometry.OuterCell();
@@ -68,8 +70,10 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
         if (p.Energy < EnergyCutoff || p.Kind != transport::KindPhoton || p.Cell >= cells)
             return;
         const transport::matter& material = FGeometry.Material(p.Cell);
-        int crossed = -1;
-        const double D = FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction, crossed);
+        int crossed = source ? FGeometry.SourceFlightSurface() : -1;
+        const double D = crossed >= 0 ? FGeometry.Cells().Surface(crossed).Distance(p.Position, p.Direction)
+                                      : FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction, crossed);
+        source = false;
         const transport::MacroscopicCrossSections& xs = CrossSections(p.Cell, p.Energy);
         // Coherent scattering is part of the free path and of the choice of interaction. Where the
         // material cannot interact (vacuum, zero density) L is NoCrossing and the photon flies on to
@@ -89,12 +93,12 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
             case transport::InteractionIncoherent: {
                 const auto s = material.Scattering()->SampleCompton(p.Energy, rng);
                 p.Energy = s.Energy;
-                transport::RotateDirection(s.CosTheta, s.Phi, p.Direction);
+                transport::RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, p.Direction);
                 continue;
             }
             case transport::InteractionCoherent: {
                 const auto s = material.Scattering()->SampleRayleigh(p.Energy, rng);
-                transport::RotateDirection(s.CosTheta, s.Phi, p.Direction);
+                transport::RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, p.Direction);
                 continue;
             }
             case transport::InteractionPhotoelectric:
@@ -133,6 +137,8 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
                 score.EntryMark = 0;
         }
         const int from = p.Cell;
+        if (escaped != outer && from != escaped && FGeometry.InEnvironment(p.Position))
+            return; // into a transparent environment: escaped
         p.Cell = CellBeyond(from, crossed, p.Position);
         if (p.Cell == MeasurementGeometry::CrystalCell) {
             score.Deposit += p.Energy;

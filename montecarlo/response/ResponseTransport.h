@@ -32,8 +32,9 @@ public:
     HistoryScore Run(double E0, transport::RandomStream& rng);
 
 private:
-    // Follows one record until it interacts, escapes or ends.
-    void Follow(transport::Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score);
+    // Follows one record until it interacts, escapes or ends; source: the record is the source photon
+    // at the source.
+    void Follow(transport::Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score, bool source);
     const transport::MacroscopicCrossSections& CrossSections(int cellIndex, double E);
 
     struct CachedCrossSections

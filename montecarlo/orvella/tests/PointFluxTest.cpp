@@ -206,7 +206,7 @@ TEST(PointFlux, ExponentialTransformKeepsTheFluxes)
         s.PlaceOnAxis(10.84 / 2.0 + 1.0 + s.CoaxialCentreToFront());
         s.Parameters.ExpTransform = transform ? 1 : 0;
         s.Parameters.ExpTransformP = 0.5;
-        OrvellaLibrary library(Options(4, transform ? 11u : 12u));
+        OrvellaLibrary library(Options(4, transform ? 21u : 22u));
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
         const FluxSpectrumResult* r = library.Calculate(40000, true);
         EXPECT_NE(r, nullptr);
