@@ -73,6 +73,7 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     split->setStretchFactor(2, 1);
     split->setSizes({300, 360, 600});
     setCentralWidget(split);
+    FResultsLink = new TResultsPageLink(*this, *FResults, *findChild<QTabWidget*>(QStringLiteral("PageControl4")));
 
     FStatusFolder = Named(new QLabel, "StatusFolder");
     statusBar()->addWidget(FStatusFolder, 1);
@@ -351,7 +352,6 @@ QWidget* TForm2::BuildObjectPages()
     // The results of the efficiency calculations and the plot of a simulated spectrum.
     FResults = new TResultsPage(FSession);
     pages->addTab(FResults, QString());
-    FResultsLink = new TResultsPageLink(*this, *FResults, *pages);
     return pages;
 }
 

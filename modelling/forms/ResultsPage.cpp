@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "ObjectName.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,7 +22,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 using SuiteSchema::TSuiteBase;
 
@@ -84,9 +87,6 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
-    FTable->setColumnWidth(1, 220);
-    FTable->setColumnWidth(2, 110);
-    FTable->setColumnWidth(3, 110);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClick(column); });
     connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (!FUpdating && row != previous)
@@ -97,7 +97,7 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     FAnal = NameList("FAnal");
     FCol = NameList("FCol");
     for (QListWidget* list : {FDet, FAnal, FCol}) {
-        list->setMaximumHeight(90);
+        list->setMaximumHeight(72);
         connect(list, &QListWidget::itemSelectionChanged, this, [this] {
             if (!FUpdating)
                 FDetClick();
@@ -110,7 +110,6 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     FPlot = Named(new TSpectrumView, "SpectrumView1");
     FPlot->setMinimumHeight(180);
     FPlot->SetBgColor(clBlack);
-    FPlot->SetBgColor2(clTeal);
     FPlot->SetBgImage(QString());
     FPlot->SetScaleColor(clWhite);
     FPlot->SetSpectrumColor(clYellow);
@@ -124,7 +123,6 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     FPlot->installEventFilter(this);
 
     FStatus = Named(new QLabel, "lblSpectrumStatus");
-    FStatus->setWordWrap(true);
     FDuration = Named(new QLabel, "lblDuration");
 
     auto* lists = new QHBoxLayout;
@@ -148,8 +146,8 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     auto* split = Named(new QSplitter(Qt::Vertical), "EffSplitter");
     split->addWidget(upper);
     split->addWidget(lower);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(split);
@@ -171,10 +169,9 @@ void TResultsPage::ApplyLanguage()
     FDetGroup->setTitle(Text("Detector", "Детектор"));
     FAnalGroup->setTitle(Text("Analyzer", "Анализатор"));
     FColGroup->setTitle(Text("Collimator", "Коллиматор"));
-    FPlot->SetAxisTitles(Text("Energy, keV", "Энергия, кэВ"), Text("Counts", "Отсчёты"));
-    FDuration->setText(Text("Duration %1 s (double-click the plot to change)", "Длительность %1 с (двойной щелчок по графику)")
-                           .arg(DurationText(Duration())));
-    FDuration->setToolTip(FDuration->text());
+    FPlot->SetAxisTitles(Text("Channel", "Канал"), Text("Counts", "Отсчёты"));
+    FDuration->setText(Text("Duration %1 s", "Длительность %1 с").arg(DurationText(Duration())));
+    FDuration->setToolTip(Text("Double-click the plot to change the duration", "Длительность меняется двойным щелчком по графику"));
     FPlot->setToolTip(Text("Double-click: the duration of the spectrum", "Двойной щелчок: длительность спектра"));
     SetStatus(FStatusText);
 }
@@ -277,6 +274,11 @@ void TResultsPage::ShowGrid()
         if (row.N_Config == keep)
             current = r;
     }
+    // The names fit their columns (a very long configuration name is cut; its tip shows it whole).
+    for (int c = 1; c < kColumnCount - 1; ++c) {
+        FTable->resizeColumnToContents(c);
+        FTable->setColumnWidth(c, std::clamp(FTable->columnWidth(c), 90, c == 1 ? 340 : 180));
+    }
     if (current >= 0)
         FTable->setCurrentCell(current, 1);
     else if (FTable->rowCount() > 0)
@@ -329,10 +331,11 @@ void TResultsPage::ShowResultRow()
             if (FSimulator.Load(dbs.Get(TSuiteBase::AppSpecsDB), dbs.Get(TSuiteBase::Analyzers), row->N_Config)) {
                 Show(FSimulator.Sample(row->Config, row->Eff, Now()));
                 const TStoredSpectrum& s = *FSimulator.Stored();
-                SetStatus(Text("%1 channels, %2 s; analyzer %3", "%1 каналов, %2 с; анализатор %3")
+                SetStatus(Text("%1: %2 channels of %3 keV, %4 counts", "%1: %2 каналов по %3 кэВ, %4 отсчётов")
+                              .arg(s.AnalyzerFound ? s.Analyzer.Name : QStringLiteral("---"))
                               .arg(s.Rates.size())
-                              .arg(DurationText(Duration()))
-                              .arg(s.AnalyzerFound ? s.Analyzer.Name : QStringLiteral("---")));
+                              .arg(s.Analyzer.KeVPerChannel)
+                              .arg(std::accumulate(FShown->Data().begin(), FShown->Data().begin() + FShown->Size(), 0.0), 0, 'f', 0));
             } else {
                 Show(nullptr);
                 SetStatus(Text("No instrument spectrum was computed for this configuration",
@@ -392,7 +395,7 @@ void TResultsPage::SaveDuration() const
     try {
         TIniFile ini(FSession.Paths().GeodraftIni, TIniFile::TWriteMode::Deferred);
         ini.WriteFloat(kForm, kDurationKey, Duration());
-        ini.WriteInteger(kForm, kDurationTagKey, static_cast<int>(std::lround(std::min(Duration(), 2.0e9))));
+        ini.WriteInteger(kForm, kDurationTagKey, static_cast<int>(std::nearbyint(std::min(Duration(), 2.0e9))));
         ini.UpdateFile();
     } catch (const std::exception& e) {
         Tell(QString::fromUtf8(e.what()));
@@ -468,7 +471,11 @@ QString TResultsPage::SimulatedSpectrum(qint64 configId, const QString& name, co
         return {};
     }
     // The file is there whether or not the spectrum program starts (a missing one is told).
-    FSession.ShowSpectrum(path);
+    if (FSession.ShowSpectrum(path).Outcome == TStartOutcome::AlreadyRunning)
+        MessageBox::Information(QStringLiteral("Geodraft"),
+                                Text("The spectrum program is still running; the spectrum was saved as %1",
+                                     "Программа обработки спектров ещё работает; спектр сохранён в %1")
+                                    .arg(QDir::toNativeSeparators(path)));
     return path;
 }
 

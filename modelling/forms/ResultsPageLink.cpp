@@ -9,7 +9,10 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QSplitter>
 #include <QTabWidget>
+
+#include <algorithm>
 #include <QToolBar>
 
 using SuiteSchema::TSuiteBase;
@@ -81,9 +84,24 @@ void TResultsPageLink::ObjectChosen()
 void TResultsPageLink::PageChanged()
 {
     const bool eff = EfficiencyPageShown();
-    // While the grid chooses the set-up, the set-up lists and the object and source commands rest.
-    if (QWidget* panel = FForm.findChild<QWidget*>(QStringLiteral("Panel4")))
-        panel->setEnabled(!eff);
+    // While the grid chooses the set-up, the set-up lists step aside for the grid and the plot, and
+    // the object and source commands rest.
+    auto* split = FForm.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
+    QWidget* panel = FForm.findChild<QWidget*>(QStringLiteral("Panel4"));
+    if (split && panel && eff != panel->isHidden()) {
+        // The page and the scene share the width about evenly, also when the window is resized.
+        split->setStretchFactor(1, eff ? 1 : 0);
+        if (eff) {
+            FObjectPageSizes = split->sizes();
+            panel->hide();
+            const int total = std::max(split->width(), FForm.width());
+            split->setSizes({0, total / 2, total - total / 2});
+        } else {
+            panel->show();
+            if (!FObjectPageSizes.isEmpty())
+                split->setSizes(FObjectPageSizes);
+        }
+    }
     for (const char* name : {"HObject", "HSource"})
         if (auto* menu = FForm.findChild<QMenu*>(QString::fromLatin1(name)))
             menu->menuAction()->setEnabled(!eff);

@@ -6,6 +6,7 @@
 // command (acViewSpe) makes the simulated spectrum of the grid's current row or of the object
 // page's current configuration.
 
+#include <QList>
 #include <QObject>
 
 #include <vector>
@@ -46,4 +47,5 @@ private:
     QListWidget* FConfList = nullptr;
     QAction* FViewSpe = nullptr;
     QAction* FEff = nullptr;
+    QList<int> FObjectPageSizes; // the main splitter's sizes on the object page
 };

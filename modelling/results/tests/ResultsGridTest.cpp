@@ -70,7 +70,8 @@ TEST(ResultsGrid, ListsEveryConfigurationOfTheChosenObjectsWithItsNames)
         {2, kHpge, kNone, kA8192, true},
         {3, kNai, kNone, kA2048, true},
         {4, kHpge, kNone, "---", false}, // its spectrum holds no data
-        {5, kNai, "", "---", false},     // no results row, a collimator that is not listed
+        {5, kNai, kNone, kA2048, true},
+        {6, kNai, "", "---", false}, // no results row, a collimator that is not listed
         {1, kHpge, kLead, kA8192, true},
     };
     ASSERT_EQ(grid.Rows().size(), std::size(expected));
@@ -85,14 +86,14 @@ TEST(ResultsGrid, ListsEveryConfigurationOfTheChosenObjectsWithItsNames)
     }
     EXPECT_EQ(grid.Rows()[0].Config, "Water cylinder 200 ml; on the detector; No collimator");
     EXPECT_TRUE(grid.Rows()[0].Eff.startsWith("[HPGe coaxial;Water cylinder 200 ml"));
-    EXPECT_EQ(grid.Rows()[4].Object, Example::PointObject);
+    EXPECT_EQ(grid.Rows()[5].Object, Example::PointObject);
     // Detectors sorted, analyzers after "---" (the one of the row without spectrum data too),
     // collimators in the order met; each once.
     EXPECT_EQ(grid.DetectorNames(), QStringList({kHpge, kNai}));
     EXPECT_EQ(grid.AnalyzerNames(), QStringList({"---", kA8192, kA2048}));
     EXPECT_EQ(grid.CollimatorNames(), QStringList({kNone, kLead}));
     // Unfiltered and unsorted, every row is shown in table order.
-    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{2, 3, 4, 5, 1}));
+    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{2, 3, 4, 5, 6, 1}));
 
     // No object chosen, or one without configurations: nothing is added.
     TResultsGrid empty;
@@ -120,9 +121,9 @@ TEST(ResultsGrid, FiltersByTheChosenNamesOfTheThreeLists)
     const TCase cases[] = {
         {"two detectors, analyzer ---, one collimator", {kHpge, kNai}, {"---"}, {kNone}, {4}},
         {"one detector alone", {kHpge}, {}, {}, {1, 2, 4}},
-        {"nothing chosen narrows nothing", {}, {}, {}, {1, 2, 3, 4, 5}},
+        {"nothing chosen narrows nothing", {}, {}, {}, {1, 2, 3, 4, 5, 6}},
         {"an analyzer alone", {}, {kA8192}, {}, {1, 2}},
-        {"a collimator and an analyzer", {}, {kA2048, "---"}, {kNone}, {3, 4}},
+        {"a collimator and an analyzer", {}, {kA2048, "---"}, {kNone}, {3, 4, 5}},
         {"a name no row has", {"Ge well"}, {}, {}, {}},
     };
     for (const TCase& c : cases) {
@@ -132,7 +133,7 @@ TEST(ResultsGrid, FiltersByTheChosenNamesOfTheThreeLists)
     }
     // Every name chosen: exactly the rows whose detector and collimator were found.
     grid.ChooseAll();
-    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{1, 2, 3, 4}));
+    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{1, 2, 3, 4, 5}));
     EXPECT_EQ(grid.ChosenAnalyzers().size(), 3);
 }
 
@@ -151,7 +152,7 @@ TEST(ResultsGrid, NamesWithQuotesAndFilterSyntaxAreOnlyEverComparedAsValues)
     grid.SetFilter({quoted}, {}, {});
     EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{1, 2, 4}));
     grid.SetFilter({brackets}, {}, {f.Collimators[1].Name});
-    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{3}));
+    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{3, 5}));
     grid.SetFilter({QStringLiteral("O'Neil")}, {}, {});
     EXPECT_TRUE(grid.Shown().empty());
 }
@@ -164,7 +165,8 @@ TEST(ResultsGrid, ATitleSortsDescendingFirstThenAlternates)
     EXPECT_EQ(grid.SortOrder(), "");
     // Config names: 1 "Point source...", 2 "Water cylinder 200 ml; on the detector...",
     // 3 "Water cylinder 200 ml; NaI; 2 cm", 4 "Water cylinder 200 ml; efficiencies only",
-    // 5 "water cylinder 200 ml; NaI; 2 cm" (3 and 5 differ only in case).
+    // 5 "water cylinder 200 ml; NaI; 2 cm" (3 and 5 differ only in case), 6 "Water cylinder 200 ml;
+    // no results".
     struct TStep
     {
         TResultColumn column;
@@ -172,17 +174,17 @@ TEST(ResultsGrid, ATitleSortsDescendingFirstThenAlternates)
         std::vector<qint64> shown;
     };
     const TStep steps[] = {
-        {TResultColumn::Config, "CONFIG DESC", {2, 5, 3, 4, 1}},
-        {TResultColumn::Config, "CONFIG ASC", {1, 4, 3, 5, 2}},
-        {TResultColumn::Config, "CONFIG DESC", {2, 5, 3, 4, 1}},
+        {TResultColumn::Config, "CONFIG DESC", {2, 6, 5, 3, 4, 1}},
+        {TResultColumn::Config, "CONFIG ASC", {1, 4, 3, 5, 6, 2}},
+        {TResultColumn::Config, "CONFIG DESC", {2, 6, 5, 3, 4, 1}},
         // Another column sorts descending; equal values keep table order.
-        {TResultColumn::Det, "DET DESC", {3, 5, 1, 2, 4}},
-        {TResultColumn::Det, "DET ASC", {1, 2, 4, 3, 5}},
-        {TResultColumn::Analiz, "ANALIZ DESC", {1, 2, 3, 4, 5}},
-        {TResultColumn::Analiz, "ANALIZ ASC", {4, 5, 3, 1, 2}},
-        {TResultColumn::Coll, "COLL DESC", {2, 3, 4, 1, 5}},
-        {TResultColumn::N_Config, "N_CONFIG DESC", {5, 4, 3, 2, 1}},
-        {TResultColumn::Config, "CONFIG DESC", {2, 5, 3, 4, 1}},
+        {TResultColumn::Det, "DET DESC", {3, 5, 6, 1, 2, 4}},
+        {TResultColumn::Det, "DET ASC", {1, 2, 4, 3, 5, 6}},
+        {TResultColumn::Analiz, "ANALIZ DESC", {1, 2, 3, 5, 4, 6}},
+        {TResultColumn::Analiz, "ANALIZ ASC", {4, 6, 3, 5, 1, 2}},
+        {TResultColumn::Coll, "COLL DESC", {2, 3, 4, 5, 1, 6}},
+        {TResultColumn::N_Config, "N_CONFIG DESC", {6, 5, 4, 3, 2, 1}},
+        {TResultColumn::Config, "CONFIG DESC", {2, 6, 5, 3, 4, 1}},
     };
     for (const TStep& s : steps) {
         SCOPED_TRACE(s.order.toStdString());
@@ -196,5 +198,5 @@ TEST(ResultsGrid, ATitleSortsDescendingFirstThenAlternates)
     grid.Clear();
     ASSERT_TRUE(f.Fill(grid, {Example::WaterObject}));
     grid.SetFilter({}, {}, {});
-    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{2, 5, 3, 4}));
+    EXPECT_EQ(f.Shown(grid), (std::vector<qint64>{2, 6, 5, 3, 4}));
 }

@@ -208,7 +208,7 @@ TEST(SimulatedSpectrum, AConfigurationWithoutASpectrumNeverShowsTheOneBefore)
     };
     const TCase cases[] = {
         {1, true, 8192, 0.5},
-        {5, false, 0, 0},    // no AppSpecs row
+        {6, false, 0, 0},    // no AppSpecs row
         {3, true, 2048, 1.5},
         {4, false, 0, 0},    // a row whose spectrum holds no data
         {99, false, 0, 0},   // no such configuration

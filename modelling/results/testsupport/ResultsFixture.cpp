@@ -117,7 +117,8 @@ void AddComputedResults(const QString& databasesFolder)
     const TMore more[] = {
         {3, "Water cylinder 200 ml; NaI; 2 cm", Example::NaiDetector, Example::NoCollimator, -8.0, true},
         {4, "Water cylinder 200 ml; efficiencies only", Example::HpgeDetector, Example::NoCollimator, -6.0, true},
-        {5, "water cylinder 200 ml; NaI; 2 cm", Example::NaiDetector, 77, 0.0, false},
+        {5, "water cylinder 200 ml; NaI; 2 cm", Example::NaiDetector, Example::NoCollimator, 0.0, false},
+        {6, "Water cylinder 200 ml; no results", Example::NaiDetector, 77, -8.0, true},
     };
     for (const TMore& m : more)
         Example::Insert(configs, QStringLiteral("Config"),
@@ -146,6 +147,7 @@ void AddComputedResults(const QString& databasesFolder)
     spectrum(Example::WaterConfig, Example::Analyzer, RatesBlob(SourceRates(8192, 0.5, 1.0, 2.2, 1.0)));
     spectrum(3, NaiAnalyzer, RatesBlob(SourceRates(2048, NaiKeVPerChannel, NaiFwhm122, NaiFwhm1332, 2.0)));
     spectrum(4, NaiAnalyzer, QByteArray());
+    spectrum(5, NaiAnalyzer, RatesBlob(SourceRates(2048, NaiKeVPerChannel, NaiFwhm122, NaiFwhm1332, 0.5)));
 }
 
 } // namespace ResultsFixture

@@ -7,8 +7,10 @@
 //   ID 2 "Water cylinder 200 ml; on the detector; ..."   HPGe, no collimator, analyzer 1: 8192 channels
 //   ID 3 "Water cylinder 200 ml; NaI; 2 cm"              NaI, no collimator, analyzer 2: 2048 channels
 //   ID 4 "Water cylinder 200 ml; efficiencies only"      HPGe, no collimator, analyzer 2: no spectrum data
-//   ID 5 "water cylinder 200 ml; NaI; 2 cm"              NaI, a collimator not in the table, no row
-//                                                       (its name differs from ID 3's only in case)
+//   ID 5 "water cylinder 200 ml; NaI; 2 cm"              NaI, no collimator, analyzer 2: 2048 channels,
+//                                                       beside the object (its name differs from ID 3's
+//                                                       only in case)
+//   ID 6 "Water cylinder 200 ml; no results"             NaI, a collimator not in the table, no AppSpecs row
 
 #include "DbConnection.h"
 
