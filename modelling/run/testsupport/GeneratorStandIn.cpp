@@ -1,0 +1,96 @@
+// A stand-in for the physical spectrum program (started as "Lumenar") and the instrument spectrum
+// program (started as "Wendal") in the modelling run's tests. It reads "CN=<config id>" and
+// "AN=<analyzer>" from its arguments and, as GEODRAFT_GENERATOR_MODE says:
+//   write (default)  saves the row the real program saves: the Orvellas row of the configuration,
+//                    or the AppSpecs row of the configuration and analyzer with the efficiency
+//                    text of GEODRAFT_GENERATOR_EFFICIENCIES;
+//   nothing          saves nothing and ends with status 0 (the user closed it without saving);
+//   fail             saves nothing and ends with status 3;
+//   write-fail       saves its row, then ends with status 3.
+// GEODRAFT_GENERATOR_MODE_<program> overrides the mode for one program. The databases are the
+// <Base>.sqlite files of GEODRAFT_GENERATOR_DATABASES. Each start appends its program name and
+// arguments as one JSON line to GEODRAFT_STANDIN_LOG.
+
+#include "DbConnection.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+QString Key(const QStringList& arguments, const QString& key)
+{
+    for (const QString& a : arguments)
+        if (a.startsWith(key + QLatin1Char('=')))
+            return a.mid(key.size() + 1);
+    return {};
+}
+
+TDbConnection Open(const QString& base)
+{
+    TDbLink link;
+    link.DataSource = QDir(qEnvironmentVariable("GEODRAFT_GENERATOR_DATABASES")).filePath(base + QStringLiteral(".sqlite"));
+    return TDbConnection::OpenExisting(link);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    QString program = QFileInfo(app.arguments().front()).fileName();
+    if (program.endsWith(QLatin1String("_En")))
+        program.chop(3);
+
+    const QByteArray log = qgetenv("GEODRAFT_STANDIN_LOG");
+    if (!log.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(log));
+        QJsonObject call;
+        call[QStringLiteral("program")] = program;
+        call[QStringLiteral("arguments")] = QJsonArray::fromStringList(arguments);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    QString mode = qEnvironmentVariable(("GEODRAFT_GENERATOR_MODE_" + program.toUpper()).toLatin1().constData());
+    if (mode.isEmpty())
+        mode = qEnvironmentVariable("GEODRAFT_GENERATOR_MODE", QStringLiteral("write"));
+    if (mode == QLatin1String("nothing"))
+        return 0;
+    if (mode == QLatin1String("fail"))
+        return 3;
+
+    bool ok = false;
+    const qint64 config = Key(arguments, QStringLiteral("CN")).toLongLong(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "%s: no CN= in the arguments\n", qPrintable(program));
+        return 2;
+    }
+    try {
+        if (program == QLatin1String("Lumenar")) {
+            TDbConnection db = Open(QStringLiteral("OrvellasDB"));
+            db.Execute(QStringLiteral("INSERT OR REPLACE INTO Orvellas (Config_ID, nPeaks) VALUES (?, 1)"), {config});
+        } else {
+            const int analyzer = Key(arguments, QStringLiteral("AN")).toInt();
+            TDbConnection db = Open(QStringLiteral("AppSpecsDB"));
+            db.Execute(QStringLiteral("INSERT OR REPLACE INTO AppSpecs (Config_ID, N_Anal, Efficiencies_txt) "
+                                      "VALUES (?, ?, ?)"),
+                       {config, analyzer, qEnvironmentVariable("GEODRAFT_GENERATOR_EFFICIENCIES")});
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), e.what());
+        return 4;
+    }
+    return mode == QLatin1String("write-fail") ? 3 : 0;
+}
