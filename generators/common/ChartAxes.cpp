@@ -18,7 +18,7 @@ double RoundTickStep(double top, int ticks)
     return 10 * decade;
 }
 
-QString RoundTickFormat(double step)
+QString RoundTickFormat(double step, double top)
 {
     if (step >= 1)
         return QStringLiteral("%.0f");
@@ -27,7 +27,11 @@ QString RoundTickFormat(double step)
         const int digits = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
         return QStringLiteral("%.%1f").arg(digits);
     }
-    return QStringLiteral("%.0E");
+    // Tiny values in exponent form, with as many mantissa digits as the largest tick needs to show
+    // the step: ticks of 5E-05 up to 2E-04 read 1.5E-04, not a second "2E-04".
+    const auto decade = [](double v) { return static_cast<int>(std::floor(std::log10(v) + 1e-9)); };
+    const int digits = top > step && std::isfinite(top) ? std::max(0, decade(top) - decade(step)) : 0;
+    return QStringLiteral("%.%1E").arg(digits);
 }
 
 void SetRoundAxis(QValueAxis* axis, double top, int ticks)
@@ -43,5 +47,5 @@ void SetRoundAxis(QValueAxis* axis, double top, int ticks)
     axis->setTickAnchor(0);
     axis->setTickInterval(step);
     axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setLabelFormat(RoundTickFormat(step));
+    axis->setLabelFormat(RoundTickFormat(step, end));
 }

@@ -9,7 +9,8 @@ class QValueAxis;
 
 // The round step that cuts 0..top into at most ticks parts (and at least about half as many).
 double RoundTickStep(double top, int ticks);
-// The label format of values that are whole multiples of step.
-QString RoundTickFormat(double step);
+// The label format of values that are whole multiples of step from 0 to top, each label apart from
+// its neighbours.
+QString RoundTickFormat(double step, double top = 0);
 // The axis from 0 to top rounded up to a whole step, with its ticks at every step.
 void SetRoundAxis(QValueAxis* axis, double top, int ticks);

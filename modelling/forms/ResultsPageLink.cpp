@@ -1,6 +1,7 @@
 #include "ResultsPageLink.h"
 
 #include "MainForm.h"
+#include "ResultFile.h"
 #include "ResultsPage.h"
 #include "SetupPanels.h"
 
@@ -182,9 +183,34 @@ void TResultsPageLink::ViewSpectrum()
 
 void TResultsPageLink::ViewEfficiency()
 {
-    if (FPage.SelectedRows().empty())
+    const std::vector<TResultRow> rows = FPage.SelectedRows();
+    if (rows.empty())
         return;
-    MessageBox::Information(QStringLiteral("Geodraft"),
-                            FForm.Session().Text("The efficiency file of the selected rows is not available yet",
-                                                 "Файл эффективности выбранных строк пока недоступен"));
+    std::vector<qint64> ids;
+    for (const TResultRow& r : rows)
+        ids.push_back(r.N_Config);
+    // Every section's header names the current row's detector and the source its run showed
+    // (the third field of the stored header "[detector;geometry;source]").
+    const std::optional<TResultRow> current = FPage.CurrentRow();
+    const TResultRow& lead = current ? *current : rows.front();
+    const QString header = lead.Eff.section(QLatin1Char(']'), 0, 0);
+    const QString source = header.count(QLatin1Char(';')) >= 2 ? header.section(QLatin1Char(';'), 2) : QString();
+    TGeodraftDatabases& dbs = FForm.Session().Databases();
+    const QString caption = QStringLiteral("Geodraft");
+    try {
+        const TResultFileOutcome outcome =
+            WriteResultFile(dbs.Get(TSuiteBase::Configs), ids, lead.Det, source, FForm.ResultFile());
+        if (!outcome.Written) {
+            MessageBox::Error(caption, outcome.Error);
+            return;
+        }
+        if (!outcome.Skipped.isEmpty())
+            MessageBox::Warning(caption, FForm.Session().Text("Configurations without stored efficiencies were left out: %1",
+                                                              "Конфигурации без сохранённых эффективностей пропущены: %1")
+                                             .arg(outcome.Skipped.join(QStringLiteral(", "))));
+    } catch (const std::exception& e) {
+        MessageBox::Error(caption, QString::fromUtf8(e.what()));
+        return;
+    }
+    FForm.BtView1Click();
 }

@@ -13,6 +13,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -351,6 +352,22 @@ void TEtFileFrame::Retranslate()
 {
     FTree->setHeaderLabels({Tr(kProperty), Tr(kValue), Tr(kError)});
     RefreshTree();
+    FitPropertyColumn();
+}
+
+void TEtFileFrame::FitPropertyColumn()
+{
+    // The set's captions sit two levels in, a source's mass three; the saved width (280 pixels)
+    // was cut for the English captions and clipped the longest Russian one. A wider width stays.
+    const QFontMetrics metrics(FTree->font());
+    const int indent = FTree->indentation();
+    int needed = 3 * indent + metrics.horizontalAdvance(Tr(kMassCaption));
+    for (const TText& caption : kRowCaptions)
+        needed = std::max(needed, 2 * indent + metrics.horizontalAdvance(Tr(caption)));
+    // The cell's text margins on both sides, as the style draws them.
+    needed += 2 * (FTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FTree) + 1) + 4;
+    if (FTree->columnWidth(0) < needed)
+        FTree->setColumnWidth(0, needed);
 }
 
 void TEtFileFrame::NewEtalons()

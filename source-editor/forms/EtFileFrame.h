@@ -61,6 +61,8 @@ public:
 
     // ---- rows
     void RefreshTree();
+    // Widens the property column to its longest caption in the current language.
+    void FitPropertyColumn();
     std::vector<TRow> Selection() const; // in tree order
     std::optional<TRow> RowOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* ItemOf(const TRow& row) const;

@@ -356,6 +356,29 @@ TEST(SrcbookProgram, CommandsActOnTheSelectedRow)
     frame->Document().SetModified(false);
 }
 
+TEST(SrcbookProgram, PropertyCaptionsAreNotCutInEitherLanguage)
+{
+    // The saved column width fits the English captions; "Эфф. толщина, абс. погрешность, мм" was cut.
+    TLanguageGuard guard;
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.resize(1100, 700);
+    window.FirstShow();
+    TEtFileFrame* frame = window.ActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    for (TLanguage language : {TLanguage::English, TLanguage::Russian}) {
+        TSrcbookLanguage::Instance().SetLanguage(language);
+        frame->ExpandAll(true);
+        QApplication::processEvents();
+        QTreeWidget* tree = frame->Tree();
+        const int shown = tree->columnWidth(0);
+        tree->resizeColumnToContents(0);
+        EXPECT_GE(shown, tree->columnWidth(0)) << (language == TLanguage::Russian ? "ru" : "en");
+        tree->setColumnWidth(0, shown);
+    }
+}
+
 TEST(SrcbookProgram, CellsAreEditedInPlace)
 {
     TMemoryClipboard clipboard;

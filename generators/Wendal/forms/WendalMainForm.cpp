@@ -220,16 +220,19 @@ void TWendalMainForm::PlotSpectrum()
     FLinearMax = largest > 0 ? 1.05 * largest : 1.0;
     FLogMax = FLinearMax;
     FLogMin = smallest > 0 ? smallest : FLogMax * 1e-6;
-    // A logarithmic axis cannot show empty channels: they are drawn at its bottom.
+    // A logarithmic axis cannot show empty channels: they are drawn at its bottom. The old points
+    // go before the axes change and the new ones come after, so that a logarithmic axis never holds
+    // the linear plot's empty channels (Qt complains of each one).
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(result->Spectrum.size()));
     for (std::size_t i = 0; i < result->Spectrum.size(); ++i)
         points << QPointF(result->Energy[i], FLogarithmic ? std::max(result->Spectrum[i], FLogMin) : result->Spectrum[i]);
-    FSeries->replace(points);
+    FSeries->clear();
     // Energies (MeV) up to the analyzer's end, ticks at round energies from 0.
     const double top = result->Energy.back() + result->Energy.front();
     SetRoundAxis(FAxisX, top, 8);
     ApplyAxis();
+    FSeries->replace(points);
 }
 
 void TWendalMainForm::ApplyAxis()

@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "OpenWindows.h"
 #include "ProgramForms.h"
+#include "QtWarnings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,7 +29,7 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     int n = 0;
     PrepareWendalFolder(folder, n);
     TMessageRecorder recorder;
-    TWendalSession session(folder.Path(), QStringLiteral("Wendal"), TEdition::English);
+    TWendalSession session(folder.Path(), QStringList{QStringLiteral("Wendal")}, TEdition::English);
     ASSERT_TRUE(session.Create());
     TWendalMainForm form(session, folder.File("Wendal.ini"));
     form.show();
@@ -63,6 +64,7 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     EXPECT_EQ(Find<QLabel>(&form, "LabelMatrix")->text(), "Loaded from d1a9.mtx");
     ASSERT_TRUE(calculate->isEnabled());
 
+    suite::test::TQtWarningRecorder warnings;
     form.ClickCalculate();
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(logY->isEnabled());
@@ -77,6 +79,12 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
 
     form.ClickLogY();
     EXPECT_FALSE(form.LogarithmicAxis());
+    // The spectrum has empty channels: neither axis may be handed them while the other is shown.
+    form.ClickLogY();
+    form.ClickLogY();
+    QApplication::processEvents();
+    const QStringList complaints = warnings.Take();
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join(u'\n').toStdString();
 
     form.ClickSave();
     EXPECT_FALSE(save->isEnabled());

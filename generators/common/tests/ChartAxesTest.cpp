@@ -28,6 +28,8 @@ TEST(ChartAxes, TicksFallOnRoundValuesFromZero)
         {2.048, 8, 0.5, 2.5, "%.1f"},      // 1024 channels of 2 keV, MeV
         {0.0371, 5, 0.01, 0.04, "%.2f"},
         {3.2e-5, 5, 1e-5, 4e-5, "%.0E"},   // a flux in 1/(cm2 s)
+        {1.6e-4, 4, 5e-5, 2e-4, "%.1E"},   // Wendal's counts per channel: 1.5E-04 is no second 2E-04
+        {2.3e-5, 8, 5e-6, 2.5e-5, "%.1E"},
         {0, 5, 0.2, 1.0, "%.1f"},          // nothing to show yet
         {std::nan(""), 5, 0.2, 1.0, "%.1f"},
     };
@@ -42,6 +44,12 @@ TEST(ChartAxes, TicksFallOnRoundValuesFromZero)
         EXPECT_GE(axis.max(), std::isfinite(c.Top) ? c.Top : 0) << "the data fits";
         const double mantissa = c.Step / std::pow(10.0, std::floor(std::log10(c.Step)));
         EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9);
+        // Every label reads back as its own tick's value.
+        const QByteArray format = axis.labelFormat().toLatin1();
+        for (double tick = 0; tick <= axis.max() * (1 + 1e-9); tick += axis.tickInterval()) {
+            const QString label = QString::asprintf(format.constData(), tick);
+            EXPECT_NEAR(label.toDouble(), tick, axis.tickInterval() * 1e-6) << c.Top << ": " << label.toStdString();
+        }
     }
 }
 

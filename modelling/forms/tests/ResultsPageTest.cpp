@@ -325,6 +325,35 @@ TEST(ResultsPage, TheSpectrumCommandWritesANewFileAndHandsItsPathToTheSpectrumPr
     EXPECT_TRUE(f.Messages.Messages()[0].Text.contains("missing")) << f.Messages.Messages()[0].Text.toStdString();
 }
 
+TEST(ResultsPage, TheEfficiencyCommandOpensTheSelectedRowsInTheEfficiencyProgram)
+{
+    TResultsFixture f;
+    f.Test.AddStandIns({"Dovazovizi"});
+    f.Form->show(); // the object page's own command acts only while the page is hidden
+    f.ShowEfficiencyPage();
+    f.ChooseRow(2);
+    // Rows 2 and 5 selected (5 with the stored text of its own run), 2 current.
+    for (int r = 0; r < f.Table->rowCount(); ++r)
+        if (f.Table->item(r, 0)->text() == "5")
+            f.Table->selectionModel()->select(f.Table->model()->index(r, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(f.Page->SelectedRows().size(), 2u);
+    f.Action("acEff")->trigger();
+
+    QFile file(f.Form->ResultFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.Form->ResultFile().toStdString();
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+    EXPECT_EQ(lines.value(0), "[HPGe coaxial;Water cylinder 200 ml; on the detector; No collimator;Cs-137 + Co-60 + Am-241]");
+    EXPECT_EQ(lines.count("[HPGe coaxial;water cylinder 200 ml; NaI; 2 cm;Cs-137 + Co-60 + Am-241]"), 1);
+    EXPECT_EQ(lines.count("59.54 = 1.2340E-002 ,4.0519E+000,N,1,3,0"), 2) << "one section per selected row";
+    WaitFor([&] { return !f.Test.Calls().empty(); }, 10000);
+    const auto calls = f.Test.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["program"].toString(), "Dovazovizi");
+    EXPECT_EQ(calls[0]["arguments"].toArray(), QJsonArray({f.Form->ResultFile(), "English"}));
+    EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join("\n").toStdString();
+}
+
 TEST(ResultsPage, TheDurationIsAskedOnADoubleClickAndKept)
 {
     TResultsFixture f;
