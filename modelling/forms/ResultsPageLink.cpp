@@ -189,12 +189,12 @@ void TResultsPageLink::ViewEfficiency()
     std::vector<qint64> ids;
     for (const TResultRow& r : rows)
         ids.push_back(r.N_Config);
-    // Every section's header names the current row's detector and the source its run showed
-    // (the third field of the stored header "[detector;geometry;source]").
+    // Every section's header names the current row's detector and the source its run showed (the
+    // last field of the stored header "[detector;geometry;source]": geometry names hold ';').
     const std::optional<TResultRow> current = FPage.CurrentRow();
     const TResultRow& lead = current ? *current : rows.front();
     const QString header = lead.Eff.section(QLatin1Char(']'), 0, 0);
-    const QString source = header.count(QLatin1Char(';')) >= 2 ? header.section(QLatin1Char(';'), 2) : QString();
+    const QString source = header.count(QLatin1Char(';')) >= 2 ? header.section(QLatin1Char(';'), -1) : QString();
     TGeodraftDatabases& dbs = FForm.Session().Databases();
     const QString caption = QStringLiteral("Geodraft");
     try {
