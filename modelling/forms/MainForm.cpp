@@ -438,12 +438,8 @@ void TForm2::FillLists()
 
 void TForm2::ChooseSetup()
 {
-<<<<<<< HEAD
-    FSetup->ChooseSetup(SelectedDetector(), SelectedCollimator(), SelectedObject());
-    FResultsLink->ObjectChosen();
-=======
     FSetup->ChooseSetup(SpectrometerDetector(), SelectedCollimator(), SelectedObject(), SpectrometerAnalyzer());
->>>>>>> main
+    FResultsLink->ObjectChosen();
 }
 
 void TForm2::UpdateRecordCommands()

@@ -115,7 +115,8 @@ void TResultsPageLink::PageChanged()
         FPage.PageShown();
     } else {
         // The object page's own choice comes back into the scene.
-        FForm.SetupPanels()->ChooseSetup(FForm.SelectedDetector(), FForm.SelectedCollimator(), FForm.SelectedObject());
+        FForm.SetupPanels()->ChooseSetup(FForm.SpectrometerDetector(), FForm.SelectedCollimator(), FForm.SelectedObject(),
+                                         FForm.SpectrometerAnalyzer());
     }
     UpdateSpectrumCommand();
 }

@@ -55,6 +55,8 @@ struct TResultsFixture
         if (results) {
             folder = Test.CopyExampleDatabases("Databases");
             ResultsFixture::AddComputedResults(folder);
+            // Detectors with a response are the spectrometers of the object page.
+            TGeodraftTestFolder::AddResponses(folder, {Example::HpgeDetector, Example::NaiDetector});
         } else {
             folder = Test.File("Empty");
             QDir().mkpath(folder);
