@@ -1,6 +1,8 @@
 #include "MainForm.h"
 
 #include "MainFormTexts.h"
+#include "ResultsPage.h"
+#include "ResultsPageLink.h"
 #include "SetupPanels.h"
 
 #include "AppPaths.h"
@@ -71,6 +73,7 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     split->setStretchFactor(2, 1);
     split->setSizes({300, 360, 600});
     setCentralWidget(split);
+    FResultsLink = new TResultsPageLink(*this, *FResults, *findChild<QTabWidget*>(QStringLiteral("PageControl4")));
 
     FStatusFolder = Named(new QLabel, "StatusFolder");
     statusBar()->addWidget(FStatusFolder, 1);
@@ -345,15 +348,8 @@ QWidget* TForm2::BuildObjectPages()
     pages->addTab(obj, QString());
 
     // The results of the efficiency calculations and the plot of a simulated spectrum.
-    auto* eff = Named(new QWidget, "PageEff");
-    auto* el = new QVBoxLayout(eff);
-    auto* grid = Named(new QTableWidget(0, 5), "DBGridEh1");
-    grid->horizontalHeader()->setStretchLastSection(true);
-    el->addWidget(grid, 1);
-    auto* plot = Named(new QFrame, "SpectrumView1");
-    plot->setFrameShape(QFrame::StyledPanel);
-    el->addWidget(plot, 1);
-    pages->addTab(eff, QString());
+    FResults = new TResultsPage(FSession);
+    pages->addTab(FResults, QString());
     return pages;
 }
 
@@ -443,6 +439,7 @@ void TForm2::FillLists()
 void TForm2::ChooseSetup()
 {
     FSetup->ChooseSetup(SpectrometerDetector(), SelectedCollimator(), SelectedObject(), SpectrometerAnalyzer());
+    FResultsLink->ObjectChosen();
 }
 
 void TForm2::UpdateRecordCommands()
@@ -524,12 +521,7 @@ void TForm2::ApplyLanguage()
     TreeConfig->topLevelItem(1)->setText(0, MainFormText(russian, "Analyzer", "Анализатор"));
     if (auto* tree = findChild<QTreeWidget*>(QStringLiteral("VSTEnergySpectra")))
         tree->setHeaderLabels({MainFormText(russian, "Nuclide", "Нуклид"), MainFormText(russian, "Activity", "Активность")});
-    if (auto* grid = findChild<QTableWidget*>(QStringLiteral("DBGridEh1")))
-        grid->setHorizontalHeaderLabels({MainFormText(russian, "Geometry measurement", "Геометрия измерения"),
-                                         MainFormText(russian, "Detector", "Детектор"),
-                                         MainFormText(russian, "Collimator", "Коллиматор"),
-                                         MainFormText(russian, "Analyzer", "Анализатор"),
-                                         MainFormText(russian, "Efficiency", "Эффективность")});
+    FResults->ApplyLanguage();
     if (auto* spectrometer = findChild<QToolBar*>(QStringLiteral("TBSpectrometer")))
         SpectrBox->setToolTip(spectrometer->windowTitle());
     UpdateSpectrumProgram();

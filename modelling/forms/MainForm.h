@@ -23,6 +23,8 @@ class QComboBox;
 class QLabel;
 class QToolBar;
 class TSetupPanels;
+class TResultsPage;
+class TResultsPageLink;
 
 class TForm2 : public QMainWindow
 {
@@ -33,6 +35,8 @@ public:
     TGeodraftSession& Session() { return FSession; }
     // The set-up panels: the object's parts, configurations, sources and the set-up scene.
     TSetupPanels* SetupPanels() const { return FSetup; }
+    // The efficiency page: the results grid and the simulated spectra.
+    TResultsPage* ResultsPage() const { return FResults; }
 
     // The first activation after the session's start-up: the stored layout and selections, the
     // lists, the language.
@@ -123,6 +127,8 @@ private:
     TGeodraftSession& FSession;
     bool FFilling = false;
     TSetupPanels* FSetup = nullptr;
+    TResultsPage* FResults = nullptr;
+    TResultsPageLink* FResultsLink = nullptr;
     std::vector<TSpectrometerEntry> FSpectrometers;
     // The chosen detector, collimator and object to the set-up panels.
     void ChooseSetup();

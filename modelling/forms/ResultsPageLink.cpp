@@ -1,0 +1,217 @@
+#include "ResultsPageLink.h"
+
+#include "MainForm.h"
+#include "ResultFile.h"
+#include "ResultsPage.h"
+#include "SetupPanels.h"
+
+#include "MessageBox.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <QToolBar>
+
+using SuiteSchema::TSuiteBase;
+
+namespace {
+
+std::optional<TListedRecord> Numbered(const std::vector<TListedRecord>& records, int number)
+{
+    for (const TListedRecord& r : records)
+        if (r.Number == number)
+            return r;
+    return std::nullopt;
+}
+
+} // namespace
+
+TResultsPageLink::TResultsPageLink(TForm2& form, TResultsPage& page, QTabWidget& pages)
+    : QObject(&form)
+    , FForm(form)
+    , FPage(page)
+    , FPages(pages)
+    , FObjects(form.findChild<QListWidget*>(QStringLiteral("ObjBox")))
+    , FConfList(form.findChild<QListWidget*>(QStringLiteral("ConfList")))
+    , FViewSpe(form.findChild<QAction*>(QStringLiteral("acViewSpe")))
+    , FEff(form.findChild<QAction*>(QStringLiteral("acEff")))
+{
+    connect(&FPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+    connect(&FPage, &TResultsPage::CurrentRowChanged, this, [this] { RestoreRow(); });
+    connect(&FPage, &TResultsPage::SpectrumAvailable, this, [this] { UpdateSpectrumCommand(); });
+    if (FObjects)
+        connect(FObjects, &QListWidget::itemSelectionChanged, this, [this] { ObjectChosen(); });
+    if (FConfList)
+        connect(FConfList, &QListWidget::currentRowChanged, this, [this] { UpdateSpectrumCommand(); });
+    if (FViewSpe)
+        connect(FViewSpe, &QAction::triggered, this, [this] { ViewSpectrum(); });
+    if (FEff)
+        connect(FEff, &QAction::triggered, this, [this] {
+            if (EfficiencyPageShown())
+                ViewEfficiency();
+        });
+}
+
+bool TResultsPageLink::EfficiencyPageShown() const
+{
+    return FPages.currentWidget() == &FPage;
+}
+
+std::vector<int> TResultsPageLink::ChosenObjects() const
+{
+    std::vector<int> objects;
+    const std::vector<TListedRecord>& records = FForm.Session().ObjectList();
+    if (!FObjects)
+        return objects;
+    for (int row = 0; row < FObjects->count() && row < static_cast<int>(records.size()); ++row)
+        if (FObjects->item(row)->isSelected() || row == FObjects->currentRow())
+            objects.push_back(records[static_cast<std::size_t>(row)].Number);
+    return objects;
+}
+
+void TResultsPageLink::ObjectChosen()
+{
+    if (EfficiencyPageShown())
+        return; // the objects are chosen on the object page only
+    const bool rows = FPage.FillResultsGrid(ChosenObjects());
+    FPages.setTabVisible(FPages.indexOf(&FPage), rows);
+    UpdateSpectrumCommand();
+}
+
+void TResultsPageLink::PageChanged()
+{
+    const bool eff = EfficiencyPageShown();
+    // While the grid chooses the set-up, the set-up lists step aside for the grid and the plot, and
+    // the object and source commands rest.
+    auto* split = FForm.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
+    QWidget* panel = FForm.findChild<QWidget*>(QStringLiteral("Panel4"));
+    if (split && panel && eff != panel->isHidden()) {
+        // The page and the scene share the width about evenly, also when the window is resized.
+        split->setStretchFactor(1, eff ? 1 : 0);
+        if (eff) {
+            FObjectPageSizes = split->sizes();
+            panel->hide();
+            const int total = std::max(split->width(), FForm.width());
+            split->setSizes({0, total / 2, total - total / 2});
+        } else {
+            panel->show();
+            if (!FObjectPageSizes.isEmpty())
+                split->setSizes(FObjectPageSizes);
+        }
+    }
+    for (const char* name : {"HObject", "HSource"})
+        if (auto* menu = FForm.findChild<QMenu*>(QString::fromLatin1(name)))
+            menu->menuAction()->setEnabled(!eff);
+    for (const char* name : {"TBObject", "TBSource"})
+        if (auto* bar = FForm.findChild<QToolBar*>(QString::fromLatin1(name)))
+            bar->setEnabled(!eff);
+    if (eff) {
+        if (FEff)
+            FEff->setEnabled(true);
+        FPage.PageShown();
+    } else {
+        // The object page's own choice comes back into the scene.
+        FForm.SetupPanels()->ChooseSetup(FForm.SpectrometerDetector(), FForm.SelectedCollimator(), FForm.SelectedObject(),
+                                         FForm.SpectrometerAnalyzer());
+    }
+    UpdateSpectrumCommand();
+}
+
+void TResultsPageLink::RestoreRow()
+{
+    const std::optional<TResultRow> row = FPage.CurrentRow();
+    if (!row || !EfficiencyPageShown())
+        return;
+    TGeodraftSession& session = FForm.Session();
+    TSetupPanels* setup = FForm.SetupPanels();
+    setup->ChooseSetup(Numbered(session.DetectorList(), row->Detector), Numbered(session.CollimatorList(), row->Collimator),
+                       Numbered(session.ObjectList(), row->Object));
+    // The row's own configuration by its number: names may differ only in case.
+    const std::vector<TConfigEntry>& configs = setup->Configurations();
+    for (std::size_t i = 0; i < configs.size(); ++i)
+        if (configs[i].Id == row->N_Config) {
+            setup->ChooseConfiguration(static_cast<int>(i));
+            break;
+        }
+}
+
+void TResultsPageLink::UpdateSpectrumCommand()
+{
+    if (!FViewSpe)
+        return;
+    bool available = false;
+    if (EfficiencyPageShown()) {
+        available = FPage.CurrentHasSpectrum();
+    } else {
+        const int row = FConfList ? FConfList->currentRow() : -1;
+        const std::vector<TConfigEntry>& configs = FForm.SetupPanels()->Configurations();
+        TGeodraftDatabases& dbs = FForm.Session().Databases();
+        if (row >= 0 && row < static_cast<int>(configs.size()) && dbs.Connected()) {
+            try {
+                available = ConfigurationHasSpectrum(dbs.Get(TSuiteBase::AppSpecsDB), configs[static_cast<std::size_t>(row)].Id);
+            } catch (const std::exception&) {
+                available = false;
+            }
+        }
+    }
+    FViewSpe->setEnabled(available);
+}
+
+void TResultsPageLink::ViewSpectrum()
+{
+    if (EfficiencyPageShown()) {
+        FPage.SpectrClick();
+        return;
+    }
+    const int row = FConfList ? FConfList->currentRow() : -1;
+    const std::vector<TConfigEntry>& configs = FForm.SetupPanels()->Configurations();
+    if (row < 0 || row >= static_cast<int>(configs.size()))
+        return;
+    TGeodraftDatabases& dbs = FForm.Session().Databases();
+    try {
+        const TSetupChoice choice(dbs.Get(TSuiteBase::Configs), &dbs.Get(TSuiteBase::AppSpecsDB));
+        const std::optional<TConfigRow> config = choice.Configuration(configs[static_cast<std::size_t>(row)].Id);
+        if (config)
+            FPage.SimulatedSpectrum(config->Id, config->Name, config->Effect);
+    } catch (const std::exception& e) {
+        MessageBox::Error(QStringLiteral("Geodraft"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TResultsPageLink::ViewEfficiency()
+{
+    const std::vector<TResultRow> rows = FPage.SelectedRows();
+    if (rows.empty())
+        return;
+    std::vector<qint64> ids;
+    for (const TResultRow& r : rows)
+        ids.push_back(r.N_Config);
+    // Every section's header names the current row's detector and the source its run showed (the
+    // last field of the stored header "[detector;geometry;source]": geometry names hold ';').
+    const std::optional<TResultRow> current = FPage.CurrentRow();
+    const TResultRow& lead = current ? *current : rows.front();
+    const QString header = lead.Eff.section(QLatin1Char(']'), 0, 0);
+    const QString source = header.count(QLatin1Char(';')) >= 2 ? header.section(QLatin1Char(';'), -1) : QString();
+    TGeodraftDatabases& dbs = FForm.Session().Databases();
+    const QString caption = QStringLiteral("Geodraft");
+    try {
+        const TResultFileOutcome outcome =
+            WriteResultFile(dbs.Get(TSuiteBase::Configs), ids, lead.Det, source, FForm.ResultFile());
+        if (!outcome.Written) {
+            MessageBox::Error(caption, outcome.Error);
+            return;
+        }
+        if (!outcome.Skipped.isEmpty())
+            MessageBox::Warning(caption, FForm.Session().Text("Configurations without stored efficiencies were left out: %1",
+                                                              "Конфигурации без сохранённых эффективностей пропущены: %1")
+                                             .arg(outcome.Skipped.join(QStringLiteral(", "))));
+    } catch (const std::exception& e) {
+        MessageBox::Error(caption, QString::fromUtf8(e.what()));
+        return;
+    }
+    FForm.BtView1Click();
+}
