@@ -8,7 +8,8 @@
 // scattering, bound-electron Compton scattering with Doppler broadening, K fluorescence, general
 // cells, the full tallies), so it may cost more, within a small factor.
 //
-// Printed: histories per second per core of both on one thread and their ratio; then Response
+// Printed: histories per second per core of both on one thread and their ratio (in the thread's
+// processor time, so that other load on the machine counts less); then Response
 // called as the generators call it (1000 histories a call) on one thread and on every usable core,
 // and the speed-up. The best of several rounds is taken, so other load on the machine counts
 // less; the speed-up is meaningful only on an otherwise idle machine.
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <numbers>
 #include <string_view>
@@ -186,6 +188,27 @@ template <typename F> double Best(int rounds, F&& f)
     return best;
 }
 
+// The processor time of the calling thread, s: unlike the clock it does not run on while other load
+// holds the thread off its core.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Processor seconds of the fastest of rounds runs of f on the calling thread.
+template <typename F> double BestOnThread(int rounds, F&& f)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        const double start = ThreadSeconds();
+        f();
+        best = std::min(best, ThreadSeconds() - start);
+    }
+    return best;
+}
+
 // N histories of Response and of the floor on one thread.
 int Profile(int histories)
 {
@@ -232,13 +255,13 @@ int main(int argc, char** argv)
     // Histories of about the given time.
     const double trial = Best(1, [&] { single.Calculate(20000, E0, 0.001); });
     const int histories = std::max(1000, static_cast<int>(20000 * seconds / Rounds / trial) / 1000 * 1000);
-    const double response = Best(Rounds, [&] { single.Calculate(histories, E0, 0.001); });
+    const double response = BestOnThread(Rounds, [&] { single.Calculate(histories, E0, 0.001); });
 
     const auto library = transport::PhotonLibrary::Load(Folders(), std::vector<int>{32});
     const Floor floor(*library);
     transport::RandomStream rng(1);
     double sum = 0.0;
-    const double analog = Best(Rounds, [&] {
+    const double analog = BestOnThread(Rounds, [&] {
         for (int h = 0; h < histories; ++h)
             sum += floor.History(rng);
     });
@@ -249,7 +272,7 @@ int main(int argc, char** argv)
                 histories / analog);
     std::printf("  Response:                                              %10.0f histories/s per core\n",
                 histories / response);
-    std::printf("  Response over the floor: %.2f times the time per history (mean deposit %.4f MeV)\n",
+    std::printf("  Response over the floor: %.2f times the processor time per history (mean deposit %.4f MeV)\n",
                 response / analog, sum / (Rounds * static_cast<double>(histories)));
 
     // The generators' call pattern: 1000 histories a call, on one thread, two, four ... and every usable

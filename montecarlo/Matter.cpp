@@ -216,7 +216,7 @@ double matter::DistanceToInteraction(double mu, RandomStream& rng) const
 {
     if (mu == 0.0)
         return NoCrossing;
-    return -std::log(rng.Next()) / mu;
+    return rng.Exponential() / mu;
 }
 
 double matter::DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,

@@ -138,7 +138,7 @@ public:
     double FreePathCoefficient(double E) const;
 
     // Distance (cm) to the next interaction of a photon of energy E flying along direction, or
-    // NoCrossing when the coefficient is 0. Draws one number only when it is not.
+    // NoCrossing when the coefficient is 0. Draws an exponential number only when it is not.
     double DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                  const ExponentialTransform* transform = nullptr) const;
     double DistanceToInteraction(double mu, RandomStream& rng) const;

@@ -1,6 +1,7 @@
 #include "RandomStream.h"
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <stdexcept>
 
@@ -16,7 +17,51 @@ std::uint64_t SplitMix64(std::uint64_t& x)
     return z ^ (z >> 31u);
 }
 
+// The layers from the base layer's right edge r and the common area v of every layer.
+ExponentialZiggurat BuildExponentialLayers()
+{
+    ExponentialZiggurat z{};
+    constexpr double Scale = 72057594037927936.0; // 2^56
+    const double v = 3.949659822581572e-3;
+    double x = 7.697117470131487, previous = x;
+    const double q = v / std::exp(-x);
+    z.K[0] = static_cast<std::uint64_t>(x / q * Scale);
+    z.K[1] = 0;
+    z.W[0] = q / Scale;
+    z.W[255] = x / Scale;
+    z.F[0] = 1.0;
+    z.F[255] = std::exp(-x);
+    for (int i = 254; i >= 1; --i) {
+        x = -std::log(v / x + std::exp(-x));
+        z.K[i + 1] = static_cast<std::uint64_t>(x / previous * Scale);
+        previous = x;
+        z.F[i] = std::exp(-x);
+        z.W[i] = x / Scale;
+    }
+    return z;
+}
+
 } // namespace
+
+const ExponentialZiggurat ExponentialLayers = BuildExponentialLayers();
+
+double RandomStream::ExponentialBeyond(std::size_t layer, std::uint64_t j)
+{
+    constexpr double Tail = 7.697117470131487; // r: beyond it the distribution is r + an exponential
+    for (;;) {
+        if (layer == 0)
+            return Tail - std::log(Next());
+        const double x = static_cast<double>(j) * ExponentialLayers.W[layer];
+        if (ExponentialLayers.F[layer] + Next() * (ExponentialLayers.F[layer - 1] - ExponentialLayers.F[layer]) <
+            std::exp(-x))
+            return x;
+        const std::uint64_t bits = NextBits();
+        layer = static_cast<std::size_t>(bits >> 56);
+        j = bits & PlaceMask;
+        if (j < ExponentialLayers.K[layer])
+            return static_cast<double>(j) * ExponentialLayers.W[layer];
+    }
+}
 
 RandomStream::RandomStream(std::uint64_t seed)
 {

@@ -6,10 +6,21 @@
 // fixed number of streams repeats exactly. Stream 0 is the sequence of the seed itself.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace transport {
+
+// The layers of the ziggurat of the standard exponential distribution (Marsaglia and Tsang, 256
+// layers) for 56-bit integers: layer i accepts j < K[i] at once as x = j W[i]; F[i] = exp(-x_i).
+struct ExponentialZiggurat
+{
+    std::uint64_t K[256];
+    double W[256];
+    double F[256];
+};
+extern const ExponentialZiggurat ExponentialLayers;
 
 class RandomStream
 {
@@ -31,6 +42,25 @@ public:
         return (static_cast<double>(result >> 12) + 0.5) * 0x1.0p-52;
     }
     double operator()() { return Next(); }
+    // The next 64-bit output.
+    std::uint64_t NextBits()
+    {
+        const std::uint64_t result = FState[0] + FState[3];
+        Step();
+        return result;
+    }
+    // A standard exponential number (mean 1), as -ln of a uniform one would be, by the ziggurat: most
+    // draws cost one output, a comparison and a product, without a logarithm. The layer comes from
+    // the output's top 8 bits (the generator's best), the place within it from the other 56.
+    double Exponential()
+    {
+        const std::uint64_t bits = NextBits();
+        const auto layer = static_cast<std::size_t>(bits >> 56);
+        const std::uint64_t j = bits & PlaceMask;
+        if (j < ExponentialLayers.K[layer])
+            return static_cast<double>(j) * ExponentialLayers.W[layer];
+        return ExponentialBeyond(layer, j);
+    }
 
     // Advances the generator by 2^128 numbers.
     void Jump();
@@ -57,6 +87,10 @@ public:
     static std::uint64_t FreshSeed();
 
 private:
+    static constexpr std::uint64_t PlaceMask = (std::uint64_t{1} << 56) - 1;
+    // The draws outside a layer's rectangle: its wedge, or the tail beyond the base layer.
+    double ExponentialBeyond(std::size_t layer, std::uint64_t j);
+
     RandomStream(const State& state, std::uint64_t seed) : FState(state), FSeed(seed) {}
 
     State FState{};

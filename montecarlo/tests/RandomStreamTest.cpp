@@ -1,7 +1,9 @@
 #include "RandomStream.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -114,6 +116,38 @@ TEST(RandomStream, NumbersLieInsideTheOpenIntervalAndAreUniform)
     EXPECT_GT(RandomStream::FromState({0, 0, 0, 1}).Next(), 0.0);
     EXPECT_LT(RandomStream::FromState({~0ull, 0, 0, 0}).Next(), 1.0);
     EXPECT_THROW(RandomStream::FromState({0, 0, 0, 0}), std::invalid_argument);
+}
+
+// The ziggurat's exponential numbers against the exponential distribution: equal-probability bins
+// over the layers and bins in the tail beyond the base layer's edge (7.7), where a separate path draws.
+TEST(RandomStream, ExponentialNumbersFollowTheExponentialDistribution)
+{
+    constexpr int Draws = 2000000, Bins = 64;
+    std::vector<double> edges;
+    for (int k = 1; k < Bins; ++k)
+        edges.push_back(-std::log(1.0 - static_cast<double>(k) / Bins));
+    for (double tail : {7.697117470131487, 8.5, 10.0})
+        edges.push_back(tail);
+    std::vector<double> observed(edges.size() + 1, 0.0), probability(edges.size() + 1, 0.0);
+    double lower = 1.0;
+    for (std::size_t i = 0; i <= edges.size(); ++i) {
+        const double upper = i < edges.size() ? std::exp(-edges[i]) : 0.0;
+        probability[i] = lower - upper;
+        lower = upper;
+    }
+    RandomStream rng(31);
+    double sum = 0.0;
+    for (int n = 0; n < Draws; ++n) {
+        const double x = rng.Exponential();
+        ASSERT_GE(x, 0.0);
+        sum += x;
+        observed[static_cast<std::size_t>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin())] += 1.0;
+    }
+    int df = 0;
+    const double chi2 = test::ChiSquare(observed, probability, Draws, df);
+    EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "df = " << df;
+    EXPECT_NEAR(sum / Draws, 1.0, 4.0 / std::sqrt(static_cast<double>(Draws)));
+    EXPECT_GT(observed.back(), 0.0); // the tail beyond 10 (about 90 draws) is reached
 }
 
 } // namespace
