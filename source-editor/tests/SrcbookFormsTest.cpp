@@ -15,6 +15,7 @@
 #include "Clipboard.h"
 #include "EventWait.h"
 #include "MessageBox.h"
+#include "ProgramStart.h"
 #include "Screenshots.h"
 #include "TextCodec.h"
 
@@ -258,6 +259,18 @@ TEST(SrcbookProgram, LaterStartsOpenTheirFileInTheRunningInstance)
         fromDovazovizi.waitForFinished(5000);
     }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+TEST(SrcbookProgram, RunsWhenTheUserConfigFolderCannotBeMade)
+{
+    // A read-only home: the settings beside the program serve and the program runs, where the
+    // config folder's error used to end it with an uncaught exception.
+    QTemporaryDir home;
+    QProcessEnvironment changes;
+    changes.insert(QStringLiteral("XDG_CONFIG_HOME"), suite::test::ImpossibleConfigHome(home));
+    const suite::test::TProgramStart start = suite::test::StartAndWatch(QStringLiteral(SUITE_BIN_DIR "/Srcbook"), {}, changes);
+    EXPECT_TRUE(start.Running) << start.Errors.toStdString();
+    EXPECT_TRUE(start.Errors.contains(QStringLiteral("Cannot create the config folder"))) << start.Errors.toStdString();
 }
 
 TEST(SrcbookProgram, ResultTxtOpensTheConfigurationsFileInRussian)
