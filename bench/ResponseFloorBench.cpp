@@ -13,7 +13,10 @@
 // and the speed-up. The best of several rounds is taken, so other load on the machine counts
 // less; the speed-up is meaningful only on an otherwise idle machine.
 //
-// Run build/bench/bench_response_floor [seconds per measurement] from anywhere.
+// Run build/bench/bench_response_floor [seconds per measurement] from anywhere;
+// build/bench/bench_response_floor --profile N runs N histories of each on one thread and nothing
+// else, for a profiler (valgrind --tool=callgrind counts the instructions of each apart:
+// response::HistoryRunner::Run and the floor's History).
 #include "ResponseExamples.h"
 #include "ResponseLibrary.h"
 
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -182,10 +186,35 @@ template <typename F> double Best(int rounds, F&& f)
     return best;
 }
 
+// N histories of Response and of the floor on one thread.
+int Profile(int histories)
+{
+    response::LibraryOptions options;
+    options.Folders = Folders();
+    options.Seed = 1;
+    options.Threads = 1;
+    response::ResponseLibrary single(options);
+    if (single.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters()) != response::ResponseReady) {
+        std::fprintf(stderr, "Response: %s\n", single.Message().c_str());
+        return 1;
+    }
+    single.Calculate(histories, E0, 0.001);
+    const auto library = transport::PhotonLibrary::Load(Folders(), std::vector<int>{32});
+    const Floor floor(*library);
+    transport::RandomStream rng(1);
+    double sum = 0.0;
+    for (int h = 0; h < histories; ++h)
+        sum += floor.History(rng);
+    std::printf("%d histories each; floor mean deposit %.4f MeV\n", histories, sum / histories);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string_view(argv[1]) == "--profile")
+        return Profile(std::max(1, std::atoi(argv[2])));
     const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
     constexpr int Rounds = 5;
 

@@ -1,18 +1,13 @@
 #pragma once
 // The detector editor's language: Russian or English, switched at run time. Every text the program
-// shows is a pair kept beside the code that shows it; the language object picks one and tells the
+// shows is a pair kept beside the code that shows it; the language switch picks one and tells the
 // windows when the choice changes, so they set their texts again.
 
-#include <QObject>
-#include <QString>
+#include "LanguageSwitch.h"
 
 namespace bovral {
 
-enum class TLanguage
-{
-    Russian,
-    English
-};
+using TLanguage = TFormLanguage;
 
 // A text in both languages.
 struct TText
@@ -21,31 +16,19 @@ struct TText
     const char* En;
 };
 
-class TBovralLanguage final : public QObject
+// Russian unless told otherwise; a settings word other than "English" or "Russian" reads as Russian.
+class TBovralLanguage final : public TLanguageSwitch
 {
-    Q_OBJECT
 public:
     explicit TBovralLanguage(TLanguage language = TLanguage::Russian, QObject* parent = nullptr)
-        : QObject(parent), FLanguage(language)
+        : TLanguageSwitch(language, parent)
     {
     }
 
-    TLanguage Language() const { return FLanguage; }
-    void SetLanguage(TLanguage language);
-    bool Russian() const { return FLanguage == TLanguage::Russian; }
-
-    QString operator()(const TText& text) const { return Pick(text.Ru, text.En); }
-    QString Pick(const char* ru, const char* en) const { return QString::fromUtf8(Russian() ? ru : en); }
-
-    // "Russian" or "English", as settings keep it.
-    static QString Name(TLanguage language);
-    static TLanguage FromName(const QString& name);
-
-signals:
-    void Changed();
-
-private:
-    TLanguage FLanguage;
+    static TLanguage FromName(const QString& name)
+    {
+        return TLanguageSwitch::FromName(name).value_or(TLanguage::Russian);
+    }
 };
 
 // The messages of the program's commands.

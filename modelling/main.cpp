@@ -1,8 +1,12 @@
 // Geodraft: the modelling program. One instance runs at a time; a later start brings the running
 // window to the front. "Geodraft vostak <language> <result folder> <point> <spectrometer> [<geometry>]"
-// is the automation start of the spectrum-analysis program.
+// is the automation start of the spectrum-analysis program: it runs the efficiency by modelling of
+// that set-up without a window, prints the efficiencies and where Result.efr is, and ends with
+// status 0 when Result.efr holds efficiencies. LUMENAR_KEYS adds keys to the physical spectrum
+// program's command line there (for example "NMIN=1000 NMAX=2000").
 
 #include "AboutInfo.h"
+#include "AutomationRun.h"
 #include "GeneratorFrame.h"
 #include "GeodraftSession.h"
 #include "MainForm.h"
@@ -11,12 +15,39 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// The automation start: no window, no single-instance hand-over (there is nothing to bring to the
+// front), messages to the error stream.
+int Automation(int argc, char** argv)
+{
+    // The programs it starts run hidden and nobody answers their messages either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SUITE_NONINTERACTIVE", "1");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Geodraft"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kGeodraftVersion));
+    TGeodraftSession session(TGeodraftPaths::ForProgram());
+    session.StartUp(app.arguments().mid(1));
+    QTextStream out(stdout), err(stderr);
+    const int status = RunAutomation(session, out, err,
+                                     qEnvironmentVariable("LUMENAR_KEYS").split(u' ', Qt::SkipEmptyParts));
+    session.Shutdown();
+    return status;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]).toLower() == QLatin1String("vostak"))
+        return Automation(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Geodraft"));
     QApplication::setApplicationVersion(QString::fromLatin1(kGeodraftVersion));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace transport {
 
@@ -52,9 +53,14 @@ cell::cell(std::string_view expression, std::span<const surface> surfaces)
     if (depth != 0)
         throw ECellExpression("Cell expression \"" + FExpression + "\" leaves a group open");
     FLevels = 1 + opens;
-    for (const Literal& l : FLiterals)
+    for (const Literal& l : FLiterals) {
         if (std::find(FBoundary.begin(), FBoundary.end(), l.Surface) == FBoundary.end())
             FBoundary.push_back(l.Surface);
+        FLiteralShapes.push_back(ShapeOf(surfaces[static_cast<std::size_t>(l.Surface)], l.Surface));
+        FLiteralShapes.back().Negated = l.Negated;
+    }
+    for (int s : FBoundary)
+        FBoundaryShapes.push_back(ShapeOf(surfaces[static_cast<std::size_t>(s)], s));
     std::size_t pos = 0;
     CompileSequence(pos, 0);
 }
@@ -125,8 +131,8 @@ bool cell::Contains(const Vec3& p) const
     int top = 0;
     for (const Step& step : FProgram) {
         if (step.Literal >= 0) {
-            const Literal& l = FLiterals[static_cast<std::size_t>(step.Literal)];
-            stack[top++] = FSurfaces[static_cast<std::size_t>(l.Surface)].Side(p) != l.Negated;
+            const Shape& l = FLiteralShapes[static_cast<std::size_t>(step.Literal)];
+            stack[top++] = SideOf(l, p) != l.Negated;
         } else {
             --top;
             stack[top - 1] = step.Literal == StepOr ? (stack[top - 1] || stack[top]) : (stack[top - 1] && stack[top]);
@@ -135,11 +141,67 @@ bool cell::Contains(const Vec3& p) const
     return stack[0];
 }
 
+cell::Shape cell::ShapeOf(const surface& s, int index)
+{
+    Shape shape;
+    shape.Surface = index;
+    if (s.Kind == PlaneZ) {
+        shape.Kind = ShapePlaneZ;
+        shape.A = s.D;
+    } else if (s.Kind == CylinderZ) {
+        shape.Kind = ShapeCylinderZ;
+        shape.A = s.R;
+        shape.X0 = s.X0;
+        shape.Y0 = s.Y0;
+    }
+    return shape;
+}
+
+// In line in the boundary loops below: the call would cost as much as a plane's distance.
+[[gnu::always_inline]] inline double cell::DistanceTo(const Shape& shape, const Vec3& p, const Vec3& dir) const
+{
+    switch (shape.Kind) {
+    case ShapePlaneZ: {
+        if (dir.z == 0.0)
+            return NoCrossing;
+        const double target = shape.A > p.z ? shape.A + surface::Nudge : shape.A - surface::Nudge;
+        const double distance = (target - p.z) / dir.z;
+        return distance < 0.0 ? NoCrossing : distance;
+    }
+    case ShapeCylinderZ: {
+        if (dir.z == 1.0 || dir.z == -1.0)
+            return NoCrossing;
+        const double a = p.x - shape.X0, b = p.y - shape.Y0;
+        const double R = shape.A;
+        const double along = dir.x * a + dir.y * b;
+        const bool inside = R * R > a * a + b * b;
+        // Outside and moving away: both roots lie behind (their margin, about 2 R 1e-8 relative to
+        // R^2, is far above rounding).
+        if (!inside && along >= 0.0)
+            return NoCrossing;
+        const double r = std::max(0.0, inside ? R + surface::Nudge : R - surface::Nudge);
+        const double cross = dir.y * a - dir.x * b;
+        const double D2 = r * r * (dir.x * dir.x + dir.y * dir.y) - cross * cross;
+        if (D2 < 0.0)
+            return NoCrossing;
+        const double k = 1.0 - dir.z * dir.z;
+        const double root = std::sqrt(D2);
+        const double first = -(root + along) / k, second = -(along - root) / k;
+        double result = first > 0.0 ? first : NoCrossing;
+        if (second > 0.0 && second < result)
+            result = second;
+        return result;
+    }
+    default:
+        return FSurfaces[static_cast<std::size_t>(shape.Surface)].Distance(p, dir);
+    }
+}
+
 double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction) const
 {
     double nearest = NoCrossing;
-    for (int s : FBoundary)
-        nearest = std::min(nearest, FSurfaces[static_cast<std::size_t>(s)].Distance(p, direction));
+    for (const Shape& shape : FBoundaryShapes)
+        nearest = std::min(nearest, DistanceTo(shape, p, direction));
     return nearest;
 }
 
@@ -147,11 +209,11 @@ double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction, int& surfa
 {
     double nearest = NoCrossing;
     surface = -1;
-    for (int s : FBoundary) {
-        const double d = FSurfaces[static_cast<std::size_t>(s)].Distance(p, direction);
+    for (const Shape& shape : FBoundaryShapes) {
+        const double d = DistanceTo(shape, p, direction);
         if (d < nearest) {
             nearest = d;
-            surface = s;
+            surface = shape.Surface;
         }
     }
     return nearest;

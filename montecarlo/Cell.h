@@ -82,8 +82,41 @@ private:
     static constexpr int MaxStackDepth = 64;
     bool CompileSequence(std::size_t& pos, int depth);
 
+    // The boundary and the literals as the hot loops evaluate them: planes normal to z and cylinders
+    // parallel to z (the detectors' surfaces) in line, with their numbers copied; every other kind
+    // through its surface. Same order and same arithmetic as the surfaces' own Distance and Side.
+    enum ShapeKind : unsigned char
+    {
+        ShapePlaneZ,
+        ShapeCylinderZ,
+        ShapeOther
+    };
+    struct Shape
+    {
+        ShapeKind Kind = ShapeOther;
+        bool Negated = false; // literals only
+        int Surface = 0;
+        double A = 0.0;            // plane position or radius
+        double X0 = 0.0, Y0 = 0.0; // cylinder axis
+    };
+    static Shape ShapeOf(const surface& s, int index);
+    bool SideOf(const Shape& shape, const Vec3& p) const
+    {
+        switch (shape.Kind) {
+        case ShapePlaneZ:
+            return p.z >= shape.A;
+        case ShapeCylinderZ:
+            return (p.x - shape.X0) * (p.x - shape.X0) + (p.y - shape.Y0) * (p.y - shape.Y0) >= shape.A * shape.A;
+        default:
+            return FSurfaces[static_cast<std::size_t>(shape.Surface)].Side(p);
+        }
+    }
+    double DistanceTo(const Shape& shape, const Vec3& p, const Vec3& direction) const;
+
     std::string FExpression;
     std::span<const surface> FSurfaces;
+    std::vector<Shape> FBoundaryShapes; // one per FBoundary entry
+    std::vector<Shape> FLiteralShapes;  // one per FLiterals entry
     std::vector<Literal> FLiterals;
     std::vector<Token> FTokens;
     std::vector<Step> FProgram;

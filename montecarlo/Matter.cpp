@@ -241,10 +241,12 @@ int matter::ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& 
     const double r = rng.Next();
     if (!(sum > 0.0))
         return InteractionNone;
+    // The first kind whose cumulated coefficient exceeds r times their sum.
+    const double target = r * sum;
     double cumulated = 0.0;
     for (int k = 0; k < 5; ++k) {
-        cumulated += q[k] / sum;
-        if (cumulated > r)
+        cumulated += q[k];
+        if (cumulated > target)
             return k;
     }
     return InteractionNone;

@@ -83,7 +83,17 @@ private:
         std::vector<double> LogS;                    // log10(S/Z) on the momentum-transfer grid
         std::vector<std::vector<double>> ProfileCdf; // per shell, on the momentum grid
         std::vector<double> RayleighCdf, LogRayleighCdf;
+        // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: never
+        // above SMax anywhere, never below SHigh from XHigh on (1/angstrom).
+        double SMax = 1.0, SHigh = 0.0, XHigh = 0.0;
+        // Guide tables of the cumulative shell choice and profiles: entry i of a guide is the first
+        // index whose cumulated value reaches i / Guide (searches start there); empty when a table
+        // is not monotonic (searches then start at 0).
+        std::vector<unsigned char> ShellGuide;
+        std::vector<std::vector<unsigned char>> ProfileGuide;
     };
+    static constexpr int Guide = 64;
+    void BuildSamplingAids(Element& e) const;
 
     int ChooseElement(RandomStream& rng) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;

@@ -2,6 +2,7 @@
 // distributions.
 #include "Scattering.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace transport {
@@ -145,8 +146,63 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
         e.LogRayleighCdf.resize(e.RayleighCdf.size());
         for (std::size_t k = 0; k < e.RayleighCdf.size(); ++k)
             e.LogRayleighCdf[k] = std::log10(e.RayleighCdf[k]);
+        BuildSamplingAids(e);
     }
     return true;
+}
+
+namespace {
+
+// The guide of a cumulated table (see GLECS_MATERIAL::Element); empty when the table falls somewhere
+// or is too long for byte indices.
+std::vector<unsigned char> GuideOf(std::span<const double> cumulated, int bins)
+{
+    if (cumulated.empty() || cumulated.size() > 255 || !std::is_sorted(cumulated.begin(), cumulated.end()))
+        return {};
+    std::vector<unsigned char> guide(static_cast<std::size_t>(bins));
+    std::size_t t = 0;
+    for (int i = 0; i < bins; ++i) {
+        // The first index whose value reaches the bin's lower end: every u of the bin lies at or above
+        // that end, so no earlier index can be the first with cumulated >= u (or > u).
+        const double lower = static_cast<double>(i) / bins;
+        while (t + 1 < cumulated.size() && cumulated[t] < lower)
+            ++t;
+        guide[static_cast<std::size_t>(i)] = static_cast<unsigned char>(t);
+    }
+    return guide;
+}
+
+} // namespace
+
+void GLECS_MATERIAL::BuildSamplingAids(Element& e) const
+{
+    // The lookup interpolates log10 S linearly between grid points and holds the end values outside
+    // the grid, so it lies between the smallest and the largest tabulated value of the points it
+    // uses; the margins cover the rounding of the interpolation.
+    constexpr double Margin = 1e-12;
+    const std::size_t n = e.LogS.size();
+    if (n == 0)
+        return;
+    double largest = e.LogS[0];
+    for (double v : e.LogS)
+        largest = std::max(largest, v);
+    e.SMax = std::pow(10.0, largest) * (1.0 + Margin);
+    // XHigh: a grid point beyond which S/Z stays within half a per cent of its largest value (the
+    // lookup from there on uses only points from the one before it).
+    std::vector<double> tailMin(n);
+    tailMin[n - 1] = e.LogS[n - 1];
+    for (std::size_t k = n - 1; k-- > 0;)
+        tailMin[k] = std::min(tailMin[k + 1], e.LogS[k]);
+    std::size_t j = 0;
+    while (j + 1 < n && std::pow(10.0, tailMin[j]) < 0.995 * std::pow(10.0, largest))
+        ++j;
+    e.SHigh = std::pow(10.0, tailMin[j]) * (1.0 - Margin);
+    e.XHigh = j + 1 < n ? FX[j + 1] : FX[n - 1] * 2.0;
+
+    e.ShellGuide = GuideOf(e.Sampler, Guide);
+    e.ProfileGuide.clear();
+    for (const std::vector<double>& cdf : e.ProfileCdf)
+        e.ProfileGuide.push_back(GuideOf(cdf, Guide));
 }
 
 } // namespace transport

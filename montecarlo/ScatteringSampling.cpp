@@ -92,10 +92,14 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
         double sin2 = oneMinusCos * (2.0 - oneMinusCos);
         if (sin2 < 0.0)
             sin2 = 0.0;
-        double g = 1.0 - epsilon * sin2 / (1.0 + epsilon * epsilon);
+        const double g = 1.0 - epsilon * sin2 / (1.0 + epsilon * epsilon);
+        // Accepted when u <= g S(x)/Z. The bounds of S decide most trials without the table lookup,
+        // with the same outcome as the lookup.
+        const double u = rng.Next();
+        if (u > g * el.SMax)
+            continue;
         const double x = std::sqrt(oneMinusCos / 2.0) * E / HC;
-        g *= LogGridLookup(el.LogS, x);
-        if (rng.Next() <= g)
+        if ((x >= el.XHigh && u <= g * el.SHigh) || u <= g * LogGridLookup(el.LogS, x))
             break;
     }
     const double cosTheta = 1.0 - oneMinusCos;
@@ -108,15 +112,18 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     for (int attempt = 0; attempt < MaxDopplerTries; ++attempt) {
         const double u = rng.Next();
         int s = shells - 1;
-        for (int t = 0; t < shells; ++t)
+        for (int t = el.ShellGuide.empty() ? 0 : el.ShellGuide[static_cast<std::size_t>(u * Guide)]; t < shells; ++t)
             if (el.Sampler[static_cast<std::size_t>(t)] >= u) {
                 s = t;
                 break;
             }
         const std::vector<double>& cdf = el.ProfileCdf[static_cast<std::size_t>(s)];
+        const std::vector<unsigned char>& guide = el.ProfileGuide[static_cast<std::size_t>(s)];
         const double r = rng.Next();
         // The first point whose cumulated value exceeds r (the cumulated profile never falls).
-        std::size_t e = static_cast<std::size_t>(std::upper_bound(cdf.begin(), cdf.end(), r) - cdf.begin());
+        std::size_t e = guide.empty() ? 0 : guide[static_cast<std::size_t>(r * Guide)];
+        while (e < cdf.size() && !(cdf[e] > r))
+            ++e;
         e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
         double p = cdf[e] == cdf[e - 1]
                        ? 0.5 * (FP[e - 1] + FP[e])

@@ -1,9 +1,6 @@
 #pragma once
-// The language of the shared windows' texts. Each window keeps the texts of both languages beside
-// itself and takes the language when it is built.
+// The language of the shared windows' texts (TFormLanguage). Each window keeps the texts of both
+// languages beside itself and takes the language when it is built; programs that switch at run
+// time hold it in their TLanguageSwitch.
 
-enum class TFormLanguage
-{
-    English,
-    Russian
-};
+#include "LanguageSwitch.h"

@@ -2,6 +2,7 @@
 // three sections, as the main form drives them, with the messages the user sees.
 
 #include "BovralSession.h"
+#include "BovralLanguage.h"
 #include "MessageBox.h"
 #include "ProgramTestFolder.h"
 
@@ -14,6 +15,22 @@ using namespace bovral;
 using SuiteSchema::TSuiteBase;
 
 namespace {
+
+TEST(BovralLanguage, RussianUnlessTheSettingSaysEnglish)
+{
+    const struct
+    {
+        const char* Word;
+        TLanguage Language;
+    } cases[] = {{"English", TLanguage::English}, {"english", TLanguage::English}, {"Russian", TLanguage::Russian},
+                 {"Deutsch", TLanguage::Russian}, {"", TLanguage::Russian}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TBovralLanguage::FromName(QString::fromLatin1(c.Word)), c.Language) << c.Word;
+    EXPECT_EQ(TBovralLanguage().Language(), TLanguage::Russian);
+    const TText exit{"Выход", "Exit"};
+    TBovralLanguage language(TLanguage::English);
+    EXPECT_EQ(language(exit), QStringLiteral("Exit"));
+}
 
 TEST(BovralCommandLine, KeysAtTheStartOfTheirWord)
 {

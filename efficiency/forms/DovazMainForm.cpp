@@ -29,121 +29,51 @@
 
 namespace dovaz {
 
-namespace {
-
-TDovazTexts English()
-{
-    TDovazTexts t;
-    t.File = QStringLiteral("&File");
-    t.Calibration = QStringLiteral("&Calibration");
-    t.Open = QStringLiteral("Open...");
-    t.AddData = QStringLiteral("Add data from file...");
-    t.Save = QStringLiteral("Save");
-    t.SaveAs = QStringLiteral("Save as...");
-    t.SaveEfa = QStringLiteral("Save calibration file as...");
-    t.SaveEfaFilterNew = QStringLiteral("Calibration files (*.efa)");
-    t.SaveEfaFilterOld = QStringLiteral("(EffEngine material format) Calibration files (*.efa)");
-    t.OpenSrc = QStringLiteral("Open etalons file...");
-    t.Clear = QStringLiteral("Clear");
-    t.New = QStringLiteral("New");
-    t.Exit = QStringLiteral("Exit");
-    t.StartCalibration = QStringLiteral("Start calibration");
-    t.ApplyToSpectrum = QStringLiteral("Apply to spectrum");
-    t.StartSrcbook = QStringLiteral("Launch Srcbook...");
-    t.ViewModeWarning = QStringLiteral("Calibration in view mode!\nTo start calibration press \"Start calibration\" button.");
-    t.OpenFilter = QStringLiteral("Dovazovizi registration and calibration files (*.efr *.efa);;"
-                                  "Dovazovizi registration files (*.efr);;Calibration files (*.efa);;All files (*)");
-    t.SaveFilterNew = QStringLiteral("Dovazovizi registration files (*.efr)");
-    t.SaveFilterOld = QStringLiteral("(EffEngine material format) Dovazovizi registration files (*.efr)");
-    t.SrcFilter = QStringLiteral("Etalon sources files (*.src);;All files (*)");
-    t.Geometry = QStringLiteral("Geometry: ");
-    t.Distance = QStringLiteral("Distance, cm: ");
-    t.ChiSquare = QStringLiteral("Chi-square: ");
-    return t;
-}
-
-TDovazTexts Russian()
-{
-    TDovazTexts t;
-    t.File = QStringLiteral("&Файл");
-    t.Calibration = QStringLiteral("&Калибровка");
-    t.Open = QStringLiteral("Открыть...");
-    t.AddData = QStringLiteral("Добавить данные из файла...");
-    t.Save = QStringLiteral("Сохранить");
-    t.SaveAs = QStringLiteral("Сохранить как...");
-    t.SaveEfa = QStringLiteral("Сохранить файл калибровки как...");
-    t.SaveEfaFilterNew = QStringLiteral("Файлы калибровки (*.efa)");
-    t.SaveEfaFilterOld = QStringLiteral("(формат материала EffEngine) Файлы калибровки (*.efa)");
-    t.OpenSrc = QStringLiteral("Открыть файл эталонов...");
-    t.Clear = QStringLiteral("Очистить");
-    t.New = QStringLiteral("Новая");
-    t.Exit = QStringLiteral("Выход");
-    t.StartCalibration = QStringLiteral("Начать калибровку");
-    t.ApplyToSpectrum = QStringLiteral("Применить к спектру");
-    t.StartSrcbook = QStringLiteral("Запустить Srcbook...");
-    t.ViewModeWarning = QStringLiteral("Калибровка в режиме просмотра!\nЧтобы начать калибровку, нажмите кнопку \"Начать калибровку\".");
-    t.OpenFilter = QStringLiteral("Файлы регистрации и калибровки (*.efr *.efa);;"
-                                  "Файлы регистрации эффективности (*.efr);;Файлы калибровки (*.efa);;Все файлы (*)");
-    t.SaveFilterNew = QStringLiteral("Файлы регистрации эффективности (*.efr)");
-    t.SaveFilterOld = QStringLiteral("(формат материала EffEngine) Файлы регистрации эффективности (*.efr)");
-    t.SrcFilter = QStringLiteral("Файлы эталонных источников (*.src);;Все файлы (*)");
-    t.Geometry = QStringLiteral("Геометрия: ");
-    t.Distance = QStringLiteral("Расстояние, см: ");
-    t.ChiSquare = QStringLiteral("Хи-квадрат: ");
-    return t;
-}
-
-} // namespace
-
-const TDovazTexts& TDovazTexts::For(const QString& language)
-{
-    static const TDovazTexts english = English();
-    static const TDovazTexts russian = Russian();
-    return language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ? russian : english;
-}
-
 QStringList TDovazFileDialogs::OpenFiles(const QString& dir)
 {
-    return QFileDialog::getOpenFileNames(FParent, FTexts.Open, dir, FTexts.OpenFilter);
+    const TDovazTexts& t = FLanguage.Frame();
+    return QFileDialog::getOpenFileNames(FParent, t.Open, dir, t.OpenFilter);
 }
 
 std::optional<IDovazDialogs::TSaveChoice> TDovazFileDialogs::SaveEfr(const QString& dir, const QString& proposedName)
 {
-    QString filter = FTexts.SaveFilterNew;
-    const QString name = QFileDialog::getSaveFileName(FParent, FTexts.Save, dir + u'/' + proposedName,
-                                                      FTexts.SaveFilterNew + QStringLiteral(";;") + FTexts.SaveFilterOld,
-                                                      &filter);
+    const TDovazTexts& t = FLanguage.Frame();
+    QString filter = t.SaveFilterNew;
+    const QString name = QFileDialog::getSaveFileName(FParent, t.Save, dir + u'/' + proposedName,
+                                                      t.SaveFilterNew + QStringLiteral(";;") + t.SaveFilterOld, &filter);
     if (name.isEmpty())
         return std::nullopt;
     TSaveChoice choice;
     choice.FileName = name.endsWith(QLatin1String(".efr"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".efr");
-    choice.Format = filter == FTexts.SaveFilterOld ? effreg::TMaterialFormat::FMOld : effreg::TMaterialFormat::FMNew;
+    choice.Format = filter == t.SaveFilterOld ? effreg::TMaterialFormat::FMOld : effreg::TMaterialFormat::FMNew;
     return choice;
 }
 
 std::optional<IDovazDialogs::TSaveChoice> TDovazFileDialogs::SaveEfa(const QString& dir, const QString& proposedName)
 {
-    QString filter = FTexts.SaveEfaFilterNew;
-    const QString name = QFileDialog::getSaveFileName(FParent, FTexts.Save, dir + u'/' + proposedName,
-                                                      FTexts.SaveEfaFilterNew + QStringLiteral(";;") + FTexts.SaveEfaFilterOld,
+    const TDovazTexts& t = FLanguage.Frame();
+    QString filter = t.SaveEfaFilterNew;
+    const QString name = QFileDialog::getSaveFileName(FParent, t.Save, dir + u'/' + proposedName,
+                                                      t.SaveEfaFilterNew + QStringLiteral(";;") + t.SaveEfaFilterOld,
                                                       &filter);
     if (name.isEmpty())
         return std::nullopt;
     TSaveChoice choice;
     choice.FileName = name.endsWith(QLatin1String(".efa"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".efa");
-    choice.Format = filter == FTexts.SaveEfaFilterOld ? effreg::TMaterialFormat::FMOld : effreg::TMaterialFormat::FMNew;
+    choice.Format = filter == t.SaveEfaFilterOld ? effreg::TMaterialFormat::FMOld : effreg::TMaterialFormat::FMNew;
     return choice;
 }
 
 QString TDovazFileDialogs::OpenSourceFile(const QString& dir)
 {
-    return QFileDialog::getOpenFileName(FParent, FTexts.Open, dir, FTexts.SrcFilter);
+    const TDovazTexts& t = FLanguage.Frame();
+    return QFileDialog::getOpenFileName(FParent, t.Open, dir, t.SrcFilter);
 }
 
 TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, QWidget* parent)
     : QMainWindow(parent), FSession(session), FExchange(exchange),
-      FTexts(TDovazTexts::For(session.Settings.Language)), FDialogs(this, session, FTexts),
-      FMainTexts(TMainTexts::For(session.Settings.Language)), FActions(std::make_unique<TMainActions>(session))
+      FLanguage(session.Settings.Language), FDialogs(this, session, FLanguage),
+      FActions(std::make_unique<TMainActions>(session))
 {
     setObjectName(QStringLiteral("FrmEffEngine"));
     setAcceptDrops(true);
@@ -161,6 +91,13 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
     };
     if (FExchange)
         FExchange->OnActivate = [this] { BringToFront(this); };
+    // After every control took its new text: the texts that follow the document and the focus.
+    connect(&FLanguage, &TDovazLanguage::Changed, this, [this] {
+        if (!FFocusGeometry.isNull())
+            FocusTexts();
+        RebuildZonesDialog();
+        Refresh();
+    });
     Refresh();
 }
 
@@ -176,29 +113,51 @@ TFrmEffEngine::~TFrmEffEngine()
     delete FLines;
 }
 
-QAction* TFrmEffEngine::AddAction(const QString& name, const QString& text, const QKeySequence& shortcut)
+namespace {
+
+template <typename TTexts>
+QAction* NewAction(QWidget* owner, TDovazLanguage& language, const QString& name, QString TTexts::*text,
+                   const QKeySequence& shortcut)
 {
-    auto* action = new QAction(text, this);
+    auto* action = new QAction(owner);
     action->setObjectName(name);
+    language.SetText(action, &QAction::setText, text);
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
     return action;
 }
 
+} // namespace
+
+QAction* TFrmEffEngine::AddAction(const QString& name, QString TDovazTexts::*text, const QKeySequence& shortcut)
+{
+    return NewAction(this, FLanguage, name, text, shortcut);
+}
+
+QAction* TFrmEffEngine::AddAction(const QString& name, QString TMainTexts::*text, const QKeySequence& shortcut)
+{
+    return NewAction(this, FLanguage, name, text, shortcut);
+}
+
 void TFrmEffEngine::BuildForm()
 {
-    QAction* open = AddAction(QStringLiteral("actOpen"), FTexts.Open, QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction* add = AddAction(QStringLiteral("actAddData"), FTexts.AddData);
-    FSaveAction = AddAction(QStringLiteral("actSave"), FTexts.Save, QKeySequence(Qt::CTRL | Qt::Key_S));
-    FSaveAsAction = AddAction(QStringLiteral("actSaveAs"), FTexts.SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    FSaveEfaAction = AddAction(QStringLiteral("actSaveEFAas"), FTexts.SaveEfa);
-    QAction* openSrc = AddAction(QStringLiteral("actOpenSRC"), FTexts.OpenSrc);
-    QAction* clear = AddAction(QStringLiteral("actClear"), FTexts.Clear);
-    QAction* fresh = AddAction(QStringLiteral("actNew"), FTexts.New, QKeySequence(Qt::CTRL | Qt::Key_N));
-    QAction* exit = AddAction(QStringLiteral("actExit"), FTexts.Exit);
-    FStartAction = AddAction(QStringLiteral("actMayReceiveLVData"), FTexts.StartCalibration);
-    FApplyAction = AddAction(QStringLiteral("actSendEfrToLV"), FTexts.ApplyToSpectrum);
-    FSrcbookAction = AddAction(QStringLiteral("actStartSrcbook"), FTexts.StartSrcbook);
+    QAction* open = AddAction(QStringLiteral("actOpen"), &TDovazTexts::Open, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* add = AddAction(QStringLiteral("actAddData"), &TDovazTexts::AddData);
+    FSaveAction = AddAction(QStringLiteral("actSave"), &TDovazTexts::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    FSaveAsAction = AddAction(QStringLiteral("actSaveAs"), &TDovazTexts::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    FSaveEfaAction = AddAction(QStringLiteral("actSaveEFAas"), &TDovazTexts::SaveEfa);
+    QAction* openSrc = AddAction(QStringLiteral("actOpenSRC"), &TDovazTexts::OpenSrc);
+    QAction* clear = AddAction(QStringLiteral("actClear"), &TDovazTexts::Clear);
+    QAction* fresh = AddAction(QStringLiteral("actNew"), &TDovazTexts::New, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QAction* exit = AddAction(QStringLiteral("actExit"), &TDovazTexts::Exit);
+    // Kept in the menu for a report of the calibration; it does nothing and is neither shown nor
+    // enabled.
+    QAction* report = AddAction(QStringLiteral("actReport"), &TDovazTexts::Report);
+    report->setVisible(false);
+    report->setEnabled(false);
+    FStartAction = AddAction(QStringLiteral("actMayReceiveLVData"), &TDovazTexts::StartCalibration);
+    FApplyAction = AddAction(QStringLiteral("actSendEfrToLV"), &TDovazTexts::ApplyToSpectrum);
+    FSrcbookAction = AddAction(QStringLiteral("actStartSrcbook"), &TDovazTexts::StartSrcbook);
 
     connect(open, &QAction::triggered, this, [this] { FSession.OpenFilesAction(); });
     connect(add, &QAction::triggered, this, [this] {
@@ -233,14 +192,17 @@ void TFrmEffEngine::BuildForm()
             FExchange->StartSrcbook();
     });
 
-    QMenu* file = menuBar()->addMenu(FTexts.File);
+    QMenu* file = menuBar()->addMenu(QString());
     file->setObjectName(QStringLiteral("mniFile"));
+    FLanguage.SetText(file, &QMenu::setTitle, &TDovazTexts::File);
     file->addAction(openSrc);
     file->addSeparator();
     file->addActions({fresh, open, FSaveAction, FSaveAsAction});
     file->addSeparator();
     file->addActions({add, FSaveEfaAction});
     file->addSeparator();
+    file->addAction(report);
+    file->addSeparator()->setVisible(false);
     file->addAction(exit);
     auto* tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("cgpnlTools"));
@@ -254,8 +216,9 @@ void TFrmEffEngine::BuildForm()
     viewMode->setObjectName(QStringLiteral("pnlViewMode"));
     viewMode->setStyleSheet(QStringLiteral("#pnlViewMode { background: rgb(255, 246, 146); border: 1px solid rgb(152, 151, 42); }"));
     auto* viewLayout = new QHBoxLayout(viewMode);
-    auto* warning = new QLabel(FTexts.ViewModeWarning, viewMode);
+    auto* warning = new QLabel(viewMode);
     warning->setObjectName(QStringLiteral("lblViewMode"));
+    FLanguage.SetText(warning, &QLabel::setText, &TDovazTexts::ViewModeWarning);
     viewLayout->addWidget(warning, 1);
     auto* start = new QToolButton(viewMode);
     start->setObjectName(QStringLiteral("btnStartCalibration"));
@@ -284,10 +247,11 @@ void TFrmEffEngine::Refresh()
     FToolsPanel->setVisible(!FSession.ViewMode());
     const QStringList& panels = FSession.StatusPanels();
     const TDovazTexts& english = TDovazTexts::For(QStringLiteral("English"));
+    const TDovazTexts& t = FLanguage.Frame();
     for (std::size_t i = 0; i < FStatus.size(); ++i) {
         QString text = static_cast<qsizetype>(i) < panels.size() ? panels[static_cast<qsizetype>(i)] : QString();
-        for (const auto& [from, to] : {std::pair{english.Geometry, FTexts.Geometry}, std::pair{english.Distance, FTexts.Distance},
-                                       std::pair{english.ChiSquare, FTexts.ChiSquare}})
+        for (const auto& [from, to] : {std::pair{english.Geometry, t.Geometry}, std::pair{english.Distance, t.Distance},
+                                       std::pair{english.ChiSquare, t.ChiSquare}})
             if (text.startsWith(from))
                 text = to + text.mid(from.size());
         FStatus[i]->setText(text);

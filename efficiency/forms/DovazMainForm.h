@@ -3,8 +3,10 @@
 // TDovazSession and its message exchange. The trees, the plot and the dialogs of the calculation
 // live in their own forms.
 
+#include "DovazLanguage.h"
 #include "DovazMainActions.h"
 #include "DovazSession.h"
+#include "EfOptions.h"
 #include "EfSmallDialogsForm.h"
 
 #include <QMainWindow>
@@ -27,23 +29,12 @@ class TManualPage;
 class TSourcesTree;
 class TFrmZones;
 class TToolColumn;
-struct TMainTexts;
-
-// The window's texts in English and Russian.
-struct TDovazTexts {
-    QString File, Calibration, Open, AddData, Save, SaveAs, SaveEfa, OpenSrc, Clear, New, Exit;
-    QString SaveEfaFilterNew, SaveEfaFilterOld;
-    QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning;
-    QString OpenFilter, SaveFilterNew, SaveFilterOld, SrcFilter;
-    QString Geometry, Distance, ChiSquare; // status bar captions (the session's are English)
-    static const TDovazTexts& For(const QString& language);
-};
 
 // File dialogs over QFileDialog.
 class TDovazFileDialogs final : public TDovazDialogs {
 public:
-    TDovazFileDialogs(QWidget* parent, TDovazSession& session, const TDovazTexts& texts)
-        : TDovazDialogs(parent, session), FParent(parent), FTexts(texts)
+    TDovazFileDialogs(QWidget* parent, TDovazSession& session, const TDovazLanguage& language)
+        : TDovazDialogs(parent, session), FParent(parent), FLanguage(language)
     {
     }
     QStringList OpenFiles(const QString& dir) override;
@@ -53,7 +44,7 @@ public:
 
 private:
     QWidget* FParent;
-    const TDovazTexts& FTexts;
+    const TDovazLanguage& FLanguage;
 };
 
 class TFrmEffEngine final : public QMainWindow {
@@ -73,6 +64,10 @@ public:
     TManualPage* ManualPage() const { return FManual; }
     // The actions of the window by their names (tests and scripts trigger them).
     QAction* ActionNamed(const QString& name) const;
+    // The language of the window's texts; switching it sets them all again.
+    TDovazLanguage& Language() { return FLanguage; }
+    // What the preferences apply to this window (columns, source pages, the view, the language).
+    TPreferencesHost PreferencesHost();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,7 +75,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QAction* AddAction(const QString& name, const QString& text, const QKeySequence& shortcut = {});
+    // An action named name whose text follows the language.
+    QAction* AddAction(const QString& name, QString TDovazTexts::*text, const QKeySequence& shortcut = {});
+    QAction* AddAction(const QString& name, QString TMainTexts::*text, const QKeySequence& shortcut = {});
     void BuildForm();
     // The calculation, trees, plot, tool column and their menus (DovazMainFormView.cpp).
     void BuildView();
@@ -88,6 +85,8 @@ private:
     void RefreshView();
     void UpdateActions();
     void LinesFocusChanged();
+    // The status texts of the focused section in the language in force.
+    void FocusTexts();
     void CalculateFromSources();
     void CalculateManually();
     // A measurement arrived: the manual page starts afresh and the declared sources are calculated.
@@ -95,6 +94,8 @@ private:
     // The zones window exists exactly while the calculation is approximated.
     void SyncZonesDialog();
     void EnsureZonesDialog();
+    // The zones window again in the language of the settings, where it was.
+    void RebuildZonesDialog();
     // The plot and the trees again after the zones window changed the zones (the window itself is
     // not called back).
     void RefreshFromZones();
@@ -106,7 +107,7 @@ private:
 
     TDovazSession& FSession;
     TDovazExchange* FExchange;
-    const TDovazTexts& FTexts;
+    TDovazLanguage FLanguage;
     TDovazFileDialogs FDialogs;
     QWidget* FViewModePanel = nullptr;
     QWidget* FToolsPanel = nullptr;
@@ -118,7 +119,6 @@ private:
     QAction* FApplyAction = nullptr;
     QAction* FSrcbookAction = nullptr;
 
-    const TMainTexts& FMainTexts;
     std::unique_ptr<TMainActions> FActions;
     std::unique_ptr<ICalcQuestions> FQuestions;
     TDovazPlot* FPlot = nullptr;

@@ -47,8 +47,6 @@ void TFrmEffEngine::BuildView()
 {
     FQuestions = std::make_unique<TDovazCalcQuestions>(this, FSession);
     FActions->SetQuestions(FQuestions.get());
-    const TMainTexts& t = FMainTexts;
-
     FSourcePages = Named(new QTabWidget(FCentral), "pgcSource");
     auto* etalons = Named(new QWidget(FSourcePages), "tsEtalons");
     auto* etalonsLayout = new QVBoxLayout(etalons);
@@ -56,19 +54,26 @@ void TFrmEffEngine::BuildView()
     auto* srcFile = Named(new QLabel(etalons), "lblSrcFile");
     srcFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     etalonsLayout->addWidget(srcFile);
-    FSources = new TSourcesTree(t, FSession.Settings, etalons);
+    FSources = new TSourcesTree(FLanguage, FSession.Settings, etalons);
     etalonsLayout->addWidget(FSources, 1);
-    FSourcePages->addTab(etalons, t.EtalonsPage);
-    FManual = new TManualPage(t, FSourcePages);
-    FSourcePages->addTab(FManual, t.ManualPage);
+    FSourcePages->addTab(etalons, QString());
+    FManual = new TManualPage(FLanguage, FSourcePages);
+    FSourcePages->addTab(FManual, QString());
+    FLanguage.Bind(FSourcePages, [this](const TDovazLanguage& l) {
+        FSourcePages->setTabText(0, l.Main().EtalonsPage);
+        FSourcePages->setTabText(1, l.Main().ManualPage);
+    });
 
     auto* paint = Named(new QWidget(FCentral), "pnlPaint");
     auto* paintLayout = new QVBoxLayout(paint);
     paintLayout->setContentsMargins(0, 8, 0, 0);
     FPlot = new TDovazPlot(*FActions, paint);
-    FPlot->SetEnergyUnit(t.KeV);
+    FLanguage.Bind(FPlot, [this](const TDovazLanguage& l) {
+        FPlot->SetEnergyUnit(l.Main().KeV);
+        FPlot->update();
+    });
     paintLayout->addWidget(FPlot);
-    FLines = new TLinesTree(t, FSession.Settings, FCentral);
+    FLines = new TLinesTree(FLanguage, FSession.Settings, FCentral);
     FLines->Model().SetDocument([this] { return &FSession.Engine(); }, [this] { return FActions->Curve(); });
     FLines->setItemDelegateForColumn(tcMaterial, new TLinesMaterialDelegate(FSession, FLines));
 
@@ -77,7 +82,7 @@ void TFrmEffEngine::BuildView()
     middle->addWidget(FLines);
     middle->setStretchFactor(0, 3);
     middle->setStretchFactor(1, 2);
-    FToolColumn = new TToolColumn(t, FCentral);
+    FToolColumn = new TToolColumn(FLanguage, FCentral);
     auto* outer = Named(new QSplitter(Qt::Horizontal, FCentral), "splMain");
     outer->addWidget(FSourcePages);
     outer->addWidget(middle);
@@ -141,41 +146,68 @@ void TFrmEffEngine::BuildView()
             [this](double minEng, double maxEng, bool run) { FActions->SetEnergyLimits(minEng, maxEng, run); });
 }
 
+TPreferencesHost TFrmEffEngine::PreferencesHost()
+{
+    TPreferencesHost host;
+    host.ApplyColumns = [this] {
+        FLines->ApplyColumns();
+        FSources->ApplyColumns();
+    };
+    host.ShowSourcePages = [this] {
+        FSourcePages->setTabVisible(0, FSession.Settings.ViewEtalonsPage);
+        FSourcePages->setTabVisible(1, FSession.Settings.ViewManualPage || !FSession.Settings.ViewEtalonsPage);
+    };
+    host.Refresh = [this] { FActions->DocumentChanged(); };
+    // The window's texts switch at once; dialogs opened later take the language of the settings.
+    host.SetLanguage = [this](const QString& language) { FLanguage.SetLanguage(language); };
+    return host;
+}
+
 void TFrmEffEngine::BuildMenus()
 {
-    const TMainTexts& t = FMainTexts;
-    auto act = [this](const char* name, const QString& text, const QKeySequence& key = {}) {
+    auto act = [this](const char* name, QString TMainTexts::*text, const QKeySequence& key = {}) {
         return AddAction(QString::fromLatin1(name), text, key);
     };
-    QAction* setColor = act("actSetColor", t.CurrentNuclide);
-    QAction* colorEx = act("actChangeAllColorEx", t.AllExcept);
-    QAction* colorAll = act("actChangeAllColor", t.AllNuclides);
-    QAction* del = act("actDelete", t.Delete, QKeySequence(Qt::Key_Delete));
+    // A menu whose title follows the language.
+    auto titled = [this](QMenu* menu, QString TMainTexts::*title) {
+        FLanguage.SetText(menu, &QMenu::setTitle, title);
+        return menu;
+    };
+    QAction* setColor = act("actSetColor", &TMainTexts::CurrentNuclide);
+    QAction* colorEx = act("actChangeAllColorEx", &TMainTexts::AllExcept);
+    QAction* colorAll = act("actChangeAllColor", &TMainTexts::AllNuclides);
+    QAction* del = act("actDelete", &TMainTexts::Delete, QKeySequence(Qt::Key_Delete));
     // Del deletes only from the lines tree and the plot: in an edit box it edits the text.
     del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* clear = ActionNamed(QStringLiteral("actClear"));
-    QAction* delUnchecked = act("actDeleteFilteringLines", t.DeleteUnchecked);
-    QAction* hide = act("actHideFilteringLines", t.HideUnchecked);
+    QAction* delUnchecked = act("actDeleteFilteringLines", &TMainTexts::DeleteUnchecked);
+    QAction* hide = act("actHideFilteringLines", &TMainTexts::HideUnchecked);
     hide->setCheckable(true);
-    QAction* collapse = act("actFullCollapse", t.Collapse, QKeySequence(Qt::CTRL | Qt::Key_E));
-    QAction* expand = act("actFullExpand", t.Expand, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    QAction* undo = act("actUndo", t.Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction* redo = act("actRedo", t.Redo, QKeySequence(Qt::CTRL | Qt::Key_Y));
-    QAction* edge = act("actCorrectionEdge", t.EdgeCorrection);
+    QAction* collapse = act("actFullCollapse", &TMainTexts::Collapse, QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction* expand = act("actFullExpand", &TMainTexts::Expand, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    // Sections to and from the clipboard from the lines tree and the plot; in an edit box the keys
+    // copy and paste its text.
+    QAction* copy = act("actCopy", &TMainTexts::Copy, QKeySequence(QKeySequence::Copy));
+    QAction* paste = act("actPaste", &TMainTexts::Paste, QKeySequence(QKeySequence::Paste));
+    for (QAction* a : {copy, paste})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* undo = act("actUndo", &TMainTexts::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = act("actRedo", &TMainTexts::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QAction* edge = act("actCorrectionEdge", &TMainTexts::EdgeCorrection);
     edge->setCheckable(true);
-    QAction* container = act("actCorrectionContainer", t.ContainerCorrection);
+    QAction* container = act("actCorrectionContainer", &TMainTexts::ContainerCorrection);
     container->setCheckable(true);
-    QAction* calcSource = act("actAutoCalcEfficiency", t.CalculateEfficiency);
-    QAction* absolute = act("actAbsolute", t.Absolute);
-    QAction* relative = act("actRelative", t.Relative);
+    QAction* calcSource = act("actAutoCalcEfficiency", &TMainTexts::CalculateEfficiency);
+    QAction* absolute = act("actAbsolute", &TMainTexts::Absolute);
+    QAction* relative = act("actRelative", &TMainTexts::Relative);
     auto* group = new QActionGroup(this);
     for (QAction* a : {absolute, relative}) {
         a->setCheckable(true);
         group->addAction(a);
     }
     absolute->setChecked(true);
-    QAction* zones = act("actShowZones", t.ChangeZones, QKeySequence(Qt::Key_F5));
-    QAction* properties = act("actShowNuclProperties", t.Properties, QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction* zones = act("actShowZones", &TMainTexts::ChangeZones, QKeySequence(Qt::Key_F5));
+    QAction* properties = act("actShowNuclProperties", &TMainTexts::Properties, QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(properties, &QAction::triggered, this, [this] {
         if (FSession.Settings.LoadEfa) {
             const TEffEntryList* list = FSession.EntryList();
@@ -200,33 +232,21 @@ void TFrmEffEngine::BuildMenus()
             FActions->DocumentChanged();
         }
     };
-    QAction* recalcOne = act("actMatRecalcOne", t.RecalcOne, QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* recalcOne = act("actMatRecalcOne", &TMainTexts::RecalcOne, QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(recalcOne, &QAction::triggered, this, [this, recalc] {
         if (FLines->FocusedSection() >= 0)
             recalc(FLines->FocusedSection());
     });
-    QAction* recalcAll = act("actMatRecalc", t.RecalcAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    QAction* recalcAll = act("actMatRecalc", &TMainTexts::RecalcAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     connect(recalcAll, &QAction::triggered, this, [recalc] { recalc(-1); });
-    QAction* preferences = act("actPreferences", t.Preferences, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    connect(preferences, &QAction::triggered, this, [this] {
-        TPreferencesHost host;
-        host.ApplyColumns = [this] {
-            FLines->ApplyColumns();
-            FSources->ApplyColumns();
-        };
-        host.ShowSourcePages = [this] {
-            FSourcePages->setTabVisible(0, FSession.Settings.ViewEtalonsPage);
-            FSourcePages->setTabVisible(1, FSession.Settings.ViewManualPage || !FSession.Settings.ViewEtalonsPage);
-        };
-        host.Refresh = [this] { FActions->DocumentChanged(); };
-        ShowPreferences(this, FSession, std::move(host));
-    });
-    QAction* about = act("actAbout", t.About);
+    QAction* preferences = act("actPreferences", &TMainTexts::Preferences, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    connect(preferences, &QAction::triggered, this, [this] { ShowPreferences(this, FSession, PreferencesHost()); });
+    QAction* about = act("actAbout", &TMainTexts::About);
     connect(about, &QAction::triggered, this, [this] {
         TFrmAbout box(FSession.Settings.Language, QCoreApplication::applicationVersion(), QString(), this);
         box.exec();
     });
-    QAction* calibrations = act("actShowCalibrations", t.ShowCalibrations);
+    QAction* calibrations = act("actShowCalibrations", &TMainTexts::ShowCalibrations);
     connect(calibrations, &QAction::triggered, this, [this, properties] {
         TSelectCalibrHost host;
         host.RedrawPlot = [this] { FPlot->ZoomAll(); };
@@ -235,7 +255,7 @@ void TFrmEffEngine::BuildMenus()
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->ShowSelectCalibrForm(false);
     });
-    QAction* calcDialog = act("actShowCalcEfficiency", t.CalculateDialog);
+    QAction* calcDialog = act("actShowCalcEfficiency", &TMainTexts::CalculateDialog);
     connect(calcDialog, &QAction::triggered, this, [this] {
         FSession.MakeEntry();
         auto calc = CalculationForSession(FSession);
@@ -244,22 +264,22 @@ void TFrmEffEngine::BuildMenus()
         TfrmCalculationEff dialog(std::move(calc), &FSession, FSession.Settings.Language, this);
         dialog.exec();
     });
-    QAction* addZone = act("actAddZone", t.AddZone);
-    QAction* cancelApprox = act("actDeleteAllZones", t.CancelApproximation, QKeySequence(Qt::Key_F6));
-    QAction* fullScreen = act("actFullScreen", t.FullScreen);
-    QAction* zoomAll = act("actZoomAll", t.CancelZoom);
-    QAction* filter = act("actFiltr", t.Apply);
-    QAction* skipFilter = act("actSkipFiltr", t.Skip);
-    QAction* grid = act("mniGrid", t.Scale);
-    QAction* additional = act("mniAdditionalGrid", t.AdditionalScale);
+    QAction* addZone = act("actAddZone", &TMainTexts::AddZone);
+    QAction* cancelApprox = act("actDeleteAllZones", &TMainTexts::CancelApproximation, QKeySequence(Qt::Key_F6));
+    QAction* fullScreen = act("actFullScreen", &TMainTexts::FullScreen);
+    QAction* zoomAll = act("actZoomAll", &TMainTexts::CancelZoom);
+    QAction* filter = act("actFiltr", &TMainTexts::Apply);
+    QAction* skipFilter = act("actSkipFiltr", &TMainTexts::Skip);
+    QAction* grid = act("mniGrid", &TMainTexts::Scale);
+    QAction* additional = act("mniAdditionalGrid", &TMainTexts::AdditionalScale);
     for (QAction* a : {grid, additional})
         a->setCheckable(true);
     grid->setChecked(FSession.Settings.ShowMainGrid);
     additional->setChecked(FSession.Settings.ShowAdditionalGrid);
-    QAction* gridColor = act("mniGridColor", t.ScaleColor);
-    QAction* backColor = act("mniColor1", t.BackgroundColor);
-    QAction* curveColor = act("mniCurveColor", t.CurveColor);
-    QAction* errorColor = act("mniErrorCurveColor", t.ErrorCurveColor);
+    QAction* gridColor = act("mniGridColor", &TMainTexts::ScaleColor);
+    QAction* backColor = act("mniColor1", &TMainTexts::BackgroundColor);
+    QAction* curveColor = act("mniCurveColor", &TMainTexts::CurveColor);
+    QAction* errorColor = act("mniErrorCurveColor", &TMainTexts::ErrorCurveColor);
 
     connect(setColor, &QAction::triggered, this, [this] { ChooseColor(0); });
     connect(colorEx, &QAction::triggered, this, [this] { ChooseColor(1); });
@@ -276,6 +296,8 @@ void TFrmEffEngine::BuildMenus()
     connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
     connect(collapse, &QAction::triggered, FLines, &QTreeView::collapseAll);
     connect(expand, &QAction::triggered, FLines, &QTreeView::expandAll);
+    connect(copy, &QAction::triggered, this, [this] { FActions->CopySections(FLines->SelectedSections()); });
+    connect(paste, &QAction::triggered, this, [this] { FActions->PasteSections(); });
     connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
     connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
     connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
@@ -321,27 +343,29 @@ void TFrmEffEngine::BuildMenus()
 
     // Menus in the order of the menu bar: File (built with the frame), Edit, Actions,
     // Approximation, Options, Help.
-    FEditMenu = Named(menuBar()->addMenu(t.Edit), "mniEdit");
-    QMenu* colors = Named(FEditMenu->addMenu(t.SelectColor), "mniSelectColor");
+    FEditMenu = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::Edit), "mniEdit");
+    QMenu* colors = Named(titled(FEditMenu->addMenu(QString()), &TMainTexts::SelectColor), "mniSelectColor");
     colors->addActions({setColor, colorEx, colorAll});
     FEditMenu->addActions({del, clear, delUnchecked, hide});
     FEditMenu->addSeparator();
     FEditMenu->addActions({collapse, expand});
     FEditMenu->addSeparator();
+    FEditMenu->addActions({copy, paste});
+    FEditMenu->addSeparator();
     FEditMenu->addActions({undo, redo});
 
-    FActionsMenu = Named(menuBar()->addMenu(t.Actions), "mniActions");
+    FActionsMenu = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::Actions), "mniActions");
     FActionsMenu->addAction(FStartAction);
     FActionsMenu->addSeparator();
-    QMenu* recalcMenu = Named(FActionsMenu->addMenu(t.RecalcMenu), "mniRecalc");
+    QMenu* recalcMenu = Named(titled(FActionsMenu->addMenu(QString()), &TMainTexts::RecalcMenu), "mniRecalc");
     recalcMenu->addActions({recalcOne, recalcAll});
     FActionsMenu->addSeparator();
     FActionsMenu->addActions({edge, container});
     FActionsMenu->addSeparator();
     FActionsMenu->addActions({calcDialog, calcSource, FSrcbookAction});
 
-    FApproximationMenu = Named(menuBar()->addMenu(t.Approximation), "mniApproximation");
-    QMenu* kind = Named(FApproximationMenu->addMenu(t.Dovazovizi), "mniEfficiency");
+    FApproximationMenu = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::Approximation), "mniApproximation");
+    QMenu* kind = Named(titled(FApproximationMenu->addMenu(QString()), &TMainTexts::Dovazovizi), "mniEfficiency");
     kind->addActions({absolute, relative});
     FApproximationMenu->addSeparator();
     FApproximationMenu->addActions({zones, addZone, cancelApprox, FApplyAction});
@@ -349,13 +373,13 @@ void TFrmEffEngine::BuildMenus()
     FApproximationMenu->addAction(calibrations);
 
 
-    QMenu* view = Named(menuBar()->addMenu(t.View), "mniView");
+    QMenu* view = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::View), "mniView");
     view->addActions({fullScreen, zoomAll});
-    QMenu* display = Named(view->addMenu(t.DisplayOptions), "mniDisplayOptions");
+    QMenu* display = Named(titled(view->addMenu(QString()), &TMainTexts::DisplayOptions), "mniDisplayOptions");
     display->addActions({grid, additional, gridColor, backColor, curveColor, errorColor});
-    QMenu* options = Named(menuBar()->addMenu(t.Options), "mniOptions");
+    QMenu* options = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::Options), "mniOptions");
     options->addActions({preferences, properties});
-    QMenu* help = Named(menuBar()->addMenu(t.Help), "mniHelp");
+    QMenu* help = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::Help), "mniHelp");
     help->addAction(about);
     // Each colour item shows a swatch of its colour (a colour never set shows its default).
     connect(display, &QMenu::aboutToShow, this, [=, this] {
@@ -381,7 +405,7 @@ void TFrmEffEngine::BuildMenus()
         menu.setObjectName(QStringLiteral("pmPoints"));
         menu.addActions({del, clear});
         menu.addSeparator();
-        QMenu* approx = menu.addMenu(t.Approximation);
+        QMenu* approx = menu.addMenu(FLanguage.Main().Approximation);
         approx->addMenu(kind);
         approx->addActions({zones, addZone, cancelApprox});
         menu.addSeparator();
@@ -406,6 +430,8 @@ void TFrmEffEngine::BuildMenus()
         menu.addSeparator();
         menu.addActions({collapse, expand});
         menu.addSeparator();
+        menu.addActions({copy, paste});
+        menu.addSeparator();
         menu.addActions({undo, redo});
         menu.addSeparator();
         menu.addAction(properties);
@@ -421,13 +447,13 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FSources->viewport()->mapToGlobal(at));
     });
 
-    FLines->addAction(del);
-    FPlot->addAction(del);
-    FToolColumn->AddPanel("ctgpnlView", t.View, {fullScreen, zoomAll});
-    FToolColumn->AddPanel("ctgpnlFile", t.FilePanel,
+    FLines->addActions({del, copy, paste});
+    FPlot->addActions({del, copy, paste});
+    FToolColumn->AddPanel("ctgpnlView", &TMainTexts::View, {fullScreen, zoomAll});
+    FToolColumn->AddPanel("ctgpnlFile", &TMainTexts::FilePanel,
                           {ActionNamed(QStringLiteral("actOpen")), FSaveAsAction, ActionNamed(QStringLiteral("actAddData"))});
-    FToolColumn->AddPanel("ctgpnlApproximation", t.Approximation, {zones, addZone, cancelApprox, FApplyAction});
-    FToolColumn->AddPanel("ctgpnlEdit", t.EditPanel, {clear, hide, delUnchecked, undo, redo});
+    FToolColumn->AddPanel("ctgpnlApproximation", &TMainTexts::Approximation, {zones, addZone, cancelApprox, FApplyAction});
+    FToolColumn->AddPanel("ctgpnlEdit", &TMainTexts::EditPanel, {clear, hide, delUnchecked, undo, redo});
     FToolColumn->AddFilterPanels(filter, skipFilter);
     if (auto* outer = findChild<QSplitter*>(QStringLiteral("splMain")))
         outer->setSizes({FSourcePages->minimumWidth(), 760, FToolColumn->minimumWidth()});
@@ -456,7 +482,7 @@ void TFrmEffEngine::RefreshView()
         FStatus[0]->setText(FFocusGeometry);
         FStatus[1]->setText(FFocusDistance);
     }
-    FStatus[3]->setText(FActions->ChiSquareText(FMainTexts.ChiSquare));
+    FStatus[3]->setText(FActions->ChiSquareText(FLanguage.Main().ChiSquare));
     UpdateActions();
     FRefreshing = false;
     SyncZonesDialog();
@@ -488,10 +514,23 @@ void TFrmEffEngine::EnsureZonesDialog()
     host.CancelZoom = [this] { FPlot->ZoomAll(); };
     host.SaveCalibrationAs = [this] { FSession.SaveCalibrationAsAction(); };
     host.ShowChiSquare = [this](std::optional<double> chi) {
-        FStatus[3]->setText(TZonesLogic::ChiSquareText(chi, FMainTexts.ChiSquare));
+        FStatus[3]->setText(TZonesLogic::ChiSquareText(chi, FLanguage.Main().ChiSquare));
     };
     FZones = new TFrmZones(FSession, std::move(host), this);
     FZones->setObjectName(QStringLiteral("FrmZones"));
+}
+
+void TFrmEffEngine::RebuildZonesDialog()
+{
+    if (!FZones || FZonesCall)
+        return;
+    const bool visible = FZones->isVisible();
+    const QRect place = FZones->geometry();
+    delete FZones;
+    FZones = nullptr;
+    EnsureZonesDialog();
+    if (FZones && visible)
+        FZones->ShowFrmZones(place.top(), place.left(), place.width(), place.height());
 }
 
 void TFrmEffEngine::SyncZonesDialog()
@@ -538,6 +577,8 @@ void TFrmEffEngine::UpdateActions()
     enable("actDeleteFilteringLines", someInvalid);
     enable("actHideFilteringLines", someInvalid);
     ActionNamed(QStringLiteral("actHideFilteringLines"))->setChecked(FSession.Settings.FilterHideFiltered);
+    enable("actCopy", sections && !FLines->SelectedSections().empty());
+    enable("actPaste", !FSession.Settings.LoadEfa);
     enable("actFullCollapse", sections);
     enable("actFullExpand", sections);
     enable("actUndo", FSession.HasUndo());
@@ -569,8 +610,9 @@ void TFrmEffEngine::UpdateActions()
     enable("actShowCalcEfficiency",
            someValid || (FSession.Settings.LoadEfa && FSession.EntryIndexes().size() == 1));
     enable("actAddZone", sections && FActions->Approximating());
-    ActionNamed(QStringLiteral("actShowZones"))->setText(e.ZonesList.Count() > 0 ? FMainTexts.ChangeZones
-                                                                                  : FMainTexts.Approximation.mid(0).remove(u'&'));
+    const TMainTexts& t = FLanguage.Main();
+    ActionNamed(QStringLiteral("actShowZones"))->setText(e.ZonesList.Count() > 0 ? t.ChangeZones
+                                                                                  : QString(t.Approximation).remove(u'&'));
     enable("actDeleteAllZones", e.EffState != effreg::TEffState::esNormal || e.ZonesList.Count() > 0);
     enable("actZoomAll", FPlot->Zoom() != TDovazPlot::TZoom::ZAll);
     enable("actFullScreen", e.SourceSets->SetsCount() > 0 || !e.NuclLinesList.empty());
@@ -598,12 +640,21 @@ void TFrmEffEngine::LinesFocusChanged()
         e.UnSelNuclides(sectNo);
     }
     FActions->SelNucl = sectNo;
-    FFocusGeometry = FMainTexts.Geometry + QStringLiteral(": ") + s->CommonData.Geometry;
-    FFocusDistance = FMainTexts.Distance + QStringLiteral(": ") + FloatToStr(s->CommonData.Distance, TFormatSettings());
+    FocusTexts();
     FStatus[0]->setText(FFocusGeometry);
     FStatus[1]->setText(FFocusDistance);
     UpdateActions();
     FPlot->update();
+}
+
+void TFrmEffEngine::FocusTexts()
+{
+    const effreg::TSection* s = FSession.Engine().SectionByNo(FActions->SelNucl);
+    if (!s)
+        return;
+    const TMainTexts& t = FLanguage.Main();
+    FFocusGeometry = t.Geometry + QStringLiteral(": ") + s->CommonData.Geometry;
+    FFocusDistance = t.Distance + QStringLiteral(": ") + FloatToStr(s->CommonData.Distance, TFormatSettings());
 }
 
 void TFrmEffEngine::CalculateFromSources()

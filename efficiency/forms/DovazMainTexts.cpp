@@ -4,6 +4,81 @@ namespace dovaz {
 
 namespace {
 
+TDovazTexts FrameEnglish()
+{
+    TDovazTexts t;
+    t.File = QStringLiteral("&File");
+    t.Calibration = QStringLiteral("&Calibration");
+    t.Open = QStringLiteral("Open...");
+    t.AddData = QStringLiteral("Add data from file...");
+    t.Save = QStringLiteral("Save");
+    t.SaveAs = QStringLiteral("Save as...");
+    t.SaveEfa = QStringLiteral("Save calibration file as...");
+    t.SaveEfaFilterNew = QStringLiteral("Calibration files (*.efa)");
+    t.SaveEfaFilterOld = QStringLiteral("(EffEngine material format) Calibration files (*.efa)");
+    t.OpenSrc = QStringLiteral("Open etalons file...");
+    t.Clear = QStringLiteral("Clear");
+    t.New = QStringLiteral("New");
+    t.Report = QStringLiteral("Report...");
+    t.Exit = QStringLiteral("Exit");
+    t.StartCalibration = QStringLiteral("Start calibration");
+    t.ApplyToSpectrum = QStringLiteral("Apply to spectrum");
+    t.StartSrcbook = QStringLiteral("Launch Srcbook...");
+    t.ViewModeWarning = QStringLiteral("Calibration in view mode!\nTo start calibration press \"Start calibration\" button.");
+    t.OpenFilter = QStringLiteral("Dovazovizi registration and calibration files (*.efr *.efa);;"
+                                  "Dovazovizi registration files (*.efr);;Calibration files (*.efa);;All files (*)");
+    t.SaveFilterNew = QStringLiteral("Dovazovizi registration files (*.efr)");
+    t.SaveFilterOld = QStringLiteral("(EffEngine material format) Dovazovizi registration files (*.efr)");
+    t.SrcFilter = QStringLiteral("Etalon sources files (*.src);;All files (*)");
+    t.Geometry = QStringLiteral("Geometry: ");
+    t.Distance = QStringLiteral("Distance, cm: ");
+    t.ChiSquare = QStringLiteral("Chi-square: ");
+    return t;
+}
+
+TDovazTexts FrameRussian()
+{
+    TDovazTexts t;
+    t.File = QStringLiteral("&Файл");
+    t.Calibration = QStringLiteral("&Калибровка");
+    t.Open = QStringLiteral("Открыть...");
+    t.AddData = QStringLiteral("Добавить данные из файла...");
+    t.Save = QStringLiteral("Сохранить");
+    t.SaveAs = QStringLiteral("Сохранить как...");
+    t.SaveEfa = QStringLiteral("Сохранить файл калибровки как...");
+    t.SaveEfaFilterNew = QStringLiteral("Файлы калибровки (*.efa)");
+    t.SaveEfaFilterOld = QStringLiteral("(формат материала EffEngine) Файлы калибровки (*.efa)");
+    t.OpenSrc = QStringLiteral("Открыть файл эталонов...");
+    t.Clear = QStringLiteral("Очистить");
+    t.New = QStringLiteral("Новая");
+    t.Report = QStringLiteral("Отчёт...");
+    t.Exit = QStringLiteral("Выход");
+    t.StartCalibration = QStringLiteral("Начать калибровку");
+    t.ApplyToSpectrum = QStringLiteral("Применить к спектру");
+    t.StartSrcbook = QStringLiteral("Запустить Srcbook...");
+    t.ViewModeWarning = QStringLiteral("Калибровка в режиме просмотра!\nЧтобы начать калибровку, нажмите кнопку \"Начать калибровку\".");
+    t.OpenFilter = QStringLiteral("Файлы регистрации и калибровки (*.efr *.efa);;"
+                                  "Файлы регистрации эффективности (*.efr);;Файлы калибровки (*.efa);;Все файлы (*)");
+    t.SaveFilterNew = QStringLiteral("Файлы регистрации эффективности (*.efr)");
+    t.SaveFilterOld = QStringLiteral("(формат материала EffEngine) Файлы регистрации эффективности (*.efr)");
+    t.SrcFilter = QStringLiteral("Файлы эталонных источников (*.src);;Все файлы (*)");
+    t.Geometry = QStringLiteral("Геометрия: ");
+    t.Distance = QStringLiteral("Расстояние, см: ");
+    t.ChiSquare = QStringLiteral("Хи-квадрат: ");
+    return t;
+}
+
+} // namespace
+
+const TDovazTexts& TDovazTexts::For(const QString& language)
+{
+    static const TDovazTexts english = FrameEnglish();
+    static const TDovazTexts russian = FrameRussian();
+    return language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ? russian : english;
+}
+
+namespace {
+
 TMainTexts English()
 {
     TMainTexts t;
@@ -23,6 +98,8 @@ TMainTexts English()
     t.HideUnchecked = QStringLiteral("Hide unchecked");
     t.Collapse = QStringLiteral("Collapse");
     t.Expand = QStringLiteral("Expand");
+    t.Copy = QStringLiteral("&Copy");
+    t.Paste = QStringLiteral("&Paste");
     t.Undo = QStringLiteral("Undo");
     t.Redo = QStringLiteral("Redo");
     t.RecalcMenu = QStringLiteral("Recalc efficiency to material");
@@ -110,6 +187,8 @@ TMainTexts Russian()
     t.HideUnchecked = QStringLiteral("Скрыть неотмеченные");
     t.Collapse = QStringLiteral("Свернуть");
     t.Expand = QStringLiteral("Развернуть");
+    t.Copy = QStringLiteral("&Копировать");
+    t.Paste = QStringLiteral("&Вставить");
     t.Undo = QStringLiteral("Отменить");
     t.Redo = QStringLiteral("Повторить");
     t.RecalcMenu = QStringLiteral("Пересчёт эффективности на материал");

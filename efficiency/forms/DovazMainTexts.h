@@ -1,17 +1,28 @@
 #pragma once
-// The texts of the Dovazovizi main window's trees, plot, tool column and menus, in English and
-// Russian (the frame's own texts are TDovazTexts in DovazMainForm.h).
+// The texts of the Dovazovizi main window in English and Russian: the frame's (TDovazTexts: file
+// actions, exchange actions, file dialogs, view mode, status captions) and those of the trees, the
+// plot, the tool column and the menus (TMainTexts). TDovazLanguage picks the set in force.
 
 #include <QString>
 #include <QStringList>
 
 namespace dovaz {
 
+// The frame's texts.
+struct TDovazTexts {
+    QString File, Calibration, Open, AddData, Save, SaveAs, SaveEfa, OpenSrc, Clear, New, Report, Exit;
+    QString SaveEfaFilterNew, SaveEfaFilterOld;
+    QString StartCalibration, ApplyToSpectrum, StartSrcbook, ViewModeWarning;
+    QString OpenFilter, SaveFilterNew, SaveFilterOld, SrcFilter;
+    QString Geometry, Distance, ChiSquare; // status bar captions (the session's are English)
+    static const TDovazTexts& For(const QString& language);
+};
+
 struct TMainTexts {
     // Menus and actions
     QString Edit, Actions, Approximation, Options, Help, View, Filters;
     QString SelectColor, CurrentNuclide, AllExcept, AllNuclides, Delete, DeleteUnchecked, HideUnchecked, Collapse,
-        Expand, Undo, Redo;
+        Expand, Copy, Paste, Undo, Redo;
     QString RecalcMenu, RecalcOne, RecalcAll, EdgeCorrection, ContainerCorrection, CalculateDialog, CalculateEfficiency;
     QString Dovazovizi, Absolute, Relative, ChangeZones, AddZone, CancelApproximation, ShowCalibrations;
     QString Preferences, Properties, About, FullScreen, CancelZoom, DisplayOptions, Scale, AdditionalScale,

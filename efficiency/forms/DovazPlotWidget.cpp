@@ -67,39 +67,6 @@ void TDovazPlot::ZoomAll()
     update();
 }
 
-bool TDovazPlot::EntriesExtent(double& maxEff, double& minEff, double& maxE, double& minE, double& maxDEff) const
-{
-    TDovazSession& session = FActions.Session();
-    const TEffEntryList* list = session.EntryList();
-    bool first = true;
-    if (!list)
-        return false;
-    for (const int i : session.EntryIndexes()) {
-        const TEffEntry* entry = list->GetEffEntry(i);
-        if (!entry)
-            continue;
-        const TEffPoints& points = entry->EffPoints();
-        for (int k = 0; k < points.Count(); ++k) {
-            const TEffPoint& pt = *points.GetEffPoint(k);
-            if (!(pt.Energy() > 0) || !(pt.Eff() > 0))
-                continue;
-            const double d = pt.dEff() * 100 / pt.Eff();
-            if (first) {
-                minE = maxE = pt.Energy();
-                minEff = maxEff = pt.Eff();
-                maxDEff = d;
-                first = false;
-            }
-            minE = std::min(minE, pt.Energy());
-            maxE = std::max(maxE, pt.Energy());
-            minEff = std::min(minEff, pt.Eff());
-            maxEff = std::max(maxEff, pt.Eff());
-            maxDEff = std::max(maxDEff, d);
-        }
-    }
-    return !first;
-}
-
 void TDovazPlot::ComputeView()
 {
     const effreg::TEffEngine& e = FActions.Engine();
@@ -120,9 +87,11 @@ void TDovazPlot::ComputeView()
                       e.ExtremumValidLgLibEn(true), e.ExtremumValidLgEffError(true));
     } else if (settings.LoadEfa) {
         applyZoom();
-        double maxEff = 0, minEff = 0, maxE = 0, minE = 0, maxDEff = 0;
-        if (FZoom == TZoom::ZAll && EntriesExtent(maxEff, minEff, maxE, minE, maxDEff))
-            FitBounds(FView, std::log10(minEff), std::log10(maxEff), std::log10(minE), std::log10(maxE), maxDEff / 230);
+        TDovazSession& session = FActions.Session();
+        if (FZoom == TZoom::ZAll && session.EntryList())
+            if (const auto x = EntriesExtent(*session.EntryList(), session.EntryIndexes(), session.CorrectSpectrum()))
+                FitBounds(FView, std::log10(x->MinEff), std::log10(x->MaxEff), std::log10(x->MinE),
+                          std::log10(x->MaxE), x->MaxDEff / 230);
     } else {
         FView.MinX = FView.MinY = -0.1;
         FView.MaxX = FView.MaxY = 0.1;

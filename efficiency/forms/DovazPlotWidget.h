@@ -39,6 +39,7 @@ public:
     TPlotView CurrentView();
     // The plot's texts: the unit of the energy labels.
     void SetEnergyUnit(const QString& keV) { FKeV = keV; }
+    const QString& EnergyUnit() const { return FKeV; }
 
     // Markers follow the document's zones (created, freed, placed).
     void SyncMarkers();
@@ -75,7 +76,6 @@ private:
     void DrawCurve(class QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge,
                    TSpectrum* spectrum);
     void DrawZones(class QPainter& p);
-    bool EntriesExtent(double& maxEff, double& minEff, double& maxE, double& minE, double& maxDEff) const;
 
     TMainActions& FActions;
     TPlotView FView;

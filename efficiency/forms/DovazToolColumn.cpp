@@ -1,6 +1,6 @@
 #include "DovazToolColumn.h"
 
-#include "DovazMainTexts.h"
+#include "DovazLanguage.h"
 #include "ObjectName.h"
 
 #include <QAction>
@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QToolButton>
@@ -16,7 +17,7 @@
 
 namespace dovaz {
 
-TToolColumn::TToolColumn(const TMainTexts& texts, QWidget* parent) : QScrollArea(parent), FTexts(texts)
+TToolColumn::TToolColumn(TDovazLanguage& language, QWidget* parent) : QScrollArea(parent), FLanguage(language)
 {
     setObjectName(QStringLiteral("pnlTools"));
     setWidgetResizable(true);
@@ -30,9 +31,16 @@ TToolColumn::TToolColumn(const TMainTexts& texts, QWidget* parent) : QScrollArea
     setWidget(inner);
 }
 
-QGroupBox* TToolColumn::AddPanel(const char* name, const QString& caption, const std::vector<QAction*>& actions)
+QGroupBox* TToolColumn::NewPanel(const char* name, QString TMainTexts::*caption)
 {
-    auto* panel = Named(new QGroupBox(caption, widget()), name);
+    auto* panel = Named(new QGroupBox(widget()), name);
+    FLanguage.SetText(panel, &QGroupBox::setTitle, caption);
+    return panel;
+}
+
+QGroupBox* TToolColumn::AddPanel(const char* name, QString TMainTexts::*caption, const std::vector<QAction*>& actions)
+{
+    auto* panel = NewPanel(name, caption);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(1);
@@ -48,9 +56,10 @@ QGroupBox* TToolColumn::AddPanel(const char* name, const QString& caption, const
     return panel;
 }
 
-QListWidget* TToolColumn::AddList(const char* panelName, const char* listName, const QString& caption, TFilterKind kind)
+QListWidget* TToolColumn::AddList(const char* panelName, const char* listName, QString TMainTexts::*caption,
+                                  TFilterKind kind)
 {
-    auto* panel = Named(new QGroupBox(caption, widget()), panelName);
+    auto* panel = NewPanel(panelName, caption);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 2, 4, 2);
     auto* list = Named(new QListWidget(panel), listName);
@@ -73,10 +82,11 @@ QListWidget* TToolColumn::AddList(const char* panelName, const char* listName, c
 
 void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncertainty)
 {
-    auto* energy = Named(new QGroupBox(FTexts.EnergyFilter, widget()), "ctgpnlEnFilter");
+    auto* energy = NewPanel("ctgpnlEnFilter", &TMainTexts::EnergyFilter);
     auto* energyForm = new QFormLayout(energy);
     energyForm->setContentsMargins(4, 2, 4, 2);
-    FUseEnergy = Named(new QCheckBox(FTexts.ApplyFilter, energy), "chkUseEnergyFilter");
+    FUseEnergy = Named(new QCheckBox(energy), "chkUseEnergyFilter");
+    FLanguage.SetText(FUseEnergy, &QCheckBox::setText, &TMainTexts::ApplyFilter);
     energyForm->addRow(FUseEnergy);
     FMinEng = Named(new QDoubleSpinBox(energy), "edtEngMin");
     FMaxEng = Named(new QDoubleSpinBox(energy), "edtEngMax");
@@ -86,8 +96,10 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
         box->setKeyboardTracking(false);
         box->setMaximumWidth(90);
     }
-    energyForm->addRow(FTexts.MinEnergy, FMinEng);
-    energyForm->addRow(FTexts.MaxEnergy, FMaxEng);
+    energyForm->addRow(FLanguage.Main().MinEnergy, FMinEng);
+    energyForm->addRow(FLanguage.Main().MaxEnergy, FMaxEng);
+    FLanguage.SetText(qobject_cast<QLabel*>(energyForm->labelForField(FMinEng)), &QLabel::setText, &TMainTexts::MinEnergy);
+    FLanguage.SetText(qobject_cast<QLabel*>(energyForm->labelForField(FMaxEng)), &QLabel::setText, &TMainTexts::MaxEnergy);
     FLayout->insertWidget(FLayout->count() - 1, energy);
     connect(FUseEnergy, &QCheckBox::toggled, this, [this](bool on) {
         if (!FFilling)
@@ -100,10 +112,11 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
                 emit EnergyLimitsChanged(FMinEng->value(), FMaxEng->value(), true);
         });
 
-    auto* uncertainty = Named(new QGroupBox(FTexts.UncertaintyFilter, widget()), "ctgpnlUncertaintyFilter");
+    auto* uncertainty = NewPanel("ctgpnlUncertaintyFilter", &TMainTexts::UncertaintyFilter);
     auto* uLayout = new QVBoxLayout(uncertainty);
     uLayout->setContentsMargins(4, 2, 4, 2);
-    FApplyAll = Named(new QCheckBox(FTexts.ApplyToAll, uncertainty), "chkAllData");
+    FApplyAll = Named(new QCheckBox(uncertainty), "chkAllData");
+    FLanguage.SetText(FApplyAll, &QCheckBox::setText, &TMainTexts::ApplyToAll);
     uLayout->addWidget(FApplyAll);
     FMaxDEff = Named(new QDoubleSpinBox(uncertainty), "edtDEffMax");
     FMaxDEff->setRange(0, 1000);
@@ -131,9 +144,9 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FFilterControls.push_back(energy);
     FFilterControls.push_back(uncertainty);
 
-    FGeometries = AddList("ctgpnlGeometry", "chklstGeometry", FTexts.Geometries, TFilterKind::Geometry);
-    FDetectors = AddList("ctgpnlDetectors", "chklstDetector", FTexts.Detectors, TFilterKind::Detector);
-    FMaterials = AddList("ctgpnlMaterials", "chklstMaterial", FTexts.Materials, TFilterKind::Material);
+    FGeometries = AddList("ctgpnlGeometry", "chklstGeometry", &TMainTexts::Geometries, TFilterKind::Geometry);
+    FDetectors = AddList("ctgpnlDetectors", "chklstDetector", &TMainTexts::Detectors, TFilterKind::Detector);
+    FMaterials = AddList("ctgpnlMaterials", "chklstMaterial", &TMainTexts::Materials, TFilterKind::Material);
     // As wide as the widest panel: the column scrolls up and down, never sideways.
     setMinimumWidth(std::max(200, widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 4));
 }

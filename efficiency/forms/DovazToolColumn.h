@@ -18,15 +18,16 @@ class QVBoxLayout;
 
 namespace dovaz {
 
+class TDovazLanguage;
 struct TMainTexts;
 
 class TToolColumn final : public QScrollArea {
     Q_OBJECT
 public:
-    TToolColumn(const TMainTexts& texts, QWidget* parent = nullptr);
+    TToolColumn(TDovazLanguage& language, QWidget* parent = nullptr);
 
-    // A panel of buttons for these actions.
-    QGroupBox* AddPanel(const char* name, const QString& caption, const std::vector<QAction*>& actions);
+    // A panel of buttons for these actions, its caption in the language in force.
+    QGroupBox* AddPanel(const char* name, QString TMainTexts::*caption, const std::vector<QAction*>& actions);
     // The filter panels below the button panels.
     void AddFilterPanels(QAction* applyUncertainty, QAction* skipUncertainty);
 
@@ -42,9 +43,10 @@ signals:
     void EnergyLimitsChanged(double minEng, double maxEng, bool run);
 
 private:
-    QListWidget* AddList(const char* panel, const char* list, const QString& caption, TFilterKind kind);
+    QListWidget* AddList(const char* panel, const char* list, QString TMainTexts::*caption, TFilterKind kind);
+    QGroupBox* NewPanel(const char* name, QString TMainTexts::*caption);
 
-    const TMainTexts& FTexts;
+    TDovazLanguage& FLanguage;
     QVBoxLayout* FLayout;
     QCheckBox* FApplyAll = nullptr;
     QDoubleSpinBox* FMaxDEff = nullptr;

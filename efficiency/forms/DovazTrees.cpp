@@ -1,7 +1,7 @@
 #include "DovazTrees.h"
 
 #include "DateTimeFormat.h"
-#include "DovazMainTexts.h"
+#include "DovazLanguage.h"
 #include "LLibrary.h"
 #include "ObjectName.h"
 
@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace dovaz {
@@ -52,8 +53,8 @@ QMenu* MakeColumnsMenu(QWidget* parent, const QString& title, const QStringList&
 
 // ---- lines tree
 
-TLinesModel::TLinesModel(const TMainTexts& texts, const TSettings& settings, QObject* parent)
-    : QAbstractItemModel(parent), FTexts(texts), FSettings(settings)
+TLinesModel::TLinesModel(const TDovazLanguage& language, const TSettings& settings, QObject* parent)
+    : QAbstractItemModel(parent), FLanguage(language), FSettings(settings)
 {
 }
 
@@ -202,24 +203,29 @@ Qt::ItemFlags TLinesModel::flags(const QModelIndex& index) const
 
 QVariant TLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < FTexts.LinesColumns.size())
-        return FTexts.LinesColumns[section];
+    const QStringList& titles = FLanguage.Main().LinesColumns;
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles.size())
+        return titles[section];
     return {};
 }
 
-TLinesTree::TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* parent)
-    : QTreeView(parent), FTexts(texts), FSettings(settings), FModel(new TLinesModel(texts, settings, this))
+TLinesTree::TLinesTree(TDovazLanguage& language, TSettings& settings, QWidget* parent)
+    : QTreeView(parent), FLanguage(language), FSettings(settings), FModel(new TLinesModel(language, settings, this))
 {
     setObjectName(QStringLiteral("vstLines"));
     setModel(FModel);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several sections may be chosen for the clipboard; the actions on one act on the current row.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setUniformRowHeights(true);
     for (int i = 0; i < LinesColumnCount; ++i)
         setColumnWidth(i, settings.LinesWidths[static_cast<std::size_t>(i)]);
     // The colour swatch's column is as wide as its caption.
     setColumnWidth(tcColor, std::max(columnWidth(tcColor),
-                                     header()->fontMetrics().horizontalAdvance(texts.LinesColumns[tcColor]) + 12));
+                                     header()->fontMetrics().horizontalAdvance(language.Main().LinesColumns[tcColor]) + 12));
+    // The column titles are read from the language when shown: a switch only tells the header.
+    connect(&language, &TDovazLanguage::Changed, this,
+            [this] { FModel->headerDataChanged(Qt::Horizontal, 0, LinesColumnCount - 1); });
     ApplyColumns();
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column >= 0 && column < LinesColumnCount && size > 0)
@@ -247,7 +253,7 @@ void TLinesTree::ApplyColumns()
 
 QMenu* TLinesTree::ColumnsMenu(QWidget* parent)
 {
-    return MakeColumnsMenu(parent, FTexts.Columns, FTexts.LinesColumns, FSettings.LinesColumns, [this] { ApplyColumns(); },
+    return MakeColumnsMenu(parent, FLanguage.Main().Columns, FLanguage.Main().LinesColumns, FSettings.LinesColumns, [this] { ApplyColumns(); },
                            -1);
 }
 
@@ -285,6 +291,21 @@ int TLinesTree::FocusedSection() const
 {
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.data(rrSection).toInt() : -1;
+}
+
+std::vector<int> TLinesTree::SelectedSections() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        rows.push_back(i.parent().isValid() ? i.parent().row() : i.row());
+    if (rows.empty() && currentIndex().isValid())
+        rows.push_back(currentIndex().parent().isValid() ? currentIndex().parent().row() : currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> sections;
+    for (const int row : rows)
+        sections.push_back(FModel->index(row, 0).data(rrSection).toInt());
+    return sections;
 }
 
 bool TLinesTree::FocusedLine(int& sectNo, double& energy, double& effReg) const
@@ -339,12 +360,12 @@ public:
 
 } // namespace
 
-TSourcesTree::TSourcesTree(const TMainTexts& texts, TSettings& settings, QWidget* parent)
-    : QTreeWidget(parent), FTexts(texts), FSettings(settings)
+TSourcesTree::TSourcesTree(TDovazLanguage& language, TSettings& settings, QWidget* parent)
+    : QTreeWidget(parent), FLanguage(language), FSettings(settings)
 {
     setObjectName(QStringLiteral("vstSources"));
     setColumnCount(SourcesColumnCount);
-    setHeaderLabels(texts.SourcesColumns);
+    language.Bind(this, [this](const TDovazLanguage& l) { setHeaderLabels(l.Main().SourcesColumns); });
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformRowHeights(true);
     for (int i = 0; i < SourcesColumnCount; ++i)
@@ -368,7 +389,7 @@ void TSourcesTree::ApplyColumns()
 
 QMenu* TSourcesTree::ColumnsMenu(QWidget* parent)
 {
-    return MakeColumnsMenu(parent, FTexts.Columns, FTexts.SourcesColumns, FSettings.SourcesColumns,
+    return MakeColumnsMenu(parent, FLanguage.Main().Columns, FLanguage.Main().SourcesColumns, FSettings.SourcesColumns,
                            [this] { ApplyColumns(); }, 0);
 }
 
@@ -413,44 +434,46 @@ bool TSourcesTree::FocusedSource(QString& setName, QString& sourceName) const
 
 // ---- manual-input page
 
-TManualPage::TManualPage(const TMainTexts& texts, QWidget* parent) : QWidget(parent)
+TManualPage::TManualPage(TDovazLanguage& language, QWidget* parent) : QWidget(parent)
 {
+    const TMainTexts& texts = language.Main();
     setObjectName(QStringLiteral("tsManual"));
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(Named(new QLabel(texts.Filter, this), "lblFilter"));
+    auto* filterLabel = Named(new QLabel(this), "lblFilter");
+    filterRow->addWidget(filterLabel);
     FFilter = Named(new QComboBox(this), "cbbNuclide");
     filterRow->addWidget(FFilter, 1);
     layout->addLayout(filterRow);
     FList = Named(new QTreeWidget(this), "vstResult");
     FList->setColumnCount(ManualColumnCount);
-    FList->setHeaderLabels(texts.ManualColumns);
+
     FList->setRootIsDecorated(false);
     FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FList->setSortingEnabled(true);
     layout->addWidget(FList, 1);
 
-    FIdentification = Named(new QGroupBox(texts.Identification, this), "gbIdentification");
+    FIdentification = Named(new QGroupBox(this), "gbIdentification");
     auto* idLayout = new QVBoxLayout(FIdentification);
     FLibNuclide = Named(new QComboBox(FIdentification), "cbbLibNuclide");
     idLayout->addWidget(FLibNuclide);
     layout->addWidget(FIdentification);
 
-    auto* source = Named(new QGroupBox(texts.Source, this), "gbSource");
+    auto* source = Named(new QGroupBox(this), "gbSource");
     auto* sourceLayout = new QVBoxLayout(source);
     FSourceName = Named(new QLineEdit(source), "edtSourceName");
     sourceLayout->addWidget(FSourceName);
     layout->addWidget(source);
 
-    auto* activity = Named(new QGroupBox(texts.ActivityGroup, this), "gbActivity");
+    auto* activity = Named(new QGroupBox(this), "gbActivity");
     auto* form = new QFormLayout(activity);
-    FRelative = Named(new QCheckBox(texts.RelativeBox, activity), "chkRelative");
+    FRelative = Named(new QCheckBox(activity), "chkRelative");
     form->addRow(FRelative);
     FActivity = Named(new QDoubleSpinBox(activity), "edtActivity");
     FActivity->setRange(0, 1e15);
     FActivity->setDecimals(3);
     FActivity->setValue(10000);
-    form->addRow(texts.ActivityLabel + u':', FActivity);
+    form->addRow(texts.ActivityLabel, FActivity);
     FDActivity = Named(new QDoubleSpinBox(activity), "edtDActivity");
     FDActivity->setRange(0, 100);
     FDActivity->setValue(10);
@@ -460,8 +483,24 @@ TManualPage::TManualPage(const TMainTexts& texts, QWidget* parent) : QWidget(par
     FDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
     form->addRow(texts.AttestationDate, FDate);
     layout->addWidget(activity);
-    FCalculate = Named(new QPushButton(texts.CalculateEfficiency, this), "btnCalculate");
+    FCalculate = Named(new QPushButton(this), "btnCalculate");
     layout->addWidget(FCalculate);
+    auto* activityLabel = qobject_cast<QLabel*>(form->labelForField(FActivity));
+    auto* errorLabel = qobject_cast<QLabel*>(form->labelForField(FDActivity));
+    auto* dateLabel = qobject_cast<QLabel*>(form->labelForField(FDate));
+    language.Bind(this, [=, this](const TDovazLanguage& l) {
+        const TMainTexts& t = l.Main();
+        filterLabel->setText(t.Filter);
+        FList->setHeaderLabels(t.ManualColumns);
+        FIdentification->setTitle(t.Identification);
+        source->setTitle(t.Source);
+        activity->setTitle(t.ActivityGroup);
+        FRelative->setText(t.RelativeBox);
+        activityLabel->setText(t.ActivityLabel + u':');
+        errorLabel->setText(t.ErrorPercent);
+        dateLabel->setText(t.AttestationDate);
+        FCalculate->setText(t.CalculateEfficiency);
+    });
 
     connect(FCalculate, &QPushButton::clicked, this, &TManualPage::Calculate);
     connect(FSourceName, &QLineEdit::textChanged, this, &TManualPage::SourceNameChanged);

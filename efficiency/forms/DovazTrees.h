@@ -28,7 +28,7 @@ class TEffEntry;
 
 namespace dovaz {
 
-struct TMainTexts;
+class TDovazLanguage;
 
 // Roles of the rows' data: the section number, the line's position, energy and efficiency.
 enum TRowRole { rrSection = Qt::UserRole + 1, rrLine, rrEnergy, rrEffReg };
@@ -38,7 +38,7 @@ enum TRowRole { rrSection = Qt::UserRole + 1, rrLine, rrEnergy, rrEffReg };
 class TLinesModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    TLinesModel(const TMainTexts& texts, const TSettings& settings, QObject* parent = nullptr);
+    TLinesModel(const TDovazLanguage& language, const TSettings& settings, QObject* parent = nullptr);
     // The document and the fitted curve as they are now: a document replaced by undo is never
     // read through a stale pointer.
     void SetDocument(std::function<const effreg::TEffEngine*()> engine, std::function<const TEffEntry*()> curve);
@@ -63,7 +63,7 @@ signals:
     void SectionCellEdited(int sectNo, int column, const QString& text);
 
 private:
-    const TMainTexts& FTexts;
+    const TDovazLanguage& FLanguage;
     const TSettings& FSettings;
     const effreg::TEffEngine* Engine() const { return FEngine ? FEngine() : nullptr; }
     std::function<const effreg::TEffEngine*()> FEngine;
@@ -73,7 +73,7 @@ private:
 class TLinesTree final : public QTreeView {
     Q_OBJECT
 public:
-    TLinesTree(const TMainTexts& texts, TSettings& settings, QWidget* parent = nullptr);
+    TLinesTree(TDovazLanguage& language, TSettings& settings, QWidget* parent = nullptr);
     // Shows the document again; expanded sections and the current row stay.
     void Rebuild(const effreg::TEffEngine& engine);
     TLinesModel& Model() { return *FModel; }
@@ -81,6 +81,9 @@ public:
     int SectionCount() const { return FModel->rowCount(); }
     // The section of the current row (a line row: its section), -1 for none.
     int FocusedSection() const;
+    // The sections of the selected rows (a line row: its section) in the document's order; the
+    // current row's section when no row is selected.
+    std::vector<int> SelectedSections() const;
     // The line of the current row: its section, energy and efficiency; false for a section row.
     bool FocusedLine(int& sectNo, double& energy, double& effReg) const;
     // Makes the row of this line (or section, with energy < 0) current.
@@ -95,7 +98,7 @@ signals:
     void FocusChanged();
 
 private:
-    const TMainTexts& FTexts;
+    const TDovazLanguage& FLanguage;
     TSettings& FSettings;
     TLinesModel* FModel;
     bool FBuilding = false;
@@ -104,7 +107,7 @@ private:
 class TSourcesTree final : public QTreeWidget {
     Q_OBJECT
 public:
-    TSourcesTree(const TMainTexts& texts, TSettings& settings, QWidget* parent = nullptr);
+    TSourcesTree(TDovazLanguage& language, TSettings& settings, QWidget* parent = nullptr);
     void Rebuild(const TSourceStorage& storage);
     // The set and source of the current row when it is a source row.
     bool FocusedSource(QString& setName, QString& sourceName) const;
@@ -112,7 +115,7 @@ public:
     class QMenu* ColumnsMenu(QWidget* parent);
 
 private:
-    const TMainTexts& FTexts;
+    const TDovazLanguage& FLanguage;
     TSettings& FSettings;
 };
 
@@ -120,7 +123,7 @@ private:
 class TManualPage final : public QWidget {
     Q_OBJECT
 public:
-    TManualPage(const TMainTexts& texts, QWidget* parent = nullptr);
+    TManualPage(TDovazLanguage& language, QWidget* parent = nullptr);
     // Refills the nuclide filter and the library's nuclides.
     void Fill(const effreg::TEffEngine& engine);
     // Rebuilds the list of measured lines under the filter.

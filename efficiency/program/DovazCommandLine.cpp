@@ -220,8 +220,12 @@ void TDovazSession::ShowEntries()
     FEngine->CommonData.EfrFile.clear();
     Settings.LoadEfa = true;
     if (FEntryList)
-        for (int i = 0; i < FEntryList->Count(); ++i)
-            FEntryList->GetEffEntry(i)->SetEfficiencyColor(static_cast<int>(FEngine->ColorScheme->GetColor(QString::number(i))));
+        for (int i = 0; i < FEntryList->Count(); ++i) {
+            TEffEntry& entry = *FEntryList->GetEffEntry(i);
+            entry.SetEfficiencyColor(static_cast<int>(FEngine->ColorScheme->GetColor(QString::number(i))));
+            // Points in order of energy, as the curves and the view's extent read them.
+            entry.EffPoints().Sort();
+        }
 }
 
 bool TDovazSession::OpenSpectrumEntry(const QString& language, const QString& folder, const QString& entryFile)

@@ -4,6 +4,8 @@
 
 #include "DovazSession.h"
 
+#include "DovazFilters.h"
+
 #include "IniFile.h"
 #include "LConfig.h"
 #include "LEfficiency.h"
@@ -76,7 +78,10 @@ bool TDovazSession::OpenEfrFiles(const QStringList& names)
     FEngine->EffState = effreg::TEffState::esNormal;
     FEngine->CommonData.EfrFile = loaded.first();
     FCaption = JoinedCaption(loaded);
-    RefreshFilterLists();
+    // Files that replace the document start without choices: every value is let through.
+    for (auto* valid : {&FEngine->ValidGeometry, &FEngine->ValidDetector, &FEngine->ValidMaterial})
+        valid->reset();
+    RefreshFilterLists(*FEngine, 2, Settings.Language);
     PruneValidLists();
     FCorrectSpectrum.reset();
     FCorrectConfig.reset();
@@ -102,7 +107,8 @@ bool TDovazSession::AddEfrFiles(const QStringList& names)
             FCaption = JoinedCaption(added);
     }
     if (FEngine->CheckEffNuclideList()) {
-        RefreshFilterLists();
+        // The user's choices stay; the values the added files bring are let through.
+        RefreshFilterLists(*FEngine, 1, Settings.Language);
         PruneValidLists();
     }
     Changed();
@@ -120,7 +126,8 @@ bool TDovazSession::LoadEfr(bool showError)
         reason = QString::fromUtf8(e.what());
     }
     if (ok) {
-        RefreshFilterLists();
+        // A file read back after saving keeps the user's choices.
+        RefreshFilterLists(*FEngine, 2, Settings.Language);
     } else {
         const QString failed = c.EfrFile;
         c.EfrFile.clear();
@@ -573,28 +580,6 @@ void TDovazSession::DropFiles(const QStringList& names)
 }
 
 // ---- filter lists
-
-void TDovazSession::RefreshFilterLists()
-{
-    QStringList geometries, detectors, materials;
-    auto add = [](QStringList& list, const QString& value) {
-        if (!value.isEmpty() && !list.contains(value))
-            list << value;
-    };
-    for (const auto& s : FEngine->EffNuclideList) {
-        add(geometries, s->CommonData.Geometry);
-        add(detectors, s->CommonData.Detector);
-        const TMaterial& m = s->CommonData.Material;
-        add(materials, effreg::MaterialIsNamed(m) ? (m.ShortNameEn().isEmpty() ? m.ShortNameRu() : m.ShortNameEn())
-                                                  : QStringLiteral("not essential"));
-    }
-    FEngine->GeometrList = geometries;
-    FEngine->ValidGeometry = geometries;
-    FEngine->DetectorList = detectors;
-    FEngine->ValidDetector = detectors;
-    FEngine->MaterialList = materials;
-    FEngine->ValidMaterial = materials;
-}
 
 void TDovazSession::PruneValidLists()
 {

@@ -1,10 +1,12 @@
 #include "DovazMainActions.h"
 
+#include "DovazClipboard.h"
 #include "DovazSession.h"
 #include "EfZones.h"
 #include "LCommon.h"
 #include "LEfficiency.h"
 #include "LFormatNIVO.h"
+#include "MessageBox.h"
 #include "NumberFormat.h"
 
 namespace dovaz {
@@ -266,6 +268,45 @@ void TMainActions::SetRelative(int sectNo)
         s->Nuclide.RelativeNucl = static_cast<std::uint8_t>(std::min(highest + 1, 255));
     }
     DocumentChanged();
+}
+
+bool TMainActions::CopySections(const std::vector<int>& sectNos)
+{
+    const bool russian = FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
+    try {
+        return CopySectionsToClipboard(Engine(), sectNos, FSession.Settings.Language);
+    } catch (const std::exception& e) {
+        MessageBox::Error(QStringLiteral("Error!"),
+                          (russian ? QStringLiteral("Секции не удалось скопировать: %1")
+                                   : QStringLiteral("The sections could not be copied: %1"))
+                              .arg(QString::fromUtf8(e.what())));
+    }
+    return false;
+}
+
+bool TMainActions::PasteSections()
+{
+    const bool russian = FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
+    QString reason;
+    effreg::TSections sections;
+    try {
+        sections = ClipboardSections(Engine(), reason);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (sections.empty()) {
+        MessageBox::Warning(ProgramCaption,
+                            (russian ? QStringLiteral("Ничего не вставлено: в буфере обмена нет секций эффективности (%1).")
+                                     : QStringLiteral("Nothing was pasted: the clipboard holds no efficiency sections (%1)."))
+                                .arg(reason));
+        return false;
+    }
+    FSession.PutToUndoList();
+    effreg::TEffEngine& e = Engine();
+    AppendSections(e, std::move(sections));
+    RefreshFilterLists(e, e.GeometrList && !e.GeometrList->isEmpty() ? 1 : 0, FSession.Settings.Language);
+    DocumentChanged();
+    return true;
 }
 
 bool TMainActions::EdgeCorrectionEnabled(bool* applied) const

@@ -93,6 +93,14 @@ public:
     void SetColorExcept(const std::vector<int>& kept, TColor color);
     void SetAllColors(TColor color);
 
+    // ---- the clipboard
+    // "Copy": the sections with these numbers onto the clipboard; false when none is in use or the
+    // clipboard cannot take them (said).
+    bool CopySections(const std::vector<int>& sectNos);
+    // "Paste": the clipboard's sections are appended with numbers above every number in use, in one
+    // undo step; a clipboard without sections (foreign or broken text) changes nothing and says so.
+    bool PasteSections();
+
     // ---- filters
     void FilterListTicked(TFilterKind kind, const QStringList& ticked);
     void ApplyUncertaintyFilter();

@@ -1,7 +1,10 @@
 #include "DovazPlotMath.h"
 
+#include "LEfficiency.h"
+#include "LEfficiencyFunc.h"
 #include "NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -166,5 +169,71 @@ int EnergyHintLeft(int d, int hintWidth, int plotWidth)
 }
 
 QString EnergyHintText(double lgE) { return FormatFloat(u"0.##", std::pow(10.0, lgE), TFormatSettings()); }
+
+std::optional<TEntriesExtent> EntriesExtent(const TEffEntryList& list, const std::vector<int>& indexes,
+                                            TSpectrum* spectrum)
+{
+    std::optional<TEntriesExtent> extent;
+    auto usable = [](const TEffPoint& p) { return p.Energy() > 0 && p.Eff() > 0; };
+    if (spectrum) {
+        const TEffEntry* entry = nullptr;
+        for (const int i : indexes)
+            if ((entry = list.GetEffEntry(i)))
+                break;
+        if (!entry)
+            return extent;
+        double first = 0, last = 0;
+        bool any = false;
+        const TEffPoints& points = entry->EffPoints();
+        for (int k = 0; k < points.Count(); ++k) {
+            const TEffPoint& p = *points.GetEffPoint(k);
+            if (!usable(p))
+                continue;
+            first = any ? std::min(first, p.Energy()) : p.Energy();
+            last = any ? std::max(last, p.Energy()) : p.Energy();
+            any = true;
+        }
+        if (!any)
+            return extent;
+        for (int i = 0; i <= 30; ++i) {
+            const double energy = first + i * (last - first) / 30;
+            double eff = 0, dEff = 0;
+            try {
+                if (GetEntryEfficiency(*spectrum, entry, 1, eff, dEff, energy) != EffOk)
+                    continue;
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (!(eff > 0) || !std::isfinite(eff) || !std::isfinite(dEff))
+                continue;
+            if (!extent)
+                extent = TEntriesExtent{first, last, eff, eff, 0};
+            extent->MinEff = std::min(extent->MinEff, eff);
+            extent->MaxEff = std::max(extent->MaxEff, eff);
+            extent->MaxDEff = std::max(extent->MaxDEff, dEff * 100 / eff);
+        }
+        return extent;
+    }
+    for (const int i : indexes) {
+        const TEffEntry* entry = list.GetEffEntry(i);
+        if (!entry)
+            continue;
+        const TEffPoints& points = entry->EffPoints();
+        for (int k = 0; k < points.Count(); ++k) {
+            const TEffPoint& p = *points.GetEffPoint(k);
+            if (!usable(p))
+                continue;
+            const double d = p.dEff(); // a point's uncertainty is in per cent already
+            if (!extent)
+                extent = TEntriesExtent{p.Energy(), p.Energy(), p.Eff(), p.Eff(), d};
+            extent->MinE = std::min(extent->MinE, p.Energy());
+            extent->MaxE = std::max(extent->MaxE, p.Energy());
+            extent->MinEff = std::min(extent->MinEff, p.Eff());
+            extent->MaxEff = std::max(extent->MaxEff, p.Eff());
+            extent->MaxDEff = std::max(extent->MaxDEff, d);
+        }
+    }
+    return extent;
+}
 
 } // namespace dovaz

@@ -8,7 +8,11 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
+
+class TEffEntryList;
+class TSpectrum;
 
 namespace dovaz {
 
@@ -55,6 +59,20 @@ std::vector<TTick> ScaleTicks(double lower, double upper);
 // Labels of decade ticks: "1 keV", "1000 keV"; "1E-2", "1E+0".
 QString EnergyTickLabel(double value, const QString& keV);
 QString EfficiencyTickLabel(double value);
+
+// What the calibration-file view spans: energies (keV) and efficiencies of the selected entries and
+// their largest uncertainty in per cent.
+struct TEntriesExtent {
+    double MinE = 0, MaxE = 0, MinEff = 0, MaxEff = 0, MaxDEff = 0;
+};
+// Without a spectrum: every point of every selected entry (points without a positive energy and
+// efficiency pass unseen; their uncertainties are per cent). With the handed-over spectrum the view shows the calibration applied to
+// it, so the extent is that of the first selected entry's efficiency for the spectrum at 31 energies
+// spaced evenly from its first to its last point's energy, the uncertainty the largest of those
+// evaluations (from 0); a sample that cannot be evaluated is passed over. Nothing when nothing can
+// be shown. The entries are only read.
+std::optional<TEntriesExtent> EntriesExtent(const TEffEntryList& list, const std::vector<int>& indexes,
+                                            TSpectrum* spectrum);
 
 // The index of the point nearest (x, y) by Euclidean pixel distance (the first of equals); -1 for
 // no points.

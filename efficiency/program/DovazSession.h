@@ -173,7 +173,6 @@ private:
 
     void SetStatus(int panel, const QString& text);
     void ReadZonesAtStart();
-    void RefreshFilterLists();
     void PruneValidLists();
     bool SaveTo(const QString& fileName, effreg::TMaterialFormat format);
     // Saves to the file chosen in the save dialog (asking before replacing one); false when not saved.

@@ -3,6 +3,7 @@
 // close request.
 #include "DovazTestSupport.h"
 
+#include "DovazFilters.h"
 #include "IniFile.h"
 #include "LEfficiency.h"
 
@@ -91,6 +92,37 @@ TEST_F(DovazFiles, OneUnreadableFileAmongSeveralLeavesTheOthersOpenAndIsNamed)
     EXPECT_FALSE(session->OpenEfrFiles({bad}));
     EXPECT_EQ(session->Engine().EffNuclideList.size(), sections);
     EXPECT_EQ(session->Engine().CommonData.EfrFile, a);
+}
+
+// The filter lists after files: opened files let every value through; added files and a file read
+// back after saving keep the values the user unticked, and what added files bring is let through.
+TEST_F(DovazFiles, OpenedFilesLetEverythingThroughAddedAndSavedOnesKeepTheUsersChoices)
+{
+    const QString a = WriteEfr("a.efr", "Point 10cm");
+    const QString c = WriteEfr("c.efr", "Point 5cm");
+    const QString d = WriteEfr("d.efr", "Marinelli 1L");
+    auto session = NewSession();
+    effreg::TEffEngine* e = &session->Engine();
+    ASSERT_TRUE(session->OpenEfrFiles({a, c}));
+    EXPECT_EQ(*e->GeometrList, (QStringList{"Point 10cm", "Point 5cm"}));
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 10cm", "Point 5cm"}));
+    EXPECT_EQ(*e->ValidMaterial, QStringList{"Water"});
+    EXPECT_EQ(*e->ValidDetector, QStringList{efftest::Detector});
+
+    SetValidValues(*e, TFilterKind::Geometry, {"Point 5cm"}, session->Settings.Language);
+    ASSERT_TRUE(session->AddEfrFiles({d}));
+    EXPECT_EQ(*e->GeometrList, (QStringList{"Point 10cm", "Point 5cm", "Marinelli 1L"}));
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 5cm", "Marinelli 1L"}));
+
+    session->SaveAction(); // rewrites the open file and reads it back
+    ASSERT_TRUE(messages->Messages().empty()) << messages->Texts().join("; ").toStdString();
+    e = &session->Engine();
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 5cm", "Marinelli 1L"}));
+
+    ASSERT_TRUE(session->OpenEfrFiles({a})); // now holding all three geometries
+    e = &session->Engine();
+    EXPECT_EQ(*e->ValidGeometry, (QStringList{"Point 10cm", "Point 5cm", "Marinelli 1L"}))
+        << "a file opened anew starts without choices";
 }
 
 TEST_F(DovazFiles, SavingOverTheOpenFileKeepsABackupAndItsMaterialFormat)

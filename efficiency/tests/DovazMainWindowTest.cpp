@@ -4,17 +4,29 @@
 #include "DovazDocumentCompare.h"
 #include "DovazTestSupport.h"
 
+#include "Clipboard.h"
+#include "DovazClipboard.h"
 #include "DovazExchange.h"
 #include "DovazMainForm.h"
 #include "DovazPlotWidget.h"
 #include "DovazTrees.h"
+#include "EfOptions.h"
 #include "EfZonesForm.h"
 #include "LEfficiency.h"
 #include "Screenshots.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTabWidget>
+#include <QTest>
 
 #include <cmath>
 #include <map>
@@ -172,7 +184,7 @@ struct Example {
     std::unique_ptr<TDovazSession> session;
     std::unique_ptr<TFrmEffEngine> form;
 
-    Example(const QString& language, QSize size)
+    Example(const QString& language, QSize size, bool zones = true)
     {
         efftest::WriteText(dir.filePath("EfficiencySettings.ini"),
                            QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n")
@@ -195,8 +207,10 @@ struct Example {
         form->resize(size);
         form->show();
         form->Actions().CalculateFromSource(efftest::SetName, efftest::SourceName);
-        form->Actions().ChangeZones(form->Plot()->CurrentView());
-        form->Actions().AddZone(form->Plot()->CurrentView());
+        if (zones) {
+            form->Actions().ChangeZones(form->Plot()->CurrentView());
+            form->Actions().AddZone(form->Plot()->CurrentView());
+        }
         form->LinesTree()->expandAll();
         const effreg::TSection& s = *session->Engine().EffNuclideList.back();
         form->LinesTree()->FocusLine(s.SectNo, s.Nuclide.LinesList[0]->LibEnergy(), s.Nuclide.LinesList[0]->EffReg());
@@ -393,6 +407,238 @@ TEST_F(DovazMainWindow, DraggingAMarkerMovesItsBoundWithinItsNeighboursAndRefits
     EXPECT_EQ(plot.findChild<QLabel*>("EnergyHint"), nullptr);
     EXPECT_EQ(view.Px(doc.ZonesList.GetZone(0)->RightBound()), view.Px(leftBound) + 8);
     EXPECT_NE(form.Actions().ChiSquare(), chiBefore) << "the curve follows the new bound";
+}
+
+} // namespace
+
+namespace {
+
+// The window active, as a user's keys need it.
+void Activate(QWidget& window)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+std::size_t LineCount(const effreg::TEffEngine& e)
+{
+    std::size_t n = 0;
+    for (const auto& s : e.EffNuclideList)
+        n += s->Nuclide.LinesList.size();
+    return n;
+}
+
+// Del edits the number or text of the box that has the focus and deletes nothing of the document;
+// in the lines tree itself it deletes the current line.
+TEST_F(DovazMainWindow, DelInANumberBoxDeletesNoSection)
+{
+    Example example(QStringLiteral("English"), QSize(1280, 800), false);
+    TFrmEffEngine& form = *example.form;
+    Activate(form);
+    const effreg::TEffEngine& doc = example.session->Engine();
+    const std::size_t sections = doc.EffNuclideList.size(), lines = LineCount(doc);
+    ASSERT_GT(sections, 1u);
+    form.findChild<QTabWidget*>("pgcSource")->setCurrentIndex(1); // the manual page's boxes
+    for (const char* name : {"edtDEffMax", "edtEngMin", "edtEngMax", "edtActivity", "edtDActivity"}) {
+        SCOPED_TRACE(name);
+        auto* box = form.findChild<QDoubleSpinBox*>(name);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled() && box->isVisible());
+        box->setValue(12.5);
+        box->setFocus();
+        box->selectAll();
+        const QString before = box->text();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        EXPECT_NE(box->text(), before) << "the box took the key";
+        EXPECT_EQ(example.session->Engine().EffNuclideList.size(), sections);
+        EXPECT_EQ(LineCount(example.session->Engine()), lines);
+    }
+    // An editor inside the lines tree: the geometry cell of the current section.
+    TLinesTree& tree = *form.LinesTree();
+    const QModelIndex geometry = tree.Model().index(0, 2);
+    tree.setCurrentIndex(geometry);
+    tree.edit(geometry);
+    auto* editor = tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_EQ(example.session->Engine().EffNuclideList.size(), sections);
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // The tree itself: Del deletes its current line.
+    const effreg::TSection& last = *doc.EffNuclideList.back();
+    tree.FocusLine(last.SectNo, last.Nuclide.LinesList[0]->LibEnergy(), last.Nuclide.LinesList[0]->EffReg());
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    EXPECT_EQ(LineCount(example.session->Engine()), lines - 1);
+}
+
+// Sections copied from the lines tree come back by a paste with numbers of their own; text that is
+// not a faultless registration file changes nothing and says so.
+TEST_F(DovazMainWindow, SectionsTravelThroughTheClipboardAndForeignTextPastesNothing)
+{
+    TMemoryClipboard clipboard;
+    Example example(QStringLiteral("English"), QSize(1280, 800), false);
+    TFrmEffEngine& form = *example.form;
+    Activate(form);
+    TLinesTree& tree = *form.LinesTree();
+    const std::size_t count = example.session->Engine().EffNuclideList.size();
+    ASSERT_GE(count, 3u);
+    tree.setFocus();
+    tree.setCurrentIndex(tree.Model().index(0, 0));
+    tree.selectionModel()->select(tree.Model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(tree.SelectedSections().size(), 2u);
+    QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(clipboard.HasFormat(SectionsClipboardFormat));
+    ASSERT_TRUE(clipboard.Text().has_value());
+    const QString copied = *clipboard.Text();
+    EXPECT_TRUE(copied.startsWith(u'['));
+
+    int highest = 0;
+    for (const auto& s : example.session->Engine().EffNuclideList)
+        highest = std::max(highest, s->SectNo);
+    QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier);
+    const effreg::TEffEngine& doc = example.session->Engine();
+    ASSERT_EQ(doc.EffNuclideList.size(), count + 2);
+    for (const std::size_t k : {std::size_t(0), std::size_t(1)}) {
+        const effreg::TSection& original = *doc.EffNuclideList[k == 0 ? 0 : 2];
+        const effreg::TSection& pasted = *doc.EffNuclideList[count + k];
+        EXPECT_GT(pasted.SectNo, highest);
+        EXPECT_EQ(pasted.SectName, original.SectName);
+        EXPECT_EQ(pasted.Nuclide.NuclName, original.Nuclide.NuclName);
+        ASSERT_EQ(pasted.Nuclide.LinesList.size(), original.Nuclide.LinesList.size());
+        for (std::size_t i = 0; i < pasted.Nuclide.LinesList.size(); ++i) {
+            EXPECT_NEAR(pasted.Nuclide.LinesList[i]->LibEnergy(), original.Nuclide.LinesList[i]->LibEnergy(), 1e-3);
+            EXPECT_NEAR(pasted.Nuclide.LinesList[i]->EffReg() / original.Nuclide.LinesList[i]->EffReg(), 1, 1e-6);
+        }
+    }
+    EXPECT_NE(doc.EffNuclideList[count]->SectNo, doc.EffNuclideList[count + 1]->SectNo);
+    // Plain text of the same sections pastes as well (from another window or an editor).
+    clipboard.SetText(copied);
+    form.ActionNamed("actPaste")->trigger();
+    EXPECT_EQ(example.session->Engine().EffNuclideList.size(), count + 4);
+    // One undo step per paste.
+    form.ActionNamed("actUndo")->trigger();
+    form.ActionNamed("actUndo")->trigger();
+    EXPECT_EQ(example.session->Engine().EffNuclideList.size(), count);
+    EXPECT_TRUE(example.messages->Messages().empty()) << example.messages->Texts().join("; ").toStdString();
+
+    QStringList cut = copied.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    cut.last() = cut.last().left(cut.last().indexOf(u'=') + 4); // a record broken off
+    const struct {
+        const char* what;
+        TClipboardData data;
+    } foreign[] = {
+        {"a letter", {{}, QStringLiteral("Dear colleagues,\nthe calibration is attached.")}},
+        {"nothing", {}},
+        {"a broken record", {{}, cut.join(QStringLiteral("\r\n"))}},
+        {"bytes under the sections' name", {{{SectionsClipboardFormat, QByteArray("\x01\x02[x")}}, std::nullopt}},
+    };
+    for (const auto& f : foreign) {
+        SCOPED_TRACE(f.what);
+        example.messages->Clear();
+        clipboard.SetData(f.data);
+        const auto before = effreg::TEffEngine::Copy(example.session->Engine());
+        form.ActionNamed("actPaste")->trigger();
+        dovaztest::ExpectSameDocument(example.session->Engine(), *before);
+        ASSERT_EQ(example.messages->Messages().size(), 1u);
+        EXPECT_TRUE(example.messages->Texts()[0].startsWith("Nothing was pasted")) << example.messages->Texts()[0].toStdString();
+    }
+    EXPECT_FALSE(form.ActionNamed("actReport")->isVisible());
+    EXPECT_FALSE(form.ActionNamed("actReport")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A key for an object that is the same in two windows built alike: the names of its named
+// ancestors, or the class and place of an unnamed one among its parent's children.
+QString KeyOf(const QObject* o)
+{
+    QString key;
+    for (; o; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty() && o->parent())
+            part = QStringLiteral("%1#%2").arg(QString::fromLatin1(o->metaObject()->className()))
+                       .arg(o->parent()->children().indexOf(const_cast<QObject*>(o)));
+        key = part + u'/' + key;
+    }
+    return key;
+}
+
+// Every text the window shows, by the object that shows it.
+std::map<QString, QString> ShownTexts(TFrmEffEngine& form)
+{
+    std::map<QString, QString> texts;
+    texts[QStringLiteral("caption")] = form.windowTitle();
+    for (const QAction* a : form.findChildren<QAction*>())
+        texts[KeyOf(a) + QStringLiteral(" text")] = a->text();
+    for (const QMenu* m : form.findChildren<QMenu*>())
+        texts[KeyOf(m) + QStringLiteral(" title")] = m->title();
+    for (const QGroupBox* g : form.findChildren<QGroupBox*>())
+        texts[KeyOf(g) + QStringLiteral(" title")] = g->title();
+    for (const QLabel* l : form.findChildren<QLabel*>())
+        texts[KeyOf(l) + QStringLiteral(" text")] = l->text();
+    for (const QAbstractButton* b : form.findChildren<QAbstractButton*>())
+        texts[KeyOf(b) + QStringLiteral(" text")] = b->text();
+    for (const QTabWidget* t : form.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i)
+            texts[KeyOf(t) + QStringLiteral(" tab %1").arg(i)] = t->tabText(i);
+    for (const QTreeView* v : form.findChildren<QTreeView*>())
+        for (int i = 0; i < v->model()->columnCount(); ++i)
+            texts[KeyOf(v) + QStringLiteral(" column %1").arg(i)] = v->model()->headerData(i, Qt::Horizontal).toString();
+    texts[QStringLiteral("plot energy unit")] = form.Plot()->EnergyUnit();
+    return texts;
+}
+
+// The status panels show values of the document; of them only the captions are compared.
+void ExpectSameTexts(const std::map<QString, QString>& shown, const std::map<QString, QString>& built)
+{
+    EXPECT_EQ(shown.size(), built.size());
+    for (const auto& [key, text] : built) {
+        const auto it = shown.find(key);
+        if (it == shown.end()) {
+            ADD_FAILURE() << "missing: " << key.toStdString();
+            continue;
+        }
+        const bool status = key.contains(QLatin1String("StatusPanel"));
+        const QString a = status ? it->second.section(u':', 0, 0) : it->second;
+        const QString b = status ? text.section(u':', 0, 0) : text;
+        if (a != b)
+            ADD_FAILURE() << key.toStdString() << ": \"" << a.toStdString() << "\" instead of \"" << b.toStdString() << '"';
+    }
+}
+
+// The preferences switch the window's language at once: every menu, action, column title, panel,
+// label and the plot's unit then read as in a window built in that language, and back again;
+// dialogs opened afterwards take the language from the settings.
+TEST_F(DovazMainWindow, ThePreferencesSwitchTheWindowsLanguageWithoutARestart)
+{
+    Example english(QStringLiteral("English"), QSize(1280, 800));
+    const auto englishTexts = ShownTexts(*english.form);
+    std::map<QString, QString> russianTexts;
+    {
+        Example russian(QStringLiteral("Russian"), QSize(1280, 800));
+        russianTexts = ShownTexts(*russian.form);
+    }
+    EXPECT_NE(englishTexts.at(QStringLiteral("plot energy unit")), russianTexts.at(QStringLiteral("plot energy unit")));
+
+    struct Step {
+        const char* language;
+        const std::map<QString, QString>& expected;
+    };
+    for (const Step& step : {Step{"Russian", russianTexts}, Step{"English", englishTexts}}) {
+        SCOPED_TRACE(step.language);
+        TPreferencesLogic preferences(*english.session, english.form->PreferencesHost());
+        preferences.SelectedLanguage = QString::fromLatin1(step.language);
+        preferences.Apply();
+        EXPECT_EQ(english.session->Settings.Language, step.language) << "the language of dialogs opened later";
+        ExpectSameTexts(ShownTexts(*english.form), step.expected);
+    }
 }
 
 } // namespace

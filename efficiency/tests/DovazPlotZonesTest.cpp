@@ -3,9 +3,12 @@
 // powers, deleting, marker drags, points per zone, the curve's zones).
 #include "DovazPlotMath.h"
 #include "DovazZones.h"
+#include "LEfficiency.h"
+#include "LSpectrum.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace dovaz;
@@ -162,6 +165,49 @@ TEST(DovazPlotMath, NearestPointColoursAndTheEnergyReadOut)
     EXPECT_EQ(EnergyHintLeft(100, 50, 800), 124);
     EXPECT_EQ(EnergyHintLeft(760, 50, 800), 702);
     EXPECT_EQ(EnergyHintText(std::log10(661.657)), "661.66");
+}
+
+// The calibration-file view spans what it shows: the selected entries' points, or, with the
+// handed-over spectrum, the first selected entry's efficiency for that spectrum sampled at 31
+// energies, whose uncertainty carries the configuration's systematic part that no point has.
+TEST(DovazPlotMath, TheCalibrationFileViewSpansWhatItShows)
+{
+    TEffEntryList list;
+    auto add = [&list](std::initializer_list<std::array<double, 3>> points) {
+        auto e = std::make_unique<TEffEntry>();
+        e->SetEntryType(effValues);
+        e->SetDetector(QStringLiteral("D1"));
+        e->SetGeometry(QStringLiteral("G1"));
+        for (const auto& p : points) // energy keV, efficiency, uncertainty per cent
+            e->EffPoints().AddPoint(p[0], p[1], p[2], QStringLiteral("Eu-152"), 0, 0, 0);
+        list.AddEntry(std::move(e));
+    };
+    add({{100, 0.05, 3}, {1000, 0.01, 2}}); // the window sorts the points of the entries it shows
+    add({{3000, 0.004, 40}, {50, 0.2, 1}}); // the extent of points needs no order
+    add({{0, 0.5, 99}}); // no energy: nothing to place
+
+    const auto points = EntriesExtent(list, {0, 1, 2}, nullptr);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->MinE, 50);
+    EXPECT_EQ(points->MaxE, 3000);
+    EXPECT_EQ(points->MinEff, 0.004);
+    EXPECT_EQ(points->MaxEff, 0.2);
+    EXPECT_EQ(points->MaxDEff, 40) << "a point's uncertainty is per cent as it stands";
+    EXPECT_FALSE(EntriesExtent(list, {}, nullptr));
+    EXPECT_FALSE(EntriesExtent(list, {2}, nullptr));
+    EXPECT_FALSE(EntriesExtent(list, {7}, nullptr));
+
+    TSpectrum spectrum(nullptr, 1024);
+    spectrum.Config().SetConfigType(ctPPD);
+    spectrum.Config().SetSysEffErr(10);
+    const auto shown = EntriesExtent(list, {0, 1}, &spectrum);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->MinE, 100) << "the first selected entry only";
+    EXPECT_EQ(shown->MaxE, 1000);
+    EXPECT_NEAR(shown->MinEff, 0.01, 1e-12);
+    EXPECT_NEAR(shown->MaxEff, 0.05, 1e-12);
+    EXPECT_NEAR(shown->MaxDEff, std::hypot(3.0, 10.0), 1e-9);
+    EXPECT_FALSE(EntriesExtent(list, {2}, &spectrum));
 }
 
 // ---- zones

@@ -76,11 +76,11 @@ QString What(const std::exception& e)
 
 } // namespace
 
-TKernmatSession::TKernmatSession(QString programFolder, const QString& commandLine, TEdition edition,
+TKernmatSession::TKernmatSession(QString programFolder, const QStringList& arguments, TEdition edition,
                                  QObject* parent)
     : TGeneratorSession(std::move(programFolder), QStringLiteral("Kernmat"), edition,
-                        ReadKernmatStart(TCommandLineKeys(commandLine)).Visible, parent),
-      FTexts(TKernmatTexts::For(edition)), FStart(ReadKernmatStart(TCommandLineKeys(commandLine))),
+                        ReadKernmatStart(TCommandLineKeys(arguments)).Visible, parent),
+      FTexts(TKernmatTexts::For(edition)), FStart(ReadKernmatStart(TCommandLineKeys(arguments))),
       FPump([] { QCoreApplication::processEvents(); })
 {
     FAutomatic = FStart.KeysGiven || !FStart.Visible;

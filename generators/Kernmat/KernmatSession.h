@@ -49,7 +49,7 @@ class TKernmatSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
-    TKernmatSession(QString programFolder, const QString& commandLine, TEdition edition,
+    TKernmatSession(QString programFolder, const QStringList& arguments, TEdition edition,
                     QObject* parent = nullptr);
     ~TKernmatSession() override;
 

@@ -39,12 +39,12 @@ QString InFolder(const QString& folder, const char* file)
 
 } // namespace
 
-TLumenarSession::TLumenarSession(QString programFolder, const QString& commandLine, TEdition edition,
+TLumenarSession::TLumenarSession(QString programFolder, const QStringList& arguments, TEdition edition,
                                  QObject* parent)
     : TGeneratorSession(std::move(programFolder), QStringLiteral("Lumenar"), edition,
-                        ReadLumenarStart(TCommandLineKeys(commandLine)).Visible, parent),
+                        ReadLumenarStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TLumenarTexts::For(edition)),
-      FStart(ReadLumenarStart(TCommandLineKeys(commandLine))),
+      FStart(ReadLumenarStart(TCommandLineKeys(arguments))),
       FLog(InFolder(ProgramFolder(), "Lumenar.log")), FGeometryLog(InFolder(ProgramFolder(), "PSGeometry.log")),
       FParameters(StartParameters()), FKeysGiven(FStart.KeysGiven), FAutoCalculate(FStart.AutoCalculate)
 {

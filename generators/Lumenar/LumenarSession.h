@@ -46,8 +46,9 @@ class TLumenarSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
-    // programFolder: the folder of the program (links, logs); commandLine: the whole command line.
-    TLumenarSession(QString programFolder, const QString& commandLine, TEdition edition,
+    // programFolder: the folder of the program (links, logs); arguments: the program's arguments, its
+    // path first.
+    TLumenarSession(QString programFolder, const QStringList& arguments, TEdition edition,
                     QObject* parent = nullptr);
     ~TLumenarSession() override;
 

@@ -38,12 +38,12 @@ QString KeV(double mev)
 
 } // namespace
 
-TQuilletSession::TQuilletSession(QString programFolder, const QString& commandLine, TEdition edition,
+TQuilletSession::TQuilletSession(QString programFolder, const QStringList& arguments, TEdition edition,
                                  QObject* parent)
     : TGeneratorSession(std::move(programFolder), QStringLiteral("Quillet"), edition,
-                        ReadQuilletStart(TCommandLineKeys(commandLine)).Visible, parent),
+                        ReadQuilletStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TQuilletTexts::For(edition)),
-      FStart(ReadQuilletStart(TCommandLineKeys(commandLine))),
+      FStart(ReadQuilletStart(TCommandLineKeys(arguments))),
       FLog(InFolder(ProgramFolder(), "Quillet.log")), FGeometryLog(InFolder(ProgramFolder(), "DRGeometry.log")),
       FParameters(FStart.Parameters(StartParameters())), FKeysGiven(FStart.KeysGiven),
       FAutoCalculate(FStart.AutoCalculate)

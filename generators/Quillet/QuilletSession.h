@@ -51,8 +51,9 @@ class TQuilletSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
-    // programFolder: the folder of the program (links, logs); commandLine: the whole command line.
-    TQuilletSession(QString programFolder, const QString& commandLine, TEdition edition,
+    // programFolder: the folder of the program (links, logs); arguments: the program's arguments, its
+    // path first.
+    TQuilletSession(QString programFolder, const QStringList& arguments, TEdition edition,
                     QObject* parent = nullptr);
     ~TQuilletSession() override;
 

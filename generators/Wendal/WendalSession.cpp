@@ -59,10 +59,10 @@ constexpr int MatrixRowsPerStep = 16;
 
 } // namespace
 
-TWendalSession::TWendalSession(QString programFolder, const QString& commandLine, TEdition edition, QObject* parent)
+TWendalSession::TWendalSession(QString programFolder, const QStringList& arguments, TEdition edition, QObject* parent)
     : TGeneratorSession(std::move(programFolder), QStringLiteral("Wendal"), edition,
-                        ReadWendalStart(TCommandLineKeys(commandLine)).Visible, parent),
-      FTexts(TWendalTexts::For(edition)), FStart(ReadWendalStart(TCommandLineKeys(commandLine))),
+                        ReadWendalStart(TCommandLineKeys(arguments)).Visible, parent),
+      FTexts(TWendalTexts::For(edition)), FStart(ReadWendalStart(TCommandLineKeys(arguments))),
       FPump([] { QCoreApplication::processEvents(); })
 {
     FAutomatic = FStart.KeysGiven || !FStart.Visible;

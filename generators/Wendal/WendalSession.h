@@ -59,7 +59,7 @@ class TWendalSession final : public TGeneratorSession
 {
     Q_OBJECT
 public:
-    TWendalSession(QString programFolder, const QString& commandLine, TEdition edition, QObject* parent = nullptr);
+    TWendalSession(QString programFolder, const QStringList& arguments, TEdition edition, QObject* parent = nullptr);
     ~TWendalSession() override;
 
     const TWendalTexts& Texts() const { return FTexts; }

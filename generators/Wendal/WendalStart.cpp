@@ -1,26 +1,5 @@
 #include "WendalStart.h"
 
-namespace {
-
-// A folder after its key: quoted ("EFFDIR="/data/eff"") or up to the next blank.
-QString FolderKey(const QString& line, const QString& key)
-{
-    const qsizetype at = line.indexOf(key);
-    if (at < 0)
-        return {};
-    qsizetype start = at + key.size();
-    if (start < line.size() && line[start] == u'"') {
-        const qsizetype end = line.indexOf(u'"', start + 1);
-        return end < 0 ? QString() : line.mid(start + 1, end - start - 1);
-    }
-    qsizetype end = start;
-    while (end < line.size() && !line[end].isSpace())
-        ++end;
-    return line.mid(start, end - start);
-}
-
-} // namespace
-
 TWendalStart ReadWendalStart(const TCommandLineKeys& keys)
 {
     TWendalStart s;
@@ -46,7 +25,7 @@ TWendalStart ReadWendalStart(const TCommandLineKeys& keys)
         s.Calc = *calc;
         s.KeysGiven = true;
     }
-    s.EffFolder = FolderKey(keys.CommandLine(), QStringLiteral("EFFDIR="));
+    s.EffFolder = keys.Text(QStringLiteral("EFFDIR=")).value_or(QString());
     s.Visible = s.VisibleKey && s.Calc == 0;
     return s;
 }

@@ -15,28 +15,6 @@ bool IsDigit(QChar c)
 
 } // namespace
 
-QString JoinCommandLine(const QStringList& arguments)
-{
-    static const QRegularExpression keyValue(QStringLiteral("^([A-Z]+=)(.*)$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    QStringList words;
-    for (const QString& argument : arguments) {
-        const bool needsQuotes =
-            (argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t')) &&
-            !argument.contains(u'"');
-        if (!needsQuotes) {
-            words << argument;
-            continue;
-        }
-        const QRegularExpressionMatch key = keyValue.match(argument);
-        if (key.hasMatch())
-            words << key.captured(1) + u'"' + key.captured(2) + u'"';
-        else
-            words << u'"' + argument + u'"';
-    }
-    return words.join(u' ');
-}
-
 QStringList CommandLineWords(const QString& commandLine)
 {
     QStringList words;
@@ -72,8 +50,9 @@ bool IsKeyWord(const QString& word)
 
 } // namespace
 
-TCommandLineKeys::TCommandLineKeys(QString commandLine)
-    : FText(std::move(commandLine)), FWords(CommandLineWords(FText))
+TCommandLineKeys::TCommandLineKeys(QStringList arguments) : FWords(std::move(arguments)) {}
+
+TCommandLineKeys::TCommandLineKeys(const QString& commandLine) : FWords(CommandLineWords(commandLine)), FTyped(true)
 {
 }
 
@@ -125,19 +104,29 @@ std::optional<double> TCommandLineKeys::Real(const QString& key) const
     return ReadDecimal(*text, i, value) ? value : 0.0;
 }
 
-std::optional<QString> TCommandLineKeys::QuotedName(const QString& key) const
+std::optional<QString> TCommandLineKeys::Text(const QString& key) const
 {
     const std::optional<QString> text = Value(key);
     if (!text)
         return std::nullopt;
     const qsizetype open = text->indexOf(u'"');
-    if (open < 0) {
-        if (text->isEmpty())
-            return std::nullopt;
-        return text->left(MaxKeyNameLength);
-    }
+    if (open < 0)
+        return text->isEmpty() ? std::nullopt : text;
+    // An argument handed over whole needs no quotes to hold its blanks: a quote inside is the name's.
+    if (open > 0 && !FTyped)
+        return text;
+    if (open == 0 && text->size() >= 2 && text->endsWith(u'"'))
+        return text->mid(1, text->size() - 2);
     const qsizetype close = text->indexOf(u'"', open + 1);
     if (close < 0)
         return std::nullopt;
-    return text->mid(open + 1, std::min<qsizetype>(close - open - 1, MaxKeyNameLength));
+    return text->mid(open + 1, close - open - 1);
+}
+
+std::optional<QString> TCommandLineKeys::QuotedName(const QString& key) const
+{
+    std::optional<QString> name = Text(key);
+    if (name)
+        name->truncate(MaxKeyNameLength);
+    return name;
 }

@@ -26,7 +26,7 @@ int RunGeneratorProgram(int argc, char** argv, const QString& name, const QStrin
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);
 
-    TSession session(ProgramDir(), JoinCommandLine(QApplication::arguments()), BuildEdition());
+    TSession session(ProgramDir(), QApplication::arguments(), BuildEdition());
     session.Messages().SetInteractive(!NonInteractiveRun());
     // Without a settings file the window keeps its designed place: the run goes on.
     QString problem;

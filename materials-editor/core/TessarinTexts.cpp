@@ -85,25 +85,14 @@ TTessarinTexts& TTessarinTexts::Instance()
     return texts;
 }
 
-void TTessarinTexts::SetLanguage(TTessarinLanguage language)
-{
-    FLanguage = language;
-    emit LanguageChanged();
-}
-
 TTessarinLanguage TTessarinTexts::FromSetting(const QString& value)
 {
     return value == QStringLiteral("Russian") ? TTessarinLanguage::Russian : TTessarinLanguage::English;
 }
 
-QString TTessarinTexts::ToSetting(TTessarinLanguage language)
-{
-    return language == TTessarinLanguage::Russian ? QStringLiteral("Russian") : QStringLiteral("English");
-}
-
 QString TTessarinTexts::Text(int n) const
 {
-    return Text(n, FLanguage);
+    return Text(n, Language());
 }
 
 QString TTessarinTexts::Text(int n, TTessarinLanguage language)

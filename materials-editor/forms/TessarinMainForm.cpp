@@ -133,7 +133,7 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     connect(FLanguage, &QPushButton::clicked, this, &TfrmTessarin::SwitchLanguage);
     auto* del = new QShortcut(QKeySequence::Delete, FGrid);
     connect(del, &QShortcut::activated, this, &TfrmTessarin::DeleteMaterial);
-    connect(&TTessarinTexts::Instance(), &TTessarinTexts::LanguageChanged, this, &TfrmTessarin::SetTexts);
+    connect(&TTessarinTexts::Instance(), &TTessarinTexts::Changed, this, &TfrmTessarin::SetTexts);
 
     FFieldList->setVisible(FSettings.FieldListShown);
     FModel.SetSort(FSettings.SortColumn, FSettings.SortAscending);

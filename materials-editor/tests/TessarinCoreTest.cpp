@@ -3,6 +3,7 @@
 // settings.
 
 #include "AttenuationText.h"
+#include "TessarinTexts.h"
 #include "CompoundSearch.h"
 #include "FormulaParser.h"
 #include "IniFile.h"
@@ -57,6 +58,30 @@ std::map<int, double> Fractions(const TMaterial& m)
     for (int i = 0; i < m.ElementCount(); ++i)
         f[m.GetElement(i)->Number()] += m.GetElement(i)->Part();
     return f;
+}
+
+// Only the exact word "Russian" selects Russian; the table's entry n is Russian, n + 200 English.
+TEST(TessarinTexts, TheSettingWordAndTheTwoBlocks)
+{
+    const struct
+    {
+        const char* Word;
+        TTessarinLanguage Language;
+    } cases[] = {{"Russian", TTessarinLanguage::Russian}, {"russian", TTessarinLanguage::English},
+                 {"English", TTessarinLanguage::English}, {"", TTessarinLanguage::English}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TTessarinTexts::FromSetting(QString::fromLatin1(c.Word)), c.Language) << c.Word;
+    EXPECT_EQ(TTessarinTexts::ToSetting(TTessarinLanguage::English), QStringLiteral("English"));
+    EXPECT_EQ(TTessarinTexts::Text(147, TTessarinLanguage::Russian), QStringLiteral("Плотность"));
+    EXPECT_EQ(TTessarinTexts::Text(147, TTessarinLanguage::English), QStringLiteral("Density"));
+    EXPECT_EQ(TTessarinTexts::Text(1, TTessarinLanguage::English), QString());
+
+    auto& texts = TTessarinTexts::Instance();
+    const TTessarinLanguage was = texts.Language();
+    texts.SetLanguage(TTessarinLanguage::English);
+    EXPECT_EQ(texts.Offset(), 200);
+    EXPECT_EQ(Tx(147), QStringLiteral("Density"));
+    texts.SetLanguage(was);
 }
 
 TEST(TessarinFormula, ReadsFormulasIntoElementsAndMassFractions)

@@ -220,6 +220,7 @@ void TForm2::BuildToolBars()
     eff->addAction(acViewSpe);
     eff->addAction(NewAction(this, "acCalcEff", false));
     eff->addAction(NewAction(this, "acEff", false));
+    AttachRunActions();
 
     // The camera: the same actions as the Settings menu's, so both show the same check.
     auto* view = Named(addToolBar(QString()), "TBView");

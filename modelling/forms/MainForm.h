@@ -5,6 +5,7 @@
 // every command is a call of the session (GeodraftSession.h).
 
 #include "GeodraftSession.h"
+#include "ModellingRun.h"
 
 #include <QMainWindow>
 
@@ -65,6 +66,12 @@ public:
     void TBContClick();
     // Objects > Template > a kind (0 .. 14, the menu's order): the template editor on a new object.
     void TemplateClick(int kind);
+    // Objects > Calculate the efficiency: the run of the set-up on the form; Result.efr is opened
+    // in the efficiency program when it holds efficiencies. (MainFormRun.cpp)
+    TRunOutcome RaschClick();
+    // The current Result.efr in the efficiency program.
+    void BtView1Click();
+    QString ResultFile() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +94,7 @@ private:
     // Opens the template editor on a kind, for a new or a stored object; the lists follow.
     void EditTemplate(int kind, std::optional<int> object);
     void SaveToolbarLayout();
+    void AttachRunActions();
     static std::optional<TListedRecord> Selected(const QListWidget* list, const std::vector<TListedRecord>& records);
 
     TGeodraftSession& FSession;

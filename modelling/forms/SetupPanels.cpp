@@ -9,6 +9,7 @@
 
 #include "DateTimeFormat.h"
 #include "IniFile.h"
+#include "MeshFile.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SceneView.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleValidator>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -31,6 +33,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -190,6 +193,10 @@ QWidget* TSetupPanels::ScenePlace()
     layout->setContentsMargins(0, 0, 0, 0);
     FView = Named(new scene::TSceneView, "GLViewer");
     layout->addWidget(FView, 1);
+    connect(FView, &scene::TSceneView::ModelFileFailed, this, [this](const QString& file) {
+        FFailedModels.insert(file);
+        Rebuild();
+    });
 
     auto* group = Named(new QGroupBox, "DetGroup");
     auto* grid = new QGridLayout(group);
@@ -216,9 +223,24 @@ QWidget* TSetupPanels::ScenePlace()
         if (!FUpdating)
             SetCentreOrigin(on);
     });
+    // The detector's model: a file the user chooses, or the detector drawn from its dimensions.
+    auto* model = Named(new QToolButton, "btnDetModel");
+    model->setPopupMode(QToolButton::InstantPopup);
+    auto* modelMenu = new QMenu(model);
+    auto* chooseModel = Named(modelMenu->addAction(QString()), "acDetModelFile");
+    connect(chooseModel, &QAction::triggered, this, [this] {
+        const QString filter = QStringLiteral("*.") + scene::MeshFileSuffixes().join(QStringLiteral(" *."));
+        const QString file = QFileDialog::getOpenFileName(FForm, QString(), MediaFolder(), filter);
+        if (!file.isEmpty())
+            SetDetectorModelFile(file);
+    });
+    auto* builtModel = Named(modelMenu->addAction(QString()), "acDetModelBuilt");
+    connect(builtModel, &QAction::triggered, this, [this] { SetDetectorModelFile(QString()); });
+    model->setMenu(modelMenu);
     grid->addWidget(FSide, 0, 0);
     grid->addWidget(FAbove, 0, 1);
-    grid->addWidget(origin, 0, 2, 1, 2);
+    grid->addWidget(origin, 0, 2);
+    grid->addWidget(model, 0, 3);
     const char* edits[3] = {"edtLX", "edtLY", "edtLZ"};
     const char* sliders[3] = {"DetSdwigX", "DetSdwigY", "DetSdwigZ"};
     for (int axis = 0; axis < 3; ++axis) {
@@ -533,9 +555,7 @@ void TSetupPanels::FillPartTrees()
     for (std::size_t i = 0; i < containers.size(); ++i)
         decorate(new QTreeWidgetItem(FContainers), containers[i], static_cast<int>(i));
     FPageVST->setCurrentWidget(containers.empty() ? static_cast<QWidget*>(FParts) : FContainers);
-    const QString warning = !FError.isEmpty() ? FError : FScene.Warning;
-    FPartsWarning->setText(warning);
-    FPartsWarning->setVisible(!warning.isEmpty());
+    ShowWarning();
     FUpdating = false;
 }
 
@@ -830,13 +850,51 @@ void TSetupPanels::Rebuild()
         in.Detector = FPlacement;
     in.Shape = FShape;
     in.Aimed = FAimed;
+    // A model the user supplied stands for the detector; one the view could not read does not.
+    FModelWarning.clear();
+    if (in.Detector) {
+        QString model = FModelFile.isEmpty() ? FindDetectorModelFile(MediaFolder(), FPlacement.Model()) : FModelFile;
+        if (!model.isEmpty() && FFailedModels.contains(model)) {
+            FModelWarning = Text("The detector model %1 could not be read: the detector is drawn from its dimensions",
+                                 "Модель детектора %1 не читается: детектор построен по его размерам")
+                                .arg(QDir::toNativeSeparators(model));
+            model.clear();
+        }
+        in.DetectorModelFile = model;
+    }
     FScene = BuildSetupScene(in);
     if (FView)
         FView->SetScene(FScene.Scene);
     ShowPlacement();
-    if (FPartsWarning) {
-        const QString warning = !FError.isEmpty() ? FError : FScene.Warning;
-        FPartsWarning->setText(warning);
-        FPartsWarning->setVisible(!warning.isEmpty());
-    }
+    ShowWarning();
+}
+
+QString TSetupPanels::Warning() const
+{
+    QStringList lines;
+    for (const QString& line : {FError, FScene.Warning, FModelWarning})
+        if (!line.isEmpty())
+            lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TSetupPanels::ShowWarning()
+{
+    if (!FPartsWarning)
+        return;
+    const QString warning = Warning();
+    FPartsWarning->setText(warning);
+    FPartsWarning->setVisible(!warning.isEmpty());
+}
+
+QString TSetupPanels::MediaFolder() const
+{
+    return QDir(FSession.Paths().SuiteFolder).filePath(QStringLiteral("media"));
+}
+
+void TSetupPanels::SetDetectorModelFile(const QString& file)
+{
+    FModelFile = file;
+    FFailedModels.remove(file);
+    Rebuild();
 }

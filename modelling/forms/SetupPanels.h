@@ -90,6 +90,13 @@ public:
     void SetOffset(int axis, double cm);
     void DetectorOpposite();
     void SetAimed(bool aimed);
+    // The model file of the detector the user chose (empty: the one supplied in the media folder
+    // for the detector's type and collimator, or none: the detector drawn from its dimensions).
+    void SetDetectorModelFile(const QString& file);
+    // Where users put the model files of the detectors, <suite folder>/media.
+    QString MediaFolder() const;
+    // The warning shown under the parts (a part, template or model that could not be shown).
+    QString Warning() const;
 
     const TObjectSetup& Setup() const { return FSetup; }
     const TSourceList& Sources() const { return FSources; }
@@ -113,6 +120,7 @@ private:
     void FillSourcesTree();
     void ShowPlacement();
     void Rebuild();
+    void ShowWarning();
     void UpdateSourceCommands();
     void MarkObjectsWithResults(const QSet<int>& objects);
     int SelectedSourceIndex() const;
@@ -134,6 +142,9 @@ private:
     bool FAimed = false;
     bool FUpdating = false;
     QString FError;
+    QString FModelFile;          // chosen by the user; empty: the media folder's
+    QSet<QString> FFailedModels; // model files the view could not read
+    QString FModelWarning;
     std::optional<TListedRecord> FDetector, FCollimator, FObject;
 
     QWidget* FPartsBox = nullptr;

@@ -70,6 +70,9 @@ std::vector<TVec3> LocalCorners(const TSceneNode& n)
         z1 = n.Height / 2, z0 = -z1;
         break;
     case TShape::Sphere:
+    case TShape::MeshFile:
+        if (n.Radius <= 0)
+            return {};
         x1 = y1 = z1 = n.Radius;
         x0 = y0 = z0 = -n.Radius;
         break;
@@ -116,6 +119,8 @@ QString ShapeName(TShape shape)
         return QStringLiteral("Plane");
     case TShape::Prism:
         return QStringLiteral("Prism");
+    case TShape::MeshFile:
+        return QStringLiteral("MeshFile");
     }
     return {};
 }
@@ -208,13 +213,18 @@ QString TSceneDescription::Describe(const TSceneNode& n)
         }
         break;
     }
+    case TShape::MeshFile:
+        s += QStringLiteral(" \"%1\" scale %2").arg(n.File, Num(n.Scale));
+        if (n.Radius > 0)
+            s += QStringLiteral(" r %1").arg(Num(n.Radius));
+        break;
     }
     if (n.Slices > 0)
         s += QStringLiteral(" slices %1").arg(n.Slices);
     s += QStringLiteral(" at %1").arg(Vec(n.Position));
     if (n.Rotation.X != 0 || n.Rotation.Y != 0 || n.Rotation.Z != 0)
         s += QStringLiteral(" turned %1").arg(Vec(n.Rotation));
-    if (n.Shape != TShape::Group)
+    if (n.Shape != TShape::Group && n.Shape != TShape::MeshFile)
         s += QStringLiteral(" rgba(%1, %2, %3, %4)").arg(Num(n.Color.R), Num(n.Color.G), Num(n.Color.B), Num(n.Color.A));
     if (!n.Visible)
         s += QStringLiteral(" hidden");
@@ -297,6 +307,17 @@ TSceneNode Group(const QString& name)
 {
     TSceneNode n;
     n.Name = name;
+    return n;
+}
+
+TSceneNode MeshFile(const QString& name, const QString& file, double scale, double radius)
+{
+    TSceneNode n;
+    n.Name = name;
+    n.Shape = TShape::MeshFile;
+    n.File = file;
+    n.Scale = scale;
+    n.Radius = radius;
     return n;
 }
 

@@ -17,6 +17,10 @@
 //   Prism     Outlines in the local x-y plane (the first is the outer outline, any further ones are
 //             holes), extruded along the local z from 0 to Height: its origin is the outline's
 //             origin, not its centre.
+//   MeshFile  a model read from File (Wavefront .obj, 3D Studio .3ds, .stl, .ply; see MeshFile.h)
+//             in its own frame, every coordinate multiplied by Scale; Radius is how far the model
+//             reaches from its origin in the scene (after scaling), for fitting the camera, 0 when
+//             not known.
 //   Group     no solid of its own: it places its children.
 //
 // Rotation: degrees about the parent's x, then y, then z axis (the solid is turned about x first).
@@ -56,6 +60,7 @@ enum class TShape
     Sphere,
     Plane,
     Prism,
+    MeshFile,
 };
 
 QString ShapeName(TShape shape);
@@ -69,6 +74,8 @@ struct TSceneNode
     double Height = 0;                                    // Cylinder, Cone, Tube, Prism
     int Slices = 0;                                       // segments around the axis; 0: the view's default
     std::vector<TOutline> Outlines;                       // Prism
+    QString File;                                         // MeshFile
+    double Scale = 1;                                     // MeshFile
     TColor Color;
     bool Visible = true;
     bool ShowAxes = false; // draw the node's own axes (x red, y green, z blue)
@@ -122,5 +129,6 @@ TSceneNode Tube(const QString& name, double radius, double innerRadius, double h
 TSceneNode Sphere(const QString& name, double radius, TColor color);
 TSceneNode Prism(const QString& name, std::vector<TOutline> outlines, double height, TColor color);
 TSceneNode Group(const QString& name);
+TSceneNode MeshFile(const QString& name, const QString& file, double scale, double radius);
 
 } // namespace scene

@@ -66,15 +66,33 @@ std::optional<TConfigRow> TSetupChoice::Configuration(qint64 id) const
     return r;
 }
 
+namespace {
+
+// The unit part of a stored spectrum's Comments ("<name>___<unit>"); empty without one.
+QString SpectrumUnit(const QString& comments)
+{
+    const QString separator = QStringLiteral("___");
+    const qsizetype at = comments.indexOf(separator);
+    return at < 0 ? QString() : comments.mid(at + separator.size());
+}
+
+} // namespace
+
 std::vector<TObjectSetup::TStoredSource> StoredSources(TDbConnection& objects, int group)
 {
     std::vector<TObjectSetup::TStoredSource> rows;
-    QSqlQuery q = objects.Query(QStringLiteral("SELECT N_Sample, Name_Source, N_EnergySpectrum, Enabled FROM Source "
-                                               "WHERE N_Source = ? ORDER BY rowid"),
+    // A row without Enabled says nothing of its unit: the spectrum it names tells, as the run
+    // decides it (an activity per mass has a "/" in its unit text); without one it is in Bq.
+    QSqlQuery q = objects.Query(QStringLiteral("SELECT s.N_Sample, s.Name_Source, s.N_EnergySpectrum, s.Enabled, "
+                                               "e.Comments FROM Source s LEFT JOIN SampleEnergySpectrum e "
+                                               "ON e.N_EnergySpectrum = s.N_EnergySpectrum "
+                                               "WHERE s.N_Source = ? ORDER BY s.rowid"),
                                 {group});
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).isNull() ? -1 : q.value(2).toInt(),
-                        q.value(3).toBool()});
+    while (q.next()) {
+        const bool enabled = q.value(3).isNull() ? !SpectrumUnit(q.value(4).toString()).contains(QLatin1Char('/'))
+                                                 : q.value(3).toBool();
+        rows.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).isNull() ? -1 : q.value(2).toInt(), enabled});
+    }
     return rows;
 }
 

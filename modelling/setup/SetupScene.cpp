@@ -1,5 +1,11 @@
 #include "SetupScene.h"
 
+#include "MeshFile.h"
+#include "Profiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -60,6 +66,11 @@ TColor ColourOf(int c, double alpha)
 }
 
 namespace {
+
+void AddWarning(TSetupScene& out, const QString& text)
+{
+    out.Warning += (out.Warning.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+}
 
 constexpr double kDeg = 180.0 / std::numbers::pi;
 // Prisms extruded along x with their outline in the (y, z) plane: local x -> y, y -> z, z -> x.
@@ -220,22 +231,10 @@ void TBuilder::DoubleT(const TDoubleTShape& t)
     hidden.Visible = false;
     Add(hidden, {0, r.SampleParam3 / 2, r.SampleParam1 / 2});
     Add(Group(QStringLiteral("Cont1")), {});
-    const double w1 = t.W1, w2 = t.W2, w3 = t.W3, h1 = t.H1, h2 = t.H2, h3 = t.H3;
-    const TOutline profile{{0, 0},
-                           {w3, 0},
-                           {w3, h3},
-                           {(w3 + w2) / 2, h3},
-                           {(w3 + w2) / 2, h3 + h2},
-                           {(w3 + w1) / 2, h3 + h2},
-                           {(w3 + w1) / 2, h3 + h2 + h1},
-                           {(w3 - w1) / 2, h3 + h2 + h1},
-                           {(w3 - w1) / 2, h3 + h2},
-                           {(w3 - w2) / 2, h3 + h2},
-                           {(w3 - w2) / 2, h3},
-                           {0, h3}};
-    const double widest = std::max({w1, w2, w3});
+    const TOutline profile = DoubleTeeOutline(t.W1, t.W2, t.W3, t.H1, t.H2, t.H3, TOutlineEnd::Open);
+    const double widest = std::max({t.W1, t.W2, t.W3});
     Add(Prism(QStringLiteral("Cont2"), {profile}, t.L, kSteel), {-t.L / 2, In.CentreOrigin ? -widest / 2 : 0.0, 0}, kAlongX);
-    Out.RootPosition = {0, In.CentreOrigin ? 0.0 : widest / 2, (h1 + h2 + h3) / 2};
+    Out.RootPosition = {0, In.CentreOrigin ? 0.0 : widest / 2, (t.H1 + t.H2 + t.H3) / 2};
 }
 
 void TBuilder::ExpPlate(const TExpPlate& t)
@@ -256,7 +255,8 @@ void TBuilder::ExpPlate(const TExpPlate& t)
 
 // The detector in its own frame: the axis along local +z towards the object, the model's origin at
 // 0 and the front face at z = front offset.
-void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, const TDetectorShape& s, bool aimed)
+void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, const TDetectorShape& s, bool aimed,
+                 const QString& modelFile)
 {
     TSceneNode group = Group(QStringLiteral("Detector"));
     group.Position = place.Position();
@@ -274,6 +274,17 @@ void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, 
     }
     const int g = out.Scene.Add(group, parent);
     const double front = place.Model().FrontOffset;
+    if (!modelFile.isEmpty()) {
+        const QString problem = MeshFileProblem(modelFile);
+        if (problem.isEmpty()) {
+            // The model reaches about twice its front offset (the cryostat behind the crystal).
+            out.Scene.Add(MeshFile(QStringLiteral("Model"), modelFile, 1, 2 * front), g);
+            return;
+        }
+        AddWarning(out, QStringLiteral("The detector model %1 is not shown (%2): the detector is drawn from its "
+                                       "dimensions")
+                            .arg(QDir::toNativeSeparators(modelFile), problem));
+    }
     const bool coax = s.Coaxial;
     const double crystalR = (coax ? s.Value("DC_CrystalDiameter", 6) : s.Value("DS_CrystalDiameter", 7.62)) / 2;
     const double crystalH = coax ? s.Value("DC_CrystalHeight", 6) : s.Value("DS_CrystalHeight", 7.62);
@@ -322,6 +333,23 @@ void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, 
 
 } // namespace
 
+QString FindDetectorModelFile(const QString& mediaFolder, const TDetectorModel& model)
+{
+    if (mediaFolder.isEmpty() || model.FileName.isEmpty())
+        return {};
+    const QString stem = QFileInfo(model.FileName).completeBaseName();
+    QStringList names{model.FileName};
+    for (const QString& suffix : MeshFileSuffixes())
+        names << stem + QLatin1Char('.') + suffix;
+    const QDir dir(mediaFolder);
+    const QStringList present = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names)
+        for (const QString& file : present)
+            if (file.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(file);
+    return {};
+}
+
 TSetupScene BuildSetupScene(const TSetupSceneInput& in)
 {
     TSetupScene out;
@@ -350,13 +378,13 @@ TSetupScene BuildSetupScene(const TSetupSceneInput& in)
                                          kind == tkContaminationBox || kind == tkCorner || kind == tkDoubleTShape ||
                                          kind == tkExpPlate;
             if (templateDrawing)
-                out.Warning = QStringLiteral("The template record of the object is missing: it is drawn part by part");
+                AddWarning(out, QStringLiteral("The template record of the object is missing: it is drawn part by part"));
             b.PerPart();
         }
     }
     double top = 0;
     if (in.Detector && in.Detector->Placed()) {
-        AddDetector(out, d, *in.Detector, in.Shape, in.Aimed);
+        AddDetector(out, d, *in.Detector, in.Shape, in.Aimed, in.DetectorModelFile);
         // An object standing on the detector: the table carries the detector.
         if (in.Detector->Below())
             top = std::min(0.0, in.Detector->Position().Z);

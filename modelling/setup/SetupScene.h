@@ -6,8 +6,11 @@
 // Objects made from the cone, pipe, cistern, duct, angle bar, double tee and exponential plate
 // templates are drawn as their template's shape; every other object part by part (cylinders,
 // spheres and boxes at each part's own centre). The body that the detector is aimed at is named
-// "Cont0". The detector is built from its dimensions (cap, crystal, hole, collimator); no model
-// file is needed.
+// "Cont0". The detector is built from its dimensions (cap, crystal, hole, collimator), unless the
+// user supplies a model file of it (a 3D Studio, Wavefront, STL or PLY file in cm, its axis along
+// its own +z towards the object, its origin the model's front offset behind the front face, the
+// collimator included): the scene then shows the file. A supplied file that is missing or cannot
+// be read gives the built detector and a warning.
 
 #include "DetectorPlacement.h"
 #include "SetupParts.h"
@@ -49,6 +52,7 @@ struct TSetupSceneInput
     std::optional<TDetectorPlacement> Detector;
     TDetectorShape Shape;
     bool Aimed = false; // the detector's axis turned towards the centre of "Cont0"
+    QString DetectorModelFile; // a model of the detector the user supplied; empty: none
 };
 
 struct TSetupScene
@@ -59,6 +63,11 @@ struct TSetupScene
 };
 
 TSetupScene BuildSetupScene(const TSetupSceneInput& input);
+
+// The model file the user supplied for a detector model (DetectorPlacement.h) in the media folder:
+// the model's file name, or the same name with another model suffix (MeshFile.h), compared
+// without regard to case. Empty when there is none.
+QString FindDetectorModelFile(const QString& mediaFolder, const TDetectorModel& model);
 
 // A Windows colour value 0x00BBGGRR as a scene colour with the opacity.
 scene::TColor ColourOf(int windowsColour, double alpha);

@@ -1,5 +1,7 @@
 #include "TemplatePreviews.h"
 
+#include "Profiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -179,19 +181,7 @@ TSceneDescription DoubleTee(double w1, double w2, double w3, double h1, double h
     group.Rotation = AlongX;
     group.Position = {-l / 2, -w3 / 2, -(h1 + h2 + h3) / 2};
     const int g = d.Add(group);
-    const TOutline outline = {{0, 0},
-                              {w3, 0},
-                              {w3, h3},
-                              {(w3 + w2) / 2, h3},
-                              {(w3 + w2) / 2, h3 + h2},
-                              {(w3 + w1) / 2, h3 + h2},
-                              {(w3 + w1) / 2, h3 + h2 + h1},
-                              {(w3 - w1) / 2, h3 + h2 + h1},
-                              {(w3 - w1) / 2, h3 + h2},
-                              {(w3 - w2) / 2, h3 + h2},
-                              {(w3 - w2) / 2, h3},
-                              {0, h3},
-                              {0, 0}};
+    const TOutline outline = DoubleTeeOutline(w1, w2, w3, h1, h2, h3, TOutlineEnd::Closed);
     d.Add(Prism(QStringLiteral("Cont0"), {outline}, l, {0.75, 0.85, 0.95, 1.0}), g);
     return d;
 }

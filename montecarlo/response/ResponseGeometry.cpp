@@ -114,6 +114,8 @@ MeasurementGeometry::MeasurementGeometry(const GeometrySettings& geometry, const
     FSourceZ = FFrontZ + d;
     FConeCosine = d / std::sqrt(d * d + FCapRadius * FCapRadius);
     FSourceCell = Locate({0.0, 0.0, FSourceZ}); // every history starts there
+    const transport::matter& environment = Material(EnvironmentCell());
+    FTransparentEnvironment = environment.ElementCount() == 0 || !(environment.Density() > 0.0);
 }
 
 void MeasurementGeometry::AddCells(const char* const* expressions, const int* blocks, int count)

@@ -57,6 +57,13 @@ public:
     int CellCount() const { return FCells.CellCount(); }
     int SurfaceCount() const { return FCells.SurfaceCount(); }
     int OuterCell() const { return CellCount() - 1; } // outside the sphere: histories end there
+    // The environment inside the sphere: everything outside the cap's cylinder (a convex body that
+    // holds every other cell but the outer one).
+    int EnvironmentCell() const { return CellCount() - 2; }
+    // Whether the environment's material cannot interact (no elements or no density). A photon that
+    // passes from the cap's cylinder into such an environment has escaped: a straight line that leaves
+    // a convex body never meets it again.
+    bool TransparentEnvironment() const { return FTransparentEnvironment; }
     const transport::CellGeometry& Cells() const { return FCells; }
     const transport::matter& Material(int cellIndex) const
     {
@@ -94,6 +101,7 @@ private:
     int FCrystalMaterial = 0;
     double FSourceZ = 0.0, FFrontZ = 0.0, FCapRadius = 0.0, FConeCosine = 0.0;
     int FSourceCell = 0;
+    bool FTransparentEnvironment = false;
 };
 
 } // namespace response

@@ -7,7 +7,7 @@ using transport::Photon;
 
 HistoryRunner::HistoryRunner(const MeasurementGeometry& geometry)
     : FGeometry(geometry), FCache(static_cast<std::size_t>(geometry.CellCount())),
-      FBeyond(static_cast<std::size_t>(geometry.CellCount() * geometry.SurfaceCount()), -1)
+      FBeyond(static_cast<std::size_t>(geometry.CellCount() * geometry.SurfaceCount()))
 {
 }
 
@@ -16,12 +16,20 @@ int HistoryRunner::CellBeyond(int from, int surface, const transport::Vec3& p)
     const transport::CellGeometry& cells = FGeometry.Cells();
     if (surface < 0)
         return cells.Locate(p);
-    int& last = FBeyond[static_cast<std::size_t>(from * cells.SurfaceCount() + surface)];
-    if (last >= 0 && cells.Cell(last).Contains(p))
-        return last;
+    // The two cells found last: a surface that bounds a cell on two sides (the environment's planes
+    // beside the cap) leads to two cells in turn.
+    Beyond& last = FBeyond[static_cast<std::size_t>(from * cells.SurfaceCount() + surface)];
+    if (last.Cell[0] >= 0 && cells.Cell(last.Cell[0]).Contains(p))
+        return last.Cell[0];
+    if (last.Cell[1] >= 0 && cells.Cell(last.Cell[1]).Contains(p)) {
+        std::swap(last.Cell[0], last.Cell[1]);
+        return last.Cell[0];
+    }
     const int found = cells.LocateAcross(surface, p);
-    if (found < cells.CellCount())
-        last = found;
+    if (found < cells.CellCount()) {
+        last.Cell[1] = last.Cell[0];
+        last.Cell[0] = found;
+    }
     return found;
 }
 
@@ -53,6 +61,8 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
 {
     const int cells = FGeometry.CellCount();
     const int outer = FGeometry.OuterCell();
+    // Past the cap's cylinder into an environment that cannot interact, the photon has escaped.
+    const int escaped = FGeometry.TransparentEnvironment() ? FGeometry.EnvironmentCell() : outer;
     for (;;) {
         // Recoil electrons are not transported: their energy stays where they were made.
         if (p.Energy < EnergyCutoff || p.Kind != transport::KindPhoton || p.Cell >= cells)
@@ -122,13 +132,14 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
             if (p.Energy == E0)
                 score.EntryMark = 0;
         }
-        p.Cell = CellBeyond(p.Cell, crossed, p.Position);
+        const int from = p.Cell;
+        p.Cell = CellBeyond(from, crossed, p.Position);
         if (p.Cell == MeasurementGeometry::CrystalCell) {
             score.Deposit += p.Energy;
             if (p.Energy == E0)
                 score.EntryMark = 1;
         }
-        if (p.Cell == outer)
+        if (p.Cell == outer || (p.Cell == escaped && from != escaped))
             return; // escaped
     }
 }

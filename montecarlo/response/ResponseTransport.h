@@ -42,15 +42,19 @@ private:
         transport::MacroscopicCrossSections Values;
     };
 
-    // The cell beyond a crossing: the cell found last time the same surface was crossed out of the
-    // same cell when it holds the point (the cells do not overlap), else the search among the cells of
-    // the surface.
+    // The cell beyond a crossing: one of the two cells found last time the same surface was crossed
+    // out of the same cell when it holds the point (the cells do not overlap), else the search among
+    // the cells of the surface.
     int CellBeyond(int from, int surface, const transport::Vec3& p);
 
     const MeasurementGeometry& FGeometry;
     transport::ParticleStack FStack;
     std::vector<CachedCrossSections> FCache; // one per cell
-    std::vector<int> FBeyond;                // per cell and surface: the cell found last, -1 none yet
+    struct Beyond
+    {
+        int Cell[2] = {-1, -1}; // the cell found last and the one before, -1 none yet
+    };
+    std::vector<Beyond> FBeyond; // per cell and surface
 };
 
 } // namespace response

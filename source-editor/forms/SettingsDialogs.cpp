@@ -124,7 +124,7 @@ bool TFSettings::Connect(const QString& file, bool (TReferenceData::*open)(const
     if (FContext.Data.LastError().isEmpty() || QFileInfo(file).suffix().compare(QLatin1String("udl"), Qt::CaseInsensitive) != 0)
         return false;
     MessageBox::Information(Tr(kConnection), Tr(kCheckLink).arg(QFileInfo(file).completeBaseName()));
-    TLinkEditorForm editor(file, this, TSrcbookLanguage::Instance().Russian() ? TFormLanguage::Russian : TFormLanguage::English);
+    TLinkEditorForm editor(file, this, TSrcbookLanguage::Instance().Language());
     if (editor.exec() != QDialog::Accepted)
         return false;
     return (FContext.Data.*open)(file);

@@ -3,6 +3,7 @@
 // check, the reference databases, and the desktop file type written only on request.
 
 #include "SrcbookSession.h"
+#include "SrcbookLanguage.h"
 
 #include "EventWait.h"
 #include "IniFile.h"
@@ -50,6 +51,21 @@ struct TLumivaneFolder
 };
 
 } // namespace
+
+// The setting keeps the menu's name ("Sb_Russian") once a language was chosen there.
+TEST(Language, TheSettingWordWithOrWithoutTheMenuPrefix)
+{
+    const struct
+    {
+        const char* Word;
+        TLanguage Language;
+    } cases[] = {{"Russian", TLanguage::Russian}, {"Sb_Russian", TLanguage::Russian}, {"sb_RUSSIAN ", TLanguage::Russian},
+                 {"English", TLanguage::English}, {"Sb_English", TLanguage::English}, {"Deutsch", TLanguage::English},
+                 {"", TLanguage::English}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TSrcbookLanguage::FromName(QString::fromLatin1(c.Word)), c.Language) << c.Word;
+    EXPECT_EQ(TSrcbookLanguage::Name(TLanguage::Russian), QStringLiteral("Russian"));
+}
 
 TEST(StartArgument, ResultTxtNamesTheConfigurationsSourceFile)
 {

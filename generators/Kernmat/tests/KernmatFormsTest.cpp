@@ -40,7 +40,7 @@ protected:
 
 TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
 {
-    TKernmatSession session(folder.Path(), QStringLiteral("Kernmat"), TEdition::English);
+    TKernmatSession session(folder.Path(), QStringList{QStringLiteral("Kernmat")}, TEdition::English);
     ASSERT_TRUE(session.Create());
     TKernmatMainForm form(session, folder.File("Kernmat.ini"));
     form.show();
@@ -105,7 +105,7 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
 
 TEST_F(KernmatForms, ClosingWithAnUnsavedMatrixAsksFirst)
 {
-    TKernmatSession session(folder.Path(), QStringLiteral("Kernmat"), TEdition::English);
+    TKernmatSession session(folder.Path(), QStringList{QStringLiteral("Kernmat")}, TEdition::English);
     ASSERT_TRUE(session.Create());
     ASSERT_TRUE(session.ChooseDetector(Example::HpgeDetector));
     ASSERT_TRUE(session.ChooseAnalyzer(Example::Analyzer));

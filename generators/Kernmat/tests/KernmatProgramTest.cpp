@@ -57,6 +57,25 @@ TEST(KernmatProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
     }
 }
 
+// The modelling program hands a detector's name over as one argument, whatever it holds.
+TEST(KernmatProgram, ANameWithBlanksAndQuotesArrivesWhole)
+{
+    const QString name = QStringLiteral("HPGe 3\" x 3\"");
+    TProgramFolder folder;
+    ASSERT_TRUE(folder.Ready);
+    {
+        TDbConnection db = folder.Open(B::Detectors);
+        ASSERT_EQ(db.Execute("UPDATE Detectors SET Name = ? WHERE Det_N = 1", {name}), 1);
+    }
+    EXPECT_EQ(folder.Run({"DN=1", "DT=" + name, "AN=1", "VI=0"}), 0) << folder.Errors.toStdString();
+    EXPECT_EQ(QFile(folder.File("DRMatrix/d1a1.mtx")).size(), 400 * 400 * 8);
+
+    // A name that is not the detector's is told whole.
+    EXPECT_EQ(folder.Run({"DN=1", "DT=" + name + " (old)", "AN=1", "VI=0"}), 1);
+    EXPECT_TRUE(folder.Errors.contains("Kernmat: Attention: Detector #1 \"HPGe 3\" x 3\" (old)\" not found."))
+        << folder.Errors.toStdString();
+}
+
 TEST(KernmatProgram, MissingDatabaseLinkEndsTheRun)
 {
     TProgramFolder folder;

@@ -30,7 +30,7 @@ TEST(Screenshots, KernmatWindows)
             ResponseLibrary::Store(db, Example::HpgeDetector, Grid(8, 0.02, 0.2, false), GaussianPoints(8));
         }
         TMessageRecorder recorder;
-        TKernmatSession session(folder.Path(), QStringLiteral("Kernmat"), edition);
+        TKernmatSession session(folder.Path(), QStringList{QStringLiteral("Kernmat")}, edition);
         ASSERT_TRUE(session.Create());
         TKernmatMainForm form(session, folder.File("Kernmat.ini"));
         form.show();

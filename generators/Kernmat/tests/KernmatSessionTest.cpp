@@ -27,9 +27,10 @@ namespace {
 
 const std::vector<B> KernmatLinks = {B::Detectors, B::Analyzers, B::ResMatrices, B::AppSpecsDB, B::Configs};
 
-QString Line(const QString& keys)
+// The program's arguments for keys typed as one line.
+QStringList Line(const QString& keys)
 {
-    return QStringLiteral("/opt/suite/bin/Kernmat ") + keys;
+    return CommandLineWords(QStringLiteral("/opt/suite/bin/Kernmat ") + keys);
 }
 
 // The example analyzer has 0.5 keV channels: a response up to 0.2 MeV gives a matrix of 400.

@@ -103,7 +103,7 @@ TEST_F(LumenarForms, ShownAutomaticRunSavesAndClosesItself)
         OrvellasTable::Replace(orvellas, old);
     }
     session = std::make_unique<TLumenarSession>(
-        folder.Path(), "/opt/suite/bin/Lumenar CN=2 ON=2 CALC=1 NMIN=0 NMAX=1", TEdition::English);
+        folder.Path(), CommandLineWords("/opt/suite/bin/Lumenar CN=2 ON=2 CALC=1 NMIN=0 NMAX=1"), TEdition::English);
     program = std::make_unique<TLumenarProgram>(*session, folder.File("Lumenar.ini"));
     QSignalSpy done(program.get(), &TLumenarProgram::Finished);
     ASSERT_TRUE(program->Start());
@@ -283,7 +283,7 @@ TEST(LumenarHiddenRun, ProgressWindowStandsInForTheMainForm)
 {
     TLumenarTestFolder folder;
     TMessageRecorder recorder;
-    TLumenarSession session(folder.Path(), "/opt/suite/bin/Lumenar CN=2 VI=0 CALC=1 NMIN=0 NMAX=1",
+    TLumenarSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Lumenar CN=2 VI=0 CALC=1 NMIN=0 NMAX=1"),
                             TEdition::English);
     TLumenarProgram program(session, folder.File("Lumenar.ini"));
     QSignalSpy finished(&program, &TLumenarProgram::Finished);

@@ -21,7 +21,7 @@ TEST(Screenshots, LumenarWindows)
         TLumenarTestFolder folder;
         TMessageRecorder recorder;
         {
-            TLumenarSession session(folder.Path(), "/opt/suite/bin/Lumenar CN=2 NMIN=0 NMAX=1", edition);
+            TLumenarSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Lumenar CN=2 NMIN=0 NMAX=1"), edition);
             TLumenarProgram program(session, folder.File("Lumenar.ini"));
             ASSERT_TRUE(program.Start());
             TLumenarMainForm* form = program.MainForm();
@@ -40,7 +40,7 @@ TEST(Screenshots, LumenarWindows)
             ShootOpenWindow("Form2", "Lumenar", "spectra", language);
         }
         {
-            TLumenarSession session(folder.Path(), "/opt/suite/bin/Lumenar", edition);
+            TLumenarSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Lumenar"), edition);
             TLumenarProgram program(session, folder.File("Lumenar.ini"));
             ASSERT_TRUE(program.Start());
             QCoreApplication::processEvents();
@@ -48,7 +48,7 @@ TEST(Screenshots, LumenarWindows)
             ShootOpenWindow("Form3", "Lumenar", "chooser", language);
         }
         {
-            TLumenarSession session(folder.Path(), "/opt/suite/bin/Lumenar CN=2 VI=0 NMIN=1000 NMAX=2000", edition);
+            TLumenarSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Lumenar CN=2 VI=0 NMIN=1000 NMAX=2000"), edition);
             TProgressForm progress(session);
             ASSERT_TRUE(session.Create());
             // As it stands in the middle of a run.

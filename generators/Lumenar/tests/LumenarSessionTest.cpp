@@ -17,9 +17,10 @@ using B = SuiteSchema::TSuiteBase;
 
 namespace {
 
-QString Line(const QString& keys)
+// The program's arguments for keys typed as one line.
+QStringList Line(const QString& keys)
 {
-    return QStringLiteral("/opt/suite/bin/Lumenar ") + keys;
+    return CommandLineWords(QStringLiteral("/opt/suite/bin/Lumenar ") + keys);
 }
 
 // Runs of one cycle: no history minimum, the maximum reached by the first cycle.

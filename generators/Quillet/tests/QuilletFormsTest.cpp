@@ -263,10 +263,10 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
 
 TEST_F(QuilletForms, HiddenRunShowsOnlyTheProgressWindow)
 {
-    session = std::make_unique<TQuilletSession>(folder.Path(),
-                                                "/opt/suite/bin/Quillet DN=2 VI=0 NP=2 EMIN=300 "
-                                                "EMAX=600 NMIN=0 NMAX=1",
-                                                TEdition::English);
+    session = std::make_unique<TQuilletSession>(
+        folder.Path(),
+        QStringList{"/opt/suite/bin/Quillet", "DN=2", "VI=0", "NP=2", "EMIN=300", "EMAX=600", "NMIN=0", "NMAX=1"},
+        TEdition::English);
     program = std::make_unique<TQuilletProgram>(*session, folder.File("Quillet.ini"));
     QSignalSpy done(program.get(), &TQuilletProgram::Finished);
     ASSERT_TRUE(program->Start());

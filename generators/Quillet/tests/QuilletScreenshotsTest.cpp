@@ -21,7 +21,7 @@ TEST(Screenshots, QuilletWindows)
         TQuilletTestFolder folder;
         TMessageRecorder recorder;
         {
-            TQuilletSession session(folder.Path(), "/opt/suite/bin/Quillet DN=1 NP=12 EMIN=50 EMAX=1500 NMIN=0 NMAX=1",
+            TQuilletSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Quillet DN=1 NP=12 EMIN=50 EMAX=1500 NMIN=0 NMAX=1"),
                                     edition);
             TQuilletProgram program(session, folder.File("Quillet.ini"));
             ASSERT_TRUE(program.Start());
@@ -45,7 +45,7 @@ TEST(Screenshots, QuilletWindows)
             ShootOpenWindow("Form4", "Quillet", "responses", language);
         }
         {
-            TQuilletSession session(folder.Path(), "/opt/suite/bin/Quillet", edition);
+            TQuilletSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Quillet"), edition);
             TQuilletProgram program(session, folder.File("Quillet.ini"));
             ASSERT_TRUE(program.Start());
             QCoreApplication::processEvents();
@@ -53,7 +53,7 @@ TEST(Screenshots, QuilletWindows)
             ShootOpenWindow("Form3", "Quillet", "chooser", language);
         }
         {
-            TQuilletSession session(folder.Path(), "/opt/suite/bin/Quillet DN=1 VI=0", edition);
+            TQuilletSession session(folder.Path(), CommandLineWords("/opt/suite/bin/Quillet DN=1 VI=0"), edition);
             TProgressForm progress(session);
             ASSERT_TRUE(session.Create());
             // As it stands in the middle of a run.

@@ -20,9 +20,10 @@ using B = SuiteSchema::TSuiteBase;
 
 namespace {
 
-QString Line(const QString& keys)
+// The program's arguments for keys typed as one line.
+QStringList Line(const QString& keys)
 {
-    return QStringLiteral("/opt/suite/bin/Quillet ") + keys;
+    return CommandLineWords(QStringLiteral("/opt/suite/bin/Quillet ") + keys);
 }
 
 // Two points, one pass each.

@@ -29,7 +29,7 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     int n = 0;
     PrepareWendalFolder(folder, n);
     TMessageRecorder recorder;
-    TWendalSession session(folder.Path(), QStringLiteral("Wendal"), TEdition::English);
+    TWendalSession session(folder.Path(), QStringList{QStringLiteral("Wendal")}, TEdition::English);
     ASSERT_TRUE(session.Create());
     TWendalMainForm form(session, folder.File("Wendal.ini"));
     form.show();

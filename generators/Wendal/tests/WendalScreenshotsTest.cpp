@@ -23,7 +23,7 @@ TEST(Screenshots, WendalWindows)
         int n = 0;
         PrepareWendalFolder(folder, n);
         TMessageRecorder recorder;
-        TWendalSession session(folder.Path(), QStringLiteral("Wendal"), edition);
+        TWendalSession session(folder.Path(), QStringList{QStringLiteral("Wendal")}, edition);
         ASSERT_TRUE(session.Create());
         TWendalMainForm form(session, folder.File("Wendal.ini"));
         form.show();

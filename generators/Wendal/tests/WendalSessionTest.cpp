@@ -26,9 +26,10 @@ namespace {
 constexpr double W = TestChannelWidth;
 constexpr int Channels = TestChannels;
 
-QString Line(const QString& keys)
+// The program's arguments for keys typed as one line.
+QStringList Line(const QString& keys)
 {
-    return QStringLiteral("/opt/suite/bin/Wendal ") + keys;
+    return CommandLineWords(QStringLiteral("/opt/suite/bin/Wendal ") + keys);
 }
 
 class WendalSession : public ::testing::Test

@@ -4,6 +4,7 @@
 // modelling program or a user would, and keeps its main form.
 
 #include "GeneratorFrame.h"
+#include "GeneratorKeys.h"
 #include "MessageBox.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,8 @@ protected:
     // Starts program "name" with the keys (English edition) and processes the first events.
     void StartProgram(const QString& name, const QString& keys)
     {
-        session = std::make_unique<TSession>(folder.Path(), "/opt/suite/bin/" + name + " " + keys,
-                                             TEdition::English);
+        session = std::make_unique<TSession>(
+            folder.Path(), CommandLineWords("/opt/suite/bin/" + name + " " + keys), TEdition::English);
         program = std::make_unique<TProgram>(*session, folder.File(name + ".ini"));
         ASSERT_TRUE(program->Start());
         form = program->MainForm();

@@ -140,26 +140,36 @@ TEST(CommandLineKeys, AKeyIsPresentOnlyAtTheStartOfAWord)
         EXPECT_EQ(TCommandLineKeys(c.CommandLine).Has(c.Key), c.Present) << c.CommandLine.toStdString();
 }
 
-TEST(JoinCommandLine, QuotesArgumentsWithBlanksAsTheyWouldBeTyped)
+TEST(CommandLineKeys, ArgumentsHandedOverWholeKeepTheirNames)
 {
+    const QString quoteInch = QStringLiteral("HPGe 3\" x 3\"");
     struct
     {
+        const char* Name;
         QStringList Arguments;
-        QString Expected;
+        QString Key;
+        std::optional<QString> Text;
     } cases[] = {
-        {{"/opt/suite/bin/Lumenar", "CN=1", "VI=0"}, "/opt/suite/bin/Lumenar CN=1 VI=0"},
-        {{"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"},
-         "/opt/suite/bin/Lumenar CN=1 CT=\"Point source\""},
-        {{"/opt/my suite/Lumenar", "CN=1"}, "\"/opt/my suite/Lumenar\" CN=1"},
-        {{"/opt/suite/bin/Lumenar", "CT=\"Point source\""}, "/opt/suite/bin/Lumenar CT=\"Point source\""},
-        {{"/opt/suite/bin/Lumenar", ""}, "/opt/suite/bin/Lumenar \"\""},
+        {"Blanks", {"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"}, "CT=", QStringLiteral("Point source")},
+        {"BlanksAndQuotes", {"/opt/suite/bin/Kernmat", "DN=1", "DT=" + quoteInch, "VI=0"}, "DT=", quoteInch},
+        {"QuotedWithQuotesInside", {"/opt/suite/bin/Kernmat", "DT=\"" + quoteInch + "\""}, "DT=", quoteInch},
+        {"QuotedAsTyped", {"/opt/suite/bin/Lumenar", "CT=\"Point source\""}, "CT=", QStringLiteral("Point source")},
+        {"EmptyQuoted", {"/opt/suite/bin/Quillet", "DN=1", "DT=\"\"", "VI=1"}, "DT=", QString()},
+        {"OpeningQuoteOnly", {"/opt/suite/bin/Quillet", "DT=\"HPGe 1"}, "DT=", std::nullopt},
+        {"NameInTheNextArgument", {"/opt/suite/bin/Quillet", "DT=", "HPGe 1"}, "DT=", QStringLiteral("HPGe 1")},
+        {"BareKeyBeforeAKey", {"/opt/suite/bin/Quillet", "DT=", "VI=0"}, "DT=", std::nullopt},
+        {"KeyInsideAName", {"/opt/suite/bin/Lumenar", "CT=my CN=7 set-up", "CN=2"}, "CN=", QStringLiteral("2")},
+        {"KeyInsideTheProgramPath", {"/opt/my DE=5 suite/Lumenar", "CN=1"}, "DE=", std::nullopt},
+        {"FolderWithBlanks", {"/opt/suite/bin/Wendal", "EFFDIR=/data/my \"eff\" set"}, "EFFDIR=",
+         QStringLiteral("/data/my \"eff\" set")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JoinCommandLine(c.Arguments), c.Expected);
+        EXPECT_EQ(TCommandLineKeys(c.Arguments).Text(c.Key), c.Text) << c.Name;
 
-    // A name given through the joined line reads back whole.
-    const TCommandLineKeys keys(JoinCommandLine({"/opt/suite/bin/Lumenar", "CN=1", "CT=Point source"}));
-    EXPECT_EQ(keys.QuotedName("CT="), QStringLiteral("Point source"));
+    // Names are cut where the programs store them; folders are not.
+    const QStringList longName{"/opt/suite/bin/Lumenar", "CT=" + QString(400, u'x')};
+    EXPECT_EQ(TCommandLineKeys(longName).QuotedName("CT="), QString(299, u'x'));
+    EXPECT_EQ(TCommandLineKeys(longName).Text("CT=")->size(), 400);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "SceneView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +147,53 @@ TEST(SetupPanels, DeletingASourceClearsItFromEveryPart)
     }
     EXPECT_EQ(sources->topLevelItemCount(), f.Panels->Sources().Count());
     EXPECT_EQ(f.Count(QStringLiteral("SELECT COUNT(*) FROM SampleEnergySpectrum")), stored - 1);
+    // Nothing is selected any more: no command addresses a source that moved or went.
+    EXPECT_FALSE(f.Form->findChild<QAction*>(QStringLiteral("acEditSource"))->isEnabled());
+    EXPECT_FALSE(f.Form->findChild<QAction*>(QStringLiteral("acDelSource"))->isEnabled());
+}
+
+TEST(SetupPanels, ADetectorModelFileTheUserSuppliesIsShownAndOneThatFailsIsTold)
+{
+    TSetupFixture f;
+    f.Choose(0, 1, 1); // the coaxial detector without collimator
+    const auto modelNode = [&] {
+        const scene::TSceneDescription& s = f.Panels->Scene().Scene;
+        const int i = s.Find(QStringLiteral("Model"));
+        return i < 0 ? QString() : s.Node(i).File;
+    };
+    EXPECT_EQ(modelNode(), QString());
+    EXPECT_GE(f.Panels->Scene().Scene.Find(QStringLiteral("Crystal")), 0);
+    EXPECT_TRUE(f.Panels->Warning().isEmpty()) << f.Panels->Warning().toStdString();
+
+    // The user puts the model of the coaxial detector without collimator into the media folder.
+    ASSERT_TRUE(QDir().mkpath(f.Panels->MediaFolder()));
+    const QString file = QDir(f.Panels->MediaFolder()).filePath(QStringLiteral("detectorhg.obj"));
+    QFile obj(file);
+    ASSERT_TRUE(obj.open(QIODevice::WriteOnly));
+    obj.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    obj.close();
+    f.Choose(0, 1, 0);
+    f.Choose(0, 1, 1);
+    EXPECT_EQ(modelNode(), file);
+    EXPECT_LT(f.Panels->Scene().Scene.Find(QStringLiteral("Crystal")), 0);
+
+    // The scene loader cannot read it after all: the built detector and a warning naming it.
+    emit f.Panels->View()->ModelFileFailed(file);
+    EXPECT_EQ(modelNode(), QString());
+    EXPECT_GE(f.Panels->Scene().Scene.Find(QStringLiteral("Crystal")), 0);
+    EXPECT_TRUE(f.Panels->Warning().contains(QDir::toNativeSeparators(file))) << f.Panels->Warning().toStdString();
+    EXPECT_FALSE(f.Form->findChild<QLabel*>(QStringLiteral("lblPartsWarning"))->isHidden());
+
+    // A file the user chose that has gone: the built detector and the reason.
+    const QString gone = f.Test.File(QStringLiteral("gone.3ds"));
+    f.Panels->SetDetectorModelFile(gone);
+    EXPECT_EQ(modelNode(), QString());
+    EXPECT_TRUE(f.Panels->Warning().contains(QStringLiteral("missing"))) << f.Panels->Warning().toStdString();
+    // Back to the dimensions: no warning is left.
+    QFile::remove(file);
+    f.Panels->SetDetectorModelFile(QString());
+    EXPECT_TRUE(f.Panels->Warning().isEmpty()) << f.Panels->Warning().toStdString();
+    EXPECT_TRUE(f.Form->findChild<QLabel*>(QStringLiteral("lblPartsWarning"))->isHidden());
 }
 
 TEST(SetupPanels, ObjectFilesGoThroughThePanel)

@@ -5,6 +5,8 @@
 #include "SceneView.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -149,4 +151,56 @@ TEST(SceneRendering, CapturedFrameIsUprightAndFollowsTheAxes)
     ASSERT_GT(red, 0);
     ASSERT_GT(blue, 0);
     EXPECT_LT(redRow / red, blueRow / blue);
+}
+
+TEST(SceneRendering, AModelFileIsReadAndDrawnAndAnUnreadableOneIsSignalled)
+{
+    SKIP_WITHOUT_RENDERING();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A red cube of edge 20 about its origin, with its material beside it.
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("red.mtl", "newmtl red\nKa 0.3 0 0\nKd 1 0 0\nKs 0 0 0\n");
+    QByteArray obj = "mtllib red.mtl\nusemtl red\n";
+    for (int i = 0; i < 8; ++i)
+        obj += QByteArray("v ") + QByteArray::number(i & 1 ? 10 : -10) + ' ' + QByteArray::number(i & 2 ? 10 : -10) + ' ' +
+               QByteArray::number(i & 4 ? 10 : -10) + '\n';
+    // Faces counter-clockwise seen from outside (vertices numbered from 1).
+    obj += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    write("cube.obj", obj);
+
+    TSceneView view;
+    view.resize(300, 300);
+    TSceneDescription d;
+    d.Add(MeshFile(QStringLiteral("Model"), dir.filePath(QStringLiteral("cube.obj")), 1, 10));
+    QStringList failed;
+    QObject::connect(&view, &TSceneView::ModelFileFailed, [&](const QString& file) { failed << file; });
+    view.SetScene(d);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The loader reads the file on the engine's threads: the model shows within a few frames.
+    QImage frame;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        frame = view.Capture();
+        if (!frame.isNull() && Reddish(frame.pixelColor(frame.width() / 2, frame.height() / 2)))
+            break;
+        QTest::qWait(100);
+    }
+    ASSERT_FALSE(frame.isNull());
+    const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_TRUE(Reddish(centre)) << centre.name().toStdString();
+    EXPECT_TRUE(failed.isEmpty());
+
+    // A file the loader cannot make a scene of is reported with its name.
+    const QString missing = dir.filePath(QStringLiteral("gone.obj"));
+    TSceneDescription bad;
+    bad.Add(MeshFile(QStringLiteral("Model"), missing, 1, 10));
+    view.SetScene(bad);
+    for (int attempt = 0; attempt < 30 && failed.isEmpty(); ++attempt)
+        QTest::qWait(100);
+    EXPECT_EQ(failed, QStringList{missing});
 }

@@ -20,6 +20,7 @@
 #include <Qt3DRender/QGeometryRenderer>
 #include <Qt3DRender/QPointLight>
 #include <Qt3DRender/QRenderCapture>
+#include <Qt3DRender/QSceneLoader>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QStackedLayout>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -196,6 +198,7 @@ void AddSolid(const TSceneNode& n, Qt3DCore::QEntity* nodeEntity)
     case TShape::Prism:
         solid->addComponent(MeshRenderer(PrismMesh(n.Outlines, n.Height), solid));
         break;
+    case TShape::MeshFile:
     case TShape::Group:
         break;
     }
@@ -322,11 +325,31 @@ void TSceneView::Rebuild()
         auto* entity = new Qt3DCore::QEntity(parent);
         entity->setObjectName(n.Name);
         Placement(entity, ToQ(n.Position), Rotation(n.Rotation));
-        AddSolid(n, entity);
+        if (n.Shape == TShape::MeshFile)
+            AddModel(n, entity);
+        else
+            AddSolid(n, entity);
         if (n.ShowAxes && n.Visible)
             AddAxes(n, entity);
         entities.push_back(entity);
     }
+}
+
+void TSceneView::AddModel(const TSceneNode& n, Qt3DCore::QEntity* nodeEntity)
+{
+    if (!n.Visible)
+        return;
+    auto* model = new Qt3DCore::QEntity(nodeEntity);
+    auto* scale = Placement(model, QVector3D(), QQuaternion());
+    scale->setScale(static_cast<float>(n.Scale));
+    auto* loader = new Qt3DRender::QSceneLoader(model);
+    const QString file = n.File;
+    connect(loader, &Qt3DRender::QSceneLoader::statusChanged, this, [this, file](Qt3DRender::QSceneLoader::Status status) {
+        if (status == Qt3DRender::QSceneLoader::Error)
+            emit ModelFileFailed(file);
+    });
+    loader->setSource(QUrl::fromLocalFile(file));
+    model->addComponent(loader);
 }
 
 void TSceneView::FitDistance()

@@ -9,6 +9,9 @@
 // origin from a distance at which the whole scene fits; a new scene refits that distance until the
 // user zooms.
 //
+// Model files (MeshFile nodes) are read by Qt 3D's scene loader, which needs its Open Asset Import
+// Library plugin (sceneparsers/assimpsceneimport); a file it cannot read signals ModelFileFailed.
+//
 // Where this process cannot render (no OpenGL context on the current platform, for example Qt's
 // offscreen platform in ordinary test runs) the view shows a line saying so instead; everything
 // else, the description and the camera included, works the same.
@@ -58,8 +61,9 @@ public:
     void Wheel(int angleDelta);
 
     // Renders a frame and returns it; a null image when the view cannot render or no frame came
-    // within the time. The view must be shown.
-    QImage Capture(int timeoutMs = 5000);
+    // within the time. The view must be shown. Software rendering on a busy machine can take
+    // seconds for the first frame; the wait ends as soon as the frame is there.
+    QImage Capture(int timeoutMs = 30000);
     // Shows the image in place of the live view (pictures of a window cannot read a live
     // three-dimensional view), or the live view again for a null image.
     void ShowStill(const QImage& image);
@@ -69,6 +73,9 @@ public:
 signals:
     void ControlPressed();
     void CameraMoved();
+    // A model file of the scene (shape MeshFile) that the scene loader could not read; the place
+    // stays empty until the scene is set again.
+    void ModelFileFailed(const QString& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +85,7 @@ private:
     void FitDistance();
     void ApplyCamera();
     void Rebuild();
+    void AddModel(const TSceneNode& node, Qt3DCore::QEntity* nodeEntity);
 
     TSceneDescription FScene;
     TOrbitCamera FCamera;

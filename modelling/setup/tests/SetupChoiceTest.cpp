@@ -102,3 +102,22 @@ TEST(SetupChoice, AChosenConfigurationGivesItsPlacementSourcesAndVolume)
     EXPECT_EQ(p[2].N_EnergySpectrum, 5);
     EXPECT_EQ(p[2].SourceRef, soilKey);
 }
+
+TEST(SetupChoice, AStoredSourceWithoutEnabledTakesTheUnitOfItsSpectrum)
+{
+    TConfigsFixture f;
+    // Spectrum 7 is per kilogram (a "/" in its unit, not in its name), 8 in Bq with a "/" in its
+    // name only; 9 is not stored.
+    f.Objects.Execute(QStringLiteral("INSERT INTO SampleEnergySpectrum (N_EnergySpectrum, EnergySpectrum, Comments) "
+                                     "VALUES (7, '661.7:1', 'Soil___Bq/kg'), (8, '661.7:1', 'Cs/Co mix___Bq')"));
+    f.Objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, N_EnergySpectrum, Enabled) "
+                                     "VALUES (21, 'Soil', 1, 7, NULL), (21, 'Mix', 2, 8, NULL), (21, 'Gone', 3, 9, NULL), "
+                                     "(21, 'Said', 4, 7, 1)"));
+    const auto rows = StoredSources(f.Objects, 21);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::pair<const char*, bool> expected[] = {{"Soil", false}, {"Mix", true}, {"Gone", true}, {"Said", true}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].Name, QString::fromLatin1(expected[i].first));
+        EXPECT_EQ(rows[i].Enabled, expected[i].second) << expected[i].first;
+    }
+}

@@ -1,7 +1,13 @@
 // The set-up scene: bodies of the parts at their own centres, the template drawings, the table
-// and the detector built from its dimensions where the placement puts it.
+// and the detector built from its dimensions where the placement puts it, or the model file the
+// user supplied for it.
 
 #include "SetupScene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -177,4 +183,62 @@ TEST(SetupScene, TheDetectorIsBuiltFromItsDimensionsWhereThePlacementPutsIt)
     EXPECT_NEAR(axis.X, to.X / length, 1e-9);
     EXPECT_NEAR(axis.Y, to.Y / length, 1e-9);
     EXPECT_NEAR(axis.Z, to.Z / length, 1e-9);
+}
+
+TEST(SetupScene, ASuppliedModelFileStandsForTheDetectorAndABadOneGivesTheBuiltDetector)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile f(media.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return media.filePath(name);
+    };
+    // Nothing supplied for the coaxial detector yet.
+    const TDetectorModel coaxial = DetectorModel(true, 0);
+    EXPECT_EQ(FindDetectorModelFile(media.path(), coaxial), QString());
+    const QString obj = write(QStringLiteral("DetectorHG.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(FindDetectorModelFile(media.path(), coaxial), obj);
+    // The table's own name comes before another suffix of it; another detector finds neither.
+    const QString named = write(QStringLiteral("detectorhg.3ds"), QByteArray("\x4D\x4D\x06\x00\x00\x00", 6));
+    EXPECT_EQ(FindDetectorModelFile(media.path(), coaxial), named);
+    EXPECT_EQ(FindDetectorModelFile(media.path(), DetectorModel(true, 1)), QString());
+    EXPECT_EQ(FindDetectorModelFile(QString(), coaxial), QString());
+
+    TSetupSceneInput in;
+    in.Parts = {Part(0, sfCylinder, 10, 5, 1)};
+    TDetectorPlacement p;
+    p.SetObject(in.Parts[0]);
+    p.SetDetector(true, 0, 3);
+    p.Place(TDetectorView::Side);
+    in.Detector = p;
+    const QStringList built = BuildSetupScene(in).Scene.Describe();
+
+    in.DetectorModelFile = obj;
+    const TSetupScene model = BuildSetupScene(in);
+    EXPECT_TRUE(model.Warning.isEmpty()) << model.Warning.toStdString();
+    const QStringList lines = model.Scene.Describe();
+    const int detector = model.Scene.Find(QStringLiteral("Detector"));
+    ASSERT_GE(detector, 0);
+    // The detector's frame as before, and in it only the model, at its origin.
+    EXPECT_EQ(lines[detector], built[built.indexOf(QRegularExpression(QStringLiteral("^\"Detector\" .*")))]);
+    EXPECT_EQ(lines[detector + 1],
+              QStringLiteral("\"Model\" MeshFile \"%1\" scale 1 r 38 at (0, 0, 0) in %2").arg(obj).arg(detector));
+    for (const char* part : {"Cap", "Crystal", "Hole", "Body"})
+        EXPECT_LT(model.Scene.Find(QString::fromLatin1(part)), 0) << part;
+
+    // A file that is gone, one that is not a model and one of a kind not read: the built detector
+    // exactly, and a warning that names the file and the reason.
+    const QString junk = write(QStringLiteral("junk.3ds"), "not a model at all");
+    const QString drawing = write(QStringLiteral("detector.dxf"), "0\nSECTION\n");
+    const std::pair<QString, const char*> bad[] = {
+        {media.filePath(QStringLiteral("gone.obj")), "missing"}, {junk, "not a 3D Studio file"}, {drawing, "not .dxf"}};
+    for (const auto& [file, reason] : bad) {
+        in.DetectorModelFile = file;
+        const TSetupScene fallback = BuildSetupScene(in);
+        EXPECT_EQ(fallback.Scene.Describe(), built) << reason;
+        EXPECT_TRUE(fallback.Warning.contains(QDir::toNativeSeparators(file))) << fallback.Warning.toStdString();
+        EXPECT_TRUE(fallback.Warning.contains(QString::fromLatin1(reason))) << fallback.Warning.toStdString();
+    }
 }

@@ -1,0 +1,136 @@
+#pragma once
+// The efficiency-by-modelling run: from a set-up (detector, collimator, analyzer, object with the
+// sources attached to its parts, the detector's place) it stores the run's Source rows and scaled
+// source copies and one Config row, starts the physical spectrum program (Lumenar) and then the
+// instrument spectrum program (Wendal), and writes Result.efr from the efficiencies.
+//
+// A program counts as having saved only when it ended with status 0 and its row for the new
+// configuration is there (Orvellas by Config_ID; AppSpecs by Config_ID and analyzer). Any other
+// ending, and a cancel, removes everything the run wrote (the Config row, the Source group, the
+// scaled copies and any row a program saved for the new configuration) and says why. Nothing is
+// written before the configuration's name is confirmed, so a cancelled name leaves the databases
+// as they were.
+
+#include "DApplications.h"
+#include "DetectorPlacement.h"
+#include "ObjectSetup.h"
+#include "ResultFile.h"
+#include "RunGeometry.h"
+#include "SourceList.h"
+
+#include "IsoObjectsDataModule.h"
+#include "LMeasurementPoint.h"
+
+#include "DbConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The databases the run writes and reads.
+struct TRunDatabases
+{
+    TDbConnection& Objects;  // Source, SampleEnergySpectrum
+    TDbConnection& Configs;  // Config
+    TDbConnection& Orvellas; // the physical spectra
+    TDbConnection& AppSpecs; // the instrument spectra and efficiencies
+};
+
+// The set-up of one run as the main form (or the automation start) holds it.
+struct TRunSetup
+{
+    int Detector = 0, Collimator = 0, Analyzer = 1, Object = 0;
+    int NPattern = 0;        // the object's template kind + 1 (0: made outside the templates)
+    double ExpAlpha = 0;     // exponential plate: +alpha increasing, -alpha decreasing
+    QString SpectrometerName; // the detector's name
+    QString ObjectName;
+    QString CollimatorName;
+    const TObjectSetup* Setup = nullptr;  // the parts (pre-order) with their sources
+    const TSourceList* Sources = nullptr; // what the parts' SourceRef name (may be null)
+    TDetectorPlacement Placement;         // placed
+    bool Aimed = false;                   // the detector's axis points at the object's origin
+    bool GenerateSpectra = false;         // the instrument spectrum through the response matrix
+    TMeasurementPoint MeasurementPoint;   // its name, when set, names the geometry
+    bool Russian = false;
+    // Extra arguments of each program (the automation start asks them to run hidden and compute).
+    QStringList PhysicalArguments, InstrumentArguments;
+};
+
+enum class TRunStatus
+{
+    NoDetector,       // the detector is not placed: nothing done
+    NoSource,         // no part carries a source: told, nothing written
+    Cancelled,        // the name was not confirmed, or the run was stopped: nothing left behind
+    PhysicalFailed,   // the physical spectrum program saved nothing or failed: nothing left behind
+    InstrumentFailed, // the instrument spectrum program saved nothing or failed: nothing left behind
+    Failed,           // a database error (nothing left behind, as far as it could be removed), or
+                      // Result.efr could not be written (the results are kept)
+    NoEfficiencies,   // results stored, but no efficiency point: no file opened
+    Done,             // results stored and Result.efr written
+};
+
+struct TRunStepTime
+{
+    QString Step;
+    double Seconds = 0;
+};
+
+struct TRunOutcome
+{
+    TRunStatus Status = TRunStatus::Failed;
+    QString Message;            // what the user is told (empty for Done)
+    qint64 ConfigId = 0;        // the new configuration (0 when none was kept)
+    int SourceGroup = 0;
+    QString GeometryName;
+    TDetectorAngles Angles;
+    scene::TVec3 Position;      // the crystal's centre relative to the object, as stored
+    std::vector<int> Copies;    // the scaled source copies made
+    TResultSection Section;     // what the result file's header says
+    std::vector<TEfficiencyPoint> Efficiencies;
+    TResultFileOutcome Result;
+    QString ResultPath;
+    std::vector<TRunStepTime> Times;
+    bool Ok() const { return Status == TRunStatus::Done; }
+};
+
+class TModellingRun
+{
+public:
+    TModellingRun(TRunDatabases databases, TApplications& applications, TIsoObjectsData& objectsData);
+
+    // The name of the new configuration: given the default, returns the confirmed name or nothing
+    // (cancelled). Without it the default is taken.
+    std::function<std::optional<QString>(const QString& defaultName)> AskName;
+    // Asked after each program: true stops the run (and removes what it wrote).
+    std::function<bool()> Cancelled;
+    // Told before each step ("Lumenar", "Wendal", "Result.efr").
+    std::function<void(const QString& step)> StepStarted;
+
+    // Runs the set-up; the result file goes to resultPath.
+    TRunOutcome Run(const TRunSetup& setup, const QString& resultPath);
+
+private:
+    QString Text(const char* english, const char* russian) const;
+    void Undo(TRunOutcome& outcome);
+
+    TRunDatabases FDb;
+    TApplications& FApplications;
+    TIsoObjectsData& FObjectsData;
+    bool FRussian = false;
+};
+
+// The default name of a configuration: "<object>; <point>" when the point of measurement has a
+// name, else "<object>; (x,y,z); <collimator>" with the detector's offset from touching the object.
+QString DefaultGeometryName(const TRunSetup& setup, const scene::TVec3& crystal);
+// The point of measurement of the result file: the crystal's centre across the object's side
+// (Y from the object's side surface less the crystal depth), rounded to 1/100 cm.
+TMeasurementPoint ResultPoint(const TRunSetup& setup, const scene::TVec3& crystal);
+// The gradient of an exponential plate object (+alpha increasing, -alpha decreasing), 0 otherwise.
+double ExpPlateAlpha(TIsoObjectsData& data, int nObject, int nPattern);
+
+// Starts the efficiency program on the result file (not waited): its path and the language word.
+// A missing program or a failed start is told; false then.
+bool OpenResultFile(const TApplications& applications, const QString& path, bool russian);

@@ -1,0 +1,153 @@
+// The automation start without a window, over a program folder with the example databases and
+// stand-ins for the physical and instrument spectrum programs: the stored configuration the command
+// line names is run again at the point of measurement, and Result.efr goes into the result folder.
+
+#include "AutomationRun.h"
+
+#include "ExampleDatabases.h"
+#include "GeodraftTestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+const QString kWater = QStringLiteral("Water cylinder 200 ml; on the detector; No collimator");
+// A point of measurement without a name keeps the stored place.
+const QString kNoPoint = QStringLiteral("{}");
+QString Point(const char* name, double z)
+{
+    return QStringLiteral(R"({"Name":"%1","Position":[{"X":0},{"Y":0},{"Z":%2}],"Side":"Bottom"})")
+        .arg(QString::fromUtf8(name))
+        .arg(z);
+}
+
+class TAutomationFixture
+{
+public:
+    TAutomationFixture()
+    {
+        Dbs = Folder.CopyExampleDatabases(QStringLiteral("Databases"));
+        for (const char* name : {"Lumenar", "Wendal"})
+            QFile::link(QStringLiteral(GENERATOR_STANDIN), Folder.File(QString::fromLatin1(name)));
+        qputenv("GEODRAFT_GENERATOR_DATABASES", Dbs.toLocal8Bit());
+        qputenv("GEODRAFT_GENERATOR_EFFICIENCIES", "(661.657;2.000e-03;4.000e-05);");
+        qunsetenv("GEODRAFT_GENERATOR_MODE");
+        qunsetenv("GEODRAFT_GENERATOR_MODE_LUMENAR");
+        qunsetenv("GEODRAFT_GENERATOR_MODE_WENDAL");
+        // The detector's responses and the pair's matrix, as the response and matrix programs leave them.
+        TDbConnection detectors = TGeodraftTestFolder::Open(Dbs, B::Detectors);
+        detectors.Execute(QStringLiteral("INSERT INTO Main_Calc_Results (Det_N) VALUES (?)"), {Example::HpgeDetector});
+        detectors.Execute(QStringLiteral("INSERT INTO Calc_Results (Det_N) VALUES (?)"), {Example::HpgeDetector});
+        TDbConnection matrices = TGeodraftTestFolder::Open(Dbs, B::ResMatrices);
+        matrices.Execute(QStringLiteral("INSERT INTO Matrix_Main (N_Det, N_Anal, File_Name) VALUES (?, ?, 'd1a1.mtx')"),
+                         {Example::HpgeDetector, Example::Analyzer});
+        QDir().mkpath(Folder.File(QStringLiteral("DRMatrix")));
+        QFile matrix(Folder.File(QStringLiteral("DRMatrix/d1a1.mtx")));
+        EXPECT_TRUE(matrix.open(QIODevice::WriteOnly));
+        Results = Folder.File(QStringLiteral("results"));
+        QDir().mkpath(Results);
+    }
+
+    int Run(const QString& spectrometer, const QString& point = kNoPoint, const QString& geometry = kWater)
+    {
+        TGeodraftSession session(Folder.Paths());
+        session.StartUp({QStringLiteral("vostak"), QStringLiteral("english"), Results, point, spectrometer, geometry});
+        QTextStream out(&Out), err(&Err);
+        return RunAutomation(session, out, err, {QStringLiteral("NMIN=10")});
+    }
+
+    TGeodraftTestFolder Folder;
+    QString Dbs, Results, Out, Err;
+};
+
+} // namespace
+
+TEST(Automation, RunsTheNamedGeometryAgainAndWritesResultEfrIntoTheResultFolder)
+{
+    TAutomationFixture f;
+    ASSERT_EQ(f.Run(QStringLiteral("hpge COAXIAL--Analyzer 8192 channels")), 0) << f.Err.toStdString();
+    const QString path = QDir(f.Results).filePath(QStringLiteral("Result.efr"));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(f.Out.contains(QStringLiteral("Result.efr: ") + path)) << f.Out.toStdString();
+    EXPECT_TRUE(f.Out.contains(QStringLiteral("661.657"))) << f.Out.toStdString();
+    EXPECT_TRUE(f.Out.contains(QStringLiteral("Lumenar"))) << f.Out.toStdString();
+
+    // The new configuration stands where the example's stands, with the example's source on the
+    // same part.
+    TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
+    QSqlQuery stored = configs.Query(QStringLiteral("SELECT X, Y, Z, Vector, Col_N, Object_N, Source_N FROM Config "
+                                                    "WHERE ID = ?"),
+                                     {Example::WaterConfig});
+    QSqlQuery made = configs.Query(QStringLiteral("SELECT X, Y, Z, Vector, Col_N, Object_N, Source_N, ConfigName, ID "
+                                                  "FROM Config ORDER BY ID DESC LIMIT 1"));
+    ASSERT_TRUE(stored.next() && made.next());
+    EXPECT_GT(made.value(8).toInt(), Example::WaterConfig);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(made.value(i).toDouble(), stored.value(i).toDouble(), 1e-9) << i;
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(made.value(i).toInt(), stored.value(i).toInt()) << i;
+    EXPECT_TRUE(made.value(7).toString().startsWith(QStringLiteral("Water cylinder 200 ml; ("))) << made.value(7).toString().toStdString();
+    TDbConnection objects = TGeodraftTestFolder::Open(f.Dbs, B::Objects);
+    auto group = [&](int n) {
+        QSqlQuery q = objects.Query(QStringLiteral("SELECT N_Sample, N_EnergySpectrum, Enabled FROM Source WHERE "
+                                                   "N_Source = ?"),
+                                    {n});
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt());
+        return rows;
+    };
+    EXPECT_EQ(group(made.value(6).toInt()), group(stored.value(6).toInt()));
+    stored.finish();
+    made.finish();
+
+    // The instrument spectrum through the matrix, of that analyzer; the physical one computed hidden.
+    QFile log(f.Folder.LogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString calls = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(calls.contains(QStringLiteral("\"VI=0\",\"CALC=1\",\"NMIN=10\""))) << calls.toStdString();
+    EXPECT_TRUE(calls.contains(QStringLiteral("\"AN=1\",\"CALC=2\""))) << calls.toStdString();
+
+    // A named point moves the detector from where it touches the object, and names the geometry.
+    auto lastZ = [&] {
+        return configs.Scalar(QStringLiteral("SELECT Z FROM Config ORDER BY ID DESC LIMIT 1")).toDouble();
+    };
+    ASSERT_EQ(f.Run(QStringLiteral("HPGe coaxial"), Point("touching", 0)), 0) << f.Err.toStdString();
+    const double touching = lastZ();
+    ASSERT_EQ(f.Run(QStringLiteral("HPGe coaxial"), Point("2 cm", -2)), 0) << f.Err.toStdString();
+    EXPECT_NEAR(lastZ() - touching, -2, 1e-9);
+    EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT ConfigName FROM Config ORDER BY ID DESC LIMIT 1")).toString(),
+              QStringLiteral("Water cylinder 200 ml; 2 cm"));
+}
+
+TEST(Automation, WhatCannotRunIsToldAndLeavesNothingBehind)
+{
+    TAutomationFixture f;
+    struct TCase
+    {
+        const char* Spectrometer;
+        const char* Mode;
+        const char* Told;
+    } cases[] = {
+        {"NaI(Tl) 63x63", "write", "computed responses"},
+        {"HPGe coaxial--No such analyzer", "write", "no response matrix"},
+        {"HPGe coaxial", "nothing", "removed"},
+    };
+    for (const TCase& c : cases) {
+        qputenv("GEODRAFT_GENERATOR_MODE", c.Mode);
+        f.Out.clear();
+        f.Err.clear();
+        EXPECT_EQ(f.Run(QString::fromUtf8(c.Spectrometer)), 1) << c.Spectrometer;
+        EXPECT_TRUE(f.Err.contains(QString::fromUtf8(c.Told))) << c.Spectrometer << ": " << f.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(f.Results).filePath(QStringLiteral("Result.efr")))) << c.Spectrometer;
+        TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
+        EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), 2) << c.Spectrometer;
+    }
+}

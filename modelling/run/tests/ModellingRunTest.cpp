@@ -1,0 +1,373 @@
+// The modelling run with stand-ins for the physical and instrument spectrum programs: what one run
+// stores (Config row with the detector's place and angles, Source group, scaled copies) and writes
+// (Result.efr), and that a program that saves nothing or fails, or a cancel, leaves nothing behind.
+
+#include "ModellingRun.h"
+
+#include "ExampleDatabases.h"
+#include "GeodraftTestFolder.h"
+#include "SetupChoice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+const QString kEfficiencies = QStringLiteral("(59.541;1.234e-02;5.000e-04);(661.657;2.000e-03;4.000e-05);");
+
+QString ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+// A program folder with the example databases, stand-ins for the two programs, and the water
+// cylinder of the examples with its source on the part the example configuration names.
+class TRunFixture
+{
+public:
+    TRunFixture()
+        : Dbs(Folder.CopyExampleDatabases(QStringLiteral("Databases")))
+        , Objects(TGeodraftTestFolder::Open(Dbs, B::Objects))
+        , Configs(TGeodraftTestFolder::Open(Dbs, B::Configs))
+        , Orvellas(TGeodraftTestFolder::Open(Dbs, B::OrvellasDB))
+        , AppSpecs(TGeodraftTestFolder::Open(Dbs, B::AppSpecsDB))
+        , Materials(TGeodraftTestFolder::Open(Dbs, B::Materials))
+        , Data(Objects, &Materials)
+        , Applications(Folder.Path(), Folder.Path())
+    {
+        for (const char* name : {"Lumenar", "Wendal"})
+            QFile::link(QStringLiteral(GENERATOR_STANDIN), Folder.File(QString::fromLatin1(name)));
+        Applications.Init(false);
+        qputenv("GEODRAFT_GENERATOR_DATABASES", Dbs.toLocal8Bit());
+        qputenv("GEODRAFT_GENERATOR_EFFICIENCIES", kEfficiencies.toLocal8Bit());
+        qunsetenv("GEODRAFT_GENERATOR_MODE");
+        qunsetenv("GEODRAFT_GENERATOR_MODE_LUMENAR");
+        qunsetenv("GEODRAFT_GENERATOR_MODE_WENDAL");
+
+        const int root = *Data.ObjectRoot(Example::WaterObject);
+        TPartsLoad load = LoadObjectParts(Data, Objects, root, false);
+        EXPECT_TRUE(load.Ok()) << load.Error.toStdString();
+        Setup.SetParts(load.Parts);
+        SourceSample = Objects.Scalar(QStringLiteral("SELECT N_Sample FROM Source WHERE N_Source = 2")).toInt();
+        for (std::size_t i = 0; i < load.Parts.size(); ++i)
+            if (load.Parts[i].N_Sample == SourceSample)
+                SourcePart = static_cast<int>(i);
+        Attach(1, QStringLiteral("Bq"));
+
+        Run.Detector = Example::HpgeDetector;
+        Run.Collimator = Example::NoCollimator;
+        Run.Analyzer = Example::Analyzer;
+        Run.Object = Example::WaterObject;
+        Run.NPattern = Objects.Scalar(QStringLiteral("SELECT COALESCE(N_Pattern, 0) FROM Objects WHERE N_Object = ?"),
+                                      {Example::WaterObject})
+                           .toInt();
+        Run.SpectrometerName = QStringLiteral("HPGe");
+        Run.ObjectName = QStringLiteral("Water cylinder 200 ml");
+        Run.CollimatorName = QStringLiteral("No collimator");
+        Run.Setup = &Setup;
+        Run.Sources = &Sources;
+        Run.Placement.SetObject(Setup.Parts().front());
+        Run.Placement.SetDetector(true, 0, 3.0);
+        Run.Placement.Place(TDetectorView::Top);
+    }
+
+    // The source of the stored spectrum id attached to the source part.
+    void Attach(int spectrum, const QString& unit)
+    {
+        TEnergySpectrum source;
+        source.N_EnergySpectrum = spectrum;
+        source.Name = QStringLiteral("Cs-137 + Co-60 + Am-241");
+        source.LineText = Objects.Scalar(QStringLiteral("SELECT EnergySpectrum FROM SampleEnergySpectrum "
+                                                        "WHERE N_EnergySpectrum = ?"),
+                                         {spectrum})
+                              .toString();
+        source.Comment = unit;
+        auto owned = std::make_unique<TEnergySpectrum>();
+        *owned = source;
+        const TSourceKey key = Sources.Add(std::move(owned));
+        Setup.ClearParts({SourcePart});
+        Setup.AttachToParts({SourcePart}, source, key);
+        std::vector<TObjParam> parts = Setup.Parts();
+        parts[static_cast<std::size_t>(SourcePart)].SourceUnit = unit;
+        Setup.SetParts(parts);
+    }
+
+    TRunDatabases Databases() { return {Objects, Configs, Orvellas, AppSpecs}; }
+
+    TRunOutcome Go(std::function<std::optional<QString>(const QString&)> ask = {}, std::function<bool()> cancel = {})
+    {
+        TModellingRun run(Databases(), Applications, Data);
+        run.AskName = std::move(ask);
+        run.Cancelled = std::move(cancel);
+        return run.Run(Run, ResultPath());
+    }
+
+    QString ResultPath() const { return Folder.File(QStringLiteral("Result.efr")); }
+
+    // Row counts of every table a run writes to.
+    std::vector<int> Counts()
+    {
+        return {Configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(),
+                Objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM Source")).toInt(),
+                Objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM SampleEnergySpectrum")).toInt(),
+                Objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM SampleNuclides")).toInt(),
+                Orvellas.Scalar(QStringLiteral("SELECT COUNT(*) FROM Orvellas")).toInt(),
+                AppSpecs.Scalar(QStringLiteral("SELECT COUNT(*) FROM AppSpecs")).toInt()};
+    }
+
+    std::vector<QJsonObject> Calls() const { return Folder.Calls(); }
+
+    TGeodraftTestFolder Folder;
+    QString Dbs;
+    TDbConnection Objects, Configs, Orvellas, AppSpecs, Materials;
+    TIsoObjectsData Data;
+    TApplications Applications;
+    TObjectSetup Setup;
+    TSourceList Sources;
+    int SourceSample = 0, SourcePart = 0;
+    TRunSetup Run;
+};
+
+} // namespace
+
+TEST(ModellingRun, OneRunStoresTheConfigurationTheSourcesAndTheResultFile)
+{
+    TRunFixture f;
+    const int groupsBefore = f.Objects.Scalar(QStringLiteral("SELECT MAX(N_Source) FROM Source")).toInt();
+    QString asked;
+    const TRunOutcome out = f.Go([&](const QString& name) {
+        asked = name;
+        return std::optional<QString>(QStringLiteral("Water=top"));
+    });
+    ASSERT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
+    EXPECT_EQ(asked, QStringLiteral("Water cylinder 200 ml; (0.0,0.0,0.0); No collimator"));
+    EXPECT_EQ(out.GeometryName, QStringLiteral("Water_top"));
+
+    // The Config row.
+    QSqlQuery c = f.Configs.Query(QStringLiteral("SELECT ConfigName, Det_N, Col_N, Object_N, Source_N, X, Y, Z, Phi, "
+                                                 "Theta, Vector FROM Config WHERE ID = ?"),
+                                  {out.ConfigId});
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.value(0).toString(), QStringLiteral("Water_top"));
+    EXPECT_EQ(c.value(1).toInt(), Example::HpgeDetector);
+    EXPECT_EQ(c.value(2).toInt(), Example::NoCollimator);
+    EXPECT_EQ(c.value(3).toInt(), Example::WaterObject);
+    EXPECT_EQ(c.value(4).toInt(), groupsBefore + 1);
+    EXPECT_EQ(out.SourceGroup, groupsBefore + 1);
+    EXPECT_DOUBLE_EQ(c.value(5).toDouble(), f.Run.Placement.PlaceX());
+    EXPECT_DOUBLE_EQ(c.value(7).toDouble(), f.Run.Placement.PlaceZ());
+    EXPECT_EQ(c.value(8).toDouble(), 0);
+    EXPECT_EQ(c.value(9).toDouble(), 0);
+    EXPECT_TRUE(c.value(10).toBool());
+
+    // The Source group reads back as the run stored it (the activity in Bq: enabled).
+    const auto stored = StoredSources(f.Objects, out.SourceGroup);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].N_Sample, f.SourceSample);
+    EXPECT_EQ(stored[0].N_EnergySpectrum, 1);
+    EXPECT_EQ(stored[0].Name, QStringLiteral("Cs-137 + Co-60 + Am-241"));
+    EXPECT_TRUE(stored[0].Enabled);
+    EXPECT_TRUE(out.Copies.empty());
+
+    // The programs were started in turn with the new configuration.
+    const auto calls = f.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const QString id = QString::number(out.ConfigId);
+    EXPECT_EQ(calls[0][QStringLiteral("program")].toString(), QStringLiteral("Lumenar"));
+    EXPECT_EQ(calls[0][QStringLiteral("arguments")].toArray(),
+              QJsonArray({QStringLiteral("CN=") + id, QStringLiteral("ON=%1").arg(Example::WaterObject)}));
+    EXPECT_EQ(calls[1][QStringLiteral("arguments")].toArray(),
+              QJsonArray({QStringLiteral("CN=") + id, QStringLiteral("AN=1"), QStringLiteral("CALC=1")}));
+
+    // The result file, and the same text in the Config row.
+    const QString text = ReadAll(f.ResultPath());
+    EXPECT_EQ(text, ReadAll(QStringLiteral(SUITE_TEST_DATA_DIR "/water-top.efr")));
+    EXPECT_EQ(f.Configs.Scalar(QStringLiteral("SELECT Effect FROM Config WHERE ID = ?"), {out.ConfigId}).toString(), text);
+    ASSERT_EQ(out.Efficiencies.size(), 2u);
+    EXPECT_DOUBLE_EQ(out.Efficiencies[1].Efficiency, 2.0e-3);
+    ASSERT_EQ(out.Times.size(), 3u);
+    EXPECT_EQ(out.Times[0].Step, QStringLiteral("Lumenar"));
+}
+
+TEST(ModellingRun, TheDetectorsPlaceAndAnglesAsStored)
+{
+    const double halfPi = std::numbers::pi / 2;
+    struct TCase
+    {
+        const char* What;
+        TDetectorView View;
+        double X, Y, Z; // placement (crystal centre relative to the object's centre)
+        bool Aimed;
+        double Phi, Theta;
+        bool Vector;
+    } cases[] = {
+        {"above", TDetectorView::Top, 0, 0, 12, false, 0, 0, true},
+        {"below, looking up", TDetectorView::Top, 0, 0, -8, false, 0, 0, true},
+        {"beside", TDetectorView::Side, 0, 10, 0, false, 0, halfPi, false},
+        // Higher than the object with x = 0 counts as the negative side.
+        {"beside and higher", TDetectorView::Side, 0, 10, 10, false, 0, -std::numbers::pi / 4, false},
+        {"beside, aimed from higher up", TDetectorView::Side, 0, 10, 10, true, 0, -halfPi, false},
+        {"beside, aimed from lower down", TDetectorView::Side, 0, 10, -10, true, 0, halfPi, false},
+    };
+    TRunFixture f;
+    for (const TCase& c : cases) {
+        f.Run.Placement.Show(c.View, c.X, c.Y, c.Z);
+        f.Run.Aimed = c.Aimed;
+        const TRunOutcome out = f.Go();
+        ASSERT_EQ(out.Status, TRunStatus::Done) << c.What << ": " << out.Message.toStdString();
+        QSqlQuery q = f.Configs.Query(QStringLiteral("SELECT X, Y, Z, Phi, Theta, Vector FROM Config WHERE ID = ?"),
+                                      {out.ConfigId});
+        ASSERT_TRUE(q.next()) << c.What;
+        EXPECT_NEAR(q.value(0).toDouble(), c.X, 1e-9) << c.What;
+        EXPECT_NEAR(q.value(1).toDouble(), c.Y, 1e-9) << c.What;
+        EXPECT_NEAR(q.value(2).toDouble(), c.Z, 1e-9) << c.What;
+        EXPECT_NEAR(q.value(3).toDouble(), c.Phi, 1e-9) << c.What;
+        EXPECT_NEAR(q.value(4).toDouble(), c.Theta, 1e-9) << c.What;
+        EXPECT_EQ(q.value(5).toBool(), c.Vector) << c.What;
+    }
+}
+
+TEST(ModellingRun, AProgramThatSavesNothingOrFailsLeavesNothingBehind)
+{
+    struct TCase
+    {
+        const char* Lumenar;
+        const char* Wendal;
+        TRunStatus Status;
+    } cases[] = {
+        {"nothing", "write", TRunStatus::PhysicalFailed},    {"fail", "write", TRunStatus::PhysicalFailed},
+        {"write-fail", "write", TRunStatus::PhysicalFailed}, {"write", "nothing", TRunStatus::InstrumentFailed},
+        {"write", "fail", TRunStatus::InstrumentFailed},     {"write", "write-fail", TRunStatus::InstrumentFailed},
+        {"missing", "write", TRunStatus::PhysicalFailed},    {"write", "missing", TRunStatus::InstrumentFailed},
+    };
+    TRunFixture f;
+    // An activity per kilogram, so that the run also makes a scaled copy.
+    TEnergySpectrum perKg;
+    perKg.Name = QStringLiteral("Soil");
+    perKg.LineText = QStringLiteral("661.657:0.851");
+    perKg.Comment = QStringLiteral("Bq/kg");
+    f.Data.SaveEnergySpectrum(perKg);
+    f.Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    const std::vector<int> before = f.Counts();
+    for (const TCase& c : cases) {
+        qputenv("GEODRAFT_GENERATOR_MODE_LUMENAR", c.Lumenar);
+        qputenv("GEODRAFT_GENERATOR_MODE_WENDAL", c.Wendal);
+        for (const char* name : {"Lumenar", "Wendal"}) {
+            const QString link = f.Folder.File(QString::fromLatin1(name));
+            QFile::remove(link);
+            if (std::string(name) == "Lumenar" ? std::string(c.Lumenar) != "missing" : std::string(c.Wendal) != "missing")
+                QFile::link(QStringLiteral(GENERATOR_STANDIN), link);
+        }
+        QFile::remove(f.ResultPath());
+        const TRunOutcome out = f.Go();
+        const std::string what = std::string(c.Lumenar) + " / " + c.Wendal;
+        EXPECT_EQ(out.Status, c.Status) << what;
+        EXPECT_FALSE(out.Message.isEmpty()) << what;
+        EXPECT_TRUE(out.Message.contains(QStringLiteral("removed"))) << what << ": " << out.Message.toStdString();
+        EXPECT_EQ(f.Counts(), before) << what;
+        EXPECT_EQ(out.ConfigId, 0) << what;
+        EXPECT_FALSE(QFile::exists(f.ResultPath())) << what;
+    }
+}
+
+TEST(ModellingRun, ACancelledRunLeavesNothingBehind)
+{
+    TRunFixture f;
+    TEnergySpectrum perKg;
+    perKg.Name = QStringLiteral("Soil");
+    perKg.LineText = QStringLiteral("661.657:0.851");
+    perKg.Comment = QStringLiteral("Bq/kg");
+    f.Data.SaveEnergySpectrum(perKg);
+    f.Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    const std::vector<int> before = f.Counts();
+
+    // The name not confirmed: no program starts.
+    TRunOutcome out = f.Go([](const QString&) { return std::optional<QString>(); });
+    EXPECT_EQ(out.Status, TRunStatus::Cancelled);
+    EXPECT_EQ(f.Counts(), before);
+    EXPECT_TRUE(f.Calls().empty());
+
+    // Stopped after each program: what the programs saved goes too.
+    for (int stopAfter : {1, 2}) {
+        int asked = 0;
+        out = f.Go({}, [&] { return ++asked == stopAfter; });
+        EXPECT_EQ(out.Status, TRunStatus::Cancelled) << stopAfter;
+        EXPECT_EQ(f.Counts(), before) << stopAfter;
+        EXPECT_FALSE(QFile::exists(f.ResultPath())) << stopAfter;
+    }
+}
+
+TEST(ModellingRun, PerKilogramSourcesAreScaledByTheirPartsMassOnce)
+{
+    TRunFixture f;
+    TEnergySpectrum perKg;
+    perKg.Name = QStringLiteral("Soil");
+    perKg.LineText = QStringLiteral("661.657:0.851 1460.82:12.5");
+    perKg.Comment = QStringLiteral("Bq/kg");
+    f.Data.SaveEnergySpectrum(perKg);
+    f.Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    const TObjParam& part = f.Setup.Parts()[static_cast<std::size_t>(f.SourcePart)];
+    const double kg = f.Setup.NetVolumes()[static_cast<std::size_t>(f.SourcePart)] * part.Density / 1000;
+    ASSERT_GT(kg, 0);
+
+    const TRunOutcome out = f.Go();
+    ASSERT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
+    ASSERT_EQ(out.Copies.size(), 1u);
+    const auto stored = StoredSources(f.Objects, out.SourceGroup);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].N_EnergySpectrum, out.Copies[0]);
+    EXPECT_FALSE(stored[0].Enabled); // read back as "Bq/kg"
+    const QString text = f.Objects.Scalar(QStringLiteral("SELECT EnergySpectrum FROM SampleEnergySpectrum WHERE "
+                                                         "N_EnergySpectrum = ?"),
+                                          {out.Copies[0]})
+                             .toString();
+    EXPECT_EQ(text, QStringLiteral("661.657:%1 1460.82:%2 ")
+                        .arg(QString::number(0.851 * kg, 'g', 6), QString::number(12.5 * kg, 'g', 6)));
+    EXPECT_NEAR(out.Section.Volume, f.Setup.NetVolumes()[static_cast<std::size_t>(f.SourcePart)], 1e-9);
+
+    // The stored configuration chosen again and run once more: its copy already holds the part's
+    // activities and is used as it is.
+    f.Setup.SetStoredSources(stored, TSourceList());
+    const TRunOutcome again = f.Go();
+    ASSERT_EQ(again.Status, TRunStatus::Done) << again.Message.toStdString();
+    EXPECT_TRUE(again.Copies.empty());
+    EXPECT_EQ(StoredSources(f.Objects, again.SourceGroup)[0].N_EnergySpectrum, out.Copies[0]);
+}
+
+TEST(ModellingRun, WithoutASourceNothingIsWritten)
+{
+    TRunFixture f;
+    f.Setup.ClearParts({f.SourcePart});
+    const std::vector<int> before = f.Counts();
+    const TRunOutcome out = f.Go();
+    EXPECT_EQ(out.Status, TRunStatus::NoSource);
+    EXPECT_EQ(out.Message, QStringLiteral("No source is selected!"));
+    EXPECT_EQ(f.Counts(), before);
+    EXPECT_TRUE(f.Calls().empty());
+}
+
+TEST(ModellingRun, TheEfficiencyProgramGetsThePathAndLanguageAsTwoWholeArguments)
+{
+    TRunFixture f;
+    f.Folder.AddStandIns({QStringLiteral("Dovazovizi")});
+    f.Applications.Init(true);
+    const QString path = f.Folder.File(QStringLiteral("my \"results\" & more/Result.efr"));
+    ASSERT_TRUE(OpenResultFile(f.Applications, path, true));
+    // The start is not waited for: wait for its record.
+    std::vector<QJsonObject> calls;
+    ASSERT_TRUE(WaitFor([&] {
+        calls = f.Calls();
+        return !calls.empty();
+    }));
+    EXPECT_EQ(calls[0][QStringLiteral("arguments")].toArray(), QJsonArray({path, QStringLiteral("Russian")}));
+}
