@@ -252,8 +252,14 @@ int main(int argc, char** argv)
     std::printf("  Response over the floor: %.2f times the time per history (mean deposit %.4f MeV)\n",
                 response / analog, sum / (Rounds * static_cast<double>(histories)));
 
-    // The generators' call pattern: 1000 histories a call, one thread against every usable core.
+    // The generators' call pattern: 1000 histories a call, on one thread, two, four ... and every usable
+    // core; the time of the result alone (a call of no histories) tells the share of the calls that
+    // does not divide over the cores.
     const int cores = transport::UsableCores();
+    struct CallTimes
+    {
+        double PerHistory = 0.0, Result = 0.0; // s
+    };
     const auto calls = [&](int threads) {
         response::LibraryOptions o = options;
         o.Threads = threads;
@@ -261,15 +267,35 @@ int main(int argc, char** argv)
         lib.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters());
         lib.Calculate(1000, E0, 0.001);
         const int n = std::max(1, histories / 1000) * threads;
-        return Best(Rounds, [&] {
-                   for (int c = 0; c < n; ++c)
-                       lib.Calculate(1000, E0, 0.001);
-               }) /
-               (n * 1000.0);
+        CallTimes t;
+        t.PerHistory = Best(Rounds, [&] {
+                           for (int c = 0; c < n; ++c)
+                               lib.Calculate(1000, E0, 0.001);
+                       }) /
+                       (n * 1000.0);
+        t.Result = Best(Rounds, [&] {
+                       for (int c = 0; c < 100; ++c)
+                           lib.Calculate(0, E0, 0.001);
+                   }) /
+                   100.0;
+        return t;
     };
-    const double one = calls(1), all = calls(cores);
-    std::printf("Calls of 1000 histories: %10.0f histories/s on 1 thread, %10.0f on %d threads\n", 1.0 / one,
-                1.0 / all, cores);
-    std::printf("  speed-up %.2f on %d usable cores (%.2f per core)\n", one / all, cores, one / all / cores);
+    std::vector<int> counts{1};
+    for (int t = 2; t < cores; t *= 2)
+        counts.push_back(t);
+    if (cores > 1)
+        counts.push_back(cores);
+    const CallTimes one = calls(1);
+    std::printf("Calls of 1000 histories (the result alone: %.0f us a call on 1 thread)\n", one.Result * 1e6);
+    for (int threads : counts) {
+        const CallTimes t = threads == 1 ? one : calls(threads);
+        std::printf("  %2d threads: %10.0f histories/s, speed-up %5.2f (%.2f per core), result %.0f us a call\n",
+                    threads, 1.0 / t.PerHistory, one.PerHistory / t.PerHistory,
+                    one.PerHistory / t.PerHistory / threads, t.Result * 1e6);
+    }
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("  load average %.1f on %d usable cores: the speed-up is meaningful only on an idle machine\n",
+                    load[0], cores);
     return 0;
 }

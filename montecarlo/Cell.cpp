@@ -63,6 +63,7 @@ cell::cell(std::string_view expression, std::span<const surface> surfaces)
         FBoundaryShapes.push_back(ShapeOf(surfaces[static_cast<std::size_t>(s)], s));
     std::size_t pos = 0;
     CompileSequence(pos, 0);
+    FAllAnd = std::none_of(FProgram.begin(), FProgram.end(), [](const Step& s) { return s.Literal == StepOr; });
 }
 
 bool cell::CompileSequence(std::size_t& pos, int depth)
@@ -122,6 +123,12 @@ bool cell::Contains(const Vec3& p) const
 {
     if (FLiterals.empty())
         return false;
+    if (FAllAnd) {
+        for (const Shape& l : FLiteralShapes)
+            if (SideOf(l, p) == l.Negated)
+                return false;
+        return true;
+    }
     if (FDepth > MaxStackDepth) {
         std::size_t pos = 0;
         bool orConnector = false;
@@ -153,6 +160,12 @@ cell::Shape cell::ShapeOf(const surface& s, int index)
         shape.A = s.R;
         shape.X0 = s.X0;
         shape.Y0 = s.Y0;
+    } else if (s.Kind == Sphere) {
+        shape.Kind = ShapeSphere;
+        shape.A = s.R;
+        shape.X0 = s.X0;
+        shape.Y0 = s.Y0;
+        shape.Z0 = s.Z0;
     }
     return shape;
 }
@@ -184,13 +197,12 @@ cell::Shape cell::ShapeOf(const surface& s, int index)
         const double D2 = r * r * (dir.x * dir.x + dir.y * dir.y) - cross * cross;
         if (D2 < 0.0)
             return NoCrossing;
+        // From inside, the nearer root lies behind (root > |along|) and the farther one ahead; from
+        // outside moving in, the nearer one is the crossing.
         const double k = 1.0 - dir.z * dir.z;
         const double root = std::sqrt(D2);
-        const double first = -(root + along) / k, second = -(along - root) / k;
-        double result = first > 0.0 ? first : NoCrossing;
-        if (second > 0.0 && second < result)
-            result = second;
-        return result;
+        const double crossing = inside ? -(along - root) / k : -(root + along) / k;
+        return crossing > 0.0 ? crossing : NoCrossing;
     }
     default:
         return FSurfaces[static_cast<std::size_t>(shape.Surface)].Distance(p, dir);

@@ -89,6 +89,7 @@ private:
     {
         ShapePlaneZ,
         ShapeCylinderZ,
+        ShapeSphere,
         ShapeOther
     };
     struct Shape
@@ -97,7 +98,7 @@ private:
         bool Negated = false; // literals only
         int Surface = 0;
         double A = 0.0;            // plane position or radius
-        double X0 = 0.0, Y0 = 0.0; // cylinder axis
+        double X0 = 0.0, Y0 = 0.0, Z0 = 0.0; // cylinder axis, sphere centre
     };
     static Shape ShapeOf(const surface& s, int index);
     bool SideOf(const Shape& shape, const Vec3& p) const
@@ -107,6 +108,10 @@ private:
             return p.z >= shape.A;
         case ShapeCylinderZ:
             return (p.x - shape.X0) * (p.x - shape.X0) + (p.y - shape.Y0) * (p.y - shape.Y0) >= shape.A * shape.A;
+        case ShapeSphere: {
+            const Vec3 d = p - Vec3{shape.X0, shape.Y0, shape.Z0};
+            return Dot(d, d) >= shape.A * shape.A;
+        }
         default:
             return FSurfaces[static_cast<std::size_t>(shape.Surface)].Side(p);
         }
@@ -121,6 +126,7 @@ private:
     std::vector<Token> FTokens;
     std::vector<Step> FProgram;
     int FDepth = 0; // stack depth the program needs
+    bool FAllAnd = false; // no OR anywhere: the cell holds p when every literal does
     std::vector<int> FBoundary; // distinct surfaces named
     int FLevels = 1;
 };

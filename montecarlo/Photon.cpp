@@ -6,8 +6,12 @@ namespace transport {
 
 void RotateDirection(double cosTheta, double phi, Vec3& d)
 {
+    RotateDirection(cosTheta, std::cos(phi), std::sin(phi), d);
+}
+
+void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d)
+{
     const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
-    const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
     const double u = d.x, v = d.y, w = d.z;
     if (std::fabs(v) != 1.0) {
         const double h = std::sqrt(1.0 - v * v);
@@ -19,6 +23,17 @@ void RotateDirection(double cosTheta, double phi, Vec3& d)
         d.y = cosTheta * (v > 0.0 ? 1.0 : -1.0);
         d.z = sinTheta * sinPhi;
     }
+}
+
+Azimuth UniformAzimuth(RandomStream& rng)
+{
+    double a, b, s;
+    do {
+        a = 2.0 * rng.Next() - 1.0;
+        b = 2.0 * rng.Next() - 1.0;
+        s = a * a + b * b;
+    } while (s > 1.0 || s == 0.0);
+    return {(a * a - b * b) / s, 2.0 * a * b / s};
 }
 
 Vec3 IsotropicDirection(RandomStream& rng)

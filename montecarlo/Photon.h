@@ -80,6 +80,18 @@ private:
 // Turns the unit direction d by the polar angle theta and the azimuth phi (radians), with the y
 // component as the reference axis.
 void RotateDirection(double cosTheta, double phi, Vec3& d);
+// The same with the azimuth given by its cosine and sine.
+void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d);
+
+// A uniform azimuth as its cosine and sine, without trigonometric functions: a point (a, b) uniform in
+// the unit disc by rejection from the square, then cos = (a^2 - b^2)/s, sin = 2ab/s with s = a^2 + b^2
+// (the angle of (a, b) doubled, uniform as well).
+struct Azimuth
+{
+    double Cos = 1.0;
+    double Sin = 0.0;
+};
+Azimuth UniformAzimuth(RandomStream& rng);
 
 // An isotropic unit direction by the rejection method: a, b uniform in (-1, 1) with s = a^2 + b^2 <= 1,
 // then u = 2s - 1, v = a sqrt((1 - u^2)/s), w = b sqrt((1 - u^2)/s).

@@ -5,6 +5,7 @@
 // sampling interface takes and returns MeV.
 
 #include "GlecsFile.h"
+#include "GuidedSearch.h"
 #include "Photon.h"
 #include "RandomStream.h"
 
@@ -38,7 +39,7 @@ public:
     {
         double Energy = 0.0;   // scattered photon, MeV
         double CosTheta = 1.0; // polar angle of the scattering (before Doppler broadening)
-        double Phi = 0.0;      // azimuth, radians
+        Azimuth Phi;           // azimuth
         double Binding = 0.0;  // binding energy of the struck shell, MeV (0 when broadening gave up)
         int Element = 0;       // index of the element scattered on
         int Shell = -1;        // struck shell; -1 when every Doppler try failed
@@ -46,7 +47,7 @@ public:
     struct RayleighSample
     {
         double CosTheta = 1.0;
-        double Phi = 0.0;
+        Azimuth Phi;
         int Element = 0;
     };
 
@@ -86,13 +87,10 @@ private:
         // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: never
         // above SMax anywhere, never below SHigh from XHigh on (1/angstrom).
         double SMax = 1.0, SHigh = 0.0, XHigh = 0.0;
-        // Guide tables of the cumulative shell choice and profiles: entry i of a guide is the first
-        // index whose cumulated value reaches i / Guide (searches start there); empty when a table
-        // is not monotonic (searches then start at 0).
-        std::vector<unsigned char> ShellGuide;
-        std::vector<std::vector<unsigned char>> ProfileGuide;
+        // Where the searches of the shell choice, the profiles and the Rayleigh distribution start.
+        GuidedSearch ShellGuide, RayleighGuide;
+        std::vector<GuidedSearch> ProfileGuide;
     };
-    static constexpr int Guide = 64;
     void BuildSamplingAids(Element& e) const;
 
     int ChooseElement(RandomStream& rng) const;

@@ -151,29 +151,6 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
     return true;
 }
 
-namespace {
-
-// The guide of a cumulated table (see GLECS_MATERIAL::Element); empty when the table falls somewhere
-// or is too long for byte indices.
-std::vector<unsigned char> GuideOf(std::span<const double> cumulated, int bins)
-{
-    if (cumulated.empty() || cumulated.size() > 255 || !std::is_sorted(cumulated.begin(), cumulated.end()))
-        return {};
-    std::vector<unsigned char> guide(static_cast<std::size_t>(bins));
-    std::size_t t = 0;
-    for (int i = 0; i < bins; ++i) {
-        // The first index whose value reaches the bin's lower end: every u of the bin lies at or above
-        // that end, so no earlier index can be the first with cumulated >= u (or > u).
-        const double lower = static_cast<double>(i) / bins;
-        while (t + 1 < cumulated.size() && cumulated[t] < lower)
-            ++t;
-        guide[static_cast<std::size_t>(i)] = static_cast<unsigned char>(t);
-    }
-    return guide;
-}
-
-} // namespace
-
 void GLECS_MATERIAL::BuildSamplingAids(Element& e) const
 {
     // The lookup interpolates log10 S linearly between grid points and holds the end values outside
@@ -199,10 +176,11 @@ void GLECS_MATERIAL::BuildSamplingAids(Element& e) const
     e.SHigh = std::pow(10.0, tailMin[j]) * (1.0 - Margin);
     e.XHigh = j + 1 < n ? FX[j + 1] : FX[n - 1] * 2.0;
 
-    e.ShellGuide = GuideOf(e.Sampler, Guide);
+    e.ShellGuide = GuidedSearch(e.Sampler);
+    e.RayleighGuide = GuidedSearch(e.RayleighCdf);
     e.ProfileGuide.clear();
     for (const std::vector<double>& cdf : e.ProfileCdf)
-        e.ProfileGuide.push_back(GuideOf(cdf, Guide));
+        e.ProfileGuide.emplace_back(cdf);
 }
 
 } // namespace transport

@@ -8,10 +8,6 @@
 namespace transport {
 
 namespace {
-constexpr double TwoPi = 2.0 * std::numbers::pi;
-}
-
-namespace {
 // 10^y, by the exponential (cheaper than the general power).
 double Exp10(double y)
 {
@@ -112,16 +108,15 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     for (int attempt = 0; attempt < MaxDopplerTries; ++attempt) {
         const double u = rng.Next();
         int s = shells - 1;
-        for (int t = el.ShellGuide.empty() ? 0 : el.ShellGuide[static_cast<std::size_t>(u * Guide)]; t < shells; ++t)
+        for (int t = static_cast<int>(el.ShellGuide.Start(u)); t < shells; ++t)
             if (el.Sampler[static_cast<std::size_t>(t)] >= u) {
                 s = t;
                 break;
             }
         const std::vector<double>& cdf = el.ProfileCdf[static_cast<std::size_t>(s)];
-        const std::vector<unsigned char>& guide = el.ProfileGuide[static_cast<std::size_t>(s)];
         const double r = rng.Next();
         // The first point whose cumulated value exceeds r (the cumulated profile never falls).
-        std::size_t e = guide.empty() ? 0 : guide[static_cast<std::size_t>(r * Guide)];
+        std::size_t e = el.ProfileGuide[static_cast<std::size_t>(s)].Start(r);
         while (e < cdf.size() && !(cdf[e] > r))
             ++e;
         e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
@@ -138,9 +133,13 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
             continue;
         const double root = std::sqrt(D);
         const double larger = (K + root) * E / J, smaller = (K - root) * E / J;
-        const double candidate = rng.Next() >= 0.5 ? std::max(larger, smaller) : std::min(larger, smaller);
+        // One number for the root (its half) and for the acceptance (its place within the half, again
+        // uniform).
+        const double v = 2.0 * rng.Next();
+        const bool upper = v >= 1.0;
+        const double candidate = upper ? std::max(larger, smaller) : std::min(larger, smaller);
         const double U = el.Binding[static_cast<std::size_t>(s)];
-        if (candidate >= 0.0 && candidate <= E - U && rng.Next() * (E - U) <= candidate) {
+        if (candidate >= 0.0 && candidate <= E - U && (upper ? v - 1.0 : v) * (E - U) <= candidate) {
             scattered = candidate;
             binding = U;
             out.Shell = s;
@@ -149,7 +148,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     }
     out.Energy = scattered * 1000.0;
     out.Binding = binding * 1000.0;
-    out.Phi = TwoPi * rng.Next();
+    out.Phi = UniformAzimuth(rng);
     return out;
 }
 
@@ -170,7 +169,8 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
         if (R < cdf[0]) {
             x = R * FX[0] / cdf[0];
         } else {
-            std::size_t i = 1;
+            // The first point above R from index 1 on.
+            std::size_t i = std::max<std::size_t>(1, el.RayleighGuide.Start(R));
             while (i < last && !(cdf[i] > R))
                 ++i;
             if (cdf[i] == cdf[i - 1]) {
@@ -187,7 +187,7 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
             break;
     }
     out.CosTheta = std::clamp(cosTheta, -1.0, 1.0);
-    out.Phi = TwoPi * rng.Next();
+    out.Phi = UniformAzimuth(rng);
     return out;
 }
 
@@ -196,7 +196,7 @@ void GLECS_MATERIAL::Compton(const Photon& photon, RandomStream& rng, ParticleSt
     const ComptonSample s = SampleCompton(photon.Energy, rng);
     Photon scattered = photon;
     scattered.Energy = s.Energy;
-    RotateDirection(s.CosTheta, s.Phi, scattered.Direction);
+    RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, scattered.Direction);
     stack.Push(scattered);
 
     // The recoil electron takes the momentum the photon gave up (energies as momenta, c = 1).
@@ -214,7 +214,7 @@ void GLECS_MATERIAL::Rayleigh(const Photon& photon, RandomStream& rng, ParticleS
 {
     const RayleighSample s = SampleRayleigh(photon.Energy, rng);
     Photon scattered = photon;
-    RotateDirection(s.CosTheta, s.Phi, scattered.Direction);
+    RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, scattered.Direction);
     stack.Push(scattered);
 }
 

@@ -61,17 +61,34 @@ WorkerPool::~WorkerPool()
         t.join();
 }
 
+void WorkerPool::Start(const std::function<void(int)>& task, bool shared)
+{
+    const std::lock_guard lock(FMutex);
+    FTask = &task;
+    FShared = shared;
+    FFailure = nullptr;
+    FRunning.store(shared ? 0 : static_cast<int>(FThreads.size()), std::memory_order_relaxed);
+    const std::uint64_t generation = FGeneration.load(std::memory_order_relaxed) + 1;
+    if (shared)
+        FGate.store((generation & 0xffffffffu) << 32, std::memory_order_relaxed);
+    FGeneration.store(generation, std::memory_order_release);
+    if (FSleeping > 0)
+        FStart.notify_all();
+}
+
+void WorkerPool::Finish(std::exception_ptr own)
+{
+    const std::lock_guard lock(FMutex);
+    FTask = nullptr;
+    if (own)
+        std::rethrow_exception(own);
+    if (FFailure)
+        std::rethrow_exception(FFailure);
+}
+
 void WorkerPool::Run(const std::function<void(int)>& task)
 {
-    {
-        const std::lock_guard lock(FMutex);
-        FTask = &task;
-        FFailure = nullptr;
-        FRunning.store(static_cast<int>(FThreads.size()), std::memory_order_relaxed);
-        FGeneration.fetch_add(1, std::memory_order_release);
-        if (FSleeping > 0)
-            FStart.notify_all();
-    }
+    Start(task, false);
     std::exception_ptr own;
     try {
         task(0);
@@ -85,12 +102,53 @@ void WorkerPool::Run(const std::function<void(int)>& task)
         FDone.wait(lock, finished);
         FCallerWaits = false;
     }
-    const std::lock_guard lock(FMutex);
-    FTask = nullptr;
-    if (own)
-        std::rethrow_exception(own);
-    if (FFailure)
-        std::rethrow_exception(FFailure);
+    Finish(own);
+}
+
+void WorkerPool::Share(const std::function<void(int)>& task)
+{
+    if (FThreads.empty()) {
+        task(0);
+        return;
+    }
+    Start(task, true);
+    std::exception_ptr own;
+    try {
+        task(0);
+    } catch (...) {
+        own = std::current_exception();
+    }
+    // No worker joins from here on; wait for those in the task.
+    FGate.fetch_or(GateClosed, std::memory_order_acq_rel);
+    const auto finished = [this] { return (FGate.load(std::memory_order_acquire) & GateCount) == 0; };
+    if (!Spin(finished)) {
+        std::unique_lock lock(FMutex);
+        FCallerWaits = true;
+        FDone.wait(lock, finished);
+        FCallerWaits = false;
+    }
+    Finish(own);
+}
+
+bool WorkerPool::Join(std::uint64_t generation)
+{
+    std::uint64_t gate = FGate.load(std::memory_order_acquire);
+    for (;;) {
+        if ((gate >> 32) != (generation & 0xffffffffu) || (gate & GateClosed))
+            return false;
+        if (FGate.compare_exchange_weak(gate, gate + 1, std::memory_order_acq_rel))
+            return true;
+    }
+}
+
+void WorkerPool::Leave()
+{
+    const std::uint64_t gate = FGate.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if ((gate & GateCount) == 0 && (gate & GateClosed)) {
+        const std::lock_guard lock(FMutex);
+        if (FCallerWaits)
+            FDone.notify_one();
+    }
 }
 
 void WorkerPool::For(int count, const std::function<void(int)>& task)
@@ -103,7 +161,7 @@ void WorkerPool::For(int count, const std::function<void(int)>& task)
         return;
     }
     std::atomic<int> next{0};
-    Run([&](int) {
+    Share([&](int) {
         for (int i = next++; i < count; i = next++)
             task(i);
     });
@@ -123,11 +181,15 @@ void WorkerPool::Work(int worker)
         if (FStop.load())
             return;
         const std::function<void(int)>* task;
+        bool shared;
         {
             const std::lock_guard lock(FMutex);
             seen = FGeneration.load(std::memory_order_acquire);
             task = FTask;
+            shared = FShared;
         }
+        if (shared && !Join(seen))
+            continue; // the caller finished the task alone
         std::exception_ptr failure;
         try {
             (*task)(worker);
@@ -139,7 +201,9 @@ void WorkerPool::Work(int worker)
             if (!FFailure)
                 FFailure = failure;
         }
-        if (FRunning.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (shared) {
+            Leave();
+        } else if (FRunning.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             const std::lock_guard lock(FMutex);
             if (FCallerWaits)
                 FDone.notify_one();

@@ -1,6 +1,8 @@
 #include "UEffRegSewing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace effreg {
 
@@ -30,14 +32,25 @@ bool TakesPart(const TNuclide& Nuclide, const TZonesList& Zones)
 
 T4PointArr BuildSewPoints(const TEffEngine& Calc)
 {
+    // The fit needs the relative groups numbered 1 .. G without gaps, while the document numbers
+    // every relative nuclide with a valid line, also those without a line inside a zone, which take
+    // no part: the groups that take part are numbered afresh in the order they come.
+    std::vector<int> groups;
+    auto group = [&groups](int relative) {
+        if (relative == 1)
+            return 0;
+        auto it = std::find(groups.begin(), groups.end(), relative);
+        if (it == groups.end())
+            it = groups.insert(groups.end(), relative);
+        return static_cast<int>(it - groups.begin()) + 1;
+    };
     T4PointArr points;
     for (const auto& s : Calc.EffNuclideList) {
         if (!TakesPart(s->Nuclide, Calc.ZonesList))
             continue;
         for (const auto& l : s->Nuclide.LinesList)
             if (l->Valid)
-                points.push_back(
-                    {l->LgLibEnergy(), l->LgEffReg(), l->LgDEffReg(), s->Nuclide.RelativeNucl - 1});
+                points.push_back({l->LgLibEnergy(), l->LgEffReg(), l->LgDEffReg(), group(s->Nuclide.RelativeNucl)});
     }
     return points;
 }

@@ -1,19 +1,21 @@
 #include "DovazLanguage.h"
 
-#include "DovazDialogTexts.h"
-
 namespace dovaz {
 
-TDovazLanguage::TDovazLanguage(const QString& language, QObject* parent) : QObject(parent), FName(language) {}
+namespace {
 
-bool TDovazLanguage::Russian() const { return IsRussianLanguage(FName); }
-
-void TDovazLanguage::SetLanguage(const QString& language)
+TFormLanguage LanguageOf(const QString& name)
 {
-    const bool changed = IsRussianLanguage(language) != Russian();
-    FName = language;
-    if (changed)
-        emit Changed();
+    return TLanguageSwitch::FromName(name).value_or(TFormLanguage::English);
 }
+
+} // namespace
+
+TDovazLanguage::TDovazLanguage(const QString& language, QObject* parent)
+    : TLanguageSwitch(LanguageOf(language), parent)
+{
+}
+
+void TDovazLanguage::SetLanguage(const QString& language) { TLanguageSwitch::SetLanguage(LanguageOf(language)); }
 
 } // namespace dovaz

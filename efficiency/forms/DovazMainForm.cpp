@@ -96,6 +96,7 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
         if (!FFocusGeometry.isNull())
             FocusTexts();
         RebuildZonesDialog();
+        FitWidths();
         Refresh();
     });
     Refresh();

@@ -96,6 +96,10 @@ private:
     void EnsureZonesDialog();
     // The zones window again in the language of the settings, where it was.
     void RebuildZonesDialog();
+    // The source pages the settings ask for.
+    void ShowSourcePages();
+    // The source pages and the tool column as wide as their texts.
+    void FitWidths();
     // The plot and the trees again after the zones window changed the zones (the window itself is
     // not called back).
     void RefreshFromZones();

@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 namespace dovaz {
 
 QAction* TFrmEffEngine::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }
@@ -90,9 +92,8 @@ void TFrmEffEngine::BuildView()
     outer->setStretchFactor(0, 1);
     outer->setStretchFactor(1, 4);
     outer->setStretchFactor(2, 0);
-    // The source pages as wide as their tab titles, the tool column as wide as its panels.
-    FSourcePages->setMinimumWidth(FSourcePages->tabBar()->sizeHint().width() + 8);
-    outer->setSizes({FSourcePages->minimumWidth(), 760, FToolColumn->minimumWidth()});
+    ShowSourcePages();
+    FitWidths();
     static_cast<QVBoxLayout*>(FCentral->layout())->addWidget(outer, 1);
 
     connect(FPlot, &TDovazPlot::PointSelected, this, [this](int sectNo, double energy, double effReg) {
@@ -153,10 +154,7 @@ TPreferencesHost TFrmEffEngine::PreferencesHost()
         FLines->ApplyColumns();
         FSources->ApplyColumns();
     };
-    host.ShowSourcePages = [this] {
-        FSourcePages->setTabVisible(0, FSession.Settings.ViewEtalonsPage);
-        FSourcePages->setTabVisible(1, FSession.Settings.ViewManualPage || !FSession.Settings.ViewEtalonsPage);
-    };
+    host.ShowSourcePages = [this] { ShowSourcePages(); };
     host.Refresh = [this] { FActions->DocumentChanged(); };
     // The window's texts switch at once; dialogs opened later take the language of the settings.
     host.SetLanguage = [this](const QString& language) { FLanguage.SetLanguage(language); };
@@ -455,8 +453,28 @@ void TFrmEffEngine::BuildMenus()
     FToolColumn->AddPanel("ctgpnlApproximation", &TMainTexts::Approximation, {zones, addZone, cancelApprox, FApplyAction});
     FToolColumn->AddPanel("ctgpnlEdit", &TMainTexts::EditPanel, {clear, hide, delUnchecked, undo, redo});
     FToolColumn->AddFilterPanels(filter, skipFilter);
-    if (auto* outer = findChild<QSplitter*>(QStringLiteral("splMain")))
-        outer->setSizes({FSourcePages->minimumWidth(), 760, FToolColumn->minimumWidth()});
+    FitWidths();
+}
+
+void TFrmEffEngine::ShowSourcePages()
+{
+    FSourcePages->setTabVisible(0, FSession.Settings.ViewEtalonsPage);
+    FSourcePages->setTabVisible(1, FSession.Settings.ViewManualPage || !FSession.Settings.ViewEtalonsPage);
+}
+
+void TFrmEffEngine::FitWidths()
+{
+    // The source pages as wide as their tab titles, the tool column as wide as its panels; the
+    // plot takes what is left.
+    FSourcePages->setMinimumWidth(FSourcePages->tabBar()->sizeHint().width() + 8);
+    FToolColumn->FitWidth();
+    if (auto* outer = findChild<QSplitter*>(QStringLiteral("splMain"))) {
+        const QList<int> sizes = outer->sizes();
+        const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+        const int left = std::max(sizes.value(0), FSourcePages->minimumWidth());
+        const int right = FToolColumn->minimumWidth();
+        outer->setSizes({left, total > left + right ? total - left - right : 760, right});
+    }
 }
 
 void TFrmEffEngine::RefreshView()
@@ -468,6 +486,7 @@ void TFrmEffEngine::RefreshView()
     FLines->Rebuild(e);
     FSources->Rebuild(*e.SourceSets);
     // The source pages serve only while there are measured lines or calibration sources.
+    ShowSourcePages();
     FSourcePages->setEnabled(!e.NuclLinesList.empty() || e.SourceSets->SetsCount() > 0);
     FManual->setEnabled(!e.NuclLinesList.empty());
     if (auto* label = findChild<QLabel*>(QStringLiteral("lblSrcFile"))) {
@@ -674,6 +693,9 @@ void TFrmEffEngine::NewMeasurement()
     const double start = e.CommonData.MesDate + e.CommonData.MesTime;
     FSession.Settings.DateAt = e.CommonData.MesDate > 0 ? start : Now();
     FManual->SetDateAt(FSession.Settings.DateAt);
+    // A measurement without its calibration-source file is calculated by hand.
+    if (!QFileInfo(e.CommonData.SRCFile).isFile())
+        FSourcePages->setCurrentWidget(FManual);
     if (FSession.Settings.AddDecladedNucls && e.DeclareSs() && e.DeclareSs()->SetsCount() > 0)
         QTimer::singleShot(0, this, [this] { FActions->CalculateDeclared(); });
 }

@@ -147,7 +147,12 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FGeometries = AddList("ctgpnlGeometry", "chklstGeometry", &TMainTexts::Geometries, TFilterKind::Geometry);
     FDetectors = AddList("ctgpnlDetectors", "chklstDetector", &TMainTexts::Detectors, TFilterKind::Detector);
     FMaterials = AddList("ctgpnlMaterials", "chklstMaterial", &TMainTexts::Materials, TFilterKind::Material);
-    // As wide as the widest panel: the column scrolls up and down, never sideways.
+    FitWidth();
+}
+
+void TToolColumn::FitWidth()
+{
+    widget()->adjustSize();
     setMinimumWidth(std::max(200, widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 4));
 }
 

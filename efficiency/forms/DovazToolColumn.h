@@ -31,6 +31,10 @@ public:
     // The filter panels below the button panels.
     void AddFilterPanels(QAction* applyUncertainty, QAction* skipUncertainty);
 
+    // As wide as the widest panel (again after the texts changed): the column scrolls up and down,
+    // never sideways.
+    void FitWidth();
+
     // Refills the controls from the document and the settings (the lists only while there are no
     // zones: with zones the filters are held).
     void Fill(const effreg::TEffEngine& engine, const TSettings& settings);

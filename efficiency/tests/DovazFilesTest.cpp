@@ -225,6 +225,7 @@ TEST_F(DovazFiles, CalibrationFilesOpenWholeOrNotAtAll)
     entry->SetDistance(2.5);
     entry->SetEntryType(effValues);
     entry->EffPoints().AddPoint(661.657, 0.012, 2.5, QStringLiteral("Cs-137"), 1e5, 300, 85.1);
+    entry->EffPoints().AddPoint(121.78, 0.05, 3, QStringLiteral("Eu-152"), 2e5, 500, 28.5); // out of order
     list.AddEntry(std::move(entry));
     const QString a = Path("a.efa");
     list.SaveEfaFile(a);
@@ -244,6 +245,10 @@ TEST_F(DovazFiles, CalibrationFilesOpenWholeOrNotAtAll)
     EXPECT_EQ(session->StatusPanels()[0], "Geometry: Marinelli 1l");
     EXPECT_EQ(session->StatusPanels()[1], "Distance, cm: 2.5");
     EXPECT_EQ(session->EntryIndexes(), std::vector<int>{0});
+    // Shown entries have their points in order of energy, as the curves read them.
+    const TEffPoints& points = session->EntryList()->GetEffEntry(0)->EffPoints();
+    ASSERT_EQ(points.Count(), 2);
+    EXPECT_LT(points.GetEffPoint(0)->Energy(), points.GetEffPoint(1)->Energy());
 
     // Dropped files of mixed kinds: only the first file's kind counts.
     const QString b = Path("b.efa");

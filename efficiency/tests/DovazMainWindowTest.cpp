@@ -187,7 +187,8 @@ struct Example {
     Example(const QString& language, QSize size, bool zones = true)
     {
         efftest::WriteText(dir.filePath("EfficiencySettings.ini"),
-                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n")
+                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n"
+                                          "[Efficiency_calculation_settings]\r\nViewManualPage=1\r\n")
                                .arg(QStringLiteral(SUITE_BIN_DIR), language));
         const QString src = dir.filePath("sources.src");
         efftest::WriteSourceFile(src);
@@ -296,6 +297,16 @@ TEST(Screenshots, DovazoviziMainWindow)
         {
             Example example(name, QSize(960, 600));
             EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-small", language).isEmpty());
+        }
+        {
+            // Built in the other language and switched by the preferences.
+            Example example(QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("English")
+                                                                          : QStringLiteral("Russian"),
+                            QSize(1280, 800));
+            TPreferencesLogic preferences(*example.session, example.form->PreferencesHost());
+            preferences.SelectedLanguage = name;
+            preferences.Apply();
+            EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main-switched", language).isEmpty());
         }
     }
 }
@@ -497,6 +508,18 @@ TEST_F(DovazMainWindow, SectionsTravelThroughTheClipboardAndForeignTextPastesNot
     const QString copied = *clipboard.Text();
     EXPECT_TRUE(copied.startsWith(u'['));
 
+    // In a cell editor of the tree the keys belong to the editor's text.
+    const QModelIndex geometry = tree.Model().index(1, 2);
+    tree.setCurrentIndex(geometry);
+    tree.edit(geometry);
+    auto* editor = tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(example.session->Engine().EffNuclideList.size(), count);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    tree.setFocus();
+
     int highest = 0;
     for (const auto& s : example.session->Engine().EffNuclideList)
         highest = std::max(highest, s->SectNo);
@@ -639,6 +662,29 @@ TEST_F(DovazMainWindow, ThePreferencesSwitchTheWindowsLanguageWithoutARestart)
         EXPECT_EQ(english.session->Settings.Language, step.language) << "the language of dialogs opened later";
         ExpectSameTexts(ShownTexts(*english.form), step.expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The manual-input page shows as the settings ask; a measurement that came without its
+// calibration-source file turns it on and brings it to the front.
+TEST_F(DovazMainWindow, AMeasurementWithoutItsSourceFileOpensTheManualPage)
+{
+    auto session = NewSession();
+    TFrmEffEngine form(*session, nullptr);
+    form.show();
+    auto* pages = form.findChild<QTabWidget*>("pgcSource");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(1));
+    session->ReplaceEngine(efftest::MeasuredDocument(Path("missing.src"), QString()));
+    session->Settings.ViewManualPage = true; // as the exchange sets it for such a measurement
+    session->Changed();
+    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_EQ(pages->currentWidget(), form.ManualPage());
+    messages->Answer(mbNo);
 }
 
 } // namespace

@@ -99,20 +99,30 @@ TEST(SewRelativeFit, RefusedSystemsLeaveThePoints)
     }
 }
 
+namespace {
+
+// A section whose lines lie on the curve times Factor, each with 2.3 per cent.
+void AddSection(TEffEngine& e, const QString& Name, int Relative, const std::vector<double>& Energies, double Factor)
+{
+    auto s = std::make_unique<TSection>();
+    s->Nuclide.NuclName = Name;
+    s->Nuclide.RelativeNucl = static_cast<std::uint8_t>(Relative);
+    for (double E : Energies) {
+        auto l = std::make_unique<TNuclLine>(E);
+        l->SetEffReg(std::pow(10.0, Curve(std::log10(E))) * Factor);
+        l->SetDEffReg(2.3);
+        s->Nuclide.AddLine(std::move(l));
+    }
+    e.EffNuclideList.push_back(std::move(s));
+}
+
+} // namespace
+
 TEST(SewRelativeFit, AppliedToADocument)
 {
     TEffEngine e;
     auto section = [&e](const QString& Name, int Relative, std::vector<double> Energies, double Factor) {
-        auto s = std::make_unique<TSection>();
-        s->Nuclide.NuclName = Name;
-        s->Nuclide.RelativeNucl = static_cast<std::uint8_t>(Relative);
-        for (double E : Energies) {
-            auto l = std::make_unique<TNuclLine>(E);
-            l->SetEffReg(std::pow(10.0, Curve(std::log10(E))) * Factor);
-            l->SetDEffReg(2.3);
-            s->Nuclide.AddLine(std::move(l));
-        }
-        e.EffNuclideList.push_back(std::move(s));
+        AddSection(e, Name, Relative, Energies, Factor);
     };
     section(QStringLiteral("Abs"), 1, {80, 120, 200, 300, 500, 800, 1200, 1600}, 1);
     section(QStringLiteral("Rel"), 2, {150, 400, 3000}, 0.5); // 3000 keV lies outside the zones
@@ -134,4 +144,36 @@ TEST(SewRelativeFit, AppliedToADocument)
     EXPECT_GT(rel.LinesList.front()->DEffReg(), 2.3);
     EXPECT_EQ(copy->EffNuclideList[2]->Nuclide.RelativeNucl, 3);
     EXPECT_EQ(e.EffNuclideList[1]->Nuclide.RelativeNucl, 2); // the original is untouched
+}
+
+// A relative nuclide whose lines all lie outside the zones takes no part in sewing, whatever group
+// number the document gave it: the nuclides listed after it are sewn all the same.
+TEST(SewRelativeFit, ARelativeNuclideOutsideTheZonesLeavesNoGapInTheGroups)
+{
+    TEffEngine e;
+    auto section = [&e](const QString& Name, int Relative, std::vector<double> Energies, double Factor) {
+        AddSection(e, Name, Relative, Energies, Factor);
+    };
+    section(QStringLiteral("Abs"), 1, {80, 120, 200, 300, 500, 800, 1200, 1600}, 1);
+    section(QStringLiteral("Off"), 2, {5000}, 2); // valid, numbered, but outside every zone
+    section(QStringLiteral("Rel"), 2, {150, 400}, 0.5);
+    section(QStringLiteral("Rel2"), 2, {250, 700}, 3);
+    e.ZonesList.AddZone(3, std::log10(70.0), std::log10(2000.0));
+    ASSERT_EQ(e.CheckRelativeNucls(), 1);
+    ASSERT_EQ(e.EffNuclideList[2]->Nuclide.RelativeNucl, 3);
+
+    T4PointArr points = BuildSewPoints(e);
+    ASSERT_EQ(points.size(), 12u);
+    EXPECT_EQ(points[8].P, 1);
+    EXPECT_EQ(points[10].P, 2);
+    T4PointArr zones = BuildSewZones(e);
+    ASSERT_EQ(SewRelativeEfficiency(points, static_cast<int>(points.size()), zones, 1), 0);
+    ApplySewResult(points, e);
+    for (const std::size_t k : {std::size_t(2), std::size_t(3)}) {
+        const TNuclide& n = e.EffNuclideList[k]->Nuclide;
+        EXPECT_EQ(n.RelativeNucl, 1);
+        for (const auto& l : n.LinesList)
+            EXPECT_NEAR(l->EffReg() / std::pow(10.0, Curve(std::log10(l->LibEnergy()))), 1.0, 1e-9) << l->LibEnergy();
+    }
+    EXPECT_EQ(e.EffNuclideList[1]->Nuclide.RelativeNucl, 2) << "the nuclide outside stays relative";
 }

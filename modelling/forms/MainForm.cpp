@@ -75,6 +75,7 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     FStatusFolder = Named(new QLabel, "StatusFolder");
     statusBar()->addWidget(FStatusFolder, 1);
     resize(1280, 720);
+    ConnectCameraTargets();
 
     connect(&FSession, &TGeodraftSession::ListsChanged, this, &TForm2::FillLists);
     connect(FSetup, &TSetupPanels::ObjectImported, this, [this] {
@@ -157,6 +158,9 @@ void TForm2::BuildMenus()
         // Spectra are generated only with response matrices at hand.
         if (on && QDir(FSession.Paths().MatrixFolder()).entryList({QStringLiteral("*.mtx")}, QDir::Files).isEmpty())
             onSpectr->setChecked(false);
+        // The spectrometers are detectors alone or detector-analyzer pairs.
+        FillSpectrometerList();
+        ChooseSetup();
     });
     objects->addAction(onSpectr);
 
@@ -195,11 +199,7 @@ void TForm2::BuildToolBars()
     });
     databases->addWidget(browse);
 
-    auto* spectrometer = Named(addToolBar(QString()), "TBSpectrometer");
-    SpectrBox = Named(new QComboBox, "SpectrBox");
-    SpectrBox->setMinimumWidth(220);
-    SpectrBox->setEnabled(false);
-    spectrometer->addWidget(SpectrBox);
+    BuildSpectrometerBox(Named(addToolBar(QString()), "TBSpectrometer"));
 
     auto* conf = Named(addToolBar(QString()), "TBConf");
     Conf_L = Named(new QComboBox, "Conf_L");
@@ -288,11 +288,8 @@ QWidget* TForm2::BuildSetupPanel()
     connect(btnResponse, &QPushButton::clicked, this, &TForm2::btnResponseClick);
     connect(btnMatrix, &QPushButton::clicked, this, &TForm2::btnMatrixClick);
     connect(btnDeleteMatrix, &QPushButton::clicked, this, &TForm2::btnDeleteMatrixClick);
-    connect(ListDet, &QListWidget::currentRowChanged, this, [this] {
-        DetBoxClick();
-        if (!FFilling)
-            ChooseSetup();
-    });
+    // The detector tab shows a record's state; the set-up's detector is the spectrometer's.
+    connect(ListDet, &QListWidget::currentRowChanged, this, [this] { DetBoxClick(); });
     connect(ListAnal, &QListWidget::currentRowChanged, this, [this] { ListAnalClick(); });
     connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
@@ -437,6 +434,7 @@ void TForm2::FillLists()
     fill(ObjBox, FSession.ObjectList(), s.ObjectTag);
     FFilling = false;
     DetBoxClick();
+    FillSpectrometerList();
     UpdateObjectCommands();
     FSetup->ReloadSources();
     ChooseSetup();
@@ -444,7 +442,7 @@ void TForm2::FillLists()
 
 void TForm2::ChooseSetup()
 {
-    FSetup->ChooseSetup(SelectedDetector(), SelectedCollimator(), SelectedObject());
+    FSetup->ChooseSetup(SpectrometerDetector(), SelectedCollimator(), SelectedObject(), SpectrometerAnalyzer());
 }
 
 void TForm2::UpdateRecordCommands()
@@ -537,6 +535,7 @@ void TForm2::ApplyLanguage()
     UpdateSpectrumProgram();
     DetBoxClick();
     FSetup->ApplyLanguage();
+    UpdateMinimumSize(); // the texts of the new language
 }
 
 void TForm2::changeEvent(QEvent* event)

@@ -6,6 +6,7 @@
 
 #include "GeodraftSession.h"
 #include "ModellingRun.h"
+#include "SetupChoice.h"
 
 #include <QMainWindow>
 
@@ -20,6 +21,7 @@ class QTabWidget;
 class QTreeWidget;
 class QComboBox;
 class QLabel;
+class QToolBar;
 class TSetupPanels;
 
 class TForm2 : public QMainWindow
@@ -73,8 +75,22 @@ public:
     void BtView1Click();
     QString ResultFile() const;
 
+    // The spectrometer of the set-up (SpectrBox): a detector with a computed response, in the
+    // generate-spectra mode with an analyzer whose matrix is at hand.
+    const std::vector<TSpectrometerEntry>& Spectrometers() const { return FSpectrometers; }
+    std::optional<TListedRecord> SpectrometerDetector() const;
+    // The spectrometer's analyzer in the generate-spectra mode; nothing otherwise.
+    std::optional<int> SpectrometerAnalyzer() const;
+    bool GenerateSpectra() const;
+    // Double click in SpectrBox: asks for the chosen detector's new name, then renames it.
+    void SpectrBoxDblClick();
+    // Renames the chosen detector in the Detectors database; the lists follow, the same entry
+    // stays chosen. A name that is empty or another detector's is told and changes nothing.
+    bool RenameSpectrometerDetector(const QString& name);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Every activation reads the spectrum program's analysis configurations again.
     void changeEvent(QEvent* event) override;
 
@@ -85,6 +101,13 @@ private:
     QWidget* BuildObjectPages();
     QWidget* BuildScenePlace();
     void FillLists();
+    // The set-up panel's own part of the form (MainFormSetup.cpp).
+    void BuildSpectrometerBox(QToolBar* bar);
+    void FillSpectrometerList();
+    void SpectrBoxClick();
+    void ConnectCameraTargets();
+    // The smallest size that keeps the detector's placement and a usable scene in view.
+    void UpdateMinimumSize();
     void DetBoxClick();
     void ListAnalClick();
     void UpdateSpectrumProgram();
@@ -100,6 +123,7 @@ private:
     TGeodraftSession& FSession;
     bool FFilling = false;
     TSetupPanels* FSetup = nullptr;
+    std::vector<TSpectrometerEntry> FSpectrometers;
     // The chosen detector, collimator and object to the set-up panels.
     void ChooseSetup();
 

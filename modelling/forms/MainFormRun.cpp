@@ -46,8 +46,9 @@ TRunOutcome TForm2::RaschClick()
 {
     const bool russian = FSession.Russian();
     TRunSetup s;
-    const auto detector = SelectedDetector(), collimator = SelectedCollimator(), object = SelectedObject(),
-               analyzer = SelectedAnalyzer();
+    // The set-up's spectrometer (SpectrBox), not the record the detector tab shows.
+    const auto detector = SpectrometerDetector(), collimator = SelectedCollimator(), object = SelectedObject();
+    const std::optional<int> analyzer = SpectrometerAnalyzer();
     TIsoObjectsData* data = FSession.ObjectsData();
     TGeodraftDatabases& dbs = FSession.Databases();
     if (!detector || !collimator || !object || !data || !dbs.Connected())
@@ -62,7 +63,7 @@ TRunOutcome TForm2::RaschClick()
     s.ExpAlpha = ExpPlateAlpha(*data, object->Number, object->Pattern);
     const QAction* generate = findChild<QAction*>(QStringLiteral("TBOnSpectr"));
     s.GenerateSpectra = generate && generate->isChecked() && analyzer;
-    s.Analyzer = s.GenerateSpectra ? analyzer->Number : 1;
+    s.Analyzer = s.GenerateSpectra ? *analyzer : 1;
     s.Setup = &FSetup->Setup();
     s.Sources = &FSetup->Sources();
     s.Placement = FSetup->Placement();

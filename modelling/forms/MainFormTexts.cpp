@@ -48,6 +48,7 @@ constexpr TMainFormCaption kCaptions[] = {
     {"btnDetModel", "Model", "Модель"},
     {"acDetModelFile", "Model file of the detector...", "Файл модели детектора..."},
     {"acDetModelBuilt", "Detector from its dimensions", "Детектор по его размерам"},
+    {"acRenameDetector", "Rename the detector...", "Переименовать детектор..."},
     {"SourceBox", "Source", "Источник"},
     {"HSource", "Source", "Источник"},
     {"acSource", "Add source", "Добавить источник"},

@@ -158,6 +158,12 @@ QWidget* TSetupPanels::ConfigBox()
             ChooseConfiguration(row);
     });
     layout->addWidget(FConfList);
+    FConfList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* remove = Named(new QAction(FConfList), "DelConf");
+    FConfList->addAction(remove);
+    connect(remove, &QAction::triggered, this, [this] { DeleteConfiguration(); });
+    connect(FConfList, &QListWidget::currentRowChanged, remove, [this, remove] { remove->setEnabled(FConfList->currentRow() >= 0); });
+    remove->setEnabled(false);
     return FConfigBox;
 }
 
@@ -366,6 +372,8 @@ void TSetupPanels::ApplyLanguage()
             a->setText(Text("Remove sources", "Убрать источники"));
     if (QAction* save = FForm->findChild<QAction*>(QStringLiteral("TBSaveObj")))
         save->setText(Text("Save to a file", "Сохранить в файл"));
+    if (QAction* remove = FConfList->findChild<QAction*>(QStringLiteral("DelConf")))
+        remove->setText(Text("Delete", "Удалить"));
     FillPartTrees();
     FillSourcesTree();
     ShowPlacement();
@@ -375,8 +383,10 @@ void TSetupPanels::ApplyLanguage()
 // Choosing the set-up
 
 void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& collimator,
-                               const std::optional<TListedRecord>& object)
+                               const std::optional<TListedRecord>& object, std::optional<int> analyzer)
 {
+    FAnalyzer = analyzer;
+    FConfigRow = -1;
     FDetector = detector;
     FCollimator = collimator;
     FObject = object;
@@ -400,7 +410,7 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
                 load.Error = Text("The object has no stored parts", "У объекта нет сохранённых частей");
             FError = load.Error;
             if (!load.Parts.empty()) {
-                if (ShowsContainers(FPattern) || FPattern == tkPipe + 1 || FPattern == tkContaminationBox + 1) {
+                if (DrawnFromTemplateRecord(FPattern)) {
                     std::unique_ptr<TObjectTemplate> t = CreateTemplate(FPattern - 1);
                     try {
                         if (t && data->LoadTemplate(*t, object->Number))
@@ -411,11 +421,12 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
                 }
                 FSetup.SetParts(load.Parts, BuildContainers(FPattern, load.Parts, FTemplate.get()));
             }
+            FShape = TDetectorShape(); // no spectrometer: a typical coaxial detector stands in
             if (detector) {
                 FShape = ReadDetectorShape(dbs.Get(B::Detectors), detector->Number, &dbs.Get(B::Collimators),
                                            collimator ? collimator->Number : -1);
                 if (collimator) {
-                    const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB));
+                    const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB), FAnalyzer);
                     FConfigs = choice.Configurations(detector->Number, collimator->Number, object->Number);
                     MarkObjectsWithResults(choice.ObjectsWithResults(detector->Number, collimator->Number));
                 }
@@ -480,7 +491,8 @@ void TSetupPanels::ChooseConfiguration(int row)
         return;
     try {
         TGeodraftDatabases& dbs = FSession.Databases();
-        const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB));
+        const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB), FAnalyzer);
+        FConfigRow = row;
         const std::optional<TConfigRow> config = choice.Configuration(FConfigs[static_cast<std::size_t>(row)].Id);
         if (config) {
             FPlacement.Show(config->Above ? TDetectorView::Top : TDetectorView::Side, config->X, config->Y, config->Z);
@@ -494,6 +506,19 @@ void TSetupPanels::ChooseConfiguration(int row)
     }
     FillPartTrees();
     Rebuild();
+}
+
+bool TSetupPanels::DeleteConfiguration()
+{
+    if (FConfigRow < 0 || FConfigRow >= static_cast<int>(FConfigs.size()))
+        return false;
+    const TConfigEntry config = FConfigs[static_cast<std::size_t>(FConfigRow)];
+    if (!FSession.DeleteConfiguration(config.Id, config.Name))
+        return false;
+    // The object chosen again: its remaining configurations, the first one shown.
+    const auto detector = FDetector, collimator = FCollimator, object = FObject;
+    ChooseSetup(detector, collimator, object, FAnalyzer);
+    return true;
 }
 
 void TSetupPanels::ReloadSources()
@@ -863,8 +888,10 @@ void TSetupPanels::Rebuild()
         in.DetectorModelFile = model;
     }
     FScene = BuildSetupScene(in);
-    if (FView)
+    if (FView) {
         FView->SetScene(FScene.Scene);
+        FView->SetCameraTarget(CameraTargetPoint());
+    }
     ShowPlacement();
     ShowWarning();
 }
@@ -885,6 +912,36 @@ void TSetupPanels::ShowWarning()
     const QString warning = Warning();
     FPartsWarning->setText(warning);
     FPartsWarning->setVisible(!warning.isEmpty());
+}
+
+void TSetupPanels::SetCameraTarget(TCameraTarget target)
+{
+    FCameraTarget = target;
+    if (FView)
+        FView->SetCameraTarget(CameraTargetPoint());
+}
+
+scene::TVec3 TSetupPanels::CameraTargetPoint() const
+{
+    const scene::TSceneDescription& s = FScene.Scene;
+    const auto origin = [&](const char* name) -> std::optional<scene::TVec3> {
+        const int i = s.Find(QString::fromLatin1(name));
+        if (i < 0)
+            return std::nullopt;
+        return s.WorldFrame(i).Origin;
+    };
+    std::optional<scene::TVec3> point;
+    if (FCameraTarget == TCameraTarget::Detector)
+        point = origin("Detector");
+    else if (FCameraTarget == TCameraTarget::Table)
+        point = origin("WorkPlace");
+    // The object, also when the detector or the table is not there.
+    return point ? *point : FScene.RootPosition;
+}
+
+bool TSetupPanels::TemplateRecordMissing() const
+{
+    return DrawnFromTemplateRecord(FPattern) && !FSetup.Parts().empty() && !FTemplate;
 }
 
 QString TSetupPanels::MediaFolder() const

@@ -50,6 +50,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
+// What the camera of the set-up scene looks at and moves around.
+enum class TCameraTarget
+{
+    Object,   // the object's root part
+    Table,    // the work table
+    Detector, // the detector's model, following it
+};
+
 class TSetupPanels : public QObject
 {
     Q_OBJECT
@@ -68,8 +76,9 @@ public:
 
     // The set-up chosen on the form: reloads the object's parts, configurations, preview and
     // placement. Nothing chosen empties them.
+    // analyzer: in the generate-spectra mode, the spectrometer's analyzer (only its results count).
     void ChooseSetup(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& collimator,
-                     const std::optional<TListedRecord>& object);
+                     const std::optional<TListedRecord>& object, std::optional<int> analyzer = std::nullopt);
     void ChooseConfiguration(int row);
     // The sources of the Objects database (after a connection or folder switch).
     void ReloadSources();
@@ -93,6 +102,22 @@ public:
     // The model file of the detector the user chose (empty: the one supplied in the media folder
     // for the detector's type and collimator, or none: the detector drawn from its dimensions).
     void SetDetectorModelFile(const QString& file);
+    void SetCameraTarget(TCameraTarget target);
+    TCameraTarget CameraTarget() const { return FCameraTarget; }
+    // The point the camera target names in the current scene.
+    scene::TVec3 CameraTargetPoint() const;
+    // Deletes the configuration chosen in ConfList with its results and its source group (asking
+    // first); the configurations are listed again. False when nothing was deleted.
+    bool DeleteConfiguration();
+    // What the set-up was chosen with.
+    const std::optional<TListedRecord>& ChosenDetector() const { return FDetector; }
+    const std::optional<TListedRecord>& ChosenCollimator() const { return FCollimator; }
+    const std::optional<TListedRecord>& ChosenObject() const { return FObject; }
+    std::optional<int> ChosenAnalyzer() const { return FAnalyzer; }
+    // The object is of a template drawn from its own record (cone, pipe, cistern, duct, angle bar,
+    // double tee, exponential plate) and that record is missing: its layers and depth profile are
+    // not known, so a run must not share a source over them.
+    bool TemplateRecordMissing() const;
     // Where users put the model files of the detectors, <suite folder>/media.
     QString MediaFolder() const;
     // The warning shown under the parts (a part, template or model that could not be shown).
@@ -146,6 +171,9 @@ private:
     QSet<QString> FFailedModels; // model files the view could not read
     QString FModelWarning;
     std::optional<TListedRecord> FDetector, FCollimator, FObject;
+    std::optional<int> FAnalyzer;
+    TCameraTarget FCameraTarget = TCameraTarget::Object;
+    int FConfigRow = -1; // the configuration shown, in FConfigs
 
     QWidget* FPartsBox = nullptr;
     QStackedWidget* FPageVST = nullptr;

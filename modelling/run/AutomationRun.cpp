@@ -3,6 +3,8 @@
 #include "SetupChoice.h"
 #include "SetupScene.h"
 
+#include "IniFile.h"
+
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
@@ -83,7 +85,21 @@ void PrepareAutomation(TGeodraftSession& session, TAutomationSetup& a, const QSt
     const TListedRecord* object = FindByNumber(session.ObjectList(), objectNumber);
     if (!object && !session.ObjectList().empty())
         object = &session.ObjectList().front();
+    // Without a stored geometry: the installation's own collimator (Geodraft.ini, section
+    // "Automation", key "Collimator"; of equal names the last), else the first.
     const TListedRecord* collimator = FindByNumber(session.CollimatorList(), collimatorNumber);
+    if (!collimator) {
+        QString own;
+        try {
+            own = TIniFile(session.Paths().GeodraftIni, TIniFile::TWriteMode::Deferred)
+                      .ReadString(QStringLiteral("Automation"), QStringLiteral("Collimator"), QString());
+        } catch (const std::exception&) {
+            // An unreadable settings file names no collimator.
+        }
+        for (const TListedRecord& r : session.CollimatorList())
+            if (!own.isEmpty() && r.Name == own)
+                collimator = &r;
+    }
     if (!collimator && !session.CollimatorList().empty())
         collimator = &session.CollimatorList().front();
     if (!object || !collimator) {

@@ -340,32 +340,29 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             return true;
         };
 
-        QString failure = runProgram(spLumenar, QStringLiteral("Lumenar"),
-                                     QStringList{QStringLiteral("CN=%1").arg(id), QStringLiteral("ON=%1").arg(s.Object)} +
-                                         s.PhysicalArguments,
-                                     QStringLiteral("SELECT 1 FROM Orvellas WHERE Config_ID = ?"), {id});
-        if (!failure.isEmpty()) {
-            out.Status = TRunStatus::PhysicalFailed;
+        // A program that did not save ends the run (status failed); so does a cancel after it.
+        auto stopped = [&](const QString& failure, TRunStatus failed) {
+            if (failure.isEmpty())
+                return cancelled();
+            out.Status = failed;
             out.Message = failure;
             Undo(out);
-            return out;
-        }
-        if (cancelled())
+            return true;
+        };
+        if (stopped(runProgram(spLumenar, QStringLiteral("Lumenar"),
+                               QStringList{QStringLiteral("CN=%1").arg(id), QStringLiteral("ON=%1").arg(s.Object)} +
+                                   s.PhysicalArguments,
+                               QStringLiteral("SELECT 1 FROM Orvellas WHERE Config_ID = ?"), {id}),
+                    TRunStatus::PhysicalFailed))
             return out;
         const int calc = s.GenerateSpectra ? 2 : 1;
-        failure = runProgram(spWendal, QStringLiteral("Wendal"),
-                             QStringList{QStringLiteral("CN=%1").arg(id), QStringLiteral("AN=%1").arg(s.Analyzer),
-                                         QStringLiteral("CALC=%1").arg(calc)} +
-                                 s.InstrumentArguments,
-                             QStringLiteral("SELECT 1 FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?"),
-                             {id, s.Analyzer});
-        if (!failure.isEmpty()) {
-            out.Status = TRunStatus::InstrumentFailed;
-            out.Message = failure;
-            Undo(out);
-            return out;
-        }
-        if (cancelled())
+        if (stopped(runProgram(spWendal, QStringLiteral("Wendal"),
+                               QStringList{QStringLiteral("CN=%1").arg(id), QStringLiteral("AN=%1").arg(s.Analyzer),
+                                           QStringLiteral("CALC=%1").arg(calc)} +
+                                   s.InstrumentArguments,
+                               QStringLiteral("SELECT 1 FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?"),
+                               {id, s.Analyzer}),
+                    TRunStatus::InstrumentFailed))
             return out;
 
         if (StepStarted)

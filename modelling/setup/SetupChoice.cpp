@@ -113,3 +113,41 @@ std::optional<double> EffectVolume(const QString& effect)
     }
     return std::nullopt;
 }
+
+std::vector<TSpectrometerEntry> SpectrometerEntries(const std::vector<TNumberedName>& detectors,
+                                                    const std::vector<TNumberedName>& analyzers, bool generateSpectra,
+                                                    const std::function<bool(int)>& hasResponse,
+                                                    const std::function<bool(int, int)>& hasMatrix)
+{
+    std::vector<TSpectrometerEntry> entries;
+    for (const TNumberedName& d : detectors) {
+        if (!hasResponse(d.Number))
+            continue;
+        if (!generateSpectra) {
+            entries.push_back({d.Number, 1, d.Name});
+            continue;
+        }
+        for (const TNumberedName& a : analyzers)
+            if (hasMatrix(d.Number, a.Number))
+                entries.push_back({d.Number, a.Number, d.Name + QStringLiteral("--") + a.Name});
+    }
+    return entries;
+}
+
+TRenameOutcome RenameDetector(TDbConnection& detectors, int detector, const QString& name)
+{
+    const QVariant current = detectors.Scalar(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N = ?"), {detector});
+    if (!current.isValid())
+        return TRenameOutcome::Missing;
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return TRenameOutcome::Empty;
+    if (wanted == current.toString())
+        return TRenameOutcome::Unchanged;
+    QSqlQuery others = detectors.Query(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N <> ?"), {detector});
+    while (others.next())
+        if (others.value(0).toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return TRenameOutcome::Taken;
+    detectors.Execute(QStringLiteral("UPDATE Detectors SET Name = ? WHERE Det_N = ?"), {wanted, detector});
+    return TRenameOutcome::Renamed;
+}

@@ -7,10 +7,12 @@
 #include "ObjectSetup.h"
 
 #include "DbConnection.h"
+#include "LMaterialsDataModule.h" // TNumberedName
 
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,3 +59,31 @@ std::vector<TObjectSetup::TStoredSource> StoredSources(TDbConnection& objects, i
 // The value of the key "Volume,ml" of a run's Effect text ("12,5" reads as 12.5); nothing when
 // the key is missing or its value cannot be read.
 std::optional<double> EffectVolume(const QString& effect);
+
+// The spectrometer list: the detectors whose response has been computed, each alone (the analyzer
+// number 1 then stands for none) or, in the generate-spectra mode, once with each analyzer whose
+// response matrix is at hand ("<detector>--<analyzer>").
+struct TSpectrometerEntry
+{
+    int Detector = 0;
+    int Analyzer = 1;
+    QString Text;
+};
+std::vector<TSpectrometerEntry> SpectrometerEntries(const std::vector<TNumberedName>& detectors,
+                                                    const std::vector<TNumberedName>& analyzers, bool generateSpectra,
+                                                    const std::function<bool(int detector)>& hasResponse,
+                                                    const std::function<bool(int detector, int analyzer)>& hasMatrix);
+
+// Renaming a detector (Detectors database): the name without blanks at its ends must not be empty
+// nor another detector's (names are compared without regard to case, as the programs find
+// detectors by name).
+enum class TRenameOutcome
+{
+    Renamed,
+    Unchanged, // the same name
+    Empty,
+    Taken,
+    Missing, // no detector of that number
+};
+// Throws EDatabaseError when the row cannot be written; the name then stays.
+TRenameOutcome RenameDetector(TDbConnection& detectors, int detector, const QString& name);

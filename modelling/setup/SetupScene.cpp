@@ -350,6 +350,22 @@ QString FindDetectorModelFile(const QString& mediaFolder, const TDetectorModel& 
     return {};
 }
 
+bool DrawnFromTemplateRecord(int nPattern)
+{
+    switch (nPattern - 1) {
+    case tkCone:
+    case tkPipe:
+    case tkPartlyFilledCistern:
+    case tkContaminationBox:
+    case tkCorner:
+    case tkDoubleTShape:
+    case tkExpPlate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TSetupScene BuildSetupScene(const TSetupSceneInput& in)
 {
     TSetupScene out;
@@ -374,10 +390,7 @@ TSetupScene BuildSetupScene(const TSetupSceneInput& in)
             }
         }();
         if (!drawn) {
-            const bool templateDrawing = kind == tkCone || kind == tkPipe || kind == tkPartlyFilledCistern ||
-                                         kind == tkContaminationBox || kind == tkCorner || kind == tkDoubleTShape ||
-                                         kind == tkExpPlate;
-            if (templateDrawing)
+            if (DrawnFromTemplateRecord(in.NPattern))
                 AddWarning(out, QStringLiteral("The template record of the object is missing: it is drawn part by part"));
             b.PerPart();
         }

@@ -64,6 +64,10 @@ struct TSetupScene
 
 TSetupScene BuildSetupScene(const TSetupSceneInput& input);
 
+// Objects of the cone, pipe, cistern, duct, angle bar, double tee and exponential plate templates
+// (by N_Pattern) are drawn from their template's record.
+bool DrawnFromTemplateRecord(int nPattern);
+
 // The model file the user supplied for a detector model (DetectorPlacement.h) in the media folder:
 // the model's file name, or the same name with another model suffix (MeshFile.h), compared
 // without regard to case. Empty when there is none.

@@ -23,28 +23,37 @@
 
 namespace orvella {
 
-// Total attenuation without coherent scattering of each cell of one geometry (1/cm), remembered for
-// the energy last asked of each cell. One per thread.
+// Attenuation coefficients of the cells of one geometry (1/cm), remembered for the energy last asked of
+// each cell. One per thread. The object's cells attenuate without coherent scattering. The detector's
+// cells (made with NarrowBeam) attenuate with it, as in a narrow beam, all but the active crystal:
+// the line flux is the flux of photons that reach the active crystal without scattering on the way, the
+// flux the detector response's fractions are normalised by; in the crystal a coherent scattering only
+// delays the interaction that leaves energy there.
 class AttenuationMemo
 {
 public:
-    explicit AttenuationMemo(int cells = 0)
-        : FEnergy(static_cast<std::size_t>(cells), -1.0), FMu(FEnergy.size())
+    static constexpr int NoActiveCell = -1;
+
+    explicit AttenuationMemo(int cells = 0, int activeCell = NoActiveCell)
+        : FEnergy(static_cast<std::size_t>(cells), -1.0), FMu(FEnergy.size()), FActive(activeCell)
     {
     }
+    static AttenuationMemo NarrowBeam(int cells, int activeCell) { return AttenuationMemo(cells, activeCell); }
 
     double operator()(const transport::matter& material, int cell, double E)
     {
         const auto c = static_cast<std::size_t>(cell);
         if (FEnergy[c] != E) {
             FEnergy[c] = E;
-            FMu[c] = material.Tabulated(E).TotalNoCoherent;
+            const transport::MacroscopicCrossSections xs = material.Tabulated(E);
+            FMu[c] = FActive == NoActiveCell || cell == FActive ? xs.TotalNoCoherent : xs.Total;
         }
         return FMu[c];
     }
 
 private:
     CacheAlignedVector<double> FEnergy, FMu;
+    int FActive;
 };
 
 // The active crystal as a surface: outer radius R, height H, hole radius r and depth h of the active
@@ -100,6 +109,7 @@ public:
     const transport::CellGeometry& Cells() const { return FCells; }
     int CellCount() const { return FCells.CellCount(); }
     int OutsideCell() const { return FCells.CellCount() - 1; }
+    static constexpr int ActiveCell = 0; // the active crystal
     const transport::matter& Material(int cell) const { return *FMaterial[static_cast<std::size_t>(cell)]; }
     const ActiveCrystal& Crystal() const { return FCrystal; }
 

@@ -4,6 +4,7 @@
 #include "UsableCores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -164,13 +165,14 @@ void OrvellaLibrary::StartStreams()
 void OrvellaLibrary::RunStreams(std::uint64_t histories)
 {
     // History i of the calculation belongs to stream i mod streams, so that batches of any size
-    // continue the same per-stream sequences; stream t runs on worker t.
+    // continue the same per-stream sequences. The workers take the streams one after another as they
+    // come free: whichever runs a stream, its histories and tallies are the same.
     const auto streams = static_cast<std::uint64_t>(FStreams.size());
     const auto before = static_cast<std::uint64_t>(FRequested) - histories;
     const auto runBy = [&](std::uint64_t n, std::uint64_t t) { return n / streams + (t < n % streams ? 1 : 0); };
-    FPool->Run([&](int w) {
-        const auto t = static_cast<std::uint64_t>(w);
-        if (t < streams)
+    std::atomic<std::uint64_t> next{0};
+    FPool->Share([&](int) {
+        for (std::uint64_t t = next++; t < streams; t = next++)
             FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
     });
 }

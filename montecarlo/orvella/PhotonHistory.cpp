@@ -38,7 +38,7 @@ void ComptonToward(double E, double cosTheta, double& scattered, double& factor)
 HistoryStream::HistoryStream(const OrvellaModel& model, transport::RandomStream rng, std::size_t stackCapacity)
     : FModel(model), FRng(rng), FStackCapacity(stackCapacity),
       FTally(model.Lines->Count(), model.Channels->Reported()), FObjectMemo(model.Object->CellCount()),
-      FDetectorMemo(model.Detector->CellCount())
+      FDetectorMemo(AttenuationMemo::NarrowBeam(model.Detector->CellCount(), DetectorGeometry::ActiveCell))
 {
 }
 

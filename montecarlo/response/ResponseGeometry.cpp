@@ -116,6 +116,8 @@ MeasurementGeometry::MeasurementGeometry(const GeometrySettings& geometry, const
     FSourceCell = Locate({0.0, 0.0, FSourceZ}); // every history starts there
     const transport::matter& environment = Material(EnvironmentCell());
     FTransparentEnvironment = environment.ElementCount() == 0 || !(environment.Density() > 0.0);
+    if (FSourceCell == EnvironmentCell() && FSourceZ > FFrontZ)
+        FSourceFlightSurface = FFrontSurface;
 }
 
 void MeasurementGeometry::AddCells(const char* const* expressions, const int* blocks, int count)
@@ -150,6 +152,7 @@ void MeasurementGeometry::BuildCoaxial(const GeometrySettings& g)
     };
     for (double z : planes)
         FCells.AddSurface(surface::Make(PlaneZ, z));
+    FFrontSurface = 9;
     const double radii[] = {
         g.DC_CrystalHoleDiameter / 2.0,                                 // 10
         g.DC_CrystalHoleDiameter / 2.0 + g.DC_CrystalHoleSideDeadLayer, // 11
@@ -206,6 +209,7 @@ void MeasurementGeometry::BuildScintillation(const GeometrySettings& g)
     FCapRadius = radii[4];
     for (double z : planes)
         FCells.AddSurface(surface::Make(PlaneZ, z)); // 0..6
+    FFrontSurface = 6;
     for (double r : radii)
         FCells.AddSurface(surface::Make(CylinderZ, r));                // 7..11
     FCells.AddSurface(surface::Make(transport::Sphere, SphereRadius)); // 12

@@ -64,6 +64,18 @@ public:
     // passes from the cap's cylinder into such an environment has escaped: a straight line that leaves
     // a convex body never meets it again.
     bool TransparentEnvironment() const { return FTransparentEnvironment; }
+    // Whether p lies in the environment cell: inside the sphere and outside the cap's cylinder (the
+    // same sides of the same surfaces as the cell's expression).
+    bool InEnvironment(const transport::Vec3& p) const
+    {
+        return Dot(p, p) < SphereRadius * SphereRadius &&
+               (p.z < 0.0 || p.z >= FFrontZ || p.x * p.x + p.y * p.y >= FCapRadius * FCapRadius);
+    }
+    // The boundary a source photon meets first when the source lies in the environment in front of
+    // the cap: the plane of the cap's outer front face, which every direction of the cone meets
+    // within the face's disc (the distance from the axis grows along the flight up to the rim, and
+    // the sphere lies beyond). -1 when the source lies elsewhere.
+    int SourceFlightSurface() const { return FSourceFlightSurface; }
     const transport::CellGeometry& Cells() const { return FCells; }
     const transport::matter& Material(int cellIndex) const
     {
@@ -102,6 +114,7 @@ private:
     double FSourceZ = 0.0, FFrontZ = 0.0, FCapRadius = 0.0, FConeCosine = 0.0;
     int FSourceCell = 0;
     bool FTransparentEnvironment = false;
+    int FFrontSurface = 0, FSourceFlightSurface = -1;
 };
 
 } // namespace response

@@ -174,12 +174,14 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
     const auto affordable = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
     FWorkerTallies.resize(static_cast<std::size_t>(FPool->Size()));
+    FWorkerRan.assign(static_cast<std::size_t>(FPool->Size()), 0);
 
-    // The workers take the streams one after another as they come free; each keeps its runner and its
-    // tally (allocated by its own thread), so no cache line is shared. Whatever worker runs a stream,
-    // the stream's histories are the same, and whole counts sum exactly in any order.
+    // The workers that come free take the streams one after another (the caller takes them all when
+    // none does); each keeps its runner and its tally (allocated by its own thread), so no cache line
+    // is shared. Whatever worker runs a stream, the stream's histories are the same, and whole counts
+    // sum exactly in any order.
     std::atomic<std::int64_t> next{0};
-    FPool->Run([&](int w) {
+    FPool->Share([&](int w) {
         if (w >= affordable)
             return;
         auto& tally = FWorkerTallies[static_cast<std::size_t>(w)];
@@ -187,19 +189,21 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
             tally = std::make_unique<ResponseTally>(FTally->EmptyCopy());
         else
             tally->ClearCounts();
+        FWorkerRan[static_cast<std::size_t>(w)] = 1;
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
         for (std::int64_t s = next++; s < streams; s = next++) {
             transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
                 if (score.Deposit != 0.0)
-                    tally->Score(score.Deposit, score.EntryMark);
+                    tally->Score(score.Deposit, score.EntryMark, score.Indirect);
             }
             FStreams[static_cast<std::size_t>(s)] = rng;
         }
     });
     for (int w = 0; w < affordable; ++w)
-        FTally->Add(*FWorkerTallies[static_cast<std::size_t>(w)]);
+        if (FWorkerRan[static_cast<std::size_t>(w)])
+            FTally->Add(*FWorkerTallies[static_cast<std::size_t>(w)]);
 }
 
 } // namespace response

@@ -87,6 +87,7 @@ private:
     std::unique_ptr<transport::WorkerPool> FPool;
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
     std::vector<std::unique_ptr<ResponseTally>> FWorkerTallies;
+    std::vector<unsigned char> FWorkerRan; // per worker: took part in the current call
     std::unique_ptr<ResponseTally> FTally;
     ResultArrays FArrays;
     ResponseResult FResult{};

@@ -18,6 +18,10 @@ double Precision(double count)
 
 using Coefficients = std::array<double, FitCoefficients>;
 
+// Fewer channels than this are fitted and evaluated on the calling thread: the whole result then takes
+// some tens of microseconds, less than handing it to the workers and back costs.
+constexpr std::size_t ParallelChannels = 16384;
+
 // Runs task(i) for i < count: on the pool's workers when there is one, else one after another.
 void ForEach(transport::WorkerPool* pool, int count, const std::function<void(int)>& task)
 {
@@ -50,6 +54,8 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     const std::span<const double> backscatter = tally.BackscatterCounts();
     // Per history emitted into the cone, times the share of the full sphere the cone holds.
     const double perPhoton = N > 0.0 ? (1.0 - C) / N * 0.5 : 0.0;
+    if (un < ParallelChannels)
+        pool = nullptr;
 
     arrays.ChannelEnergy.assign(un, 0.0);
     arrays.Spectrum.assign(un, 0.0);
@@ -101,7 +107,7 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     result.TotalPrecision = sumCounts > 0.0 ? 100.0 * std::sqrt(1.0 / sumCounts) : 0.0;
 
     // 6-7. The normalising count and the fractions.
-    const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep;
+    const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep - tally.IndirectPeakCounts();
     std::vector<double> density(un, 0.0), backscatterDensity(un, 0.0);
     result.Point.XepTotalFraction = 0.0;
     if (S != 0.0) {

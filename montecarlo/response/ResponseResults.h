@@ -21,7 +21,7 @@ struct ResultArrays
 // precisions 100/sqrt(count), fractions over the normalising count, the continuum and backscatter fits
 // and their evaluation. X-ray escape entries beyond XepCount are set to 0. With N = 0 every
 // efficiency and density is 0. The result points into arrays, which are resized to the channels.
-// With a pool, the region fits and the fitted curves are computed on its workers.
+// With a pool and many channels, the region fits and the fitted curves are computed on its workers.
 void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
                    ResponseResult& result, transport::WorkerPool* pool = nullptr);
 

@@ -57,6 +57,7 @@ void ResponseTally::ClearCounts()
     std::fill(FCounts.begin(), FCounts.end(), 0.0);
     std::fill(FBackscatter.begin(), FBackscatter.end(), 0.0);
     std::fill(FWindowCounts.begin(), FWindowCounts.end(), 0.0);
+    FIndirectPeaks = 0.0;
 }
 
 int ResponseTally::Channel(double e) const
@@ -85,7 +86,7 @@ void ResponseTally::ScoreContinuum(double e, int entryMark)
         FBackscatter[static_cast<std::size_t>(k)] += 1.0;
 }
 
-void ResponseTally::Score(double e, int entryMark)
+void ResponseTally::Score(double e, int entryMark, bool indirect)
 {
     const int windows = WindowCount();
     for (int i = 0; i < windows; ++i) {
@@ -94,9 +95,11 @@ void ResponseTally::Score(double e, int entryMark)
         const bool counted = i == WindowFullEnergy  ? true
                              : i < WindowFullEnergy ? FCountsAnnihilation
                                                     : FCountsXRayEscape;
-        if (counted)
+        if (counted) {
             FWindowCounts[static_cast<std::size_t>(i)] += 1.0;
-        else
+            if (indirect)
+                FIndirectPeaks += 1.0;
+        } else
             ScoreContinuum(e, entryMark);
         return;
     }
@@ -111,6 +114,7 @@ void ResponseTally::Add(const ResponseTally& other)
     }
     for (std::size_t i = 0; i < FWindowCounts.size(); ++i)
         FWindowCounts[i] += other.FWindowCounts[i];
+    FIndirectPeaks += other.FIndirectPeaks;
 }
 
 } // namespace response

@@ -43,7 +43,10 @@ public:
     // it. Channel k (0..n-1) of the continuum takes k w < e <= (k + 1) w. The continuum counts at
     // every E0, also below ContinuumEmin (where it is not fitted): its events belong to the
     // normalising count of the peak fractions, which would otherwise jump at ContinuumEmin.
-    void Score(double e, int entryMark);
+    // indirect: the photon of energy E0 that entered the crystal last had scattered coherently outside
+    // it; a peak window counts its event, and IndirectPeakCounts() too (the normalising count of the
+    // fractions leaves it out, as it leaves out the continuum of entry mark 0).
+    void Score(double e, int entryMark, bool indirect = false);
 
     // Adds the counts of another tally with the same grid.
     void Add(const ResponseTally& other);
@@ -61,6 +64,7 @@ public:
     double WindowCounts(int i) const { return FWindowCounts[static_cast<std::size_t>(i)]; }
     int XRayLines() const { return WindowCount() - FirstXRayWindow; }
     std::span<const double> XRayEscapeEnergies() const { return FXRayEscape; } // E0 - line
+    double IndirectPeakCounts() const { return FIndirectPeaks; }
     const CalculationParameters& Thresholds() const { return FThresholds; }
 
 private:
@@ -73,6 +77,7 @@ private:
     bool FCountsAnnihilation = false, FCountsXRayEscape = false;
     std::vector<double> FGrid, FCounts, FBackscatter;
     std::vector<double> FLower, FUpper, FWindowCounts, FXRayEscape;
+    double FIndirectPeaks = 0.0;
 };
 
 } // namespace response

@@ -48,8 +48,10 @@ HistoryScore HistoryRunner::Run(double E0, transport::RandomStream& rng)
     FStack.Clear();
     HistoryScore score;
     Photon p = FGeometry.EmitSourcePhoton(E0, rng);
+    bool source = true;
     for (;;) {
-        Follow(p, E0, rng, score);
+        Follow(p, E0, rng, score, source);
+        source = false;
         if (FStack.Empty())
             break;
         p = FStack.Pop();
@@ -57,19 +59,25 @@ HistoryScore HistoryRunner::Run(double E0, transport::RandomStream& rng)
     return score;
 }
 
-void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score)
+void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score, bool source)
 {
     const int cells = FGeometry.CellCount();
     const int outer = FGeometry.OuterCell();
     // Past the cap's cylinder into an environment that cannot interact, the photon has escaped.
     const int escaped = FGeometry.TransparentEnvironment() ? FGeometry.EnvironmentCell() : outer;
+    // The source photon until it scatters coherently outside the crystal: only such a photon entering
+    // the crystal marks the entry (a coherent scattering keeps E0 but the photon no longer comes from
+    // the source by a straight line, as the line fluxes the fractions are used with count photons).
+    bool direct = source;
     for (;;) {
         // Recoil electrons are not transported: their energy stays where they were made.
         if (p.Energy < EnergyCutoff || p.Kind != transport::KindPhoton || p.Cell >= cells)
             return;
         const transport::matter& material = FGeometry.Material(p.Cell);
-        int crossed = -1;
-        const double D = FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction, crossed);
+        int crossed = source ? FGeometry.SourceFlightSurface() : -1;
+        const double D = crossed >= 0 ? FGeometry.Cells().Surface(crossed).Distance(p.Position, p.Direction)
+                                      : FGeometry.Cells().DistanceToBoundary(p.Cell, p.Position, p.Direction, crossed);
+        source = false;
         const transport::MacroscopicCrossSections& xs = CrossSections(p.Cell, p.Energy);
         // Coherent scattering is part of the free path and of the choice of interaction. Where the
         // material cannot interact (vacuum, zero density) L is NoCrossing and the photon flies on to
@@ -89,12 +97,14 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
             case transport::InteractionIncoherent: {
                 const auto s = material.Scattering()->SampleCompton(p.Energy, rng);
                 p.Energy = s.Energy;
-                transport::RotateDirection(s.CosTheta, s.Phi, p.Direction);
+                transport::RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, p.Direction);
                 continue;
             }
             case transport::InteractionCoherent: {
+                if (p.Cell != MeasurementGeometry::CrystalCell)
+                    direct = false;
                 const auto s = material.Scattering()->SampleRayleigh(p.Energy, rng);
-                transport::RotateDirection(s.CosTheta, s.Phi, p.Direction);
+                transport::RotateDirection(s.CosTheta, s.Phi.Cos, s.Phi.Sin, p.Direction);
                 continue;
             }
             case transport::InteractionPhotoelectric:
@@ -133,11 +143,15 @@ void HistoryRunner::Follow(Photon& p, double E0, transport::RandomStream& rng, H
                 score.EntryMark = 0;
         }
         const int from = p.Cell;
+        if (escaped != outer && from != escaped && FGeometry.InEnvironment(p.Position))
+            return; // into a transparent environment: escaped
         p.Cell = CellBeyond(from, crossed, p.Position);
         if (p.Cell == MeasurementGeometry::CrystalCell) {
             score.Deposit += p.Energy;
-            if (p.Energy == E0)
-                score.EntryMark = 1;
+            if (p.Energy == E0) {
+                score.EntryMark = direct ? 1 : 0;
+                score.Indirect = !direct;
+            }
         }
         if (p.Cell == outer || (p.Cell == escaped && from != escaped))
             return; // escaped

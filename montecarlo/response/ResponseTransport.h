@@ -16,7 +16,9 @@ namespace response {
 struct HistoryScore
 {
     double Deposit = 0.0; // energy carried into the crystal cell minus energy carried out, MeV
-    int EntryMark = 0;    // 1 when the last crossing of the crystal boundary at E0 was an entry
+    int EntryMark = 0;    // 1 when the last crossing of the crystal boundary at E0 was an entry of the
+                          // source photon before any coherent scattering outside the crystal
+    bool Indirect = false; // that entry was of the source photon after such a scattering
 };
 
 // Per-thread transport state: the particle stack and the cross sections last used in each cell. The
@@ -32,8 +34,9 @@ public:
     HistoryScore Run(double E0, transport::RandomStream& rng);
 
 private:
-    // Follows one record until it interacts, escapes or ends.
-    void Follow(transport::Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score);
+    // Follows one record until it interacts, escapes or ends; source: the record is the source photon
+    // at the source.
+    void Follow(transport::Photon& p, double E0, transport::RandomStream& rng, HistoryScore& score, bool source);
     const transport::MacroscopicCrossSections& CrossSections(int cellIndex, double E);
 
     struct CachedCrossSections

@@ -318,11 +318,11 @@ TEST(Rayleigh, BelowTheFirstGridPointTheMomentumTransferIsLinear)
 
 TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
 {
-    // One Rayleigh try draws two numbers and the azimuth one: an odd count for one element, even for
-    // two, where the element choice adds one.
+    // One Rayleigh try draws two numbers and the azimuth pairs of numbers (points in the unit disc): an
+    // even count for one element, odd for two, where the element choice adds one.
     const GLECS_MATERIAL single = Material({82}, {1.0}), pair = Material({82, 8}, {0.9, 0.1});
     for (std::uint64_t seed : {11u, 12u, 13u, 14u}) {
-        for (const auto& [m, odd] : {std::pair{&single, true}, std::pair{&pair, false}}) {
+        for (const auto& [m, odd] : {std::pair{&single, false}, std::pair{&pair, true}}) {
             RandomStream rng(seed);
             m->SampleRayleigh(0.3, rng);
             RandomStream probe(seed);

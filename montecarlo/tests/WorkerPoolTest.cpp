@@ -44,5 +44,43 @@ TEST(WorkerPool, RunsEveryWorkerOncePerCallAndReportsFailures)
     EXPECT_EQ(WorkerPool(0).Size(), 1);
 }
 
+// Shared tasks: every index of a counter is taken exactly once whichever workers join, the caller
+// always works, a failure reaches the caller, and shared and per-worker tasks follow each other.
+TEST(WorkerPool, SharedTasksTakeEveryIndexOnce)
+{
+    for (int size : {1, 3, 8}) {
+        WorkerPool pool(size);
+        constexpr int Items = 500;
+        for (int call = 0; call < 300; ++call) {
+            std::vector<std::atomic<int>> taken(Items);
+            std::atomic<int> next{0};
+            std::atomic<bool> callerWorked{false};
+            const std::thread::id caller = std::this_thread::get_id();
+            pool.Share([&](int w) {
+                if (w == 0)
+                    callerWorked = std::this_thread::get_id() == caller;
+                for (int i = next++; i < Items; i = next++)
+                    ++taken[static_cast<std::size_t>(i)];
+            });
+            for (const auto& t : taken)
+                ASSERT_EQ(t.load(), 1) << size << " " << call;
+            ASSERT_TRUE(callerWorked);
+            if (call % 50 == 0) {
+                std::atomic<int> runs{0};
+                pool.Run([&](int) { ++runs; });
+                ASSERT_EQ(runs.load(), size);
+            }
+        }
+        EXPECT_THROW(pool.Share([&](int w) {
+            if (w == 0)
+                throw std::runtime_error("caller failed");
+        }),
+                     std::runtime_error);
+        std::atomic<int> sum{0};
+        pool.For(100, [&](int i) { sum += i; });
+        EXPECT_EQ(sum.load(), 4950);
+    }
+}
+
 } // namespace
 } // namespace transport

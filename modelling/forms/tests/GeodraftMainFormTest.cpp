@@ -6,9 +6,11 @@
 #include "GeodraftTestFolder.h"
 #include "MainForm.h"
 #include "Screenshots.h"
+#include "SetupPanels.h"
 #include "UAboutForm.h"
 
 #include "MessageBox.h"
+#include "SceneView.h"
 
 #include <QAction>
 #include <QDir>
@@ -214,6 +216,13 @@ TEST(Screenshots, GeodraftMainForm)
         {
             TFormFixture f(true, russian);
             f.Form->resize(1366, 740);
+            // The set-up scene as a still: pictures of a window cannot read a live view.
+            if (scene::TSceneView::RenderingAvailable()) {
+                f.Form->show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(f.Form.get()));
+                scene::TSceneView* view = f.Form->SetupPanels()->View();
+                view->ShowStill(view->Capture());
+            }
             EXPECT_FALSE(suite::test::SaveScreenshot(*f.Form, "Geodraft", "main", language).isEmpty());
         }
     }

@@ -32,6 +32,7 @@ struct TRunFormFixture
             for (int id : {1, 2})
                 app.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, 1)"), {id});
         }
+        TGeodraftTestFolder::AddResponses(Folder, {1, 2}); // the spectrometers of the set-up
         const QString standIn = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("geodraft_generator_standin"));
         for (const char* name : {"Lumenar", "Wendal"})
             QFile::link(standIn, Test.File(QString::fromLatin1(name)));

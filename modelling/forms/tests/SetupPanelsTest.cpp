@@ -13,6 +13,7 @@
 #include "SceneView.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,8 @@ struct TSetupFixture
             for (int id : {1, 2})
                 app.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, 1)"), {id});
         }
+        // Both detectors' responses have been computed: they are spectrometers of the set-up.
+        TGeodraftTestFolder::AddResponses(Folder, {1, 2});
         TGeodraftSettings settings;
         settings.DatabasesFolder = Folder;
         settings.Russian = russian;
@@ -52,13 +56,18 @@ struct TSetupFixture
         Messages.Clear();
     }
 
-    // Detector row, collimator row, object row of the example lists.
+    // Spectrometer (the row of its detector in the example list), collimator row, object row.
     void Choose(int detector, int collimator, int object)
     {
-        List("ListDet")->setCurrentRow(detector);
+        const int number = Session->DetectorList().at(static_cast<std::size_t>(detector)).Number;
+        const auto& entries = Form->Spectrometers();
+        const auto at = std::find_if(entries.begin(), entries.end(), [&](const TSpectrometerEntry& e) { return e.Detector == number; });
+        ASSERT_NE(at, entries.end()) << "no spectrometer of detector " << number;
+        Box()->setCurrentIndex(static_cast<int>(at - entries.begin()));
         List("ListColl")->setCurrentRow(collimator);
         List("ObjBox")->setCurrentRow(object);
     }
+    QComboBox* Box() { return Form->findChild<QComboBox*>(QStringLiteral("SpectrBox")); }
     QListWidget* List(const char* name) { return Form->findChild<QListWidget*>(QString::fromLatin1(name)); }
     int Count(const QString& sql)
     {
@@ -252,23 +261,159 @@ TEST(Screenshots, GeodraftSetup)
         QTest::qWait(200);
         view->ShowStill(view->Capture());
         suite::test::SaveScreenshot(*f.Form, QStringLiteral("Geodraft"), QStringLiteral("setup-point-source"), lang);
-        // The scene from two angles: the starting view and from the side, lower down.
+        // The scene from two angles, in a larger view of the same scene and camera target: the
+        // starting view and from the side, lower down.
         view->ShowStill(QImage());
         f.Form->hide();
-        view->setParent(nullptr);
-        view->resize(900, 700);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        scene::TSceneView large;
+        large.resize(900, 700);
+        large.SetScene(f.Panels->Scene().Scene);
+        large.SetCameraTarget(f.Panels->CameraTargetPoint());
+        large.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
         for (const auto& [name, pitch, turn] : {std::tuple{"setup-scene", 0.0, 0.0}, std::tuple{"setup-scene-side", -20.0, 60.0}}) {
-            view->ResetCamera();
-            view->MoveAroundTarget(pitch, turn);
-            const QImage frame = view->Capture();
+            large.ResetCamera();
+            large.MoveAroundTarget(pitch, turn);
+            const QImage frame = large.Capture();
             ASSERT_FALSE(frame.isNull());
             QLabel still;
             still.setPixmap(QPixmap::fromImage(frame));
             still.resize(frame.size());
             suite::test::SaveScreenshot(still, QStringLiteral("Geodraft"), QString::fromLatin1(name), lang);
         }
-        view->setParent(f.Form.get()); // the form frees it
+    }
+}
+
+TEST(SetupPanels, TheSpectrometerBoxListsDetectorsWithAResponseAndRenamesThem)
+{
+    TSetupFixture f;
+    QComboBox* box = f.Box();
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("HPGe coaxial"));
+    f.Choose(0, 1, 1);
+    ASSERT_TRUE(f.Panels->ChosenDetector());
+    EXPECT_EQ(f.Panels->ChosenDetector()->Number, 1);
+    // Looking at the other detector's record does not change the set-up.
+    f.List("ListDet")->setCurrentRow(1);
+    EXPECT_EQ(f.Panels->ChosenDetector()->Number, 1);
+    // Choosing the scintillator as spectrometer does, and the detector tab follows.
+    f.Choose(1, 1, 1);
+    EXPECT_EQ(f.Panels->ChosenDetector()->Number, 2);
+    EXPECT_EQ(f.List("ListDet")->currentRow(), 1);
+
+    // Renaming: stored, shown everywhere, the same spectrometer stays chosen.
+    EXPECT_TRUE(f.Form->RenameSpectrometerDetector(QStringLiteral("  NaI(Tl) 3\"x3\" ")));
+    EXPECT_EQ(TGeodraftTestFolder::Open(f.Folder, B::Detectors)
+                  .Scalar(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N = 2"))
+                  .toString(),
+              QStringLiteral("NaI(Tl) 3\"x3\""));
+    EXPECT_EQ(box->currentText(), QStringLiteral("NaI(Tl) 3\"x3\""));
+    EXPECT_EQ(f.List("ListDet")->item(1)->text(), QStringLiteral("NaI(Tl) 3\"x3\""));
+    EXPECT_EQ(f.Panels->ChosenDetector()->Number, 2);
+    // Another detector's name (in other case) or an empty one is told and changes nothing.
+    for (const char* name : {"hpge COAXIAL", "   "}) {
+        f.Messages.Clear();
+        EXPECT_FALSE(f.Form->RenameSpectrometerDetector(QString::fromLatin1(name)));
+        ASSERT_EQ(f.Messages.Messages().size(), 1u) << name;
+        EXPECT_EQ(box->currentText(), QStringLiteral("NaI(Tl) 3\"x3\""));
+    }
+
+    // A detector whose response is deleted leaves the box (the set-up then has another).
+    {
+        TDbConnection detectors = TGeodraftTestFolder::Open(f.Folder, B::Detectors);
+        detectors.Execute(QStringLiteral("DELETE FROM Main_Calc_Results WHERE Det_N = 1"));
+        detectors.Execute(QStringLiteral("DELETE FROM Calc_Results WHERE Det_N = 1"));
+    }
+    f.Session->ReloadHardwareLists();
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(f.Panels->ChosenDetector()->Number, 2);
+}
+
+TEST(SetupPanels, InTheGenerateSpectraModeASpectrometerIsADetectorWithAnAnalyzerThatHasItsMatrix)
+{
+    TSetupFixture f;
+    ASSERT_FALSE(f.Session->AnalyzerList().empty());
+    const TListedRecord analyzer = f.Session->AnalyzerList().front();
+    {
+        TDbConnection matrices = TGeodraftTestFolder::Open(f.Folder, B::ResMatrices);
+        matrices.Execute(QStringLiteral("INSERT INTO Matrix_Main (N_Det, N_Anal, N_Ch, File_Name) VALUES (1, ?, 4096, 'm1.mtx'), "
+                                        "(2, ?, 4096, 'gone.mtx')"),
+                         {analyzer.Number, analyzer.Number});
+    }
+    ASSERT_TRUE(QDir().mkpath(f.Test.Paths().MatrixFolder()));
+    QFile matrix(QDir(f.Test.Paths().MatrixFolder()).filePath(QStringLiteral("m1.mtx")));
+    ASSERT_TRUE(matrix.open(QIODevice::WriteOnly));
+    matrix.write("matrix");
+    matrix.close();
+    f.Form->findChild<QAction*>(QStringLiteral("TBOnSpectr"))->setChecked(true);
+    ASSERT_TRUE(f.Form->GenerateSpectra());
+    // Only the pair whose matrix file is there.
+    ASSERT_EQ(f.Box()->count(), 1);
+    EXPECT_EQ(f.Box()->itemText(0), QStringLiteral("HPGe coaxial--") + analyzer.Name);
+    EXPECT_EQ(f.Form->SpectrometerAnalyzer(), analyzer.Number);
+    EXPECT_EQ(f.Panels->ChosenAnalyzer(), analyzer.Number);
+    f.Form->findChild<QAction*>(QStringLiteral("TBOnSpectr"))->setChecked(false);
+    EXPECT_EQ(f.Box()->count(), 2);
+    EXPECT_FALSE(f.Panels->ChosenAnalyzer());
+}
+
+TEST(SetupPanels, TheCameraFollowsItsTargetAndADeletedConfigurationLeavesTheList)
+{
+    TSetupFixture f;
+    f.Choose(0, 1, 1);
+    scene::TSceneView* view = f.Panels->View();
+    const auto same = [](scene::TVec3 a, scene::TVec3 b) {
+        return std::abs(a.X - b.X) < 1e-9 && std::abs(a.Y - b.Y) < 1e-9 && std::abs(a.Z - b.Z) < 1e-9;
+    };
+    EXPECT_TRUE(same(view->Camera().Target(), f.Panels->Scene().RootPosition));
+    auto* kamDet = f.Form->findChild<QToolButton*>(QStringLiteral("KamDet"));
+    ASSERT_TRUE(kamDet);
+    kamDet->click();
+    EXPECT_EQ(f.Panels->CameraTarget(), TCameraTarget::Detector);
+    EXPECT_TRUE(f.Form->findChild<QAction*>(QStringLiteral("TBDet"))->isChecked());
+    const scene::TSceneDescription& s = f.Panels->Scene().Scene;
+    EXPECT_TRUE(same(view->Camera().Target(), s.WorldFrame(s.Find(QStringLiteral("Detector"))).Origin));
+    // The camera moves with the detector.
+    f.Panels->SetView(TDetectorView::Side);
+    const scene::TSceneDescription& moved = f.Panels->Scene().Scene;
+    EXPECT_TRUE(same(view->Camera().Target(), moved.WorldFrame(moved.Find(QStringLiteral("Detector"))).Origin));
+    f.Form->findChild<QAction*>(QStringLiteral("TBObj"))->trigger();
+    EXPECT_TRUE(same(view->Camera().Target(), f.Panels->Scene().RootPosition));
+
+    // Deleting the shown configuration: asked first; No keeps it, Yes deletes it with its results.
+    const auto rows = [&](B base, const char* sql) { return TGeodraftTestFolder::Open(f.Folder, base).Scalar(QString::fromLatin1(sql)).toInt(); };
+    ASSERT_EQ(f.List("ConfList")->count(), 1);
+    QAction* remove = f.List("ConfList")->findChild<QAction*>(QStringLiteral("DelConf"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    f.Messages.Answer(mbNo);
+    remove->trigger();
+    EXPECT_EQ(rows(B::Configs, "SELECT COUNT(*) FROM Config WHERE ID = 2"), 1);
+    f.Messages.Answer(mbYes);
+    remove->trigger();
+    EXPECT_EQ(rows(B::Configs, "SELECT COUNT(*) FROM Config WHERE ID = 2"), 0);
+    EXPECT_EQ(rows(B::AppSpecsDB, "SELECT COUNT(*) FROM AppSpecs WHERE Config_ID = 2"), 0);
+    EXPECT_EQ(f.List("ConfList")->count(), 0);
+    // The object without configurations: the detector beside it again.
+    EXPECT_EQ(f.Panels->Placement().View(), TDetectorView::Side);
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST(SetupPanels, TheFormKeepsThePlacementWholeAndFitsTheScreen)
+{
+    for (bool russian : {false, true}) {
+        TSetupFixture f(russian);
+        f.Choose(0, 1, 1);
+        const QSize minimum = f.Form->minimumSize();
+        EXPECT_LE(minimum.width(), 1366) << russian;
+        EXPECT_LE(minimum.height(), 740) << russian;
+        auto* group = f.Form->findChild<QWidget*>(QStringLiteral("DetGroup"));
+        EXPECT_GE(minimum.width(), group->minimumSizeHint().width() + 400);
+        EXPECT_GE(minimum.height(), group->sizeHint().height() + 105);
+        f.Form->resize(200, 150); // refused below the minimum
+        EXPECT_EQ(f.Form->size().expandedTo(minimum), f.Form->size());
+        EXPECT_GE(f.Panels->View()->minimumHeight(), 105);
+        // The screen's size is allowed.
+        f.Form->resize(1366, 740);
+        EXPECT_EQ(f.Form->size(), QSize(1366, 740));
     }
 }

@@ -77,6 +77,15 @@ TDbConnection TGeodraftTestFolder::Open(const QString& folder, SuiteSchema::TSui
     return TDbConnection::OpenExisting(link);
 }
 
+void TGeodraftTestFolder::AddResponses(const QString& folder, const std::vector<int>& detectors)
+{
+    TDbConnection db = Open(folder, SuiteSchema::TSuiteBase::Detectors);
+    for (int detector : detectors) {
+        db.Execute(QStringLiteral("INSERT INTO Main_Calc_Results (Det_N, N_Points) VALUES (?, 1)"), {detector});
+        db.Execute(QStringLiteral("INSERT INTO Calc_Results (Det_N, Point, Energy, fep) VALUES (?, 1, 661.7, 0.01)"), {detector});
+    }
+}
+
 QMap<QString, QByteArray> TGeodraftTestFolder::Hashes(const QString& folder)
 {
     QMap<QString, QByteArray> hashes;

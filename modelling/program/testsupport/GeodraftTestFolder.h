@@ -43,6 +43,9 @@ public:
 
     // A connection to a database of a databases folder.
     static TDbConnection Open(const QString& folder, SuiteSchema::TSuiteBase base);
+    // A computed response (one point) for each detector in the Detectors database of a databases
+    // folder: the detectors become spectrometers of the set-up.
+    static void AddResponses(const QString& folder, const std::vector<int>& detectors);
     // Every file below a folder with its SHA-256, to tell that nothing changed.
     static QMap<QString, QByteArray> Hashes(const QString& folder);
 

@@ -6,6 +6,7 @@
 
 #include "ExampleDatabases.h"
 #include "GeodraftTestFolder.h"
+#include "IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,4 +151,17 @@ TEST(Automation, WhatCannotRunIsToldAndLeavesNothingBehind)
         TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
         EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), 2) << c.Spectrometer;
     }
+}
+
+TEST(Automation, WithoutAStoredGeometryTheInstallationsCollimatorAndNoSource)
+{
+    TAutomationFixture f;
+    {
+        TIniFile ini(f.Folder.Paths().GeodraftIni);
+        ini.WriteString(QStringLiteral("Automation"), QStringLiteral("Collimator"), QStringLiteral("No collimator"));
+    }
+    EXPECT_EQ(f.Run(QStringLiteral("HPGe coaxial"), kNoPoint, QString()), 1);
+    EXPECT_TRUE(f.Out.contains(QStringLiteral("; No collimator"))) << f.Out.toStdString();
+    EXPECT_TRUE(f.Err.contains(QStringLiteral("No source is selected!"))) << f.Err.toStdString();
+    EXPECT_EQ(TGeodraftTestFolder::Open(f.Dbs, B::Configs).Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), 2);
 }

@@ -102,6 +102,17 @@ public:
         Setup.SetParts(parts);
     }
 
+    // A stored source with activities per kilogram attached to the source part.
+    void AttachPerKilogram(const QString& lines)
+    {
+        TEnergySpectrum perKg;
+        perKg.Name = QStringLiteral("Soil");
+        perKg.LineText = lines;
+        perKg.Comment = QStringLiteral("Bq/kg");
+        Data.SaveEnergySpectrum(perKg);
+        Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    }
+
     TRunDatabases Databases() { return {Objects, Configs, Orvellas, AppSpecs}; }
 
     TRunOutcome Go(std::function<std::optional<QString>(const QString&)> ask = {}, std::function<bool()> cancel = {})
@@ -252,12 +263,7 @@ TEST(ModellingRun, AProgramThatSavesNothingOrFailsLeavesNothingBehind)
     };
     TRunFixture f;
     // An activity per kilogram, so that the run also makes a scaled copy.
-    TEnergySpectrum perKg;
-    perKg.Name = QStringLiteral("Soil");
-    perKg.LineText = QStringLiteral("661.657:0.851");
-    perKg.Comment = QStringLiteral("Bq/kg");
-    f.Data.SaveEnergySpectrum(perKg);
-    f.Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    f.AttachPerKilogram(QStringLiteral("661.657:0.851"));
     const std::vector<int> before = f.Counts();
     for (const TCase& c : cases) {
         qputenv("GEODRAFT_GENERATOR_MODE_LUMENAR", c.Lumenar);
@@ -283,12 +289,7 @@ TEST(ModellingRun, AProgramThatSavesNothingOrFailsLeavesNothingBehind)
 TEST(ModellingRun, ACancelledRunLeavesNothingBehind)
 {
     TRunFixture f;
-    TEnergySpectrum perKg;
-    perKg.Name = QStringLiteral("Soil");
-    perKg.LineText = QStringLiteral("661.657:0.851");
-    perKg.Comment = QStringLiteral("Bq/kg");
-    f.Data.SaveEnergySpectrum(perKg);
-    f.Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    f.AttachPerKilogram(QStringLiteral("661.657:0.851"));
     const std::vector<int> before = f.Counts();
 
     // The name not confirmed: no program starts.
@@ -310,12 +311,7 @@ TEST(ModellingRun, ACancelledRunLeavesNothingBehind)
 TEST(ModellingRun, PerKilogramSourcesAreScaledByTheirPartsMassOnce)
 {
     TRunFixture f;
-    TEnergySpectrum perKg;
-    perKg.Name = QStringLiteral("Soil");
-    perKg.LineText = QStringLiteral("661.657:0.851 1460.82:12.5");
-    perKg.Comment = QStringLiteral("Bq/kg");
-    f.Data.SaveEnergySpectrum(perKg);
-    f.Attach(perKg.N_EnergySpectrum, QStringLiteral("Bq/kg"));
+    f.AttachPerKilogram(QStringLiteral("661.657:0.851 1460.82:12.5"));
     const TObjParam& part = f.Setup.Parts()[static_cast<std::size_t>(f.SourcePart)];
     const double kg = f.Setup.NetVolumes()[static_cast<std::size_t>(f.SourcePart)] * part.Density / 1000;
     ASSERT_GT(kg, 0);

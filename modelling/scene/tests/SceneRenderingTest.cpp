@@ -54,6 +54,20 @@ TEST(SceneRendering, ViewWithoutOpenGLSaysSoAndKeepsItsDescription)
     if (!view.Rendering()) {
         EXPECT_TRUE(view.Capture(100).isNull());
     }
+    // A new target takes the camera along: the same direction and distance from it.
+    const TVec3 before = view.Camera().Position();
+    view.SetCameraTarget({10, -20, 5});
+    EXPECT_EQ(view.Camera().Target().X, 10);
+    EXPECT_EQ(view.Camera().Position().X, before.X + 10);
+    EXPECT_EQ(view.Camera().Position().Y, before.Y - 20);
+    EXPECT_EQ(view.Camera().Position().Z, before.Z + 5);
+    // Back to the starting place: around the target.
+    view.MoveAroundTarget(30, 40);
+    view.ResetCamera();
+    EXPECT_EQ(view.Camera().Target().Y, -20);
+    const TVec3 p = view.Camera().Position();
+    EXPECT_NEAR(p.X - 10, p.Y + 20, 1e-9);
+    EXPECT_NEAR(p.X - 10, p.Z - 5, 1e-9);
 }
 
 TEST(SceneRendering, CapturedFrameShowsTheSolidsInTheirColours)

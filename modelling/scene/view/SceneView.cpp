@@ -366,10 +366,20 @@ void TSceneView::FitDistance()
 
 void TSceneView::ResetCamera()
 {
-    FCamera.SetTarget({0, 0, 0});
-    FCamera.SetPosition({500, 500, 500});
+    const TVec3 t = FCamera.Target();
+    FCamera.SetPosition({t.X + 500, t.Y + 500, t.Z + 500});
     FUserZoomed = false;
     FitDistance();
+    ApplyCamera();
+}
+
+void TSceneView::SetCameraTarget(const TVec3& target)
+{
+    const TVec3 from = FCamera.Target(), at = FCamera.Position();
+    if (from.X == target.X && from.Y == target.Y && from.Z == target.Z)
+        return;
+    FCamera.SetTarget(target);
+    FCamera.SetPosition({at.X + target.X - from.X, at.Y + target.Y - from.Y, at.Z + target.Z - from.Z});
     ApplyCamera();
 }
 

@@ -52,8 +52,11 @@ public:
     const TSceneDescription& Scene() const { return FScene; }
 
     const TOrbitCamera& Camera() const { return FCamera; }
-    // The camera back to its starting place for the current scene.
+    // The camera back to its starting place for the current scene (around the current target).
     void ResetCamera();
+    // The point the camera looks at and moves around; the camera moves with it, keeping its
+    // direction and distance.
+    void SetCameraTarget(const TVec3& target);
     void ZoomIn();
     void ZoomOut();
     void MoveAroundTarget(double pitchDegrees, double turnDegrees);

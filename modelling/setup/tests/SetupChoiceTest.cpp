@@ -121,3 +121,48 @@ TEST(SetupChoice, AStoredSourceWithoutEnabledTakesTheUnitOfItsSpectrum)
         EXPECT_EQ(rows[i].Enabled, expected[i].second) << expected[i].first;
     }
 }
+
+TEST(SetupChoice, TheSpectrometerListHoldsDetectorsWithAResponseAndPairsWithAMatrix)
+{
+    const std::vector<TNumberedName> detectors{{"HPGe", 1}, {"NaI", 2}, {"New", 3}};
+    const std::vector<TNumberedName> analyzers{{"MCA-1", 1}, {"MCA-4", 4}};
+    const auto response = [](int d) { return d != 3; }; // the new detector has none yet
+    const auto matrix = [](int d, int a) { return (d == 1 && a == 4) || (d == 2 && a != 0) || d == 3; };
+    const auto texts = [](const std::vector<TSpectrometerEntry>& entries) {
+        QStringList t;
+        for (const TSpectrometerEntry& e : entries)
+            t << QStringLiteral("%1 %2/%3").arg(e.Text).arg(e.Detector).arg(e.Analyzer);
+        return t;
+    };
+    EXPECT_EQ(texts(SpectrometerEntries(detectors, analyzers, false, response, matrix)),
+              (QStringList{"HPGe 1/1", "NaI 2/1"}));
+    // A detector with a matrix but no response is not listed even in the generate-spectra mode.
+    EXPECT_EQ(texts(SpectrometerEntries(detectors, analyzers, true, response, matrix)),
+              (QStringList{"HPGe--MCA-4 1/4", "NaI--MCA-1 2/1", "NaI--MCA-4 2/4"}));
+    EXPECT_TRUE(SpectrometerEntries(detectors, {}, true, response, matrix).empty());
+}
+
+TEST(SetupChoice, RenamingADetectorKeepsNamesApartAndStoresTheTrimmedName)
+{
+    TConfigsFixture f;
+    TDbConnection detectors = f.Empty("Detectors.sqlite", B::Detectors);
+    detectors.Execute(QStringLiteral("INSERT INTO Detectors (Det_N, Name, Type) VALUES (1, 'HPGe 1', 'Coaxial'), "
+                                     "(2, 'NaI', 'Scintillator')"));
+    const auto name = [&](int d) {
+        return detectors.Scalar(QStringLiteral("SELECT Name FROM Detectors WHERE Det_N = ?"), {d}).toString();
+    };
+    const std::tuple<int, const char*, TRenameOutcome, const char*> cases[] = {
+        {1, "  HPGe 40% ", TRenameOutcome::Renamed, "HPGe 40%"},
+        {1, "HPGe 40%", TRenameOutcome::Unchanged, "HPGe 40%"},
+        {1, "   ", TRenameOutcome::Empty, "HPGe 40%"},
+        {1, "nai", TRenameOutcome::Taken, "HPGe 40%"},
+        // Quotes and SQL in a name are a name like any other.
+        {2, "NaI'); DELETE FROM Detectors; --", TRenameOutcome::Renamed, "NaI'); DELETE FROM Detectors; --"},
+        {7, "Other", TRenameOutcome::Missing, ""},
+    };
+    for (const auto& [detector, typed, outcome, stored] : cases) {
+        EXPECT_EQ(RenameDetector(detectors, detector, QString::fromUtf8(typed)), outcome) << typed;
+        EXPECT_EQ(name(detector), QString::fromUtf8(stored)) << typed;
+    }
+    EXPECT_EQ(detectors.Scalar(QStringLiteral("SELECT COUNT(*) FROM Detectors")).toInt(), 2);
+}

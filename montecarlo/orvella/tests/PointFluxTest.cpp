@@ -29,8 +29,9 @@ LibraryOptions Options(int threads, std::uint64_t seed = 4711)
 
 // The probability that a photon leaving a point on the axis of the coaxial detector of Measurement in a
 // random direction interacts in the active crystal without interacting before: the integral over the
-// solid angle of (1 - exp(-mu L)) exp(-tau) / (4 pi), L the path in the active volume and tau the
-// optical thickness of the cap and the dead layers before it. The rays are followed through an
+// solid angle of (1 - exp(-mu L)) exp(-tau) / (4 pi), L the path in the active volume (mu without
+// coherent scattering) and tau the narrow-beam optical thickness (with it) of the cap and the dead
+// layers before it. The rays are followed through an
 // (r, z) description of the detector written out here, independently of the library's cells.
 class OnAxisReference
 {
@@ -61,13 +62,15 @@ public:
     double Probability(double E, double distance) const
     {
         const double zs = centre + distance;
-        const double muGe = FGe.TotalNoCoherent(E), muAl = FAl.TotalNoCoherent(E);
+        // Narrow-beam attenuation on the way (coherent scattering included), interactions in the
+        // active crystal without it.
+        const Coefficients mu{FGe.TotalNoCoherent(E), FGe.Total(E), FAl.Total(E)};
         const double uMin = std::cos(std::atan(Rcap / (zs - F)));
         constexpr int steps = 40000;
         double sum = 0.0;
         for (int i = 0; i < steps; ++i) {
             const double u = uMin + (1.0 - uMin) * (i + 0.5) / steps; // cosine with the axis
-            sum += Ray(zs, u, muGe, muAl);
+            sum += Ray(zs, u, mu);
         }
         return sum * (1.0 - uMin) / steps / 2.0;
     }
@@ -107,8 +110,13 @@ private:
         return Dead;
     }
 
+    struct Coefficients
+    {
+        double Active, Dead, Cap; // 1/cm
+    };
+
     // (1 - exp(-Q)) exp(-tau) along the ray from (0, zs) going down with direction cosine u.
-    double Ray(double zs, double u, double muGe, double muAl) const
+    double Ray(double zs, double u, const Coefficients& mu) const
     {
         const double s = std::sqrt(1.0 - u * u);
         std::vector<double> t;
@@ -127,16 +135,16 @@ private:
             const double length = t[i + 1] - t[i], mid = 0.5 * (t[i] + t[i + 1]);
             switch (Classify(mid * s, zs - mid * u)) {
             case Active:
-                Q += muGe * length;
+                Q += mu.Active * length;
                 reached = true;
                 break;
             case Dead:
                 if (!reached)
-                    tau += muGe * length;
+                    tau += mu.Dead * length;
                 break;
             case Cap:
                 if (!reached)
-                    tau += muAl * length;
+                    tau += mu.Cap * length;
                 break;
             case Empty:
                 break;
@@ -206,7 +214,7 @@ TEST(PointFlux, ExponentialTransformKeepsTheFluxes)
         s.PlaceOnAxis(10.84 / 2.0 + 1.0 + s.CoaxialCentreToFront());
         s.Parameters.ExpTransform = transform ? 1 : 0;
         s.Parameters.ExpTransformP = 0.5;
-        OrvellaLibrary library(Options(4, transform ? 11u : 12u));
+        OrvellaLibrary library(Options(4, transform ? 21u : 22u));
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
         const FluxSpectrumResult* r = library.Calculate(40000, true);
         EXPECT_NE(r, nullptr);
