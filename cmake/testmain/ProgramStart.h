@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 namespace suite::test {
 
 struct TProgramStart
@@ -56,6 +58,21 @@ inline TProgramStart StartAndWatch(const QString& program, const QStringList& ar
     }
     result.Errors = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+// The program keeps running where the user's config folder cannot be made (a read-only home)
+// and says why on stderr.
+inline ::testing::AssertionResult RunsWithoutAConfigFolder(const QString& program)
+{
+    QTemporaryDir home;
+    QProcessEnvironment changes;
+    changes.insert(QStringLiteral("XDG_CONFIG_HOME"), ImpossibleConfigHome(home));
+    const TProgramStart start = StartAndWatch(program, {}, changes);
+    if (!start.Running)
+        return ::testing::AssertionFailure() << "ended (" << start.ExitCode << "): " << start.Errors.toStdString();
+    if (!start.Errors.contains(QStringLiteral("Cannot create the config folder")))
+        return ::testing::AssertionFailure() << "said nothing of the config folder: " << start.Errors.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace suite::test

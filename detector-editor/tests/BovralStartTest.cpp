@@ -4,20 +4,13 @@
 
 #include "ProgramStart.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(BovralProgram, RunsWhenTheUserConfigFolderCannotBeMade)
 {
-    QTemporaryDir home;
-    QProcessEnvironment changes;
-    changes.insert(QStringLiteral("XDG_CONFIG_HOME"), suite::test::ImpossibleConfigHome(home));
-    const suite::test::TProgramStart start = suite::test::StartAndWatch(QStringLiteral(SUITE_BIN_DIR "/Bovral"), {}, changes);
-    EXPECT_TRUE(start.Running) << start.Errors.toStdString();
-    EXPECT_TRUE(start.Errors.contains(QStringLiteral("Cannot create the config folder"))) << start.Errors.toStdString();
+    EXPECT_TRUE(suite::test::RunsWithoutAConfigFolder(QStringLiteral(SUITE_BIN_DIR "/Bovral")));
 }
 
 } // namespace

@@ -266,12 +266,7 @@ TEST(SrcbookProgram, RunsWhenTheUserConfigFolderCannotBeMade)
 {
     // A read-only home: the settings beside the program serve and the program runs, where the
     // config folder's error used to end it with an uncaught exception.
-    QTemporaryDir home;
-    QProcessEnvironment changes;
-    changes.insert(QStringLiteral("XDG_CONFIG_HOME"), suite::test::ImpossibleConfigHome(home));
-    const suite::test::TProgramStart start = suite::test::StartAndWatch(QStringLiteral(SUITE_BIN_DIR "/Srcbook"), {}, changes);
-    EXPECT_TRUE(start.Running) << start.Errors.toStdString();
-    EXPECT_TRUE(start.Errors.contains(QStringLiteral("Cannot create the config folder"))) << start.Errors.toStdString();
+    EXPECT_TRUE(suite::test::RunsWithoutAConfigFolder(QStringLiteral(SUITE_BIN_DIR "/Srcbook")));
 }
 
 TEST(SrcbookProgram, ResultTxtOpensTheConfigurationsFileInRussian)
