@@ -149,6 +149,7 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
         else if (FGrid->columnWidth(i) > 190)
             FGrid->setColumnWidth(i, 190); // long descriptions elide; the tooltip shows them whole
     }
+    FitColumnTitles();
     if (FSettings.Window.isEmpty())
         resize(1180, 620);
     else
@@ -202,12 +203,24 @@ void TfrmTessarin::SetTexts()
     FLanguage->setToolTip(TTessarinTexts::Instance().Language() == TTessarinLanguage::Russian ? QStringLiteral("Русский")
                                                                                                : QStringLiteral("English"));
     ShowComposition();
+    FitColumnTitles();
 }
 
 void TfrmTessarin::ApplyColumnVisibility()
 {
     for (int i = 0; i < kMaterialColumns; ++i)
         FGrid->setColumnHidden(i, !FSettings.ColumnVisible[static_cast<std::size_t>(i)]);
+    FitColumnTitles();
+}
+
+void TfrmTessarin::FitColumnTitles()
+{
+    // Descriptions may elide in their cells, titles never: the 190-pixel cap of a long column and
+    // a width saved under the other language both cut "Description of material (rus)".
+    const QHeaderView* header = FGrid->horizontalHeader();
+    for (int i = 0; i < kMaterialColumns; ++i)
+        if (!FGrid->isColumnHidden(i) && FGrid->columnWidth(i) < header->sectionSizeHint(i))
+            FGrid->setColumnWidth(i, header->sectionSizeHint(i));
 }
 
 int TfrmTessarin::CurrentNumber() const

@@ -55,6 +55,8 @@ private:
     void Reload(int selectNumber);
     void ShowComposition();
     void ApplyColumnVisibility();
+    // Widens every shown column that is narrower than its title in the current language.
+    void FitColumnTitles();
     QStringList ColumnTitles() const;
 
     TTessarinSession& FSession;

@@ -87,6 +87,28 @@ TEST(TessarinForms, GridSortsHidesColumnsAndShowsTheComposition)
     EXPECT_EQ(again.CurrentNumber(), p.Count(QStringLiteral("SELECT Number FROM Materials WHERE ShortNameEn = 'Water'")));
 }
 
+TEST(TessarinForms, ColumnTitlesAreNotCutInEitherLanguage)
+{
+    // Long columns are capped at 190 pixels, which cut "Description of material (rus)".
+    Program p;
+    TfrmTessarin window(p.session, *p.ini);
+    window.show();
+    auto* grid = Find<QTableView>(&window, "MaterialGrid");
+    auto* language = Find<QPushButton>(&window, "btnLanguage");
+    ASSERT_TRUE(grid && language);
+    for (const char* shown : {"RU", "EN"}) {
+        EXPECT_EQ(language->text(), shown);
+        for (int i = 0; i < grid->model()->columnCount(); ++i) {
+            if (grid->isColumnHidden(i))
+                continue;
+            EXPECT_GE(grid->columnWidth(i), grid->horizontalHeader()->sectionSizeHint(i))
+                << shown << ": " << grid->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+        }
+        language->click();
+    }
+    window.close();
+}
+
 TEST(TessarinForms, EditorMakesAMaterialFromAFormulaAndSavesIt)
 {
     Program p;

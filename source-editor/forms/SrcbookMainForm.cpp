@@ -1,6 +1,7 @@
 #include "SrcbookMainForm.h"
 
 #include "ActivityDialogs.h"
+#include "MdiTiling.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SettingsDialogs.h"
@@ -15,11 +16,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace srcbook {
@@ -143,6 +147,18 @@ bool TEChildWindow::EtFrameModified()
         return true;
     FFrame->Document().SetModified(false);
     return false;
+}
+
+QSize TEChildWindow::sizeHint() const
+{
+    const QTreeWidget* tree = FFrame->Tree();
+    int columns = 0;
+    for (int i = 0; i < tree->columnCount(); ++i)
+        columns += tree->columnWidth(i);
+    const int frame = 2 * tree->frameWidth();
+    const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    const int row = tree->fontMetrics().height() + 4;
+    return {columns + frame + scrollBar, 20 * row + tree->header()->sizeHint().height() + frame};
 }
 
 void TEChildWindow::closeEvent(QCloseEvent* event)
@@ -338,8 +354,8 @@ void TMainSrcbook::BuildMenus()
     on("actCalcActivity", [this] { CalcActivityCommand(); });
     on("actConvertActivity", [this] { ExecuteConvertActivity(this); });
     on("actCascade", [this] { FMdi->cascadeSubWindows(); });
-    on("actTileHorizontally", [this] { FMdi->tileSubWindows(); });
-    on("actTileVertically", [this] { FMdi->tileSubWindows(); });
+    on("actTileHorizontally", [this] { TileSubWindows(*FMdi, true); });
+    on("actTileVertically", [this] { TileSubWindows(*FMdi, false); });
     on("actClose", [this] { FMdi->closeActiveSubWindow(); });
     on("actCloseAll", [this] { FMdi->closeAllSubWindows(); });
     on("actMinimize", [this] { if (QMdiSubWindow* w = FMdi->activeSubWindow()) w->showMinimized(); });
@@ -421,7 +437,7 @@ TEChildWindow* TMainSrcbook::NewChildWindow()
     sub->show();
     FMdi->setActiveSubWindow(sub);
     if (FMdi->subWindowList().size() > 1)
-        FMdi->tileSubWindows();
+        TileByShape();
     else
         sub->showMaximized();
     return child;
@@ -711,7 +727,14 @@ void TMainSrcbook::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     QMdiSubWindow* active = FMdi->activeSubWindow();
     if (active && !active->isMaximized() && FMdi->subWindowList().size() > 1)
-        FMdi->tileSubWindows();
+        TileByShape();
+}
+
+void TMainSrcbook::TileByShape()
+{
+    // Tiled vertically (side by side) when the main window is higher than wide, horizontally (one
+    // above the other) otherwise.
+    TileSubWindows(*FMdi, height() <= width());
 }
 
 } // namespace srcbook

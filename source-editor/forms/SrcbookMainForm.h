@@ -33,6 +33,9 @@ public:
     void Retranslate();
     // The unsaved-changes question; true when the window must stay open.
     bool EtFrameModified();
+    // The size a cascaded or restored window takes: the tree's three columns and some twenty rows,
+    // not the bare tree's few hundred pixels that showed only the property names.
+    QSize sizeHint() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +99,7 @@ private:
     void BuildMenus();
     void FillReopenMenu();
     void SetLanguage(TLanguage language);
+    void TileByShape();
 
     TSrcbookContext FContext;
     QStringList FArguments;

@@ -15,6 +15,7 @@
 #include "Clipboard.h"
 #include "EventWait.h"
 #include "MessageBox.h"
+#include "ProgramStart.h"
 #include "Screenshots.h"
 #include "TextCodec.h"
 
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -260,6 +262,13 @@ TEST(SrcbookProgram, LaterStartsOpenTheirFileInTheRunningInstance)
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
+TEST(SrcbookProgram, RunsWhenTheUserConfigFolderCannotBeMade)
+{
+    // A read-only home: the settings beside the program serve and the program runs, where the
+    // config folder's error used to end it with an uncaught exception.
+    EXPECT_TRUE(suite::test::RunsWithoutAConfigFolder(QStringLiteral(SUITE_BIN_DIR "/Srcbook")));
+}
+
 TEST(SrcbookProgram, ResultTxtOpensTheConfigurationsFileInRussian)
 {
     TLanguageGuard language;
@@ -377,6 +386,47 @@ TEST(SrcbookProgram, PropertyCaptionsAreNotCutInEitherLanguage)
         EXPECT_GE(shown, tree->columnWidth(0)) << (language == TLanguage::Russian ? "ru" : "en");
         tree->setColumnWidth(0, shown);
     }
+}
+
+TEST(SrcbookProgram, WindowCommandsArrangeTheFileWindows)
+{
+    // "Tile Horizontally" and "Tile Vertically" did the same grid; "Cascade" shrank a lone window
+    // to the bare tree's size hint, a quarter of its columns.
+    TLanguageGuard guard;
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.resize(1100, 700);
+    window.show();
+    window.FirstShow();
+    QApplication::processEvents();
+    ASSERT_EQ(window.Children().size(), 1);
+
+    window.Action(QStringLiteral("actCascade"))->trigger();
+    QApplication::processEvents();
+    const QTreeWidget* tree = window.ActiveFrame()->Tree();
+    int columns = 0;
+    for (int i = 0; i < tree->columnCount(); ++i)
+        columns += tree->columnWidth(i);
+    EXPECT_GE(tree->viewport()->width(), columns) << "every column shows in a cascaded window";
+
+    window.OpenEtalonFile(folder.src, true);
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> subs = window.Mdi()->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    const QRect area = window.Mdi()->viewport()->rect();
+    window.Action(QStringLiteral("actTileHorizontally"))->trigger();
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_EQ(sub->width(), area.width()) << "one above the other";
+        EXPECT_NEAR(sub->height(), area.height() / 2.0, 1);
+    }
+    EXPECT_NE(subs[0]->y(), subs[1]->y());
+    window.Action(QStringLiteral("actTileVertically"))->trigger();
+    for (QMdiSubWindow* sub : subs) {
+        EXPECT_EQ(sub->height(), area.height()) << "side by side";
+        EXPECT_NEAR(sub->width(), area.width() / 2.0, 1);
+    }
+    EXPECT_NE(subs[0]->x(), subs[1]->x());
 }
 
 TEST(SrcbookProgram, CellsAreEditedInPlace)

@@ -13,6 +13,7 @@
 
 #include "IniFile.h"
 #include "LSpectrum.h"
+#include "MdiTiling.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SingleInstance.h"
@@ -326,22 +327,7 @@ void TNIVOMain::ChildClosed(TSpectrumChild* Child)
 
 void TNIVOMain::Tile(bool OneAboveTheOther)
 {
-    // Strips of the whole area: one window above the other (horizontally) or side by side.
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : FMdi->subWindowList())
-        if (!w->isMinimized())
-            shown << w;
-    if (shown.isEmpty())
-        return;
-    const QRect area = FMdi->viewport()->rect();
-    const int n = int(shown.size());
-    for (int i = 0; i < n; ++i) {
-        shown[i]->showNormal();
-        if (OneAboveTheOther)
-            shown[i]->setGeometry(0, i * (area.height() / n), area.width(), area.height() / n);
-        else
-            shown[i]->setGeometry(i * (area.width() / n), 0, area.width() / n, area.height());
-    }
+    TileSubWindows(*FMdi, OneAboveTheOther);
 }
 
 // ---------------------------------------------------------------- status line
