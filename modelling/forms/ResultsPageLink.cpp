@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QComboBox>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -109,6 +110,9 @@ void TResultsPageLink::PageChanged()
     for (const char* name : {"TBObject", "TBSource"})
         if (auto* bar = FForm.findChild<QToolBar*>(QString::fromLatin1(name)))
             bar->setEnabled(!eff);
+    // The grid's rows choose the spectrometer while the efficiency page is shown.
+    if (auto* box = FForm.findChild<QComboBox*>(QStringLiteral("SpectrBox")))
+        box->setEnabled(!eff && box->count() > 0);
     if (eff) {
         if (FEff)
             FEff->setEnabled(true);

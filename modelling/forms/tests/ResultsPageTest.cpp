@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -173,6 +174,7 @@ TEST(ResultsPage, TheCurrentRowsSpectrumIsShownSampledOnALogarithmicScale)
     // The set-up lists and the object commands rest while the grid chooses the set-up.
     EXPECT_TRUE(Find<QWidget>(f.Form.get(), "Panel4")->isHidden());
     EXPECT_FALSE(Find<QMenu>(f.Form.get(), "HObject")->menuAction()->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(f.Form.get(), "SpectrBox")->isEnabled());
 
     struct TCase
     {
@@ -205,6 +207,8 @@ TEST(ResultsPage, TheCurrentRowsSpectrumIsShownSampledOnALogarithmicScale)
     f.Pages->setCurrentIndex(0);
     EXPECT_FALSE(Find<QWidget>(f.Form.get(), "Panel4")->isHidden());
     EXPECT_TRUE(Find<QMenu>(f.Form.get(), "HObject")->menuAction()->isEnabled());
+    auto* spectrometers = Find<QComboBox>(f.Form.get(), "SpectrBox");
+    EXPECT_EQ(spectrometers->isEnabled(), spectrometers->count() > 0);
     EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join("\n").toStdString();
 }
 
