@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -71,7 +72,8 @@ QString SettingsFilePath(const QString& fileName)
     // failing to start.
     try {
         return QDir(UserConfigDir()).filePath(fileName);
-    } catch (const EPathError&) {
+    } catch (const EPathError& e) {
+        qWarning("%s: the settings are read from beside the program and cannot be saved", e.what());
         return beside;
     }
 }
