@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -32,6 +33,14 @@ QString RegistryGroupKey(const QString& key, const QString& name)
     return (parts + QStringList{name}).join(u'/');
 }
 
+// Where the user's config folder is, without making it: reading settings must not need a folder
+// that cannot be made (a read-only home). Empty when the platform knows no such place.
+QString UserConfigLocation()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(SuiteFolder);
+}
+
 } // namespace
 
 QString ProgramDir() { return QCoreApplication::applicationDirPath(); }
@@ -49,18 +58,36 @@ QString UserConfigDir()
 
 QString SettingsFilePath(const QString& fileName)
 {
-    const QString user = QDir(UserConfigDir()).filePath(fileName);
+    const QString location = UserConfigLocation();
     const QString beside = QDir(ProgramDir()).filePath(fileName);
-    if (QFileInfo::exists(user) && !QFileInfo::exists(beside))
-        return user;
-    return CanWriteFile(beside) ? beside : user;
+    if (!location.isEmpty()) {
+        const QString user = QDir(location).filePath(fileName);
+        if (QFileInfo::exists(user) && !QFileInfo::exists(beside))
+            return user;
+    }
+    if (CanWriteFile(beside))
+        return beside;
+    // The user's folder is made only when the settings go there. When it cannot be made the
+    // settings are read from beside the program (and cannot be saved) rather than the program
+    // failing to start.
+    try {
+        return QDir(UserConfigDir()).filePath(fileName);
+    } catch (const EPathError& e) {
+        qWarning("%s: the settings are read from beside the program and cannot be saved", e.what());
+        return beside;
+    }
 }
 
 QString RegistryFile() { return QDir(UserConfigDir()).filePath(QStringLiteral("registry.ini")); }
 
 QVariant ReadRegistryValue(const QString& key, const QString& name, const QVariant& defaultValue)
 {
-    const QSettings settings(RegistryFile(), QSettings::IniFormat);
+    // Reading makes no folder: a missing registry file simply holds no values.
+    const QString location = UserConfigLocation();
+    const QString file = location.isEmpty() ? QString() : QDir(location).filePath(QStringLiteral("registry.ini"));
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return defaultValue;
+    const QSettings settings(file, QSettings::IniFormat);
     return settings.value(RegistryGroupKey(key, name), defaultValue);
 }
 

@@ -55,6 +55,22 @@ TEST_F(AppPathsTest, RegistryValuesKeepTheirPaths)
     EXPECT_EQ(ReadRegistryValue("/DataBase/", "Directory").toString(), "/data/bases");
 }
 
+TEST_F(AppPathsTest, AConfigFolderThatCannotBeMadeStopsNothingThatOnlyReads)
+{
+    // A config place under a plain file can never be made (as under a read-only home).
+    QFile blocker(home.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("blocker/config")));
+
+    EXPECT_EQ(ReadRegistryValue("\\DataBase", "Directory", "none").toString(), "none");
+    QString path;
+    EXPECT_NO_THROW(path = SettingsFilePath("apppaths-test.ini"));
+    EXPECT_EQ(path, QDir(ProgramDir()).filePath("apppaths-test.ini"));
+    EXPECT_THROW(WriteRegistryValue("\\DataBase", "Directory", "/data"), EPathError);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("blocker/config")));
+}
+
 TEST_F(AppPathsTest, RuntimeFolderIsPrivate)
 {
     const QString dir = RuntimeDir();
