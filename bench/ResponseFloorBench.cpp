@@ -209,18 +209,32 @@ template <typename F> double BestOnThread(int rounds, F&& f)
     return best;
 }
 
-// N histories of Response and of the floor on one thread.
-int Profile(int histories)
+// The library on the bench: the photon data folders, a fixed seed, the given number of threads.
+response::LibraryOptions BenchOptions(int threads)
 {
     response::LibraryOptions options;
     options.Folders = Folders();
     options.Seed = 1;
-    options.Threads = 1;
+    options.Threads = threads;
+    return options;
+}
+
+// Prepares the library for the cylinder; false, with the library's message on stderr, when it cannot.
+bool PrepareCylinder(response::ResponseLibrary& library)
+{
+    if (library.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters()) == response::ResponseReady)
+        return true;
+    std::fprintf(stderr, "Response: %s\n", library.Message().c_str());
+    return false;
+}
+
+// N histories of Response and of the floor on one thread.
+int Profile(int histories)
+{
+    const response::LibraryOptions options = BenchOptions(1);
     response::ResponseLibrary single(options);
-    if (single.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters()) != response::ResponseReady) {
-        std::fprintf(stderr, "Response: %s\n", single.Message().c_str());
+    if (!PrepareCylinder(single))
         return 1;
-    }
     single.Calculate(histories, E0, 0.001);
     const auto library = transport::PhotonLibrary::Load(Folders(), std::vector<int>{32});
     const Floor floor(*library);
@@ -242,15 +256,10 @@ int main(int argc, char** argv)
     constexpr int Rounds = 5;
 
     // Response on one thread, called with large batches.
-    response::LibraryOptions options;
-    options.Folders = Folders();
-    options.Seed = 1;
-    options.Threads = 1;
+    const response::LibraryOptions options = BenchOptions(1);
     response::ResponseLibrary single(options);
-    if (single.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters()) != response::ResponseReady) {
-        std::fprintf(stderr, "Response: %s\n", single.Message().c_str());
+    if (!PrepareCylinder(single))
         return 1;
-    }
     single.Calculate(2000, E0, 0.001);
     // Histories of about the given time.
     const double trial = Best(1, [&] { single.Calculate(20000, E0, 0.001); });
