@@ -9,6 +9,9 @@
 #include "Photon.h"
 #include "RandomStream.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -84,14 +87,40 @@ private:
         std::vector<double> LogS;                    // log10(S/Z) on the momentum-transfer grid
         std::vector<std::vector<double>> ProfileCdf; // per shell, on the momentum grid
         std::vector<double> RayleighCdf, LogRayleighCdf;
-        // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: never
-        // above SMax anywhere, never below SHigh from XHigh on (1/angstrom).
-        double SMax = 1.0, SHigh = 0.0, XHigh = 0.0;
+        // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: the
+        // smallest and the largest value the lookup takes in each bin of x^2 (see SquareBin).
+        struct Bounds
+        {
+            double Low = 0.0, High = 1.0;
+        };
+        std::vector<Bounds> SBounds;
         // Where the searches of the shell choice, the profiles and the Rayleigh distribution start.
         GuidedSearch ShellGuide, RayleighGuide;
         std::vector<GuidedSearch> ProfileGuide;
+        // Per shell: where its share of the shell choice starts and the inverse of its width, which
+        // turn the number that chose the shell into a fresh uniform number for its profile.
+        std::vector<double> ShellStart, ShellInvWidth;
+        // Per shell and interval e of the momentum grid (from 1): the momentum (units of m_e c) at the
+        // interval's start and its rise per unit of the cumulated profile; the interval of equal
+        // cumulated values holds its middle momentum with no rise.
+        struct ProfileStep
+        {
+            double Momentum = 0.0, Slope = 0.0;
+        };
+        std::vector<std::vector<ProfileStep>> ProfileSteps;
     };
     void BuildSamplingAids(Element& e) const;
+    // The bin of x^2 (1/angstrom^2), from its bits: 16 bins an octave (the exponent and the top four
+    // bits of the mantissa), the values below the grid's first point in bin 0 and the ones beyond its
+    // last in the last bin.
+    static constexpr int SquareBinShift = 48;
+    std::size_t SquareBin(double x2) const
+    {
+        const auto at = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(std::max(0.0, x2)) >> SquareBinShift) -
+                        FSquareBinFirst;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, FSquareBins - 1));
+    }
+    std::int64_t FSquareBinFirst = 0, FSquareBins = 1;
 
     int ChooseElement(RandomStream& rng) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;
