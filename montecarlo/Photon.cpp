@@ -1,6 +1,7 @@
 #include "Photon.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace transport {
 
@@ -25,15 +26,38 @@ void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d)
     }
 }
 
+namespace {
+
+// The circle in equal sectors: the cosine and sine of each sector's middle.
+constexpr int AzimuthSectors = 64;
+struct SectorMiddles
+{
+    double Cos[AzimuthSectors];
+    double Sin[AzimuthSectors];
+    SectorMiddles()
+    {
+        for (int j = 0; j < AzimuthSectors; ++j) {
+            const double phi = (j + 0.5) * (2.0 * std::numbers::pi / AzimuthSectors);
+            Cos[j] = std::cos(phi);
+            Sin[j] = std::sin(phi);
+        }
+    }
+};
+const SectorMiddles Middles;
+
+} // namespace
+
 Azimuth UniformAzimuth(RandomStream& rng)
 {
-    double a, b, s;
-    do {
-        a = 2.0 * rng.Next() - 1.0;
-        b = 2.0 * rng.Next() - 1.0;
-        s = a * a + b * b;
-    } while (s > 1.0 || s == 0.0);
-    return {(a * a - b * b) / s, 2.0 * a * b / s};
+    // phi = 2 pi u: its sector, then the turn y from the sector's middle (|y| <= pi/64), whose cosine
+    // and sine the Taylor series give to a part in 10^18 by the terms kept.
+    const double t = rng.Next() * AzimuthSectors;
+    const int j = static_cast<int>(t);
+    const double y = (t - j - 0.5) * (2.0 * std::numbers::pi / AzimuthSectors);
+    const double y2 = y * y;
+    const double c = 1.0 + y2 * (-1.0 / 2.0 + y2 * (1.0 / 24.0 + y2 * (-1.0 / 720.0 + y2 * (1.0 / 40320.0))));
+    const double s = y * (1.0 + y2 * (-1.0 / 6.0 + y2 * (1.0 / 120.0 + y2 * (-1.0 / 5040.0))));
+    return {Middles.Cos[j] * c - Middles.Sin[j] * s, Middles.Sin[j] * c + Middles.Cos[j] * s};
 }
 
 Vec3 IsotropicDirection(RandomStream& rng)

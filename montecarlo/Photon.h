@@ -83,9 +83,9 @@ void RotateDirection(double cosTheta, double phi, Vec3& d);
 // The same with the azimuth given by its cosine and sine.
 void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d);
 
-// A uniform azimuth as its cosine and sine, without trigonometric functions: a point (a, b) uniform in
-// the unit disc by rejection from the square, then cos = (a^2 - b^2)/s, sin = 2ab/s with s = a^2 + b^2
-// (the angle of (a, b) doubled, uniform as well).
+// A uniform azimuth phi = 2 pi u as its cosine and sine from one number u, without calls of the
+// trigonometric functions: a table of 64 sectors and short series within the sector, correct to
+// rounding.
 struct Azimuth
 {
     double Cos = 1.0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <sstream>
 
@@ -318,11 +319,11 @@ TEST(Rayleigh, BelowTheFirstGridPointTheMomentumTransferIsLinear)
 
 TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
 {
-    // One Rayleigh try draws two numbers and the azimuth pairs of numbers (points in the unit disc): an
-    // even count for one element, odd for two, where the element choice adds one.
+    // One Rayleigh try draws two numbers and the azimuth one: an odd count for one element, even for
+    // two, where the element choice adds one.
     const GLECS_MATERIAL single = Material({82}, {1.0}), pair = Material({82, 8}, {0.9, 0.1});
     for (std::uint64_t seed : {11u, 12u, 13u, 14u}) {
-        for (const auto& [m, odd] : {std::pair{&single, false}, std::pair{&pair, true}}) {
+        for (const auto& [m, odd] : {std::pair{&single, true}, std::pair{&pair, false}}) {
             RandomStream rng(seed);
             m->SampleRayleigh(0.3, rng);
             RandomStream probe(seed);
@@ -348,6 +349,15 @@ TEST(Directions, RotationTurnsByThePolarAngle)
             EXPECT_NEAR(Dot(turned, d), c, 1e-12);
         }
     }
+    // The azimuth of one number u is the angle 2 pi u, in every sector of its table.
+    RandomStream a(9), b(9);
+    for (int i = 0; i < 100000; ++i) {
+        const Azimuth phi = UniformAzimuth(a);
+        const double angle = 2.0 * std::numbers::pi * b.Next();
+        ASSERT_NEAR(phi.Cos, std::cos(angle), 2e-15) << angle;
+        ASSERT_NEAR(phi.Sin, std::sin(angle), 2e-15) << angle;
+    }
+    ASSERT_TRUE(a == b);
     // Isotropic directions: unit length, each component uniform in mean.
     Vec3 mean;
     constexpr int n = 20000;
