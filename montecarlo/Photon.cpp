@@ -28,37 +28,20 @@ void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d)
 
 namespace {
 
-// The circle in equal sectors: the cosine and sine of each sector's middle.
-constexpr int AzimuthSectors = 64;
-struct SectorMiddles
+AzimuthSectorTable MakeAzimuthSectors()
 {
-    double Cos[AzimuthSectors];
-    double Sin[AzimuthSectors];
-    SectorMiddles()
-    {
-        for (int j = 0; j < AzimuthSectors; ++j) {
-            const double phi = (j + 0.5) * (2.0 * std::numbers::pi / AzimuthSectors);
-            Cos[j] = std::cos(phi);
-            Sin[j] = std::sin(phi);
-        }
+    AzimuthSectorTable table;
+    for (int j = 0; j < AzimuthSectorTable::Sectors; ++j) {
+        const double phi = (j + 0.5) * (2.0 * std::numbers::pi / AzimuthSectorTable::Sectors);
+        table.Cos[j] = std::cos(phi);
+        table.Sin[j] = std::sin(phi);
     }
-};
-const SectorMiddles Middles;
+    return table;
+}
 
 } // namespace
 
-Azimuth UniformAzimuth(RandomStream& rng)
-{
-    // phi = 2 pi u: its sector, then the turn y from the sector's middle (|y| <= pi/64), whose cosine
-    // and sine the Taylor series give to a part in 10^18 by the terms kept.
-    const double t = rng.Next() * AzimuthSectors;
-    const int j = static_cast<int>(t);
-    const double y = (t - j - 0.5) * (2.0 * std::numbers::pi / AzimuthSectors);
-    const double y2 = y * y;
-    const double c = 1.0 + y2 * (-1.0 / 2.0 + y2 * (1.0 / 24.0 + y2 * (-1.0 / 720.0 + y2 * (1.0 / 40320.0))));
-    const double s = y * (1.0 + y2 * (-1.0 / 6.0 + y2 * (1.0 / 120.0 + y2 * (-1.0 / 5040.0))));
-    return {Middles.Cos[j] * c - Middles.Sin[j] * s, Middles.Sin[j] * c + Middles.Cos[j] * s};
-}
+const AzimuthSectorTable AzimuthSectors = MakeAzimuthSectors();
 
 Vec3 IsotropicDirection(RandomStream& rng)
 {

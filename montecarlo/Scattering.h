@@ -75,6 +75,17 @@ public:
     // Normalised cumulative Compton profile of shell s of element i on the momentum grid.
     std::span<const double> ProfileDistribution(int i, int s) const;
     std::span<const double> MomentumGrid() const { return FP; }
+    // Cumulated shares of the shells of element i in the shell choice.
+    std::span<const double> ShellDistribution(int i) const { return FElements[static_cast<std::size_t>(i)].Sampler; }
+    // The struck shell and the electron's momentum (atomic units) of element i drawn with the uniform
+    // number u, as the Doppler broadening draws them: the shell whose share of the shell choice holds
+    // u, then the shell's profile inverted at u's place within that share.
+    struct ShellMomentum
+    {
+        int Shell = -1;
+        double Momentum = 0.0;
+    };
+    ShellMomentum DrawShellMomentum(int i, double u) const;
 
 private:
     struct Element
@@ -94,22 +105,26 @@ private:
             double Low = 0.0, High = 1.0;
         };
         std::vector<Bounds> SBounds;
-        // Where the searches of the shell choice, the profiles and the Rayleigh distribution start.
-        GuidedSearch ShellGuide, RayleighGuide;
-        std::vector<GuidedSearch> ProfileGuide;
-        // Per shell: where its share of the shell choice starts and the inverse of its width, which
-        // turn the number that chose the shell into a fresh uniform number for its profile.
-        std::vector<double> ShellStart, ShellInvWidth;
-        // Per shell and interval e of the momentum grid (from 1): the momentum (units of m_e c) at the
-        // interval's start and its rise per unit of the cumulated profile; the interval of equal
-        // cumulated values holds its middle momentum with no rise.
-        struct ProfileStep
+        // Where the searches of the Rayleigh distribution start.
+        GuidedSearch RayleighGuide;
+        // The shell and the electron's momentum from one uniform number u: [0, 1) cut into the
+        // shells' shares of the shell choice in turn, each share cut as its cumulated profile cuts
+        // [0, 1). Segment j holds the numbers above the end of the one before up to MomentumEnd[j]
+        // (the last one every number beyond), its shell, and the momentum (units of m_e c) as a
+        // linear function of u: Momentum + (u - Reference) Slope, the profile's inversion between two
+        // points of the momentum grid.
+        struct MomentumSegment
         {
-            double Momentum = 0.0, Slope = 0.0;
+            double Reference = 0.0, Momentum = 0.0, Slope = 0.0;
+            int Shell = 0;
         };
-        std::vector<std::vector<ProfileStep>> ProfileSteps;
+        std::vector<double> MomentumEnd;
+        std::vector<MomentumSegment> MomentumSegments;
+        GuidedSearch MomentumGuide;
     };
     void BuildSamplingAids(Element& e) const;
+    // The segment of the shell and momentum draw that holds u.
+    static std::size_t SegmentOf(const Element& el, double u);
     // The bin of x^2 (1/angstrom^2), from its bits: 16 bins an octave (the exponent and the top four
     // bits of the mantissa), the values below the grid's first point in bin 0 and the ones beyond its
     // last in the last bin.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace transport {
 
@@ -195,33 +196,42 @@ void GLECS_MATERIAL::BuildSamplingAids(Element& e) const
         }
     }
 
-    e.ShellGuide = GuidedSearch(e.Sampler);
     e.RayleighGuide = GuidedSearch(e.RayleighCdf);
-    e.ProfileGuide.clear();
-    for (const std::vector<double>& cdf : e.ProfileCdf)
-        e.ProfileGuide.emplace_back(cdf);
 
-    e.ShellStart.assign(e.Sampler.size(), 0.0);
-    e.ShellInvWidth.assign(e.Sampler.size(), 0.0);
-    for (std::size_t s = 0; s < e.Sampler.size(); ++s) {
-        e.ShellStart[s] = s == 0 ? 0.0 : e.Sampler[s - 1];
-        const double width = e.Sampler[s] - e.ShellStart[s];
-        e.ShellInvWidth[s] = width > 0.0 ? 1.0 / width : 0.0; // a shell of no share is never chosen
-    }
-    e.ProfileSteps.clear();
-    for (const std::vector<double>& cdf : e.ProfileCdf) {
-        std::vector<Element::ProfileStep> steps(cdf.size());
-        for (std::size_t i = 1; i < cdf.size(); ++i) {
-            Element::ProfileStep& step = steps[i];
-            if (cdf[i] == cdf[i - 1]) {
-                step.Momentum = 0.5 * (FP[i - 1] + FP[i]) * FineStructure;
-            } else {
-                step.Momentum = FP[i - 1] * FineStructure;
-                step.Slope = (FP[i] - FP[i - 1]) / (cdf[i] - cdf[i - 1]) * FineStructure;
-            }
+    // The segments of the shell and momentum draw. A shell of no share is never chosen and has none.
+    // Below the profile's first point the first interval's line goes on, and the shell's last
+    // segment reaches the end of its share: the profile's first and last intervals extended.
+    e.MomentumEnd.clear();
+    e.MomentumSegments.clear();
+    for (std::size_t s = 0; s < e.Sampler.size() && s < e.ProfileCdf.size(); ++s) {
+        const double start = s == 0 ? 0.0 : e.Sampler[s - 1], width = e.Sampler[s] - start;
+        const std::vector<double>& cdf = e.ProfileCdf[s];
+        if (!(width > 0.0) || cdf.size() < 2)
+            continue;
+        const auto slope = [&](std::size_t i) {
+            return (FP[i] - FP[i - 1]) / (cdf[i] - cdf[i - 1]) / width * FineStructure;
+        };
+        const auto at = [&](double c) { return std::min(start + width * c, e.Sampler[s]); };
+        const auto add = [&](double end, double reference, double momentum, double rise) {
+            e.MomentumEnd.push_back(end);
+            e.MomentumSegments.push_back({reference, momentum, rise, static_cast<int>(s)});
+        };
+        if (cdf[0] > 0.0) {
+            if (cdf[1] > cdf[0])
+                add(at(cdf[0]), at(cdf[0]), FP[0] * FineStructure, slope(1));
+            else
+                add(at(cdf[0]), 0.0, 0.5 * (FP[0] + FP[1]) * FineStructure, 0.0);
         }
-        e.ProfileSteps.push_back(std::move(steps));
+        for (std::size_t i = 1; i < cdf.size(); ++i)
+            if (cdf[i] > cdf[i - 1])
+                add(at(cdf[i]), at(cdf[i - 1]), FP[i - 1] * FineStructure, slope(i));
+        if (!e.MomentumSegments.empty() && e.MomentumSegments.back().Shell == static_cast<int>(s))
+            e.MomentumEnd.back() = e.Sampler[s];
     }
+    if (!e.MomentumEnd.empty())
+        e.MomentumEnd.back() = std::numeric_limits<double>::infinity(); // every search ends
+    // About four bins a segment: the search from the guide's start mostly takes one step.
+    e.MomentumGuide = GuidedSearch(e.MomentumEnd, static_cast<int>(std::min<std::size_t>(4 * e.MomentumEnd.size(), 16384)));
 }
 
 } // namespace transport

@@ -15,7 +15,7 @@ double Exp10(double y)
 }
 } // namespace
 
-int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
+inline int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
 {
     const int n = static_cast<int>(FElements.size());
     if (n <= 1)
@@ -25,6 +25,25 @@ int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
         if (FElementChoice[static_cast<std::size_t>(i)] >= u)
             return i;
     return n - 1;
+}
+
+inline std::size_t GLECS_MATERIAL::SegmentOf(const Element& el, double u)
+{
+    std::size_t j = el.MomentumGuide.Start(u);
+    // The first segment whose end reaches u, as the shell choice takes the first shell whose
+    // cumulated share does; the last segment's end is infinite.
+    while (el.MomentumEnd[j] < u)
+        ++j;
+    return j;
+}
+
+GLECS_MATERIAL::ShellMomentum GLECS_MATERIAL::DrawShellMomentum(int i, double u) const
+{
+    const Element& el = FElements[static_cast<std::size_t>(i)];
+    if (el.MomentumSegments.empty())
+        return {};
+    const Element::MomentumSegment& segment = el.MomentumSegments[SegmentOf(el, u)];
+    return {segment.Shell, (segment.Momentum + (u - segment.Reference) * segment.Slope) / FineStructure};
 }
 
 // Table lookup on the momentum-transfer grid, log-log between the two bracketing points; the first
@@ -63,8 +82,11 @@ std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
     return FElements[static_cast<std::size_t>(i)].ProfileCdf[static_cast<std::size_t>(s)];
 }
 
-GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, RandomStream& rng) const
+GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, RandomStream& stream) const
 {
+    // The generator's state in a local copy, which the compiler keeps in registers through the
+    // trials (the caller's may be seen by any store or call); handed back at the end.
+    RandomStream rng = stream;
     ComptonSample out;
     const double E = energy * 0.001; // GeV
     const double k = E / ElectronMass;
@@ -108,27 +130,13 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     // conservation's quadratic, J > 0 (G >= 1, p below 1): the tests run on the numerator, the
     // division waits for the accepted root.
     double scattered = epsilon * E, binding = 0.0;
-    const int shells = static_cast<int>(el.Sampler.size());
     const double G = 1.0 + oneMinusCos * E / ElectronMass;
-    for (int attempt = 0; attempt < MaxDopplerTries; ++attempt) {
+    const int tries = el.MomentumSegments.empty() ? 0 : MaxDopplerTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        // The shell and the momentum (units of m_e c) from one number.
         const double u = rng.Next();
-        int s = shells - 1;
-        for (int t = static_cast<int>(el.ShellGuide.Start(u)); t < shells; ++t)
-            if (el.Sampler[static_cast<std::size_t>(t)] >= u) {
-                s = t;
-                break;
-            }
-        const auto shell = static_cast<std::size_t>(s);
-        // The place of u within the shell's share, uniform again: the number of the profile.
-        const double r = (u - el.ShellStart[shell]) * el.ShellInvWidth[shell];
-        const std::vector<double>& cdf = el.ProfileCdf[shell];
-        // The first point whose cumulated value exceeds r (the cumulated profile never falls).
-        std::size_t e = el.ProfileGuide[shell].Start(r);
-        while (e < cdf.size() && !(cdf[e] > r))
-            ++e;
-        e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
-        const Element::ProfileStep& step = el.ProfileSteps[shell][e];
-        const double p = step.Momentum + (r - cdf[e - 1]) * step.Slope; // units of m_e c
+        const Element::MomentumSegment& segment = el.MomentumSegments[SegmentOf(el, u)];
+        const double p = segment.Momentum + (u - segment.Reference) * segment.Slope;
         const double p2 = p * p;
         const double J = G * G - p2;
         const double K = G - p2 * cosTheta;
@@ -141,23 +149,25 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
         const double v = 2.0 * rng.Next();
         const bool upper = v >= 1.0;
         const double energyJ = (upper ? K + root : K - root) * E; // the candidate energy times J
-        const double U = el.Binding[shell];
+        const double U = el.Binding[static_cast<std::size_t>(segment.Shell)];
         const double roomJ = (E - U) * J;
         if (energyJ >= 0.0 && energyJ <= roomJ && (upper ? v - 1.0 : v) * roomJ <= energyJ) {
             scattered = std::min(energyJ / J, E - U);
             binding = U;
-            out.Shell = s;
+            out.Shell = segment.Shell;
             break;
         }
     }
     out.Energy = scattered * 1000.0;
     out.Binding = binding * 1000.0;
     out.Phi = UniformAzimuth(rng);
+    stream = rng;
     return out;
 }
 
-GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, RandomStream& rng) const
+GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, RandomStream& stream) const
 {
+    RandomStream rng = stream; // in registers, as in SampleCompton
     RayleighSample out;
     const double E = energy * 0.001; // GeV
     out.Element = ChooseElement(rng);
@@ -192,6 +202,7 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
     }
     out.CosTheta = std::clamp(cosTheta, -1.0, 1.0);
     out.Phi = UniformAzimuth(rng);
+    stream = rng;
     return out;
 }
 
