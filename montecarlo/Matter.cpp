@@ -209,13 +209,6 @@ double matter::FreePathCoefficient(double E) const
     return FCoherent == CoherentScattering::Ignored ? TotalNoCoherent(E) : Total(E);
 }
 
-double matter::DistanceToInteraction(double mu, RandomStream& rng) const
-{
-    if (mu == 0.0)
-        return NoCrossing;
-    return rng.Exponential() / mu;
-}
-
 double matter::DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                      const ExponentialTransform* transform) const
 {
@@ -228,25 +221,6 @@ double matter::DistanceToInteraction(double E, const Vec3& direction, RandomStre
 int matter::ChooseInteraction(double E, RandomStream& rng) const
 {
     return ChooseInteraction(CrossSections(E), rng);
-}
-
-int matter::ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const
-{
-    const double q[5] = {xs.Photoelectric, FCoherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
-                         xs.Incoherent, xs.NuclearPair, xs.ElectronPair};
-    const double sum = q[0] + q[1] + q[2] + q[3] + q[4];
-    const double r = rng.Next();
-    if (!(sum > 0.0))
-        return InteractionNone;
-    // The first kind whose cumulated coefficient exceeds r times their sum.
-    const double target = r * sum;
-    double cumulated = 0.0;
-    for (int k = 0; k < 5; ++k) {
-        cumulated += q[k];
-        if (cumulated > target)
-            return k;
-    }
-    return InteractionNone;
 }
 
 double matter::SampleKFluorescence(double E, RandomStream& rng) const

@@ -143,11 +143,33 @@ public:
     // NoCrossing when the coefficient is 0. Draws an exponential number only when it is not.
     double DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                  const ExponentialTransform* transform = nullptr) const;
-    double DistanceToInteraction(double mu, RandomStream& rng) const;
+    double DistanceToInteraction(double mu, RandomStream& rng) const
+    {
+        if (mu == 0.0)
+            return NoCrossing;
+        return rng.Exponential() / mu;
+    }
 
     // Interaction at E: one of InteractionKind. Coherent scattering has weight 0 when ignored.
     int ChooseInteraction(double E, RandomStream& rng) const;
-    int ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const;
+    int ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const
+    {
+        const double q[5] = {xs.Photoelectric, FCoherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
+                             xs.Incoherent, xs.NuclearPair, xs.ElectronPair};
+        const double sum = q[0] + q[1] + q[2] + q[3] + q[4];
+        const double r = rng.Next();
+        if (!(sum > 0.0))
+            return InteractionNone;
+        // The first kind whose cumulated coefficient exceeds r times their sum.
+        const double target = r * sum;
+        double cumulated = 0.0;
+        for (int k = 0; k < 5; ++k) {
+            cumulated += q[k];
+            if (cumulated > target)
+                return k;
+        }
+        return InteractionNone;
+    }
 
     const GLECS_MATERIAL* Scattering() const { return FScattering ? &*FScattering : nullptr; }
     int ScatteringStatus() const { return FScatteringStatus; }
