@@ -101,8 +101,10 @@ public:
     // the intervals that hold an absorption edge or a pair threshold and outside the table (TableLow
     // to TableHigh). The nodes are the energies whose binary mantissa ends in zeros after its first
     // TableMantissaBits bits, 2^TableMantissaBits evenly spaced nodes an octave: the node and the place
-    // between two nodes come from the energy's bits, with no logarithm. Within a few parts in 10^6 of
-    // CrossSections (the steep fall just above 1 keV is the worst); the transport's flights use it.
+    // between two nodes come from the energy's bits, with no logarithm. Within 10^-5 of the total
+    // coefficient of CrossSections, mostly within a few parts in 10^6 (the steep falls of the lowest
+    // energies are the worst); small enough for the range a transport visits to stay in the
+    // processor's caches. The transport's flights use it.
     MacroscopicCrossSections Tabulated(double E) const
     {
         const auto bits = std::bit_cast<std::uint64_t>(E);
@@ -122,7 +124,7 @@ public:
                 a.TotalNoCoherent + f * (b.TotalNoCoherent - a.TotalNoCoherent)};
     }
     static constexpr double TableLow = 0.001, TableHigh = 20.0; // MeV
-    static constexpr int TableMantissaBits = 10;
+    static constexpr int TableMantissaBits = 9;
     // Single coefficients at E (MeV), 1/cm.
     double Photoelectric(double E) const;
     double Incoherent(double E) const;
