@@ -1,6 +1,8 @@
 // Compton and Rayleigh sampling of GLECS_MATERIAL.
 #include "Scattering.h"
 
+#include "QuickFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -91,7 +93,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     const double E = energy * 0.001; // GeV
     const double k = E / ElectronMass;
     const double a = 1.0 + 2.0 * k;
-    const double logA = std::log(a);
+    const double logA = quick::Log(a);
     out.Element = ChooseElement(rng);
     const Element& el = FElements[static_cast<std::size_t>(out.Element)];
 
@@ -111,7 +113,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
                 v = std::max(v, rng.Next());
             epsilon = 1.0 / a + (1.0 - 1.0 / a) * v;
         } else {
-            epsilon = std::exp(pick) / a;
+            epsilon = quick::Exp(pick) / a;
         }
         oneMinusCos = (1.0 - epsilon) * ElectronMass / (epsilon * E);
         double sin2 = oneMinusCos * (2.0 - oneMinusCos);
