@@ -91,8 +91,10 @@ void matter::BuildTable()
     FTableFirst = index(TableLow);
     FTableIntervals = index(TableHigh) + 1 - FTableFirst; // the last node at or above TableHigh
     FTable.resize(FTableIntervals + 1);
-    for (std::uint64_t k = 0; k <= FTableIntervals; ++k)
-        FTable[k] = CrossSections(TableNode(FTableFirst + k));
+    for (std::uint64_t k = 0; k <= FTableIntervals; ++k) {
+        const MacroscopicCrossSections xs = CrossSections(NodeEnergy(FTableFirst + k));
+        FTable[k] = {xs.Photoelectric, xs.Coherent, xs.Incoherent, xs.NuclearPair, xs.ElectronPair, xs.Total};
+    }
     // Intervals holding a discontinuity are evaluated exactly: the absorption edges (repeated
     // abscissae of an element's photoelectric and total grid) and the pair thresholds, with a
     // neighbour on each side for the rounding of the edge's energy.

@@ -101,10 +101,9 @@ public:
     // the intervals that hold an absorption edge or a pair threshold and outside the table (TableLow
     // to TableHigh). The nodes are the energies whose binary mantissa ends in zeros after its first
     // TableMantissaBits bits, 2^TableMantissaBits evenly spaced nodes an octave: the node and the place
-    // between two nodes come from the energy's bits, with no logarithm. Within 10^-5 of the total
-    // coefficient of CrossSections, mostly within a few parts in 10^6 (the steep falls of the lowest
-    // energies are the worst); small enough for the range a transport visits to stay in the
-    // processor's caches. The transport's flights use it.
+    // between two nodes come from the energy's bits, with no logarithm. Within a few parts in 10^6 of
+    // CrossSections (the steep fall just above 1 keV is the worst), mostly within 10^-7; the
+    // transport's flights use it.
     MacroscopicCrossSections Tabulated(double E) const
     {
         const auto bits = std::bit_cast<std::uint64_t>(E);
@@ -113,18 +112,20 @@ public:
         if (i >= FTableIntervals || FTableExact[i])
             return CrossSections(E);
         const double f = static_cast<double>(bits & TablePlaceMask) * TablePlaceScale;
-        const MacroscopicCrossSections& a = FTable[i];
-        const MacroscopicCrossSections& b = FTable[i + 1];
+        const TableNode& a = FTable[i];
+        const TableNode& b = FTable[i + 1];
+        const double coherent = a.Coherent + f * (b.Coherent - a.Coherent);
+        const double total = a.Total + f * (b.Total - a.Total);
         return {a.Photoelectric + f * (b.Photoelectric - a.Photoelectric),
-                a.Coherent + f * (b.Coherent - a.Coherent),
+                coherent,
                 a.Incoherent + f * (b.Incoherent - a.Incoherent),
                 a.NuclearPair + f * (b.NuclearPair - a.NuclearPair),
                 a.ElectronPair + f * (b.ElectronPair - a.ElectronPair),
-                a.Total + f * (b.Total - a.Total),
-                a.TotalNoCoherent + f * (b.TotalNoCoherent - a.TotalNoCoherent)};
+                total,
+                total - coherent};
     }
     static constexpr double TableLow = 0.001, TableHigh = 20.0; // MeV
-    static constexpr int TableMantissaBits = 9;
+    static constexpr int TableMantissaBits = 10;
     // Single coefficients at E (MeV), 1/cm.
     double Photoelectric(double E) const;
     double Incoherent(double E) const;
@@ -212,9 +213,14 @@ private:
     static constexpr int TableShift = 52 - TableMantissaBits;
     static constexpr std::uint64_t TablePlaceMask = (std::uint64_t{1} << TableShift) - 1;
     static constexpr double TablePlaceScale = 1.0 / static_cast<double>(std::uint64_t{1} << TableShift);
-    static double TableNode(std::uint64_t index) { return std::bit_cast<double>(index << TableShift); }
+    static double NodeEnergy(std::uint64_t index) { return std::bit_cast<double>(index << TableShift); }
     void BuildTable();
-    std::vector<MacroscopicCrossSections> FTable;
+    // A node holds the coefficients but the total without coherent scattering, the difference of two.
+    struct TableNode
+    {
+        double Photoelectric, Coherent, Incoherent, NuclearPair, ElectronPair, Total;
+    };
+    std::vector<TableNode> FTable;
     std::vector<unsigned char> FTableExact;
     std::uint64_t FTableFirst = 0, FTableIntervals = 0;
 };
