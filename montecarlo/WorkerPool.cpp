@@ -73,10 +73,10 @@ void WorkerPool::Start(const TaskRef& task, bool shared)
 {
     const std::lock_guard lock(FMutex);
     FTask.store(&task, std::memory_order_relaxed);
-    FShared.store(shared, std::memory_order_relaxed);
     FFailure = nullptr;
     FRunning.store(shared ? 0 : static_cast<int>(FThreads.size()), std::memory_order_relaxed);
-    const std::uint64_t generation = FGeneration.load(std::memory_order_relaxed) + 1;
+    const std::uint64_t generation =
+        ((FGeneration.load(std::memory_order_relaxed) >> 1) + 1) << 1 | (shared ? 1u : 0u);
     if (shared)
         FGate.store((generation & 0xffffffffu) << 32, std::memory_order_relaxed);
     FGeneration.store(generation, std::memory_order_release);
@@ -193,7 +193,7 @@ void WorkerPool::Work(int worker)
         // worker out of it. A task run by every worker cannot be replaced before this worker ran it.
         seen = FGeneration.load(std::memory_order_acquire);
         const TaskRef* task = FTask.load(std::memory_order_relaxed);
-        const bool shared = FShared.load(std::memory_order_relaxed);
+        const bool shared = (seen & 1u) != 0;
         if (shared && !Join(seen))
             continue; // the caller finished the task alone
         std::exception_ptr failure;

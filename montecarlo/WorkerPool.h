@@ -85,11 +85,12 @@ private:
     std::vector<std::thread> FThreads;
     std::mutex FMutex;
     std::condition_variable FStart, FDone;
-    // The task of the current generation and whether it is shared, written before the generation is
-    // published: a worker that sees the generation reads them without the mutex. Each of the words
-    // the workers poll or change at every task on a cache line of its own, away from the caller's.
+    // The task of the current generation, written before the generation is published: a worker that
+    // sees the generation reads it without the mutex. A task run by every worker cannot change before
+    // each has run it; a shared one can, but only after its gate closed, which keeps a late worker out.
+    // The generation's lowest bit tells a shared task, so that a worker reads the two together. Each
+    // of the words the workers poll or change at every task on a cache line of its own.
     std::atomic<const TaskRef*> FTask{nullptr};
-    std::atomic<bool> FShared{false};
     alignas(64) std::atomic<std::uint64_t> FGeneration{0};
     alignas(64) std::atomic<int> FRunning{0};
     // The shared task's gate: the low 32 bits of its generation above, the closed flag, the number of

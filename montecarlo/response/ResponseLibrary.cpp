@@ -199,15 +199,17 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     CallState& call = *FCall;
     const ResponseTally& grid = *FTally;
     const auto runStreams = [&](int w) {
-        auto& slot = FWorkerScores[static_cast<std::size_t>(w)];
-        if (!slot) {
-            slot = std::make_unique<WorkerScores>();
-            slot->Codes.reserve(WorkerScores::ListLength);
-        }
-        WorkerScores& scores = *slot;
-        scores.Ran = true;
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
         for (std::int64_t s = call.NextStream++; s < streams; s = call.NextStream++) {
+            // A worker touches its scores only once it has a stream, before the stream counts as done:
+            // one that comes too late for the streams leaves them to the caller, who adds them up.
+            auto& slot = FWorkerScores[static_cast<std::size_t>(w)];
+            if (!slot) {
+                slot = std::make_unique<WorkerScores>();
+                slot->Codes.reserve(WorkerScores::ListLength);
+            }
+            WorkerScores& scores = *slot;
+            scores.Ran = true;
             transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
