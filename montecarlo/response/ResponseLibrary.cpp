@@ -158,22 +158,27 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
     return &FResult;
 }
 
+void ResponseLibrary::MergeScoresOf(int w)
+{
+    WorkerScores* scores = FWorkerScores[static_cast<std::size_t>(w)].get();
+    if (!scores || !scores->Ran)
+        return;
+    for (const ResponseTally::Code code : scores->Codes)
+        FTally->Apply(code);
+    scores->Codes.clear();
+    if (scores->OverflowUsed) {
+        FTally->Add(*scores->Overflow);
+        scores->Overflow->ClearCounts();
+        scores->OverflowUsed = false;
+    }
+    scores->Ran = false;
+}
+
 void ResponseLibrary::MergeScores(int workers)
 {
-    for (int w = 0; w < workers; ++w) {
-        WorkerScores* scores = FWorkerScores[static_cast<std::size_t>(w)].get();
-        if (!scores || !scores->Ran)
-            continue;
-        for (const ResponseTally::Code code : scores->Codes)
-            FTally->Apply(code);
-        scores->Codes.clear();
-        if (scores->OverflowUsed) {
-            FTally->Add(*scores->Overflow);
-            scores->Overflow->ClearCounts();
-            scores->OverflowUsed = false;
-        }
-        scores->Ran = false;
-    }
+    for (int w = 0; w < workers; ++w)
+        if (!FMerged[static_cast<std::size_t>(w)])
+            MergeScoresOf(w);
 }
 
 void ResponseLibrary::RunCall(std::int64_t histories)
@@ -191,6 +196,10 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     const auto affordable = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
     FWorkerScores.resize(static_cast<std::size_t>(FPool->Size()));
+    for (int w = 0; w < affordable; ++w)
+        if (!FWorkerScores[static_cast<std::size_t>(w)])
+            FWorkerScores[static_cast<std::size_t>(w)] = std::make_unique<WorkerScores>();
+    FMerged.assign(FWorkerScores.size(), 0);
 
     // The workers that come free take the streams one after another (the caller takes them all when
     // none does); each keeps its runner and its scores (allocated by its own thread), so no cache line
@@ -200,16 +209,16 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     const ResponseTally& grid = *FTally;
     const auto runStreams = [&](int w) {
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
+        WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
+        bool ran = false;
         for (std::int64_t s = call.NextStream++; s < streams; s = call.NextStream++) {
             // A worker touches its scores only once it has a stream, before the stream counts as done:
             // one that comes too late for the streams leaves them to the caller, who adds them up.
-            auto& slot = FWorkerScores[static_cast<std::size_t>(w)];
-            if (!slot) {
-                slot = std::make_unique<WorkerScores>();
-                slot->Codes.reserve(WorkerScores::ListLength);
+            if (!ran) {
+                if (scores.Codes.capacity() == 0)
+                    scores.Codes.reserve(WorkerScores::ListLength); // by the worker's own thread
+                scores.Ran = ran = true;
             }
-            WorkerScores& scores = *slot;
-            scores.Ran = true;
             transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
@@ -231,9 +240,12 @@ void ResponseLibrary::RunCall(std::int64_t histories)
             FStreams[static_cast<std::size_t>(s)] = rng;
             call.StreamsDone.fetch_add(1, std::memory_order_release);
         }
+        if (ran)
+            scores.DoneCall.store(call.Number, std::memory_order_release);
     };
     call.NextStream = 0;
     call.StreamsDone = 0;
+    ++call.Number;
     using Clock = std::chrono::steady_clock;
     const auto clockResult = [this](Clock::time_point start) {
         FTimes.Calls += 1.0;
@@ -273,8 +285,22 @@ void ResponseLibrary::RunCall(std::int64_t histories)
             if (w < affordable)
                 runStreams(w);
             if (w == 0) {
-                if (!waitFor([&] { return call.StreamsDone.load(std::memory_order_acquire) == streams; }))
-                    return;
+                // While the last streams run, the scores of the workers that are done are added up.
+                for (unsigned i = 0; call.StreamsDone.load(std::memory_order_acquire) != streams; ++i) {
+                    if (call.Aborted.load(std::memory_order_relaxed))
+                        return;
+                    bool merged = false;
+                    for (int v = 0; v < affordable; ++v) {
+                        const auto at = static_cast<std::size_t>(v);
+                        if (!FMerged[at] && FWorkerScores[at]->DoneCall.load(std::memory_order_acquire) == call.Number) {
+                            MergeScoresOf(v);
+                            FMerged[at] = 1;
+                            merged = true;
+                        }
+                    }
+                    if (!merged)
+                        transport::WorkerPool::Pause(i);
+                }
                 start = Clock::now();
                 MergeScores(affordable);
                 FCompleted = FRequested;

@@ -86,8 +86,10 @@ private:
     // Runs histories split over the streams, adds the workers' scores to FTally and computes the
     // result, the workers sharing the result's pieces.
     void RunCall(std::int64_t histories);
-    // Adds the scores of the first workers to FTally and empties their lists.
+    // Adds the scores of the first workers to FTally and empties their lists (those of one worker:
+    // MergeScoresOf).
     void MergeScores(int workers);
+    void MergeScoresOf(int worker);
 
     LibraryOptions FOptions;
     // Copies of the caller's records; example values until the first Prepare.
@@ -110,8 +112,12 @@ private:
         std::unique_ptr<ResponseTally> Overflow;
         bool OverflowUsed = false;
         bool Ran = false; // took part in the current call
+        // The number of the last call whose streams this worker ran out of: its scores of that call
+        // are complete, and the caller may add them up while other workers still run streams.
+        std::atomic<std::uint64_t> DoneCall{0};
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores;
+    std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
     // The counters a call's workers share, each on its own cache line.
     struct CallState
     {
@@ -122,6 +128,7 @@ private:
         alignas(64) std::atomic<int> NextCurve{0};
         alignas(64) std::atomic<int> CurvesDone{0};
         alignas(64) std::atomic<bool> Aborted{false};
+        std::uint64_t Number = 0; // of the current call, set before its task starts
     };
     std::unique_ptr<CallState> FCall = std::make_unique<CallState>();
     ResultStages FStages;
