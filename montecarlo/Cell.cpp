@@ -8,6 +8,16 @@
 
 namespace transport {
 
+namespace {
+
+bool SamePlace(const surface& a, const surface& b)
+{
+    return a.Kind == b.Kind && a.Sheet == b.Sheet && a.X0 == b.X0 && a.Y0 == b.Y0 && a.Z0 == b.Z0 &&
+           a.D == b.D && a.R == b.R && a.T == b.T;
+}
+
+} // namespace
+
 cell::cell(std::string_view expression, std::span<const surface> surfaces)
     : FExpression(expression), FSurfaces(surfaces)
 {
@@ -59,8 +69,19 @@ cell::cell(std::string_view expression, std::span<const surface> surfaces)
         FLiteralShapes.push_back(ShapeOf(surfaces[static_cast<std::size_t>(l.Surface)], l.Surface));
         FLiteralShapes.back().Negated = l.Negated;
     }
-    for (int s : FBoundary)
-        FBoundaryShapes.push_back(ShapeOf(surfaces[static_cast<std::size_t>(s)], s));
+    for (std::size_t i = 0; i < FBoundary.size(); ++i) {
+        const surface& named = surfaces[static_cast<std::size_t>(FBoundary[i])];
+        const auto twin = [&](int before) { return SamePlace(surfaces[static_cast<std::size_t>(before)], named); };
+        if (std::any_of(FBoundary.begin(), FBoundary.begin() + static_cast<std::ptrdiff_t>(i), twin))
+            continue;
+        const Shape shape = ShapeOf(named, FBoundary[i]);
+        if (shape.Kind == ShapePlaneZ)
+            FBoundaryPlanes.push_back({shape.A, shape.Surface});
+        else if (shape.Kind == ShapeCylinderZ)
+            FBoundaryCylinders.push_back({shape.X0, shape.Y0, shape.A, shape.Surface});
+        else
+            FBoundaryOthers.push_back(shape);
+    }
     std::size_t pos = 0;
     CompileSequence(pos, 0);
     FAllAnd = std::none_of(FProgram.begin(), FProgram.end(), [](const Step& s) { return s.Literal == StepOr; });
@@ -170,59 +191,58 @@ cell::Shape cell::ShapeOf(const surface& s, int index)
     return shape;
 }
 
-// In line in the boundary loops below: the call would cost as much as a plane's distance.
-[[gnu::always_inline]] inline double cell::DistanceTo(const Shape& shape, const Vec3& p, const Vec3& dir) const
-{
-    switch (shape.Kind) {
-    case ShapePlaneZ: {
-        if (dir.z == 0.0)
-            return NoCrossing;
-        const double target = shape.A > p.z ? shape.A + surface::Nudge : shape.A - surface::Nudge;
-        const double distance = (target - p.z) / dir.z;
-        return distance < 0.0 ? NoCrossing : distance;
-    }
-    case ShapeCylinderZ: {
-        if (dir.z == 1.0 || dir.z == -1.0)
-            return NoCrossing;
-        const double a = p.x - shape.X0, b = p.y - shape.Y0;
-        const double R = shape.A;
-        const double along = dir.x * a + dir.y * b;
-        const bool inside = R * R > a * a + b * b;
-        // Outside and moving away: both roots lie behind (their margin, about 2 R 1e-8 relative to
-        // R^2, is far above rounding).
-        if (!inside && along >= 0.0)
-            return NoCrossing;
-        const double r = std::max(0.0, inside ? R + surface::Nudge : R - surface::Nudge);
-        const double cross = dir.y * a - dir.x * b;
-        const double D2 = r * r * (dir.x * dir.x + dir.y * dir.y) - cross * cross;
-        if (D2 < 0.0)
-            return NoCrossing;
-        // From inside, the nearer root lies behind (root > |along|) and the farther one ahead; from
-        // outside moving in, the nearer one is the crossing.
-        const double k = 1.0 - dir.z * dir.z;
-        const double root = std::sqrt(D2);
-        const double crossing = inside ? -(along - root) / k : -(root + along) / k;
-        return crossing > 0.0 ? crossing : NoCrossing;
-    }
-    default:
-        return FSurfaces[static_cast<std::size_t>(shape.Surface)].Distance(p, dir);
-    }
-}
-
 double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction) const
 {
-    double nearest = NoCrossing;
-    for (const Shape& shape : FBoundaryShapes)
-        nearest = std::min(nearest, DistanceTo(shape, p, direction));
-    return nearest;
+    int surface;
+    return DistanceToBoundary(p, direction, surface);
 }
 
-double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction, int& surface) const
+double cell::DistanceToBoundary(const Vec3& p, const Vec3& dir, int& surface) const
 {
+    // The same formulas as the surfaces' own Distance, with the divisions by the direction's z and by
+    // 1 - z^2 done once for all the planes and all the cylinders.
     double nearest = NoCrossing;
     surface = -1;
-    for (const Shape& shape : FBoundaryShapes) {
-        const double d = DistanceTo(shape, p, direction);
+    if (!FBoundaryPlanes.empty() && dir.z != 0.0) {
+        const double perZ = 1.0 / dir.z;
+        for (const PlaneShape& plane : FBoundaryPlanes) {
+            const double target = plane.Z > p.z ? plane.Z + surface::Nudge : plane.Z - surface::Nudge;
+            const double d = (target - p.z) * perZ;
+            if (d >= 0.0 && d < nearest) {
+                nearest = d;
+                surface = plane.Surface;
+            }
+        }
+    }
+    if (!FBoundaryCylinders.empty() && dir.z != 1.0 && dir.z != -1.0) {
+        const double k = 1.0 - dir.z * dir.z;
+        const double perK = 1.0 / k, across = dir.x * dir.x + dir.y * dir.y;
+        for (const CylinderShape& cylinder : FBoundaryCylinders) {
+            const double a = p.x - cylinder.X0, b = p.y - cylinder.Y0;
+            const double R = cylinder.R;
+            const double along = dir.x * a + dir.y * b;
+            const bool inside = R * R > a * a + b * b;
+            // Outside and moving away: both roots lie behind (their margin, about 2 R 1e-8 relative to
+            // R^2, is far above rounding).
+            if (!inside && along >= 0.0)
+                continue;
+            const double r = std::max(0.0, inside ? R + surface::Nudge : R - surface::Nudge);
+            const double cross = dir.y * a - dir.x * b;
+            const double D2 = r * r * across - cross * cross;
+            if (D2 < 0.0)
+                continue;
+            // From inside, the nearer root lies behind (root > |along|) and the farther one ahead; from
+            // outside moving in, the nearer one is the crossing.
+            const double root = std::sqrt(D2);
+            const double d = (inside ? root - along : -(root + along)) * perK;
+            if (d > 0.0 && d < nearest) {
+                nearest = d;
+                surface = cylinder.Surface;
+            }
+        }
+    }
+    for (const Shape& shape : FBoundaryOthers) {
+        const double d = FSurfaces[static_cast<std::size_t>(shape.Surface)].Distance(p, dir);
         if (d < nearest) {
             nearest = d;
             surface = shape.Surface;
@@ -230,16 +250,6 @@ double cell::DistanceToBoundary(const Vec3& p, const Vec3& direction, int& surfa
     }
     return nearest;
 }
-
-namespace {
-
-bool SamePlace(const surface& a, const surface& b)
-{
-    return a.Kind == b.Kind && a.Sheet == b.Sheet && a.X0 == b.X0 && a.Y0 == b.Y0 && a.Z0 == b.Z0 &&
-           a.D == b.D && a.R == b.R && a.T == b.T;
-}
-
-} // namespace
 
 int CellGeometry::AddSurface(const surface& s)
 {

@@ -82,9 +82,9 @@ private:
     static constexpr int MaxStackDepth = 64;
     bool CompileSequence(std::size_t& pos, int depth);
 
-    // The boundary and the literals as the hot loops evaluate them: planes normal to z and cylinders
-    // parallel to z (the detectors' surfaces) in line, with their numbers copied; every other kind
-    // through its surface. Same order and same arithmetic as the surfaces' own Distance and Side.
+    // The literals as Contains evaluates them: planes normal to z, cylinders parallel to z (the
+    // detectors' surfaces) and spheres in line, with their numbers copied; every other kind through
+    // its surface. Same arithmetic as the surfaces' own Side.
     enum ShapeKind : unsigned char
     {
         ShapePlaneZ,
@@ -116,11 +116,25 @@ private:
             return FSurfaces[static_cast<std::size_t>(shape.Surface)].Side(p);
         }
     }
-    double DistanceTo(const Shape& shape, const Vec3& p, const Vec3& direction) const;
+    // The boundary as DistanceToBoundary runs over it: z-planes, then z-cylinders, then the rest, each
+    // in the order first named. A surface in the same place as one named before is left out: it
+    // gives the same distance, and the one named first is the one reported.
+    struct PlaneShape
+    {
+        double Z = 0.0;
+        int Surface = 0;
+    };
+    struct CylinderShape
+    {
+        double X0 = 0.0, Y0 = 0.0, R = 0.0;
+        int Surface = 0;
+    };
+    std::vector<PlaneShape> FBoundaryPlanes;
+    std::vector<CylinderShape> FBoundaryCylinders;
+    std::vector<Shape> FBoundaryOthers;
 
     std::string FExpression;
     std::span<const surface> FSurfaces;
-    std::vector<Shape> FBoundaryShapes; // one per FBoundary entry
     std::vector<Shape> FLiteralShapes;  // one per FLiterals entry
     std::vector<Literal> FLiterals;
     std::vector<Token> FTokens;

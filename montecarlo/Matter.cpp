@@ -91,8 +91,10 @@ void matter::BuildTable()
     FTableFirst = index(TableLow);
     FTableIntervals = index(TableHigh) + 1 - FTableFirst; // the last node at or above TableHigh
     FTable.resize(FTableIntervals + 1);
-    for (std::uint64_t k = 0; k <= FTableIntervals; ++k)
-        FTable[k] = CrossSections(TableNode(FTableFirst + k));
+    for (std::uint64_t k = 0; k <= FTableIntervals; ++k) {
+        const MacroscopicCrossSections xs = CrossSections(NodeEnergy(FTableFirst + k));
+        FTable[k] = {xs.Photoelectric, xs.Coherent, xs.Incoherent, xs.NuclearPair, xs.ElectronPair, xs.Total};
+    }
     // Intervals holding a discontinuity are evaluated exactly: the absorption edges (repeated
     // abscissae of an element's photoelectric and total grid) and the pair thresholds, with a
     // neighbour on each side for the rounding of the edge's energy.
@@ -209,13 +211,6 @@ double matter::FreePathCoefficient(double E) const
     return FCoherent == CoherentScattering::Ignored ? TotalNoCoherent(E) : Total(E);
 }
 
-double matter::DistanceToInteraction(double mu, RandomStream& rng) const
-{
-    if (mu == 0.0)
-        return NoCrossing;
-    return rng.Exponential() / mu;
-}
-
 double matter::DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                      const ExponentialTransform* transform) const
 {
@@ -228,25 +223,6 @@ double matter::DistanceToInteraction(double E, const Vec3& direction, RandomStre
 int matter::ChooseInteraction(double E, RandomStream& rng) const
 {
     return ChooseInteraction(CrossSections(E), rng);
-}
-
-int matter::ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const
-{
-    const double q[5] = {xs.Photoelectric, FCoherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
-                         xs.Incoherent, xs.NuclearPair, xs.ElectronPair};
-    const double sum = q[0] + q[1] + q[2] + q[3] + q[4];
-    const double r = rng.Next();
-    if (!(sum > 0.0))
-        return InteractionNone;
-    // The first kind whose cumulated coefficient exceeds r times their sum.
-    const double target = r * sum;
-    double cumulated = 0.0;
-    for (int k = 0; k < 5; ++k) {
-        cumulated += q[k];
-        if (cumulated > target)
-            return k;
-    }
-    return InteractionNone;
 }
 
 double matter::SampleKFluorescence(double E, RandomStream& rng) const

@@ -102,7 +102,8 @@ public:
     // to TableHigh). The nodes are the energies whose binary mantissa ends in zeros after its first
     // TableMantissaBits bits, 2^TableMantissaBits evenly spaced nodes an octave: the node and the place
     // between two nodes come from the energy's bits, with no logarithm. Within a few parts in 10^6 of
-    // CrossSections (the steep fall just above 1 keV is the worst); the transport's flights use it.
+    // CrossSections (the steep fall just above 1 keV is the worst), mostly within 10^-7; the
+    // transport's flights use it.
     MacroscopicCrossSections Tabulated(double E) const
     {
         const auto bits = std::bit_cast<std::uint64_t>(E);
@@ -111,15 +112,17 @@ public:
         if (i >= FTableIntervals || FTableExact[i])
             return CrossSections(E);
         const double f = static_cast<double>(bits & TablePlaceMask) * TablePlaceScale;
-        const MacroscopicCrossSections& a = FTable[i];
-        const MacroscopicCrossSections& b = FTable[i + 1];
+        const TableNode& a = FTable[i];
+        const TableNode& b = FTable[i + 1];
+        const double coherent = a.Coherent + f * (b.Coherent - a.Coherent);
+        const double total = a.Total + f * (b.Total - a.Total);
         return {a.Photoelectric + f * (b.Photoelectric - a.Photoelectric),
-                a.Coherent + f * (b.Coherent - a.Coherent),
+                coherent,
                 a.Incoherent + f * (b.Incoherent - a.Incoherent),
                 a.NuclearPair + f * (b.NuclearPair - a.NuclearPair),
                 a.ElectronPair + f * (b.ElectronPair - a.ElectronPair),
-                a.Total + f * (b.Total - a.Total),
-                a.TotalNoCoherent + f * (b.TotalNoCoherent - a.TotalNoCoherent)};
+                total,
+                total - coherent};
     }
     static constexpr double TableLow = 0.001, TableHigh = 20.0; // MeV
     static constexpr int TableMantissaBits = 10;
@@ -143,11 +146,33 @@ public:
     // NoCrossing when the coefficient is 0. Draws an exponential number only when it is not.
     double DistanceToInteraction(double E, const Vec3& direction, RandomStream& rng,
                                  const ExponentialTransform* transform = nullptr) const;
-    double DistanceToInteraction(double mu, RandomStream& rng) const;
+    double DistanceToInteraction(double mu, RandomStream& rng) const
+    {
+        if (mu == 0.0)
+            return NoCrossing;
+        return rng.Exponential() / mu;
+    }
 
     // Interaction at E: one of InteractionKind. Coherent scattering has weight 0 when ignored.
     int ChooseInteraction(double E, RandomStream& rng) const;
-    int ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const;
+    int ChooseInteraction(const MacroscopicCrossSections& xs, RandomStream& rng) const
+    {
+        const double q[5] = {xs.Photoelectric, FCoherent == CoherentScattering::Sampled ? xs.Coherent : 0.0,
+                             xs.Incoherent, xs.NuclearPair, xs.ElectronPair};
+        const double sum = q[0] + q[1] + q[2] + q[3] + q[4];
+        const double r = rng.Next();
+        if (!(sum > 0.0))
+            return InteractionNone;
+        // The first kind whose cumulated coefficient exceeds r times their sum.
+        const double target = r * sum;
+        double cumulated = 0.0;
+        for (int k = 0; k < 5; ++k) {
+            cumulated += q[k];
+            if (cumulated > target)
+                return k;
+        }
+        return InteractionNone;
+    }
 
     const GLECS_MATERIAL* Scattering() const { return FScattering ? &*FScattering : nullptr; }
     int ScatteringStatus() const { return FScatteringStatus; }
@@ -188,9 +213,14 @@ private:
     static constexpr int TableShift = 52 - TableMantissaBits;
     static constexpr std::uint64_t TablePlaceMask = (std::uint64_t{1} << TableShift) - 1;
     static constexpr double TablePlaceScale = 1.0 / static_cast<double>(std::uint64_t{1} << TableShift);
-    static double TableNode(std::uint64_t index) { return std::bit_cast<double>(index << TableShift); }
+    static double NodeEnergy(std::uint64_t index) { return std::bit_cast<double>(index << TableShift); }
     void BuildTable();
-    std::vector<MacroscopicCrossSections> FTable;
+    // A node holds the coefficients but the total without coherent scattering, the difference of two.
+    struct TableNode
+    {
+        double Photoelectric, Coherent, Incoherent, NuclearPair, ElectronPair, Total;
+    };
+    std::vector<TableNode> FTable;
     std::vector<unsigned char> FTableExact;
     std::uint64_t FTableFirst = 0, FTableIntervals = 0;
 };

@@ -15,10 +15,10 @@ void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d)
     const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
     const double u = d.x, v = d.y, w = d.z;
     if (std::fabs(v) != 1.0) {
-        const double h = std::sqrt(1.0 - v * v);
-        d.x = sinTheta * (u * v * cosPhi - w * sinPhi) / h + u * cosTheta;
+        const double h = std::sqrt(1.0 - v * v), across = sinTheta / h;
+        d.x = across * (u * v * cosPhi - w * sinPhi) + u * cosTheta;
         d.y = v * cosTheta - sinTheta * cosPhi * h;
-        d.z = sinTheta * (v * w * cosPhi + u * sinPhi) / h + w * cosTheta;
+        d.z = across * (v * w * cosPhi + u * sinPhi) + w * cosTheta;
     } else {
         d.x = sinTheta * cosPhi;
         d.y = cosTheta * (v > 0.0 ? 1.0 : -1.0);

@@ -1,6 +1,8 @@
 // Compton and Rayleigh sampling of GLECS_MATERIAL.
 #include "Scattering.h"
 
+#include "QuickFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -91,22 +93,27 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     const double E = energy * 0.001; // GeV
     const double k = E / ElectronMass;
     const double a = 1.0 + 2.0 * k;
-    const double logA = std::log(a);
+    const double logA = quick::Log(a);
     out.Element = ChooseElement(rng);
     const Element& el = FElements[static_cast<std::size_t>(out.Element)];
 
-    // Klein-Nishina by the mixture 1/eps + eps and rejection, times S(x, Z)/Z.
+    // Klein-Nishina by the mixture 1/eps + eps and rejection, times S(x, Z)/Z. The number that picks
+    // the mixture's part is uniform again within the part it picked, and draws eps there: in the 1/eps
+    // part u branch is uniform between 0 and log a, in the other (u branch - log a) / (branch - log a)
+    // between 0 and 1.
     const double branch = logA + 0.5 * (1.0 - 1.0 / (a * a));
+    const double perRest = 1.0 / (branch - logA);
     const double toX = E / HC, toX2 = 0.5 * toX * toX; // x^2 = toX2 (1 - cos theta)
     double epsilon, oneMinusCos;
     for (;;) {
-        if (rng.Next() * branch > logA) {
-            double v = rng.Next();
+        const double pick = rng.Next() * branch;
+        if (pick > logA) {
+            double v = (pick - logA) * perRest;
             if (rng.Next() * (k + 1.0) <= k)
                 v = std::max(v, rng.Next());
             epsilon = 1.0 / a + (1.0 - 1.0 / a) * v;
         } else {
-            epsilon = std::exp(rng.Next() * logA) / a;
+            epsilon = quick::Exp(pick) / a;
         }
         oneMinusCos = (1.0 - epsilon) * ElectronMass / (epsilon * E);
         double sin2 = oneMinusCos * (2.0 - oneMinusCos);
