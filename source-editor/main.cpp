@@ -9,7 +9,6 @@
 #include "SrcbookMainForm.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -47,16 +46,9 @@ int main(int argc, char** argv)
 
     static TWidgetMessageHandler widgetMessages;
     MessageBox::SetHandler(&widgetMessages);
-    QString settingsFile;
-    try {
-        settingsFile = SettingsFilePath(QStringLiteral("Srcbook.ini"));
-    } catch (const std::exception& e) {
-        // No user config folder (a read-only home, an impossible XDG_CONFIG_HOME): the settings
-        // beside the program are read, and a failed write is reported when they are kept.
-        std::fprintf(stderr, "Srcbook: %s\n", e.what());
-        settingsFile = QDir(ProgramDir()).filePath(QStringLiteral("Srcbook.ini"));
-    }
-    TMainSrcbook window(ForwardedArguments(arguments), settingsFile, ProgramDir());
+    // Without a user config folder (a read-only home) the path is the file beside the program: it
+    // is read, and a failed write is reported when the settings are kept.
+    TMainSrcbook window(ForwardedArguments(arguments), SettingsFilePath(QStringLiteral("Srcbook.ini")), ProgramDir());
     std::unique_ptr<TCopyDataChannel> channel;
     if (instance && instance->IsPrimary()) {
         try {

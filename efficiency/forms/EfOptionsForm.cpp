@@ -22,14 +22,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace dovaz {
 
 namespace {
-
-QCheckBox* Check(const QString& text, const char* name)
-{
-    return Named(new QCheckBox(text), name);
-}
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 {
@@ -49,13 +46,18 @@ TColorButton::TColorButton(TColor automatic, bool russian, QWidget* parent) : QT
     setPopupMode(QToolButton::MenuButtonPopup);
     setFixedWidth(64);
     auto* menu = new QMenu(this);
-    menu->addAction(russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"), this,
-                    [this] { SetColor(FAutomatic); });
-    menu->addAction(russian ? QStringLiteral("Другие цвета...") : QStringLiteral("Other Colors..."), this,
-                    &TColorButton::ChooseOther);
+    FAutomaticAction = menu->addAction(QString(), this, [this] { SetColor(FAutomatic); });
+    FOtherAction = menu->addAction(QString(), this, &TColorButton::ChooseOther);
     setMenu(menu);
     connect(this, &QToolButton::clicked, this, &TColorButton::ChooseOther);
+    SetTexts(russian);
     SetColor(automatic);
+}
+
+void TColorButton::SetTexts(bool russian)
+{
+    FAutomaticAction->setText(russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"));
+    FOtherAction->setText(russian ? QStringLiteral("Другие цвета...") : QStringLiteral("Other Colors..."));
 }
 
 void TColorButton::SetColor(TColor color)
@@ -176,20 +178,25 @@ TOptionsTexts TOptionsTexts::Russian()
 
 TFrmOptions::TFrmOptions(TDovazSession& session, TPreferencesHost host, QWidget* parent)
     : QDialog(parent), FSession(session), FLogic(session, std::move(host)),
-      FTexts(TextsFor<TOptionsTexts>(session.Settings.Language))
+      FTexts(&TextsFor<TOptionsTexts>(session.Settings.Language))
 {
     setObjectName(QStringLiteral("FrmOptions"));
-    setWindowTitle(FTexts.Caption);
     FPages = Named(new QTabWidget, "PageControl");
-    FPages->addTab(ColumnsTab(), FTexts.Columns);
-    FPages->addTab(DisplayTab(), FTexts.Display);
-    FPages->addTab(CalculationTab(), FTexts.Calculation);
-    FPages->addTab(GeneralTab(), FTexts.General);
+    FPages->addTab(ColumnsTab(), QString());
+    FPages->addTab(DisplayTab(), QString());
+    FPages->addTab(CalculationTab(), QString());
+    FPages->addTab(GeneralTab(), QString());
+    Bind([this](const TOptionsTexts& t) {
+        setWindowTitle(t.Caption);
+        const QString* titles[] = {&t.Columns, &t.Display, &t.Calculation, &t.General};
+        for (int i = 0; i < FPages->count(); ++i)
+            FPages->setTabText(i, *titles[i]);
+    });
 
-    auto* btnOk = Named(new QPushButton(FTexts.Ok), "btnOk");
-    auto* btnApply = Named(new QPushButton(FTexts.Apply), "btnApply");
+    auto* btnOk = Text(Named(new QPushButton, "btnOk"), &TOptionsTexts::Ok);
+    auto* btnApply = Text(Named(new QPushButton, "btnApply"), &TOptionsTexts::Apply);
     btnApply->setDefault(true);
-    auto* btnCancel = Named(new QPushButton(FTexts.Cancel), "btnCancel");
+    auto* btnCancel = Text(Named(new QPushButton, "btnCancel"), &TOptionsTexts::Cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
@@ -210,22 +217,70 @@ TFrmOptions::TFrmOptions(TDovazSession& session, TPreferencesHost host, QWidget*
     FPages->setCurrentIndex(0);
 }
 
+void TFrmOptions::Bind(std::function<void(const TOptionsTexts&)> apply)
+{
+    apply(*FTexts);
+    FTextBindings.push_back(std::move(apply));
+}
+
+template <typename TWidget> TWidget* TFrmOptions::Text(TWidget* widget, QString TOptionsTexts::*text)
+{
+    Bind([widget, text](const TOptionsTexts& t) {
+        if constexpr (std::is_base_of_v<QGroupBox, TWidget>)
+            widget->setTitle(t.*text);
+        else
+            widget->setText(t.*text);
+    });
+    return widget;
+}
+
+QCheckBox* TFrmOptions::Check(QString TOptionsTexts::*text, const char* name)
+{
+    return Text(Named(new QCheckBox, name), text);
+}
+
+QLabel* TFrmOptions::Label(QString TOptionsTexts::*text)
+{
+    return Text(new QLabel, text);
+}
+
+QGroupBox* TFrmOptions::Group(QString TOptionsTexts::*text, const char* name)
+{
+    return Text(Named(new QGroupBox, name), text);
+}
+
+void TFrmOptions::SetTexts()
+{
+    const TOptionsTexts& texts = TextsFor<TOptionsTexts>(FSession.Settings.Language);
+    if (&texts == FTexts)
+        return;
+    FTexts = &texts;
+    for (const auto& apply : FTextBindings)
+        apply(texts);
+}
+
 QWidget* TFrmOptions::ColumnsTab()
 {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* nuclide = Check(FTexts.Nuclide, "chkNuclide");
+    auto* nuclide = Check(&TOptionsTexts::Nuclide, "chkNuclide");
     nuclide->setChecked(true);
     nuclide->setEnabled(false);
     chklstEfficiency = Named(new QListWidget, "chklstEfficiency");
-    for (const QString& c : FTexts.LinesColumns)
-        new QListWidgetItem(c, chklstEfficiency);
-    auto* source = Check(FTexts.SourceNuclide, "chkSource");
+    for (int i = 0; i < FTexts->LinesColumns.size(); ++i)
+        new QListWidgetItem(chklstEfficiency);
+    auto* source = Check(&TOptionsTexts::SourceNuclide, "chkSource");
     source->setChecked(true);
     source->setEnabled(false);
     chklstEtalons = Named(new QListWidget, "chklstEtalons");
-    for (const QString& c : FTexts.SourcesColumns)
-        new QListWidgetItem(c, chklstEtalons);
+    for (int i = 0; i < FTexts->SourcesColumns.size(); ++i)
+        new QListWidgetItem(chklstEtalons);
+    Bind([this](const TOptionsTexts& t) {
+        for (int i = 0; i < chklstEfficiency->count(); ++i)
+            chklstEfficiency->item(i)->setText(t.LinesColumns.value(i));
+        for (int i = 0; i < chklstEtalons->count(); ++i)
+            chklstEtalons->item(i)->setText(t.SourcesColumns.value(i));
+    });
     chklstEtalons->setMaximumHeight(chklstEtalons->sizeHintForRow(0) * 3 + 8);
     l->addWidget(nuclide);
     l->addWidget(chklstEfficiency, 1);
@@ -240,28 +295,33 @@ QWidget* TFrmOptions::DisplayTab()
     const TSettings defaults;
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* scale = Named(new QGroupBox(FTexts.ScaleGroup), "grpScale");
+    auto* scale = Group(&TOptionsTexts::ScaleGroup, "grpScale");
     auto* sl = new QVBoxLayout(scale);
     ClrBtnGrid = Named(new TColorButton(defaults.GridColor, ru), "ClrBtnGrid");
-    chkShowGrid = Check(FTexts.Scale, "chkShowGrid");
-    chkAdScale = Check(FTexts.AdditionalScale, "chkAdScale");
-    sl->addLayout(Row({ClrBtnGrid, new QLabel(FTexts.ScaleColor)}));
+    chkShowGrid = Check(&TOptionsTexts::Scale, "chkShowGrid");
+    chkAdScale = Check(&TOptionsTexts::AdditionalScale, "chkAdScale");
+    sl->addLayout(Row({ClrBtnGrid, Label(&TOptionsTexts::ScaleColor)}));
     sl->addWidget(chkShowGrid);
     sl->addWidget(chkAdScale);
-    auto* curve = Named(new QGroupBox(FTexts.CurveGroup), "grpCurve");
+    auto* curve = Group(&TOptionsTexts::CurveGroup, "grpCurve");
     auto* cl = new QVBoxLayout(curve);
     ClrBtnAppCurve = Named(new TColorButton(defaults.CurveColor, ru), "ClrBtnAppCurve");
     ClrBtnErCorve = Named(new TColorButton(defaults.ErrorCurveColor, ru), "ClrBtnErCorve");
-    chkShowErrorCurves = Check(FTexts.ErrorCurves, "chkShowErrorCurves");
-    cl->addLayout(Row({ClrBtnAppCurve, new QLabel(FTexts.CurveColor)}));
-    cl->addLayout(Row({ClrBtnErCorve, new QLabel(FTexts.ErrorCurveColor)}));
+    chkShowErrorCurves = Check(&TOptionsTexts::ErrorCurves, "chkShowErrorCurves");
+    cl->addLayout(Row({ClrBtnAppCurve, Label(&TOptionsTexts::CurveColor)}));
+    cl->addLayout(Row({ClrBtnErCorve, Label(&TOptionsTexts::ErrorCurveColor)}));
     cl->addWidget(chkShowErrorCurves);
     ClrBtnBackGnd = Named(new TColorButton(defaults.FirstColor, ru), "ClrBtnBackGnd");
-    chkShowEnergyVal = Check(FTexts.ShowEnergy, "chkShowEnergyVal");
-    chkSnapMarker = Check(FTexts.SnapMarker, "chkSnapMarker");
+    Bind([this](const TOptionsTexts&) {
+        const bool russian = IsRussianLanguage(FSession.Settings.Language);
+        for (TColorButton* b : {ClrBtnGrid, ClrBtnAppCurve, ClrBtnErCorve, ClrBtnBackGnd})
+            b->SetTexts(russian);
+    });
+    chkShowEnergyVal = Check(&TOptionsTexts::ShowEnergy, "chkShowEnergyVal");
+    chkSnapMarker = Check(&TOptionsTexts::SnapMarker, "chkSnapMarker");
     l->addWidget(scale);
     l->addWidget(curve);
-    l->addLayout(Row({ClrBtnBackGnd, new QLabel(FTexts.BackgroundColor)}));
+    l->addLayout(Row({ClrBtnBackGnd, Label(&TOptionsTexts::BackgroundColor)}));
     l->addWidget(chkShowEnergyVal);
     l->addWidget(chkSnapMarker);
     l->addStretch(1);
@@ -276,29 +336,29 @@ QWidget* TFrmOptions::CalculationTab()
 {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* source = Named(new QGroupBox(FTexts.DataSource), "grpDataSource");
+    auto* source = Group(&TOptionsTexts::DataSource, "grpDataSource");
     auto* sl = new QVBoxLayout(source);
-    chkEtalons = Check(FTexts.UseEtalons, "chkEtalons");
-    chkManual = Check(FTexts.Manual, "chkManual");
-    chkIdentifyLines = Check(FTexts.IdentifyLines, "chkIdentifyLines");
-    chkAddDeclare = Check(FTexts.AddDeclared, "chkAddDeclare");
+    chkEtalons = Check(&TOptionsTexts::UseEtalons, "chkEtalons");
+    chkManual = Check(&TOptionsTexts::Manual, "chkManual");
+    chkIdentifyLines = Check(&TOptionsTexts::IdentifyLines, "chkIdentifyLines");
+    chkAddDeclare = Check(&TOptionsTexts::AddDeclared, "chkAddDeclare");
     for (QWidget* w : {static_cast<QWidget*>(chkEtalons), static_cast<QWidget*>(chkManual),
                        static_cast<QWidget*>(chkIdentifyLines), static_cast<QWidget*>(chkAddDeclare)})
         sl->addWidget(w);
-    auto* tc = Named(new QGroupBox(FTexts.CorrectionFile), "grpCorrectionFile");
+    auto* tc = Group(&TOptionsTexts::CorrectionFile, "grpCorrectionFile");
     auto* tl = new QVBoxLayout(tc);
-    chkUseTc = Check(FTexts.UseCorrection, "chkUseTc");
+    chkUseTc = Check(&TOptionsTexts::UseCorrection, "chkUseTc");
     edtTcFile = Named(new QLineEdit, "edtTcFile");
     btnTcFile = Named(new QToolButton, "btnTcFile");
     btnTcFile->setText(QStringLiteral("..."));
-    chkShowTcWarning = Check(FTexts.TcWarning, "chkShowTcWarning");
+    chkShowTcWarning = Check(&TOptionsTexts::TcWarning, "chkShowTcWarning");
     auto* file = new QHBoxLayout;
     file->addWidget(edtTcFile, 1);
     file->addWidget(btnTcFile);
     tl->addWidget(chkUseTc);
     tl->addLayout(file);
     tl->addWidget(chkShowTcWarning);
-    chkShowCalcWarning = Check(FTexts.CalcWarning, "chkShowCalcWarning");
+    chkShowCalcWarning = Check(&TOptionsTexts::CalcWarning, "chkShowCalcWarning");
     l->addWidget(source);
     l->addWidget(tc);
     l->addWidget(chkShowCalcWarning);
@@ -327,7 +387,7 @@ QWidget* TFrmOptions::CalculationTab()
     connect(btnTcFile, &QToolButton::clicked, this, [this] {
         const effreg::TCommonData& c = FSession.Engine().CommonData;
         const QString start = c.TcFileName.isEmpty() ? c.DefaultDir : QFileInfo(c.TcFileName).absolutePath();
-        const QString f = QFileDialog::getOpenFileName(this, QString(), start, FTexts.TcFilter);
+        const QString f = QFileDialog::getOpenFileName(this, QString(), start, FTexts->TcFilter);
         if (!f.isEmpty())
             edtTcFile->setText(f);
     });
@@ -338,39 +398,38 @@ QWidget* TFrmOptions::GeneralTab()
 {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    chkLoadCurrentData = Check(FTexts.LoadCurrent, "chkLoadCurrentData");
+    chkLoadCurrentData = Check(&TOptionsTexts::LoadCurrent, "chkLoadCurrentData");
     chkLoadCurrentData->setStyleSheet(QString());
-    auto* lang = Named(new QGroupBox(FTexts.LanguageGroup), "grpLanguage");
+    auto* lang = Group(&TOptionsTexts::LanguageGroup, "grpLanguage");
     auto* ll = new QVBoxLayout(lang);
     edtLangdir = Named(new QLineEdit, "edtLangdir");
     cbbLang = Named(new QComboBox, "cbbLang");
     ll->addWidget(edtLangdir);
     ll->addWidget(cbbLang);
-    auto* srcbook = Named(new QGroupBox(FTexts.SrcbookGroup), "grpSrcbook");
+    auto* srcbook = Group(&TOptionsTexts::SrcbookGroup, "grpSrcbook");
     auto* bl = new QHBoxLayout(srcbook);
     edtSrcbook = Named(new QLineEdit, "edtSrcbook");
     auto* btnSrcbook = Named(new QToolButton, "btnSrcbook");
     btnSrcbook->setText(QStringLiteral("..."));
     bl->addWidget(edtSrcbook, 1);
     bl->addWidget(btnSrcbook);
-    auto* mat = Named(new QGroupBox(FTexts.MaterialsGroup), "grpMaterials");
+    auto* mat = Group(&TOptionsTexts::MaterialsGroup, "grpMaterials");
     auto* ml = new QVBoxLayout(mat);
     edtDBMaterials = Named(new QLineEdit, "edtDBMaterials");
     ml->addWidget(edtDBMaterials);
-    auto* conf = Named(new QGroupBox(FTexts.ConfidenceGroup), "grpConfidence");
+    auto* conf = Group(&TOptionsTexts::ConfidenceGroup, "grpConfidence");
     auto* cl = new QVBoxLayout(conf);
-    chkConfigConfInterval = Check(FTexts.UseConfigSigma, "chkConfigConfInterval");
+    chkConfigConfInterval = Check(&TOptionsTexts::UseConfigSigma, "chkConfigConfInterval");
     spedtConfInterval = Named(new QSpinBox, "spedtConfInterval");
     spedtConfInterval->setRange(1, 3);
     cl->addWidget(chkConfigConfInterval);
-    cl->addLayout(Row({new QLabel(FTexts.SigmaLabel), spedtConfInterval}));
+    cl->addLayout(Row({Label(&TOptionsTexts::SigmaLabel), spedtConfInterval}));
     l->addWidget(chkLoadCurrentData);
     l->addWidget(lang);
     l->addWidget(srcbook);
     l->addWidget(mat);
     l->addWidget(conf);
     l->addStretch(1);
-    chkLoadCurrentData->setText(FTexts.LoadCurrent);
 
     connect(edtLangdir, &QLineEdit::editingFinished, this, [this] {
         FLogic.SetLanguageDir(edtLangdir->text());
@@ -389,7 +448,7 @@ QWidget* TFrmOptions::GeneralTab()
         const QString start =
             QFileInfo(current).path() == QLatin1String(".") || current.isEmpty() ? FSession.Engine().CommonData.DefaultDir
                                                                                   : QFileInfo(current).absolutePath();
-        const QString f = QFileDialog::getOpenFileName(this, QString(), start, FTexts.SrcbookFilter);
+        const QString f = QFileDialog::getOpenFileName(this, QString(), start, FTexts->SrcbookFilter);
         if (!f.isEmpty())
             edtSrcbook->setText(f);
     });
@@ -486,6 +545,8 @@ void TFrmOptions::ApplyOptions()
 {
     Take();
     FLogic.Apply();
+    // Apply may have switched the language: the dialog stays open in the new one.
+    SetTexts();
 }
 
 bool ShowPreferences(QWidget* parent, TDovazSession& session, TPreferencesHost host)

@@ -7,8 +7,14 @@
 #include <QDialog>
 #include <QToolButton>
 
+#include <functional>
+#include <vector>
+
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
@@ -25,9 +31,12 @@ public:
     TColorButton(TColor automatic, bool russian, QWidget* parent = nullptr);
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
+    void SetTexts(bool russian);
 
 private:
     void ChooseOther();
+    QAction* FAutomaticAction;
+    QAction* FOtherAction;
     TColor FColor = 0;
     TColor FAutomatic;
 };
@@ -53,10 +62,20 @@ class TFrmOptions : public QDialog
 public:
     TFrmOptions(TDovazSession& session, TPreferencesHost host, QWidget* parent = nullptr);
     TPreferencesLogic& Logic() { return FLogic; }
-    // "Apply": the fields into the logic, then into the settings.
+    // "Apply": the fields into the logic, then into the settings; the dialog's own texts follow
+    // a language switched by it.
     void ApplyOptions();
 
 private:
+    // Every text of the dialog goes through a binding that sets it now and again after Apply
+    // switches the language.
+    void Bind(std::function<void(const TOptionsTexts&)> apply);
+    template <typename TWidget> TWidget* Text(TWidget* widget, QString TOptionsTexts::*text);
+    QCheckBox* Check(QString TOptionsTexts::*text, const char* name);
+    QLabel* Label(QString TOptionsTexts::*text);
+    QGroupBox* Group(QString TOptionsTexts::*text, const char* name);
+    void SetTexts();
+
     void Load();
     void Take();
     void ColourPath(QLineEdit* edit, bool folder);
@@ -67,7 +86,8 @@ private:
 
     TDovazSession& FSession;
     TPreferencesLogic FLogic;
-    const TOptionsTexts& FTexts;
+    const TOptionsTexts* FTexts;
+    std::vector<std::function<void(const TOptionsTexts&)>> FTextBindings;
     bool FLoading = false;
 
     QTabWidget* FPages;

@@ -11,6 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -156,6 +160,55 @@ TEST_F(EfOptions, OkWritesTheFieldsIntoTheSettings)
     EXPECT_TRUE(session->Settings.SnapMarkers);
     EXPECT_EQ(session->Settings.Sigma, 3);
     EXPECT_EQ(session->Settings.SrcbookEXE, "/nonexistent/Srcbook") << "stored as typed";
+}
+
+TEST_F(EfOptions, TheOpenDialogFollowsTheLanguageItsApplySwitches)
+{
+    auto session = NewSession();
+    session->Settings.Language = "English";
+    std::vector<QString> switched;
+    TPreferencesHost host;
+    host.SetLanguage = [&](const QString& language) { switched.push_back(language); };
+    TFrmOptions form(*session, host);
+    auto* languages = form.findChild<QComboBox*>("cbbLang");
+    auto* pages = form.findChild<QTabWidget*>("PageControl");
+    struct Step
+    {
+        const char* Language;
+        const char* Caption;
+        const char* Tab;
+        const char* Apply;
+        const char* Group;
+        const char* Check;
+        const char* Column;
+        const char* Automatic;
+    };
+    const Step steps[] = {
+        {"Russian", "Настройки", "Общие", "Применить", "Язык", "Ручной ввод данных", "Геометрия", "Автоматически"},
+        {"English", "Preferences", "General", "Apply", "Language", "Manual data input", "Geometry", "Automatic"},
+    };
+    for (const Step& step : steps) {
+        languages->setCurrentIndex(languages->findText(step.Language));
+        ASSERT_GE(languages->currentIndex(), 0) << step.Language;
+        form.findChild<QPushButton*>("btnApply")->click();
+        EXPECT_EQ(switched.back(), step.Language);
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8(step.Caption));
+        EXPECT_EQ(pages->tabText(3), QString::fromUtf8(step.Tab));
+        EXPECT_EQ(form.findChild<QPushButton*>("btnApply")->text(), QString::fromUtf8(step.Apply));
+        EXPECT_EQ(form.findChild<QGroupBox*>("grpLanguage")->title(), QString::fromUtf8(step.Group));
+        EXPECT_EQ(form.findChild<QCheckBox*>("chkManual")->text(), QString::fromUtf8(step.Check));
+        EXPECT_EQ(form.findChild<QListWidget*>("chklstEfficiency")->item(1)->text(), QString::fromUtf8(step.Column));
+        auto* colour = form.findChild<TColorButton*>("ClrBtnGrid");
+        EXPECT_EQ(colour->menu()->actions().value(0)->text(), QString::fromUtf8(step.Automatic));
+        // Every label of the dialog is in the new language.
+        const QString english = QStringLiteral("Scale color"), russian = QStringLiteral("Цвет шкалы");
+        bool found = false;
+        for (const QLabel* label : form.findChildren<QLabel*>())
+            found = found || label->text() == (QLatin1String(step.Language) == "Russian" ? russian : english);
+        EXPECT_TRUE(found) << step.Language;
+    }
+    // Ticks and values survive the switch.
+    EXPECT_EQ(form.findChild<QListWidget*>("chklstEfficiency")->count(), TPreferencesLogic::LinesTicks);
 }
 
 TEST(Screenshots, DovazoviziPreferences)

@@ -65,6 +65,14 @@ TZoneTable BuildZoneTable(const TSpectrum& Spectrum)
     return table;
 }
 
+QStringList ZoneListCaptions(const TZoneTable& Table)
+{
+    QStringList captions = Table.Headings;
+    if (captions.size() >= 5)
+        captions[4] += QStringLiteral(", counts/s");
+    return captions;
+}
+
 QString ZoneRowText(const TZoneRow& Row, const TFormatSettings& Formats)
 {
     return QStringLiteral("%1\t%2\t%3\t%4\t%5")

@@ -44,6 +44,9 @@ struct TZoneTable
 };
 
 TZoneTable BuildZoneTable(const TSpectrum& Spectrum);
+// The column titles of the zone window: the headings, the count rate with its unit (counts per
+// second of live time). The exports keep the bare headings.
+QStringList ZoneListCaptions(const TZoneTable& Table);
 // A row as the zone window lists it: five texts joined by tabs, the rate as "####0.00###".
 QString ZoneRowText(const TZoneRow& Row, const TFormatSettings& Formats);
 QStringList ZoneTableLines(const TZoneTable& Table, const TFormatSettings& Formats);

@@ -19,9 +19,13 @@ TZoneInfo::TZoneInfo(const TZoneTable& Table, const QString& RecentDir, QWidget*
     FList = Named(new THeaderListbox, "HeaderListbox1");
     const int widths[5] = {50, 60, 60, 100, 124};
     std::vector<THeadListSection> sections;
+    const QStringList captions = ZoneListCaptions(FTable);
     const double scale = std::max(1.0, fontMetrics().horizontalAdvance(QStringLiteral("Count rate")) / 60.0);
-    for (int i = 0; i < 5; ++i)
-        sections.push_back({FTable.Headings.value(i), int(widths[i] * scale), Qt::AlignCenter});
+    for (int i = 0; i < 5; ++i) {
+        // Every title whole, in whatever font the desktop uses.
+        const int title = fontMetrics().horizontalAdvance(captions.value(i)) + 16;
+        sections.push_back({captions.value(i), std::max(int(widths[i] * scale), title), Qt::AlignCenter});
+    }
     FList->SetSections(sections);
     FList->Header()->setSectionsClickable(false);
     FList->SetItemHeight(std::max(16, fontMetrics().height() + 2));

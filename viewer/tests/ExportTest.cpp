@@ -176,6 +176,9 @@ TEST(ZoneTable, RowsCountFromOneWithCountsAndRates)
         const auto s = SpectrumWithZones(row.Live);
         EXPECT_EQ(ZoneTableLines(BuildZoneTable(*s), ViewerFormats()), row.Lines);
     }
+    // The window names the rate's unit; the files keep the bare headings above.
+    EXPECT_EQ(ZoneListCaptions(BuildZoneTable(*SpectrumWithZones(4))),
+              QStringList({"Number", "Begin", "End", "Counts", "Count rate, counts/s"}));
 }
 
 TEST(ExcelExport, TheZoneSheetFillsOneRowPerZoneUnderTheHeadings)

@@ -10,6 +10,7 @@
 #include "StatusPanels.h"
 #include "ZoneInfoDialog.h"
 
+#include "HeadList.h"
 #include "IniFile.h"
 #include "LSpectrum.h"
 #include "MessageBox.h"
@@ -159,6 +160,21 @@ TEST_F(PeakviewWindow, TheSpectrumWindowsKeysWheelAndZoneMenu)
     child->ClearZones();
     child->UpdateMenu();
     EXPECT_FALSE(item(QStringLiteral("Clear all"))->isEnabled());
+}
+
+TEST_F(PeakviewWindow, TheZoneWindowShowsEveryTitleWholeWithTheRatesUnit)
+{
+    auto s = plottest::MakeSpectrum(1024);
+    s->SetLiveTime(10);
+    s->AddZone(s->CreateZone(290, 320), false);
+    TZoneInfo zones(BuildZoneTable(*s), FDir.path());
+    auto* list = zones.findChild<THeaderListbox*>(QStringLiteral("HeaderListbox1"));
+    ASSERT_NE(list, nullptr);
+    const std::vector<THeadListSection> sections = list->Sections();
+    ASSERT_EQ(sections.size(), 5u);
+    EXPECT_EQ(sections[4].Text, QStringLiteral("Count rate, counts/s"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GE(list->SectionWidth(i), zones.fontMetrics().horizontalAdvance(sections[i].Text)) << i;
 }
 
 TEST_F(PeakviewWindow, TheAnalyzerWindowRunsTheDeviceAndSetsWhatMayBeDone)
