@@ -23,11 +23,32 @@ namespace dovaz {
 
 namespace {
 
-const QString ErrorCaption = QStringLiteral("Error!");
+using TText = TDovazSession::TText;
 
-QString IncorrectEfr(const QString& name, const QString& reason)
+// The messages of the file actions in both languages.
+constexpr TText ErrorText{"Error!", "Ошибка!"};
+constexpr TText AttentionText{"Attention", "Внимание"};
+constexpr TText IncorrectEfrText{"Incorrect efficiency registration file %1", "Неверный файл регистрации эффективности %1"};
+constexpr TText UnableToSaveText{"Unable to save file.\n", "Не удалось сохранить файл.\n"};
+constexpr TText ReplaceFileText{"File %1 already exist!\r\nReplace them?", "Файл %1 уже существует!\r\nЗаменить его?"};
+constexpr TText SaveChangesText{"Save changes?", "Сохранить изменения?"};
+constexpr TText SaveChangesToText{"Save changes to '%1' ?", "Сохранить изменения в '%1'?"};
+constexpr TText SaveCalibrationText{"Save calibration file?", "Сохранить файл калибровки?"};
+constexpr TText ReplaceSectionText{
+    "Section [%1; %2] \nVolume=%3\nPoint of measurement=%4\nPoint of measurement side=%5\nalready exist!\nReplace them?",
+    "Секция [%1; %2]\nОбъём=%3\nТочка измерения=%4\nСторона точки измерения=%5\nуже существует!\nЗаменить её?"};
+constexpr TText ConfigurationEfrUnreadableText{
+    "The efficiency registration file %1 of the configuration %2 cannot be read. The configuration keeps it.",
+    "Файл регистрации эффективности %1 конфигурации %2 не читается. Конфигурация сохраняет ссылку на него."};
+constexpr TText ChangeConfigurationEfrText{
+    "Change the efficiency registration file from %1 to %2 for current configuration %3?",
+    "Заменить файл регистрации эффективности %1 на %2 для текущей конфигурации %3?"};
+constexpr TText IncorrectSourcesText{"Incorrect etalon sources file %1", "Неверный файл эталонных источников %1"};
+constexpr TText IncorrectCalibrationText{"Incorrect calibration file %1\n%2", "Неверный файл калибровки %1\n%2"};
+
+QString IncorrectEfr(const TDovazSession& session, const QString& name, const QString& reason)
 {
-    QString text = QStringLiteral("Incorrect efficiency registration file %1").arg(name);
+    QString text = session.Tr(IncorrectEfrText).arg(name);
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + reason;
     return text;
@@ -61,11 +82,11 @@ bool TDovazSession::OpenEfrFiles(const QStringList& names)
         if (FEngine->LoadEfrFiles({name}, !loaded.isEmpty(), fileErrors))
             loaded << name;
         else
-            errors << IncorrectEfr(name, fileErrors.join(u'\n'));
+            errors << IncorrectEfr(*this, name, fileErrors.join(u'\n'));
     }
     // Files that did not read are named; the others are open. None read: the document stays.
     for (const QString& e : errors)
-        MessageBox::Error(ErrorCaption, e);
+        MessageBox::Error(Tr(ErrorText), e);
     if (loaded.isEmpty())
         return false;
 
@@ -98,7 +119,7 @@ bool TDovazSession::AddEfrFiles(const QStringList& names)
         if (FEngine->LoadEfrFiles({name}, true, fileErrors))
             added << name;
         else
-            MessageBox::Error(ErrorCaption, IncorrectEfr(name, fileErrors.join(u'\n')));
+            MessageBox::Error(Tr(ErrorText), IncorrectEfr(*this, name, fileErrors.join(u'\n')));
     }
     if (!added.isEmpty()) {
         if (FCaption.endsWith(u']'))
@@ -133,7 +154,7 @@ bool TDovazSession::LoadEfr(bool showError)
         c.EfrFile.clear();
         ClearAction();
         if (showError)
-            MessageBox::Error(ErrorCaption, IncorrectEfr(failed, reason));
+            MessageBox::Error(Tr(ErrorText), IncorrectEfr(*this, failed, reason));
     }
     FCaption = ProgramCaption + QStringLiteral(" [") + c.EfrFile + u']';
     Changed();
@@ -170,7 +191,7 @@ bool TDovazSession::SaveTo(const QString& fileName, effreg::TMaterialFormat form
         return true;
     } catch (const std::exception& e) {
         FEngine->CommonData.EfrFile = previous;
-        MessageBox::Error(ErrorCaption, QStringLiteral("Unable to save file.\n") + QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorText), Tr(UnableToSaveText) + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -218,10 +239,8 @@ bool TDovazSession::TryToSave(const QString& fileName)
     if (!QFileInfo::exists(fileName))
         return true;
     const TMsgButton answer =
-        MessageBox::Show({TMsgKind::Warning, QStringLiteral("Attention"),
-                          QStringLiteral("File ") + QFileInfo(fileName).absoluteFilePath()
-                              + QStringLiteral(" already exist!\r\nReplace them?"),
-                          mbOkCancel, mbCancel});
+        MessageBox::Show({TMsgKind::Warning, Tr(AttentionText),
+                          Tr(ReplaceFileText).arg(QFileInfo(fileName).absoluteFilePath()), mbOkCancel, mbCancel});
     if (answer != mbOk)
         return false;
     KeepBackup(fileName);
@@ -233,8 +252,8 @@ int TDovazSession::AskSaveChanges()
     if (!SaveEnabled())
         return saNothing;
     const QString file = FEngine->CommonData.EfrFile;
-    const QString question = file.isEmpty() ? QStringLiteral("Save changes?")
-                                            : QStringLiteral("Save changes to '%1' ?").arg(QFileInfo(file).fileName());
+    const QString question =
+        file.isEmpty() ? Tr(SaveChangesText) : Tr(SaveChangesToText).arg(QFileInfo(file).fileName());
     const TMsgButton answer = MessageBox::Question(ProgramCaption, question, mbYesNoCancel, mbNo);
     if (answer == mbCancel)
         return saCancelled;
@@ -250,7 +269,7 @@ int TDovazSession::AskSaveCalibration()
     if (FEfaSaved || !SaveCalibrationEnabled())
         return saNothing;
     const TMsgButton answer =
-        MessageBox::Question(ProgramCaption, QStringLiteral("Save calibration file?"), mbYesNoCancel, mbNo);
+        MessageBox::Question(ProgramCaption, Tr(SaveCalibrationText), mbYesNoCancel, mbNo);
     if (answer == mbCancel)
         return saCancelled;
     if (answer == mbYes) {
@@ -320,11 +339,10 @@ bool TDovazSession::SaveCalibrationAsAction()
                 const int index = list.HasEntry(entry->Detector(), entry->Geometry(), entry->POM(), entry->Volume(), false);
                 if (index >= 0) {
                     const QString question =
-                        QStringLiteral("Section [%1; %2] \nVolume=%3\nPoint of measurement=%4\nPoint of measurement side=%5\n"
-                                       "already exist!\nReplace them?")
+                        Tr(ReplaceSectionText)
                             .arg(entry->Detector(), entry->Geometry(), FloatToStr(entry->Volume(), TFormatSettings()),
                                  entry->POM().Name(), entry->POM().Side());
-                    if (MessageBox::Show({TMsgKind::Warning, QStringLiteral("Attention"), question, mbOkCancel, mbCancel}) != mbOk)
+                    if (MessageBox::Show({TMsgKind::Warning, Tr(AttentionText), question, mbOkCancel, mbCancel}) != mbOk)
                         return false;
                     list.DeleteEntry(index);
                 }
@@ -334,7 +352,7 @@ bool TDovazSession::SaveCalibrationAsAction()
             list.SaveEfaFile(file);
         }
     } catch (const std::exception& e) {
-        MessageBox::Error(ErrorCaption, QStringLiteral("Unable to save file.\n") + QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorText), Tr(UnableToSaveText) + QString::fromUtf8(e.what()));
         return false;
     }
     FEfaSaved = true;
@@ -363,10 +381,7 @@ bool TDovazSession::LoadConfigurationEfr()
     if (LoadEfr(false))
         return true;
     // The link stays: the file may be on a share that is down just now.
-    MessageBox::Warning(QStringLiteral("Attention"),
-                        QStringLiteral("The efficiency registration file %1 of the configuration %2 cannot be read. "
-                                       "The configuration keeps it.")
-                            .arg(registered, c.Configuration));
+    MessageBox::Warning(Tr(AttentionText), Tr(ConfigurationEfrUnreadableText).arg(registered, c.Configuration));
     return false;
 }
 
@@ -379,16 +394,15 @@ void TDovazSession::StoreConfigurationEfr()
         TIniFile config(c.Configuration);
         const QString registered = config.ReadString(QStringLiteral("Dovazovizi"), QStringLiteral("EfrFile"), QString());
         if (!registered.isEmpty() && QFileInfo(registered).isFile() && registered != c.EfrFile) {
-            if (!MessageBox::Confirm(QStringLiteral("Attention"),
-                                     QStringLiteral("Change the efficiency registration file from %1 to %2 for current "
-                                                    "configuration %3?")
+            if (!MessageBox::Confirm(Tr(AttentionText),
+                                     Tr(ChangeConfigurationEfrText)
                                          .arg(registered, c.EfrFile, c.Configuration),
                                      mbNo))
                 return;
         }
         config.WriteString(QStringLiteral("Dovazovizi"), QStringLiteral("EfrFile"), c.EfrFile);
     } catch (const EIniFileError& e) {
-        MessageBox::Error(ErrorCaption, QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorText), QString::fromUtf8(e.what()));
     }
 }
 
@@ -478,7 +492,7 @@ bool TDovazSession::LoadSources()
     if (FEngine->LoadSRCFile())
         return true;
     if (!file.isEmpty())
-        MessageBox::Error(ErrorCaption, QStringLiteral("Incorrect etalon sources file %1").arg(file));
+        MessageBox::Error(Tr(ErrorText), Tr(IncorrectSourcesText).arg(file));
     return false;
 }
 
@@ -506,8 +520,7 @@ bool TDovazSession::OpenEfaFiles(const QStringList& names)
         try {
             list->AddEntries(name);
         } catch (const std::exception& e) {
-            MessageBox::Error(ErrorCaption,
-                              QStringLiteral("Incorrect calibration file %1\n%2").arg(name, QString::fromUtf8(e.what())));
+            MessageBox::Error(Tr(ErrorText), Tr(IncorrectCalibrationText).arg(name, QString::fromUtf8(e.what())));
             return false;
         }
     }
@@ -541,8 +554,7 @@ void TDovazSession::AddEfaFiles(const QStringList& names)
             FEntryList->AddEntries(name);
             added << name;
         } catch (const std::exception& e) {
-            MessageBox::Error(ErrorCaption,
-                              QStringLiteral("Incorrect calibration file %1\n%2").arg(name, QString::fromUtf8(e.what())));
+            MessageBox::Error(Tr(ErrorText), Tr(IncorrectCalibrationText).arg(name, QString::fromUtf8(e.what())));
             break;
         }
     }

@@ -88,6 +88,11 @@ void TDovazSession::Changed()
         OnChanged();
 }
 
+bool TDovazSession::RussianTexts() const
+{
+    return Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
+}
+
 void TDovazSession::SetStatus(int panel, const QString& text)
 {
     if (panel >= 0 && panel < FStatus.size())

@@ -70,6 +70,16 @@ public:
     TDovazSession& operator=(const TDovazSession&) = delete;
 
     void SetDialogs(IDovazDialogs* dialogs) { FDialogs = dialogs ? dialogs : &FNoDialogs; }
+
+    // The messages' texts in the interface language in force ("Russian" in any case, else English),
+    // so a question asked after a language switch reads in the new language.
+    struct TText
+    {
+        const char* En;
+        const char* Ru;
+    };
+    bool RussianTexts() const;
+    QString Tr(const TText& text) const { return QString::fromUtf8(RussianTexts() ? text.Ru : text.En); }
     // Called after every change the window shows (caption, status, view mode, document).
     std::function<void()> OnChanged;
     void Changed();

@@ -342,4 +342,44 @@ TEST_F(DovazFiles, ClosingCancelledAtTheFirstQuestionWritesNothing)
     EXPECT_EQ(TIniFile(SettingsFile()).ReadInteger("General_settings", "Sigma", 0), 3);
 }
 
+TEST_F(DovazFiles, QuestionsAndErrorsReadInTheLanguageInForce)
+{
+    // The questions were English whatever the language, also right after a switch to Russian.
+    const QString file = WriteEfr("a.efr", "Point 10cm");
+    const QString target = WriteEfr("target.efr", "Point 5cm");
+    struct Case
+    {
+        const char* Language;
+        const char* Close;
+        const char* Replace;
+        const char* Caption;
+        const char* Unreadable;
+    };
+    const Case cases[] = {
+        {"English", "Save changes to 'a.efr' ?", "already exist!", "Error!", "Incorrect efficiency registration file"},
+        {"Russian", "Сохранить изменения в 'a.efr'?", "уже существует!", "Ошибка!", "Неверный файл регистрации эффективности"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Language);
+        Dialogs dialogs;
+        auto session = NewSession();
+        session->SetDialogs(&dialogs);
+        ASSERT_TRUE(session->OpenEfrFiles({file}));
+        session->Settings.Language = QString::fromLatin1(c.Language);
+        session->PutToUndoList();
+        messages->Clear();
+        messages->Answer(mbCancel);
+        EXPECT_FALSE(session->CloseQuery());
+        dialogs.Choice = IDovazDialogs::TSaveChoice{target, effreg::TMaterialFormat::FMNew};
+        messages->Answer(mbCancel);
+        session->SaveAsAction();
+        EXPECT_FALSE(session->OpenEfrFiles({Path("missing.efr")}));
+        ASSERT_EQ(messages->Messages().size(), 3u);
+        EXPECT_EQ(messages->Texts()[0], QString::fromUtf8(c.Close));
+        EXPECT_TRUE(messages->Texts()[1].contains(QString::fromUtf8(c.Replace))) << messages->Texts()[1].toStdString();
+        EXPECT_EQ(messages->Messages()[2].Caption, QString::fromUtf8(c.Caption));
+        EXPECT_TRUE(messages->Texts()[2].startsWith(QString::fromUtf8(c.Unreadable))) << messages->Texts()[2].toStdString();
+    }
+}
+
 } // namespace

@@ -118,7 +118,7 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     FPlot->SetGridStyle(gsBoth);
     // Scales on both axes: counts over a logarithmic scale cannot be read without them.
     FPlot->SetLabelStyle(lsBoth);
-    FPlot->SetBinScaleX(true);
+    FPlot->SetBinScaleX(false); // channels at round decimal ticks
     FPlot->SetZoomTime(0);
     FPlot->installEventFilter(this);
 

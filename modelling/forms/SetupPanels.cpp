@@ -489,11 +489,35 @@ void TSetupPanels::ChooseConfiguration(int row)
 {
     if (row < 0 || row >= static_cast<int>(FConfigs.size()) || FSetup.Parts().empty())
         return;
+    FConfigRow = row;
+    ShowStoredConfiguration(FConfigs[static_cast<std::size_t>(row)].Id);
+}
+
+void TSetupPanels::RestoreConfiguration(qint64 id)
+{
+    for (std::size_t i = 0; i < FConfigs.size(); ++i)
+        if (FConfigs[i].Id == id) {
+            ChooseConfiguration(static_cast<int>(i));
+            return;
+        }
+    if (FSetup.Parts().empty())
+        return;
+    // Not one of ConfList's: nothing there is the shown configuration.
+    FConfigRow = -1;
+    if (FConfList) {
+        FUpdating = true;
+        FConfList->setCurrentRow(-1);
+        FUpdating = false;
+    }
+    ShowStoredConfiguration(id);
+}
+
+void TSetupPanels::ShowStoredConfiguration(qint64 id)
+{
     try {
         TGeodraftDatabases& dbs = FSession.Databases();
         const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB), FAnalyzer);
-        FConfigRow = row;
-        const std::optional<TConfigRow> config = choice.Configuration(FConfigs[static_cast<std::size_t>(row)].Id);
+        const std::optional<TConfigRow> config = choice.Configuration(id);
         if (config) {
             FPlacement.Show(config->Above ? TDetectorView::Top : TDetectorView::Side, config->X, config->Y, config->Z);
             FSetup.SetStoredSources(StoredSources(dbs.Get(B::Objects), config->SourceGroup), FSources);

@@ -80,6 +80,10 @@ public:
     void ChooseSetup(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& collimator,
                      const std::optional<TListedRecord>& object, std::optional<int> analyzer = std::nullopt);
     void ChooseConfiguration(int row);
+    // Shows the stored configuration of that Config row on the chosen set-up: its row in ConfList
+    // when listed there, otherwise (a configuration without results of its own, which ConfList
+    // does not list) its placement, view and sources from its row alone.
+    void RestoreConfiguration(qint64 id);
     // The sources of the Objects database (after a connection or folder switch).
     void ReloadSources();
 
@@ -141,6 +145,8 @@ signals:
 
 private:
     QString Text(const char* english, const char* russian) const { return FSession.Text(english, russian); }
+    // The placement, view and sources of a stored Config row, then the trees and the scene.
+    void ShowStoredConfiguration(qint64 id);
     void FillPartTrees();
     void FillSourcesTree();
     void ShowPlacement();

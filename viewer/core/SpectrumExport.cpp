@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 TFormatSettings ViewerFormats()
 {
@@ -111,19 +114,26 @@ void SaveTextLines(const QString& FileName, const QStringList& Lines)
 namespace {
 
 // A workbook written into a temporary file beside the target and renamed over it when closed
-// without error.
+// without error. The temporary file is made as any new file of the user (QFile's 0666 less the
+// umask), never private as QTemporaryFile makes it, so a workbook others of the lab may read stays
+// readable; a replaced file's own permissions are kept.
 class TWorkbookFile
 {
 public:
     explicit TWorkbookFile(const QString& FileName) : FFileName(FileName)
     {
         const QFileInfo info(FileName);
-        QTemporaryFile probe(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        probe.setAutoRemove(false);
-        if (!probe.open())
-            Fail(probe.errorString());
-        FTempName = probe.fileName();
-        probe.close();
+        for (int attempt = 0; FTempName.isEmpty(); ++attempt) {
+            const QString name = info.absoluteDir().filePath(QStringLiteral(".%1.%2").arg(info.fileName()).arg(
+                QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+            QFile probe(name);
+            if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                FTempName = name;
+            else if (!QFileInfo::exists(name) || attempt == 100) // taken names are tried again
+                Fail(probe.errorString());
+        }
+        if (info.exists())
+            QFile::setPermissions(FTempName, QFile::permissions(FileName));
         FBook = workbook_new(QFile::encodeName(FTempName).constData());
         if (!FBook)
             Fail(QStringLiteral("the workbook cannot be created"));
@@ -154,9 +164,10 @@ public:
         const lxw_error error = workbook_close(FBook);
         FBook = nullptr;
         Check(error);
-        QFile::remove(FFileName);
-        if (!QFile::rename(FTempName, FFileName))
-            Fail(QStringLiteral("the finished workbook cannot be renamed to it"));
+        // One rename that replaces the old file: never a moment without either workbook.
+        if (::rename(QFile::encodeName(FTempName).constData(), QFile::encodeName(FFileName).constData()) != 0)
+            Fail(QStringLiteral("the finished workbook cannot be renamed to it: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
         FTempName.clear();
     }
     [[noreturn]] void Fail(const QString& Why) const

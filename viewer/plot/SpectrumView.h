@@ -152,6 +152,16 @@ public:
     TPlotGeometry Geometry() const;
     TPlotRect PlotRect() const { return FPlot; }
     TPlotRect PaneRect() const { return FPane; }
+    // The axis ticks of the last render (labels included): channels and counts.
+    const std::vector<TAxisTick>& XTicks() const { return FXTicks; }
+    const std::vector<TAxisTick>& YTicks() const { return FYTicks; }
+    // The axis labels and titles of the last render with the rectangles they cover.
+    struct TDrawnText
+    {
+        QString Text;
+        QRect Box;
+    };
+    const std::vector<TDrawnText>& AxisTexts() const { return FAxisTexts; }
     // The view range framed in the overview pane, as last drawn or dragged.
     QRect PaneViewRect() const { return FPaneView; }
     // The peak copies of a running Alt-drag (nullptr otherwise), for the host's drop handler.
@@ -277,6 +287,8 @@ private:
     TPlotRect FPlot, FYLabels, FXLabels, FPane, FPanePlot, FPaneLabels, FSplitter;
     QRect FPaneView; // the view range framed in the pane
     int FXStrip = 0, FYColumn = 0;
+    std::vector<TAxisTick> FXTicks, FYTicks;
+    std::vector<TDrawnText> FAxisTexts;
     std::vector<TEdgeFlags> FEdges;
     std::vector<TPlotColumn> FColumns; // reused by every paint
     QPolygon FFirstHandle, FLastHandle;

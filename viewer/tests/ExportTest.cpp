@@ -198,6 +198,27 @@ TEST(ExcelExport, TheZoneSheetFillsOneRowPerZoneUnderTheHeadings)
     EXPECT_EQ(cells, expected);
 }
 
+TEST(ExcelExport, AWorkbookIsReadableAsAnyNewFileAndAReplacedOneKeepsItsPermissions)
+{
+    // The workbook was written through a private temporary file and came out 0600 while the text
+    // export beside it was 0644: others of the lab could not open it.
+    QTemporaryDir dir;
+    const auto s = SpectrumWithZones(4);
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    SaveTextLines(plain, {QStringLiteral("x")});
+    const QString fresh = dir.filePath(QStringLiteral("fresh.xlsx"));
+    ExportZonesToExcel(fresh, BuildZoneTable(*s));
+    EXPECT_EQ(QFile::permissions(fresh), QFile::permissions(plain));
+
+    const QString kept = dir.filePath(QStringLiteral("kept.xlsx"));
+    ExportSpectrumToExcel(kept, *s);
+    const QFile::Permissions groupOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(kept, groupOnly));
+    ExportSpectrumToExcel(kept, *s);
+    EXPECT_EQ(QFile::permissions(kept) & ~(QFile::ReadUser | QFile::WriteUser), groupOnly);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
+}
+
 TEST(ExcelExport, AWorkbookThatCannotBeWrittenIsAnErrorAndLeavesNothing)
 {
     QTemporaryDir dir;

@@ -227,6 +227,14 @@ TEST(ResultsPage, EachRowRestoresItsOwnPlacementEvenWhenNamesDifferOnlyInCase)
         EXPECT_EQ(placement.View(), TDetectorView::Side);
         EXPECT_NEAR(placement.PlaceY(), 9.0, 1e-3);
     }
+    // 6 has no results, so the set-up's list of configurations does not hold it: its own row still
+    // places the detector above the object.
+    for (const char* name : {"FDet", "FAnal", "FCol"})
+        Find<QListWidget>(f.Form.get(), name)->clearSelection();
+    f.ChooseRow(6);
+    EXPECT_EQ(placement.View(), TDetectorView::Top);
+    EXPECT_NEAR(placement.PlaceZ(), -8.0, 1e-3);
+    EXPECT_NEAR(placement.PlaceY(), 0.0, 1e-3);
     // Back on the object page, its own choice (the HPGe detector's first configuration) returns.
     f.Pages->setCurrentIndex(0);
     EXPECT_EQ(placement.View(), TDetectorView::Top);
@@ -350,7 +358,9 @@ TEST(ResultsPage, TheEfficiencyCommandOpensTheSelectedRowsInTheEfficiencyProgram
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.Form->ResultFile().toStdString();
     const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
     EXPECT_EQ(lines.value(0), "[HPGe coaxial;Water cylinder 200 ml; on the detector; No collimator;Cs-137 + Co-60 + Am-241]");
-    EXPECT_EQ(lines.count("[HPGe coaxial;water cylinder 200 ml; NaI; 2 cm;Cs-137 + Co-60 + Am-241]"), 1);
+    // Row 5 was computed with the scintillator: its section names it, not the current row's detector.
+    EXPECT_EQ(lines.count("[NaI(Tl) 63x63;water cylinder 200 ml; NaI; 2 cm;Cs-137 + Co-60 + Am-241]"), 1);
+    EXPECT_EQ(lines.filter("[HPGe coaxial;").size(), 1);
     EXPECT_EQ(lines.count("59.54 = 1.2340E-002 ,4.0519E+000,N,1,3,0"), 2) << "one section per selected row";
     WaitFor([&] { return !f.Test.Calls().empty(); }, 10000);
     const auto calls = f.Test.Calls();
