@@ -36,17 +36,26 @@ int DecadeOf(double x)
     return static_cast<int>(std::floor(std::log10(std::fabs(x)) + 1e-9));
 }
 
-// "1.5e6", "-2e8", "5e-5": a mantissa with the digits it needs (at most six) and the exponent.
-QString ExponentText(double v)
+// "1.5e6", "-2e8", "5e-5": the mantissa with the digits that tell the tick from its neighbours
+// (Digits, at most 12) and no trailing zeros, then the exponent.
+QString ExponentText(double v, int digits)
 {
     int e = DecadeOf(v);
-    double m = v / Pow10(e);
-    m = std::nearbyint(m * 1e6) / 1e6;
+    digits = std::clamp(digits, 0, 12);
+    const double scale = Pow10(digits);
+    double m = std::nearbyint(v / Pow10(e) * scale) / scale;
     if (std::fabs(m) >= 10) {
         m /= 10;
         ++e;
     }
-    return QString::number(m, 'f', std::min(DecimalsOf(m), 6)) + QLatin1Char('e') + QString::number(e);
+    QString text = QString::number(m, 'f', digits);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text + QLatin1Char('e') + QString::number(e);
 }
 
 // Data -> pixels from the axis' low end.
@@ -171,14 +180,14 @@ bool PlaceLabelsDroppingEnds(std::vector<TAxisTick>& ticks, const TAxisSpan& a, 
     return false;
 }
 
-// Round linear steps, finest first, until the labels fit; each candidate step gives at most one
-// tick per two pixels. The first step whose labels all fit, at least two of them, wins; failing
+// Round linear steps, finest first, until the labels fit. The first step whose labels all fit, at least two of them, wins; failing
 // that the first that fits with a label at either end left out; failing that the first that fits
 // with needLabels labels, or (needLabels 0) the coarsest ticks without labels.
 std::vector<TAxisTick> LinearTicks(const TAxisSpan& a, const TMap& map, int needLabels = 1)
 {
     const double span = a.Hi - a.Lo;
-    const TStep first = FirstStep(std::max(span / std::max(1.0, a.Pixels / 2), a.MinStep), a.BinarySteps);
+    // At most one tick per two pixels, and never more than a few thousand.
+    const TStep first = FirstStep(std::max(span / std::clamp(a.Pixels / 2, 1.0, 5000.0), a.MinStep), a.BinarySteps);
     std::vector<TAxisTick> coarsest;
     for (int pass = 0; pass < 3; ++pass) {
         TStep step = first;
@@ -319,7 +328,7 @@ QString LinearTickLabel(double Value, double Step, double MaxAbs)
         return QStringLiteral("0");
     if (std::fabs(MaxAbs) < 1e6 && Step >= 1e-4 * (1 - 1e-9))
         return QString::number(Value, 'f', DecimalsOf(Step));
-    return ExponentText(Value);
+    return ExponentText(Value, DecadeOf(Value) - DecadeOf(Step) + DecimalsOf(Step / Pow10(DecadeOf(Step))));
 }
 
 QString LogTickLabel(double Value)
@@ -329,7 +338,7 @@ QString LogTickLabel(double Value)
     const int e = DecadeOf(Value);
     if (e >= -3 && e <= 3)
         return QString::number(Value, 'f', std::max(0, std::min(DecimalsOf(Value), 12)));
-    return ExponentText(Value);
+    return ExponentText(Value, 6);
 }
 
 std::vector<TAxisTick> ChooseTicks(const TAxisSpan& Axis)

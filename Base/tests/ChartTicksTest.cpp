@@ -163,11 +163,14 @@ TEST(ChartTicks, AxesThatCannotBeDrawnGiveNoTicks)
         Horizontal(std::nan(""), 5, 800),
         Horizontal(0, INFINITY, 800),
         Horizontal(0, 10, 0),
+        Horizontal(0, 10, NAN),
         Vertical(0, 1000, 300, TAxisScale::Logarithmic),
         Vertical(-5, 1000, 300, TAxisScale::Logarithmic),
     };
     for (const TAxisSpan& a : cases)
         EXPECT_TRUE(ChooseTicks(a).empty()) << a.Lo << " .. " << a.Hi << " over " << a.Pixels;
+    // An absurd length gives no flood of ticks.
+    EXPECT_LE(ChooseTicks(Horizontal(0, 1, 1e12)).size(), 5001u);
     // An axis too short for a single label keeps its ticks without labels.
     const std::vector<TAxisTick> bare = ChooseTicks(Horizontal(1, 65536, 20));
     EXPECT_FALSE(bare.empty());
@@ -212,6 +215,8 @@ TEST(ChartTicks, LabelsStayShort)
         {-100, 100, 300, "-100"},       {1.5e6, 5e5, 2e6, "1.5e6"},   {2e8, 2e8, 1e9, "2e8"},
         {1.5e-4, 5e-5, 2e-4, "1.5e-4"}, {0, 5e-5, 2e-4, "0"},         {1e-16, 0.1, 1, "0"},
         {3 * 0.1, 0.1, 1, "0.3"},       {0.125, 0.125, 1, "0.125"},
+        // A narrow window far from zero: the labels still tell the ticks apart.
+        {1000000002, 2, 1000000010, "1.000000002e9"}, {2.5e-5, 5e-6, 4e-5, "2.5e-5"},
     };
     for (const auto& c : linear)
         EXPECT_EQ(LinearTickLabel(c.Value, c.Step, c.MaxAbs).toStdString(), c.Text) << c.Value;

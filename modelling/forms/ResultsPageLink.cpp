@@ -54,7 +54,46 @@ TResultsPageLink::TResultsPageLink(TForm2& form, TResultsPage& page, QTabWidget&
         connect(FEff, &QAction::triggered, this, [this] {
             if (EfficiencyPageShown())
                 ViewEfficiency();
+            else
+                ViewShownConfiguration();
         });
+    if (TSetupPanels* setup = FForm.SetupPanels())
+        connect(setup, &TSetupPanels::ConfigurationShown, this, [this](qint64 id) { ConfigurationShown(id); });
+}
+
+void TResultsPageLink::ConfigurationShown(qint64 id)
+{
+    if (EfficiencyPageShown())
+        return; // the grid's rows choose the set-up there
+    if (FEff)
+        FEff->setEnabled(id > 0);
+    if (id > 0)
+        WriteShownConfiguration(false);
+}
+
+bool TResultsPageLink::WriteShownConfiguration(bool tell)
+{
+    TSetupPanels* setup = FForm.SetupPanels();
+    const qint64 id = setup ? setup->ShownConfiguration() : 0;
+    TGeodraftDatabases& dbs = FForm.Session().Databases();
+    if (id <= 0 || !dbs.Connected())
+        return false;
+    const QString detector = setup->ChosenDetector() ? setup->ChosenDetector()->Name : QString();
+    TResultFileOutcome outcome;
+    try {
+        outcome = WriteResultFile(dbs.Get(TSuiteBase::Configs), {{id, detector}}, FForm.ResultFile());
+    } catch (const std::exception& e) {
+        outcome.Error = QString::fromUtf8(e.what());
+    }
+    if (!outcome.Written && tell)
+        MessageBox::Error(QStringLiteral("Geodraft"), outcome.Error);
+    return outcome.Written;
+}
+
+void TResultsPageLink::ViewShownConfiguration()
+{
+    if (WriteShownConfiguration(true))
+        FForm.BtView1Click();
 }
 
 bool TResultsPageLink::EfficiencyPageShown() const

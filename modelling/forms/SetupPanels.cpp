@@ -387,6 +387,8 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
 {
     FAnalyzer = analyzer;
     FConfigRow = -1;
+    FShownConfig = 0;
+    emit ConfigurationShown(0);
     FDetector = detector;
     FCollimator = collimator;
     FObject = object;
@@ -518,6 +520,7 @@ void TSetupPanels::ShowStoredConfiguration(qint64 id)
         TGeodraftDatabases& dbs = FSession.Databases();
         const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB), FAnalyzer);
         const std::optional<TConfigRow> config = choice.Configuration(id);
+        FShownConfig = config ? config->Id : 0;
         if (config) {
             FPlacement.Show(config->Above ? TDetectorView::Top : TDetectorView::Side, config->X, config->Y, config->Z);
             FSetup.SetStoredSources(StoredSources(dbs.Get(B::Objects), config->SourceGroup), FSources);
@@ -526,10 +529,12 @@ void TSetupPanels::ShowStoredConfiguration(qint64 id)
                 FConfList->setToolTip(config->Name);
         }
     } catch (const std::exception& e) {
+        FShownConfig = 0;
         FError = QString::fromUtf8(e.what());
     }
     FillPartTrees();
     Rebuild();
+    emit ConfigurationShown(FShownConfig);
 }
 
 bool TSetupPanels::DeleteConfiguration()

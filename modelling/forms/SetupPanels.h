@@ -138,10 +138,15 @@ public:
     QTreeWidget* PartsTree() const { return FParts; }
     QTreeWidget* ContainersTree() const { return FContainers; }
 
+    // The Config row whose placement and sources are shown; 0 while none is.
+    qint64 ShownConfiguration() const { return FShownConfig; }
+
 signals:
     // An object was imported or made in the template editor: the form reloads its object list and
     // selects the new object.
     void ObjectImported(int nObject);
+    // A set-up choice or a configuration choice: the configuration now shown (0: none).
+    void ConfigurationShown(qint64 id);
 
 private:
     QString Text(const char* english, const char* russian) const { return FSession.Text(english, russian); }
@@ -180,6 +185,7 @@ private:
     std::optional<int> FAnalyzer;
     TCameraTarget FCameraTarget = TCameraTarget::Object;
     int FConfigRow = -1; // the configuration shown, in FConfigs
+    qint64 FShownConfig = 0;
 
     QWidget* FPartsBox = nullptr;
     QStackedWidget* FPageVST = nullptr;

@@ -130,6 +130,11 @@ public:
     void SetShowBackground(bool Value);
     void SetHintColors(TColor Fg, TColor Bg, TColor ActiveBg);
     void SetAxisTitles(const QString& XTitle, const QString& YTitle);
+    // With a title ("Energy, keV") the channel axis reads energies at round steps wherever the
+    // spectrum has a usable energy calibration; an empty title keeps channels.
+    void SetEnergyAxisTitle(const QString& Title);
+    // Whether the last render labelled the channel axis with energies.
+    bool EnergyAxisShown() const { return FEnergyAxisShown; }
     TViewColours GetColours() const;
     void SetColours(const TViewColours& Colours, bool Repaint);
     // Reads or writes the settings keys; loading stores the values without events or repaint
@@ -237,6 +242,9 @@ private:
     void Layout(QPainter& P);
     void DrawBackground(QPainter& P);
     void DrawSpectrum(QPainter& P, const TPlotGeometry& G);
+    // The energy range of the view when the channel axis is to read energies and the spectrum's
+    // calibration rises over the view; nothing otherwise.
+    std::optional<std::pair<double, double>> EnergyAxisRange() const;
     void DrawXAxis(QPainter& P, const TPlotGeometry& G);
     void DrawYAxis(QPainter& P, const TPlotGeometry& G);
     void DrawPane(QPainter& P);
@@ -268,7 +276,8 @@ private:
     TViewRange FFullRange{1, 10, 1024, 0};
     double FHeadroom = 12.0;
     double FBinWidth = 1.0;
-    QString FXTitle, FYTitle;
+    QString FXTitle, FYTitle, FEnergyTitle;
+    bool FEnergyAxisShown = false;
 
     int FMarker = 1;
     double FMarkerPos = 1;

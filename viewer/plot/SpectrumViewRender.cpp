@@ -5,6 +5,7 @@
 #include "PlotColors.h"
 #include "SpectrumView.h"
 
+#include "LCalibrated.h"
 #include "LSpectrum.h"
 
 #include <QElapsedTimer>
@@ -146,8 +147,10 @@ void TSpectrumView::Layout(QPainter& P)
     FYLabels = {0, pane, 0, H};
     FXLabels = {0, H, W, H};
     int strip = 0;
+    FEnergyAxisShown = EnergyAxisRange().has_value();
+    const QString& xTitle = FEnergyAxisShown ? FEnergyTitle : FXTitle;
     if (FSettings.LabelStyle == lsX || FSettings.LabelStyle == lsBoth)
-        strip = FXTitle.isEmpty() ? fm.height() + 4 : 2 * fm.height() + 8;
+        strip = xTitle.isEmpty() ? fm.height() + 4 : 2 * fm.height() + 8;
     if (strip != FXStrip)
         FBgDirty = true;
     FXStrip = strip;
@@ -307,6 +310,19 @@ void TSpectrumView::DrawSpectrum(QPainter& P, const TPlotGeometry& G)
         DrawZoneEdges(P, G);
 }
 
+std::optional<std::pair<double, double>> TSpectrumView::EnergyAxisRange() const
+{
+    if (FEnergyTitle.isEmpty() || !FSpectrum || FSpectrum->Size() == 0)
+        return std::nullopt;
+    const TCalibration* c = &FSpectrum->EnCLbr();
+    // Channel indexes of the view's ends and its middle: the energies must rise through them.
+    const double a = ChannelToEnergy(c, FRange.XMin - 1), m = ChannelToEnergy(c, (FRange.XMin + FRange.XMax) / 2 - 1),
+                 b = ChannelToEnergy(c, FRange.XMax - 1);
+    if (!std::isfinite(a) || !std::isfinite(b) || !(a < m && m < b) || !(b > 0))
+        return std::nullopt;
+    return std::make_pair(a, b);
+}
+
 void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
 {
     const bool labels = FSettings.LabelStyle == lsX || FSettings.LabelStyle == lsBoth;
@@ -319,13 +335,30 @@ void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
     const QFontMetrics fm(P.font());
     const QColor scale = ToQColor(FSettings.ScaleColor);
     const QColor text = palette().color(QPalette::ButtonText);
-    FXTicks = ChannelAxisTicks(FRange, FSettings.BinScaleX, FPlot.Width(),
-                               [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); }, XLabelGap(fm));
+    const auto width = [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); };
+    const TCalibration* energy = FEnergyAxisShown ? &FSpectrum->EnCLbr() : nullptr;
+    if (energy) {
+        // Round energies over the view; the calibration puts each on its (fractional) channel.
+        const auto [from, to] = *EnergyAxisRange();
+        TAxisSpan a;
+        a.Lo = from;
+        a.Hi = to;
+        a.Pixels = FPlot.Width();
+        a.Extent = width;
+        a.Gap = XLabelGap(fm);
+        FXTicks = ChooseTicks(a);
+    } else {
+        FXTicks = ChannelAxisTicks(FRange, FSettings.BinScaleX, FPlot.Width(), width, XLabelGap(fm));
+    }
+    const QString& xTitle = energy ? FEnergyTitle : FXTitle;
     // Labels are chosen apart on the axis; the half-bin offset moves them all alike, and a label
     // pushed back inside the strip at either end still never covers its neighbour.
     int lastRight = std::numeric_limits<int>::min() / 2;
     for (const TAxisTick& t : FXTicks) {
-        const int x = G.ChannelToX(t.Value);
+        // Channel numbers count from 1, the calibration's channel indexes from 0.
+        const int x = G.ChannelToX(energy ? EnergyToChannel(energy, t.Value) + 1 : t.Value);
+        if (x < FPlot.Left - 1 || x > FPlot.Right + 1)
+            continue;
         if (grid) {
             P.setPen(QPen(scale, 1, Qt::DotLine));
             P.drawLine(x, FPlot.Bottom, x, FPlot.Top);
@@ -345,12 +378,12 @@ void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
         FAxisTexts.push_back({t.Label, QRect(left, FXLabels.Top + 4, w, fm.height())});
         lastRight = left + w;
     }
-    if (labels && !FXTitle.isEmpty()) {
+    if (labels && !xTitle.isEmpty()) {
         P.setPen(text);
-        const int w = fm.horizontalAdvance(FXTitle);
+        const int w = fm.horizontalAdvance(xTitle);
         const QRect box(FPlot.Left + (FPlot.Width() - w) / 2, FXLabels.Top + fm.height() + 6, w, fm.height());
-        P.drawText(box.left(), box.top() + fm.ascent(), FXTitle);
-        FAxisTexts.push_back({FXTitle, box});
+        P.drawText(box.left(), box.top() + fm.ascent(), xTitle);
+        FAxisTexts.push_back({xTitle, box});
     }
 }
 

@@ -370,6 +370,53 @@ TEST(ResultsPage, TheEfficiencyCommandOpensTheSelectedRowsInTheEfficiencyProgram
     EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join("\n").toStdString();
 }
 
+TEST(ResultsPage, OnTheObjectPageTheEfficiencyCommandOpensTheConfigurationShown)
+{
+    TResultsFixture f;
+    f.Test.AddStandIns({"Dovazovizi"});
+    f.Form->show();
+    QAction* eff = f.Action("acEff");
+    auto firstLine = [&] {
+        QFile file(f.Form->ResultFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section("\r\n", 0, 0) : QString();
+    };
+    auto sections = [&] {
+        QFile file(f.Form->ResultFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).count("\r\nDetector=") : -1;
+    };
+    const QString water = "[HPGe coaxial;Water cylinder 200 ml; on the detector; No collimator;Cs-137 + Co-60 + Am-241]";
+    const QString efficienciesOnly =
+        "[HPGe coaxial;Water cylinder 200 ml; efficiencies only;Cs-137 + Co-60 + Am-241]";
+    // Each configuration chosen rewrites the file for itself.
+    EXPECT_TRUE(eff->isEnabled());
+    EXPECT_EQ(firstLine(), water);
+    auto* configurations = Find<QListWidget>(f.Form.get(), "ConfList");
+    ASSERT_EQ(configurations->count(), 2);
+    configurations->setCurrentRow(1);
+    EXPECT_EQ(firstLine(), efficienciesOnly);
+    configurations->setCurrentRow(0);
+
+    // The grid's selected rows write their file; back on the object page the configuration shown
+    // there is what the command opens, not the grid's file.
+    f.ShowEfficiencyPage();
+    f.ChooseRow(3);
+    f.Action("acEff")->trigger();
+    EXPECT_EQ(sections(), 1);
+    EXPECT_TRUE(firstLine().startsWith("[NaI(Tl) 63x63;")) << firstLine().toStdString();
+    f.Pages->setCurrentIndex(0);
+    eff->trigger();
+    EXPECT_EQ(firstLine(), water);
+    EXPECT_EQ(sections(), 1);
+    WaitFor([&] { return f.Test.Calls().size() >= 2; }, 10000);
+    ASSERT_EQ(f.Test.Calls().size(), 2u);
+    EXPECT_EQ(f.Test.Calls()[1]["arguments"].toArray(), QJsonArray({f.Form->ResultFile(), "English"}));
+
+    // A set-up without a stored configuration: nothing to show.
+    Find<QListWidget>(f.Form.get(), "ObjBox")->setCurrentRow(0); // the point source has none without a collimator
+    EXPECT_FALSE(eff->isEnabled());
+    EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join("\n").toStdString();
+}
+
 TEST(ResultsPage, TheDurationIsAskedOnADoubleClickAndKept)
 {
     TResultsFixture f;

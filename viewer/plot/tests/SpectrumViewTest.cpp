@@ -637,3 +637,55 @@ TEST(TSpectrumView, AxesReadRoundValuesWithLabelsApartAtEverySizeRangeAndScale)
                 }
             }
 }
+
+TEST(TSpectrumView, TheChannelAxisReadsRoundEnergiesWhereTheSpectrumIsCalibrated)
+{
+    // 2048 channels of 0.5 keV, and a spectrum without an energy calibration.
+    const std::unique_ptr<TSpectrum> calibrated = plottest::MakeSpectrum(2048);
+    std::unique_ptr<TSpectrum> bare = plottest::MakeSpectrum(2048);
+    bare->EnCLbr().SetClEnRec(TClEnRec());
+    const struct
+    {
+        const char* Name;
+        TSpectrum* Spectrum;
+        TViewRange Range; // YMax 0: the whole spectrum
+        bool Energy;
+    } cases[] = {
+        {"whole calibrated spectrum", calibrated.get(), {}, true},
+        {"zoomed calibrated spectrum", calibrated.get(), {1203.7, 400, 1377.2, 0}, true},
+        {"no calibration", bare.get(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpectrumView view;
+        view.resize(900, 400);
+        view.SetZoomTime(0);
+        view.SetAxisTitles(QStringLiteral("Channel"), QStringLiteral("Counts"));
+        view.SetEnergyAxisTitle(QStringLiteral("Energy, keV"));
+        view.SetSpectrum(c.Spectrum, 3);
+        if (c.Range.YMax > 0)
+            view.SetViewRange(c.Range);
+        view.Render();
+        EXPECT_EQ(view.EnergyAxisShown(), c.Energy);
+        const QString title = c.Energy ? QStringLiteral("Energy, keV") : QStringLiteral("Channel");
+        EXPECT_TRUE(std::any_of(view.AxisTexts().begin(), view.AxisTexts().end(),
+                                [&](const TSpectrumView::TDrawnText& t) { return t.Text == title; }));
+        std::vector<double> labelled;
+        for (const TAxisTick& t : view.XTicks())
+            if (!t.Label.isEmpty())
+                labelled.push_back(t.Value);
+        EXPECT_GE(labelled.size(), 4u);
+        EXPECT_TRUE(RoundLabels(labelled, false));
+        if (!c.Energy)
+            continue;
+        // Each energy sits on its channel: 0.5 keV a channel, channel 1 at 0 keV.
+        const TPlotGeometry g = view.Geometry();
+        for (const TSpectrumView::TDrawnText& t : view.AxisTexts()) {
+            bool number = false;
+            const double e = t.Text.toDouble(&number);
+            if (number && t.Box.top() > g.Rect().Bottom) {
+                EXPECT_NEAR(t.Box.center().x(), g.ChannelToX(e / 0.5 + 1), t.Box.width() / 2 + 1) << e;
+            }
+        }
+    }
+}
