@@ -17,7 +17,9 @@
 // Run build/bench/bench_response_floor [seconds per measurement] from anywhere;
 // build/bench/bench_response_floor --profile N runs N histories of each on one thread and nothing
 // else, for a profiler (valgrind --tool=callgrind counts the instructions of each apart:
-// response::HistoryRunner::Run and the floor's History).
+// response::HistoryRunner::Run and the floor's History); --profile-result N computes the result of
+// 100000 histories N times on one thread; --digest prints digests of the results of several set-ups,
+// which a change that must not alter any number leaves as they are.
 #include "ResponseExamples.h"
 #include "ResponseLibrary.h"
 
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -246,12 +249,76 @@ int Profile(int histories)
     return 0;
 }
 
+// N calls of no histories after 100000 histories on one thread: the result alone, for a profiler.
+int ProfileResult(int calls)
+{
+    response::ResponseLibrary single(BenchOptions(1));
+    if (!PrepareCylinder(single))
+        return 1;
+    single.Calculate(100000, E0, 0.001);
+    double sum = 0.0;
+    const double start = ThreadSeconds();
+    for (int c = 0; c < calls; ++c)
+        sum += single.Calculate(0, E0, 0.001)->ContinuumFit[100];
+    std::printf("%d results, %.2f us each; %g\n", calls, (ThreadSeconds() - start) / calls * 1e6, sum);
+    return 0;
+}
+
+// FNV-1a over bytes.
+std::uint64_t Mix(std::uint64_t h, const void* p, std::size_t n)
+{
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+std::uint64_t Digest(const response::ResponseResult& r)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    h = Mix(h, &r.Point, sizeof(r.Point));
+    h = Mix(h, r.RegionPrecision, sizeof(r.RegionPrecision));
+    h = Mix(h, &r.TotalPrecision, sizeof(double));
+    h = Mix(h, &r.LastChannel, sizeof(int));
+    const auto n = static_cast<std::size_t>(r.LastChannel + 1);
+    if (r.Spectrum) {
+        h = Mix(h, r.ChannelEnergy, n * 8);
+        h = Mix(h, r.Spectrum, n * 8);
+        h = Mix(h, r.ContinuumFit, n * 8);
+        h = Mix(h, r.BackscatterFit, n * 8);
+    }
+    return h;
+}
+
+// Digests of the results of calls in several set-ups (seed 1): a change that must leave every number
+// as it was prints the same lines before and after.
+int Digests()
+{
+    for (int threads : {1, 3, 8})
+        for (double e : {0.6617, 0.05, 2.0, 0.1})
+            for (double w : {0.001, 0.00005}) {
+                response::ResponseLibrary lib(BenchOptions(threads));
+                if (lib.Prepare(response::ExampleCoaxialGeometry(5.0), response::ExampleCoaxialMaterials(),
+                                response::ExampleParameters()) != 0)
+                    return 1;
+                std::uint64_t h = 0;
+                for (int c = 0; c < 12; ++c)
+                    h ^= Digest(*lib.Calculate(c % 4 == 3 ? 0 : 1000 + 37 * c, e, w)) + c;
+                std::printf("%d threads, %g MeV, %g MeV channels: %016llx\n", threads, e, w,
+                            static_cast<unsigned long long>(h));
+            }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "--digest")
+        return Digests();
     if (argc > 2 && std::string_view(argv[1]) == "--profile")
         return Profile(std::max(1, std::atoi(argv[2])));
+    if (argc > 2 && std::string_view(argv[1]) == "--profile-result")
+        return ProfileResult(std::max(1, std::atoi(argv[2])));
     const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
     constexpr int Rounds = 5;
 

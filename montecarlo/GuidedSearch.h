@@ -15,18 +15,20 @@ namespace transport {
 class GuidedSearch
 {
 public:
-    static constexpr int Bins = 64;
+    static constexpr int Bins = 64; // unless the table asks for more
 
     GuidedSearch() = default;
     // Empty (every search starts at 0) when the table falls somewhere or is too long for the guide.
-    explicit GuidedSearch(std::span<const double> cumulated)
+    explicit GuidedSearch(std::span<const double> cumulated, int bins = Bins)
     {
-        if (cumulated.empty() || cumulated.size() > 65535 || !std::is_sorted(cumulated.begin(), cumulated.end()))
+        if (bins < 1 || cumulated.empty() || cumulated.size() > 65535 ||
+            !std::is_sorted(cumulated.begin(), cumulated.end()))
             return;
-        FGuide.resize(Bins);
+        FGuide.resize(static_cast<std::size_t>(bins));
+        FBins = bins;
         std::size_t t = 0;
-        for (int i = 0; i < Bins; ++i) {
-            const double lower = static_cast<double>(i) / Bins;
+        for (int i = 0; i < bins; ++i) {
+            const double lower = static_cast<double>(i) / bins;
             while (t + 1 < cumulated.size() && cumulated[t] < lower)
                 ++t;
             FGuide[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(t);
@@ -38,11 +40,12 @@ public:
     {
         if (FGuide.empty() || !(u > 0.0))
             return 0;
-        return FGuide[std::min(static_cast<std::size_t>(u * Bins), static_cast<std::size_t>(Bins - 1))];
+        return FGuide[std::min(static_cast<std::size_t>(u * FBins), FGuide.size() - 1)];
     }
 
 private:
     std::vector<std::uint16_t> FGuide;
+    double FBins = Bins;
 };
 
 } // namespace transport

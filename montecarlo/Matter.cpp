@@ -87,34 +87,31 @@ double EdgeShare(std::span<const double> grid, std::span<const double> photoelec
 
 void matter::BuildTable()
 {
-    const double lnLow = std::log(TableLow);
-    const double step = std::log(10.0) / TablePerDecade;
-    const auto intervals = static_cast<std::size_t>(std::ceil((std::log(TableHigh) - lnLow) / step - 1e-9));
-    FTableLnLow = lnLow;
-    FTableInvStep = 1.0 / step;
-    FTableIntervals = static_cast<double>(intervals);
-    FTable.resize(intervals + 1);
-    for (std::size_t i = 0; i <= intervals; ++i)
-        FTable[i] = CrossSections(std::exp(lnLow + static_cast<double>(i) * step));
+    const auto index = [](double E) { return std::bit_cast<std::uint64_t>(E) >> TableShift; };
+    FTableFirst = index(TableLow);
+    FTableIntervals = index(TableHigh) + 1 - FTableFirst; // the last node at or above TableHigh
+    FTable.resize(FTableIntervals + 1);
+    for (std::uint64_t k = 0; k <= FTableIntervals; ++k)
+        FTable[k] = CrossSections(TableNode(FTableFirst + k));
     // Intervals holding a discontinuity are evaluated exactly: the absorption edges (repeated
-    // abscissae of an element's photoelectric and total grid) and the pair thresholds.
-    FTableExact.assign(intervals, 0);
-    const auto mark = [&](double lnE) {
-        const double at = (lnE - lnLow) / step;
-        if (!(at >= -1.0 && at <= FTableIntervals + 1.0))
+    // abscissae of an element's photoelectric and total grid) and the pair thresholds, with a
+    // neighbour on each side for the rounding of the edge's energy.
+    FTableExact.assign(FTableIntervals, 0);
+    const auto mark = [&](double E) {
+        if (!(E > 0.0))
             return;
-        const auto below = static_cast<std::ptrdiff_t>(std::floor(at));
-        for (std::ptrdiff_t i = below - 1; i <= below + 1; ++i)
-            if (i >= 0 && i < static_cast<std::ptrdiff_t>(intervals))
-                FTableExact[static_cast<std::size_t>(i)] = 1;
+        const std::uint64_t at = index(E);
+        for (std::uint64_t i = at - 1; i <= at + 1; ++i)
+            if (i >= FTableFirst && i - FTableFirst < FTableIntervals)
+                FTableExact[i - FTableFirst] = 1;
     };
-    mark(std::log(Attenuation::NuclearPairThreshold));
-    mark(std::log(Attenuation::ElectronPairThreshold));
+    mark(Attenuation::NuclearPairThreshold);
+    mark(Attenuation::ElectronPairThreshold);
     for (int z : FZ) {
         const std::span<const double> grid = FTables->ElementGrid(z);
         for (std::size_t i = 0; i + 1 < grid.size(); ++i)
             if (grid[i] == grid[i + 1])
-                mark(grid[i] * std::log(10.0));
+                mark(std::pow(10.0, grid[i]));
     }
 }
 

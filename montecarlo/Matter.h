@@ -9,7 +9,9 @@
 #include "RandomStream.h"
 #include "Scattering.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,20 +97,20 @@ public:
 
     // All linear coefficients at energy E (MeV), 1/cm, in one pass over the elements.
     MacroscopicCrossSections CrossSections(double E) const;
-    // The same from the material's table on a log-energy grid (TableLow to TableHigh, TablePerDecade
-    // points a decade), built once: linear between the grid points, evaluated as above in the
-    // intervals that hold an absorption edge or a pair threshold and outside the table. Within a few
-    // parts in 10^6 of CrossSections (the steep fall just above 1 keV is the worst); the transport's
-    // flights use it.
+    // The same from the material's table, built once: linear between the nodes, evaluated as above in
+    // the intervals that hold an absorption edge or a pair threshold and outside the table (TableLow
+    // to TableHigh). The nodes are the energies whose binary mantissa ends in zeros after its first
+    // TableMantissaBits bits, 2^TableMantissaBits evenly spaced nodes an octave: the node and the place
+    // between two nodes come from the energy's bits, with no logarithm. Within a few parts in 10^6 of
+    // CrossSections (the steep fall just above 1 keV is the worst); the transport's flights use it.
     MacroscopicCrossSections Tabulated(double E) const
     {
-        const double at = (std::log(E) - FTableLnLow) * FTableInvStep;
-        if (!(at >= 0.0 && at < FTableIntervals))
+        const auto bits = std::bit_cast<std::uint64_t>(E);
+        // Unsigned: energies below the table, negative ones and NaN land beyond its end as well.
+        const std::uint64_t i = (bits >> TableShift) - FTableFirst;
+        if (i >= FTableIntervals || FTableExact[i])
             return CrossSections(E);
-        const auto i = static_cast<std::size_t>(at);
-        if (FTableExact[i])
-            return CrossSections(E);
-        const double f = at - static_cast<double>(i);
+        const double f = static_cast<double>(bits & TablePlaceMask) * TablePlaceScale;
         const MacroscopicCrossSections& a = FTable[i];
         const MacroscopicCrossSections& b = FTable[i + 1];
         return {a.Photoelectric + f * (b.Photoelectric - a.Photoelectric),
@@ -120,7 +122,7 @@ public:
                 a.TotalNoCoherent + f * (b.TotalNoCoherent - a.TotalNoCoherent)};
     }
     static constexpr double TableLow = 0.001, TableHigh = 20.0; // MeV
-    static constexpr int TablePerDecade = 2000;
+    static constexpr int TableMantissaBits = 10;
     // Single coefficients at E (MeV), 1/cm.
     double Photoelectric(double E) const;
     double Incoherent(double E) const;
@@ -181,11 +183,16 @@ private:
     // After the absorbing element is chosen: a K vacancy with the K shell's share, and one of its
     // lines (its energy, MeV) or none (0).
     double KLine(std::size_t element, double E, RandomStream& rng) const;
-    // The log-energy table of Tabulated: nodes, and per interval whether it holds an edge.
+    // The table of Tabulated: nodes, and per interval whether it holds an edge. Node k is the energy
+    // whose bits are (FTableFirst + k) << TableShift.
+    static constexpr int TableShift = 52 - TableMantissaBits;
+    static constexpr std::uint64_t TablePlaceMask = (std::uint64_t{1} << TableShift) - 1;
+    static constexpr double TablePlaceScale = 1.0 / static_cast<double>(std::uint64_t{1} << TableShift);
+    static double TableNode(std::uint64_t index) { return std::bit_cast<double>(index << TableShift); }
     void BuildTable();
     std::vector<MacroscopicCrossSections> FTable;
     std::vector<unsigned char> FTableExact;
-    double FTableLnLow = 0.0, FTableInvStep = 0.0, FTableIntervals = 0.0;
+    std::uint64_t FTableFirst = 0, FTableIntervals = 0;
 };
 
 // The share 1 - 1/J of photoabsorption just above an absorption edge at edgeEnergy (MeV) that the

@@ -1,6 +1,7 @@
 #include "Photon.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace transport {
 
@@ -25,16 +26,22 @@ void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d)
     }
 }
 
-Azimuth UniformAzimuth(RandomStream& rng)
+namespace {
+
+AzimuthSectorTable MakeAzimuthSectors()
 {
-    double a, b, s;
-    do {
-        a = 2.0 * rng.Next() - 1.0;
-        b = 2.0 * rng.Next() - 1.0;
-        s = a * a + b * b;
-    } while (s > 1.0 || s == 0.0);
-    return {(a * a - b * b) / s, 2.0 * a * b / s};
+    AzimuthSectorTable table;
+    for (int j = 0; j < AzimuthSectorTable::Sectors; ++j) {
+        const double phi = (j + 0.5) * (2.0 * std::numbers::pi / AzimuthSectorTable::Sectors);
+        table.Cos[j] = std::cos(phi);
+        table.Sin[j] = std::sin(phi);
+    }
+    return table;
 }
+
+} // namespace
+
+const AzimuthSectorTable AzimuthSectors = MakeAzimuthSectors();
 
 Vec3 IsotropicDirection(RandomStream& rng)
 {

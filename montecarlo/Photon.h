@@ -4,6 +4,7 @@
 #include "RandomStream.h"
 
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace transport {
@@ -83,15 +84,38 @@ void RotateDirection(double cosTheta, double phi, Vec3& d);
 // The same with the azimuth given by its cosine and sine.
 void RotateDirection(double cosTheta, double cosPhi, double sinPhi, Vec3& d);
 
-// A uniform azimuth as its cosine and sine, without trigonometric functions: a point (a, b) uniform in
-// the unit disc by rejection from the square, then cos = (a^2 - b^2)/s, sin = 2ab/s with s = a^2 + b^2
-// (the angle of (a, b) doubled, uniform as well).
+// A uniform azimuth as its cosine and sine.
 struct Azimuth
 {
     double Cos = 1.0;
     double Sin = 0.0;
 };
-Azimuth UniformAzimuth(RandomStream& rng);
+
+// The circle in 64 equal sectors: the cosine and sine of each sector's middle.
+struct AzimuthSectorTable
+{
+    static constexpr int Sectors = 64;
+    double Cos[Sectors];
+    double Sin[Sectors];
+};
+extern const AzimuthSectorTable AzimuthSectors;
+
+// The azimuth phi = 2 pi u of one number u, without calls of the trigonometric functions: its sector,
+// then the turn y from the sector's middle (|y| <= pi/64), whose cosine and sine the Taylor series
+// give to a part in 10^18 by the terms kept; correct to rounding. In line, so that a sampler keeping
+// its generator in registers keeps it there.
+inline Azimuth UniformAzimuth(RandomStream& rng)
+{
+    constexpr int n = AzimuthSectorTable::Sectors;
+    const double t = rng.Next() * n;
+    const int j = static_cast<int>(t);
+    const double y = (t - j - 0.5) * (2.0 * std::numbers::pi / n);
+    const double y2 = y * y;
+    const double c = 1.0 + y2 * (-1.0 / 2.0 + y2 * (1.0 / 24.0 + y2 * (-1.0 / 720.0 + y2 * (1.0 / 40320.0))));
+    const double s = y * (1.0 + y2 * (-1.0 / 6.0 + y2 * (1.0 / 120.0 + y2 * (-1.0 / 5040.0))));
+    const double middleCos = AzimuthSectors.Cos[j], middleSin = AzimuthSectors.Sin[j];
+    return {middleCos * c - middleSin * s, middleSin * c + middleCos * s};
+}
 
 // An isotropic unit direction by the rejection method: a, b uniform in (-1, 1) with s = a^2 + b^2 <= 1,
 // then u = 2s - 1, v = a sqrt((1 - u^2)/s), w = b sqrt((1 - u^2)/s).

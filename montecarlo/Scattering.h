@@ -9,6 +9,9 @@
 #include "Photon.h"
 #include "RandomStream.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -72,6 +75,17 @@ public:
     // Normalised cumulative Compton profile of shell s of element i on the momentum grid.
     std::span<const double> ProfileDistribution(int i, int s) const;
     std::span<const double> MomentumGrid() const { return FP; }
+    // Cumulated shares of the shells of element i in the shell choice.
+    std::span<const double> ShellDistribution(int i) const { return FElements[static_cast<std::size_t>(i)].Sampler; }
+    // The struck shell and the electron's momentum (atomic units) of element i drawn with the uniform
+    // number u, as the Doppler broadening draws them: the shell whose share of the shell choice holds
+    // u, then the shell's profile inverted at u's place within that share.
+    struct ShellMomentum
+    {
+        int Shell = -1;
+        double Momentum = 0.0;
+    };
+    ShellMomentum DrawShellMomentum(int i, double u) const;
 
 private:
     struct Element
@@ -84,14 +98,44 @@ private:
         std::vector<double> LogS;                    // log10(S/Z) on the momentum-transfer grid
         std::vector<std::vector<double>> ProfileCdf; // per shell, on the momentum grid
         std::vector<double> RayleighCdf, LogRayleighCdf;
-        // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: never
-        // above SMax anywhere, never below SHigh from XHigh on (1/angstrom).
-        double SMax = 1.0, SHigh = 0.0, XHigh = 0.0;
-        // Where the searches of the shell choice, the profiles and the Rayleigh distribution start.
-        GuidedSearch ShellGuide, RayleighGuide;
-        std::vector<GuidedSearch> ProfileGuide;
+        // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: the
+        // smallest and the largest value the lookup takes in each bin of x^2 (see SquareBin).
+        struct Bounds
+        {
+            double Low = 0.0, High = 1.0;
+        };
+        std::vector<Bounds> SBounds;
+        // Where the searches of the Rayleigh distribution start.
+        GuidedSearch RayleighGuide;
+        // The shell and the electron's momentum from one uniform number u: [0, 1) cut into the
+        // shells' shares of the shell choice in turn, each share cut as its cumulated profile cuts
+        // [0, 1). Segment j holds the numbers above the end of the one before up to MomentumEnd[j]
+        // (the last one every number beyond), its shell, and the momentum (units of m_e c) as a
+        // linear function of u: Momentum + (u - Reference) Slope, the profile's inversion between two
+        // points of the momentum grid.
+        struct MomentumSegment
+        {
+            double Reference = 0.0, Momentum = 0.0, Slope = 0.0;
+            int Shell = 0;
+        };
+        std::vector<double> MomentumEnd;
+        std::vector<MomentumSegment> MomentumSegments;
+        GuidedSearch MomentumGuide;
     };
     void BuildSamplingAids(Element& e) const;
+    // The segment of the shell and momentum draw that holds u.
+    static std::size_t SegmentOf(const Element& el, double u);
+    // The bin of x^2 (1/angstrom^2), from its bits: 16 bins an octave (the exponent and the top four
+    // bits of the mantissa), the values below the grid's first point in bin 0 and the ones beyond its
+    // last in the last bin.
+    static constexpr int SquareBinShift = 48;
+    std::size_t SquareBin(double x2) const
+    {
+        const auto at = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(std::max(0.0, x2)) >> SquareBinShift) -
+                        FSquareBinFirst;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, FSquareBins - 1));
+    }
+    std::int64_t FSquareBinFirst = 0, FSquareBins = 1;
 
     int ChooseElement(RandomStream& rng) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;

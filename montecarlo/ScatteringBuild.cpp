@@ -3,7 +3,10 @@
 #include "Scattering.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace transport {
 
@@ -95,6 +98,11 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
     for (std::size_t k = 0; k < FX.size(); ++k)
         FLogX[k] = std::log10(FX[k]);
     FBinsPerDecade = (nX - 1) / std::log10(hydrogen->ScatteringXMax / hydrogen->ScatteringXMin);
+    const auto squareBin = [](double x) {
+        return static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(x * x) >> SquareBinShift);
+    };
+    FSquareBinFirst = squareBin(FX.front());
+    FSquareBins = squareBin(FX.back()) - FSquareBinFirst + 1;
 
     // 2. The electron-momentum grid.
     FP = LogSpaced(0.01, 100.0, MomentumPoints);
@@ -154,33 +162,76 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
 void GLECS_MATERIAL::BuildSamplingAids(Element& e) const
 {
     // The lookup interpolates log10 S linearly between grid points and holds the end values outside
-    // the grid, so it lies between the smallest and the largest tabulated value of the points it
-    // uses; the margins cover the rounding of the interpolation.
+    // the grid, so over a range of x it lies between its values at the range's ends and at the grid
+    // points inside; the margins cover the rounding of the interpolation and of x.
     constexpr double Margin = 1e-12;
     const std::size_t n = e.LogS.size();
-    if (n == 0)
-        return;
-    double largest = e.LogS[0];
-    for (double v : e.LogS)
-        largest = std::max(largest, v);
-    e.SMax = std::pow(10.0, largest) * (1.0 + Margin);
-    // XHigh: a grid point beyond which S/Z stays within half a per cent of its largest value (the
-    // lookup from there on uses only points from the one before it).
-    std::vector<double> tailMin(n);
-    tailMin[n - 1] = e.LogS[n - 1];
-    for (std::size_t k = n - 1; k-- > 0;)
-        tailMin[k] = std::min(tailMin[k + 1], e.LogS[k]);
-    std::size_t j = 0;
-    while (j + 1 < n && std::pow(10.0, tailMin[j]) < 0.995 * std::pow(10.0, largest))
-        ++j;
-    e.SHigh = std::pow(10.0, tailMin[j]) * (1.0 - Margin);
-    e.XHigh = j + 1 < n ? FX[j + 1] : FX[n - 1] * 2.0;
+    e.SBounds.assign(static_cast<std::size_t>(FSquareBins), Element::Bounds{});
+    if (n != 0) {
+        std::size_t k = 0; // the first grid point not below the bin's start
+        for (std::int64_t b = 0; b < FSquareBins; ++b) {
+            const auto edge = [&](std::int64_t bin) {
+                return std::sqrt(std::bit_cast<double>(static_cast<std::uint64_t>(FSquareBinFirst + bin)
+                                                       << SquareBinShift));
+            };
+            const double from = edge(b), to = edge(b + 1);
+            double low = std::min(LogGridLookup(e.LogS, from), LogGridLookup(e.LogS, to));
+            double high = std::max(LogGridLookup(e.LogS, from), LogGridLookup(e.LogS, to));
+            while (k < n && FX[k] < from)
+                ++k;
+            for (std::size_t j = k; j < n && FX[j] <= to; ++j) {
+                low = std::min(low, LogGridLookup(e.LogS, FX[j]));
+                high = std::max(high, LogGridLookup(e.LogS, FX[j]));
+            }
+            // Bin 0 holds every x below the grid, the last bin every x beyond it: the end values.
+            if (b == 0) {
+                low = std::min(low, LogGridLookup(e.LogS, 0.0));
+                high = std::max(high, LogGridLookup(e.LogS, 0.0));
+            }
+            if (b == FSquareBins - 1) {
+                low = std::min(low, LogGridLookup(e.LogS, FX[n - 1]));
+                high = std::max(high, LogGridLookup(e.LogS, FX[n - 1]));
+            }
+            e.SBounds[static_cast<std::size_t>(b)] = {low * (1.0 - Margin), high * (1.0 + Margin)};
+        }
+    }
 
-    e.ShellGuide = GuidedSearch(e.Sampler);
     e.RayleighGuide = GuidedSearch(e.RayleighCdf);
-    e.ProfileGuide.clear();
-    for (const std::vector<double>& cdf : e.ProfileCdf)
-        e.ProfileGuide.emplace_back(cdf);
+
+    // The segments of the shell and momentum draw. A shell of no share is never chosen and has none.
+    // Below the profile's first point the first interval's line goes on, and the shell's last
+    // segment reaches the end of its share: the profile's first and last intervals extended.
+    e.MomentumEnd.clear();
+    e.MomentumSegments.clear();
+    for (std::size_t s = 0; s < e.Sampler.size() && s < e.ProfileCdf.size(); ++s) {
+        const double start = s == 0 ? 0.0 : e.Sampler[s - 1], width = e.Sampler[s] - start;
+        const std::vector<double>& cdf = e.ProfileCdf[s];
+        if (!(width > 0.0) || cdf.size() < 2)
+            continue;
+        const auto slope = [&](std::size_t i) {
+            return (FP[i] - FP[i - 1]) / (cdf[i] - cdf[i - 1]) / width * FineStructure;
+        };
+        const auto at = [&](double c) { return std::min(start + width * c, e.Sampler[s]); };
+        const auto add = [&](double end, double reference, double momentum, double rise) {
+            e.MomentumEnd.push_back(end);
+            e.MomentumSegments.push_back({reference, momentum, rise, static_cast<int>(s)});
+        };
+        if (cdf[0] > 0.0) {
+            if (cdf[1] > cdf[0])
+                add(at(cdf[0]), at(cdf[0]), FP[0] * FineStructure, slope(1));
+            else
+                add(at(cdf[0]), 0.0, 0.5 * (FP[0] + FP[1]) * FineStructure, 0.0);
+        }
+        for (std::size_t i = 1; i < cdf.size(); ++i)
+            if (cdf[i] > cdf[i - 1])
+                add(at(cdf[i]), at(cdf[i - 1]), FP[i - 1] * FineStructure, slope(i));
+        if (!e.MomentumSegments.empty() && e.MomentumSegments.back().Shell == static_cast<int>(s))
+            e.MomentumEnd.back() = e.Sampler[s];
+    }
+    if (!e.MomentumEnd.empty())
+        e.MomentumEnd.back() = std::numeric_limits<double>::infinity(); // every search ends
+    // About four bins a segment: the search from the guide's start mostly takes one step.
+    e.MomentumGuide = GuidedSearch(e.MomentumEnd, static_cast<int>(std::min<std::size_t>(4 * e.MomentumEnd.size(), 16384)));
 }
 
 } // namespace transport

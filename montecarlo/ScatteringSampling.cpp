@@ -15,7 +15,7 @@ double Exp10(double y)
 }
 } // namespace
 
-int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
+inline int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
 {
     const int n = static_cast<int>(FElements.size());
     if (n <= 1)
@@ -25,6 +25,25 @@ int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
         if (FElementChoice[static_cast<std::size_t>(i)] >= u)
             return i;
     return n - 1;
+}
+
+inline std::size_t GLECS_MATERIAL::SegmentOf(const Element& el, double u)
+{
+    std::size_t j = el.MomentumGuide.Start(u);
+    // The first segment whose end reaches u, as the shell choice takes the first shell whose
+    // cumulated share does; the last segment's end is infinite.
+    while (el.MomentumEnd[j] < u)
+        ++j;
+    return j;
+}
+
+GLECS_MATERIAL::ShellMomentum GLECS_MATERIAL::DrawShellMomentum(int i, double u) const
+{
+    const Element& el = FElements[static_cast<std::size_t>(i)];
+    if (el.MomentumSegments.empty())
+        return {};
+    const Element::MomentumSegment& segment = el.MomentumSegments[SegmentOf(el, u)];
+    return {segment.Shell, (segment.Momentum + (u - segment.Reference) * segment.Slope) / FineStructure};
 }
 
 // Table lookup on the momentum-transfer grid, log-log between the two bracketing points; the first
@@ -63,8 +82,11 @@ std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
     return FElements[static_cast<std::size_t>(i)].ProfileCdf[static_cast<std::size_t>(s)];
 }
 
-GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, RandomStream& rng) const
+GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, RandomStream& stream) const
 {
+    // The generator's state in a local copy, which the compiler keeps in registers through the
+    // trials (the caller's may be seen by any store or call); handed back at the end.
+    RandomStream rng = stream;
     ComptonSample out;
     const double E = energy * 0.001; // GeV
     const double k = E / ElectronMass;
@@ -74,9 +96,11 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     const Element& el = FElements[static_cast<std::size_t>(out.Element)];
 
     // Klein-Nishina by the mixture 1/eps + eps and rejection, times S(x, Z)/Z.
+    const double branch = logA + 0.5 * (1.0 - 1.0 / (a * a));
+    const double toX = E / HC, toX2 = 0.5 * toX * toX; // x^2 = toX2 (1 - cos theta)
     double epsilon, oneMinusCos;
     for (;;) {
-        if (rng.Next() * (logA + 0.5 * (1.0 - 1.0 / (a * a))) > logA) {
+        if (rng.Next() * branch > logA) {
             double v = rng.Next();
             if (rng.Next() * (k + 1.0) <= k)
                 v = std::max(v, rng.Next());
@@ -89,42 +113,30 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
         if (sin2 < 0.0)
             sin2 = 0.0;
         const double g = 1.0 - epsilon * sin2 / (1.0 + epsilon * epsilon);
-        // Accepted when u <= g S(x)/Z. The bounds of S decide most trials without the table lookup,
-        // with the same outcome as the lookup.
+        // Accepted when u <= g S(x)/Z. The bounds of the lookup over the bin of x^2 decide most trials
+        // without it, with the same outcome as the lookup.
         const double u = rng.Next();
-        if (u > g * el.SMax)
+        const Element::Bounds& bounds = el.SBounds[SquareBin(oneMinusCos * toX2)];
+        if (u > g * bounds.High)
             continue;
-        const double x = std::sqrt(oneMinusCos / 2.0) * E / HC;
-        if ((x >= el.XHigh && u <= g * el.SHigh) || u <= g * LogGridLookup(el.LogS, x))
+        if (u <= g * bounds.Low || u <= g * LogGridLookup(el.LogS, std::sqrt(oneMinusCos / 2.0) * toX))
             break;
     }
     const double cosTheta = 1.0 - oneMinusCos;
     out.CosTheta = cosTheta;
 
     // Doppler broadening: a shell, an electron momentum from its profile, the energy from momentum
-    // conservation; bounded number of tries.
+    // conservation; bounded number of tries. The energy is a root (K +- sqrt D) E / J of the
+    // conservation's quadratic, J > 0 (G >= 1, p below 1): the tests run on the numerator, the
+    // division waits for the accepted root.
     double scattered = epsilon * E, binding = 0.0;
-    const int shells = static_cast<int>(el.Sampler.size());
-    for (int attempt = 0; attempt < MaxDopplerTries; ++attempt) {
+    const double G = 1.0 + oneMinusCos * E / ElectronMass;
+    const int tries = el.MomentumSegments.empty() ? 0 : MaxDopplerTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        // The shell and the momentum (units of m_e c) from one number.
         const double u = rng.Next();
-        int s = shells - 1;
-        for (int t = static_cast<int>(el.ShellGuide.Start(u)); t < shells; ++t)
-            if (el.Sampler[static_cast<std::size_t>(t)] >= u) {
-                s = t;
-                break;
-            }
-        const std::vector<double>& cdf = el.ProfileCdf[static_cast<std::size_t>(s)];
-        const double r = rng.Next();
-        // The first point whose cumulated value exceeds r (the cumulated profile never falls).
-        std::size_t e = el.ProfileGuide[static_cast<std::size_t>(s)].Start(r);
-        while (e < cdf.size() && !(cdf[e] > r))
-            ++e;
-        e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
-        double p = cdf[e] == cdf[e - 1]
-                       ? 0.5 * (FP[e - 1] + FP[e])
-                       : FP[e - 1] + (r - cdf[e - 1]) * (FP[e] - FP[e - 1]) / (cdf[e] - cdf[e - 1]);
-        p *= FineStructure; // atomic units -> units of m_e c
-        const double G = 1.0 + oneMinusCos * E / ElectronMass;
+        const Element::MomentumSegment& segment = el.MomentumSegments[SegmentOf(el, u)];
+        const double p = segment.Momentum + (u - segment.Reference) * segment.Slope;
         const double p2 = p * p;
         const double J = G * G - p2;
         const double K = G - p2 * cosTheta;
@@ -132,28 +144,30 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
         if (D < 0.0)
             continue;
         const double root = std::sqrt(D);
-        const double larger = (K + root) * E / J, smaller = (K - root) * E / J;
         // One number for the root (its half) and for the acceptance (its place within the half, again
-        // uniform).
+        // uniform): the energy is kept with probability energy / (E - U).
         const double v = 2.0 * rng.Next();
         const bool upper = v >= 1.0;
-        const double candidate = upper ? std::max(larger, smaller) : std::min(larger, smaller);
-        const double U = el.Binding[static_cast<std::size_t>(s)];
-        if (candidate >= 0.0 && candidate <= E - U && (upper ? v - 1.0 : v) * (E - U) <= candidate) {
-            scattered = candidate;
+        const double energyJ = (upper ? K + root : K - root) * E; // the candidate energy times J
+        const double U = el.Binding[static_cast<std::size_t>(segment.Shell)];
+        const double roomJ = (E - U) * J;
+        if (energyJ >= 0.0 && energyJ <= roomJ && (upper ? v - 1.0 : v) * roomJ <= energyJ) {
+            scattered = std::min(energyJ / J, E - U);
             binding = U;
-            out.Shell = s;
+            out.Shell = segment.Shell;
             break;
         }
     }
     out.Energy = scattered * 1000.0;
     out.Binding = binding * 1000.0;
     out.Phi = UniformAzimuth(rng);
+    stream = rng;
     return out;
 }
 
-GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, RandomStream& rng) const
+GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, RandomStream& stream) const
 {
+    RandomStream rng = stream; // in registers, as in SampleCompton
     RayleighSample out;
     const double E = energy * 0.001; // GeV
     out.Element = ChooseElement(rng);
@@ -188,6 +202,7 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
     }
     out.CosTheta = std::clamp(cosTheta, -1.0, 1.0);
     out.Phi = UniformAzimuth(rng);
+    stream = rng;
     return out;
 }
 

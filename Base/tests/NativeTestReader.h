@@ -35,7 +35,8 @@ public:
             unicode ? DecodeUtf16LE(bytes.mid(2, at - 2)) : TTextCodec::DefaultAnsi().Decode(bytes.left(at));
         const QByteArray counts = bytes.mid(at + marker.size());
         FCounts.resize(static_cast<std::size_t>(counts.size() / 4));
-        std::memcpy(FCounts.data(), counts.constData(), FCounts.size() * 4);
+        if (!FCounts.empty())
+            std::memcpy(FCounts.data(), counts.constData(), FCounts.size() * 4);
         FLines = FText.split(QStringLiteral("\r\n"));
     }
 

@@ -3,7 +3,6 @@
 #include "AppPaths.h"
 #include "BovralMainForm.h"
 #include "MessageBox.h"
-#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,27 +20,6 @@ void Report(const std::exception& e)
     std::fprintf(stderr, "Bovral: %s\n", e.what());
 }
 
-// The language kept in the suite's registry; Russian when there is none or it cannot be read.
-QString KeptLanguage()
-{
-    try {
-        return ReadRegistryValue(RegistryKey, QStringLiteral("Language"), QStringLiteral("Russian")).toString();
-    } catch (const std::exception& e) {
-        Report(e);
-        return QStringLiteral("Russian");
-    }
-}
-
-// Where the window placement is kept, as for the generators whose placement file Bovral shares.
-QString PlacementFile()
-{
-    QString problem;
-    const QString file = GeneratorSettingsFile(ProgramDir(), QStringLiteral("Bovral.ini"), &problem);
-    if (!problem.isEmpty())
-        std::fprintf(stderr, "Bovral: %s\n", qPrintable(problem));
-    return file;
-}
-
 } // namespace
 
 int RunBovral(int argc, char** argv)
@@ -51,7 +29,9 @@ int RunBovral(int argc, char** argv)
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);
 
-    TBovralLanguage language(TBovralLanguage::FromName(KeptLanguage()));
+    // The language kept in the suite's registry (reading it makes no folder), else Russian.
+    TBovralLanguage language(TBovralLanguage::FromName(
+        ReadRegistryValue(RegistryKey, QStringLiteral("Language"), QStringLiteral("Russian")).toString()));
     QObject::connect(&language, &TBovralLanguage::Changed, [&language] {
         try {
             WriteRegistryValue(RegistryKey, QStringLiteral("Language"), TBovralLanguage::Name(language.Language()));
@@ -64,7 +44,9 @@ int RunBovral(int argc, char** argv)
     TBovralSession session(ProgramDir(), arguments, language);
     if (!session.Create())
         return 1;
-    TBovralMainForm form(session, PlacementFile());
+    // The placement line's file: beside the program, else in the user's config folder; where that
+    // folder cannot be made the file beside the program is read and a warning says so.
+    TBovralMainForm form(session, SettingsFilePath(QStringLiteral("Bovral.ini")));
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.FirstActivation(); });
     const int status = QApplication::exec();

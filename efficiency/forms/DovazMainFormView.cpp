@@ -72,6 +72,7 @@ void TFrmEffEngine::BuildView()
     FPlot = new TDovazPlot(*FActions, paint);
     FLanguage.Bind(FPlot, [this](const TDovazLanguage& l) {
         FPlot->SetEnergyUnit(l.Main().KeV);
+        FPlot->SetAxisTitles(l.Main().PlotEnergyAxis, l.Main().PlotEfficiencyAxis);
         FPlot->update();
     });
     paintLayout->addWidget(FPlot);

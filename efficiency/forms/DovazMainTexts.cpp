@@ -160,6 +160,8 @@ TMainTexts English()
     t.FilePanel = QStringLiteral("File");
     t.EditPanel = QStringLiteral("Edit");
     t.KeV = QStringLiteral("keV");
+    t.PlotEnergyAxis = QStringLiteral("Energy, keV");
+    t.PlotEfficiencyAxis = QStringLiteral("Efficiency");
     t.ChiSquare = QStringLiteral("Chi-square");
     t.Geometry = QStringLiteral("Geometry");
     t.Distance = QStringLiteral("Distance, cm");
@@ -249,6 +251,8 @@ TMainTexts Russian()
     t.FilePanel = QStringLiteral("Файл");
     t.EditPanel = QStringLiteral("Правка");
     t.KeV = QStringLiteral("кэВ");
+    t.PlotEnergyAxis = QStringLiteral("Энергия, кэВ");
+    t.PlotEfficiencyAxis = QStringLiteral("Эффективность");
     t.ChiSquare = QStringLiteral("Хи-квадрат");
     t.Geometry = QStringLiteral("Геометрия");
     t.Distance = QStringLiteral("Расстояние, см");

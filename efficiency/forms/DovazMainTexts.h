@@ -35,6 +35,7 @@ struct TMainTexts {
     QString EnergyFilter, ApplyFilter, MinEnergy, MaxEnergy, UncertaintyFilter, ApplyToAll, Apply, Skip, Geometries,
         Detectors, Materials, FilePanel, EditPanel;
     QString KeV, ChiSquare, Geometry, Distance;
+    QString PlotEnergyAxis, PlotEfficiencyAxis; // the efficiency plot's axis titles
     QString UnableToDisplay, ErrorCaption;
 
     static const TMainTexts& For(const QString& language);

@@ -5,6 +5,7 @@
 #include "LCommon.h"
 #include "LEfficiency.h"
 #include "LEfficiencyFunc.h"
+#include "ChartTicks.h"
 #include "ObjectName.h"
 
 #include <QLabel>
@@ -21,6 +22,19 @@ QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) &
 
 namespace {
 constexpr int MarkerSize = 16;
+} // namespace
+
+TPlotView EmptyScaleView(int w, int h)
+{
+    TPlotView v;
+    v.W = w;
+    v.H = h;
+    v.MinX = 1;
+    v.MaxX = std::log10(3000.0);
+    v.MinY = -4;
+    v.MaxY = 0;
+    v.ComputeScales();
+    return v;
 }
 
 // ---- markers
@@ -151,12 +165,13 @@ void TDovazPlot::paintEvent(QPaintEvent*)
     ComputeView();
     QPainter p(this);
     p.fillRect(rect(), ToQColor(settings.FirstColor));
+    FScaleTexts.clear();
     const double k = SigmaCoefficient(settings.Sigma);
     FPoints.clear();
 
     if (e.CheckEffNuclideList()) {
         if (settings.ShowMainGrid)
-            DrawScale(p, FView.ScX, FView.ScY, FView);
+            DrawScale(p, FView);
         DrawZones(p);
         for (const auto& s : e.EffNuclideList)
             for (const auto& l : s->Nuclide.LinesList) {
@@ -171,7 +186,7 @@ void TDovazPlot::paintEvent(QPaintEvent*)
             DrawCurve(p, *curve, e.ZonesList.Min(), e.ZonesList.Max(), settings.CurveColor, false, nullptr);
     } else if (settings.LoadEfa && session.EntryList()) {
         if (settings.ShowMainGrid)
-            DrawScale(p, FView.ScX, FView.ScY, FView);
+            DrawScale(p, FView);
         const TEffEntryList& list = *session.EntryList();
         int n = 0;
         for (const int i : session.EntryIndexes())
@@ -181,9 +196,9 @@ void TDovazPlot::paintEvent(QPaintEvent*)
                                                                     : static_cast<TColor>(entry->EfficiencyColor()),
                           true, session.CorrectSpectrum());
     } else if (settings.ShowMainGrid) {
-        // An empty plot shows the decade lines of 1 keV and of efficiency 1 with their neighbours.
-        TPlotView empty = FView;
-        DrawScale(p, 2000, 2000, empty);
+        // An empty plot shows the scale of a usual calibration: 10 .. 3000 keV, efficiencies
+        // 1e-4 .. 1.
+        DrawScale(p, EmptyScaleView(width(), height()));
     }
 
     // What a drag shows on top: the zoom frame, the guide line of a dragged marker.
@@ -201,49 +216,66 @@ void TDovazPlot::paintEvent(QPaintEvent*)
     }
 }
 
-void TDovazPlot::DrawScale(QPainter& p, double sx, double sy, const TPlotView& view)
+void TDovazPlot::DrawScale(QPainter& p, const TPlotView& view)
 {
     const TSettings& settings = FActions.Session().Settings;
+    const QColor background = ToQColor(settings.FirstColor);
     const QColor decade = ToQColor(LightenColor(settings.GridColor, 2));
     const QColor between = ToQColor(settings.GridColor);
-    const QRect r = rect();
     const QFontMetrics fm(p.font());
-    const double maxX = view.MinX + r.width() / sx, maxY = view.MinY + r.height() / sy;
-    for (const TTick& t : ScaleTicks(view.MinX, maxX)) {
-        if (!t.Decade && !settings.ShowAdditionalGrid)
-            continue;
-        const int x = static_cast<int>(std::nearbyint(sx * (std::log10(t.Value) - view.MinX)));
-        p.setPen(QPen(t.Decade ? decade : between, 1));
-        p.drawLine(x, r.bottom(), x, r.top());
-        if (t.Decade) {
-            const QString label = EnergyTickLabel(t.Value, FKeV);
-            const int w = fm.horizontalAdvance(label);
-            p.setPen(decade);
-            p.drawText(r.right() < x + w + 10 ? x - (w + 10) : x + 10, r.bottom() - 15 + fm.ascent() / 2, label);
+    const int w = view.W, h = view.H;
+    // Energy labels run along the bottom row, efficiency labels down the left side above it; the
+    // axis titles name the quantities and their units.
+    const int row = fm.height() + 4;
+    TAxisSpan energy;
+    energy.Lo = std::pow(10.0, view.MinX);
+    energy.Hi = std::pow(10.0, view.MinX + w / view.ScX);
+    energy.Scale = TAxisScale::Logarithmic;
+    energy.Pixels = w;
+    energy.Extent = [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); };
+    energy.Gap = 2 * fm.horizontalAdvance(QLatin1Char('0')) + 8;
+    TAxisSpan efficiency;
+    efficiency.Lo = std::pow(10.0, view.MinY);
+    efficiency.Hi = std::pow(10.0, view.MinY + h / view.ScY);
+    efficiency.Scale = TAxisScale::Logarithmic;
+    efficiency.Pixels = h;
+    efficiency.Extent = [&fm](const QString&) { return double(fm.height()); };
+    efficiency.Gap = fm.height() / 2;
+    const std::vector<TAxisTick> xTicks = ChooseTicks(energy), yTicks = ChooseTicks(efficiency);
+
+    for (const TAxisTick& t : xTicks)
+        if (t.Major || settings.ShowAdditionalGrid) {
+            const int x = view.Px(std::log10(t.Value));
+            p.setPen(QPen(t.Major ? decade : between, 1));
+            p.drawLine(x, 0, x, h);
         }
-    }
-    const std::vector<TTick> yTicks = ScaleTicks(view.MinY, maxY);
-    // With fewer than two decades in view the 2 and 5 of each decade are labelled too, so that
-    // the axis always reads.
-    const bool fewDecades = std::count_if(yTicks.begin(), yTicks.end(), [](const TTick& t) { return t.Decade; }) < 2;
-    for (const TTick& t : yTicks) {
-        double mantissa = 0;
-        int exponent = 0;
-        SplitMantissaExponent(t.Value, mantissa, exponent);
-        const int m = static_cast<int>(std::nearbyint(mantissa));
-        const bool labelled = t.Decade || (fewDecades && (m == 2 || m == 5));
-        if (!t.Decade && !settings.ShowAdditionalGrid && !labelled)
-            continue;
-        const int y = r.bottom() - static_cast<int>(std::nearbyint(sy * (std::log10(t.Value) - view.MinY)));
-        p.setPen(QPen(t.Decade ? decade : between, 1));
-        if (t.Decade || settings.ShowAdditionalGrid)
-            p.drawLine(r.left(), y, r.right(), y);
-        if (labelled) {
-            const int h = fm.height();
-            p.setPen(decade);
-            p.drawText(r.left() + 10, (y - h < 0 ? y + h - 5 : y - h) + fm.ascent(), EfficiencyTickLabel(t.Value));
+    for (const TAxisTick& t : yTicks)
+        if (t.Major || settings.ShowAdditionalGrid) {
+            const int y = view.Py(std::log10(t.Value));
+            p.setPen(QPen(t.Major ? decade : between, 1));
+            p.drawLine(0, y, w, y);
         }
+    // Labels on a patch of the background, so that no grid line runs through them.
+    const auto label = [&](int x, int top, const QString& text) {
+        const QRect box(x - 4, top, fm.horizontalAdvance(text) + 8, fm.height());
+        p.fillRect(box, background);
+        p.setPen(decade);
+        p.drawText(x, top + fm.ascent(), text);
+        FScaleTexts << text;
+    };
+    for (const TAxisTick& t : xTicks)
+        if (!t.Label.isEmpty())
+            label(static_cast<int>(std::lround(t.LabelFrom)), h - row + 2, t.Label);
+    const int effTitleBottom = MarkerSize + row;
+    for (const TAxisTick& t : yTicks) {
+        const int top = h - static_cast<int>(std::lround(t.LabelFrom)) - fm.height();
+        if (!t.Label.isEmpty() && top >= effTitleBottom && top + fm.height() <= h - row)
+            label(4, top, t.Label);
     }
+    if (!FEnergyTitle.isEmpty())
+        label(w - fm.horizontalAdvance(FEnergyTitle) - 6, h - 2 * row + 2, FEnergyTitle);
+    if (!FEfficiencyTitle.isEmpty())
+        label(4, MarkerSize + 2, FEfficiencyTitle);
 }
 
 void TDovazPlot::DrawPoint(QPainter& p, int x, int y, bool selected, TColor color, double halfBar)

@@ -10,6 +10,7 @@
 #include "DovazZones.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -40,6 +41,16 @@ public:
     // The plot's texts: the unit of the energy labels.
     void SetEnergyUnit(const QString& keV) { FKeV = keV; }
     const QString& EnergyUnit() const { return FKeV; }
+    // The titles of the axes with their units ("Energy, keV", "Efficiency").
+    void SetAxisTitles(const QString& energy, const QString& efficiency)
+    {
+        FEnergyTitle = energy;
+        FEfficiencyTitle = efficiency;
+    }
+    const QString& EnergyTitle() const { return FEnergyTitle; }
+    const QString& EfficiencyTitle() const { return FEfficiencyTitle; }
+    // The scale's labels and titles as the last paint drew them, left to right and bottom up.
+    const QStringList& ScaleTexts() const { return FScaleTexts; }
 
     // Markers follow the document's zones (created, freed, placed).
     void SyncMarkers();
@@ -70,7 +81,8 @@ private:
         double Energy = 0, EffReg = 0;
     };
     void ComputeView();
-    void DrawScale(class QPainter& p, double sx, double sy, const TPlotView& view);
+    // The grid with its labels and the axis titles over the picture of the view.
+    void DrawScale(class QPainter& p, const TPlotView& view);
     void DrawPoint(class QPainter& p, int x, int y, bool selected, TColor color, double halfBar);
     // With a handed-over spectrum the curve is the calibration applied to it (its corrections).
     void DrawCurve(class QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge,
@@ -86,6 +98,8 @@ private:
     std::vector<TPlotted> FPoints;
     std::vector<TZoneMarker*> FLeft, FRight;
     QString FKeV = QStringLiteral("keV");
+    QString FEnergyTitle = QStringLiteral("Energy, keV"), FEfficiencyTitle = QStringLiteral("Efficiency");
+    QStringList FScaleTexts;
     // The marker drag: the marker, the press position inside it, the guide and the other bound.
     TZoneMarker* FDragged = nullptr;
     int FX0 = 0, FGuide = -1, FOtherBound = -1;
@@ -111,6 +125,10 @@ private:
     TMarkerKind FKind;
     int FIndex;
 };
+
+// The view an empty plot draws its scale in: 10 .. 3000 keV and efficiencies 1e-4 .. 1 over a
+// w x h picture.
+TPlotView EmptyScaleView(int w, int h);
 
 // A colour of the settings (red in the lowest byte) as Qt's.
 QColor ToQColor(TColor color);

@@ -615,6 +615,8 @@ std::map<QString, QString> ShownTexts(TFrmEffEngine& form)
         for (int i = 0; i < v->model()->columnCount(); ++i)
             texts[KeyOf(v) + QStringLiteral(" column %1").arg(i)] = v->model()->headerData(i, Qt::Horizontal).toString();
     texts[QStringLiteral("plot energy unit")] = form.Plot()->EnergyUnit();
+    texts[QStringLiteral("plot energy axis")] = form.Plot()->EnergyTitle();
+    texts[QStringLiteral("plot efficiency axis")] = form.Plot()->EfficiencyTitle();
     return texts;
 }
 

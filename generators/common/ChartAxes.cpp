@@ -1,5 +1,7 @@
 #include "ChartAxes.h"
 
+#include "ChartTicks.h"
+
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
@@ -9,13 +11,7 @@ double RoundTickStep(double top, int ticks)
 {
     if (!(top > 0) || !std::isfinite(top))
         top = 1;
-    ticks = std::max(ticks, 1);
-    const double raw = top / ticks;
-    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * decade >= raw * (1 - 1e-12))
-            return m * decade;
-    return 10 * decade;
+    return RoundStep(top / std::max(ticks, 1));
 }
 
 QString RoundTickFormat(double step, double top)

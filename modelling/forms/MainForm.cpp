@@ -266,7 +266,6 @@ QWidget* TForm2::BuildSetupPanel()
     QPushButton* delDet = NewButton("btnDeleteDetector");
     btnResponse = NewButton("btnResponse");
     QPushButton* saveIni = NewButton("btnSaveIni");
-    saveIni->setEnabled(false); // the detector text file: not part of this build yet
     page("DetectorList", ListDet, "ListDet", {editDet, viewDet, delDet, btnResponse, saveIni});
     QPushButton* editAnal = NewButton("btnEditCreateAnalyzer");
     QPushButton* viewAnal = NewButton("btnViewAnalyzer");
@@ -286,6 +285,7 @@ QWidget* TForm2::BuildSetupPanel()
     connect(editColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, true); });
     connect(viewColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, false); });
     connect(delDet, &QPushButton::clicked, this, &TForm2::btnDeleteDetectorClick);
+    connect(saveIni, &QPushButton::clicked, this, &TForm2::btnSaveIniClick);
     connect(delAnal, &QPushButton::clicked, this, &TForm2::btnDeleteAnalyzerClick);
     connect(delColl, &QPushButton::clicked, this, &TForm2::btnDeleteCollimatorClick);
     connect(btnResponse, &QPushButton::clicked, this, &TForm2::btnResponseClick);
@@ -447,6 +447,7 @@ void TForm2::UpdateRecordCommands()
     // Viewing and deleting need a record; Edit/Create without one makes a new record.
     const std::pair<const char*, bool> commands[] = {
         {"btnViewDetector", SelectedDetector().has_value()},   {"btnDeleteDetector", SelectedDetector().has_value()},
+        {"btnSaveIni", SelectedDetector().has_value()},
         {"btnViewAnalyzer", SelectedAnalyzer().has_value()},   {"btnDeleteAnalyzer", SelectedAnalyzer().has_value()},
         {"btnViewCollimator", SelectedCollimator().has_value()}, {"btnDeleteCollimator", SelectedCollimator().has_value()},
     };

@@ -55,6 +55,8 @@ public:
     void btnResponseClick();
     void btnMatrixClick();
     void btnDeleteDetectorClick();
+    // The selected detector written as a detector text file where the user chooses.
+    void btnSaveIniClick();
     void btnDeleteAnalyzerClick();
     void btnDeleteCollimatorClick();
     void btnDeleteMatrixClick();

@@ -81,6 +81,18 @@ void TForm2::btnDeleteDetectorClick()
         FSession.DeleteDetector(*detector);
 }
 
+void TForm2::btnSaveIniClick()
+{
+    const auto detector = SelectedDetector();
+    if (!detector)
+        return;
+    auto* button = findChild<QPushButton*>(QStringLiteral("btnSaveIni"));
+    const QString chosen = QFileDialog::getSaveFileName(this, button ? button->text() : QString(), detector->Name,
+                                                        QStringLiteral("*.in"));
+    if (!chosen.isEmpty())
+        FSession.ExportDetectorInFile(*detector, chosen);
+}
+
 void TForm2::btnDeleteAnalyzerClick()
 {
     if (const auto analyzer = SelectedAnalyzer())

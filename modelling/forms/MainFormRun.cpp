@@ -24,12 +24,8 @@ void TForm2::AttachRunActions()
         calc->setEnabled(true);
         connect(calc, &QAction::triggered, this, &TForm2::RaschClick);
     }
-    if (QAction* view = findChild<QAction*>(QStringLiteral("acEff")))
-        connect(view, &QAction::triggered, this, [this] {
-            if (!findChild<QWidget*>(QStringLiteral("PageEff")) ||
-                !findChild<QWidget*>(QStringLiteral("PageEff"))->isVisible())
-                BtView1Click();
-        });
+    // acEff (view the efficiency) is the results link's: on either page it writes Result.efr for
+    // what is chosen there and opens it.
 }
 
 QString TForm2::ResultFile() const

@@ -118,7 +118,7 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     FPlot->SetGridStyle(gsBoth);
     // Scales on both axes: counts over a logarithmic scale cannot be read without them.
     FPlot->SetLabelStyle(lsBoth);
-    FPlot->SetBinScaleX(true);
+    FPlot->SetBinScaleX(false); // channels at round decimal ticks
     FPlot->SetZoomTime(0);
     FPlot->installEventFilter(this);
 
@@ -170,6 +170,8 @@ void TResultsPage::ApplyLanguage()
     FAnalGroup->setTitle(Text("Analyzer", "Анализатор"));
     FColGroup->setTitle(Text("Collimator", "Коллиматор"));
     FPlot->SetAxisTitles(Text("Channel", "Канал"), Text("Counts", "Отсчёты"));
+    // The analyzer's energy calibration is known: the channel axis reads keV.
+    FPlot->SetEnergyAxisTitle(Text("Energy, keV", "Энергия, кэВ"));
     FDuration->setText(Text("Duration %1 s", "Длительность %1 с").arg(DurationText(Duration())));
     FDuration->setToolTip(Text("Double-click the plot to change the duration", "Длительность меняется двойным щелчком по графику"));
     FPlot->setToolTip(Text("Double-click: the duration of the spectrum", "Двойной щелчок: длительность спектра"));

@@ -54,7 +54,46 @@ TResultsPageLink::TResultsPageLink(TForm2& form, TResultsPage& page, QTabWidget&
         connect(FEff, &QAction::triggered, this, [this] {
             if (EfficiencyPageShown())
                 ViewEfficiency();
+            else
+                ViewShownConfiguration();
         });
+    if (TSetupPanels* setup = FForm.SetupPanels())
+        connect(setup, &TSetupPanels::ConfigurationShown, this, [this](qint64 id) { ConfigurationShown(id); });
+}
+
+void TResultsPageLink::ConfigurationShown(qint64 id)
+{
+    if (EfficiencyPageShown())
+        return; // the grid's rows choose the set-up there
+    if (FEff)
+        FEff->setEnabled(id > 0);
+    if (id > 0)
+        WriteShownConfiguration(false);
+}
+
+bool TResultsPageLink::WriteShownConfiguration(bool tell)
+{
+    TSetupPanels* setup = FForm.SetupPanels();
+    const qint64 id = setup ? setup->ShownConfiguration() : 0;
+    TGeodraftDatabases& dbs = FForm.Session().Databases();
+    if (id <= 0 || !dbs.Connected())
+        return false;
+    const QString detector = setup->ChosenDetector() ? setup->ChosenDetector()->Name : QString();
+    TResultFileOutcome outcome;
+    try {
+        outcome = WriteResultFile(dbs.Get(TSuiteBase::Configs), {{id, detector}}, FForm.ResultFile());
+    } catch (const std::exception& e) {
+        outcome.Error = QString::fromUtf8(e.what());
+    }
+    if (!outcome.Written && tell)
+        MessageBox::Error(QStringLiteral("Geodraft"), outcome.Error);
+    return outcome.Written;
+}
+
+void TResultsPageLink::ViewShownConfiguration()
+{
+    if (WriteShownConfiguration(true))
+        FForm.BtView1Click();
 }
 
 bool TResultsPageLink::EfficiencyPageShown() const
@@ -134,13 +173,9 @@ void TResultsPageLink::RestoreRow()
     TSetupPanels* setup = FForm.SetupPanels();
     setup->ChooseSetup(Numbered(session.DetectorList(), row->Detector), Numbered(session.CollimatorList(), row->Collimator),
                        Numbered(session.ObjectList(), row->Object));
-    // The row's own configuration by its number: names may differ only in case.
-    const std::vector<TConfigEntry>& configs = setup->Configurations();
-    for (std::size_t i = 0; i < configs.size(); ++i)
-        if (configs[i].Id == row->N_Config) {
-            setup->ChooseConfiguration(static_cast<int>(i));
-            break;
-        }
+    // The row's own configuration by its number (names may differ only in case), also when it has
+    // no results and so is not one of the set-up's listed configurations.
+    setup->RestoreConfiguration(row->N_Config);
 }
 
 void TResultsPageLink::UpdateSpectrumCommand()
@@ -191,20 +226,15 @@ void TResultsPageLink::ViewEfficiency()
     const std::vector<TResultRow> rows = FPage.SelectedRows();
     if (rows.empty())
         return;
-    std::vector<qint64> ids;
+    // Each section names its own row's detector (and keeps the source its own run showed).
+    std::vector<TStoredResult> stored;
     for (const TResultRow& r : rows)
-        ids.push_back(r.N_Config);
-    // Every section's header names the current row's detector and the source its run showed (the
-    // last field of the stored header "[detector;geometry;source]": geometry names hold ';').
-    const std::optional<TResultRow> current = FPage.CurrentRow();
-    const TResultRow& lead = current ? *current : rows.front();
-    const QString header = lead.Eff.section(QLatin1Char(']'), 0, 0);
-    const QString source = header.count(QLatin1Char(';')) >= 2 ? header.section(QLatin1Char(';'), -1) : QString();
+        stored.push_back({r.N_Config, r.Det});
     TGeodraftDatabases& dbs = FForm.Session().Databases();
     const QString caption = QStringLiteral("Geodraft");
     try {
         const TResultFileOutcome outcome =
-            WriteResultFile(dbs.Get(TSuiteBase::Configs), ids, lead.Det, source, FForm.ResultFile());
+            WriteResultFile(dbs.Get(TSuiteBase::Configs), stored, FForm.ResultFile());
         if (!outcome.Written) {
             MessageBox::Error(caption, outcome.Error);
             return;

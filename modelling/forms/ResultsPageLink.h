@@ -4,7 +4,9 @@
 // of the set-up to the grid's current row, whose detector, collimator, object and placement the
 // scene then shows, and switching back restores the choice of the object page; the spectrum
 // command (acViewSpe) makes the simulated spectrum of the grid's current row or of the object
-// page's current configuration.
+// page's current configuration; the efficiency command (acEff) opens Result.efr written from the
+// grid's selected rows, or on the object page from the configuration shown (each configuration
+// choice there rewrites the file, so it never shows another configuration's efficiencies).
 
 #include <QList>
 #include <QObject>
@@ -35,10 +37,18 @@ public:
     void PageChanged();
     void ViewSpectrum();
     void ViewEfficiency();
+    // The object page's view: Result.efr of the configuration shown, written again and opened.
+    void ViewShownConfiguration();
 
 private:
     void RestoreRow();
     void UpdateSpectrumCommand();
+    // On the object page: Result.efr rewritten for the configuration shown and acEff enabled
+    // exactly while one is shown.
+    void ConfigurationShown(qint64 id);
+    // Result.efr of the configuration shown on the object page from its stored text; false when
+    // none is shown or the file was not written (told when tell is set).
+    bool WriteShownConfiguration(bool tell);
 
     TForm2& FForm;
     TResultsPage& FPage;

@@ -387,6 +387,8 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
 {
     FAnalyzer = analyzer;
     FConfigRow = -1;
+    FShownConfig = 0;
+    emit ConfigurationShown(0);
     FDetector = detector;
     FCollimator = collimator;
     FObject = object;
@@ -489,11 +491,36 @@ void TSetupPanels::ChooseConfiguration(int row)
 {
     if (row < 0 || row >= static_cast<int>(FConfigs.size()) || FSetup.Parts().empty())
         return;
+    FConfigRow = row;
+    ShowStoredConfiguration(FConfigs[static_cast<std::size_t>(row)].Id);
+}
+
+void TSetupPanels::RestoreConfiguration(qint64 id)
+{
+    for (std::size_t i = 0; i < FConfigs.size(); ++i)
+        if (FConfigs[i].Id == id) {
+            ChooseConfiguration(static_cast<int>(i));
+            return;
+        }
+    if (FSetup.Parts().empty())
+        return;
+    // Not one of ConfList's: nothing there is the shown configuration.
+    FConfigRow = -1;
+    if (FConfList) {
+        FUpdating = true;
+        FConfList->setCurrentRow(-1);
+        FUpdating = false;
+    }
+    ShowStoredConfiguration(id);
+}
+
+void TSetupPanels::ShowStoredConfiguration(qint64 id)
+{
     try {
         TGeodraftDatabases& dbs = FSession.Databases();
         const TSetupChoice choice(dbs.Get(B::Configs), &dbs.Get(B::AppSpecsDB), FAnalyzer);
-        FConfigRow = row;
-        const std::optional<TConfigRow> config = choice.Configuration(FConfigs[static_cast<std::size_t>(row)].Id);
+        const std::optional<TConfigRow> config = choice.Configuration(id);
+        FShownConfig = config ? config->Id : 0;
         if (config) {
             FPlacement.Show(config->Above ? TDetectorView::Top : TDetectorView::Side, config->X, config->Y, config->Z);
             FSetup.SetStoredSources(StoredSources(dbs.Get(B::Objects), config->SourceGroup), FSources);
@@ -502,10 +529,12 @@ void TSetupPanels::ChooseConfiguration(int row)
                 FConfList->setToolTip(config->Name);
         }
     } catch (const std::exception& e) {
+        FShownConfig = 0;
         FError = QString::fromUtf8(e.what());
     }
     FillPartTrees();
     Rebuild();
+    emit ConfigurationShown(FShownConfig);
 }
 
 bool TSetupPanels::DeleteConfiguration()

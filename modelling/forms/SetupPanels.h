@@ -80,6 +80,10 @@ public:
     void ChooseSetup(const std::optional<TListedRecord>& detector, const std::optional<TListedRecord>& collimator,
                      const std::optional<TListedRecord>& object, std::optional<int> analyzer = std::nullopt);
     void ChooseConfiguration(int row);
+    // Shows the stored configuration of that Config row on the chosen set-up: its row in ConfList
+    // when listed there, otherwise (a configuration without results of its own, which ConfList
+    // does not list) its placement, view and sources from its row alone.
+    void RestoreConfiguration(qint64 id);
     // The sources of the Objects database (after a connection or folder switch).
     void ReloadSources();
 
@@ -134,13 +138,20 @@ public:
     QTreeWidget* PartsTree() const { return FParts; }
     QTreeWidget* ContainersTree() const { return FContainers; }
 
+    // The Config row whose placement and sources are shown; 0 while none is.
+    qint64 ShownConfiguration() const { return FShownConfig; }
+
 signals:
     // An object was imported or made in the template editor: the form reloads its object list and
     // selects the new object.
     void ObjectImported(int nObject);
+    // A set-up choice or a configuration choice: the configuration now shown (0: none).
+    void ConfigurationShown(qint64 id);
 
 private:
     QString Text(const char* english, const char* russian) const { return FSession.Text(english, russian); }
+    // The placement, view and sources of a stored Config row, then the trees and the scene.
+    void ShowStoredConfiguration(qint64 id);
     void FillPartTrees();
     void FillSourcesTree();
     void ShowPlacement();
@@ -174,6 +185,7 @@ private:
     std::optional<int> FAnalyzer;
     TCameraTarget FCameraTarget = TCameraTarget::Object;
     int FConfigRow = -1; // the configuration shown, in FConfigs
+    qint64 FShownConfig = 0;
 
     QWidget* FPartsBox = nullptr;
     QStackedWidget* FPageVST = nullptr;

@@ -40,6 +40,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The table of the template database Patterns that keeps the parameters of a template of that kind;
+// empty for the kinds whose parts give their parameters back.
+QString PatternTableName(TTemplateKind kind);
+
 class TIsoObjectsData
 {
 public:

@@ -36,6 +36,22 @@ QString TableOf(TTemplateKind kind)
     }
 }
 
+} // namespace
+
+QString PatternTableName(TTemplateKind kind)
+{
+    switch (kind) {
+    case tkCone:
+    case tkPartlyFilledCistern:
+    case tkCorner:
+    case tkDoubleTShape:
+    case tkExpPlate: return TableOf(kind);
+    default: return {};
+    }
+}
+
+namespace {
+
 QVariant Number(const TMaterial& m)
 {
     return m.Number() > 0 ? QVariant(m.Number()) : QVariant();

@@ -1,6 +1,7 @@
 #include "GeodraftSession.h"
 
 #include "DatabasesFolder.h"
+#include "DetectorInFile.h"
 
 #include "IniFile.h"
 #include "LUtils.h"
@@ -423,6 +424,26 @@ bool TGeodraftSession::RunDeletion(const std::function<TDeletionResult(TSetupDel
                   "Записи уже нет в базе данных; ничего не удалено."));
     ReloadHardwareLists();
     return result.Found;
+}
+
+QString TGeodraftSession::ExportDetectorInFile(const TListedRecord& detector, const QString& chosenPath)
+{
+    const QString path = DetectorInFile::WithInExtension(chosenPath);
+    TMaterialsData* materials = FMaterialsData.get();
+    const auto englishName = [materials](const QString& name) {
+        const QString shortName = materials && materials->OpenedDatabase()
+                                      ? materials->MaterialShortName(name, QStringLiteral("English"))
+                                      : QString();
+        return shortName.isEmpty() ? QStringLiteral(" ") : shortName;
+    };
+    try {
+        DetectorInFile::WriteFile(path, DetectorInFile::FromDatabase(FDatabases.Get(TSuiteBase::Detectors),
+                                                                     detector.Number, englishName));
+    } catch (const std::exception& e) {
+        MessageBox::Error(QStringLiteral("Geodraft"), QString::fromUtf8(e.what()));
+        return {};
+    }
+    return path;
 }
 
 bool TGeodraftSession::DeleteDetector(const TListedRecord& detector)

@@ -129,6 +129,12 @@ public:
     // record "<program>Map"); 0 when another program started it.
     std::uint32_t ParentWindow() const { return FParentWindow; }
 
+    // The detector text file (.in) of a detector at the path a save dialog chose (".in" added unless
+    // the name ends with it), written whole or not at all: an old file stays when writing fails.
+    // The material names are the materials database's English short names (a blank for a name no
+    // single material has). Returns the path written; empty, and told, when nothing was.
+    QString ExportDetectorInFile(const TListedRecord& detector, const QString& chosenPath);
+
     // Deletions: each asks first; true when something was deleted. Failures are told.
     bool DeleteDetector(const TListedRecord& detector);
     bool DeleteResponse(const TListedRecord& detector);

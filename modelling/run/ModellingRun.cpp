@@ -175,6 +175,36 @@ void TModellingRun::Undo(TRunOutcome& out)
     }
 }
 
+QString TModellingRun::MissingTemplate(const TRunSetup& s)
+{
+    if (s.NPattern == 0)
+        return {};
+    const std::unique_ptr<TObjectTemplate> t = CreateTemplate(s.NPattern - 1);
+    if (!t)
+        return Text("The object \"%1\" (number %2) refers to template %3, which does not exist. Nothing was computed.",
+                    "Объект \"%1\" (номер %2) ссылается на несуществующий шаблон %3. Расчёт не выполнен.")
+            .arg(s.ObjectName)
+            .arg(s.Object)
+            .arg(s.NPattern);
+    // A template whose parts give its parameters back needs nothing beyond the parts.
+    if (t->ReadsBackFromTree())
+        return {};
+    QString reason;
+    try {
+        if (FObjectsData.LoadTemplate(*t, s.Object))
+            return {};
+    } catch (const std::exception& e) {
+        reason = QStringLiteral(" (") + QString::fromUtf8(e.what()) + QStringLiteral(")");
+    }
+    return Text("The object \"%1\" (number %2) cannot be computed: its template record (table %3 of the template "
+                "database Patterns) is missing or cannot be read%4. Nothing was computed.",
+                "Объект \"%1\" (номер %2) нельзя рассчитать: его запись шаблона (таблица %3 базы шаблонов Patterns) "
+                "отсутствует или не читается%4. Расчёт не выполнен.")
+        .arg(s.ObjectName)
+        .arg(s.Object)
+        .arg(PatternTableName(t->Kind()), reason);
+}
+
 TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
 {
     FRussian = s.Russian;
@@ -182,6 +212,13 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
     out.ResultPath = resultPath;
     if (!s.Setup || s.Setup->Parts().empty() || !s.Placement.Placed()) {
         out.Status = TRunStatus::NoDetector;
+        return out;
+    }
+    // The exponential plate's gradient and the shapes of the drawn templates come from the template
+    // record: without it the run would compute another object than the one chosen.
+    out.Message = MissingTemplate(s);
+    if (!out.Message.isEmpty()) {
+        out.Status = TRunStatus::TemplateMissing;
         return out;
     }
     const std::vector<TObjParam>& parts = s.Setup->Parts();

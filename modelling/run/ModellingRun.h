@@ -63,6 +63,7 @@ enum class TRunStatus
 {
     NoDetector,       // the detector is not placed: nothing done
     NoSource,         // no part carries a source: told, nothing written
+    TemplateMissing,  // the object's template record cannot be read: told, nothing written
     Cancelled,        // the name was not confirmed, or the run was stopped: nothing left behind
     PhysicalFailed,   // the physical spectrum program saved nothing or failed: nothing left behind
     InstrumentFailed, // the instrument spectrum program saved nothing or failed: nothing left behind
@@ -114,6 +115,9 @@ public:
 
 private:
     QString Text(const char* english, const char* russian) const;
+    // Why the object's template record cannot be read (empty when it can, or when the object keeps
+    // its template in its own parts or was made outside the templates).
+    QString MissingTemplate(const TRunSetup& setup);
     void Undo(TRunOutcome& outcome);
 
     TRunDatabases FDb;

@@ -146,24 +146,46 @@ TResultFileOutcome WriteResultFile(TDbConnection& configs, TDbConnection& appSpe
     return outcome;
 }
 
-TResultFileOutcome WriteResultFile(TDbConnection& configs, const std::vector<qint64>& configIds,
-                                   const QString& spectrometer, const QString& shownSource, const QString& path)
+namespace {
+
+// The source field of a stored header "[detector;geometry;source]": its last field, since geometry
+// names may hold ';'.
+QString StoredSource(const QString& header)
+{
+    return header.count(u';') >= 2 ? header.section(u';', -1) : QString();
+}
+
+// The value of the stored text's "Detector=" line.
+QString StoredDetector(const QString& text)
+{
+    const QString key = QStringLiteral("Detector=");
+    for (const QString& line : text.split(u'\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed();
+    return {};
+}
+
+} // namespace
+
+TResultFileOutcome WriteResultFile(TDbConnection& configs, const std::vector<TStoredResult>& rows, const QString& path)
 {
     TResultFileOutcome outcome;
     QString text;
-    for (const qint64 id : configIds) {
-        QSqlQuery row = configs.Query(QStringLiteral("SELECT ConfigName, Effect FROM Config WHERE ID = ?"), {id});
+    for (const TStoredResult& r : rows) {
+        QSqlQuery row = configs.Query(QStringLiteral("SELECT ConfigName, Effect FROM Config WHERE ID = ?"), {r.ConfigId});
         const QString stored = row.next() ? row.value(1).toString() : QString();
         const qsizetype end = stored.indexOf(u']');
         if (stored.isEmpty() || end < 0) {
-            outcome.Skipped << QString::number(id);
+            outcome.Skipped << QString::number(r.ConfigId);
             continue;
         }
         outcome.Found = true;
+        const QString header = stored.left(end).mid(stored.startsWith(u'[') ? 1 : 0);
         QString rest = stored.mid(end + 1);
         if (!rest.endsWith(QLatin1Char('\n')))
             rest += QStringLiteral("\r\n");
-        text += QStringLiteral("[%1;%2;%3]").arg(spectrometer, row.value(0).toString(), shownSource) + rest +
+        const QString spectrometer = r.Spectrometer.isEmpty() ? StoredDetector(rest) : r.Spectrometer;
+        text += QStringLiteral("[%1;%2;%3]").arg(spectrometer, row.value(0).toString(), StoredSource(header)) + rest +
                 QStringLiteral("\r\n");
         outcome.HasPoints = outcome.HasPoints || rest.contains(QLatin1String(",N,1,3,0"));
     }

@@ -83,10 +83,17 @@ TResultFileOutcome WriteResultFile(TDbConnection& configs, TDbConnection& appSpe
                                    const TResultSection& section, const QString& path,
                                    std::optional<int> analyzer = {});
 
+// One stored configuration of a file of several: its Config row and the name of its own detector.
+struct TStoredResult
+{
+    qint64 ConfigId = 0;
+    QString Spectrometer; // empty: the "Detector=" line of the stored text
+};
+
 // The result file of several stored configurations (the results grid's selected rows, in order):
 // each Config row's stored text (Effect) with its first line replaced by
-// "[spectrometer;<the row's ConfigName>;shownSource]", each section followed by an empty line.
-// Rows without a stored text are left out and named in Skipped; nothing is written when none has
-// one (Error says so).
-TResultFileOutcome WriteResultFile(TDbConnection& configs, const std::vector<qint64>& configIds,
-                                   const QString& spectrometer, const QString& shownSource, const QString& path);
+// "[<the row's detector>;<the row's ConfigName>;<the source its own header shows>]", each section
+// followed by an empty line. Every section keeps its own detector and source, so configurations of
+// different detectors go into one file without taking each other's names. Rows without a stored
+// text are left out and named in Skipped; nothing is written when none has one (Error says so).
+TResultFileOutcome WriteResultFile(TDbConnection& configs, const std::vector<TStoredResult>& rows, const QString& path);

@@ -53,11 +53,13 @@ TDetectorShape ReadDetectorShape(TDbConnection& detectors, int detN, TDbConnecti
 double CrystalDepth(const TDetectorShape& s)
 {
     const auto v = [&](const char* name) { return s.Values.value(QString::fromLatin1(name), 0.0); };
+    // As the generators build the detector: a germanium crystal's dead layers lie within its
+    // height, so its centre is half the height behind its front face; a scintillator's reflector,
+    // cladding, packaging and cap all lie in front of the crystal.
     if (s.Coaxial)
-        return v("DC_CrystalHeight") / 2 + v("DC_CapToCrystalDistance") + v("DC_DetectorCapFrontThickness") +
-               v("DC_CrystalFrontDeadLayer");
-    return v("DS_CrystalHeight") / 2 + v("DS_CrystalFrontReflectorThickness") + v("DS_DetectorFrontCapThickness") +
-           v("DS_DetectorFrontPackagingThickness");
+        return v("DC_CrystalHeight") / 2 + v("DC_CapToCrystalDistance") + v("DC_DetectorCapFrontThickness");
+    return v("DS_CrystalHeight") / 2 + v("DS_CrystalFrontReflectorThickness") + v("DS_CrystalFrontCladdingThickness") +
+           v("DS_DetectorFrontPackagingThickness") + v("DS_DetectorFrontCapThickness");
 }
 
 TColor ColourOf(int c, double alpha)
@@ -290,7 +292,10 @@ void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, 
     const double crystalH = coax ? s.Value("DC_CrystalHeight", 6) : s.Value("DS_CrystalHeight", 7.62);
     const double capR = coax ? s.Value("DC_DetectorCapDiameter", 2 * crystalR + 1.5) / 2 : crystalR + 0.3;
     const double capFront = coax ? s.Value("DC_DetectorCapFrontThickness", 0.1) : s.Value("DS_DetectorFrontCapThickness", 0.05);
-    const double gap = coax ? s.Value("DC_CapToCrystalDistance", 0.5) : s.Value("DS_CrystalFrontReflectorThickness", 0.1);
+    // From the cap's inside to the crystal: the vacuum gap, or the scintillator's front layers.
+    const double gap = coax ? s.Value("DC_CapToCrystalDistance", 0.5)
+                            : s.Value("DS_CrystalFrontReflectorThickness", 0.1) + s.Value("DS_CrystalFrontCladdingThickness") +
+                                  s.Value("DS_DetectorFrontPackagingThickness");
     const double capLength = std::min(gap + crystalH + 4.0, front);
     const auto add = [&](TSceneNode node, double centreZ) {
         node.Position = {0, 0, centreZ};

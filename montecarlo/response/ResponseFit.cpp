@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace response::fit {
@@ -138,13 +139,63 @@ void Moments(std::span<const double> counts, std::span<const double> density, do
         sums.Rhs[static_cast<std::size_t>(m)] += ySum[m];
 }
 
+using Pair = double __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Moments with the powers of a table (rows of 2K values) and the densities count / S / w: the same
+// products and sums as Moments, two powers side by side, the divisions of two points at once.
+template <int K>
+void TableMoments(std::span<const double> counts, double S, double w, const double* powers, int from, int to,
+                  RegionSums& sums)
+{
+    constexpr int Orders = 2 * K - 1, Pairs = K, RhsPairs = (K + 1) / 2;
+    Pair sum[Pairs] = {}, ySum[RhsPairs] = {};
+    const double weightScale = S * w * S * w;
+    const auto last = static_cast<int>(counts.size()) - 1;
+    const auto add = [&](int p, double weight, double wy) {
+        const Pair wp = {weight, weight}, yp = {wy, wy};
+        const double* row = powers + static_cast<std::size_t>(p) * (2 * K);
+#pragma GCC unroll 16
+        for (int i = 0; i < Pairs; ++i)
+            sum[i] += wp * LoadPair(row + 2 * i);
+#pragma GCC unroll 16
+        for (int i = 0; i < RhsPairs; ++i)
+            ySum[i] += yp * LoadPair(row + 2 * i);
+    };
+    int p = from;
+    if (S != 0.0) {
+        const Pair scale = {weightScale, weightScale}, sp = {S, S}, wp = {w, w};
+        for (; p + 2 <= to; p += 2) {
+            const Pair c = {counts[static_cast<std::size_t>(std::min(p, last))],
+                            counts[static_cast<std::size_t>(std::min(p + 1, last))]};
+            const Pair q = scale / c, density = c / sp / wp;
+            const double w0 = c[0] > 0.0 ? q[0] : 1.0, w1 = c[1] > 0.0 ? q[1] : 1.0;
+            add(p, w0, w0 * density[0]);
+            add(p + 1, w1, w1 * density[1]);
+        }
+    }
+    for (; p < to; ++p) {
+        const double count = counts[static_cast<std::size_t>(std::min(p, last))];
+        const double weight = (count > 0.0 && S != 0.0) ? weightScale / count : 1.0;
+        add(p, weight, weight * (S != 0.0 ? count / S / w : 0.0));
+    }
+    for (int m = 0; m < Orders; ++m)
+        sums.Moments[static_cast<std::size_t>(m)] += sum[m / 2][m % 2];
+    for (int m = 0; m < K; ++m)
+        sums.Rhs[static_cast<std::size_t>(m)] += ySum[m / 2][m % 2];
+}
+
 } // namespace
 
-RegionPlan PlanRegion(double a, double b, const FitInput& input)
+RegionPlan ShapeRegion(double a, double b, double w, int n)
 {
     RegionPlan plan;
-    const double w = input.Width;
-    const int n = static_cast<int>(input.Counts.size());
     const int lo = static_cast<int>(std::trunc(a / w));
     int hi = static_cast<int>(std::trunc(b / w));
     if (hi > n - 1)
@@ -154,13 +205,54 @@ RegionPlan PlanRegion(double a, double b, const FitInput& input)
     plan.Lo = lo;
     plan.M = std::max(hi - lo + 1, 1);
     plan.K = CoefficientCount(plan.M);
-    // Precision of the region: the relative uncertainty of its mean count per channel.
-    double regionCounts = 0.0;
-    for (int p = 0; p < plan.M; ++p)
-        regionCounts += input.Counts[static_cast<std::size_t>(std::min(lo + p, n - 1))];
-    if (regionCounts > 0.0)
-        plan.Precision = 100.0 * std::sqrt(static_cast<double>(plan.M) / regionCounts);
     return plan;
+}
+
+double RegionPrecision(const RegionPlan& plan, std::span<const double> counts)
+{
+    // The relative uncertainty of the region's mean count per channel. Whole counts add up exactly in
+    // any order: four sums run side by side.
+    const int n = static_cast<int>(counts.size());
+    if (plan.M == 0 || n == 0)
+        return 0.0;
+    const int inside = std::clamp(n - plan.Lo, 0, plan.M); // points beyond n - 1 count the last channel
+    const double* c = counts.data() + std::min(plan.Lo, n);
+    double s[4] = {};
+    int p = 0;
+    for (; p + 4 <= inside; p += 4)
+        for (int i = 0; i < 4; ++i)
+            s[i] += c[p + i];
+    for (; p < inside; ++p)
+        s[0] += c[p];
+    const double regionCounts = (s[0] + s[1]) + (s[2] + s[3]) +
+                                static_cast<double>(plan.M - inside) * counts[static_cast<std::size_t>(n - 1)];
+    return regionCounts > 0.0 ? 100.0 * std::sqrt(static_cast<double>(plan.M) / regionCounts) : 0.0;
+}
+
+RegionPlan PlanRegion(double a, double b, const FitInput& input)
+{
+    RegionPlan plan = ShapeRegion(a, b, input.Width, static_cast<int>(input.Counts.size()));
+    plan.Precision = RegionPrecision(plan, input.Counts);
+    return plan;
+}
+
+PowerTable Powers(const RegionPlan& plan)
+{
+    PowerTable table;
+    if (plan.K < 2)
+        return table;
+    const int orders = 2 * plan.K - 1;
+    table.Stride = orders + 1;
+    table.Values.assign(static_cast<std::size_t>(plan.M) * static_cast<std::size_t>(table.Stride), 0.0);
+    const double step = 1.0 / (plan.M - 1);
+    for (int p = 0; p < plan.M; ++p) {
+        const double x = static_cast<double>(p) * step;
+        double* row = table.Values.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(table.Stride);
+        double xm = 1.0;
+        for (int m = 0; m < orders; ++m, xm *= x)
+            row[m] = xm;
+    }
+    return table;
 }
 
 void AddRegionSums(const RegionPlan& plan, const FitInput& input, int from, int to, RegionSums& sums)
@@ -182,6 +274,29 @@ void AddRegionSums(const RegionPlan& plan, const FitInput& input, int from, int 
     case 7: Moments<7>(counts, density, S, w, plan.M, from, to, sums); break;
     case 8: Moments<8>(counts, density, S, w, plan.M, from, to, sums); break;
     default: Moments<FitCoefficients>(counts, density, S, w, plan.M, from, to, sums); break;
+    }
+}
+
+void AddRegionSums(const RegionPlan& plan, const PowerTable& powers, const FitInput& input, int from, int to,
+                   RegionSums& sums)
+{
+    if (plan.K < 2)
+        return;
+    const int n = static_cast<int>(input.Counts.size());
+    const auto first = static_cast<std::size_t>(plan.Lo);
+    const auto points = static_cast<std::size_t>(std::min(plan.M, n - plan.Lo));
+    const std::span<const double> counts = input.Counts.subspan(first, points);
+    const double S = input.S, w = input.Width;
+    const double* table = powers.Values.data();
+    switch (plan.K) {
+    case 2: TableMoments<2>(counts, S, w, table, from, to, sums); break;
+    case 3: TableMoments<3>(counts, S, w, table, from, to, sums); break;
+    case 4: TableMoments<4>(counts, S, w, table, from, to, sums); break;
+    case 5: TableMoments<5>(counts, S, w, table, from, to, sums); break;
+    case 6: TableMoments<6>(counts, S, w, table, from, to, sums); break;
+    case 7: TableMoments<7>(counts, S, w, table, from, to, sums); break;
+    case 8: TableMoments<8>(counts, S, w, table, from, to, sums); break;
+    default: TableMoments<FitCoefficients>(counts, S, w, table, from, to, sums); break;
     }
 }
 
@@ -245,22 +360,67 @@ double Polynomial(std::span<const double> coefficients, double t)
     return value;
 }
 
+namespace {
+
+// The curve over channels from .. to - 1, all in the region [a, b] with the given coefficients: the
+// operations of Polynomial channel by channel, four channels side by side.
+void EvaluateRegion(const std::array<double, FitCoefficients>& c, double a, double b, double w, std::size_t from,
+                    std::size_t to, std::span<double> out)
+{
+    const double span = b - a;
+    const auto value = [&](double t) {
+        const double v = w * Polynomial(c, t);
+        return v > 0.0 ? v : 0.0;
+    };
+    std::size_t k = from;
+    if (span != 0.0) {
+        const Pair wp = {w, w}, ap = {a, a}, sp = {span, span};
+        for (; k + 4 <= to; k += 4) {
+            const double k0 = static_cast<double>(k);
+            const Pair k01 = {k0, k0 + 1.0}, k23 = {k0 + 2.0, k0 + 3.0};
+            const Pair t0 = ((k01 + 0.5) * wp - ap) / sp;
+            const Pair t1 = ((k23 + 0.5) * wp - ap) / sp;
+            Pair v0 = {0.0, 0.0}, v1 = {0.0, 0.0};
+#pragma GCC unroll 16
+            for (std::size_t i = c.size(); i-- > 0;) {
+                v0 = v0 * t0 + c[i];
+                v1 = v1 * t1 + c[i];
+            }
+            v0 = wp * v0;
+            v1 = wp * v1;
+            for (int l = 0; l < 2; ++l) {
+                out[k + static_cast<std::size_t>(l)] = v0[l] > 0.0 ? v0[l] : 0.0;
+                out[k + 2 + static_cast<std::size_t>(l)] = v1[l] > 0.0 ? v1[l] : 0.0;
+            }
+        }
+    }
+    for (; k < to; ++k) {
+        const double x = (static_cast<double>(k) + 0.5) * w;
+        out[k] = value(span != 0.0 ? (x - a) / span : 0.0);
+    }
+}
+
+} // namespace
+
 void EvaluateCurve(std::span<const double> boundaries,
                    std::span<const std::array<double, FitCoefficients>> coefficients, double w,
                    std::span<double> out, std::size_t from, std::size_t to)
 {
     const std::size_t regions = coefficients.size();
     to = std::min(to, out.size());
-    // Channels come in ascending energy, so the region only moves forward.
+    // Channels come in ascending energy, so the region only moves forward: the channel centre x =
+    // (k + 0.5) w belongs to the first region whose upper boundary exceeds it.
     std::size_t j = 0;
-    for (std::size_t k = from; k < to; ++k) {
+    for (std::size_t k = from; k < to;) {
         const double x = (static_cast<double>(k) + 0.5) * w;
         while (j + 1 < regions && !(boundaries[j + 1] > x))
             ++j;
-        const double span = boundaries[j + 1] - boundaries[j];
-        const double t = span != 0.0 ? (x - boundaries[j]) / span : 0.0;
-        const double value = w * Polynomial(coefficients[j], t);
-        out[k] = value > 0.0 ? value : 0.0;
+        std::size_t end = to;
+        if (j + 1 < regions)
+            for (end = k + 1; end < to && boundaries[j + 1] > (static_cast<double>(end) + 0.5) * w;)
+                ++end;
+        EvaluateRegion(coefficients[j], boundaries[j], boundaries[j + 1], w, k, end, out);
+        k = end;
     }
 }
 

@@ -76,6 +76,26 @@ RegionPlan PlanRegion(double a, double b, const FitInput& input);
 void AddRegionSums(const RegionPlan& plan, const FitInput& input, int from, int to, RegionSums& sums);
 RegionFit SolveRegion(const RegionPlan& plan, const RegionSums& sums, const FitInput& input);
 
+// PlanRegion in two steps: the channels, points and coefficients of a region, which depend on the
+// grid alone (Precision 0), and the precision from the counts (whole numbers).
+RegionPlan ShapeRegion(double a, double b, double w, int n);
+double RegionPrecision(const RegionPlan& plan, std::span<const double> counts);
+
+// The powers x^m (m < 2K - 1) of the abscissa of every point of a region, row by row, each row
+// padded with zeros to Stride values. A fit calls the sums of its regions at every call of the
+// library, and the powers depend on the grid alone; they are formed as the sums form them (x^(m + 1)
+// = x^m x), so that sums from the table equal those formed point by point, bit for bit.
+struct PowerTable
+{
+    int Stride = 0; // 0: no table (fewer than 2 coefficients)
+    std::vector<double> Values;
+};
+PowerTable Powers(const RegionPlan& plan);
+// AddRegionSums with the powers of the region's table (powers of Powers(plan)) and the densities of
+// the counts, count / S / w (0 when S is 0), as the result normalises them: input.Density is not read.
+void AddRegionSums(const RegionPlan& plan, const PowerTable& powers, const FitInput& input, int from, int to,
+                   RegionSums& sums);
+
 // Sum of coefficients[c] t^c.
 double Polynomial(std::span<const double> coefficients, double t);
 

@@ -70,7 +70,7 @@ ResponseLibrary::~ResponseLibrary() = default;
 void ResponseLibrary::FreeTallies()
 {
     FTally.reset();
-    FWorkerTallies.clear();
+    FWorkerScores.clear();
     FArrays = {};
     DetachArrays(FResult);
     FRequested = FCompleted = 0.0;
@@ -169,41 +169,65 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
     const auto share = [&](std::int64_t s) { return runBy(before + histories, s) - runBy(before, s); };
     const double E0 = FE0;
 
-    // Workers of the pool, fewer when their tallies would not fit the memory budget.
+    // Workers of the pool, fewer when their tallies of long calls would not fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
     const auto affordable = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
-    FWorkerTallies.resize(static_cast<std::size_t>(FPool->Size()));
-    FWorkerRan.assign(static_cast<std::size_t>(FPool->Size()), 0);
+    FWorkerScores.resize(static_cast<std::size_t>(FPool->Size()));
 
     // The workers that come free take the streams one after another (the caller takes them all when
-    // none does); each keeps its runner and its tally (allocated by its own thread), so no cache line
+    // none does); each keeps its runner and its scores (allocated by its own thread), so no cache line
     // is shared. Whatever worker runs a stream, the stream's histories are the same, and whole counts
     // sum exactly in any order.
     std::atomic<std::int64_t> next{0};
+    const ResponseTally& grid = *FTally;
     FPool->Share([&](int w) {
         if (w >= affordable)
             return;
-        auto& tally = FWorkerTallies[static_cast<std::size_t>(w)];
-        if (!tally)
-            tally = std::make_unique<ResponseTally>(FTally->EmptyCopy());
-        else
-            tally->ClearCounts();
-        FWorkerRan[static_cast<std::size_t>(w)] = 1;
+        auto& slot = FWorkerScores[static_cast<std::size_t>(w)];
+        if (!slot) {
+            slot = std::make_unique<WorkerScores>();
+            slot->Codes.reserve(WorkerScores::ListLength);
+        }
+        WorkerScores& scores = *slot;
+        scores.Ran = true;
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
         for (std::int64_t s = next++; s < streams; s = next++) {
             transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
-                if (score.Deposit != 0.0)
-                    tally->Score(score.Deposit, score.EntryMark, score.Indirect);
+                if (score.Deposit == 0.0)
+                    continue;
+                const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
+                if (code == ResponseTally::NoScore)
+                    continue;
+                if (scores.Codes.size() == WorkerScores::ListLength) {
+                    if (!scores.Overflow)
+                        scores.Overflow = std::make_unique<ResponseTally>(grid.EmptyCopy());
+                    for (const ResponseTally::Code c : scores.Codes)
+                        scores.Overflow->Apply(c);
+                    scores.OverflowUsed = true;
+                    scores.Codes.clear();
+                }
+                scores.Codes.push_back(code);
             }
             FStreams[static_cast<std::size_t>(s)] = rng;
         }
     });
-    for (int w = 0; w < affordable; ++w)
-        if (FWorkerRan[static_cast<std::size_t>(w)])
-            FTally->Add(*FWorkerTallies[static_cast<std::size_t>(w)]);
+    for (int w = 0; w < affordable; ++w) {
+        WorkerScores* scores = FWorkerScores[static_cast<std::size_t>(w)].get();
+        if (!scores || !scores->Ran)
+            continue;
+        for (const ResponseTally::Code code : scores->Codes)
+            FTally->Apply(code);
+        scores->Codes.clear();
+        if (scores->OverflowUsed) {
+            FTally->Add(*scores->Overflow);
+            scores->Overflow->ClearCounts();
+            scores->OverflowUsed = false;
+        }
+        scores->Ran = false;
+    }
 }
 
 } // namespace response

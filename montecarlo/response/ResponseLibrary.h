@@ -86,8 +86,19 @@ private:
     // The workers from Prepare to Reset, each with its history runner and its tally.
     std::unique_ptr<transport::WorkerPool> FPool;
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
-    std::vector<std::unique_ptr<ResponseTally>> FWorkerTallies;
-    std::vector<unsigned char> FWorkerRan; // per worker: took part in the current call
+    // What a worker scored in the current call: the codes of its histories' scores (the tally adds
+    // them up after the call, in time proportional to the histories, whatever the channels), and for
+    // long calls a tally of its own that takes the codes whenever the list is full. Each worker's on
+    // its own cache lines, made by the worker's own thread.
+    struct alignas(64) WorkerScores
+    {
+        static constexpr std::size_t ListLength = std::size_t{1} << 16;
+        std::vector<ResponseTally::Code> Codes;
+        std::unique_ptr<ResponseTally> Overflow;
+        bool OverflowUsed = false;
+        bool Ran = false; // took part in the current call
+    };
+    std::vector<std::unique_ptr<WorkerScores>> FWorkerScores;
     std::unique_ptr<ResponseTally> FTally;
     ResultArrays FArrays;
     ResponseResult FResult{};

@@ -58,6 +58,7 @@ void ResponseTally::ClearCounts()
     std::fill(FBackscatter.begin(), FBackscatter.end(), 0.0);
     std::fill(FWindowCounts.begin(), FWindowCounts.end(), 0.0);
     FIndirectPeaks = 0.0;
+    FContinuumTotal = FBackscatterTotal = 0.0;
 }
 
 int ResponseTally::Channel(double e) const
@@ -76,17 +77,17 @@ int ResponseTally::Channel(double e) const
     return k;
 }
 
-void ResponseTally::ScoreContinuum(double e, int entryMark)
+// Codes: bit 0 tells a window (1) from a continuum channel (0); bit 1 is the backscatter mark of a
+// channel or the indirect mark of a window; the index follows from bit 2 on (channels < 2^24).
+ResponseTally::Code ResponseTally::ContinuumCode(double e, int entryMark) const
 {
     const int k = Channel(e);
     if (k < 0)
-        return;
-    FCounts[static_cast<std::size_t>(k)] += 1.0;
-    if (entryMark == 0)
-        FBackscatter[static_cast<std::size_t>(k)] += 1.0;
+        return NoScore;
+    return static_cast<Code>(k) << 2 | (entryMark == 0 ? 2u : 0u);
 }
 
-void ResponseTally::Score(double e, int entryMark, bool indirect)
+ResponseTally::Code ResponseTally::ScoreCode(double e, int entryMark, bool indirect) const
 {
     const int windows = WindowCount();
     for (int i = 0; i < windows; ++i) {
@@ -95,15 +96,36 @@ void ResponseTally::Score(double e, int entryMark, bool indirect)
         const bool counted = i == WindowFullEnergy  ? true
                              : i < WindowFullEnergy ? FCountsAnnihilation
                                                     : FCountsXRayEscape;
-        if (counted) {
-            FWindowCounts[static_cast<std::size_t>(i)] += 1.0;
-            if (indirect)
-                FIndirectPeaks += 1.0;
-        } else
-            ScoreContinuum(e, entryMark);
+        if (counted)
+            return static_cast<Code>(i) << 2 | (indirect ? 2u : 0u) | 1u;
+        return ContinuumCode(e, entryMark);
+    }
+    return ContinuumCode(e, entryMark);
+}
+
+void ResponseTally::Apply(Code code)
+{
+    if (code == NoScore)
+        return;
+    const std::size_t at = code >> 2;
+    const bool marked = (code & 2u) != 0;
+    if (code & 1u) {
+        FWindowCounts[at] += 1.0;
+        if (marked)
+            FIndirectPeaks += 1.0;
         return;
     }
-    ScoreContinuum(e, entryMark);
+    FCounts[at] += 1.0;
+    FContinuumTotal += 1.0;
+    if (marked) {
+        FBackscatter[at] += 1.0;
+        FBackscatterTotal += 1.0;
+    }
+}
+
+void ResponseTally::Score(double e, int entryMark, bool indirect)
+{
+    Apply(ScoreCode(e, entryMark, indirect));
 }
 
 void ResponseTally::Add(const ResponseTally& other)
@@ -115,6 +137,8 @@ void ResponseTally::Add(const ResponseTally& other)
     for (std::size_t i = 0; i < FWindowCounts.size(); ++i)
         FWindowCounts[i] += other.FWindowCounts[i];
     FIndirectPeaks += other.FIndirectPeaks;
+    FContinuumTotal += other.FContinuumTotal;
+    FBackscatterTotal += other.FBackscatterTotal;
 }
 
 } // namespace response

@@ -6,6 +6,7 @@
 
 #include "Response.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,15 @@ public:
     // fractions leaves it out, as it leaves out the continuum of entry mark 0).
     void Score(double e, int entryMark, bool indirect = false);
 
+    // Score in two steps, so that a worker can keep what its histories scored as a short list of
+    // codes and the calculation add them to its one tally: ScoreCode is the count Score(e, entryMark,
+    // indirect) would add (NoScore when it adds none), Apply adds it. Codes hold for every tally of
+    // the same grid and windows.
+    using Code = std::uint32_t;
+    static constexpr Code NoScore = 0xffffffffu;
+    Code ScoreCode(double e, int entryMark, bool indirect = false) const;
+    void Apply(Code code);
+
     // Adds the counts of another tally with the same grid.
     void Add(const ResponseTally& other);
     void ClearCounts();
@@ -65,12 +75,15 @@ public:
     int XRayLines() const { return WindowCount() - FirstXRayWindow; }
     std::span<const double> XRayEscapeEnergies() const { return FXRayEscape; } // E0 - line
     double IndirectPeakCounts() const { return FIndirectPeaks; }
+    // The sums of Counts() and of BackscatterCounts(), kept as the counts grow (whole numbers: exact).
+    double ContinuumTotal() const { return FContinuumTotal; }
+    double BackscatterTotal() const { return FBackscatterTotal; }
     const CalculationParameters& Thresholds() const { return FThresholds; }
 
 private:
     // Channel k with k w < e <= (k + 1) w, or -1 when e is not above 0 or above n w.
     int Channel(double e) const;
-    void ScoreContinuum(double e, int entryMark);
+    Code ContinuumCode(double e, int entryMark) const;
 
     double FE0 = 0.0, FWidth = 0.0;
     CalculationParameters FThresholds{};
@@ -78,6 +91,7 @@ private:
     std::vector<double> FGrid, FCounts, FBackscatter;
     std::vector<double> FLower, FUpper, FWindowCounts, FXRayEscape;
     double FIndirectPeaks = 0.0;
+    double FContinuumTotal = 0.0, FBackscatterTotal = 0.0;
 };
 
 } // namespace response

@@ -44,17 +44,19 @@ TEST(GuidedSearch, StartsAtOrBeforeTheFirstValueReachingTheNumber)
         const char* Name;
         std::vector<double> Table;
         bool Guided;
+        int Bins = GuidedSearch::Bins;
     } cases[] = {
         {"flats, leading zeros, values on bin edges", {0.0, 0.0, 1.0 / 64, 1.0 / 64, 0.1, 0.5, 0.5, 0.75, 1.0}, true},
         {"one value", {1.0}, true},
         {"uniform", uniform, true},
         {"steep", steep, true},
+        {"steep, more bins than points", steep, true, 1000},
         {"short of 1 (the last bins start at the last point)", {0.2, 0.4, 0.9}, true},
         {"falling somewhere: unguided", {0.0, 0.5, 0.4, 1.0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const GuidedSearch guide(c.Table);
+        const GuidedSearch guide(c.Table, c.Bins);
         std::size_t skipped = 0;
         for (double u : Probes(c.Table)) {
             const auto first = static_cast<std::size_t>(std::lower_bound(c.Table.begin(), c.Table.end(), u) - c.Table.begin());
@@ -76,12 +78,16 @@ TEST(GuidedSearch, UniformTableStartsNextToTheAnswer)
     std::vector<double> table(1001);
     for (std::size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<double>(i) / 1000.0;
-    const GuidedSearch guide(table);
-    RandomStream rng(9);
-    for (int i = 0; i < 10000; ++i) {
-        const double u = rng.Next();
-        const auto first = static_cast<std::size_t>(std::upper_bound(table.begin(), table.end(), u) - table.begin());
-        EXPECT_LE(first - guide.Start(u), 1000u / GuidedSearch::Bins + 2);
+    for (const int bins : {GuidedSearch::Bins, 1024}) {
+        const GuidedSearch guide(table, bins);
+        RandomStream rng(9);
+        for (int i = 0; i < 10000; ++i) {
+            const double u = rng.Next();
+            const auto first =
+                static_cast<std::size_t>(std::upper_bound(table.begin(), table.end(), u) - table.begin());
+            ASSERT_LE(guide.Start(u), first) << bins;
+            ASSERT_LE(first - guide.Start(u), static_cast<std::size_t>(1000 / bins + 2)) << bins;
+        }
     }
 }
 

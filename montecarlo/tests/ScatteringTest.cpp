@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <numbers>
 #include <optional>
 #include <sstream>
 
@@ -212,6 +214,60 @@ TEST(Compton, EveryDopplerTryFailsForAShellBoundAboveThePhoton)
     }
 }
 
+// The Doppler broadening's shell and electron momentum come from one number through a table of
+// segments; they are the shell whose share of the shell choice holds the number and the inversion of
+// that shell's cumulated profile at the number's place within the share.
+TEST(Compton, ShellAndMomentumOfOneNumberInvertTheShellChoiceAndTheProfile)
+{
+    for (int Z : {1, 8, 32, 82}) {
+        const GLECS_MATERIAL m = Material({Z}, {1.0});
+        const auto sampler = m.ShellDistribution(0);
+        const auto grid = m.MomentumGrid();
+        // Random numbers, and every shell boundary and every profile point with their neighbours.
+        std::vector<double> probes;
+        RandomStream rng(static_cast<std::uint64_t>(Z));
+        for (int i = 0; i < 50000; ++i)
+            probes.push_back(rng.Next());
+        for (std::size_t s = 0; s < sampler.size(); ++s) {
+            const double start = s == 0 ? 0.0 : sampler[s - 1], width = sampler[s] - start;
+            for (double c : m.ProfileDistribution(0, static_cast<int>(s)))
+                for (double u : {start + width * c, sampler[s]})
+                    for (double w : {std::nextafter(u, 0.0), u, std::nextafter(u, 1.0)})
+                        if (w > 0.0 && w < 1.0)
+                            probes.push_back(w);
+        }
+        for (double u : probes) {
+            // The shell: the first whose cumulated share reaches u.
+            const auto shell = static_cast<std::size_t>(std::lower_bound(sampler.begin(), sampler.end(), u) -
+                                                        sampler.begin());
+            ASSERT_LT(shell, sampler.size());
+            const GLECS_MATERIAL::ShellMomentum drawn = m.DrawShellMomentum(0, u);
+            ASSERT_EQ(drawn.Shell, static_cast<int>(shell)) << "Z " << Z << " u " << u;
+            // The place within the share and the profile's interval holding it; the drawn momentum
+            // lies on that interval's line (extended below the first point) where the cumulated
+            // profile is r again.
+            const double start = shell == 0 ? 0.0 : sampler[shell - 1];
+            const double r = (u - start) / (sampler[shell] - start);
+            const auto cdf = m.ProfileDistribution(0, static_cast<int>(shell));
+            std::size_t e = static_cast<std::size_t>(std::upper_bound(cdf.begin(), cdf.end(), r) - cdf.begin());
+            e = std::clamp<std::size_t>(e, 1, cdf.size() - 1);
+            if (cdf[e] == cdf[e - 1]) {
+                ASSERT_NEAR(drawn.Momentum, 0.5 * (grid[e - 1] + grid[e]), 1e-12) << "Z " << Z << " u " << u;
+                continue;
+            }
+            // Within the interval to a few steps of u's rounding, which the steep tail of a profile
+            // turns into a wide step of momentum.
+            const double perU = (grid[e] - grid[e - 1]) / (cdf[e] - cdf[e - 1]) / (sampler[shell] - start);
+            const double tolerance = 1e-12 * grid[e] + 8.0 * std::numeric_limits<double>::epsilon() * perU;
+            ASSERT_GE(drawn.Momentum, e == 1 ? -grid[1] : grid[e - 1] - tolerance) << "Z " << Z << " u " << u;
+            ASSERT_LE(drawn.Momentum, grid[e] + tolerance) << "Z " << Z << " u " << u;
+            const double rAgain =
+                cdf[e - 1] + (drawn.Momentum - grid[e - 1]) * (cdf[e] - cdf[e - 1]) / (grid[e] - grid[e - 1]);
+            ASSERT_NEAR(rAgain, r, 1e-12) << "Z " << Z << " u " << u;
+        }
+    }
+}
+
 TEST(Compton, PushesThePhotonThenItsRecoilElectron)
 {
     const GLECS_MATERIAL ge = Material({32}, {1.0});
@@ -318,11 +374,11 @@ TEST(Rayleigh, BelowTheFirstGridPointTheMomentumTransferIsLinear)
 
 TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
 {
-    // One Rayleigh try draws two numbers and the azimuth pairs of numbers (points in the unit disc): an
-    // even count for one element, odd for two, where the element choice adds one.
+    // One Rayleigh try draws two numbers and the azimuth one: an odd count for one element, even for
+    // two, where the element choice adds one.
     const GLECS_MATERIAL single = Material({82}, {1.0}), pair = Material({82, 8}, {0.9, 0.1});
     for (std::uint64_t seed : {11u, 12u, 13u, 14u}) {
-        for (const auto& [m, odd] : {std::pair{&single, false}, std::pair{&pair, true}}) {
+        for (const auto& [m, odd] : {std::pair{&single, true}, std::pair{&pair, false}}) {
             RandomStream rng(seed);
             m->SampleRayleigh(0.3, rng);
             RandomStream probe(seed);
@@ -348,6 +404,15 @@ TEST(Directions, RotationTurnsByThePolarAngle)
             EXPECT_NEAR(Dot(turned, d), c, 1e-12);
         }
     }
+    // The azimuth of one number u is the angle 2 pi u, in every sector of its table.
+    RandomStream a(9), b(9);
+    for (int i = 0; i < 100000; ++i) {
+        const Azimuth phi = UniformAzimuth(a);
+        const double angle = 2.0 * std::numbers::pi * b.Next();
+        ASSERT_NEAR(phi.Cos, std::cos(angle), 2e-15) << angle;
+        ASSERT_NEAR(phi.Sin, std::sin(angle), 2e-15) << angle;
+    }
+    ASSERT_TRUE(a == b);
     // Isotropic directions: unit length, each component uniform in mean.
     Vec3 mean;
     constexpr int n = 20000;

@@ -31,7 +31,7 @@ TSpectrumChild::TSpectrumChild(TNIVOMain& Main) : QMdiSubWindow(nullptr), FMain(
     FView->setFont(font);
     FView->SetBgColor2(clTeal);
     FView->SetBgImage(QString());
-    FView->SetBinScaleX(true);
+    FView->SetBinScaleX(false); // round decimal channel ticks unless the settings ask for binary ones
     FView->SetFullSelect(false);
     FView->SetGridStyle(gsNone);
     FView->SetLabelStyle(lsBoth);

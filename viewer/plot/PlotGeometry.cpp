@@ -10,19 +10,6 @@ int RoundInt(double x)
     return static_cast<int>(std::nearbyint(x)); // the default rounding mode: halves to even
 }
 
-std::int64_t RoundInt64(double x)
-{
-    return static_cast<std::int64_t>(std::nearbyint(x));
-}
-
-std::int64_t Pow10Int(int e)
-{
-    std::int64_t p = 1;
-    for (int i = 0; i < e; ++i)
-        p *= 10;
-    return p;
-}
-
 } // namespace
 
 double SignedLog10(double x)
@@ -41,25 +28,6 @@ double SignedPow10(double s)
     if (s < 0)
         return -std::pow(10.0, -s);
     return 0;
-}
-
-void SplitDecimal(double x, double& m, int& e)
-{
-    if (x == 0 || !std::isfinite(x)) {
-        m = x == 0 ? 0 : x;
-        e = 0;
-        return;
-    }
-    e = static_cast<int>(std::floor(std::log10(std::fabs(x))));
-    m = x / std::pow(10.0, e);
-    // log10 may land one short or over at exact powers of ten.
-    if (std::fabs(m) >= 10) {
-        m /= 10;
-        ++e;
-    } else if (std::fabs(m) < 1) {
-        m *= 10;
-        --e;
-    }
 }
 
 // ---- TPlotGeometry
@@ -144,132 +112,34 @@ double TPlotGeometry::YToCount(int Y) const
 
 // ---- ticks
 
-std::vector<int> BinaryXTicks(double XMin, double XMax)
+std::vector<TAxisTick> ChannelAxisTicks(const TViewRange& Range, bool Binary, double Pixels,
+                                        const std::function<double(const QString&)>& Width, double Gap)
 {
-    std::vector<int> ticks;
-    const std::int64_t s = RoundInt64(XMax - XMin + 1) / 2;
-    int b = 0;
-    for (std::int64_t v = s; v > 0; v >>= 1)
-        ++b;
-    const int k = b - 2;
-    const std::int64_t step = k < 1 ? 1 : std::int64_t{1} << k;
-    std::int64_t c = RoundInt64(XMin);
-    if (k >= 1)
-        c &= ~((std::int64_t{1} << k) - 1);
-    for (; c <= XMax; c += step)
-        if (c > XMin)
-            ticks.push_back(static_cast<int>(c));
-    return ticks;
+    TAxisSpan a;
+    a.Lo = Range.XMin;
+    a.Hi = Range.XMax;
+    a.BinarySteps = Binary;
+    a.MinStep = 1; // channels are whole numbers
+    a.Pixels = Pixels;
+    a.Extent = Width;
+    a.Gap = Gap;
+    return ChooseTicks(a);
 }
 
-std::vector<double> DecimalXTicks(double XMin, double XMax)
+std::vector<TAxisTick> CountAxisTicks(const TViewRange& Range, TScaleType Scale, double Pixels, double LabelHeight,
+                                      double Gap)
 {
-    std::vector<double> ticks;
-    const double d = XMax - XMin;
-    if (d <= 0)
-        return ticks;
-    double m;
-    int e;
-    SplitDecimal(XMax, m, e);
-    const double first = std::ceil(m) * std::pow(10.0, e);
-    double md;
-    int e2;
-    SplitDecimal(d, md, e2);
-    const double step = e2 < 2 ? 1.0 : static_cast<double>(RoundInt64(std::pow(10.0, e2)) / 10);
-    const int l = step >= 2 ? 10 : (d > 10 ? 5 : 1);
-    for (std::int64_t i = 0;; ++i) {
-        const double c = first - static_cast<double>(i) * step;
-        if (c < XMin)
-            break;
-        if (i % l == 0 && c < XMax)
-            ticks.push_back(c);
+    TAxisSpan a;
+    a.Lo = Range.YMin;
+    a.Hi = Range.YMax;
+    if (Scale == stLog) {
+        a.Scale = TAxisScale::Logarithmic;
+        a.Lo = std::max(a.Lo, 1.0);
     }
-    return ticks;
-}
-
-std::vector<TYTick> LinearYTicks(double YMin, double YMax, double Headroom)
-{
-    std::vector<TYTick> ticks;
-    if (!(YMax > YMin))
-        return ticks;
-    double m;
-    int e;
-    SplitDecimal(YMax, m, e);
-    double md;
-    int e2;
-    SplitDecimal(YMax - YMin, md, e2);
-    if (YTicksFractional(YMin, YMax, Headroom)) {
-        const double t0 = std::ceil(m) * std::pow(10.0, e);
-        const double step = std::pow(10.0, e2) / 10;
-        // Candidates above YMax are never ticks: start at the first multiple of five below it.
-        std::int64_t i = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil((t0 - YMax) / step)));
-        i = (i + 4) / 5 * 5;
-        for (;; i += 5) {
-            double t = t0 - static_cast<double>(i) * step;
-            if (t < YMin)
-                break;
-            if (std::fabs(t) < 1e-5)
-                t = 0;
-            if (t < YMax)
-                ticks.push_back({t, true});
-        }
-        return ticks;
-    }
-    const std::int64_t t0 = RoundInt64(std::ceil(m) * std::pow(10.0, e));
-    std::int64_t step = RoundInt64(std::pow(10.0, e2)) / 10;
-    int every = 5;
-    if (step == 0) {
-        step = 1;
-        every = 1;
-    }
-    std::int64_t i = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil((t0 - YMax) / static_cast<double>(step))));
-    i = (i + every - 1) / every * every;
-    for (;; i += every) {
-        const std::int64_t t = t0 - i * step;
-        if (static_cast<double>(t) < YMin)
-            break;
-        if (static_cast<double>(t) < YMax)
-            ticks.push_back({static_cast<double>(t), true});
-    }
-    return ticks;
-}
-
-std::vector<TYTick> LogYTicks(double YMin, double YMax)
-{
-    std::vector<TYTick> ticks;
-    if (!(YMax > YMin))
-        return ticks;
-    double m;
-    int e;
-    SplitDecimal(YMax, m, e);
-    std::int64_t t = RoundInt64(std::ceil(m) * std::pow(10.0, e));
-    int exponent = std::max(e, 0);
-    std::int64_t step = std::max<std::int64_t>(1, Pow10Int(exponent));
-    const std::int64_t last = RoundInt64(YMin);
-    double mantissa = m;
-    while (t >= last) {
-        const bool below = static_cast<double>(t) < YMax;
-        if (below) {
-            const bool labelled = std::nearbyint(mantissa) == 1;
-            ticks.push_back({static_cast<double>(t), labelled});
-            if (labelled) {
-                // A power of ten: the next decade is stepped ten times finer.
-                exponent = std::max(1, exponent - 1);
-                step = Pow10Int(exponent);
-            }
-        }
-        t -= step;
-        int te;
-        SplitDecimal(static_cast<double>(t), mantissa, te);
-    }
-    return ticks;
-}
-
-int YLabelChars(double YMax, double Headroom)
-{
-    if (YMax > Headroom)
-        return static_cast<int>(std::floor(SignedLog10(YMax))) + 1;
-    return 4;
+    a.Pixels = Pixels;
+    a.Extent = [LabelHeight](const QString&) { return LabelHeight; };
+    a.Gap = Gap;
+    return ChooseTicks(a);
 }
 
 // ---- range rules

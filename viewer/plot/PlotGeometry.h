@@ -7,6 +7,7 @@
 // Pixel rectangles follow the painter's integer grid: Left/Top inclusive, Right/Bottom the far
 // edges (Right - Left pixels wide). Rounding is to the nearest integer with halves to even.
 
+#include "ChartTicks.h"
 #include "SpectrumViewTypes.h"
 
 #include <QPoint>
@@ -15,15 +16,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 // log10(x) for x > 1, 0 for -1 <= x <= 1, -log10(|x|) for x < -1: the logarithmic axis of counts.
 double SignedLog10(double x);
 // The inverse of SignedLog10 on its range (0 gives 0).
 double SignedPow10(double s);
-
-// x = m * 10^e with 1 <= |m| < 10 (0 gives m = 0, e = 0).
-void SplitDecimal(double x, double& m, int& e);
 
 struct TPlotRect
 {
@@ -76,24 +75,14 @@ private:
 
 // ---- axis ticks
 
-// Binary X ticks: powers-of-two steps (about four ticks over the range), integer positions.
-std::vector<int> BinaryXTicks(double XMin, double XMax);
-// Decimal X ticks, from the upper bound downwards.
-std::vector<double> DecimalXTicks(double XMin, double XMax);
-
-struct TYTick
-{
-    double Value = 0;
-    bool Labelled = false;
-};
-// Y ticks of the linear scale: fractional ones when YMax - YMin <= Headroom, else whole counts.
-std::vector<TYTick> LinearYTicks(double YMin, double YMax, double Headroom);
-// Y ticks of the logarithmic scale: a grid line per candidate, labels at the powers of ten.
-std::vector<TYTick> LogYTicks(double YMin, double YMax);
-// Whether the linear Y labels are fractional (the small range).
-inline bool YTicksFractional(double YMin, double YMax, double Headroom) { return YMax - YMin <= Headroom; }
-// Characters the Y label column holds: digits of YMax when it exceeds the headroom, else 4.
-int YLabelChars(double YMax, double Headroom);
+// The channel axis over Pixels: round channel numbers (powers-of-two steps with Binary), labels
+// Width(text) wide at least Gap apart.
+std::vector<TAxisTick> ChannelAxisTicks(const TViewRange& Range, bool Binary, double Pixels,
+                                        const std::function<double(const QString&)>& Width, double Gap);
+// The count axis over Pixels on the view's scale, labels LabelHeight high at least Gap apart. The
+// logarithmic axis starts at count 1, where the scale puts every count from 0 to 1.
+std::vector<TAxisTick> CountAxisTicks(const TViewRange& Range, TScaleType Scale, double Pixels, double LabelHeight,
+                                      double Gap);
 
 // ---- range rules
 

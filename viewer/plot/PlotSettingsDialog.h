@@ -11,7 +11,7 @@ class QRadioButton;
 
 struct TPlotSettingsRecord
 {
-    bool BinScaleX = true;
+    bool BinScaleX = false;
     bool AutoScale = true;
     bool FullSelect = false;
     std::uint32_t Language = 1033;

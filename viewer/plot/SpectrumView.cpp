@@ -527,6 +527,13 @@ void TSpectrumView::SetAxisTitles(const QString& XTitle, const QString& YTitle)
     update();
 }
 
+void TSpectrumView::SetEnergyAxisTitle(const QString& Title)
+{
+    FEnergyTitle = Title;
+    RebuildBackground();
+    update();
+}
+
 TViewColours TSpectrumView::GetColours() const
 {
     return {FSettings.SpectrumColor, FSettings.BgColor, FSettings.BgColor2, FSettings.ScaleColor,

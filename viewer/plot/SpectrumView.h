@@ -130,6 +130,11 @@ public:
     void SetShowBackground(bool Value);
     void SetHintColors(TColor Fg, TColor Bg, TColor ActiveBg);
     void SetAxisTitles(const QString& XTitle, const QString& YTitle);
+    // With a title ("Energy, keV") the channel axis reads energies at round steps wherever the
+    // spectrum has a usable energy calibration; an empty title keeps channels.
+    void SetEnergyAxisTitle(const QString& Title);
+    // Whether the last render labelled the channel axis with energies.
+    bool EnergyAxisShown() const { return FEnergyAxisShown; }
     TViewColours GetColours() const;
     void SetColours(const TViewColours& Colours, bool Repaint);
     // Reads or writes the settings keys; loading stores the values without events or repaint
@@ -152,6 +157,16 @@ public:
     TPlotGeometry Geometry() const;
     TPlotRect PlotRect() const { return FPlot; }
     TPlotRect PaneRect() const { return FPane; }
+    // The axis ticks of the last render (labels included): channels and counts.
+    const std::vector<TAxisTick>& XTicks() const { return FXTicks; }
+    const std::vector<TAxisTick>& YTicks() const { return FYTicks; }
+    // The axis labels and titles of the last render with the rectangles they cover.
+    struct TDrawnText
+    {
+        QString Text;
+        QRect Box;
+    };
+    const std::vector<TDrawnText>& AxisTexts() const { return FAxisTexts; }
     // The view range framed in the overview pane, as last drawn or dragged.
     QRect PaneViewRect() const { return FPaneView; }
     // The peak copies of a running Alt-drag (nullptr otherwise), for the host's drop handler.
@@ -227,6 +242,9 @@ private:
     void Layout(QPainter& P);
     void DrawBackground(QPainter& P);
     void DrawSpectrum(QPainter& P, const TPlotGeometry& G);
+    // The energy range of the view when the channel axis is to read energies and the spectrum's
+    // calibration rises over the view; nothing otherwise.
+    std::optional<std::pair<double, double>> EnergyAxisRange() const;
     void DrawXAxis(QPainter& P, const TPlotGeometry& G);
     void DrawYAxis(QPainter& P, const TPlotGeometry& G);
     void DrawPane(QPainter& P);
@@ -258,7 +276,8 @@ private:
     TViewRange FFullRange{1, 10, 1024, 0};
     double FHeadroom = 12.0;
     double FBinWidth = 1.0;
-    QString FXTitle, FYTitle;
+    QString FXTitle, FYTitle, FEnergyTitle;
+    bool FEnergyAxisShown = false;
 
     int FMarker = 1;
     double FMarkerPos = 1;
@@ -277,6 +296,8 @@ private:
     TPlotRect FPlot, FYLabels, FXLabels, FPane, FPanePlot, FPaneLabels, FSplitter;
     QRect FPaneView; // the view range framed in the pane
     int FXStrip = 0, FYColumn = 0;
+    std::vector<TAxisTick> FXTicks, FYTicks;
+    std::vector<TDrawnText> FAxisTexts;
     std::vector<TEdgeFlags> FEdges;
     std::vector<TPlotColumn> FColumns; // reused by every paint
     QPolygon FFirstHandle, FLastHandle;

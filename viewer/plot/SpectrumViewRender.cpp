@@ -5,6 +5,7 @@
 #include "PlotColors.h"
 #include "SpectrumView.h"
 
+#include "LCalibrated.h"
 #include "LSpectrum.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,6 +26,29 @@ QRect ToQRect(const TPlotRect& r)
 }
 
 const QColor kPaneBackground(135, 206, 235);
+
+// Free room between two channel labels: two digits and a little.
+int XLabelGap(const QFontMetrics& fm)
+{
+    return 2 * fm.horizontalAdvance(QLatin1Char('0')) + 6;
+}
+
+// Free room between two count labels: most of a line.
+int YLabelGap(const QFontMetrics& fm)
+{
+    return fm.height() * 3 / 4;
+}
+
+// A count of the overview pane's scale in three significant digits at most ("1234", "1.2e9").
+QString PaneCountText(double v)
+{
+    const double r = std::nearbyint(v);
+    if (std::fabs(r) < 1e6)
+        return QString::number(static_cast<long long>(r));
+    const double p = std::pow(10.0, std::floor(std::log10(std::fabs(r))) - 2);
+    const double rounded = std::nearbyint(r / p) * p;
+    return LinearTickLabel(rounded, p, std::fabs(rounded));
+}
 const QColor kPaneCurve(0, 0, 0);
 
 } // namespace
@@ -74,6 +99,7 @@ void TSpectrumView::Render()
     FBuffer.fill(palette().color(QPalette::Button));
     QPainter p(&FBuffer);
     p.setFont(font());
+    FAxisTexts.clear();
     Layout(p);
     DrawBackground(p);
 
@@ -121,20 +147,33 @@ void TSpectrumView::Layout(QPainter& P)
     FYLabels = {0, pane, 0, H};
     FXLabels = {0, H, W, H};
     int strip = 0;
+    FEnergyAxisShown = EnergyAxisRange().has_value();
+    const QString& xTitle = FEnergyAxisShown ? FEnergyTitle : FXTitle;
     if (FSettings.LabelStyle == lsX || FSettings.LabelStyle == lsBoth)
-        strip = FXTitle.isEmpty() ? fm.height() + 4 : 2 * fm.height() + 8;
+        strip = xTitle.isEmpty() ? fm.height() + 4 : 2 * fm.height() + 8;
     if (strip != FXStrip)
         FBgDirty = true;
     FXStrip = strip;
     FPlot.Bottom -= strip;
     FXLabels.Top = FPlot.Bottom;
     FYLabels.Bottom = FPlot.Bottom;
+    // The count ticks first: their widest label sets the width of the label column.
     int column = 0;
-    if ((FSettings.LabelStyle == lsY || FSettings.LabelStyle == lsBoth) && FRange.YMax > 0) {
-        const int n = YLabelChars(FRange.YMax, FHeadroom);
-        column = fm.horizontalAdvance(QString(n, QLatin1Char('8'))) + 8;
+    const bool yLabels = FSettings.LabelStyle == lsY || FSettings.LabelStyle == lsBoth;
+    if (yLabels || FSettings.GridStyle == gsY || FSettings.GridStyle == gsBoth)
+        FYTicks = CountAxisTicks(FRange, FSettings.ScaleType, FPlot.Height(), fm.height(), YLabelGap(fm));
+    else
+        FYTicks.clear();
+    if (yLabels) {
+        int widest = fm.horizontalAdvance(QStringLiteral("000"));
+        for (const TAxisTick& t : FYTicks)
+            widest = std::max(widest, fm.horizontalAdvance(t.Label));
+        if (FSettings.ShowPane)
+            for (double v : {FFullRange.YMax, FFullRange.YMin})
+                widest = std::max(widest, fm.horizontalAdvance(PaneCountText(v)));
+        column = widest + 8;
         if (!FYTitle.isEmpty())
-            column += fm.height();
+            column += fm.height() + 2;
     }
     if (column != FYColumn)
         FBgDirty = true;
@@ -271,10 +310,24 @@ void TSpectrumView::DrawSpectrum(QPainter& P, const TPlotGeometry& G)
         DrawZoneEdges(P, G);
 }
 
+std::optional<std::pair<double, double>> TSpectrumView::EnergyAxisRange() const
+{
+    if (FEnergyTitle.isEmpty() || !FSpectrum || FSpectrum->Size() == 0)
+        return std::nullopt;
+    const TCalibration* c = &FSpectrum->EnCLbr();
+    // Channel indexes of the view's ends and its middle: the energies must rise through them.
+    const double a = ChannelToEnergy(c, FRange.XMin - 1), m = ChannelToEnergy(c, (FRange.XMin + FRange.XMax) / 2 - 1),
+                 b = ChannelToEnergy(c, FRange.XMax - 1);
+    if (!std::isfinite(a) || !std::isfinite(b) || !(a < m && m < b) || !(b > 0))
+        return std::nullopt;
+    return std::make_pair(a, b);
+}
+
 void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
 {
     const bool labels = FSettings.LabelStyle == lsX || FSettings.LabelStyle == lsBoth;
     const bool grid = FSettings.GridStyle == gsX || FSettings.GridStyle == gsBoth;
+    FXTicks.clear();
     if (!labels && !grid)
         return;
     const QRect strip = ToQRect(FXLabels);
@@ -282,17 +335,30 @@ void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
     const QFontMetrics fm(P.font());
     const QColor scale = ToQColor(FSettings.ScaleColor);
     const QColor text = palette().color(QPalette::ButtonText);
-    std::vector<double> ticks;
-    if (FSettings.BinScaleX)
-        for (int t : BinaryXTicks(FRange.XMin, FRange.XMax))
-            ticks.push_back(t);
-    else
-        ticks = DecimalXTicks(FRange.XMin, FRange.XMax);
-    // Binary labels are placed left to right, decimal ones right to left; a label that would touch
-    // the last one drawn is left out.
-    int lastEdge = FSettings.BinScaleX ? FPlot.Left : FPlot.Right;
-    for (double t : ticks) {
-        const int x = G.ChannelToX(t);
+    const auto width = [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); };
+    const TCalibration* energy = FEnergyAxisShown ? &FSpectrum->EnCLbr() : nullptr;
+    if (energy) {
+        // Round energies over the view; the calibration puts each on its (fractional) channel.
+        const auto [from, to] = *EnergyAxisRange();
+        TAxisSpan a;
+        a.Lo = from;
+        a.Hi = to;
+        a.Pixels = FPlot.Width();
+        a.Extent = width;
+        a.Gap = XLabelGap(fm);
+        FXTicks = ChooseTicks(a);
+    } else {
+        FXTicks = ChannelAxisTicks(FRange, FSettings.BinScaleX, FPlot.Width(), width, XLabelGap(fm));
+    }
+    const QString& xTitle = energy ? FEnergyTitle : FXTitle;
+    // Labels are chosen apart on the axis; the half-bin offset moves them all alike, and a label
+    // pushed back inside the strip at either end still never covers its neighbour.
+    int lastRight = std::numeric_limits<int>::min() / 2;
+    for (const TAxisTick& t : FXTicks) {
+        // Channel numbers count from 1, the calibration's channel indexes from 0.
+        const int x = G.ChannelToX(energy ? EnergyToChannel(energy, t.Value) + 1 : t.Value);
+        if (x < FPlot.Left - 1 || x > FPlot.Right + 1)
+            continue;
         if (grid) {
             P.setPen(QPen(scale, 1, Qt::DotLine));
             P.drawLine(x, FPlot.Bottom, x, FPlot.Top);
@@ -301,27 +367,23 @@ void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
             continue;
         P.setPen(scale);
         P.drawLine(x, FXLabels.Top, x, FXLabels.Top + 3);
-        const QString s = QString::number(static_cast<long long>(std::llround(t)));
-        const int w = fm.horizontalAdvance(s);
-        int left = x - w / 2;
-        if (left < FXLabels.Left + 1)
-            left = FXLabels.Left + 1;
-        if (left + w > FXLabels.Right - 1)
-            left = FXLabels.Right - 1 - w;
-        if (FSettings.BinScaleX ? left <= lastEdge : left + w >= lastEdge)
+        if (t.Label.isEmpty())
+            continue;
+        const int w = fm.horizontalAdvance(t.Label);
+        const int left = std::clamp(x - w / 2, FXLabels.Left + 1, std::max(FXLabels.Left + 1, FXLabels.Right - 1 - w));
+        if (left < lastRight + 4)
             continue;
         P.setPen(text);
-        P.drawText(left, FXLabels.Top + 4 + fm.ascent(), s);
-        lastEdge = FSettings.BinScaleX ? left + w : left;
+        P.drawText(left, FXLabels.Top + 4 + fm.ascent(), t.Label);
+        FAxisTexts.push_back({t.Label, QRect(left, FXLabels.Top + 4, w, fm.height())});
+        lastRight = left + w;
     }
-    if (labels && FRange.XMin == 1) {
+    if (labels && !xTitle.isEmpty()) {
         P.setPen(text);
-        P.drawText(FXLabels.Left + 1, FXLabels.Top + 4 + fm.ascent(), QStringLiteral("1"));
-    }
-    if (labels && !FXTitle.isEmpty()) {
-        P.setPen(text);
-        const int w = fm.horizontalAdvance(FXTitle);
-        P.drawText(FPlot.Left + (FPlot.Width() - w) / 2, FXLabels.Top + fm.height() + 6 + fm.ascent(), FXTitle);
+        const int w = fm.horizontalAdvance(xTitle);
+        const QRect box(FPlot.Left + (FPlot.Width() - w) / 2, FXLabels.Top + fm.height() + 6, w, fm.height());
+        P.drawText(box.left(), box.top() + fm.ascent(), xTitle);
+        FAxisTexts.push_back({xTitle, box});
     }
 }
 
@@ -336,39 +398,43 @@ void TSpectrumView::DrawYAxis(QPainter& P, const TPlotGeometry& G)
     const QFontMetrics fm(P.font());
     const QColor scale = ToQColor(FSettings.ScaleColor);
     const QColor text = palette().color(QPalette::ButtonText);
-    const bool log = FSettings.ScaleType == stLog;
-    const bool fractional = !log && YTicksFractional(FRange.YMin, FRange.YMax, FHeadroom);
-    const std::vector<TYTick> ticks =
-        log ? LogYTicks(FRange.YMin, FRange.YMax) : LinearYTicks(FRange.YMin, FRange.YMax, FHeadroom);
-    for (const TYTick& t : ticks) {
+    // Ticks come from the bottom up; a label is drawn only clear of the one below it.
+    int lastTop = std::numeric_limits<int>::max() / 2;
+    for (const TAxisTick& t : FYTicks) {
         const int y = G.CountToY(t.Value);
-        if (grid) {
+        if (y < FPlot.Top - 1 || y > FPlot.Bottom + 1)
+            continue;
+        if (grid && t.Major) {
             P.setPen(QPen(scale, 1, Qt::DotLine));
             P.drawLine(FPlot.Left, y, FPlot.Right, y);
         }
         if (!labels || column.width() <= 0)
             continue;
         P.setPen(scale);
-        P.drawLine(FYLabels.Right - 3, y, FYLabels.Right - 1, y);
-        if (!t.Labelled)
+        P.drawLine(FYLabels.Right - (t.Major ? 4 : 2), y, FYLabels.Right - 1, y);
+        if (t.Label.isEmpty())
             continue;
-        const QString s = fractional ? QString::number(t.Value, 'g', 5)
-                                     : QString::number(static_cast<long long>(std::llround(t.Value)));
         int top = y - fm.height() / 2;
         top = std::max(top, FYLabels.Top);
         if (top + fm.height() > FPlot.Bottom)
             top = FPlot.Bottom - 1 - fm.height();
+        if (top + fm.height() > lastTop)
+            continue;
         P.setPen(text);
-        P.drawText(FYLabels.Right - fm.horizontalAdvance(s) - 4, top + fm.ascent(), s);
+        const int w = fm.horizontalAdvance(t.Label);
+        P.drawText(FYLabels.Right - w - 6, top + fm.ascent(), t.Label);
+        FAxisTexts.push_back({t.Label, QRect(FYLabels.Right - w - 6, top, w, fm.height())});
+        lastTop = top;
     }
     if (labels && !FYTitle.isEmpty()) {
         P.save();
         P.setPen(text);
         const int w = fm.horizontalAdvance(FYTitle);
-        P.translate(FYLabels.Left + 4 + fm.ascent(), FPlot.Top + (FPlot.Height() + w) / 2);
+        P.translate(FYLabels.Left + 2 + fm.ascent(), FPlot.Top + (FPlot.Height() + w) / 2);
         P.rotate(-90);
         P.drawText(0, 0, FYTitle);
         P.restore();
+        FAxisTexts.push_back({FYTitle, QRect(FYLabels.Left + 2, FPlot.Top + (FPlot.Height() - w) / 2, fm.height(), w)});
     }
 }
 
@@ -388,8 +454,8 @@ void TSpectrumView::DrawPane(QPainter& P)
     if (FPaneLabels.Width() > 0) {
         P.fillRect(ToQRect(FPaneLabels), palette().color(QPalette::Button));
         P.setPen(palette().color(QPalette::ButtonText));
-        const QString top = QString::number(std::llround(FFullRange.YMax));
-        const QString low = QString::number(std::llround(FFullRange.YMin));
+        const QString top = PaneCountText(FFullRange.YMax);
+        const QString low = PaneCountText(FFullRange.YMin);
         P.drawText(FPaneLabels.Right - 4 - fm.horizontalAdvance(top), FPaneLabels.Top + fm.height() / 2 + fm.ascent() / 2,
                    top);
         P.drawText(FPaneLabels.Right - 4 - fm.horizontalAdvance(low), FPaneLabels.Bottom - fm.height() + fm.ascent(), low);

@@ -24,7 +24,7 @@ struct TSpectrumViewSettings
     TColor ZonesColor = clLime;
     TLabelStyle LabelStyle = lsBoth;
     TGridStyle GridStyle = gsNone;
-    bool BinScaleX = true;   // binary X ticks
+    bool BinScaleX = false;  // channel ticks by powers of two instead of round decimal steps
     bool FullSelect = false; // zoom rectangles span the full height
     bool AutoScale = true;   // zoom rectangles take YMax from the data
     bool ShowPane = false;   // overview pane above the plot

@@ -22,16 +22,14 @@ using Bytes = std::vector<std::byte>;
 
 inline Bytes BytesOf(const QByteArray& a)
 {
-    Bytes b(static_cast<std::size_t>(a.size()));
-    std::memcpy(b.data(), a.constData(), b.size());
-    return b;
+    const auto* first = reinterpret_cast<const std::byte*>(a.constData());
+    return Bytes(first, first + a.size());
 }
 
 inline Bytes ToBytes(std::string_view s)
 {
-    Bytes b(s.size());
-    std::memcpy(b.data(), s.data(), s.size());
-    return b;
+    const auto* first = reinterpret_cast<const std::byte*>(s.data());
+    return Bytes(first, first + s.size());
 }
 
 // A text as UTF-8 bytes.

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
     TBytes& Chars(std::size_t offset, std::string_view text)
     {
         Grow(offset + text.size());
-        std::memcpy(FBytes.data() + offset, text.data(), text.size());
+        std::copy(text.begin(), text.end(), reinterpret_cast<char*>(FBytes.data()) + offset);
         return *this;
     }
     // Little-endian UInt32 counts from offset on.
@@ -113,9 +114,8 @@ inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const st
 inline QString WriteText(const QTemporaryDir& dir, const QString& name, const QString& text)
 {
     const QByteArray b = TTextCodec::DefaultAnsi().Encode(text);
-    std::vector<std::byte> bytes(static_cast<std::size_t>(b.size()));
-    std::memcpy(bytes.data(), b.constData(), bytes.size());
-    return WriteFile(dir, name, bytes);
+    const auto* first = reinterpret_cast<const std::byte*>(b.constData());
+    return WriteFile(dir, name, std::vector<std::byte>(first, first + b.size()));
 }
 
 } // namespace vendorfiles

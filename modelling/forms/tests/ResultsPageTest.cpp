@@ -227,6 +227,14 @@ TEST(ResultsPage, EachRowRestoresItsOwnPlacementEvenWhenNamesDifferOnlyInCase)
         EXPECT_EQ(placement.View(), TDetectorView::Side);
         EXPECT_NEAR(placement.PlaceY(), 9.0, 1e-3);
     }
+    // 6 has no results, so the set-up's list of configurations does not hold it: its own row still
+    // places the detector above the object.
+    for (const char* name : {"FDet", "FAnal", "FCol"})
+        Find<QListWidget>(f.Form.get(), name)->clearSelection();
+    f.ChooseRow(6);
+    EXPECT_EQ(placement.View(), TDetectorView::Top);
+    EXPECT_NEAR(placement.PlaceZ(), -8.0, 1e-3);
+    EXPECT_NEAR(placement.PlaceY(), 0.0, 1e-3);
     // Back on the object page, its own choice (the HPGe detector's first configuration) returns.
     f.Pages->setCurrentIndex(0);
     EXPECT_EQ(placement.View(), TDetectorView::Top);
@@ -350,13 +358,62 @@ TEST(ResultsPage, TheEfficiencyCommandOpensTheSelectedRowsInTheEfficiencyProgram
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.Form->ResultFile().toStdString();
     const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
     EXPECT_EQ(lines.value(0), "[HPGe coaxial;Water cylinder 200 ml; on the detector; No collimator;Cs-137 + Co-60 + Am-241]");
-    EXPECT_EQ(lines.count("[HPGe coaxial;water cylinder 200 ml; NaI; 2 cm;Cs-137 + Co-60 + Am-241]"), 1);
+    // Row 5 was computed with the scintillator: its section names it, not the current row's detector.
+    EXPECT_EQ(lines.count("[NaI(Tl) 63x63;water cylinder 200 ml; NaI; 2 cm;Cs-137 + Co-60 + Am-241]"), 1);
+    EXPECT_EQ(lines.filter("[HPGe coaxial;").size(), 1);
     EXPECT_EQ(lines.count("59.54 = 1.2340E-002 ,4.0519E+000,N,1,3,0"), 2) << "one section per selected row";
     WaitFor([&] { return !f.Test.Calls().empty(); }, 10000);
     const auto calls = f.Test.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["program"].toString(), "Dovazovizi");
     EXPECT_EQ(calls[0]["arguments"].toArray(), QJsonArray({f.Form->ResultFile(), "English"}));
+    EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join("\n").toStdString();
+}
+
+TEST(ResultsPage, OnTheObjectPageTheEfficiencyCommandOpensTheConfigurationShown)
+{
+    TResultsFixture f;
+    f.Test.AddStandIns({"Dovazovizi"});
+    f.Form->show();
+    QAction* eff = f.Action("acEff");
+    auto firstLine = [&] {
+        QFile file(f.Form->ResultFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section("\r\n", 0, 0) : QString();
+    };
+    auto sections = [&] {
+        QFile file(f.Form->ResultFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).count("\r\nDetector=") : -1;
+    };
+    const QString water = "[HPGe coaxial;Water cylinder 200 ml; on the detector; No collimator;Cs-137 + Co-60 + Am-241]";
+    const QString efficienciesOnly =
+        "[HPGe coaxial;Water cylinder 200 ml; efficiencies only;Cs-137 + Co-60 + Am-241]";
+    // Each configuration chosen rewrites the file for itself.
+    EXPECT_TRUE(eff->isEnabled());
+    EXPECT_EQ(firstLine(), water);
+    auto* configurations = Find<QListWidget>(f.Form.get(), "ConfList");
+    ASSERT_EQ(configurations->count(), 2);
+    configurations->setCurrentRow(1);
+    EXPECT_EQ(firstLine(), efficienciesOnly);
+    configurations->setCurrentRow(0);
+
+    // The grid's selected rows write their file; back on the object page the configuration shown
+    // there is what the command opens, not the grid's file.
+    f.ShowEfficiencyPage();
+    f.ChooseRow(3);
+    f.Action("acEff")->trigger();
+    EXPECT_EQ(sections(), 1);
+    EXPECT_TRUE(firstLine().startsWith("[NaI(Tl) 63x63;")) << firstLine().toStdString();
+    f.Pages->setCurrentIndex(0);
+    eff->trigger();
+    EXPECT_EQ(firstLine(), water);
+    EXPECT_EQ(sections(), 1);
+    WaitFor([&] { return f.Test.Calls().size() >= 2; }, 10000);
+    ASSERT_EQ(f.Test.Calls().size(), 2u);
+    EXPECT_EQ(f.Test.Calls()[1]["arguments"].toArray(), QJsonArray({f.Form->ResultFile(), "English"}));
+
+    // A set-up without a stored configuration: nothing to show.
+    Find<QListWidget>(f.Form.get(), "ObjBox")->setCurrentRow(0); // the point source has none without a collimator
+    EXPECT_FALSE(eff->isEnabled());
     EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join("\n").toStdString();
 }
 

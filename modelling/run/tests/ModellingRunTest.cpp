@@ -352,6 +352,50 @@ TEST(ModellingRun, WithoutASourceNothingIsWritten)
     EXPECT_TRUE(f.Calls().empty());
 }
 
+TEST(ModellingRun, AnObjectWhoseTemplateRecordIsMissingIsRefusedBeforeAnythingIsWritten)
+{
+    TRunFixture f;
+    TDbConnection patterns = TGeodraftTestFolder::Open(f.Dbs, B::Patterns);
+    const std::vector<int> before = f.Counts();
+    struct TCase
+    {
+        int NPattern;
+        bool PatternsConnected;
+        QStringList Told; // what the message names
+    } cases[] = {
+        {tkExpPlate + 1, true, {"\"Water cylinder 200 ml\"", "ExpPlate", "missing"}},
+        {tkCone + 1, true, {"\"Water cylinder 200 ml\"", "Cone"}},
+        {tkPartlyFilledCistern + 1, false, {"\"Water cylinder 200 ml\"", "Cistern", "not connected"}},
+        {40, true, {"\"Water cylinder 200 ml\"", "template 40", "does not exist"}},
+    };
+    for (const TCase& c : cases) {
+        f.Data.SetPatterns(c.PatternsConnected ? &patterns : nullptr);
+        f.Run.NPattern = c.NPattern;
+        bool asked = false;
+        const TRunOutcome out = f.Go([&](const QString& name) {
+            asked = true;
+            return std::optional<QString>(name);
+        });
+        EXPECT_EQ(out.Status, TRunStatus::TemplateMissing) << c.NPattern;
+        for (const QString& word : c.Told)
+            EXPECT_TRUE(out.Message.contains(word)) << out.Message.toStdString();
+        EXPECT_TRUE(out.Message.contains(QString::number(Example::WaterObject))) << out.Message.toStdString();
+        EXPECT_FALSE(asked) << "refused before the name is asked";
+        EXPECT_EQ(f.Counts(), before) << c.NPattern;
+        EXPECT_TRUE(f.Calls().empty()) << c.NPattern;
+        EXPECT_FALSE(QFile::exists(f.ResultPath())) << c.NPattern;
+    }
+
+    // With the plate's record stored the same set-up runs.
+    f.Data.SetPatterns(&patterns);
+    patterns.Execute(QStringLiteral("INSERT INTO ExpPlate (Object_N, ObjectName, Height, Radius, alpha, increase, "
+                                    "NPlates) VALUES (?, 'Plate', 2, 5, 0.5, 1, 4)"),
+                     {Example::WaterObject});
+    f.Run.NPattern = tkExpPlate + 1;
+    const TRunOutcome out = f.Go();
+    EXPECT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
+}
+
 TEST(ModellingRun, TheEfficiencyProgramGetsThePathAndLanguageAsTwoWholeArguments)
 {
     TRunFixture f;

@@ -179,23 +179,50 @@ TEST(ResultFileWrite, StoredConfigurationsGoIntoOneFileUnderTheirOwnNames)
     TGeodraftTestFolder folder;
     const QString dbs = folder.CopyExampleDatabases(QStringLiteral("Databases"));
     TDbConnection configs = TGeodraftTestFolder::Open(dbs, B::Configs);
-    const QString first = JoinResultLines(ResultSectionLines(Section(), ReadEfficienciesText(kTwoGroups).Points));
-    configs.Execute(QStringLiteral("UPDATE Config SET Effect = ? WHERE ID = 2"), {first});
-    configs.Execute(QStringLiteral("UPDATE Config SET Effect = NULL WHERE ID = 1"));
+    // Configuration 2 computed with the germanium detector and the caesium source, configuration 1
+    // with the scintillator and the cobalt source.
+    const std::vector<TEfficiencyPoint> points = ReadEfficienciesText(kTwoGroups).Points;
+    const QString germanium = JoinResultLines(ResultSectionLines(Section(), points));
+    TResultSection nai = Section();
+    nai.Spectrometer = QStringLiteral("NaI 63x63");
+    nai.ShownSource = QStringLiteral("Co-60");
+    const QString scintillator = JoinResultLines(ResultSectionLines(nai, points));
+    configs.Execute(QStringLiteral("UPDATE Config SET Effect = ? WHERE ID = 2"), {germanium});
+    configs.Execute(QStringLiteral("UPDATE Config SET Effect = ? WHERE ID = 1"), {scintillator});
+    configs.Execute(QStringLiteral("INSERT INTO Config (ID, ConfigName, Effect) VALUES (9, 'not computed', NULL)"));
     const QString path = folder.File(QStringLiteral("Result.efr"));
-    const QString name2 = configs.Scalar(QStringLiteral("SELECT ConfigName FROM Config WHERE ID = 2")).toString();
+    auto name = [&](int id) {
+        return configs.Scalar(QStringLiteral("SELECT ConfigName FROM Config WHERE ID = ?"), {id}).toString();
+    };
+    auto body = [](const QString& stored) { return stored.mid(stored.indexOf(u']') + 1) + QStringLiteral("\r\n"); };
 
-    TResultFileOutcome out = WriteResultFile(configs, {2, 1, 2}, QStringLiteral("NaI"), QStringLiteral("Co-60"), path);
-    ASSERT_TRUE(out.Written) << out.Error.toStdString();
-    EXPECT_EQ(out.Skipped, QStringList{QStringLiteral("1")});
-    const QString text = ReadAll(path);
-    const QString section = QStringLiteral("[NaI;%1;Co-60]").arg(name2) + first.mid(first.indexOf(u']') + 1) +
-                            QStringLiteral("\r\n");
-    EXPECT_EQ(text, section + section);
+    // Each section keeps its own row's detector and source, whichever row comes first; a row
+    // whose detector was not found takes the name its stored text gives.
+    struct TCase
+    {
+        std::vector<TStoredResult> Rows;
+        QString Expected;
+    } cases[] = {
+        {{{2, "HPGe 1"}, {1, "NaI 63x63"}},
+         QStringLiteral("[HPGe 1;%1;Cs-137]").arg(name(2)) + body(germanium) +
+             QStringLiteral("[NaI 63x63;%1;Co-60]").arg(name(1)) + body(scintillator)},
+        {{{1, "NaI 63x63"}, {9, "HPGe 1"}, {2, "HPGe 1"}},
+         QStringLiteral("[NaI 63x63;%1;Co-60]").arg(name(1)) + body(scintillator) +
+             QStringLiteral("[HPGe 1;%1;Cs-137]").arg(name(2)) + body(germanium)},
+        {{{1, ""}, {2, "HPGe (renamed)"}},
+         QStringLiteral("[NaI 63x63;%1;Co-60]").arg(name(1)) + body(scintillator) +
+             QStringLiteral("[HPGe (renamed);%1;Cs-137]").arg(name(2)) + body(germanium)},
+    };
+    for (const TCase& c : cases) {
+        const TResultFileOutcome out = WriteResultFile(configs, c.Rows, path);
+        ASSERT_TRUE(out.Written) << out.Error.toStdString();
+        EXPECT_EQ(ReadAll(path), c.Expected);
+    }
+    EXPECT_EQ(WriteResultFile(configs, cases[1].Rows, path).Skipped, QStringList{QStringLiteral("9")});
 
     // Nothing stored at all: no file.
     QFile::remove(path);
-    out = WriteResultFile(configs, {1}, QStringLiteral("NaI"), QString(), path);
+    const TResultFileOutcome out = WriteResultFile(configs, {{9, QStringLiteral("HPGe 1")}}, path);
     EXPECT_FALSE(out.Written);
     EXPECT_FALSE(out.Error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));

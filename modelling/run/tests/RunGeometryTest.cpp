@@ -3,6 +3,12 @@
 
 #include "RunGeometry.h"
 
+#include "DetectorPlacement.h"
+#include "ExampleDatabases.h"
+#include "ExampleRows.h"
+#include "GeodraftTestFolder.h"
+#include "SetupScene.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,4 +98,44 @@ TEST(ScaleFactors, PerMassLayeredAndExponentialParts)
     f = ScaleFactors({{50, 1, 0, false}}, 1, 0, 0);
     EXPECT_TRUE(f[0].Scaled);
     EXPECT_EQ(f[0].Factor, 0);
+}
+
+TEST(ExampleConfigurations, StandWhereThePlacementPutsThem)
+{
+    using B = SuiteSchema::TSuiteBase;
+    TGeodraftTestFolder folder;
+    const QString dbs = folder.CopyExampleDatabases(QStringLiteral("Databases"));
+    TDbConnection detectors = TGeodraftTestFolder::Open(dbs, B::Detectors);
+    TDbConnection collimators = TGeodraftTestFolder::Open(dbs, B::Collimators);
+    TDbConnection configs = TGeodraftTestFolder::Open(dbs, B::Configs);
+    TDbConnection objects = TGeodraftTestFolder::Open(dbs, B::Objects);
+    TDbConnection materials = TGeodraftTestFolder::Open(dbs, B::Materials);
+    TIsoObjectsData data(objects, &materials);
+    // The beaker stands on the detector 1 mm above its cap; the point source lies 25 cm in front of
+    // the cap.
+    struct TCase
+    {
+        int Config, Collimator, Object;
+        double Gap; // cm, from the object's surface to the cap
+        double ToCentre; // cm, from the cap to the object's centre
+    } cases[] = {
+        {Example::WaterConfig, Example::NoCollimator, Example::WaterObject, 0.1, 0.1 + Example::BeakerHeight() / 2},
+        {Example::PointConfig, Example::LeadCollimator, Example::PointObject, -1, 25},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Config);
+        const TDetectorShape shape = ReadDetectorShape(detectors, Example::HpgeDetector, &collimators, c.Collimator);
+        const TPartsLoad load = LoadObjectParts(data, objects, *data.ObjectRoot(c.Object), false);
+        ASSERT_TRUE(load.Ok()) << load.Error.toStdString();
+        TDetectorPlacement p;
+        p.SetObject(load.Parts.front());
+        p.SetDetector(shape.Coaxial, shape.CollimatorKind, CrystalDepth(shape));
+        const double z = configs.Scalar(QStringLiteral("SELECT Z FROM Config WHERE ID = ?"), {c.Config}).toDouble();
+        p.Show(TDetectorView::Top, 0, 0, z);
+        const scene::TVec3 front = p.FrontFace(), centre = p.ObjectCentre();
+        EXPECT_NEAR(std::abs(front.Z - centre.Z), c.ToCentre, 1e-9);
+        if (c.Gap >= 0) {
+            EXPECT_NEAR(p.ObjectDetectorDistance(), c.Gap, 1e-9);
+        }
+    }
 }

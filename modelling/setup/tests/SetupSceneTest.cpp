@@ -185,6 +185,54 @@ TEST(SetupScene, TheDetectorIsBuiltFromItsDimensionsWhereThePlacementPutsIt)
     EXPECT_NEAR(axis.Z, to.Z / length, 1e-9);
 }
 
+TEST(SetupScene, TheCrystalsCentreLiesWhereTheGeneratorsBuildIt)
+{
+    // The generators place a configuration's X, Y, Z at the crystal's centre: a germanium crystal's
+    // dead layers lie within its height (centre = half the height behind the crystal's front), a
+    // scintillator's reflector, cladding, packaging and cap lie in front of it.
+    struct TCase
+    {
+        const char* Name;
+        bool Coaxial;
+        QHash<QString, double> Values;
+        double Depth; // front face of the cap to the crystal's centre, cm
+    } cases[] = {
+        {"germanium with a front dead layer",
+         true,
+         {{"DC_CrystalDiameter", 6.0}, {"DC_CrystalHeight", 5.3}, {"DC_DetectorCapDiameter", 7.6},
+          {"DC_CapToCrystalDistance", 0.35}, {"DC_DetectorCapFrontThickness", 0.15}, {"DC_CrystalFrontDeadLayer", 0.07}},
+         2.65 + 0.35 + 0.15},
+        {"scintillator with every front layer",
+         false,
+         {{"DS_CrystalDiameter", 6.3}, {"DS_CrystalHeight", 6.3}, {"DS_CrystalFrontReflectorThickness", 0.1},
+          {"DS_CrystalFrontCladdingThickness", 0.1}, {"DS_DetectorFrontPackagingThickness", 0.7},
+          {"DS_DetectorFrontCapThickness", 0.1}},
+         3.15 + 0.1 + 0.1 + 0.7 + 0.1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDetectorShape shape;
+        shape.Coaxial = c.Coaxial;
+        shape.Values = c.Values;
+        EXPECT_NEAR(CrystalDepth(shape), c.Depth, 1e-12);
+        // Placed beside the object at a 1 mm gap, the drawn crystal's centre is the stored place.
+        TSetupSceneInput in;
+        in.Parts = {Part(0, sfCylinder, 10, 5, 1)};
+        TDetectorPlacement p;
+        p.SetObject(in.Parts[0]);
+        p.SetDetector(c.Coaxial, 0, CrystalDepth(shape));
+        p.Place(TDetectorView::Side);
+        p.SetOffsetCm(1, 0.1);
+        EXPECT_NEAR(p.ObjectDetectorDistance(), 0.1, 1e-9);
+        in.Detector = p;
+        in.Shape = shape;
+        const TSetupScene s = BuildSetupScene(in);
+        const TVec3 crystal = s.Scene.WorldFrame(s.Scene.Find(QStringLiteral("Crystal"))).Origin;
+        EXPECT_NEAR(crystal.Y, 10 + 0.1 + c.Depth, 1e-9);
+        EXPECT_NEAR(crystal.Y - 5, p.PlaceY(), 1e-9) << "the place a configuration stores";
+    }
+}
+
 TEST(SetupScene, ASuppliedModelFileStandsForTheDetectorAndABadOneGivesTheBuiltDetector)
 {
     QTemporaryDir media;

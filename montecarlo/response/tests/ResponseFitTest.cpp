@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace response::fit {
@@ -170,6 +171,57 @@ TEST(ResponseFit, CurvesAreEvaluatedRegionByRegionAndNeverNegative)
     EXPECT_NEAR(out[10], 0.001 * (1.0 - 3.0 * 0.0005 / 0.02), 1e-15);
     EXPECT_EQ(out[20], 0.0);
     EXPECT_EQ(out[29], 0.0);
+}
+
+// The fast forms the result uses at every call against the plain forms, bit for bit: sums from a
+// table of powers against sums formed point by point (every coefficient count, pieces of any length,
+// empty channels, regions up to the last channel, no counts at all), and curves four channels at a
+// time against the polynomial channel by channel.
+TEST(ResponseFit, FastFormsEqualThePlainFormsBitForBit)
+{
+    const double w = 0.001;
+    std::vector<double> counts(40);
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        counts[k] = static_cast<double>((k * 7919) % 13 == 0 ? 0 : (k * 104729) % 97 + 1);
+    for (const double S : {1234.0, 0.0}) {
+        std::vector<double> density(counts.size());
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            density[k] = S != 0.0 ? counts[k] / S / w : 0.0;
+        const FitInput input{density, counts, S, w};
+        // Regions of 2 to 46 points from channel 3: from K = 1 to 9, the last ones cut at channel 39.
+        for (int M = 2; M <= 46; ++M) {
+            const RegionPlan plan = PlanRegion(3 * w, (3 + M - 1 + 0.5) * w, input);
+            ASSERT_EQ(plan.M, std::min(M, 37)) << M;
+            const PowerTable powers = Powers(plan);
+            for (const int piece : {1, 3, 128}) {
+                RegionSums plain, fast;
+                for (int from = 0; from < plan.M; from += piece) {
+                    const int to = std::min(from + piece, plan.M);
+                    AddRegionSums(plan, input, from, to, plain);
+                    AddRegionSums(plan, powers, input, from, to, fast);
+                }
+                EXPECT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0) << "M " << M << " piece " << piece << " S " << S;
+            }
+        }
+    }
+
+    const auto bounds = ContinuumBoundaries(1.7);
+    std::array<std::array<double, FitCoefficients>, ContinuumRegions> coefficients{};
+    for (std::size_t j = 0; j < coefficients.size(); ++j)
+        for (std::size_t c = 0; c < FitCoefficients; ++c)
+            coefficients[j][c] = std::sin(static_cast<double>(7 * j + c + 1)) * 1e3;
+    std::vector<double> out(1701);
+    EvaluateCurve(bounds, coefficients, w, out, 5, 1699);
+    std::size_t j = 0;
+    for (std::size_t k = 5; k < 1699; ++k) {
+        const double x = (static_cast<double>(k) + 0.5) * w;
+        while (j + 1 < coefficients.size() && !(bounds[j + 1] > x))
+            ++j;
+        const double value = w * Polynomial(coefficients[j], (x - bounds[j]) / (bounds[j + 1] - bounds[j]));
+        ASSERT_EQ(out[k], value > 0.0 ? value : 0.0) << k;
+    }
+    EXPECT_EQ(out[4], 0.0);
+    EXPECT_EQ(out[1699], 0.0);
 }
 
 TEST(ResponseFit, ResultOfHandMadeTalliesAndNoStaleXRayEntries)

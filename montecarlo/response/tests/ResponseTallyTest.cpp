@@ -116,6 +116,59 @@ TEST(ResponseTally, WindowsFollowTheSourceEnergyAndTheLines)
     EXPECT_EQ(fep.WindowCounts(ResponseTally::FirstXRayWindow + 7), 0.0);
 }
 
+// A worker keeps codes of its scores, the calculation applies them to its tally: the same counts as
+// scoring directly, whatever the order, and the kept sums of the continuum are the sums of its
+// channels.
+TEST(ResponseTally, CodesAddWhatScoreAdds)
+{
+    ResponseTally direct(0.15, 0.001, GeLines, test::Thresholds(0.0, 1.5, 0.2));
+    ResponseTally coded = direct.EmptyCopy();
+    struct Deposit
+    {
+        double e;
+        int entryMark;
+        bool indirect;
+    };
+    std::vector<Deposit> deposits = {
+        {0.15, 1, false},          {0.15, 1, true},       {0.15 - 0.009886, 0, true}, {0.0305, 0, false},
+        {0.0305, 1, false},        {0.001, 0, false},     {0.15 - 2e-6, 1, false},    {0.0, 1, false},
+        {0.2, 0, false},           {0.149, 0, true},      {0.0005, 1, false},
+    };
+    for (int i = 0; i < 200; ++i)
+        deposits.push_back({0.0001 + 0.00074 * i, i % 3 == 0 ? 0 : 1, i % 5 == 0});
+    std::vector<ResponseTally::Code> codes;
+    for (const Deposit& d : deposits) {
+        direct.Score(d.e, d.entryMark, d.indirect);
+        codes.push_back(coded.ScoreCode(d.e, d.entryMark, d.indirect));
+    }
+    EXPECT_EQ(codes[7], ResponseTally::NoScore); // nothing deposited
+    EXPECT_EQ(codes[8], ResponseTally::NoScore); // above the last channel
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c)
+        coded.Apply(*c);
+    for (int i = 0; i < direct.WindowCount(); ++i)
+        EXPECT_EQ(coded.WindowCounts(i), direct.WindowCounts(i)) << i;
+    EXPECT_EQ(coded.IndirectPeakCounts(), direct.IndirectPeakCounts());
+    EXPECT_EQ(direct.IndirectPeakCounts(), 2.0);
+    for (int k = 0; k < direct.Channels(); ++k) {
+        ASSERT_EQ(coded.Counts()[static_cast<std::size_t>(k)], direct.Counts()[static_cast<std::size_t>(k)]) << k;
+        ASSERT_EQ(coded.BackscatterCounts()[static_cast<std::size_t>(k)],
+                  direct.BackscatterCounts()[static_cast<std::size_t>(k)])
+            << k;
+    }
+    for (const ResponseTally* t : {&direct, &coded}) {
+        EXPECT_EQ(t->ContinuumTotal(), Sum(t->Counts()));
+        EXPECT_EQ(t->BackscatterTotal(), Sum(t->BackscatterCounts()));
+        EXPECT_GT(t->BackscatterTotal(), 0.0);
+    }
+    ResponseTally twice = direct.EmptyCopy();
+    twice.Add(direct);
+    twice.Add(coded);
+    EXPECT_EQ(twice.ContinuumTotal(), 2.0 * direct.ContinuumTotal());
+    twice.ClearCounts();
+    EXPECT_EQ(twice.ContinuumTotal(), 0.0);
+    EXPECT_EQ(twice.BackscatterTotal(), 0.0);
+}
+
 TEST(ResponseTally, RefusesGridsItCannotHold)
 {
     for (const auto& [E0, w] :

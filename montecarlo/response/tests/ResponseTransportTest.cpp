@@ -10,7 +10,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace response {
 namespace {
@@ -244,6 +247,109 @@ TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
                   ResponseReady);
         twice->Calculate(300, 0.66170001, 0.001);
         EXPECT_EQ(twice->CompletedHistories(), 300.0);
+    }
+}
+
+// Everything a caller reads of a result: the record, its four arrays and the histories behind it.
+struct ReadResult
+{
+    ResponseResult Record{};
+    std::vector<double> ChannelEnergy, Spectrum, ContinuumFit, BackscatterFit;
+    double Histories = 0.0;
+};
+
+ReadResult Read(const ResponseResult& r, double histories)
+{
+    ReadResult read;
+    read.Record = r;
+    const std::size_t n = r.LastChannel >= 0 ? static_cast<std::size_t>(r.LastChannel) + 1 : 0;
+    const auto copy = [n](const double* v) { return v ? std::vector<double>(v, v + n) : std::vector<double>(); };
+    read.ChannelEnergy = copy(r.ChannelEnergy);
+    read.Spectrum = copy(r.Spectrum);
+    read.ContinuumFit = copy(r.ContinuumFit);
+    read.BackscatterFit = copy(r.BackscatterFit);
+    read.Histories = histories;
+    return read;
+}
+
+void ExpectSameResult(const ReadResult& a, const ReadResult& b, const std::string& what)
+{
+    EXPECT_EQ(a.Histories, b.Histories) << what;
+    EXPECT_EQ(a.Record.LastChannel, b.Record.LastChannel) << what;
+    EXPECT_EQ(std::memcmp(&a.Record.Point, &b.Record.Point, PointBlockSize), 0) << what;
+    EXPECT_EQ(std::memcmp(a.Record.RegionPrecision, b.Record.RegionPrecision, sizeof a.Record.RegionPrecision), 0)
+        << what;
+    EXPECT_EQ(a.Record.TotalPrecision, b.Record.TotalPrecision) << what;
+    EXPECT_EQ(a.ChannelEnergy, b.ChannelEnergy) << what;
+    EXPECT_EQ(a.Spectrum, b.Spectrum) << what;
+    EXPECT_EQ(a.ContinuumFit, b.ContinuumFit) << what;
+    EXPECT_EQ(a.BackscatterFit, b.BackscatterFit) << what;
+}
+
+// A fixed seed and thread count give the same result whatever batches the histories come in (calls
+// of no histories between them, a call long enough for the workers' lists of scores to overflow), and
+// what a caller reads after any sequence of calls, energies and widths is the result computed afresh
+// from the tallies.
+TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
+{
+    struct Case
+    {
+        int threads;
+        std::vector<int> batches;
+    };
+    const Case cases[] = {
+        {1, {3000}},
+        {1, {1000, 0, 1, 999, 1000}},
+        {3, {3000}},
+        {3, {7, 1000, 0, 993, 1, 999}},
+        {3, {1000, 1000, 1000}},
+        {1, {250000}},
+        {1, std::vector<int>(5, 50000)},
+        {2, {250000}},
+        {2, {50000, 0, 200000}},
+    };
+    std::map<std::pair<int, int>, ReadResult> first; // by threads and histories
+    for (const Case& c : cases) {
+        ResponseLibrary library(test::Options(99, c.threads));
+        ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
+                  ResponseReady);
+        const ResponseResult* r = nullptr;
+        int histories = 0;
+        for (int n : c.batches) {
+            r = library.Calculate(n, 1.4, 0.001);
+            histories += n;
+        }
+        const ReadResult read = Read(*r, library.CompletedHistories());
+        const std::string what = std::to_string(c.threads) + " threads, " + std::to_string(c.batches.size()) + " calls";
+        const auto [at, inserted] = first.try_emplace({c.threads, histories}, read);
+        if (!inserted)
+            ExpectSameResult(read, at->second, what);
+
+        // The result afresh from the library's tally.
+        ResponseResult fresh{};
+        ResultArrays arrays;
+        ComputeResult(*library.Tally(), library.CompletedHistories(), library.Geometry()->ConeCosine(), arrays, fresh);
+        ExpectSameResult(read, Read(fresh, library.CompletedHistories()), what + ", afresh");
+    }
+
+    // Energies and widths that come and go: each result equals the one computed afresh.
+    ResponseLibrary library(test::Options(5, 3));
+    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds(0.3)),
+              ResponseReady);
+    const struct
+    {
+        int histories;
+        double energy, width;
+    } calls[] = {{500, 0.6617, 0.001}, {500, 0.6617, 0.001}, {300, 0.2, 0.0005}, {0, 0.2, 0.0005},
+                 {400, 0.6617, 0.002}, {400, 1.2, 0.001},    {200, 0.6617, 0.001}};
+    for (const auto& call : calls) {
+        const ResponseResult& r = *library.Calculate(call.histories, call.energy, call.width);
+        const ReadResult read = Read(r, library.CompletedHistories());
+        ResponseResult fresh{};
+        ResultArrays arrays;
+        ComputeResult(*library.Tally(), library.CompletedHistories(), library.Geometry()->ConeCosine(), arrays, fresh);
+        ExpectSameResult(read, Read(fresh, library.CompletedHistories()),
+                         std::to_string(call.energy) + " MeV, " + std::to_string(call.width) + " MeV channels");
     }
 }
 

@@ -75,80 +75,63 @@ TEST(SignedLog10, IsZeroBetweenMinusOneAndOneAndOddOutside)
     }
 }
 
-TEST(AxisTicks, BinaryXTicksArePowersOfTwoSteps)
-{
-    const struct
-    {
-        double XMin, XMax;
-        std::vector<int> Ticks;
-    } cases[] = {
-        {1, 1024, {256, 512, 768, 1024}},
-        {100, 200, {112, 128, 144, 160, 176, 192}},
-        {1, 9, {2, 4, 6, 8}},
-        {1, 2, {2}},
-        {1, 32768, {8192, 16384, 24576, 32768}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(BinaryXTicks(c.XMin, c.XMax), c.Ticks) << c.XMin << " .. " << c.XMax;
-}
+namespace {
 
-TEST(AxisTicks, DecimalXTicksRunDownFromTheUpperBound)
+std::vector<double> Labelled(const std::vector<TAxisTick>& ticks)
 {
-    const struct
-    {
-        double XMin, XMax;
-        std::vector<double> Ticks;
-    } cases[] = {
-        {100, 900, {800, 700, 600, 500, 400, 300, 200, 100}},
-        {1, 50, {45, 40, 35, 30, 25, 20, 15, 10, 5}},
-        {5, 9, {8, 7, 6, 5}},
-        {5, 5, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DecimalXTicks(c.XMin, c.XMax), c.Ticks) << c.XMin << " .. " << c.XMax;
-}
-
-TEST(AxisTicks, LinearYTicksFractionalForSmallRangesWholeCountsOtherwise)
-{
-    const auto values = [](const std::vector<TYTick>& ticks) {
-        std::vector<double> v;
-        for (const TYTick& t : ticks)
+    std::vector<double> v;
+    for (const TAxisTick& t : ticks)
+        if (!t.Label.isEmpty())
             v.push_back(t.Value);
-        return v;
-    };
-    EXPECT_TRUE(YTicksFractional(0, 5, 12));
-    const std::vector<double> small = values(LinearYTicks(0, 5, 12));
-    ASSERT_EQ(small.size(), 10u);
-    EXPECT_NEAR(small.front(), 4.5, 1e-12);
-    EXPECT_EQ(small.back(), 0);
-    EXPECT_FALSE(YTicksFractional(0, 1200, 12));
-    EXPECT_EQ(values(LinearYTicks(0, 1200, 12)), (std::vector<double>{1000, 500, 0}));
-    // A span of 90 counts: candidates a count apart, every fifth a tick.
-    const std::vector<double> narrow = values(LinearYTicks(100, 190, 12));
-    ASSERT_EQ(narrow.size(), 18u);
-    EXPECT_EQ(narrow.front(), 185);
-    EXPECT_EQ(narrow.back(), 100);
-    EXPECT_EQ(YLabelChars(5, 12), 4);
-    EXPECT_EQ(YLabelChars(1234, 12), 4);
-    EXPECT_EQ(YLabelChars(123456, 12), 6);
+    return v;
 }
 
-TEST(AxisTicks, LogYTicksLabelThePowersOfTen)
+double DigitWidths(const QString& s)
 {
-    std::vector<double> labelled, all;
-    for (const TYTick& t : LogYTicks(0, 1234)) {
-        all.push_back(t.Value);
-        if (t.Labelled)
-            labelled.push_back(t.Value);
-    }
-    EXPECT_EQ(labelled, (std::vector<double>{1000, 100, 10}));
-    std::vector<double> expected{1000};
-    for (int v = 900; v >= 100; v -= 100)
-        expected.push_back(v);
-    for (int v = 90; v >= 10; v -= 10)
-        expected.push_back(v);
-    expected.push_back(0);
-    EXPECT_EQ(all, expected);
+    return 7.0 * s.size();
+}
+
+} // namespace
+
+TEST(AxisTicks, ChannelTicksAreRoundAndBinaryOnlyWhenAsked)
+{
+    const struct
+    {
+        const char* Name;
+        TViewRange Range;
+        bool Binary;
+        double Pixels;
+        std::vector<double> Labels;
+    } cases[] = {
+        {"1024 channels", {1, 10, 1024, 0}, false, 800, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
+        {"4096 channels", {1, 10, 4096, 0}, false, 800, {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}},
+        {"8 channels", {1, 10, 9, 0}, false, 800, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"a window 100 .. 900", {100, 10, 900, 0}, false, 400, {200, 400, 600, 800}},
+        {"binary, 1024 channels", {1, 10, 1024, 0}, true, 400, {256, 512, 768, 1024}},
+        {"binary, 8 channels", {1, 10, 9, 0}, true, 800, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Labelled(ChannelAxisTicks(c.Range, c.Binary, c.Pixels, DigitWidths, 20)), c.Labels) << c.Name;
+}
+
+TEST(AxisTicks, CountTicksOnBothScales)
+{
+    // An empty spectrum's 0 .. 10, a full one to 1200, and the logarithmic scale from count 1.
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 10, 1024, 0}, stLinear, 300, 15, 11)), (std::vector<double>{0, 2, 4, 6, 8, 10}));
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 1200, 1024, 0}, stLinear, 300, 15, 11)),
+              (std::vector<double>{0, 200, 400, 600, 800, 1000, 1200}));
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 1234, 1024, 0}, stLog, 300, 15, 11)), (std::vector<double>{1, 10, 100, 1000}));
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 1.2e9, 1024, 0}, stLog, 400, 15, 11)),
+              (std::vector<double>{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9}));
+    // Too many decades for the height: every other one.
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 1.2e9, 1024, 0}, stLog, 250, 15, 11)), (std::vector<double>{1, 100, 1e4, 1e6, 1e8}));
+    // Minor ticks between the decades of a roomy logarithmic axis.
+    const std::vector<TAxisTick> log = CountAxisTicks({1, 1234, 1024, 0}, stLog, 300, 15, 11);
+    EXPECT_GT(log.size(), Labelled(log).size());
+    // Ticks sit where the scale puts their counts.
+    const TPlotGeometry g({0, 0, 800, 300}, {1, 1234, 801, 0}, stLog);
+    for (const TAxisTick& t : log)
+        EXPECT_NEAR(g.CountToY(t.Value), 300 - t.Pos, 1.0) << t.Value;
 }
 
 TEST(ViewRange, ValidationKeepsTheRangeInsideTheDataWithMinimumSpans)

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -359,7 +362,7 @@ TEST(TSpectrumView, SettingsKeysRoundTripAndDefaults)
     EXPECT_EQ(st.SpectrumColor, clYellow); // missing keys: the table's defaults
     EXPECT_EQ(st.ScaleColor, clSilver);
     EXPECT_EQ(st.ZonesColor, clLime);
-    EXPECT_TRUE(st.BinScaleX);
+    EXPECT_FALSE(st.BinScaleX); // round decimal channel ticks unless a file asks for binary ones
     EXPECT_TRUE(st.DrawZoneEdge);
 
     // A fresh view draws white points on a gray scale until settings are loaded.
@@ -531,4 +534,158 @@ TEST(TSpectrumView, ZoneFlagsUnderHalfTheSpectrumAndTheActivePeaksArrow)
     const QImage zoomed = view.Picture();
     EXPECT_EQ(QColor(zoomed.pixel(flagPixel(view))), QColor(Qt::green)); // clLime
     EXPECT_EQ(QColor(zoomed.pixel(arrowPixel(view))), QColor(Qt::red));
+}
+
+namespace {
+
+// The counts of the synthetic spectrum spread over Size channels and scaled to reach about Top.
+std::unique_ptr<TSpectrum> ScaledSpectrum(int Size, double Top)
+{
+    std::vector<std::uint32_t> counts = plottest::Counts(Size);
+    const double max = *std::max_element(counts.begin(), counts.end());
+    for (std::uint32_t& c : counts)
+        c = static_cast<std::uint32_t>(std::min(4.0e9, std::nearbyint(c * Top / max)));
+    return zonetest::MakeSpectrum(counts);
+}
+
+double Mantissa(double v)
+{
+    return std::fabs(v) / std::pow(10.0, std::floor(std::log10(std::fabs(v)) + 1e-9));
+}
+
+bool Whole(double v)
+{
+    return std::fabs(v - std::nearbyint(v)) < 1e-6;
+}
+
+// Labelled values evenly spaced by 1, 2 or 5 times a power of ten, or on a logarithmic axis each a
+// whole mantissa times a power of ten.
+bool RoundLabels(const std::vector<double>& v, bool log)
+{
+    if (v.size() < 2)
+        return true;
+    if (log && std::all_of(v.begin(), v.end(), [](double x) { return x > 0 && Whole(Mantissa(x)); }))
+        return true;
+    const double step = v[1] - v[0];
+    bool even = true;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        even = even && std::fabs(v[i] - v[i - 1] - step) <= 1e-9 * std::max(1.0, std::fabs(step));
+    if (even) {
+        const double m = Mantissa(step);
+        const bool roundStep = Whole(m) && (std::nearbyint(m) == 1 || std::nearbyint(m) == 2 || std::nearbyint(m) == 5);
+        return roundStep && std::all_of(v.begin(), v.end(), [step](double x) { return Whole(x / step); });
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(TSpectrumView, AxesReadRoundValuesWithLabelsApartAtEverySizeRangeAndScale)
+{
+    const struct
+    {
+        const char* Name;
+        int Channels; // 0: no spectrum
+        double Top;
+    } spectra[] = {
+        {"8 channels", 8, 50},       {"1024 channels", 1024, 5000}, {"32768 channels", 32768, 1e9},
+        {"zero counts", 4096, 0},    {"no spectrum", 0, 0},
+    };
+    for (const auto& sp : spectra)
+        for (const QSize size : {QSize(320, 200), QSize(900, 520), QSize(1360, 740)})
+            for (const TScaleType scale : {stLinear, stLog}) {
+                SCOPED_TRACE(std::string(sp.Name) + (scale == stLog ? ", log " : ", linear ") +
+                             std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                std::unique_ptr<TSpectrum> s = sp.Channels > 0 ? ScaledSpectrum(sp.Channels, sp.Top) : nullptr;
+                TSpectrumView view;
+                view.resize(size);
+                view.SetZoomTime(0);
+                view.SetAxisTitles(QStringLiteral("Channel"), QStringLiteral("Counts"));
+                view.SetScaleType(scale);
+                view.SetShowPane(true);
+                if (s)
+                    view.SetSpectrum(s.get(), 3);
+                std::vector<TViewRange> ranges{view.ViewRange()};
+                if (s && sp.Channels > 8) {
+                    // Zoomed into a middle part and panned off round bounds.
+                    const double n = sp.Channels;
+                    ranges.push_back({n * 0.3137, view.ViewRange().YMax / 3, n * 0.4421, 0});
+                    ranges.push_back({n * 0.3137 + 7, view.ViewRange().YMax / 3 + 3, n * 0.4421 + 7, 3});
+                }
+                for (const TViewRange& r : ranges) {
+                    view.SetViewRange(r);
+                    view.Render();
+                    const std::vector<TSpectrumView::TDrawnText>& texts = view.AxisTexts();
+                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                        EXPECT_TRUE(view.rect().contains(texts[i].Box)) << texts[i].Text.toStdString() << " is cut";
+                        for (std::size_t j = i + 1; j < texts.size(); ++j)
+                            EXPECT_FALSE(texts[i].Box.intersects(texts[j].Box))
+                                << texts[i].Text.toStdString() << " covers " << texts[j].Text.toStdString();
+                    }
+                    for (const auto* ticks : {&view.XTicks(), &view.YTicks()}) {
+                        std::vector<double> labelled;
+                        std::string shown;
+                        for (const TAxisTick& t : *ticks)
+                            if (!t.Label.isEmpty()) {
+                                labelled.push_back(t.Value);
+                                shown += t.Label.toStdString() + ' ';
+                            }
+                        const char* axis = ticks == &view.XTicks() ? "channels" : "counts";
+                        EXPECT_GE(labelled.size(), 2u) << axis << ": " << shown;
+                        EXPECT_TRUE(RoundLabels(labelled, scale == stLog && ticks == &view.YTicks())) << axis << ": " << shown;
+                    }
+                }
+            }
+}
+
+TEST(TSpectrumView, TheChannelAxisReadsRoundEnergiesWhereTheSpectrumIsCalibrated)
+{
+    // 2048 channels of 0.5 keV, and a spectrum without an energy calibration.
+    const std::unique_ptr<TSpectrum> calibrated = plottest::MakeSpectrum(2048);
+    std::unique_ptr<TSpectrum> bare = plottest::MakeSpectrum(2048);
+    bare->EnCLbr().SetClEnRec(TClEnRec());
+    const struct
+    {
+        const char* Name;
+        TSpectrum* Spectrum;
+        TViewRange Range; // YMax 0: the whole spectrum
+        bool Energy;
+    } cases[] = {
+        {"whole calibrated spectrum", calibrated.get(), {}, true},
+        {"zoomed calibrated spectrum", calibrated.get(), {1203.7, 400, 1377.2, 0}, true},
+        {"no calibration", bare.get(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpectrumView view;
+        view.resize(900, 400);
+        view.SetZoomTime(0);
+        view.SetAxisTitles(QStringLiteral("Channel"), QStringLiteral("Counts"));
+        view.SetEnergyAxisTitle(QStringLiteral("Energy, keV"));
+        view.SetSpectrum(c.Spectrum, 3);
+        if (c.Range.YMax > 0)
+            view.SetViewRange(c.Range);
+        view.Render();
+        EXPECT_EQ(view.EnergyAxisShown(), c.Energy);
+        const QString title = c.Energy ? QStringLiteral("Energy, keV") : QStringLiteral("Channel");
+        EXPECT_TRUE(std::any_of(view.AxisTexts().begin(), view.AxisTexts().end(),
+                                [&](const TSpectrumView::TDrawnText& t) { return t.Text == title; }));
+        std::vector<double> labelled;
+        for (const TAxisTick& t : view.XTicks())
+            if (!t.Label.isEmpty())
+                labelled.push_back(t.Value);
+        EXPECT_GE(labelled.size(), 4u);
+        EXPECT_TRUE(RoundLabels(labelled, false));
+        if (!c.Energy)
+            continue;
+        // Each energy sits on its channel: 0.5 keV a channel, channel 1 at 0 keV.
+        const TPlotGeometry g = view.Geometry();
+        for (const TSpectrumView::TDrawnText& t : view.AxisTexts()) {
+            bool number = false;
+            const double e = t.Text.toDouble(&number);
+            if (number && t.Box.top() > g.Rect().Bottom) {
+                EXPECT_NEAR(t.Box.center().x(), g.ChannelToX(e / 0.5 + 1), t.Box.width() / 2 + 1) << e;
+            }
+        }
+    }
 }
