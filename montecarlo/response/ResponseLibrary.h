@@ -14,6 +14,7 @@
 #include "RandomStream.h"
 #include "WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,13 +69,25 @@ public:
     int Workers() const { return FPool ? FPool->Size() : 0; }
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
+    // The time of the calls spent after their histories (adding up the scores and computing the
+    // result, with the workers' help), summed over the calls since Prepare: the share of a call that
+    // does not divide over the cores.
+    struct CallTimes
+    {
+        double Calls = 0.0;
+        double AfterHistories = 0.0; // s
+    };
+    const CallTimes& Times() const { return FTimes; }
     // The calculation parameters in effect (AnnihilationEscapeEmin raised to 1.5 once a tally raised it).
     const CalculationParameters& Parameters() const { return FParameters; }
 
 private:
     void FreeTallies();
-    // Runs histories split over the streams, merging the per-thread tallies into FTally.
-    void RunHistories(std::int64_t histories);
+    // Runs histories split over the streams, adds the workers' scores to FTally and computes the
+    // result, the workers sharing the result's pieces.
+    void RunCall(std::int64_t histories);
+    // Adds the scores of the first workers to FTally and empties their lists.
+    void MergeScores(int workers);
 
     LibraryOptions FOptions;
     // Copies of the caller's records; example values until the first Prepare.
@@ -99,6 +112,20 @@ private:
         bool Ran = false; // took part in the current call
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores;
+    // The counters a call's workers share, each on its own cache line.
+    struct CallState
+    {
+        alignas(64) std::atomic<std::int64_t> NextStream{0};
+        alignas(64) std::atomic<std::int64_t> StreamsDone{0};
+        alignas(64) std::atomic<int> Stage{0}; // 1: the scores are added up, the result's pieces open
+        alignas(64) std::atomic<int> NextPiece{0};
+        alignas(64) std::atomic<int> NextCurve{0};
+        alignas(64) std::atomic<int> CurvesDone{0};
+        alignas(64) std::atomic<bool> Aborted{false};
+    };
+    std::unique_ptr<CallState> FCall = std::make_unique<CallState>();
+    ResultStages FStages;
+    CallTimes FTimes;
     std::unique_ptr<ResponseTally> FTally;
     ResultArrays FArrays;
     ResponseResult FResult{};

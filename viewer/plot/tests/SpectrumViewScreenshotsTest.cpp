@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 // The plot as a program shows it: the settings file's defaults, axis titles with units.
@@ -52,6 +56,30 @@ TEST(Screenshots, SpectrumPlot)
     view.SetGridStyle(gsBoth);
     view.SetViewRange({270, s->MaxCount() * 1.2, 350, 0});
     EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-log-pane")).isEmpty());
+}
+
+TEST(Screenshots, SpectrumPlotRanges)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    // An empty plot, and 32768 channels with a billion counts on the logarithmic scale.
+    TSpectrumView empty;
+    TIniFile none;
+    empty.LoadSettings(none, QStringLiteral("SpeWindow"));
+    empty.SetAxisTitles(QStringLiteral("Channel"), QStringLiteral("Counts"));
+    empty.resize(900, 520);
+    EXPECT_FALSE(suite::test::SaveScreenshot(empty, QStringLiteral("Peakview"), QStringLiteral("plot-empty")).isEmpty());
+
+    std::vector<std::uint32_t> counts = plottest::Counts(32768);
+    for (std::uint32_t& c : counts)
+        c = static_cast<std::uint32_t>(std::min<double>(c * 1e5, 4e9));
+    const std::unique_ptr<TSpectrum> large = zonetest::MakeSpectrum(counts);
+    TSpectrumView view;
+    Prepare(view, *large);
+    view.SetScaleType(stLog);
+    view.SetGridStyle(gsBoth);
+    EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-large-log")).isEmpty());
+    view.SetScaleType(stLinear);
+    EXPECT_FALSE(suite::test::SaveScreenshot(view, QStringLiteral("Peakview"), QStringLiteral("plot-large")).isEmpty());
 }
 
 TEST(Screenshots, PlotDialogs)
