@@ -3,6 +3,7 @@
 # clash with a using-directive at the top level of another.
 set(SUITE_UNITY_SEPARATE
   Base/Sparse/tests/UfFitZonesTest.cpp
+  Base/readers/tests/CorpusReplayTest.cpp
   Base/readers/tests/MarkedTextSpectraReaderTest.cpp
   Base/readers/tests/NivoSpectraReaderTest.cpp
   Base/readers/tests/ReaderManagerTest.cpp
