@@ -35,7 +35,12 @@ QStringList ReadLines(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         FailFile(fileName, QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
-    const QString text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError& e) {
+        FailFile(fileName, QString::fromUtf8(e.what()));
+    }
     QStringList lines = text.split(u'\n');
     for (QString& line : lines)
         if (line.endsWith(u'\r'))

@@ -542,7 +542,12 @@ void TMaterialList::LoadFromDat(const QString& fileName)
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw EMaterialError(("Cannot read " + fileName + ": " + file.errorString()).toStdString());
-    const QString text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError& e) {
+        throw EMaterialError(("Cannot read " + fileName + ": ").toStdString() + e.what());
+    }
     for (const QString& line : text.split(u'\n')) {
         if (line.trimmed().isEmpty())
             continue;

@@ -41,7 +41,11 @@ void TPolyList::LoadFromFile(const QString& fileName, const TTextCodec& ansi)
     if (file.error() != QFileDevice::NoError)
         throw EPolyFileError("Cannot read efficiency file " + fileName.toStdString() + ": " +
                              file.errorString().toStdString());
-    SetText(DecodeText(bytes, ansi).Text);
+    try {
+        SetText(DecodeText(bytes, ansi).Text);
+    } catch (const ETextCodecError& e) {
+        throw EPolyFileError("Cannot read efficiency file " + fileName.toStdString() + ": " + e.what());
+    }
 }
 
 void TPolyList::SetText(QStringView text)

@@ -27,8 +27,10 @@
 #include "PhotonLibrary.h"
 #include "RandomStream.h"
 #include "UsableCores.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -355,13 +357,14 @@ int main(int argc, char** argv)
     std::printf("  Response over the floor: %.2f times the processor time per history (mean deposit %.4f MeV)\n",
                 response / analog, sum / (Rounds * static_cast<double>(histories)));
 
-    // The generators' call pattern: 1000 histories a call, on one thread, two, four ... and every usable
-    // core; the time of the result alone (a call of no histories) tells the share of the calls that
-    // does not divide over the cores.
+    // The generators' call pattern: 1000 histories a call, reading the result after each, on one
+    // thread, two, four ... and every usable core. What a call does after its histories (adding up
+    // the scores, the result) does not divide over the cores as the histories do: its time bounds the
+    // speed-up (Amdahl), printed as the ideal speed-up beside the measured one.
     const int cores = transport::UsableCores();
     struct CallTimes
     {
-        double PerHistory = 0.0, Result = 0.0; // s
+        double PerHistory = 0.0, Result = 0.0, AfterHistories = 0.0; // s; the last two per call
     };
     const auto calls = [&](int threads) {
         response::LibraryOptions o = options;
@@ -371,11 +374,14 @@ int main(int argc, char** argv)
         lib.Calculate(1000, E0, 0.001);
         const int n = std::max(1, histories / 1000) * threads;
         CallTimes t;
+        const response::ResponseLibrary::CallTimes before = lib.Times();
         t.PerHistory = Best(Rounds, [&] {
                            for (int c = 0; c < n; ++c)
                                lib.Calculate(1000, E0, 0.001);
                        }) /
                        (n * 1000.0);
+        t.AfterHistories =
+            (lib.Times().AfterHistories - before.AfterHistories) / (lib.Times().Calls - before.Calls);
         t.Result = Best(Rounds, [&] {
                        for (int c = 0; c < 100; ++c)
                            lib.Calculate(0, E0, 0.001);
@@ -389,12 +395,51 @@ int main(int argc, char** argv)
     if (cores > 1)
         counts.push_back(cores);
     const CallTimes one = calls(1);
-    std::printf("Calls of 1000 histories (the result alone: %.0f us a call on 1 thread)\n", one.Result * 1e6);
+    std::printf("Calls of 1000 histories (the result alone: %.1f us a call on 1 thread)\n", one.Result * 1e6);
+    const double call1 = 1000.0 * one.PerHistory; // s a call on one thread
     for (int threads : counts) {
         const CallTimes t = threads == 1 ? one : calls(threads);
-        std::printf("  %2d threads: %10.0f histories/s, speed-up %5.2f (%.2f per core), result %.0f us a call\n",
-                    threads, 1.0 / t.PerHistory, one.PerHistory / t.PerHistory,
-                    one.PerHistory / t.PerHistory / threads, t.Result * 1e6);
+        const double ideal = call1 / ((call1 - one.AfterHistories) / threads + t.AfterHistories);
+        std::printf("  %2d threads: %10.0f histories/s, speed-up %5.2f (%.2f per core); after the histories "
+                    "%.1f us a call, ideal speed-up %.2f; the result alone %.1f us\n",
+                    threads, 1.0 / t.PerHistory, one.PerHistory / t.PerHistory, one.PerHistory / t.PerHistory / threads,
+                    t.AfterHistories * 1e6, ideal, t.Result * 1e6);
+    }
+    // The hand-off alone: how soon after the start of a shared task the workers join it (the caller
+    // waits up to 100 us for them, as a call's histories would keep it busy), and the time of a task
+    // of no work from start to return.
+    for (int threads : counts) {
+        if (threads == 1)
+            continue;
+        transport::WorkerPool pool(threads);
+        constexpr int Tasks = 2000;
+        double latency = 0.0, joins = 0.0, full = 0.0;
+        for (int i = 0; i < Tasks; ++i) {
+            std::atomic<int> joined{0};
+            std::atomic<std::int64_t> sum{0};
+            const auto start = Clock::now();
+            pool.Share([&](int w) {
+                if (w > 0) {
+                    sum += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+                    ++joined;
+                    return;
+                }
+                while (joined.load() < threads - 1 && Clock::now() - start < std::chrono::microseconds(100))
+                    transport::WorkerPool::Pause(0);
+            });
+            joins += joined.load();
+            latency += static_cast<double>(sum.load()) * 1e-9;
+            full += joined.load() == threads - 1 ? 1.0 : 0.0;
+        }
+        std::atomic<int> none{0};
+        const double empty = Best(3, [&] {
+                                 for (int i = 0; i < 20000; ++i)
+                                     pool.Share([&](int) { none.fetch_add(1, std::memory_order_relaxed); });
+                             }) /
+                             20000;
+        std::printf("  %2d threads: workers join a shared task %.2f us after its start (all of them in %.0f %% "
+                    "of the tasks); a task of no work %.2f us from start to return\n",
+                    threads, joins > 0.0 ? latency / joins * 1e6 : 0.0, 100.0 * full / Tasks, empty * 1e6);
     }
     double load[3] = {0.0, 0.0, 0.0};
     if (getloadavg(load, 3) > 0)

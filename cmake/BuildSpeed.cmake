@@ -96,3 +96,35 @@ function(suite_precompile_headers)
     endif()
   endforeach()
 endfunction()
+
+# Test programs. Their own code is compiled at -O1: a test unit's time goes to parsing Qt and
+# GoogleTest and to optimising code that runs once, while the code under test keeps the build's
+# optimisation in its libraries (-O1 took a quarter off each test unit's compile time, -O0 and -Og
+# saved no more and make the test code itself slower).
+option(SUITE_TEST_O1 "Compile the test programs' own code at -O1 in optimised builds" ON)
+
+# Unity builds of the test programs (CI: .ci/run): batches of test files compiled as one unit, so
+# the Qt and GoogleTest headers are parsed once per batch instead of once per file. Off by default,
+# as a changed file then recompiles its whole batch. Files in SUITE_UNITY_SEPARATE compile on their
+# own: their file-local helpers share a name with another file's of the same program. Putting those
+# helpers (and the file's tests) in a named namespace lets a file join the batches again.
+option(SUITE_UNITY "Compile the test programs as unity builds" OFF)
+set(SUITE_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySeparate.cmake)
+
+function(suite_test_build_speed target)
+  if(SUITE_TEST_O1)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  endif()
+  if(SUITE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${SUITE_UNITY_BATCH_SIZE})
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      if(relative IN_LIST SUITE_UNITY_SEPARATE)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()

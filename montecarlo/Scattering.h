@@ -54,9 +54,19 @@ public:
         int Element = 0;
     };
 
-    // Precondition for both: Status() == 0 and energy > 0 (MeV).
+    // Precondition for both: Status() == 0 and energy > 0 (MeV). Rayleigh scattering chooses the
+    // element by its share of the material's coherent cross-section at the energy.
     ComptonSample SampleCompton(double energy, RandomStream& rng) const;
     RayleighSample SampleRayleigh(double energy, RandomStream& rng) const;
+
+    // The density of the cosine of the polar angle that SampleRayleigh draws from at energy (MeV),
+    // the element choice included (integral 1 over [-1, 1]); 2 pi times the density per unit solid
+    // angle. Computed from the same tables as the sampling, so that a point-flux score with it is
+    // the expectation of the sampled game. Precondition: Status() == 0 and energy > 0.
+    double RayleighDensity(double energy, double cosTheta) const;
+    // The coherent cross-section of element i at energy (MeV) integrated from its form-factor table,
+    // cm2 per atom: pi r_e^2 times the integral of (1 + cos^2) F^2 over the cosine.
+    double RayleighCrossSection(int i, double energy) const;
 
     // Pushes the scattered photon, then a recoil-electron record (kind 1, energy E - E' - U, never
     // negative, direction along the momentum it received).
@@ -98,6 +108,14 @@ private:
         std::vector<double> LogS;                    // log10(S/Z) on the momentum-transfer grid
         std::vector<std::vector<double>> ProfileCdf; // per shell, on the momentum grid
         std::vector<double> RayleighCdf, LogRayleighCdf;
+        // The integral of x F^2 over the whole grid (1/angstrom^2, F in electrons), and at each grid
+        // point the integrals from 0 of x^2 dC and x^4 dC, C the normalised distribution as the
+        // sampling interpolates it: the angular integrals of the density follow in closed form.
+        double RayleighIntegral = 0.0;
+        std::vector<double> RayleighMoment2, RayleighMoment4;
+        // Atoms per gram over Avogadro's number times RayleighIntegral: with the angular integral,
+        // the element's weight in the choice of the element scattered on.
+        double RayleighWeight = 0.0;
         // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: the
         // smallest and the largest value the lookup takes in each bin of x^2 (see SquareBin).
         struct Bounds
@@ -138,6 +156,19 @@ private:
     std::int64_t FSquareBinFirst = 0, FSquareBins = 1;
 
     int ChooseElement(RandomStream& rng) const;
+    int ChooseRayleighElement(double xMax, RandomStream& rng) const;
+    // The distribution C of element e at x (1/angstrom) as the sampling interpolates it (log-log
+    // between grid points, C ~ x^2 below the grid, 1 beyond it), its derivative, the interval (0
+    // below the grid, k between points k - 1 and k, the point count beyond) and its log-log slope.
+    struct RayleighPoint
+    {
+        double C = 0.0, Derivative = 0.0, Slope = 0.0;
+        std::size_t Interval = 0;
+    };
+    RayleighPoint RayleighAt(const Element& e, double x) const;
+    // The integral of (1 + cos^2) dC over the momentum transfers 0 .. xMax, x = xMax sin(theta/2).
+    double RayleighAngularIntegral(const Element& e, double xMax) const;
+    void BuildRayleighMoments(Element& e) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;
     bool Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
                const GlecsLibrary& files);

@@ -41,18 +41,20 @@ double Integrate(std::span<const double> xs, std::span<const double> ys, double 
 }
 
 // Cumulative integral over grid: from 0 to grid[0], then interval by interval; normalised to 1 at
-// the end (left as is when the total is not positive).
+// the end (left as is when the total is not positive). The total before normalising goes to *total.
 std::vector<double> CumulativeIntegral(std::span<const double> grid, std::span<const double> xs,
-                                       std::span<const double> ys)
+                                       std::span<const double> ys, double* total = nullptr)
 {
     std::vector<double> cdf(grid.size());
     cdf[0] = Integrate(xs, ys, 0.0, grid[0]);
     for (std::size_t k = 1; k < grid.size(); ++k)
         cdf[k] = cdf[k - 1] + Integrate(xs, ys, grid[k - 1], grid[k]);
-    const double total = cdf.back();
-    if (total > 0.0)
+    const double sum = cdf.back();
+    if (total)
+        *total = sum;
+    if (sum > 0.0)
         for (double& c : cdf)
-            c /= total;
+            c /= sum;
     return cdf;
 }
 
@@ -150,13 +152,38 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
         std::vector<double> g(static_cast<std::size_t>(nX));
         for (std::size_t k = 0; k < g.size(); ++k)
             g[k] = FX[k] * file->FormFactor[k] * file->FormFactor[k];
-        e.RayleighCdf = CumulativeIntegral(FX, FX, g);
+        e.RayleighCdf = CumulativeIntegral(FX, FX, g, &e.RayleighIntegral);
         e.LogRayleighCdf.resize(e.RayleighCdf.size());
         for (std::size_t k = 0; k < e.RayleighCdf.size(); ++k)
             e.LogRayleighCdf[k] = std::log10(e.RayleighCdf[k]);
+        e.RayleighIntegral *= static_cast<double>(Z[i]) * Z[i]; // the files hold F / Z
+        e.RayleighWeight = A[i] > 0.0 ? w[i] / A[i] * e.RayleighIntegral : 0.0;
+        BuildRayleighMoments(e);
         BuildSamplingAids(e);
     }
     return true;
+}
+
+void GLECS_MATERIAL::BuildRayleighMoments(Element& e) const
+{
+    // Over an interval where C = C0 (x / x0)^s, the integral of x^k dC is s / (s + k) times the
+    // difference of C x^k between its ends; below the grid s = 2.
+    const std::vector<double>& C = e.RayleighCdf;
+    const std::size_t n = C.size();
+    e.RayleighMoment2.assign(n, 0.0);
+    e.RayleighMoment4.assign(n, 0.0);
+    const double x2 = FX[0] * FX[0];
+    e.RayleighMoment2[0] = 0.5 * C[0] * x2;
+    e.RayleighMoment4[0] = C[0] * x2 * x2 / 3.0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const double s = C[k] > C[k - 1] && C[k - 1] > 0.0
+                             ? (e.LogRayleighCdf[k] - e.LogRayleighCdf[k - 1]) / (FLogX[k] - FLogX[k - 1])
+                             : 0.0;
+        const double a2 = FX[k - 1] * FX[k - 1], b2 = FX[k] * FX[k];
+        e.RayleighMoment2[k] = e.RayleighMoment2[k - 1] + s / (s + 2.0) * (C[k] * b2 - C[k - 1] * a2);
+        e.RayleighMoment4[k] =
+            e.RayleighMoment4[k - 1] + s / (s + 4.0) * (C[k] * b2 * b2 - C[k - 1] * a2 * a2);
+    }
 }
 
 void GLECS_MATERIAL::BuildSamplingAids(Element& e) const

@@ -172,14 +172,134 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     return out;
 }
 
+GLECS_MATERIAL::RayleighPoint GLECS_MATERIAL::RayleighAt(const Element& e, double x) const
+{
+    RayleighPoint p;
+    const std::vector<double>& cdf = e.RayleighCdf;
+    const std::size_t last = FX.size() - 1;
+    if (!(x < FX[last])) {
+        p.C = cdf[last];
+        p.Interval = last + 1;
+        return p;
+    }
+    if (!(x >= FX[0])) {
+        const double r = x > 0.0 ? x / FX[0] : 0.0;
+        p.Slope = 2.0;
+        p.C = cdf[0] * r * r;
+        p.Derivative = 2.0 * cdf[0] * r / FX[0];
+        return p;
+    }
+    // The interval of the table lookup, made sure to hold x.
+    const double lx = std::log10(x);
+    std::size_t j = std::min(last, 1 + static_cast<std::size_t>(FBinsPerDecade * (lx - FLogX[0])));
+    while (j < last && x > FX[j])
+        ++j;
+    while (j > 1 && x < FX[j - 1])
+        --j;
+    p.Interval = j;
+    const double width = FLogX[j] - FLogX[j - 1];
+    const double f = std::clamp((lx - FLogX[j - 1]) / width, 0.0, 1.0);
+    p.C = Exp10((1.0 - f) * e.LogRayleighCdf[j - 1] + f * e.LogRayleighCdf[j]);
+    p.Slope = cdf[j] > cdf[j - 1] && cdf[j - 1] > 0.0 ? (e.LogRayleighCdf[j] - e.LogRayleighCdf[j - 1]) / width
+                                                      : 0.0;
+    p.Derivative = p.Slope * p.C / x;
+    return p;
+}
+
+double GLECS_MATERIAL::RayleighAngularIntegral(const Element& e, double xMax) const
+{
+    // (1 + cos^2) = 2 - 4 (x/xMax)^2 + 4 (x/xMax)^4: the integrals of 1, x^2 and x^4 against dC.
+    const RayleighPoint p = RayleighAt(e, xMax);
+    const std::size_t j = p.Interval;
+    double m2, m4;
+    if (j == 0) {
+        m2 = 0.5 * p.C * xMax * xMax;
+        m4 = p.C * xMax * xMax * xMax * xMax / 3.0;
+    } else if (j >= FX.size()) {
+        m2 = e.RayleighMoment2.back();
+        m4 = e.RayleighMoment4.back();
+    } else {
+        const double s = p.Slope, c0 = e.RayleighCdf[j - 1];
+        const double a2 = FX[j - 1] * FX[j - 1], b2 = xMax * xMax;
+        m2 = e.RayleighMoment2[j - 1] + s / (s + 2.0) * (p.C * b2 - c0 * a2);
+        m4 = e.RayleighMoment4[j - 1] + s / (s + 4.0) * (p.C * b2 * b2 - c0 * a2 * a2);
+    }
+    const double inverse2 = 1.0 / (xMax * xMax);
+    return 2.0 * p.C - 4.0 * m2 * inverse2 + 4.0 * m4 * inverse2 * inverse2;
+}
+
+int GLECS_MATERIAL::ChooseRayleighElement(double xMax, RandomStream& rng) const
+{
+    const int n = static_cast<int>(FElements.size());
+    if (n <= 1)
+        return 0;
+    // Weights n_i sigma_i: atoms per gram times the element's coherent cross-section at the energy.
+    const auto weight = [&](int i) {
+        const Element& e = FElements[static_cast<std::size_t>(i)];
+        return e.RayleighWeight > 0.0 ? e.RayleighWeight * RayleighAngularIntegral(e, xMax) : 0.0;
+    };
+    constexpr int Kept = 32; // weights of small mixtures are kept; larger ones are computed again
+    double cumulated[Kept];
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sum += weight(i);
+        if (i < Kept)
+            cumulated[i] = sum;
+    }
+    const double target = rng.Next() * sum;
+    double running = 0.0;
+    for (int i = 0; i < n; ++i) {
+        running = i < Kept ? cumulated[i] : running + weight(i);
+        if (running > target)
+            return i;
+    }
+    return n - 1;
+}
+
+double GLECS_MATERIAL::RayleighDensity(double energy, double cosTheta) const
+{
+    const double xMax = energy * 0.001 / HC;
+    const double c = std::clamp(cosTheta, -1.0, 1.0);
+    const double x = xMax * std::sqrt(0.5 * (1.0 - c));
+    // The sampled x has the density C'(x) / C(xMax) and is kept with (1 + cos^2) / 2; per unit
+    // cosine dx = xMax^2 / (4 x) dcos. With several elements each enters with its choice weight.
+    double numerator = 0.0, denominator = 0.0;
+    const bool single = FElements.size() <= 1;
+    for (const Element& e : FElements) {
+        const double weight = single ? 1.0 : e.RayleighWeight;
+        if (!(weight > 0.0) || e.RayleighCdf.empty())
+            continue;
+        const RayleighPoint p = RayleighAt(e, x);
+        // C'(x) / x, finite at x = 0 where C ~ x^2.
+        const double perX = p.Interval == 0 ? 2.0 * e.RayleighCdf[0] / (FX[0] * FX[0]) : p.Derivative / x;
+        numerator += weight * perX;
+        denominator += weight * RayleighAngularIntegral(e, xMax);
+    }
+    if (!(denominator > 0.0))
+        return 0.0;
+    return 0.25 * xMax * xMax * (1.0 + c * c) * numerator / denominator;
+}
+
+double GLECS_MATERIAL::RayleighCrossSection(int i, double energy) const
+{
+    constexpr double ElectronRadius = 2.8179403262e-13; // cm
+    const Element& e = FElements[static_cast<std::size_t>(i)];
+    if (e.RayleighCdf.empty())
+        return 0.0;
+    const double xMax = energy * 0.001 / HC;
+    // dcos = 4 x dx / xMax^2 and x F^2 dx = RayleighIntegral dC; x in 1/angstrom.
+    return std::numbers::pi * ElectronRadius * ElectronRadius * 4.0 / (xMax * xMax) * e.RayleighIntegral *
+           RayleighAngularIntegral(e, xMax);
+}
+
 GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, RandomStream& stream) const
 {
     RandomStream rng = stream; // in registers, as in SampleCompton
     RayleighSample out;
     const double E = energy * 0.001; // GeV
-    out.Element = ChooseElement(rng);
-    const Element& el = FElements[static_cast<std::size_t>(out.Element)];
     const double xMax = E / HC;
+    out.Element = ChooseRayleighElement(xMax, rng);
+    const Element& el = FElements[static_cast<std::size_t>(out.Element)];
     const double cMax = LogGridLookup(el.LogRayleighCdf, xMax);
     const std::vector<double>& cdf = el.RayleighCdf;
     const std::size_t last = cdf.size() - 1;
@@ -188,7 +308,8 @@ GLECS_MATERIAL::RayleighSample GLECS_MATERIAL::SampleRayleigh(double energy, Ran
         const double R = cMax * rng.Next();
         double x;
         if (R < cdf[0]) {
-            x = R * FX[0] / cdf[0];
+            // Below the grid F is its value at 0: C grows as x^2.
+            x = FX[0] * std::sqrt(R / cdf[0]);
         } else {
             // The first point above R from index 1 on.
             std::size_t i = std::max<std::size_t>(1, el.RayleighGuide.Start(R));

@@ -31,6 +31,14 @@ template <typename F> bool Spin(F&& done)
 
 } // namespace
 
+void WorkerPool::Pause(unsigned step)
+{
+    if (step < 1024)
+        transport::Pause();
+    else
+        std::this_thread::yield();
+}
+
 WorkerPool::WorkerPool(int workers)
 {
     const int threads = std::max(1, workers) - 1;
@@ -61,14 +69,14 @@ WorkerPool::~WorkerPool()
         t.join();
 }
 
-void WorkerPool::Start(const std::function<void(int)>& task, bool shared)
+void WorkerPool::Start(const TaskRef& task, bool shared)
 {
     const std::lock_guard lock(FMutex);
-    FTask = &task;
-    FShared = shared;
+    FTask.store(&task, std::memory_order_relaxed);
     FFailure = nullptr;
     FRunning.store(shared ? 0 : static_cast<int>(FThreads.size()), std::memory_order_relaxed);
-    const std::uint64_t generation = FGeneration.load(std::memory_order_relaxed) + 1;
+    const std::uint64_t generation =
+        ((FGeneration.load(std::memory_order_relaxed) >> 1) + 1) << 1 | (shared ? 1u : 0u);
     if (shared)
         FGate.store((generation & 0xffffffffu) << 32, std::memory_order_relaxed);
     FGeneration.store(generation, std::memory_order_release);
@@ -79,14 +87,14 @@ void WorkerPool::Start(const std::function<void(int)>& task, bool shared)
 void WorkerPool::Finish(std::exception_ptr own)
 {
     const std::lock_guard lock(FMutex);
-    FTask = nullptr;
+    FTask.store(nullptr, std::memory_order_relaxed);
     if (own)
         std::rethrow_exception(own);
     if (FFailure)
         std::rethrow_exception(FFailure);
 }
 
-void WorkerPool::Run(const std::function<void(int)>& task)
+void WorkerPool::Run(TaskRef task)
 {
     Start(task, false);
     std::exception_ptr own;
@@ -105,7 +113,7 @@ void WorkerPool::Run(const std::function<void(int)>& task)
     Finish(own);
 }
 
-void WorkerPool::Share(const std::function<void(int)>& task)
+void WorkerPool::Share(TaskRef task)
 {
     if (FThreads.empty()) {
         task(0);
@@ -151,7 +159,7 @@ void WorkerPool::Leave()
     }
 }
 
-void WorkerPool::For(int count, const std::function<void(int)>& task)
+void WorkerPool::For(int count, TaskRef task)
 {
     if (count <= 0)
         return;
@@ -180,14 +188,12 @@ void WorkerPool::Work(int worker)
         }
         if (FStop.load())
             return;
-        const std::function<void(int)>* task;
-        bool shared;
-        {
-            const std::lock_guard lock(FMutex);
-            seen = FGeneration.load(std::memory_order_acquire);
-            task = FTask;
-            shared = FShared;
-        }
+        // The generation's task, published before the generation. A shared task may have been
+        // finished and replaced meanwhile: the gate, which the caller closed before that, keeps this
+        // worker out of it. A task run by every worker cannot be replaced before this worker ran it.
+        seen = FGeneration.load(std::memory_order_acquire);
+        const TaskRef* task = FTask.load(std::memory_order_relaxed);
+        const bool shared = (seen & 1u) != 0;
         if (shared && !Join(seen))
             continue; // the caller finished the task alone
         std::exception_ptr failure;

@@ -12,12 +12,33 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace transport {
+
+// A task of the pool by reference: any callable with an int argument, which must outlive the call
+// that runs it (Run, Share and For return only when it has finished). Unlike std::function it never
+// allocates, so a calculation called thousands of times a second allocates nothing per call.
+class TaskRef
+{
+public:
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TaskRef> && std::is_invocable_v<F&, int>)
+    TaskRef(F&& f) // NOLINT: converts from any callable, as std::function does
+        : FObject(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          FCall([](void* object, int w) { (*static_cast<std::remove_reference_t<F>*>(object))(w); })
+    {
+    }
+    void operator()(int w) const { FCall(FObject, w); }
+
+private:
+    void* FObject;
+    void (*FCall)(void*, int);
+};
 
 class WorkerPool
 {
@@ -34,23 +55,28 @@ public:
 
     int Size() const { return static_cast<int>(FThreads.size()) + 1; }
 
+    // One step of a wait by polling, for tasks whose workers wait for each other: a pause of the
+    // processor, and from the thousandth step on a yield of the thread, so that a long wait on a
+    // loaded machine leaves the core to the thread it waits for.
+    static void Pause(unsigned step);
+
     // Runs task(w) for every worker w = 0 .. Size() - 1, worker 0 on the calling thread, and returns
     // when all have finished. An exception thrown by a task is rethrown here (the first one, after
     // every worker has finished). Not reentrant: one Run at a time.
-    void Run(const std::function<void(int)>& task);
+    void Run(TaskRef task);
 
     // Runs task(0) on the calling thread and task(w) on every other worker w that takes the task up
     // before task(0) has returned; returns when all those have finished, rethrowing the first
     // exception as Run does. The tasks must share their work by a counter, never assign it by w.
-    void Share(const std::function<void(int)>& task);
+    void Share(TaskRef task);
 
     // Runs task(i) for i = 0 .. count - 1 on the workers (Share), each taking the next index as it
     // comes free.
-    void For(int count, const std::function<void(int)>& task);
+    void For(int count, TaskRef task);
 
 private:
     void Work(int worker);
-    void Start(const std::function<void(int)>& task, bool shared);
+    void Start(const TaskRef& task, bool shared);
     void Finish(std::exception_ptr own);
     // Joins the shared task of the given generation unless the caller has closed it.
     bool Join(std::uint64_t generation);
@@ -59,15 +85,19 @@ private:
     std::vector<std::thread> FThreads;
     std::mutex FMutex;
     std::condition_variable FStart, FDone;
-    const std::function<void(int)>* FTask = nullptr;
-    std::atomic<std::uint64_t> FGeneration{0};
-    std::atomic<int> FRunning{0};
-    bool FShared = false; // the task of the current generation is shared (under FMutex)
+    // The task of the current generation, written before the generation is published: a worker that
+    // sees the generation reads it without the mutex. A task run by every worker cannot change before
+    // each has run it; a shared one can, but only after its gate closed, which keeps a late worker out.
+    // The generation's lowest bit tells a shared task, so that a worker reads the two together. Each
+    // of the words the workers poll or change at every task on a cache line of its own.
+    std::atomic<const TaskRef*> FTask{nullptr};
+    alignas(64) std::atomic<std::uint64_t> FGeneration{0};
+    alignas(64) std::atomic<int> FRunning{0};
     // The shared task's gate: the low 32 bits of its generation above, the closed flag, the number of
     // workers in it below.
     static constexpr std::uint64_t GateClosed = std::uint64_t{1} << 31, GateCount = GateClosed - 1;
-    std::atomic<std::uint64_t> FGate{GateClosed};
-    std::atomic<bool> FStop{false};
+    alignas(64) std::atomic<std::uint64_t> FGate{GateClosed};
+    alignas(64) std::atomic<bool> FStop{false};
     int FSleeping = 0;       // workers waiting on FStart (under FMutex)
     bool FCallerWaits = false; // the caller waits on FDone (under FMutex)
     std::exception_ptr FFailure;

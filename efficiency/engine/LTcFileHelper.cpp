@@ -161,7 +161,14 @@ void TTcFile::LoadFromFile(const QString& TcFileName)
         throw ETcFileError(QStringLiteral("Cannot read correction file %1: %2")
                                .arg(TcFileName, file.errorString())
                                .toStdString());
-    const QString text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError& e) {
+        throw ETcFileError(QStringLiteral("Cannot read correction file %1: %2")
+                               .arg(TcFileName, QString::fromUtf8(e.what()))
+                               .toStdString());
+    }
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     QStringList lines = text.split(lineBreak);
     if (!lines.isEmpty() && lines.back().isEmpty())

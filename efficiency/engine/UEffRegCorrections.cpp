@@ -205,7 +205,12 @@ void LoadEffDistanceTable(const TCommonData& CommonData, TLinesList& Table)
     QFile file(CommonData.EffDistanceFile);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError&) {
+        return; // an undecodable table is no table, as an unreadable one
+    }
     static const QRegularExpression separators(QStringLiteral("[\\t ,;]+"));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     for (const QString& line : text.split(lineBreak, Qt::SkipEmptyParts)) {

@@ -421,7 +421,13 @@ bool TEffCalculation::LoadScaleFile(const QString& fileName, QString& error)
         return false;
     }
     const QByteArray bytes = file.readAll();
-    const QString text = DecodeText(bytes, TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(bytes, TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError& e) {
+        error = QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what()));
+        return false;
+    }
     if (!LoadScaleText(text)) {
         error = QStringLiteral("Incorrect scale file %1").arg(fileName);
         return false;

@@ -8,6 +8,7 @@
 #include "NumberFormat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace dovaz {
@@ -334,10 +335,13 @@ void TNuclPropLogic::SetColor(TColor color)
 
 bool TNuclPropLogic::Acceptable(TPropField f, const QString& text)
 {
+    // A volume or density is positive and a distance or thickness not negative: a volume of -5 ml
+    // was stored and turned per-litre activities negative. -1 stays the mark of a value not given.
+    const bool positive = f == pfVolume || f == pfDensity;
     double v = 0;
     if (IsNumber(text, v))
-        return true;
-    return (f == pfVolume || f == pfDensity) && text == NotEssential;
+        return std::isfinite(v) && (v == -1 || (positive ? v > 0 : v >= 0));
+    return positive && text == NotEssential;
 }
 
 std::optional<TMaterial> TNuclPropLogic::FindMaterial(const QString& name) const
@@ -421,11 +425,11 @@ TPropApply TNuclPropLogic::Apply(const TMeasurementPoint& point, TIniFile* recen
             return refuse(f, QStringLiteral("The field must not be empty."));
     for (TPropField f : {pfVolume, pfDensity})
         if (!Acceptable(f, FFields[f].Text))
-            return refuse(f, QStringLiteral("\"%1\" is neither a number nor \"not essential\".").arg(FFields[f].Text));
+            return refuse(f, QStringLiteral("\"%1\" is neither a positive number nor \"not essential\".").arg(FFields[f].Text));
     double numbers[pfCount] = {};
     for (TPropField f : {pfDistance, pfThick, pfDThick})
-        if (!IsNumber(FFields[f].Text, numbers[f]))
-            return refuse(f, QStringLiteral("\"%1\" is not a number.").arg(FFields[f].Text));
+        if (!Acceptable(f, FFields[f].Text) || !IsNumber(FFields[f].Text, numbers[f]))
+            return refuse(f, QStringLiteral("\"%1\" is not a number of 0 or more.").arg(FFields[f].Text));
     const bool noMaterial = FFields[pfMaterial].Text.compare(NotEssential, Qt::CaseInsensitive) == 0;
     if (numbers[pfThick] != 0 && noMaterial) {
         r.ShowAdvanced = true;

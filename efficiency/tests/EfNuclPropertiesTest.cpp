@@ -90,6 +90,10 @@ TEST_F(EfNuclProperties, ApplyChecksEveryFieldBeforeItWritesAny)
         {"empty density", pfDensity, "", false},
         {"empty detector", pfDetector, "", false},
         {"thickness without material", pfThick, "0.5", true},
+        {"negative volume", pfVolume, "-5", false},
+        {"zero density", pfDensity, "0", false},
+        {"negative distance", pfDistance, "-2", false},
+        {"negative thickness error", pfDThick, "-0.1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -109,6 +113,16 @@ TEST_F(EfNuclProperties, ApplyChecksEveryFieldBeforeItWritesAny)
         EXPECT_EQ(State(0), before);
         EXPECT_EQ(session->Ini().GetStrings(), recentBefore) << "not even a remembered value";
     }
+    // -1 still says "not given" and is taken; OK follows the same rule while typing.
+    struct Typed
+    {
+        TPropField Field;
+        const char* Text;
+        bool Ok;
+    };
+    for (const Typed& t : {Typed{pfVolume, "-1", true}, Typed{pfVolume, "0", false}, Typed{pfVolume, "0.5", true},
+                           Typed{pfDistance, "0", true}, Typed{pfDistance, "-0.5", false}, Typed{pfDensity, "1e400", false}})
+        EXPECT_EQ(TNuclPropLogic::Acceptable(t.Field, t.Text), t.Ok) << t.Text;
     TNuclPropLogic logic(*session);
     logic.FillSection(SectNo(0), &session->Ini());
     logic.TakeText(pfThick, "0.5");

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cmath>
 
 using namespace effreg;
@@ -79,6 +82,13 @@ TEST(TcFile, UnreadableNumbersAndLargeUncertainties)
     TTcFile missing;
     missing.LoadFromFile(QStringLiteral("/nonexistent/file.tc"));
     EXPECT_EQ(missing.BlockCount(), 0);
+    // A UTF-16 file cut in the middle of a character.
+    QTemporaryDir dir;
+    QFile cut(dir.filePath(QStringLiteral("cut.tc")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(QByteArray("\xFF\xFE" "A\0x", 5));
+    cut.close();
+    EXPECT_THROW(missing.LoadFromFile(cut.fileName()), ETcFileError);
 
     TTcFile file;
     file.LoadFromLines(

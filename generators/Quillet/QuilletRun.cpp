@@ -35,6 +35,8 @@ bool ContinuumRuleHolds(const response::ResponseResult& result, double limit, bo
 
 bool PeakRuleHolds(const response::ResponsePointBlock& b, double limit, bool allPeaks)
 {
+    if (!(b.FepPrecision > 0))
+        return false; // no full-energy event yet
     const double peaks[] = {b.FepPrecision, b.SepPrecision, b.DepPrecision, b.AnnihilationPrecision,
                             b.XepTotalPrecision};
     return PrecisionRuleHolds(peaks, 5, limit, allPeaks);
@@ -45,6 +47,19 @@ bool AnotherPass(long long histories, const TPointLimits& limits, bool continuum
     if (histories < limits.MinHistories)
         return true;
     return histories < limits.MaxHistories && !(continuumHolds && peakHolds);
+}
+
+long long FullEnergyEvents(const response::ResponsePointBlock& block)
+{
+    if (!(block.FepPrecision > 0))
+        return 0;
+    const double root = 100.0 / block.FepPrecision;
+    return std::llround(root * root);
+}
+
+bool TooFewFullEnergyEvents(const response::ResponsePointBlock& block)
+{
+    return FullEnergyEvents(block) < MinFullEnergyEvents;
 }
 
 QString DurationText(long long milliseconds)

@@ -13,7 +13,10 @@
 // regions without counts never hold a point back; the "any region" form holds when one region with
 // counts is below the limit, or when no region has counts.
 // Peak rule, over the precisions of the full-energy, single- and double-escape, 511 keV and total
-// X-ray escape peaks (0 for a peak not tallied at this energy): the same two forms.
+// X-ray escape peaks (0 for a peak not tallied at this energy): the same two forms. The full-energy
+// peak is tallied at every energy, so its precision 0 means that no full-energy event was counted:
+// the rule never holds then (behind a thick dead layer a point may count none in Nmin histories,
+// and its fractions, 0 or a ratio of a handful of events, say nothing).
 
 #include "Response.h"
 
@@ -44,6 +47,13 @@ struct TPointLimits
 };
 
 bool AnotherPass(long long histories, const TPointLimits& limits, bool continuumHolds, bool peakHolds);
+
+// Full-energy events counted at a point, from the peak's precision 100/sqrt(n) (%); 0 when none.
+long long FullEnergyEvents(const response::ResponsePointBlock& block);
+// A point whose full-energy fraction rests on fewer events than this (a relative uncertainty above
+// 10 %) is named in the calculation log: the efficiencies interpolated from it are not reliable.
+inline constexpr long long MinFullEnergyEvents = 100;
+bool TooFewFullEnergyEvents(const response::ResponsePointBlock& block);
 
 // "hh:mm:ss" of a duration in milliseconds.
 QString DurationText(long long milliseconds);

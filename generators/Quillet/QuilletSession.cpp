@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -231,10 +232,18 @@ void TQuilletSession::OnPointDone(const TPointEnd& p)
                              .arg(p.Histories)
                              .arg(DurationText(p.PointMilliseconds));
     emit LogListLine(line);
+    WriteLog(FLog, line + u'\n');
+    if (TooFewFullEnergyEvents(p.Block)) {
+        const QString few = FTexts.FewFullEnergyEvents.arg(p.Point + 1)
+                                .arg(KeV(p.Energy))
+                                .arg(FullEnergyEvents(p.Block))
+                                .arg(p.Histories);
+        emit LogListLine(few);
+        WriteLog(FLog, few + u'\n');
+    }
     if (!p.Terminated)
         emit LogListLine(FTexts.TimeLeft.arg(
             DurationText(static_cast<long long>(FRun.GridPoints - p.Point - 1) * p.PointMilliseconds)));
-    WriteLog(FLog, line + u'\n');
     FProgress.Done = p.Point + 1;
     FProgress.Time = DurationText(p.RunMilliseconds);
     emit ProgressChanged(FProgress);
@@ -261,6 +270,13 @@ void TQuilletSession::OnFinished(const TQuilletCalculation::TEnd& end)
                                 .arg(DurationText(end.RunMilliseconds));
     WriteLog(FLog, closing + u'\n');
     emit LogListLine(closing);
+    const auto few = std::count_if(end.Blocks.begin(), end.Blocks.end(),
+                                   [](const response::ResponsePointBlock& b) { return TooFewFullEnergyEvents(b); });
+    if (few > 0) {
+        const QString warning = FTexts.FewFullEnergyPoints.arg(few).arg(MinFullEnergyEvents);
+        WriteLog(FLog, warning + u'\n');
+        emit LogListLine(warning);
+    }
     FRun.Energies = end.Energies;
     FRun.Blocks = end.Blocks;
     FResult = FRun;

@@ -79,6 +79,12 @@ TQuilletTexts Make(TEdition e)
     x.PointLine =
         t("Point %1 from %2 (%3 keV) => %4 trials for %5", "Точка %1 из %2 (%3 кэВ) => %4 испытаний за %5");
     x.TimeLeft = t("Time left: %1", "Осталось: %1");
+    x.FewFullEnergyEvents =
+        t("Point %1 (%2 keV): only %3 full-energy events in %4 trials; its fractions are not reliable",
+          "Точка %1 (%2 кэВ): лишь %3 событий в пике полного поглощения на %4 испытаний; ее доли ненадежны");
+    x.FewFullEnergyPoints =
+        t("%1 points counted fewer than %2 full-energy events: efficiencies of lines near them are not reliable",
+          "В %1 точках меньше %2 событий в пике полного поглощения: эффективности линий рядом с ними ненадежны");
     x.ClosingTerminated =
         t("Calculation terminated: %1 points calculated for %2", "Расчет прерван: %1 точек рассчитано за %2");
     x.ClosingCompleted =

@@ -45,6 +45,8 @@ struct TQuilletTexts
     QString CalculationTerminated;
     QString PointLine;                           // %1 point, %2 points, %3 keV, %4 trials, %5 time
     QString TimeLeft;                            // %1 time
+    QString FewFullEnergyEvents;                 // %1 point, %2 keV, %3 events, %4 trials
+    QString FewFullEnergyPoints;                 // %1 points, %2 the least events a point needs
     QString ClosingTerminated, ClosingCompleted; // %1 points, %2 time
     QString KeyIgnored;                          // %1 key, %2 value given, %3 value used
     QString GridPointsRefused; // %1: the points given

@@ -235,6 +235,11 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     FMix->setEnabled(false);
     FFormulaHint->setText(QStringLiteral("* ") + Tx(160) + QStringLiteral(": C6H5Cl, Ca(OH)2"));
     resize(ReadDialogSize(ini, QStringLiteral("Edit"), QSize(760, 600)));
+    // No button here stands for "Ok": Return in a field presses none. Shown with every button
+    // auto-default, the dialog made the colour's "..." its default, and Return in the name opened
+    // the colour chooser.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     FFilled = true;
     UpdateModified();
 }

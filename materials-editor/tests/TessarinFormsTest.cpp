@@ -143,6 +143,27 @@ TEST(TessarinForms, EditorMakesAMaterialFromAFormulaAndSavesIt)
     EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials")), before + 1);
 }
 
+TEST(TessarinForms, ReturnInAFieldOfTheEditorPressesNoButton)
+{
+    Program p;
+    TMaterial material;
+    TEditMaterialForm form(p.session, material, *p.ini);
+    form.show();
+    QCoreApplication::processEvents();
+    auto* name = Find<QLineEdit>(&form, "edtname");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Test"));
+    QStringList defaults;
+    for (const QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->isDefault())
+            defaults << b->objectName();
+    EXPECT_EQ(defaults, QStringList()) << defaults.join(u' ').toStdString();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Test"));
+    form.reject();
+}
+
 TEST(TessarinForms, PeriodicTableClickTogglesTheFit)
 {
     Program p;

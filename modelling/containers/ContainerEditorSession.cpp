@@ -157,7 +157,12 @@ bool TContainerEditorSession::ReadRepeatFile(const QString& file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return fail(f.errorString());
-    QStringList lines = DecodeText(f.readAll(), TTextCodec::DefaultAnsi()).Text.split(QLatin1Char('\n'));
+    QStringList lines;
+    try {
+        lines = DecodeText(f.readAll(), TTextCodec::DefaultAnsi()).Text.split(QLatin1Char('\n'));
+    } catch (const ETextCodecError& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
     for (QString& line : lines)
         line = line.trimmed();
     // Everything is read into copies and taken only when the whole file has been read.

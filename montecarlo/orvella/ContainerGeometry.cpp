@@ -92,12 +92,12 @@ ContainerGeometry::ContainerGeometry(const std::vector<ObjectCellData>& cells,
                           ") ";
         FCells.AddCell(expression);
         FMaterial.push_back(std::make_shared<const transport::matter>(
-            cells[j].Material(), library, transport::CoherentScattering::Ignored));
+            cells[j].Material(), library, transport::CoherentScattering::Sampled));
     }
     FCells.AddCell(cells.empty() ? std::string() : OutsideExpression(cells[0].Shape, first[0]));
     FMaterial.push_back(std::make_shared<const transport::matter>(
         DescribeBlock(environment, "MaterialSettings block " + std::to_string(BlockEnvironment)), library,
-        transport::CoherentScattering::Ignored));
+        transport::CoherentScattering::Sampled));
 }
 
 int ContainerGeometry::Locate(const Vec3& p) const

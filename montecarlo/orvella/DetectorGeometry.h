@@ -24,10 +24,11 @@
 namespace orvella {
 
 // Attenuation coefficients of the cells of one geometry (1/cm), remembered for the energy last asked of
-// each cell. One per thread. The object's cells attenuate without coherent scattering. The detector's
-// cells (made with NarrowBeam) attenuate with it, as in a narrow beam, all but the active crystal:
-// the line flux is the flux of photons that reach the active crystal without scattering on the way, the
-// flux the detector response's fractions are normalised by; in the crystal a coherent scattering only
+// each cell. One per thread. Coherent scattering attenuates in every cell but one. The object's cells
+// have none left out: coherent scattering there is transported and scored like any other collision.
+// The detector's cells (made with NarrowBeam) leave out the active crystal: the line flux is the flux
+// of photons that reach the active crystal without scattering in the detector's outer layers, the flux
+// the detector response's fractions are normalised by; in the crystal a coherent scattering only
 // delays the interaction that leaves energy there.
 class AttenuationMemo
 {
@@ -46,7 +47,7 @@ public:
         if (FEnergy[c] != E) {
             FEnergy[c] = E;
             const transport::MacroscopicCrossSections xs = material.Tabulated(E);
-            FMu[c] = FActive == NoActiveCell || cell == FActive ? xs.TotalNoCoherent : xs.Total;
+            FMu[c] = cell == FActive ? xs.TotalNoCoherent : xs.Total;
         }
         return FMu[c];
     }

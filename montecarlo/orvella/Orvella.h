@@ -1,8 +1,9 @@
 #pragma once
 // The Orvella library: the physical spectrum that a measured object presents to a collimated detector,
 // computed by Monte Carlo photon transport with point-flux (next-event) scoring. For every gamma line
-// of the object it gives the flux of photons that reach the active crystal unscattered and interact
-// there, and the continuum of scattered photons that do the same, per MeV, with their precisions.
+// of the object it gives the flux of photons that reach the active crystal with the line's energy
+// (unscattered, or scattered coherently in the object) and interact there, and the continuum of
+// Compton-scattered photons that do the same, per MeV, with their precisions.
 //
 // The settings records and the result record cross the boundary between the library and its caller
 // field by field: every field in the order given, natural alignment, pointers with the platform's

@@ -1,5 +1,6 @@
 #include "PhotonHistory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvella {
@@ -93,7 +94,7 @@ void HistoryStream::Follow(Photon photon)
             xs = material.Tabulated(photon.Energy);
             knownCell = photon.Cell;
         }
-        const double mu = xs.TotalNoCoherent;
+        const double mu = material.FreePathCoefficient(xs);
         const double toBoundary =
             object.Cells().DistanceToBoundary(photon.Cell, photon.Position, photon.Direction);
         const double toInteraction =
@@ -122,6 +123,7 @@ void HistoryStream::Follow(Photon photon)
         case transport::InteractionCoherent:
             material.Scattering()->Rayleigh(photon, FRng, FStack);
             CheckStack();
+            Score(photon, EventCoherent);
             break;
         case transport::InteractionNuclearPair:
             transport::PushAnnihilationPair(photon, FRng, FStack);
@@ -144,6 +146,23 @@ void HistoryStream::CheckStack() const
 
 void HistoryStream::Score(const Photon& photon, EventKind kind)
 {
+    if (kind != EventCoherent) {
+        ScoreToward(photon, kind, nullptr, 1.0);
+        return;
+    }
+    // Coherent scattering is peaked forward, the more so the higher the energy: a point drawn on the
+    // crystal in line with the flight gives a score many times the mean. The mean of several points
+    // keeps the expectation and bounds that tail; how many follows the peak's height.
+    const transport::GLECS_MATERIAL& scattering = *FModel.Object->Material(photon.Cell).Scattering();
+    const double peak = scattering.RayleighDensity(photon.Energy, 1.0);
+    const int points = std::clamp(static_cast<int>(std::ceil(peak / CoherentPeakPerPoint)), 1, MaxCoherentPoints);
+    for (int k = 0; k < points; ++k)
+        ScoreToward(photon, kind, &scattering, 1.0 / points);
+}
+
+void HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const transport::GLECS_MATERIAL* scattering,
+                                double share)
+{
     const DetectorGeometry& detector = *FModel.Detector;
     const DetectorPlacement& placement = *FModel.Placement;
 
@@ -162,6 +181,11 @@ void HistoryStream::Score(const Photon& photon, EventKind kind)
         factor = 1.0;
     } else if (kind == EventCompton) {
         ComptonToward(photon.Energy, Dot(photon.Direction, toward), energy, factor);
+    } else if (kind == EventCoherent) {
+        // The photon keeps its energy; the angular density is that of the sampled scattering.
+        factor = scattering->RayleighDensity(photon.Energy, Dot(photon.Direction, toward));
+        if (!(factor > 0.0))
+            return;
     }
 
     const double tauObject =
@@ -177,7 +201,7 @@ void HistoryStream::Score(const Photon& photon, EventKind kind)
     // Every crossing of the crystal's surface by the line is a point the surface sampling may draw:
     // two per pass, so a line through the crystal twice (in and out of its hole) shares its score.
     const double score = cosine * 0.25 * detector.Crystal().Area * interacting * photon.Weight * transmitted *
-                         factor / Pi / r2 / track.Passes;
+                         factor * share / Pi / r2 / track.Passes;
 
     const int line = FModel.Lines->Find(energy);
     if (line >= 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // Photon histories in the object with point-flux scoring toward the detector. A source photon is
 // emitted and scored; it and every photon it leads to are followed through the object's cells until
-// they interact, leave the object or fall below the energy cut-off; each Compton scattering and each
-// pair annihilation is scored too. Every score is the expected number of photons that leave the point
+// they interact, leave the object or fall below the energy cut-off; each Compton and each coherent
+// (Rayleigh) scattering and each pair annihilation is scored too. Every score is the expected number of photons that leave the point
 // toward the detector, pass object, air, collimator and the detector's outer layers and interact in
 // the active crystal.
 
@@ -36,6 +36,7 @@ enum EventKind : int
 {
     EventEmission,    // the source photon at its origin: isotropic, half the weight per crystal crossing
     EventCompton,     // a Compton scattering of the photon as it was before the collision
+    EventCoherent,    // a coherent scattering, likewise: the photon keeps its energy
     EventAnnihilation // a pair annihilation: two 0.511 MeV photons
 };
 
@@ -55,13 +56,20 @@ public:
     void Run(std::uint64_t n);
     void RunHistory();
 
-    // The point-flux estimate of one event at the photon's position, added to the open history.
+    // The point-flux estimate of one event at the photon's position, added to the open history. A
+    // coherent scattering is scored toward several points of the crystal, one for every
+    // CoherentPeakPerPoint of its angular density straight ahead (at most MaxCoherentPoints).
     void Score(const transport::Photon& photon, EventKind kind);
+    static constexpr double CoherentPeakPerPoint = 4.0;
+    static constexpr int MaxCoherentPoints = 32;
 
     const FluxTally& Tally() const { return FTally; }
     transport::RandomStream& Generator() { return FRng; }
 
 private:
+    // One point of the crystal: the estimate times share.
+    void ScoreToward(const transport::Photon& photon, EventKind kind, const transport::GLECS_MATERIAL* scattering,
+                     double share);
     transport::Photon Emit();
     void Follow(transport::Photon photon);
     void CheckStack() const;

@@ -49,6 +49,20 @@ int CoefficientCount(int M)
     return std::min(M / 5 + 1, FitCoefficients);
 }
 
+namespace {
+
+// Two doubles side by side (SSE2 on x86-64): the same operations on each, bit for bit as one by one.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
 bool InvertSymmetric(std::span<double> a, int K)
 {
     const auto at = [&](int row, int column) -> double& {
@@ -94,9 +108,19 @@ bool InvertSymmetric(std::span<double> a, int K)
                 p[jj] = -p[jj];
             at(k, j) = 0.0;
         }
-        for (int l = 0; l < K; ++l)
-            for (int r = l; r < K; ++r)
-                at(l, r) += p[static_cast<std::size_t>(l)] * q[static_cast<std::size_t>(r)];
+        // The upper triangle row by row, two elements side by side (the same product and sum each).
+        for (int l = 0; l < K; ++l) {
+            double* row = a.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(K);
+            const double pl = p[static_cast<std::size_t>(l)];
+            const Pair pp = {pl, pl};
+            int r = l;
+            for (; r + 2 <= K; r += 2) {
+                const Pair v = LoadPair(row + r) + pp * LoadPair(q.data() + r);
+                std::memcpy(row + r, &v, sizeof v);
+            }
+            for (; r < K; ++r)
+                row[r] += pl * q[static_cast<std::size_t>(r)];
+        }
     }
     for (int l = 0; l < K; ++l)
         for (int r = l + 1; r < K; ++r)
@@ -137,15 +161,6 @@ void Moments(std::span<const double> counts, std::span<const double> density, do
         sums.Moments[static_cast<std::size_t>(m)] += sum[m];
     for (int m = 0; m < K; ++m)
         sums.Rhs[static_cast<std::size_t>(m)] += ySum[m];
-}
-
-using Pair = double __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 // Moments with the powers of a table (rows of 2K values) and the densities count / S / w: the same

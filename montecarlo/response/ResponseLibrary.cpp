@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -84,6 +85,7 @@ void ResponseLibrary::Reset()
     FStreams.clear();
     FreeTallies();
     FE0 = 0.0;
+    FTimes = {};
 }
 
 int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSettings& materials,
@@ -150,49 +152,73 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
     }
     if (!FTally)
         return &FResult;
-    if (histories > 0) {
+    if (histories > 0)
         FRequested += histories;
-        RunHistories(histories);
-        FCompleted = FRequested;
-    }
-    ComputeResult(*FTally, FCompleted, FGeometry->ConeCosine(), FArrays, FResult, FPool.get());
+    RunCall(std::max<std::int64_t>(histories, 0));
     return &FResult;
 }
 
-void ResponseLibrary::RunHistories(std::int64_t histories)
+void ResponseLibrary::MergeScoresOf(int w)
 {
-    const auto streams = static_cast<std::int64_t>(FStreams.size());
+    WorkerScores* scores = FWorkerScores[static_cast<std::size_t>(w)].get();
+    if (!scores || !scores->Ran)
+        return;
+    for (const ResponseTally::Code code : scores->Codes)
+        FTally->Apply(code);
+    scores->Codes.clear();
+    if (scores->OverflowUsed) {
+        FTally->Add(*scores->Overflow);
+        scores->Overflow->ClearCounts();
+        scores->OverflowUsed = false;
+    }
+    scores->Ran = false;
+}
+
+void ResponseLibrary::MergeScores(int workers)
+{
+    for (int w = 0; w < workers; ++w)
+        if (!FMerged[static_cast<std::size_t>(w)])
+            MergeScoresOf(w);
+}
+
+void ResponseLibrary::RunCall(std::int64_t histories)
+{
+    const auto streams = histories > 0 ? static_cast<std::int64_t>(FStreams.size()) : 0;
     // History i of the energy belongs to stream i mod streams, so that batches of any size continue
     // the same per-stream sequences: stream s runs its histories between the counts before and after.
     const auto before = static_cast<std::int64_t>(FRequested) - histories;
     const auto runBy = [&](std::int64_t n, std::int64_t s) { return n / streams + (s < n % streams ? 1 : 0); };
     const auto share = [&](std::int64_t s) { return runBy(before + histories, s) - runBy(before, s); };
-    const double E0 = FE0;
+    const double E0 = FE0, C = FGeometry->ConeCosine();
 
     // Workers of the pool, fewer when their tallies of long calls would not fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
     const auto affordable = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
     FWorkerScores.resize(static_cast<std::size_t>(FPool->Size()));
+    for (int w = 0; w < affordable; ++w)
+        if (!FWorkerScores[static_cast<std::size_t>(w)])
+            FWorkerScores[static_cast<std::size_t>(w)] = std::make_unique<WorkerScores>();
+    FMerged.assign(FWorkerScores.size(), 0);
 
     // The workers that come free take the streams one after another (the caller takes them all when
     // none does); each keeps its runner and its scores (allocated by its own thread), so no cache line
     // is shared. Whatever worker runs a stream, the stream's histories are the same, and whole counts
     // sum exactly in any order.
-    std::atomic<std::int64_t> next{0};
+    CallState& call = *FCall;
     const ResponseTally& grid = *FTally;
-    FPool->Share([&](int w) {
-        if (w >= affordable)
-            return;
-        auto& slot = FWorkerScores[static_cast<std::size_t>(w)];
-        if (!slot) {
-            slot = std::make_unique<WorkerScores>();
-            slot->Codes.reserve(WorkerScores::ListLength);
-        }
-        WorkerScores& scores = *slot;
-        scores.Ran = true;
+    const auto runStreams = [&](int w) {
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
-        for (std::int64_t s = next++; s < streams; s = next++) {
+        WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
+        bool ran = false;
+        for (std::int64_t s = call.NextStream++; s < streams; s = call.NextStream++) {
+            // A worker touches its scores only once it has a stream, before the stream counts as done:
+            // one that comes too late for the streams leaves them to the caller, who adds them up.
+            if (!ran) {
+                if (scores.Codes.capacity() == 0)
+                    scores.Codes.reserve(WorkerScores::ListLength); // by the worker's own thread
+                scores.Ran = ran = true;
+            }
             transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
             for (std::int64_t h = share(s); h > 0; --h) {
                 const HistoryScore score = runner.Run(E0, rng);
@@ -212,22 +238,98 @@ void ResponseLibrary::RunHistories(std::int64_t histories)
                 scores.Codes.push_back(code);
             }
             FStreams[static_cast<std::size_t>(s)] = rng;
+            call.StreamsDone.fetch_add(1, std::memory_order_release);
+        }
+        if (ran)
+            scores.DoneCall.store(call.Number, std::memory_order_release);
+    };
+    call.NextStream = 0;
+    call.StreamsDone = 0;
+    ++call.Number;
+    using Clock = std::chrono::steady_clock;
+    const auto clockResult = [this](Clock::time_point start) {
+        FTimes.Calls += 1.0;
+        FTimes.AfterHistories += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    if (FPool->Size() == 1) {
+        runStreams(0);
+        const auto start = Clock::now();
+        MergeScores(1);
+        FCompleted = FRequested;
+        FStages.Run(*FTally, FCompleted, C, FArrays, FResult);
+        clockResult(start);
+        return;
+    }
+
+    // One task for the histories and the result: the workers that run histories go on to the pieces
+    // of the result (the sums of the fits, the spectrum, then the fitted curves) as soon as the caller
+    // has added up the scores, rather than waiting for the next call while the caller computes it alone.
+    call.Stage = 0;
+    call.NextPiece = 0;
+    call.NextCurve = 0;
+    call.CurvesDone = 0;
+    call.Aborted = false;
+    // Waits for ready() while no worker has failed; false when one has.
+    const auto waitFor = [&](auto ready) {
+        for (unsigned i = 0;; ++i) {
+            if (ready())
+                return true;
+            if (call.Aborted.load(std::memory_order_relaxed))
+                return false;
+            transport::WorkerPool::Pause(i);
+        }
+    };
+    Clock::time_point start;
+    FPool->Share([&](int w) {
+        try {
+            if (w < affordable)
+                runStreams(w);
+            if (w == 0) {
+                // While the last streams run, the scores of the workers that are done are added up.
+                for (unsigned i = 0; call.StreamsDone.load(std::memory_order_acquire) != streams; ++i) {
+                    if (call.Aborted.load(std::memory_order_relaxed))
+                        return;
+                    bool merged = false;
+                    for (int v = 0; v < affordable; ++v) {
+                        const auto at = static_cast<std::size_t>(v);
+                        if (!FMerged[at] && FWorkerScores[at]->DoneCall.load(std::memory_order_acquire) == call.Number) {
+                            MergeScoresOf(v);
+                            FMerged[at] = 1;
+                            merged = true;
+                        }
+                    }
+                    if (!merged)
+                        transport::WorkerPool::Pause(i);
+                }
+                start = Clock::now();
+                MergeScores(affordable);
+                FCompleted = FRequested;
+                FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
+                call.Stage.store(1, std::memory_order_release);
+            } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
+                return;
+            }
+            const int pieces = FStages.Pieces();
+            for (int i = call.NextPiece++; i < pieces; i = call.NextPiece++)
+                FStages.Piece(i);
+            if (!waitFor([&] { return FStages.Solved(); }))
+                return;
+            const int curves = FStages.Curves();
+            for (int i = call.NextCurve++; i < curves; i = call.NextCurve++) {
+                FStages.Curve(i);
+                call.CurvesDone.fetch_add(1, std::memory_order_release);
+            }
+            if (w == 0) {
+                if (!waitFor([&] { return call.CurvesDone.load(std::memory_order_acquire) == curves; }))
+                    return;
+                FStages.Finish();
+                clockResult(start);
+            }
+        } catch (...) {
+            call.Aborted = true; // nobody waits for this worker any longer
+            throw;
         }
     });
-    for (int w = 0; w < affordable; ++w) {
-        WorkerScores* scores = FWorkerScores[static_cast<std::size_t>(w)].get();
-        if (!scores || !scores->Ran)
-            continue;
-        for (const ResponseTally::Code code : scores->Codes)
-            FTally->Apply(code);
-        scores->Codes.clear();
-        if (scores->OverflowUsed) {
-            FTally->Add(*scores->Overflow);
-            scores->Overflow->ClearCounts();
-            scores->OverflowUsed = false;
-        }
-        scores->Ran = false;
-    }
 }
 
 } // namespace response

@@ -14,6 +14,7 @@
 #include "RandomStream.h"
 #include "WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,13 +69,27 @@ public:
     int Workers() const { return FPool ? FPool->Size() : 0; }
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
+    // The time of the calls spent after their histories (adding up the scores and computing the
+    // result, with the workers' help), summed over the calls since Prepare: the share of a call that
+    // does not divide over the cores.
+    struct CallTimes
+    {
+        double Calls = 0.0;
+        double AfterHistories = 0.0; // s
+    };
+    const CallTimes& Times() const { return FTimes; }
     // The calculation parameters in effect (AnnihilationEscapeEmin raised to 1.5 once a tally raised it).
     const CalculationParameters& Parameters() const { return FParameters; }
 
 private:
     void FreeTallies();
-    // Runs histories split over the streams, merging the per-thread tallies into FTally.
-    void RunHistories(std::int64_t histories);
+    // Runs histories split over the streams, adds the workers' scores to FTally and computes the
+    // result, the workers sharing the result's pieces.
+    void RunCall(std::int64_t histories);
+    // Adds the scores of the first workers to FTally and empties their lists (those of one worker:
+    // MergeScoresOf).
+    void MergeScores(int workers);
+    void MergeScoresOf(int worker);
 
     LibraryOptions FOptions;
     // Copies of the caller's records; example values until the first Prepare.
@@ -97,8 +112,27 @@ private:
         std::unique_ptr<ResponseTally> Overflow;
         bool OverflowUsed = false;
         bool Ran = false; // took part in the current call
+        // The number of the last call whose streams this worker ran out of: its scores of that call
+        // are complete, and the caller may add them up while other workers still run streams.
+        std::atomic<std::uint64_t> DoneCall{0};
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores;
+    std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
+    // The counters a call's workers share, each on its own cache line.
+    struct CallState
+    {
+        alignas(64) std::atomic<std::int64_t> NextStream{0};
+        alignas(64) std::atomic<std::int64_t> StreamsDone{0};
+        alignas(64) std::atomic<int> Stage{0}; // 1: the scores are added up, the result's pieces open
+        alignas(64) std::atomic<int> NextPiece{0};
+        alignas(64) std::atomic<int> NextCurve{0};
+        alignas(64) std::atomic<int> CurvesDone{0};
+        alignas(64) std::atomic<bool> Aborted{false};
+        std::uint64_t Number = 0; // of the current call, set before its task starts
+    };
+    std::unique_ptr<CallState> FCall = std::make_unique<CallState>();
+    ResultStages FStages;
+    CallTimes FTimes;
     std::unique_ptr<ResponseTally> FTally;
     ResultArrays FArrays;
     ResponseResult FResult{};

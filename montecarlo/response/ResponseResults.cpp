@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 
 namespace response {
 
@@ -18,12 +17,8 @@ double Precision(double count)
 
 using Coefficients = std::array<double, FitCoefficients>;
 
-// Fewer channels than this are fitted and evaluated on the calling thread: the whole result then takes
-// some tens of microseconds, less than handing it to the workers and back costs.
-constexpr std::size_t ParallelChannels = 16384;
-
 // Runs task(i) for i < count: on the pool's workers when there is one, else one after another.
-void ForEach(transport::WorkerPool* pool, int count, const std::function<void(int)>& task)
+void ForEach(transport::WorkerPool* pool, int count, transport::TaskRef task)
 {
     if (pool)
         pool->For(count, task);
@@ -84,9 +79,20 @@ void FitArraysToGrid(const ResponseTally& tally, ResultArrays& arrays)
 
 } // namespace
 
-void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
-                   ResponseResult& result, transport::WorkerPool* pool)
+namespace {
+
+constexpr int PiecePoints = 128;    // points of a region's piece of sums: fixed, the order of the sums
+constexpr int SpectrumChannels = 256; // channels of a piece of the spectrum
+constexpr int CurveChannels = 128;    // channels of a piece of a fitted curve
+
+} // namespace
+
+void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
+                         ResponseResult& result)
 {
+    FTally = &tally;
+    FArrays = &arrays;
+    FResult = &result;
     const int n = tally.Channels();
     const auto un = static_cast<std::size_t>(n);
     const double w = tally.Width();
@@ -95,13 +101,10 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     const std::span<const double> backscatter = tally.BackscatterCounts();
     // Per history emitted into the cone, times the share of the full sphere the cone holds.
     const double perPhoton = N > 0.0 ? (1.0 - C) / N * 0.5 : 0.0;
-    if (un < ParallelChannels)
-        pool = nullptr;
+    FPerPhoton = perPhoton;
     FitArraysToGrid(tally, arrays);
 
-    // 1. The continuum as an efficiency density per MeV.
-    for (std::size_t k = 0; k < un; ++k)
-        arrays.Spectrum[k] = perPhoton * counts[k] / w;
+    // 1. (The continuum as an efficiency density per MeV: the pieces.)
 
     // 2-3. Peaks.
     const double c511 = tally.WindowCounts(ResponseTally::Window511);
@@ -157,132 +160,168 @@ void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays&
     }
 
     // 8-9. Continuum and backscatter fits, only from ContinuumEmin on (the continuum is tallied below
-    // it too, for the normalising count).
-    std::array<Coefficients, ContinuumRegions> continuum{};
-    std::array<Coefficients, BackscatterRegions> back{};
+    // it too, for the normalising count). The regions are fitted independently of each other, and
+    // the sums of a region's points split into pieces.
+    FContinuum = {};
+    FBackscatter = {};
     std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
-    const auto continuumBounds = fit::ContinuumBoundaries(E0);
-    const auto backscatterBounds = fit::BackscatterBoundaries(E0);
-    // The regions are fitted independently of each other, and the sums of a region's points split
-    // into pieces: on the workers of the calculation, so that the fits of every call hold them up as
-    // little as possible. The pieces of a region are added in their order, so the result does not
-    // depend on the workers.
-    const bool fitted = E0 >= tally.Thresholds().ContinuumEmin;
-    if (fitted) {
-        constexpr int Regions = ContinuumRegions + BackscatterRegions;
-        constexpr int PiecePoints = 128;
-        const fit::FitInput continuumInput{arrays.Density, counts, S, w};
-        const fit::FitInput backscatterInput{arrays.BackscatterDensity, backscatter, S, w};
-        const auto input = [&](int region) -> const fit::FitInput& {
-            return region < ContinuumRegions ? continuumInput : backscatterInput;
-        };
-        std::array<fit::RegionPlan, Regions> plans = arrays.Shapes;
-        // The normalised densities (0 while nothing is counted) of a region's channels, for the sums
-        // and the mean that read them; the sums from a table of powers form them as they go.
-        const auto fillDensity = [&](int r) {
-            const fit::RegionPlan& plan = plans[static_cast<std::size_t>(r)];
-            std::vector<double>& density = r < ContinuumRegions ? arrays.Density : arrays.BackscatterDensity;
-            const std::span<const double> c = input(r).Counts;
-            const auto to = std::min(un, static_cast<std::size_t>(plan.Lo) + static_cast<std::size_t>(plan.M));
-            for (auto k = std::min(static_cast<std::size_t>(plan.Lo), un - 1); k < to; ++k)
-                density[k] = S != 0.0 ? c[k] / S / w : 0.0;
-        };
+    FFitted = E0 >= tally.Thresholds().ContinuumEmin;
+    FContinuumInput = {arrays.Density, counts, S, w};
+    FBackscatterInput = {arrays.BackscatterDensity, backscatter, S, w};
+    FPieces.clear();
+    FUnsolved.store(0, std::memory_order_relaxed);
+    if (FFitted) {
+        FPlans = arrays.Shapes;
         for (int r = 0; r < Regions; ++r) {
             const auto at = static_cast<std::size_t>(r);
-            fit::RegionPlan& plan = plans[at];
-            plan.Precision = fit::RegionPrecision(plan, input(r).Counts);
-            if (plan.M > 0 && (plan.K < 2 || arrays.Powers[at].Stride == 0))
-                fillDensity(r);
+            fit::RegionPlan& plan = FPlans[at];
+            plan.Precision = fit::RegionPrecision(plan, Input(r).Counts);
+            // The normalised densities (0 while nothing is counted) of the channels of a region whose
+            // sums or mean read them; the sums from a table of powers form them as they go.
+            if (plan.M > 0 && (plan.K < 2 || arrays.Powers[at].Stride == 0)) {
+                std::vector<double>& density = r < ContinuumRegions ? arrays.Density : arrays.BackscatterDensity;
+                const std::span<const double> c = Input(r).Counts;
+                const auto to = std::min(un, static_cast<std::size_t>(plan.Lo) + static_cast<std::size_t>(plan.M));
+                for (auto k = std::min(static_cast<std::size_t>(plan.Lo), un - 1); k < to; ++k)
+                    density[k] = S != 0.0 ? c[k] / S / w : 0.0;
+            }
+            FFirstPiece[at] = static_cast<int>(FPieces.size());
+            for (int from = 0; from < plan.M; from += PiecePoints)
+                FPieces.push_back({r, from});
+            FRegionPieces[at] = static_cast<int>(FPieces.size()) - FFirstPiece[at];
         }
-        // The sums of a region piece by piece, the pieces added in their order.
-        const auto addPiece = [&](int r, int from, fit::RegionSums& sums) {
+        FPartial.resize(FPieces.size());
+        int unsolved = 0;
+        for (int r = 0; r < Regions; ++r) {
             const auto at = static_cast<std::size_t>(r);
-            const int to = std::min(from + PiecePoints, plans[at].M);
-            if (arrays.Powers[at].Stride > 0)
-                fit::AddRegionSums(plans[at], arrays.Powers[at], input(r), from, to, sums);
+            FRemaining[at].store(FRegionPieces[at], std::memory_order_relaxed);
+            if (FRegionPieces[at] == 0)
+                Solve(r); // skipped
             else
-                fit::AddRegionSums(plans[at], input(r), from, to, sums);
-        };
-        const auto addUp = [](fit::RegionSums& total, const fit::RegionSums& piece) {
-            for (std::size_t m = 0; m < total.Moments.size(); ++m)
-                total.Moments[m] += piece.Moments[m];
-            for (std::size_t m = 0; m < total.Rhs.size(); ++m)
-                total.Rhs[m] += piece.Rhs[m];
-        };
-        std::array<fit::RegionSums, Regions> sums{};
-        if (pool) {
-            struct Piece
-            {
-                int Region, From;
-            };
-            std::vector<Piece> pieces;
-            for (int r = 0; r < Regions; ++r)
-                for (int from = 0; from < plans[static_cast<std::size_t>(r)].M; from += PiecePoints)
-                    pieces.push_back({r, from});
-            std::vector<fit::RegionSums> partial(pieces.size());
-            ForEach(pool, static_cast<int>(pieces.size()), [&](int i) {
-                const Piece& piece = pieces[static_cast<std::size_t>(i)];
-                addPiece(piece.Region, piece.From, partial[static_cast<std::size_t>(i)]);
-            });
-            for (std::size_t i = 0; i < pieces.size(); ++i)
-                addUp(sums[static_cast<std::size_t>(pieces[i].Region)], partial[i]);
-        } else {
-            for (int r = 0; r < Regions; ++r)
-                for (int from = 0; from < plans[static_cast<std::size_t>(r)].M; from += PiecePoints) {
-                    fit::RegionSums piece;
-                    addPiece(r, from, piece);
-                    addUp(sums[static_cast<std::size_t>(r)], piece);
-                }
+                ++unsolved;
         }
-        for (int r = 0; r < Regions; ++r) {
-            const auto at = static_cast<std::size_t>(r);
-            fit::RegionFit f = fit::SolveRegion(plans[at], sums[at], input(r));
-            if (f.FellBackToMean && arrays.Powers[at].Stride > 0) {
-                fillDensity(r); // the mean reads them
-                f = fit::SolveRegion(plans[at], sums[at], input(r));
-            }
-            if (r < ContinuumRegions) {
-                continuum[at] = f.Coefficients;
-                result.RegionPrecision[r] = f.Precision;
-            } else {
-                back[at - ContinuumRegions] = f.Coefficients;
-            }
-        }
+        FUnsolved.store(unsolved, std::memory_order_relaxed);
     }
-    for (int j = 0; j < ContinuumRegions; ++j)
-        std::copy(continuum[static_cast<std::size_t>(j)].begin(),
-                  continuum[static_cast<std::size_t>(j)].end(), result.Point.ContinuumCoefficients[j]);
-    for (int j = 0; j < BackscatterRegions; ++j)
-        std::copy(back[static_cast<std::size_t>(j)].begin(), back[static_cast<std::size_t>(j)].end(),
-                  result.Point.BackscatterCoefficients[j]);
+    // The spectrum's pieces last: the regions, which wait for all their pieces, start first.
+    for (std::size_t k = 0; k < un; k += SpectrumChannels)
+        FPieces.push_back({-1, static_cast<int>(k)});
+    FScale = perPhoton * S / w;
+    FCurvePieces = (n + CurveChannels - 1) / CurveChannels;
+}
 
-    // 10. The fitted curves channel by channel, in the unit of the spectrum (0 where nothing was fitted).
-    const double scale = perPhoton * S / w;
-    constexpr std::size_t PieceChannels = 256;
-    const int pieces = fitted ? static_cast<int>((un + PieceChannels - 1) / PieceChannels) : 0;
-    if (!fitted) {
+void ResultStages::Piece(int i)
+{
+    const PieceOf piece = FPieces[static_cast<std::size_t>(i)];
+    if (piece.Region < 0) {
+        // 1. The continuum as an efficiency density per MeV.
+        const std::span<const double> counts = FTally->Counts();
+        const double w = FTally->Width(), perPhoton = FPerPhoton;
+        const auto to = std::min(counts.size(), static_cast<std::size_t>(piece.From + SpectrumChannels));
+        for (auto k = static_cast<std::size_t>(piece.From); k < to; ++k)
+            FArrays->Spectrum[k] = perPhoton * counts[k] / w;
+        return;
+    }
+    const auto at = static_cast<std::size_t>(piece.Region);
+    const fit::RegionPlan& plan = FPlans[at];
+    const int to = std::min(piece.From + PiecePoints, plan.M);
+    fit::RegionSums& sums = FPartial[static_cast<std::size_t>(i)];
+    sums = {};
+    if (FArrays->Powers[at].Stride > 0)
+        fit::AddRegionSums(plan, FArrays->Powers[at], Input(piece.Region), piece.From, to, sums);
+    else
+        fit::AddRegionSums(plan, Input(piece.Region), piece.From, to, sums);
+    // The thread that completes the region's last piece solves it (and sees every piece's sums).
+    if (FRemaining[at].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        Solve(piece.Region);
+        FUnsolved.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void ResultStages::Solve(int r)
+{
+    const auto at = static_cast<std::size_t>(r);
+    const fit::RegionPlan& plan = FPlans[at];
+    // The pieces added in their order.
+    fit::RegionSums sums{};
+    for (int p = FFirstPiece[at]; p < FFirstPiece[at] + FRegionPieces[at]; ++p) {
+        const fit::RegionSums& piece = FPartial[static_cast<std::size_t>(p)];
+        for (std::size_t m = 0; m < sums.Moments.size(); ++m)
+            sums.Moments[m] += piece.Moments[m];
+        for (std::size_t m = 0; m < sums.Rhs.size(); ++m)
+            sums.Rhs[m] += piece.Rhs[m];
+    }
+    fit::RegionFit f = fit::SolveRegion(plan, sums, Input(r));
+    if (f.FellBackToMean && FArrays->Powers[at].Stride > 0) {
+        // The mean of the region's densities, which the sums from the table formed as they went.
+        const fit::FitInput& input = Input(r);
+        const int n = static_cast<int>(input.Counts.size());
+        double sum = 0.0;
+        for (int p = 0; p < plan.M; ++p) {
+            const double c = input.Counts[static_cast<std::size_t>(std::min(plan.Lo + p, n - 1))];
+            sum += input.S != 0.0 ? c / input.S / input.Width : 0.0;
+        }
+        f.Coefficients[0] = sum / plan.M;
+    }
+    if (r < ContinuumRegions) {
+        FContinuum[at] = f.Coefficients;
+        FResult->RegionPrecision[r] = f.Precision;
+    } else {
+        FBackscatter[at - ContinuumRegions] = f.Coefficients;
+    }
+}
+
+void ResultStages::Curve(int i)
+{
+    // 10. The fitted curves channel by channel, in the unit of the spectrum.
+    const bool continuum = i < FCurvePieces;
+    const auto from = static_cast<std::size_t>(continuum ? i : i - FCurvePieces) * CurveChannels;
+    const double w = FTally->Width(), E0 = FTally->E0();
+    std::vector<double>& out = continuum ? FArrays->ContinuumFit : FArrays->BackscatterFit;
+    const std::size_t to = std::min(out.size(), from + CurveChannels);
+    if (continuum)
+        fit::EvaluateCurve(fit::ContinuumBoundaries(E0), FContinuum, w, out, from, to);
+    else
+        fit::EvaluateCurve(fit::BackscatterBoundaries(E0), FBackscatter, w, out, from, to);
+    for (std::size_t k = from; k < to; ++k)
+        out[k] *= FScale;
+}
+
+void ResultStages::Finish()
+{
+    ResponseResult& result = *FResult;
+    ResultArrays& arrays = *FArrays;
+    for (int j = 0; j < ContinuumRegions; ++j)
+        std::copy(FContinuum[static_cast<std::size_t>(j)].begin(), FContinuum[static_cast<std::size_t>(j)].end(),
+                  result.Point.ContinuumCoefficients[j]);
+    for (int j = 0; j < BackscatterRegions; ++j)
+        std::copy(FBackscatter[static_cast<std::size_t>(j)].begin(),
+                  FBackscatter[static_cast<std::size_t>(j)].end(), result.Point.BackscatterCoefficients[j]);
+    if (!FFitted) { // no curves: 0 everywhere
         std::fill(arrays.ContinuumFit.begin(), arrays.ContinuumFit.end(), 0.0);
         std::fill(arrays.BackscatterFit.begin(), arrays.BackscatterFit.end(), 0.0);
     }
-    ForEach(pool, 2 * pieces, [&](int i) {
-        const bool first = i < pieces;
-        const std::size_t from = static_cast<std::size_t>(first ? i : i - pieces) * PieceChannels;
-        const std::size_t to = std::min(un, from + PieceChannels);
-        std::vector<double>& out = first ? arrays.ContinuumFit : arrays.BackscatterFit;
-        if (first)
-            fit::EvaluateCurve(continuumBounds, continuum, w, out, from, to);
-        else
-            fit::EvaluateCurve(backscatterBounds, back, w, out, from, to);
-        for (std::size_t k = from; k < to; ++k)
-            out[k] *= scale;
-    });
-
     // 11.
-    result.LastChannel = n - 1;
+    result.LastChannel = FTally->Channels() - 1;
     result.ChannelEnergy = arrays.ChannelEnergy.data();
     result.Spectrum = arrays.Spectrum.data();
     result.ContinuumFit = arrays.ContinuumFit.data();
     result.BackscatterFit = arrays.BackscatterFit.data();
+}
+
+void ResultStages::Run(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
+                       ResponseResult& result, transport::WorkerPool* pool)
+{
+    Begin(tally, N, C, arrays, result);
+    ForEach(pool, Pieces(), [this](int i) { Piece(i); });
+    ForEach(pool, Curves(), [this](int i) { Curve(i); });
+    Finish();
+}
+
+void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
+                   ResponseResult& result, transport::WorkerPool* pool)
+{
+    ResultStages stages;
+    stages.Run(tally, N, C, arrays, result, pool);
 }
 
 } // namespace response

@@ -8,6 +8,7 @@
 #include "WorkerPool.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace response {
@@ -25,13 +26,67 @@ struct ResultArrays
     double GridE0 = 0.0, GridWidth = 0.0; // the grid of the above; Width 0: none yet
 };
 
+// The result computed in stages that several threads can share (the workers of a calculation, once
+// their histories are done), so that the fits of every call hold the workers up as little as
+// possible: Begin, on one thread, computes every number that takes no time and plans the pieces;
+// Piece(i), i < Pieces(), in any order on any threads, forms the spectrum and the sums of the fits,
+// the thread that completes a region's last piece solving the region; once Solved(), Curve(i),
+// i < Curves(), evaluates the fitted curves on any threads; Finish, on one thread, completes the
+// record. The pieces of a region are added in their order whatever threads form them, so the result
+// never depends on the threads. Begin allocates only when the grid changes.
+class ResultStages
+{
+public:
+    void Begin(const ResponseTally& tally, double N, double C, ResultArrays& arrays, ResponseResult& result);
+    int Pieces() const { return static_cast<int>(FPieces.size()); }
+    void Piece(int i);
+    bool Solved() const { return FUnsolved.load(std::memory_order_acquire) == 0; }
+    int Curves() const { return FFitted ? 2 * FCurvePieces : 0; }
+    void Curve(int i);
+    void Finish();
+
+    // Every stage on the calling thread, or the pieces on the pool's workers.
+    void Run(const ResponseTally& tally, double N, double C, ResultArrays& arrays, ResponseResult& result,
+             transport::WorkerPool* pool = nullptr);
+
+    static constexpr int Regions = ContinuumRegions + BackscatterRegions;
+
+private:
+    void Solve(int region);
+    const fit::FitInput& Input(int region) const
+    {
+        return region < ContinuumRegions ? FContinuumInput : FBackscatterInput;
+    }
+
+    struct PieceOf
+    {
+        int Region; // -1: a piece of the spectrum
+        int From;   // point of the region, or channel of the spectrum
+    };
+    const ResponseTally* FTally = nullptr;
+    ResultArrays* FArrays = nullptr;
+    ResponseResult* FResult = nullptr;
+    double FPerPhoton = 0.0, FScale = 0.0;
+    bool FFitted = false;
+    int FCurvePieces = 0;
+    fit::FitInput FContinuumInput, FBackscatterInput;
+    std::array<fit::RegionPlan, Regions> FPlans{};
+    std::array<std::array<double, FitCoefficients>, ContinuumRegions> FContinuum{};
+    std::array<std::array<double, FitCoefficients>, BackscatterRegions> FBackscatter{};
+    std::array<int, Regions> FFirstPiece{}, FRegionPieces{};
+    std::vector<PieceOf> FPieces;
+    std::vector<fit::RegionSums> FPartial;
+    std::array<std::atomic<int>, Regions> FRemaining{};
+    std::atomic<int> FUnsolved{0};
+};
+
 // Computes every field of the result from the tallies after N histories emitted into the cone of
 // cosine C: efficiencies per photon emitted into the full sphere (the cone holds (1 - C)/2 of it),
 // precisions 100/sqrt(count), fractions over the normalising count, the continuum and backscatter fits
 // and their evaluation. X-ray escape entries beyond XepCount are set to 0. With N = 0 every
 // efficiency and density is 0. The result points into arrays, which are resized to the channels.
-// With a pool and many channels, the region fits and the fitted curves are computed on its workers.
-// The result depends on the tally alone, not on what arrays held before.
+// With a pool, the pieces of the fits and curves are computed on its workers (ResultStages). The
+// result depends on the tally alone, not on the pool nor on what arrays held before.
 void ComputeResult(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
                    ResponseResult& result, transport::WorkerPool* pool = nullptr);
 

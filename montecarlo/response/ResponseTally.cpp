@@ -47,8 +47,21 @@ ResponseTally::ResponseTally(double E0, double w, std::span<const double> kLines
 
 ResponseTally ResponseTally::EmptyCopy() const
 {
-    ResponseTally t = *this;
-    t.ClearCounts();
+    // The grid and windows only: the counts are never read, so that a worker may make a copy while
+    // the calculation adds scores to this tally.
+    ResponseTally t;
+    t.FE0 = FE0;
+    t.FWidth = FWidth;
+    t.FThresholds = FThresholds;
+    t.FCountsAnnihilation = FCountsAnnihilation;
+    t.FCountsXRayEscape = FCountsXRayEscape;
+    t.FGrid = FGrid;
+    t.FLower = FLower;
+    t.FUpper = FUpper;
+    t.FXRayEscape = FXRayEscape;
+    t.FCounts.assign(FGrid.size(), 0.0);
+    t.FBackscatter.assign(FGrid.size(), 0.0);
+    t.FWindowCounts.assign(FLower.size(), 0.0);
     return t;
 }
 

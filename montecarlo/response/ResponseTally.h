@@ -35,7 +35,7 @@ public:
     ResponseTally(double E0, double w, std::span<const double> kLines,
                   const CalculationParameters& thresholds);
 
-    // The same grid and windows with every count 0.
+    // The same grid and windows with every count 0 (reads none of this tally's counts).
     ResponseTally EmptyCopy() const;
 
     // One history that left energy e in the crystal; entryMark 0 sends a continuum count to the
@@ -81,6 +81,7 @@ public:
     const CalculationParameters& Thresholds() const { return FThresholds; }
 
 private:
+    ResponseTally() = default;
     // Channel k with k w < e <= (k + 1) w, or -1 when e is not above 0 or above n w.
     int Channel(double e) const;
     Code ContinuumCode(double e, int entryMark) const;

@@ -372,6 +372,138 @@ TEST(Rayleigh, BelowTheFirstGridPointTheMomentumTransferIsLinear)
     }
 }
 
+// Materials of one and of several elements (water; a silicate soil with iron) at energies where
+// coherent scattering matters.
+struct RayleighCase
+{
+    const char* Name;
+    std::vector<int> Z;
+    std::vector<double> MassFractions;
+    double Energy; // MeV
+};
+
+std::vector<RayleighCase> RayleighCases()
+{
+    const std::vector<int> soilZ{8, 14, 13, 26, 20, 1};
+    const std::vector<double> soilW{0.50, 0.30, 0.08, 0.05, 0.04, 0.03};
+    return {{"lead 60 keV", {82}, {1.0}, 0.0595},
+            {"water 26 keV", {1, 8}, {0.111894, 0.888106}, 0.0263},
+            {"water 100 keV", {1, 8}, {0.111894, 0.888106}, 0.1},
+            {"soil 60 keV", soilZ, soilW, 0.0595}};
+}
+
+// The density RayleighDensity gives is the distribution SampleRayleigh draws from (the point-flux
+// estimator scores with one and transports with the other): chi-square over bins of the momentum
+// transfer, the density integrated over each bin.
+TEST(Rayleigh, DensityIsTheDistributionTheSamplingDraws)
+{
+    for (const RayleighCase& c : RayleighCases()) {
+        SCOPED_TRACE(c.Name);
+        const GLECS_MATERIAL m = Material(c.Z, c.MassFractions);
+        // Bins of cos theta with edges at equal steps of x = x_max sin(theta / 2).
+        constexpr int bins = 60;
+        std::vector<double> edges; // in cos theta, ascending
+        for (int b = bins; b >= 0; --b) {
+            const double t = static_cast<double>(b) / bins;
+            edges.push_back(1.0 - 2.0 * t * t);
+        }
+        std::vector<double> p(bins, 0.0);
+        double total = 0.0;
+        for (int b = 0; b < bins; ++b) {
+            constexpr int steps = 400;
+            const double h = (edges[b + 1] - edges[b]) / steps;
+            for (int k = 0; k < steps; ++k)
+                p[b] += m.RayleighDensity(c.Energy, edges[b] + (k + 0.5) * h) * h;
+            total += p[b];
+        }
+        EXPECT_NEAR(total, 1.0, 2e-3);
+        for (double& v : p)
+            v /= total;
+
+        constexpr int n = 100000;
+        std::vector<double> counts(bins, 0.0);
+        RandomStream rng(97531);
+        for (int i = 0; i < n; ++i) {
+            const double cosTheta = m.SampleRayleigh(c.Energy, rng).CosTheta;
+            const auto b = std::upper_bound(edges.begin(), edges.end(), cosTheta) - edges.begin();
+            counts[static_cast<std::size_t>(std::clamp<long>(b, 1, bins) - 1)] += 1.0;
+        }
+        int df = 0;
+        const double chi2 = test::ChiSquare(counts, p, n, df);
+        EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "df " << df;
+    }
+}
+
+// The physics of the density, against xraylib's form factors: each element's coherent
+// cross-section pi r_e^2 times the integral of (1 + cos^2) F(x, Z)^2 over the cosine, the share of
+// the scatterings each element of a mixture takes (its atoms times that cross-section, not its
+// electrons: in water oxygen scatters almost all) and the mixture's angular density, proportional to
+// the sum over the elements of atoms x (1 + cos^2) F^2.
+TEST(Rayleigh, ElementsScatterByTheirFormFactors)
+{
+    constexpr double ElectronRadius = 2.8179403262e-13; // cm
+    // The integral over ranges of the cosine, each wider than the steps of the tables (within which
+    // the sampling's interpolation shapes the density).
+    const auto integral = [](double from, double to, const auto& density) {
+        constexpr int steps = 4000;
+        const double h = (to - from) / steps;
+        double sum = 0.0;
+        for (int k = 0; k < steps; ++k)
+            sum += density(from + (k + 0.5) * h) * h;
+        return sum;
+    };
+    for (const RayleighCase& c : RayleighCases()) {
+        SCOPED_TRACE(c.Name);
+        const GLECS_MATERIAL m = Material(c.Z, c.MassFractions);
+        const double xMax = c.Energy * 0.001 / GLECS_MATERIAL::HC;
+        const auto formFactorTerm = [&](int Z, double cosTheta) {
+            const double f = FF_Rayl(Z, xMax * std::sqrt(0.5 * (1.0 - cosTheta)), nullptr);
+            return (1.0 + cosTheta * cosTheta) * f * f;
+        };
+        std::vector<double> atoms, share;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < c.Z.size(); ++i) {
+            const int Z = c.Z[i];
+            const double sigma = std::numbers::pi * ElectronRadius * ElectronRadius *
+                                 integral(-1.0, 1.0, [&](double u) { return formFactorTerm(Z, u); });
+            // The tables integrate F^2 on their grid: within 2 % (hydrogen, whose F falls fastest).
+            EXPECT_NEAR(m.RayleighCrossSection(static_cast<int>(i), c.Energy), sigma, 0.02 * sigma) << "Z " << Z;
+            atoms.push_back(c.MassFractions[i] / Library().Tables().AtomicMass(Z));
+            share.push_back(atoms.back() * sigma);
+            sum += share.back();
+        }
+        for (double& v : share)
+            v /= sum;
+
+        // Which element each scattering chose.
+        constexpr int n = 40000;
+        std::vector<int> chosen(c.Z.size(), 0);
+        RandomStream rng(2468);
+        for (int i = 0; i < n; ++i)
+            ++chosen[static_cast<std::size_t>(m.SampleRayleigh(c.Energy, rng).Element)];
+        for (std::size_t i = 0; i < c.Z.size(); ++i)
+            EXPECT_NEAR(chosen[i] / double(n), share[i],
+                        5.0 * std::sqrt(share[i] * (1.0 - share[i]) / n) + 0.01 * share[i])
+                << "Z " << c.Z[i];
+
+        // The angular density, normalised over all cosines.
+        const auto reference = [&](double cosTheta) {
+            double v = 0.0;
+            for (std::size_t i = 0; i < c.Z.size(); ++i)
+                v += atoms[i] * formFactorTerm(c.Z[i], cosTheta);
+            return v;
+        };
+        const auto density = [&](double cosTheta) { return m.RayleighDensity(c.Energy, cosTheta); };
+        const double norm = integral(-1.0, 1.0, reference);
+        const double edges[] = {-1.0, -0.5, 0.0, 0.4, 0.7, 0.9, 0.97, 0.99, 1.0};
+        for (std::size_t k = 0; k + 1 < std::size(edges); ++k) {
+            const double expected = integral(edges[k], edges[k + 1], reference) / norm;
+            EXPECT_NEAR(integral(edges[k], edges[k + 1], density), expected, 0.02 * expected + 1e-4)
+                << "cos from " << edges[k] << " to " << edges[k + 1];
+        }
+    }
+}
+
 TEST(Scattering, ASingleElementDrawsNoNumberForTheElementChoice)
 {
     // One Rayleigh try draws two numbers and the azimuth one: an odd count for one element, even for

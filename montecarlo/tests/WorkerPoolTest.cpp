@@ -82,5 +82,32 @@ TEST(WorkerPool, SharedTasksTakeEveryIndexOnce)
     }
 }
 
+// Tasks follow each other closely, each a different object that ends with its call: a worker never
+// runs a task other than the one of the call it joins (a stale task would see another call's number),
+// and a worker that saw a task's start too late for it stays out of the next one until it starts.
+TEST(WorkerPool, WorkersRunOnlyTheTaskOfTheCurrentCall)
+{
+    for (int size : {2, 8}) {
+        WorkerPool pool(size);
+        std::atomic<int> current{-1}, stale{0}, joined{0};
+        for (int call = 0; call < 3000; ++call) {
+            current = call;
+            const auto task = [&, call](int w) {
+                if (current.load() != call)
+                    ++stale;
+                if (w > 0)
+                    ++joined;
+            };
+            if (call % 3 == 0)
+                pool.Run(task);
+            else
+                pool.Share(task);
+            current = -1;
+        }
+        EXPECT_EQ(stale.load(), 0) << size;
+        EXPECT_GE(joined.load(), 1000 * (size - 1)) << size; // every worker in every Run
+    }
+}
+
 } // namespace
 } // namespace transport

@@ -30,7 +30,12 @@ bool CheckLib(const QString& file)
     if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
         return false;
     // The first lines are enough: the header and the first nuclide line.
-    const QString text = DecodeText(f.read(4096), TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(f.read(4096), TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError&) {
+        return false;
+    }
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
     if (!lines.isEmpty() && lines.front().trimmed().startsWith(u'<') &&
         lines.front().contains(QLatin1String("Nuclide library"), Qt::CaseInsensitive))

@@ -104,7 +104,13 @@ TStartFile ResolveStartArgument(const QString& argument)
         start.Problem = QStringLiteral("%1 cannot be read").arg(argument);
         return start;
     }
-    const QString text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    QString text;
+    try {
+        text = DecodeText(file.readAll(), TTextCodec::DefaultAnsi()).Text;
+    } catch (const ETextCodecError&) {
+        start.Problem = QStringLiteral("%1 cannot be read").arg(argument);
+        return start;
+    }
     const QString english = QStringLiteral("Configuration file:");
     const QString russian = QStringLiteral("Файл конфигурации:");
     QString label;

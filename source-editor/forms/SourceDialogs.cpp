@@ -67,7 +67,10 @@ QDoubleSpinBox* Amount(const char* name, int decimals = 2)
 
 QDialogButtonBox* OkCancel(QDialog* dialog)
 {
-    auto* buttons = new QDialogButtonBox;
+    // Made inside the dialog at once: "Ok" becomes the dialog's default only when the dialog is
+    // known as it is marked, else the dialog makes its first button (a "..." beside a field) the
+    // default when shown, and Return in a field pressed that one.
+    auto* buttons = new QDialogButtonBox(dialog);
     auto* ok = Named(buttons->addButton(Tr(kOk), QDialogButtonBox::AcceptRole), "btnOk");
     Named(buttons->addButton(Tr(kCancel), QDialogButtonBox::RejectRole), "btnCancel");
     ok->setDefault(true);

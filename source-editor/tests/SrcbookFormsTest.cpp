@@ -617,6 +617,49 @@ TEST(SrcbookDialogs, AddDialogsRefuseTakenOrBlankNames)
     EXPECT_EQ(editor.Items(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
 }
 
+TEST(SrcbookDialogs, ReturnInAFieldPressesOk)
+{
+    // Return in the set's name pressed the geometry list's "..." button (the first button of the
+    // dialog took the default when shown) instead of "Ok".
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.FirstShow();
+    TEtFileFrame* frame = window.ActiveFrame();
+    TSourceSet* point = frame->Document().Storage().GetSetByIndex(0);
+    const auto defaultButton = [](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (const QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->isDefault())
+                names << b->objectName();
+        dialog.reject();
+        return names;
+    };
+    TAddSourceSetForm set(*frame, &window);
+    EXPECT_EQ(defaultButton(set), QStringList{"btnOk"});
+    TAddSourceForm source(*frame, point, &window);
+    EXPECT_EQ(defaultButton(source), QStringList{"btnOk"});
+    TAddNuclideForm nuclide(*frame, point->GetSourceByName(QStringLiteral("R1")), &window);
+    EXPECT_EQ(defaultButton(nuclide), QStringList{"btnOk"});
+    QStringList list{QStringLiteral("a")};
+    TListEditForm editor(list, nullptr);
+    EXPECT_EQ(defaultButton(editor), QStringList{"btnOk"});
+
+    // Typed through the keyboard: Return takes the set.
+    TAddSourceSetForm typed(*frame, &window);
+    typed.show();
+    QCoreApplication::processEvents();
+    auto* name = typed.findChild<QLineEdit*>(QStringLiteral("edtSourceSetName"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Typed set"));
+    typed.findChild<QComboBox*>(QStringLiteral("cbbGeometry"))->setEditText(QStringLiteral("Petri dish"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(typed.result(), QDialog::Accepted);
+}
+
 TEST(Screenshots, SrcbookWindows)
 {
     SUITE_SCREENSHOTS_OR_SKIP();

@@ -27,10 +27,10 @@ QRect ToQRect(const TPlotRect& r)
 
 const QColor kPaneBackground(135, 206, 235);
 
-// Free room between two channel labels: two digits and a little.
+// Free room between two channel labels: about a label's width, so that the axis reads calmly.
 int XLabelGap(const QFontMetrics& fm)
 {
-    return 2 * fm.horizontalAdvance(QLatin1Char('0')) + 6;
+    return 4 * fm.horizontalAdvance(QLatin1Char('0')) + 8;
 }
 
 // Free room between two count labels: most of a line.

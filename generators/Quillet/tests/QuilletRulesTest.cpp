@@ -124,6 +124,30 @@ TEST(QuilletRun, PrecisionRulesInTheirAllAndAnyForms)
     b.SepPrecision = 0.5;
     EXPECT_TRUE(PeakRuleHolds(b, 1, false));
     EXPECT_FALSE(PeakRuleHolds(b, 1, true));
+    // The full-energy peak is tallied at every energy: without a full-energy event the peak rule
+    // holds in neither form, whatever the other peaks say (nothing counted is not a precision met).
+    struct
+    {
+        const char* Name;
+        double Fep, Sep;
+        bool All, Any;
+        long long Events;
+    } peaks[] = {
+        {"no event at all", 0, 0, false, false, 0},
+        {"an escape peak but no full-energy event", 0, 0.5, false, false, 0},
+        {"four events", 50, 0, false, false, 4},
+        {"forty thousand events", 0.5, 0, true, true, 40000},
+    };
+    for (const auto& c : peaks) {
+        response::ResponsePointBlock p{};
+        p.FepPrecision = c.Fep;
+        p.SepPrecision = c.Sep;
+        EXPECT_EQ(PeakRuleHolds(p, 1, true), c.All) << c.Name;
+        EXPECT_EQ(PeakRuleHolds(p, 1, false), c.Any) << c.Name;
+        EXPECT_EQ(FullEnergyEvents(p), c.Events) << c.Name;
+        EXPECT_EQ(TooFewFullEnergyEvents(p), c.Events < MinFullEnergyEvents) << c.Name;
+    }
+
     response::ResponseResult r{};
     r.RegionPrecision[2] = 9;
     EXPECT_TRUE(ContinuumRuleHolds(r, 10, true));

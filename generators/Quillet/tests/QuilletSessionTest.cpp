@@ -158,6 +158,32 @@ TEST_F(QuilletSession, HiddenRunComputesTheHpgeResponseStoresItAndEnds)
     EXPECT_TRUE(geometry.contains("\r\nLog ended: "));
 }
 
+// 20 and 21 keV photons stop in the example detector's 0.7 mm front dead layer: each point runs to
+// Nmax (no full-energy event never satisfies the peak rule), the response is stored as counted and
+// the log names the points whose fractions rest on too few events.
+TEST_F(QuilletSession, PointsWithTooFewFullEnergyEventsRunToNmaxAndAreNamedInTheLog)
+{
+    TQuilletSession session(folder.Path(), Line("DN=1 VI=0 CALC=1 NP=2 EMIN=20 EMAX=21 NMIN=0 NMAX=1"),
+                            TEdition::English);
+    QSignalSpy quit(&session, &TQuilletSession::QuitRequested);
+    ASSERT_TRUE(session.Create());
+    session.FirstActivation(session.Start().Texts);
+    ASSERT_TRUE(WaitFor([&] { return quit.count() > 0; }));
+    EXPECT_EQ(quit[0][0].toInt(), 0);
+    ASSERT_TRUE(session.Result());
+    ASSERT_EQ(session.Result()->PointsDone(), 2);
+    for (const response::ResponsePointBlock& b : session.Result()->Blocks)
+        EXPECT_LT(FullEnergyEvents(b), MinFullEnergyEvents);
+    EXPECT_TRUE(session.ResultsSaved());
+    session.Close();
+    const QString log = folder.Text("Quillet.log");
+    for (const char* point : {"Point 1 from 2 (20 keV) => 100000 trials for ", "Point 2 from 2 (21 keV) => 100000 trials for ",
+                              "Point 1 (20 keV): only ", "Point 2 (21 keV): only ",
+                              " full-energy events in 100000 trials; its fractions are not reliable",
+                              "2 points counted fewer than 100 full-energy events"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(point))) << point << "\n" << log.toStdString();
+}
+
 TEST_F(QuilletSession, AHiddenRunWhoseSaveFailsEndsWithTheSaveStatusAndKeepsTheOldResponse)
 {
     TDbConnection db = folder.Open(B::Detectors);

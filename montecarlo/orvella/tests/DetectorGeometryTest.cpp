@@ -199,23 +199,25 @@ TEST(DetectorGeometry, OpticalThicknessAlongLinesThroughTheCrystal)
     s.CoaxialDetector();
     const GeometrySettings& g = s.Geometry;
     const auto d = Build(s);
-    AttenuationMemo memo(d->CellCount());
+    // Narrow-beam attenuation before the active crystal, coherent scattering left out inside it.
+    AttenuationMemo memo = AttenuationMemo::NarrowBeam(d->CellCount(), DetectorGeometry::ActiveCell);
     const double E = 0.2;
-    const double ge = d->Material(0).TotalNoCoherent(E), al = d->Material(7).TotalNoCoherent(E);
+    const double active = d->Material(0).TotalNoCoherent(E), ge = d->Material(0).Total(E),
+                 al = d->Material(7).Total(E);
     const ActiveCrystal& c = d->Crystal();
 
     // Down the axis from the front: cap, front dead layer, active germanium down to the hole's dead layer.
     CrystalTrack axis = d->Track(E, {0.0, 0.0, 20.0}, {0.0, 0.0, -1.0}, memo);
     EXPECT_EQ(axis.Passes, 1);
     EXPECT_NEAR(axis.Tau, al * g.DC_DetectorCapFrontThickness + ge * g.DC_CrystalFrontDeadLayer, 1e-6);
-    EXPECT_NEAR(axis.Q, ge * (c.H - c.h), 1e-6);
+    EXPECT_NEAR(axis.Q, active * (c.H - c.h), 1e-6);
 
     // Across the crystal through its hole: two passes, each through the active annulus.
     const double z = c.Bottom + c.h / 2.0 - c.Centre;
     CrystalTrack across = d->Track(E, {-20.0, 0.0, z}, {1.0, 0.0, 0.0}, memo);
     EXPECT_EQ(across.Passes, 2);
     EXPECT_NEAR(across.Tau, al * g.DC_DetectorCapSideThickness + ge * g.DC_CrystalSideDeadLayer, 1e-6);
-    EXPECT_NEAR(across.Q, 2.0 * ge * (c.R - c.r), 1e-6);
+    EXPECT_NEAR(across.Q, 2.0 * active * (c.R - c.r), 1e-6);
 
     // From inside a collimator's opening: the opening, then as along the axis.
     Measurement collimated;
@@ -224,7 +226,10 @@ TEST(DetectorGeometry, OpticalThicknessAlongLinesThroughTheCrystal)
     const auto withCollimator = Build(collimated);
     const double front = CoaxialFront(g) - c.Centre;
     ASSERT_EQ(withCollimator->Cells().Locate({0.0, 0.0, front + c.Centre + 0.5}), 9);
-    const CrystalTrack opening = withCollimator->Track(E, {0.0, 0.0, front + 0.5}, {0.0, 0.0, -1.0}, memo);
+    AttenuationMemo collimatedMemo =
+        AttenuationMemo::NarrowBeam(withCollimator->CellCount(), DetectorGeometry::ActiveCell);
+    const CrystalTrack opening =
+        withCollimator->Track(E, {0.0, 0.0, front + 0.5}, {0.0, 0.0, -1.0}, collimatedMemo);
     EXPECT_EQ(opening.Passes, 1);
     EXPECT_NEAR(opening.Tau, axis.Tau, 1e-6);
     EXPECT_NEAR(opening.Q, axis.Q, 1e-6);

@@ -7,10 +7,13 @@
 #include "Matter.h"
 #include "PhotonLibrary.h"
 
+#include <xraylib/xraylib.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <tuple>
 
 namespace orvella::test {
@@ -58,8 +61,19 @@ public:
         centre = b + H / 2.0;
     }
 
+    // The cosine with the axis of the widest ray that can reach the detector from distance.
+    double WidestCosine(double distance) const
+    {
+        return std::cos(std::atan(Rcap / (centre + distance - F)));
+    }
+
     // Source at distance (cm) from the crystal's centre on the axis, in front of the detector.
     double Probability(double E, double distance) const
+    {
+        return Probability(E, distance, [](double) { return 1.0; });
+    }
+    // The same with each ray weighted by a function of its cosine with the axis.
+    template <typename Weight> double Probability(double E, double distance, const Weight& weight) const
     {
         const double zs = centre + distance;
         // Narrow-beam attenuation on the way (coherent scattering included), interactions in the
@@ -70,7 +84,7 @@ public:
         double sum = 0.0;
         for (int i = 0; i < steps; ++i) {
             const double u = uMin + (1.0 - uMin) * (i + 0.5) / steps; // cosine with the axis
-            sum += Ray(zs, u, mu);
+            sum += Ray(zs, u, mu) * weight(u);
         }
         return sum * (1.0 - uMin) / steps / 2.0;
     }
@@ -350,6 +364,177 @@ TEST(PointFlux, VacuumInsideTheObjectChangesNothing)
     const auto [vacuum, vacuumError] = run(Vacuum(), 22);
     EXPECT_GT(thin, 0.0);
     EXPECT_NEAR(vacuum, thin, 4.0 * std::hypot(thinError, vacuumError));
+}
+
+} // namespace
+} // namespace orvella::test
+
+namespace orvella::test {
+namespace {
+
+// Coherent scattering seen alone: a point source beside a sphere on the detector axis, its direct
+// line to the detector closed by a lead block, so that every photon of the line's energy that reaches
+// the detector was scattered coherently in the sphere. Computed apart from the library, once
+// scattered: a photon from the source reaches the point r of the sphere unscattered with the density
+// exp(-mu l1) / (4 pi |r - source|^2) per unit volume and scatters there coherently with mu_coh; the
+// scattered photon goes toward the detector with the density p(cos)/(2 pi) per unit solid angle of
+// the angle between the two directions, p proportional to the sum over the elements of atoms x
+// (1 + cos^2) F(x, Z)^2 (xraylib's form factors, x = sin(theta/2) E / hc), leaves the sphere after l2
+// and interacts in the crystal as OnAxisReference says for each ray from a point on the axis. p is
+// averaged over the azimuth of each ray; the point's height moves the detector's solid angle.
+class CoherentInScatterReference
+{
+public:
+    CoherentInScatterReference(const MaterialBlock& block, double radius, transport::Vec3 source,
+                               const OnAxisReference& detector, double E, double distance)
+        : FBlock(block), FMaterial(Describe(FBlock), TestData(), transport::CoherentScattering::Sampled),
+          FRadius(radius), FSource(source), FE(E), FDistance(distance)
+    {
+        FMu = FMaterial.Total(E);
+        FCoherent = FMaterial.CoherentCoefficient(E);
+        // The detector seen from the sphere's centre with each ray weighted by the scattering density
+        // toward it, for incoming directions at cosine w with the axis (the density depends on no
+        // other angle of the incoming direction after the average over the azimuth).
+        const double uMin = detector.WidestCosine(distance);
+        for (int k = 0; k <= Nodes; ++k) {
+            const double w = -1.0 + 2.0 * k / Nodes;
+            std::vector<double> averaged(RayNodes + 1);
+            for (int j = 0; j <= RayNodes; ++j)
+                averaged[j] = AzimuthalAverage(w, uMin + (1.0 - uMin) * j / RayNodes);
+            FWeighted[k] = detector.Probability(E, distance, [&](double u) {
+                const double at = (u - uMin) / (1.0 - uMin) * RayNodes;
+                const int j = std::clamp(static_cast<int>(at), 0, RayNodes - 1);
+                return averaged[j] + (at - j) * (averaged[j + 1] - averaged[j]);
+            });
+        }
+        const double base = detector.Probability(E, distance);
+        for (int k = 0; k <= Nodes; ++k)
+            FHeight[k] = detector.Probability(E, distance - radius + 2.0 * radius * k / Nodes) / base;
+    }
+
+    // Single coherent scatterings, per photon emitted.
+    double Flux() const
+    {
+        constexpr int n = 36;
+        const double h = 2.0 * FRadius / n;
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                for (int k = 0; k < n; ++k) {
+                    const transport::Vec3 r{-FRadius + (i + 0.5) * h, -FRadius + (j + 0.5) * h, -FRadius + (k + 0.5) * h};
+                    const double across2 = FRadius * FRadius - r.y * r.y;
+                    if (r.x * r.x + r.z * r.z >= across2)
+                        continue;
+                    const transport::Vec3 d = r - FSource;
+                    const double d2 = Dot(d, d);
+                    const transport::Vec3 in = (1.0 / std::sqrt(d2)) * d;
+                    // Back along the incoming direction to the sphere's surface; out toward the
+                    // crystal's centre, which the point sees along its own axis at its own distance.
+                    const double along = Dot(r, in);
+                    const double l1 = along + std::sqrt(along * along + FRadius * FRadius - Dot(r, r));
+                    const transport::Vec3 toCentre = transport::Vec3{0.0, 0.0, FDistance} - r;
+                    const double seen = std::sqrt(Dot(toCentre, toCentre));
+                    const transport::Vec3 axis = (1.0 / seen) * toCentre;
+                    const double out = Dot(r, axis);
+                    const double l2 = std::sqrt(out * out + FRadius * FRadius - Dot(r, r)) - out;
+                    sum += std::exp(-FMu * (l1 + l2)) / (4.0 * std::numbers::pi * d2) * Weighted(Dot(in, axis)) *
+                           Height(FDistance - seen);
+                }
+        // Twice the weighted probability: the density per solid angle is p / (2 pi), the rays' weight
+        // 1 / (4 pi).
+        return 2.0 * FCoherent * sum * h * h * h;
+    }
+
+private:
+    static constexpr int Nodes = 40, RayNodes = 200, Azimuths = 64;
+
+    static transport::MaterialDescription Describe(const MaterialBlock& b)
+    {
+        return {std::span<const int>(b.Z, static_cast<std::size_t>(b.ElementCount)),
+                std::span<const double>(b.Fraction, static_cast<std::size_t>(b.ElementCount)), 0, b.Density};
+    }
+
+    // The normalised scattering density at cosine c.
+    double Density(double c) const
+    {
+        const double x = std::sqrt(0.5 * (1.0 - c)) * FE * 1000.0 / 12.39842;
+        double v = 0.0;
+        for (int i = 0; i < FBlock.ElementCount; ++i) {
+            const double f = FF_Rayl(FBlock.Z[i], x, nullptr);
+            v += FBlock.Fraction[i] / AtomicWeight(FBlock.Z[i], nullptr) * f * f;
+        }
+        return (1.0 + c * c) * v / Norm();
+    }
+    double Norm() const
+    {
+        if (FNorm == 0.0) {
+            constexpr int steps = 20000;
+            double sum = 0.0;
+            FNorm = 1.0;
+            for (int i = 0; i < steps; ++i)
+                sum += Density(-1.0 + (i + 0.5) * 2.0 / steps) * 2.0 / steps;
+            FNorm = sum;
+        }
+        return FNorm;
+    }
+    // The density toward a ray at cosine u with the axis, over its azimuth, for an incoming direction
+    // at cosine w.
+    double AzimuthalAverage(double w, double u) const
+    {
+        const double sw = std::sqrt(std::max(0.0, 1.0 - w * w)), su = std::sqrt(std::max(0.0, 1.0 - u * u));
+        double sum = 0.0;
+        for (int a = 0; a < Azimuths; ++a)
+            sum += Density(w * u + sw * su * std::cos((a + 0.5) * 2.0 * std::numbers::pi / Azimuths));
+        return sum / Azimuths;
+    }
+    double Weighted(double w) const { return Interpolate(FWeighted, (w + 1.0) / 2.0 * Nodes); }
+    double Height(double z) const { return Interpolate(FHeight, (z + FRadius) / (2.0 * FRadius) * Nodes); }
+    static double Interpolate(const double (&table)[Nodes + 1], double at)
+    {
+        const int k = std::clamp(static_cast<int>(at), 0, Nodes - 1);
+        return table[k] + (at - k) * (table[k + 1] - table[k]);
+    }
+
+    MaterialBlock FBlock;
+    transport::matter FMaterial;
+    double FRadius;
+    transport::Vec3 FSource;
+    double FE, FDistance, FMu = 0.0, FCoherent = 0.0;
+    mutable double FNorm = 0.0;
+    double FWeighted[Nodes + 1] = {}, FHeight[Nodes + 1] = {};
+};
+
+// Coherent scattering in the object is transported and scored with its angular density (taking it
+// as straight on, as if it did not happen, leaves this line empty). At 26 keV water scatters
+// coherently at wide angles; at higher energies the lead block's own scattering would enter the line.
+TEST(PointFlux, CoherentScatteringInTheObjectFollowsTheFormFactors)
+{
+    constexpr double Radius = 1.0, E = 0.0263;
+    const transport::Vec3 source{2.0, 0.0, 0.0};
+    Measurement s;
+    s.CoaxialDetector();
+    s.Geometry.DC_CrystalFrontDeadLayer = 0.0005; // thin enough for 26 keV photons
+    const double distance = s.CoaxialCentreToFront() + 15.0;
+    s.PlaceOnAxis(distance);
+    // A vacuum box holding the water sphere, the lead block over the source and the source.
+    s.AddCell(ShapeBox, {1.0, 0.0, 0.0}, 8.0, 10.0, 10.0, {}, Vacuum(), {1, 2, 3});
+    s.AddCell(ShapeSphere, {0.0, 0.0, 0.0}, Radius, 0.0, 0.0, {}, Water());
+    s.AddCell(ShapeBox, {2.2, 0.0, 1.0}, 1.0, 1.6, 2.0, {}, Lead());
+    s.AddPoint(source, {{E}, {1.0}});
+    OrvellaLibrary library(Options(4, 61));
+    ASSERT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
+    const FluxSpectrumResult* r = library.Calculate(1000000, true);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->LineCount, 2); // the annihilation line and the source's
+    const double flux = r->LineFlux[0], sigma = r->LineFluxError[0];
+
+    const OnAxisReference detector(s.Geometry, TestData());
+    const double single = CoherentInScatterReference(Water(), Radius, source, detector, E, distance).Flux();
+    EXPECT_LT(sigma, 0.05 * single);
+    // Photons scattered twice come on top: two scatterings at moderate angles often reach the detector
+    // where one at a right angle seldom does (about a tenth more here).
+    EXPECT_GT(flux, single - 3.0 * sigma);
+    EXPECT_LT(flux, 1.2 * single + 3.0 * sigma);
 }
 
 } // namespace

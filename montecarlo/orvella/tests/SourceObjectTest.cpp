@@ -69,11 +69,12 @@ TEST(SourceObject, NestedCellsAndTheirMaterials)
     EXPECT_EQ(object.Material(4).ElementCount(), 0); // the environment of the test: vacuum
 
     // Optical thickness from the cylinder's centre upward: water to the sphere, lead through it,
-    // water to the top, air to the box's top face.
+    // water to the top, air to the box's top face; coherent scattering attenuates too (the object
+    // transports it).
     AttenuationMemo memo(object.CellCount());
     const double E = 0.662;
-    const double water = object.Material(1).TotalNoCoherent(E), lead = object.Material(2).TotalNoCoherent(E),
-                 air = object.Material(0).TotalNoCoherent(E);
+    const double water = object.Material(1).Total(E), lead = object.Material(2).Total(E),
+                 air = object.Material(0).Total(E);
     const double expected = water * (0.5 + 1.5) + lead * 3.0 + air * 5.0;
     EXPECT_NEAR(object.OpticalThickness(E, {1.0, 2.0, 0.0}, 1, {0.0, 0.0, 1.0}, memo), expected,
                 1e-6 * expected);
