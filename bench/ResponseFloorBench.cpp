@@ -333,16 +333,20 @@ int main(int argc, char** argv)
     // Histories of about the given time.
     const double trial = Best(1, [&] { single.Calculate(20000, E0, 0.001); });
     const int histories = std::max(1000, static_cast<int>(20000 * seconds / Rounds / trial) / 1000 * 1000);
-    const double response = BestOnThread(Rounds, [&] { single.Calculate(histories, E0, 0.001); });
-
     const auto library = transport::PhotonLibrary::Load(Folders(), std::vector<int>{32});
     const Floor floor(*library);
     transport::RandomStream rng(1);
     double sum = 0.0;
-    const double analog = BestOnThread(Rounds, [&] {
-        for (int h = 0; h < histories; ++h)
-            sum += floor.History(rng);
-    });
+    // Response and the floor in turn, round by round, so that a change of the other load on the
+    // machine weighs on both alike; the fastest round of each.
+    double response = 1e300, analog = 1e300;
+    for (int r = 0; r < Rounds; ++r) {
+        response = std::min(response, BestOnThread(1, [&] { single.Calculate(histories, E0, 0.001); }));
+        analog = std::min(analog, BestOnThread(1, [&] {
+                               for (int h = 0; h < histories; ++h)
+                                   sum += floor.History(rng);
+                           }));
+    }
 
     std::printf("Germanium cylinder 3 cm x 6 cm, point source at 10 cm, %.1f keV, %d histories a run\n",
                 E0 * 1000.0, histories);
