@@ -203,10 +203,13 @@ double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& respo
 {
     const respmatrix::TGridNeighbours n = response.Locate(e);
     // The fraction f = c/S of a point is binomial: its relative uncertainty is sqrt((1 - f)/c), and
-    // the point's precision DFep (%) is 100/sqrt(c).
+    // the point's precision DFep (%) is 100/sqrt(c). At low energies the peak also holds photons the
+    // normalising count leaves out (scattered coherently outside the crystal), so f can reach 1 and
+    // more: the peak count is then no binomial share, and its own Poisson precision 1/sqrt(c) holds.
     const auto relative = [&](int m) {
         const respmatrix::TResponsePoint& p = response.Point(m);
-        return p.DFep / 100.0 * std::sqrt(std::max(0.0, 1.0 - p.FepFraction));
+        const double binomial = p.FepFraction < 1.0 ? std::sqrt(1.0 - p.FepFraction) : 1.0;
+        return p.DFep / 100.0 * binomial;
     };
     const double lo = relative(n.Lo);
     if (n.Lo == n.Hi)

@@ -204,6 +204,15 @@ TEST(InstrumentFolding, EfficienciesComeFromTheFluxAndTheFullEnergyFraction)
     EXPECT_EQ(LineEfficiency(counted, {0.6, 0.0, 1e-3, 1e-5}).DEfficiency, 0.0);
     const TDetectorResponse logarithmic(TResponseGrid{2, 0.1, 1.6, 2, true}, points);
     EXPECT_NEAR(FepFractionRelativeUncertainty(logarithmic, 0.4), std::hypot(0.5 * r0, 0.5 * r1), 1e-15);
+    // A fraction of 1 or more (peak events the normalising count leaves out) is no binomial share:
+    // a point of 4 counts is known to 50 %, never exactly.
+    for (const double f : {1.0, 1.03}) {
+        std::vector<TResponsePoint> low(2);
+        low[0].FepFraction = f;
+        low[0].DFep = 50.0;
+        const TDetectorResponse few(TResponseGrid{2, 0.1, 1.1, 2, false}, low);
+        EXPECT_NEAR(FepFractionRelativeUncertainty(few, 0.1), 0.5, 1e-15) << f;
+    }
 
     std::vector<TEfficiency> lines = {{1.33, 1, 0}, {0.66, 2, 0}, {1.17, 3, 0}, {0.66, 4, 0}};
     SortByEnergy(lines);
