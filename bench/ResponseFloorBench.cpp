@@ -11,7 +11,8 @@
 // Printed: histories per second per core of both on one thread and their ratio (in the thread's
 // processor time, so that other load on the machine counts less); then Response
 // called as the generators call it (1000 histories a call) on one thread and on every usable core,
-// and the speed-up. The best of several rounds is taken, so other load on the machine counts
+// and the speed-up, with where the time of a call goes; then the speed-up of calls so large that
+// only their histories count, which the processor bounds. The best of several rounds is taken, so other load on the machine counts
 // less; the speed-up is meaningful only on an otherwise idle machine.
 //
 // Run build/bench/bench_response_floor [seconds per measurement] from anywhere;
@@ -360,28 +361,33 @@ int main(int argc, char** argv)
     // The generators' call pattern: 1000 histories a call, reading the result after each, on one
     // thread, two, four ... and every usable core. What a call does after its histories (adding up
     // the scores, the result) does not divide over the cores as the histories do: its time bounds the
-    // speed-up (Amdahl), printed as the ideal speed-up beside the measured one.
+    // speed-up (Amdahl), printed as the ideal speed-up beside the measured one. On several threads,
+    // the time of a call's histories, and how much of it passes while workers that ran out of
+    // streams wait for the last ones.
     const int cores = transport::UsableCores();
     struct CallTimes
     {
-        double PerHistory = 0.0, Result = 0.0, AfterHistories = 0.0; // s; the last two per call
+        double PerHistory = 0.0; // s
+        double Result = 0.0, Histories = 0.0, LastStreams = 0.0, AfterHistories = 0.0; // s a call
     };
-    const auto calls = [&](int threads) {
+    const auto calls = [&](int threads, int perCall, int count) {
         response::LibraryOptions o = options;
         o.Threads = threads;
         response::ResponseLibrary lib(o);
         lib.Prepare(CylinderGeometry(), CylinderMaterials(), response::ExampleParameters());
-        lib.Calculate(1000, E0, 0.001);
-        const int n = std::max(1, histories / 1000) * threads;
+        lib.Calculate(perCall, E0, 0.001);
         CallTimes t;
         const response::ResponseLibrary::CallTimes before = lib.Times();
         t.PerHistory = Best(Rounds, [&] {
-                           for (int c = 0; c < n; ++c)
-                               lib.Calculate(1000, E0, 0.001);
+                           for (int c = 0; c < count; ++c)
+                               lib.Calculate(perCall, E0, 0.001);
                        }) /
-                       (n * 1000.0);
-        t.AfterHistories =
-            (lib.Times().AfterHistories - before.AfterHistories) / (lib.Times().Calls - before.Calls);
+                       (count * static_cast<double>(perCall));
+        const response::ResponseLibrary::CallTimes after = lib.Times();
+        const double n = after.Calls - before.Calls;
+        t.Histories = (after.Histories - before.Histories) / n;
+        t.LastStreams = (after.LastStreams - before.LastStreams) / n;
+        t.AfterHistories = (after.AfterHistories - before.AfterHistories) / n;
         t.Result = Best(Rounds, [&] {
                        for (int c = 0; c < 100; ++c)
                            lib.Calculate(0, E0, 0.001);
@@ -394,16 +400,33 @@ int main(int argc, char** argv)
         counts.push_back(t);
     if (cores > 1)
         counts.push_back(cores);
-    const CallTimes one = calls(1);
+    const auto oneThousand = [&](int threads) { return calls(threads, 1000, std::max(1, histories / 1000) * threads); };
+    const CallTimes one = oneThousand(1);
     std::printf("Calls of 1000 histories (the result alone: %.1f us a call on 1 thread)\n", one.Result * 1e6);
     const double call1 = 1000.0 * one.PerHistory; // s a call on one thread
     for (int threads : counts) {
-        const CallTimes t = threads == 1 ? one : calls(threads);
+        const CallTimes t = threads == 1 ? one : oneThousand(threads);
         const double ideal = call1 / ((call1 - one.AfterHistories) / threads + t.AfterHistories);
         std::printf("  %2d threads: %10.0f histories/s, speed-up %5.2f (%.2f per core); after the histories "
                     "%.1f us a call, ideal speed-up %.2f; the result alone %.1f us\n",
                     threads, 1.0 / t.PerHistory, one.PerHistory / t.PerHistory, one.PerHistory / t.PerHistory / threads,
                     t.AfterHistories * 1e6, ideal, t.Result * 1e6);
+        if (threads > 1)
+            std::printf("              the histories %.1f us a call (%.1f us on 1 thread / %d = %.1f us), of which "
+                        "%.1f us after the first worker ran out of streams\n",
+                        t.Histories * 1e6, (call1 - one.AfterHistories) * 1e6, threads,
+                        (call1 - one.AfterHistories) / threads * 1e6, t.LastStreams * 1e6);
+    }
+    // Large calls, whose histories dwarf the rest: how far the processor itself scales the histories
+    // (clock rates under load, shared caches), the bound of any speed-up of small calls.
+    if (cores > 1) {
+        constexpr int Large = 100000;
+        const int count = std::max(1, histories / Large);
+        const CallTimes single = calls(1, Large, count), all = calls(cores, Large, count * cores);
+        std::printf("Calls of %d histories: 1 thread %.0f histories/s, %d threads %.0f histories/s, speed-up %.2f "
+                    "(%.2f per core)\n",
+                    Large, 1.0 / single.PerHistory, cores, 1.0 / all.PerHistory, single.PerHistory / all.PerHistory,
+                    single.PerHistory / all.PerHistory / cores);
     }
     // The hand-off alone: how soon after the start of a shared task the workers join it (the caller
     // waits up to 100 us for them, as a call's histories would keep it busy), and the time of a task

@@ -71,7 +71,11 @@ ResponseLibrary::~ResponseLibrary() = default;
 void ResponseLibrary::FreeTallies()
 {
     FTally.reset();
-    FWorkerScores.clear();
+    for (const std::unique_ptr<WorkerScores>& scores : FWorkerScores) {
+        scores->Codes.clear();
+        scores->Overflow.reset();
+        scores->OverflowUsed = false;
+    }
     FArrays = {};
     DetachArrays(FResult);
     FRequested = FCompleted = 0.0;
@@ -81,6 +85,8 @@ void ResponseLibrary::Reset()
 {
     FPool.reset(); // stops the workers
     FRunners.clear();
+    FWorkerScores.clear();
+    FBlocks.reset();
     FGeometry.reset(); // releases the materials and the photon data with them
     FStreams.clear();
     FreeTallies();
@@ -110,8 +116,20 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         const int threads = ThreadsFromEnvironment(FOptions.Threads);
         FStreams = transport::RandomStream::Streams(FOptions.Seed, threads > 1 ? threads * StreamsPerWorker : 1);
         FPool = std::make_unique<transport::WorkerPool>(threads);
-        for (int w = 0; w < threads; ++w)
-            FRunners.push_back(std::make_unique<HistoryRunner>(*FGeometry));
+        FBlocks = std::make_unique<StreamBlock[]>(static_cast<std::size_t>(threads));
+        FMerged.assign(static_cast<std::size_t>(threads), 0);
+        // Each worker's runner and lists made by its own thread: what the workers change at every
+        // history then lies apart in memory (each thread allocates from its own arena), never on a
+        // cache line that two workers write.
+        FRunners.resize(static_cast<std::size_t>(threads));
+        FWorkerScores.resize(static_cast<std::size_t>(threads));
+        FPool->Run([this](int w) {
+            const auto at = static_cast<std::size_t>(w);
+            FRunners[at] = std::make_unique<HistoryRunner>(*FGeometry);
+            auto scores = std::make_unique<WorkerScores>();
+            scores->Codes.reserve(WorkerScores::ListLength);
+            FWorkerScores[at] = std::move(scores);
+        });
         return ResponseReady;
     } catch (const EResponseSettings& e) {
         FMessage = e.what();
@@ -160,29 +178,21 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
 
 void ResponseLibrary::MergeScoresOf(int w)
 {
-    WorkerScores* scores = FWorkerScores[static_cast<std::size_t>(w)].get();
-    if (!scores || !scores->Ran)
-        return;
-    for (const ResponseTally::Code code : scores->Codes)
+    WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
+    for (const ResponseTally::Code code : scores.Codes)
         FTally->Apply(code);
-    scores->Codes.clear();
-    if (scores->OverflowUsed) {
-        FTally->Add(*scores->Overflow);
-        scores->Overflow->ClearCounts();
-        scores->OverflowUsed = false;
+    scores.Codes.clear();
+    if (scores.OverflowUsed) {
+        FTally->Add(*scores.Overflow);
+        scores.Overflow->ClearCounts();
+        scores.OverflowUsed = false;
     }
-    scores->Ran = false;
-}
-
-void ResponseLibrary::MergeScores(int workers)
-{
-    for (int w = 0; w < workers; ++w)
-        if (!FMerged[static_cast<std::size_t>(w)])
-            MergeScoresOf(w);
 }
 
 void ResponseLibrary::RunCall(std::int64_t histories)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto callStart = Clock::now();
     const auto streams = histories > 0 ? static_cast<std::int64_t>(FStreams.size()) : 0;
     // History i of the energy belongs to stream i mod streams, so that batches of any size continue
     // the same per-stream sequences: stream s runs its histories between the counts before and after.
@@ -191,84 +201,80 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     const auto share = [&](std::int64_t s) { return runBy(before + histories, s) - runBy(before, s); };
     const double E0 = FE0, C = FGeometry->ConeCosine();
 
-    // Workers of the pool, fewer when their tallies of long calls would not fit the memory budget.
+    // Workers that run histories: those of the pool, fewer when their tallies of long calls would not
+    // fit the memory budget. Each has a block of the streams.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
-    const auto affordable = static_cast<int>(
+    const auto runners = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
-    FWorkerScores.resize(static_cast<std::size_t>(FPool->Size()));
-    for (int w = 0; w < affordable; ++w)
-        if (!FWorkerScores[static_cast<std::size_t>(w)])
-            FWorkerScores[static_cast<std::size_t>(w)] = std::make_unique<WorkerScores>();
-    FMerged.assign(FWorkerScores.size(), 0);
+    for (int b = 0; b < runners; ++b) {
+        StreamBlock& block = FBlocks[static_cast<std::size_t>(b)];
+        block.Next.store(streams * b / runners, std::memory_order_relaxed);
+        block.End = streams * (b + 1) / runners;
+    }
 
-    // The workers that come free take the streams one after another (the caller takes them all when
-    // none does); each keeps its runner and its scores (allocated by its own thread), so no cache line
-    // is shared. Whatever worker runs a stream, the stream's histories are the same, and whole counts
-    // sum exactly in any order.
+    // A worker runs the streams of its block, then those left in the others (the caller takes them all
+    // when no worker comes); each keeps its runner and its scores, so no cache line is shared. Whatever
+    // worker runs a stream, the stream's histories are the same, and whole counts sum exactly in any
+    // order.
     CallState& call = *FCall;
+    ++call.Number;
     const ResponseTally& grid = *FTally;
     const auto runStreams = [&](int w) {
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
         WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
-        bool ran = false;
-        for (std::int64_t s = call.NextStream++; s < streams; s = call.NextStream++) {
-            // A worker touches its scores only once it has a stream, before the stream counts as done:
-            // one that comes too late for the streams leaves them to the caller, who adds them up.
-            if (!ran) {
-                if (scores.Codes.capacity() == 0)
-                    scores.Codes.reserve(WorkerScores::ListLength); // by the worker's own thread
-                scores.Ran = ran = true;
-            }
-            transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
-            for (std::int64_t h = share(s); h > 0; --h) {
-                const HistoryScore score = runner.Run(E0, rng);
-                if (score.Deposit == 0.0)
-                    continue;
-                const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
-                if (code == ResponseTally::NoScore)
-                    continue;
-                if (scores.Codes.size() == WorkerScores::ListLength) {
-                    if (!scores.Overflow)
-                        scores.Overflow = std::make_unique<ResponseTally>(grid.EmptyCopy());
-                    for (const ResponseTally::Code c : scores.Codes)
-                        scores.Overflow->Apply(c);
-                    scores.OverflowUsed = true;
-                    scores.Codes.clear();
+        std::int64_t run = 0;
+        const auto runBlock = [&](StreamBlock& block) {
+            if (block.Next.load(std::memory_order_relaxed) >= block.End)
+                return; // taken: no change of its cache line
+            for (std::int64_t s = block.Next.fetch_add(1, std::memory_order_relaxed); s < block.End;
+                 s = block.Next.fetch_add(1, std::memory_order_relaxed)) {
+                transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
+                for (std::int64_t h = share(s); h > 0; --h) {
+                    const HistoryScore score = runner.Run(E0, rng);
+                    if (score.Deposit == 0.0)
+                        continue;
+                    const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
+                    if (code == ResponseTally::NoScore)
+                        continue;
+                    if (scores.Codes.size() == WorkerScores::ListLength) {
+                        if (!scores.Overflow)
+                            scores.Overflow = std::make_unique<ResponseTally>(grid.EmptyCopy());
+                        for (const ResponseTally::Code c : scores.Codes)
+                            scores.Overflow->Apply(c);
+                        scores.OverflowUsed = true;
+                        scores.Codes.clear();
+                    }
+                    scores.Codes.push_back(code);
                 }
-                scores.Codes.push_back(code);
+                FStreams[static_cast<std::size_t>(s)] = rng;
+                ++run;
             }
-            FStreams[static_cast<std::size_t>(s)] = rng;
-            call.StreamsDone.fetch_add(1, std::memory_order_release);
-        }
-        if (ran)
+        };
+        for (int i = 0; i < runners; ++i)
+            runBlock(FBlocks[static_cast<std::size_t>((w + i) % runners)]);
+        if (run > 0) {
+            scores.StreamsRun = run;
+            scores.RanOut = Clock::now();
             scores.DoneCall.store(call.Number, std::memory_order_release);
-    };
-    call.NextStream = 0;
-    call.StreamsDone = 0;
-    ++call.Number;
-    using Clock = std::chrono::steady_clock;
-    const auto clockResult = [this](Clock::time_point start) {
-        FTimes.Calls += 1.0;
-        FTimes.AfterHistories += std::chrono::duration<double>(Clock::now() - start).count();
+        }
     };
     if (FPool->Size() == 1) {
         runStreams(0);
         const auto start = Clock::now();
-        MergeScores(1);
+        MergeScoresOf(0);
         FCompleted = FRequested;
         FStages.Run(*FTally, FCompleted, C, FArrays, FResult);
-        clockResult(start);
+        FTimes.Calls += 1.0;
+        FTimes.AfterHistories += std::chrono::duration<double>(Clock::now() - start).count();
         return;
     }
 
     // One task for the histories and the result: the workers that run histories go on to the pieces
-    // of the result (the sums of the fits, the spectrum, then the fitted curves) as soon as the caller
-    // has added up the scores, rather than waiting for the next call while the caller computes it alone.
+    // of the result as soon as the caller has added up the scores, rather than waiting for the next
+    // call while the caller computes it alone.
     call.Stage = 0;
-    call.NextPiece = 0;
-    call.NextCurve = 0;
-    call.CurvesDone = 0;
     call.Aborted = false;
+    std::fill(FMerged.begin(), FMerged.end(), 0);
     // Waits for ready() while no worker has failed; false when one has.
     const auto waitFor = [&](auto ready) {
         for (unsigned i = 0;; ++i) {
@@ -279,20 +285,25 @@ void ResponseLibrary::RunCall(std::int64_t histories)
             transport::WorkerPool::Pause(i);
         }
     };
-    Clock::time_point start;
+    Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
     FPool->Share([&](int w) {
         try {
-            if (w < affordable)
+            if (w < runners)
                 runStreams(w);
             if (w == 0) {
-                // While the last streams run, the scores of the workers that are done are added up.
-                for (unsigned i = 0; call.StreamsDone.load(std::memory_order_acquire) != streams; ++i) {
+                // While the last streams run, the scores of the workers that are done are added up; the
+                // histories are done when the streams of those make up all the streams.
+                std::int64_t done = 0;
+                for (unsigned i = 0; done != streams; ++i) {
                     if (call.Aborted.load(std::memory_order_relaxed))
                         return;
                     bool merged = false;
-                    for (int v = 0; v < affordable; ++v) {
+                    for (int v = 0; v < runners; ++v) {
                         const auto at = static_cast<std::size_t>(v);
-                        if (!FMerged[at] && FWorkerScores[at]->DoneCall.load(std::memory_order_acquire) == call.Number) {
+                        const WorkerScores& scores = *FWorkerScores[at];
+                        if (!FMerged[at] && scores.DoneCall.load(std::memory_order_acquire) == call.Number) {
+                            done += scores.StreamsRun;
+                            firstOut = std::min(firstOut, scores.RanOut);
                             MergeScoresOf(v);
                             FMerged[at] = 1;
                             merged = true;
@@ -301,29 +312,24 @@ void ResponseLibrary::RunCall(std::int64_t histories)
                     if (!merged)
                         transport::WorkerPool::Pause(i);
                 }
-                start = Clock::now();
-                MergeScores(affordable);
+                historiesEnd = Clock::now();
                 FCompleted = FRequested;
                 FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
                 call.Stage.store(1, std::memory_order_release);
             } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
                 return;
             }
-            const int pieces = FStages.Pieces();
-            for (int i = call.NextPiece++; i < pieces; i = call.NextPiece++)
-                FStages.Piece(i);
-            if (!waitFor([&] { return FStages.Solved(); }))
-                return;
-            const int curves = FStages.Curves();
-            for (int i = call.NextCurve++; i < curves; i = call.NextCurve++) {
-                FStages.Curve(i);
-                call.CurvesDone.fetch_add(1, std::memory_order_release);
-            }
+            FStages.Help();
             if (w == 0) {
-                if (!waitFor([&] { return call.CurvesDone.load(std::memory_order_acquire) == curves; }))
+                if (!waitFor([&] { return FStages.Done(); }))
                     return;
                 FStages.Finish();
-                clockResult(start);
+                const auto end = Clock::now();
+                FTimes.Calls += 1.0;
+                FTimes.Histories += std::chrono::duration<double>(historiesEnd - callStart).count();
+                if (firstOut < historiesEnd)
+                    FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
+                FTimes.AfterHistories += std::chrono::duration<double>(end - historiesEnd).count();
             }
         } catch (...) {
             call.Aborted = true; // nobody waits for this worker any longer

@@ -15,6 +15,7 @@
 #include "WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,8 +40,10 @@ class ResponseLibrary
 public:
     // Workers per calculation are capped so that their tallies stay within this budget.
     static constexpr std::size_t TallyMemoryBudget = std::size_t{1} << 30; // bytes
-    // Random streams per worker when there are several workers (one worker has one stream).
-    static constexpr int StreamsPerWorker = 8;
+    // Random streams per worker when there are several (one worker has one stream): small shares of a
+    // call's histories, so that the workers that run out of their own streams near the end of a call
+    // take the last ones of the others and all finish within about one stream of each other.
+    static constexpr int StreamsPerWorker = 32;
 
     explicit ResponseLibrary(LibraryOptions options = {});
     ~ResponseLibrary();
@@ -69,13 +72,16 @@ public:
     int Workers() const { return FPool ? FPool->Size() : 0; }
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
-    // The time of the calls spent after their histories (adding up the scores and computing the
-    // result, with the workers' help), summed over the calls since Prepare: the share of a call that
-    // does not divide over the cores.
+    // Where the time of the calls on several workers goes, summed over the calls since Prepare: the
+    // histories (from the start of a call to the end of its last stream), of which the end, while
+    // workers that ran out of streams wait for the last ones (from the first worker that ran out);
+    // then the time after the histories (adding up the scores and computing the result, with the
+    // workers' help): the share of a call that does not divide over the cores. One worker: the time
+    // after the histories alone.
     struct CallTimes
     {
         double Calls = 0.0;
-        double AfterHistories = 0.0; // s
+        double Histories = 0.0, LastStreams = 0.0, AfterHistories = 0.0; // s
     };
     const CallTimes& Times() const { return FTimes; }
     // The calculation parameters in effect (AnnihilationEscapeEmin raised to 1.5 once a tally raised it).
@@ -86,9 +92,7 @@ private:
     // Runs histories split over the streams, adds the workers' scores to FTally and computes the
     // result, the workers sharing the result's pieces.
     void RunCall(std::int64_t histories);
-    // Adds the scores of the first workers to FTally and empties their lists (those of one worker:
-    // MergeScoresOf).
-    void MergeScores(int workers);
+    // Adds the scores of a worker to FTally and empties its lists.
     void MergeScoresOf(int worker);
 
     LibraryOptions FOptions;
@@ -103,30 +107,37 @@ private:
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
     // What a worker scored in the current call: the codes of its histories' scores (the tally adds
     // them up after the call, in time proportional to the histories, whatever the channels), and for
-    // long calls a tally of its own that takes the codes whenever the list is full. Each worker's on
-    // its own cache lines, made by the worker's own thread.
+    // long calls a tally of its own that takes the codes whenever the list is full. The fields the
+    // worker changes at every score on a cache line of their own, apart from those the caller reads
+    // while it waits.
     struct alignas(64) WorkerScores
     {
         static constexpr std::size_t ListLength = std::size_t{1} << 16;
         std::vector<ResponseTally::Code> Codes;
         std::unique_ptr<ResponseTally> Overflow;
         bool OverflowUsed = false;
-        bool Ran = false; // took part in the current call
         // The number of the last call whose streams this worker ran out of: its scores of that call
-        // are complete, and the caller may add them up while other workers still run streams.
-        std::atomic<std::uint64_t> DoneCall{0};
+        // are complete, and the caller may add them up while other workers still run streams. Before
+        // it, how many streams it ran in that call and when it ran out of them.
+        alignas(64) std::atomic<std::uint64_t> DoneCall{0};
+        std::int64_t StreamsRun = 0;
+        std::chrono::steady_clock::time_point RanOut;
     };
-    std::vector<std::unique_ptr<WorkerScores>> FWorkerScores;
+    std::vector<std::unique_ptr<WorkerScores>> FWorkerScores; // made by each worker's own thread
     std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
-    // The counters a call's workers share, each on its own cache line.
+    // The streams of a call in blocks, one per worker that runs histories: each worker runs the
+    // streams of its own block first, then takes those left in the others. A worker's counter is
+    // changed by others only at the end of a call, so taking a stream rarely waits for a cache line.
+    struct alignas(64) StreamBlock
+    {
+        std::atomic<std::int64_t> Next{0};
+        std::int64_t End = 0;
+    };
+    std::unique_ptr<StreamBlock[]> FBlocks;
+    // What a call's workers share, each on its own cache line.
     struct CallState
     {
-        alignas(64) std::atomic<std::int64_t> NextStream{0};
-        alignas(64) std::atomic<std::int64_t> StreamsDone{0};
         alignas(64) std::atomic<int> Stage{0}; // 1: the scores are added up, the result's pieces open
-        alignas(64) std::atomic<int> NextPiece{0};
-        alignas(64) std::atomic<int> NextCurve{0};
-        alignas(64) std::atomic<int> CurvesDone{0};
         alignas(64) std::atomic<bool> Aborted{false};
         std::uint64_t Number = 0; // of the current call, set before its task starts
     };

@@ -17,16 +17,6 @@ double Precision(double count)
 
 using Coefficients = std::array<double, FitCoefficients>;
 
-// Runs task(i) for i < count: on the pool's workers when there is one, else one after another.
-void ForEach(transport::WorkerPool* pool, int count, transport::TaskRef task)
-{
-    if (pool)
-        pool->For(count, task);
-    else
-        for (int i = 0; i < count; ++i)
-            task(i);
-}
-
 } // namespace
 
 void DetachArrays(ResponseResult& result)
@@ -169,7 +159,8 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
     FContinuumInput = {arrays.Density, counts, S, w};
     FBackscatterInput = {arrays.BackscatterDensity, backscatter, S, w};
     FPieces.clear();
-    FUnsolved.store(0, std::memory_order_relaxed);
+    FContinuumBounds = fit::ContinuumBoundaries(E0);
+    FBackscatterBounds = fit::BackscatterBoundaries(E0);
     if (FFitted) {
         FPlans = arrays.Shapes;
         for (int r = 0; r < Regions; ++r) {
@@ -191,22 +182,88 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
             FRegionPieces[at] = static_cast<int>(FPieces.size()) - FFirstPiece[at];
         }
         FPartial.resize(FPieces.size());
-        int unsolved = 0;
         for (int r = 0; r < Regions; ++r) {
             const auto at = static_cast<std::size_t>(r);
-            FRemaining[at].store(FRegionPieces[at], std::memory_order_relaxed);
+            FRegions[at].Remaining.store(FRegionPieces[at], std::memory_order_relaxed);
+            FRegions[at].Solved.store(false, std::memory_order_relaxed);
             if (FRegionPieces[at] == 0)
                 Solve(r); // skipped
-            else
-                ++unsolved;
         }
-        FUnsolved.store(unsolved, std::memory_order_relaxed);
     }
     // The spectrum's pieces last: the regions, which wait for all their pieces, start first.
     for (std::size_t k = 0; k < un; k += SpectrumChannels)
         FPieces.push_back({-1, static_cast<int>(k)});
     FScale = perPhoton * S / w;
-    FCurvePieces = (n + CurveChannels - 1) / CurveChannels;
+    PlanCurves(n, w);
+    FNextPiece.store(0, std::memory_order_relaxed);
+    FFinished.store(0, std::memory_order_relaxed);
+}
+
+void ResultStages::PlanCurves(int n, double w)
+{
+    FCurvePieces.clear();
+    for (RegionState& region : FRegions) {
+        region.NextCurve.store(0, std::memory_order_relaxed);
+        region.FirstCurve = region.CurvePieces = 0;
+    }
+    if (!FFitted)
+        return;
+    // The channels whose centres (k + 0.5) w lie below b: a first part of the channels, as the curves
+    // assign a channel to the first region whose upper boundary exceeds its centre.
+    const auto below = [n, w](double b) {
+        const double guess = std::clamp(std::ceil(b / w - 0.5), 0.0, static_cast<double>(n));
+        int k = static_cast<int>(guess);
+        while (k > 0 && (static_cast<double>(k - 1) + 0.5) * w >= b)
+            --k;
+        while (k < n && (static_cast<double>(k) + 0.5) * w < b)
+            ++k;
+        return k;
+    };
+    const auto plan = [&](std::span<const double> bounds, int firstRegion) {
+        const int regions = static_cast<int>(bounds.size()) - 1;
+        int from = 0;
+        for (int j = 0; j < regions; ++j) {
+            const int to = j + 1 < regions ? std::max(from, below(bounds[static_cast<std::size_t>(j + 1)])) : n;
+            RegionState& region = FRegions[static_cast<std::size_t>(firstRegion + j)];
+            region.FirstCurve = Curves();
+            for (int k = from; k < to; k += CurveChannels)
+                FCurvePieces.push_back({firstRegion + j, k, std::min(to, k + CurveChannels)});
+            region.CurvePieces = Curves() - region.FirstCurve;
+            from = to;
+        }
+    };
+    plan(FContinuumBounds, 0);
+    plan(FBackscatterBounds, ContinuumRegions);
+}
+
+void ResultStages::Help()
+{
+    const int pieces = Pieces();
+    for (int i = FNextPiece.fetch_add(1, std::memory_order_relaxed); i < pieces;
+         i = FNextPiece.fetch_add(1, std::memory_order_relaxed)) {
+        Piece(i);
+        FFinished.fetch_add(1, std::memory_order_release);
+    }
+    // The curves of the solved regions, while others are still being solved.
+    for (unsigned step = 0;; ++step) {
+        bool waiting = false;
+        for (RegionState& region : FRegions) {
+            if (region.NextCurve.load(std::memory_order_relaxed) >= region.CurvePieces)
+                continue;
+            if (!region.Solved.load(std::memory_order_acquire)) {
+                waiting = true;
+                continue;
+            }
+            for (int i = region.NextCurve.fetch_add(1, std::memory_order_relaxed); i < region.CurvePieces;
+                 i = region.NextCurve.fetch_add(1, std::memory_order_relaxed)) {
+                Curve(region.FirstCurve + i);
+                FFinished.fetch_add(1, std::memory_order_release);
+            }
+        }
+        if (!waiting)
+            return;
+        transport::WorkerPool::Pause(step);
+    }
 }
 
 void ResultStages::Piece(int i)
@@ -231,10 +288,8 @@ void ResultStages::Piece(int i)
     else
         fit::AddRegionSums(plan, Input(piece.Region), piece.From, to, sums);
     // The thread that completes the region's last piece solves it (and sees every piece's sums).
-    if (FRemaining[at].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (FRegions[at].Remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
         Solve(piece.Region);
-        FUnsolved.fetch_sub(1, std::memory_order_acq_rel);
-    }
 }
 
 void ResultStages::Solve(int r)
@@ -268,20 +323,21 @@ void ResultStages::Solve(int r)
     } else {
         FBackscatter[at - ContinuumRegions] = f.Coefficients;
     }
+    FRegions[at].Solved.store(true, std::memory_order_release);
 }
 
 void ResultStages::Curve(int i)
 {
     // 10. The fitted curves channel by channel, in the unit of the spectrum.
-    const bool continuum = i < FCurvePieces;
-    const auto from = static_cast<std::size_t>(continuum ? i : i - FCurvePieces) * CurveChannels;
-    const double w = FTally->Width(), E0 = FTally->E0();
+    const CurvePiece& piece = FCurvePieces[static_cast<std::size_t>(i)];
+    const bool continuum = piece.Region < ContinuumRegions;
+    const double w = FTally->Width();
     std::vector<double>& out = continuum ? FArrays->ContinuumFit : FArrays->BackscatterFit;
-    const std::size_t to = std::min(out.size(), from + CurveChannels);
+    const auto from = static_cast<std::size_t>(piece.From), to = static_cast<std::size_t>(piece.To);
     if (continuum)
-        fit::EvaluateCurve(fit::ContinuumBoundaries(E0), FContinuum, w, out, from, to);
+        fit::EvaluateCurve(FContinuumBounds, FContinuum, w, out, from, to);
     else
-        fit::EvaluateCurve(fit::BackscatterBoundaries(E0), FBackscatter, w, out, from, to);
+        fit::EvaluateCurve(FBackscatterBounds, FBackscatter, w, out, from, to);
     for (std::size_t k = from; k < to; ++k)
         out[k] *= FScale;
 }
@@ -312,8 +368,10 @@ void ResultStages::Run(const ResponseTally& tally, double N, double C, ResultArr
                        ResponseResult& result, transport::WorkerPool* pool)
 {
     Begin(tally, N, C, arrays, result);
-    ForEach(pool, Pieces(), [this](int i) { Piece(i); });
-    ForEach(pool, Curves(), [this](int i) { Curve(i); });
+    if (pool)
+        pool->Share([this](int) { Help(); });
+    else
+        Help();
     Finish();
 }
 

@@ -28,21 +28,21 @@ struct ResultArrays
 
 // The result computed in stages that several threads can share (the workers of a calculation, once
 // their histories are done), so that the fits of every call hold the workers up as little as
-// possible: Begin, on one thread, computes every number that takes no time and plans the pieces;
-// Piece(i), i < Pieces(), in any order on any threads, forms the spectrum and the sums of the fits,
-// the thread that completes a region's last piece solving the region; once Solved(), Curve(i),
-// i < Curves(), evaluates the fitted curves on any threads; Finish, on one thread, completes the
-// record. The pieces of a region are added in their order whatever threads form them, so the result
-// never depends on the threads. Begin allocates only when the grid changes.
+// possible. Begin, on one thread, computes every number that takes no time and plans the pieces;
+// Help, on any number of threads at once, takes pieces until none is left: first the sums of the fits
+// and the spectrum (the thread that completes a region's last piece of sums solving the region),
+// then the pieces of the fitted curves, region by region as soon as the region is solved, so that no
+// thread waits for the slowest region before it evaluates the curve of another. Once Done(), Finish,
+// on one thread, completes the record. The pieces of a region are added in their order whatever
+// threads form them, so the result never depends on the threads. Begin allocates only when the grid
+// changes.
 class ResultStages
 {
 public:
     void Begin(const ResponseTally& tally, double N, double C, ResultArrays& arrays, ResponseResult& result);
-    int Pieces() const { return static_cast<int>(FPieces.size()); }
-    void Piece(int i);
-    bool Solved() const { return FUnsolved.load(std::memory_order_acquire) == 0; }
-    int Curves() const { return FFitted ? 2 * FCurvePieces : 0; }
-    void Curve(int i);
+    // Returns when every piece has been taken (not necessarily finished: see Done).
+    void Help();
+    bool Done() const { return FFinished.load(std::memory_order_acquire) == Pieces() + Curves(); }
     void Finish();
 
     // Every stage on the calling thread, or the pieces on the pool's workers.
@@ -52,7 +52,13 @@ public:
     static constexpr int Regions = ContinuumRegions + BackscatterRegions;
 
 private:
+    int Pieces() const { return static_cast<int>(FPieces.size()); }
+    int Curves() const { return static_cast<int>(FCurvePieces.size()); }
+    void Piece(int i);
     void Solve(int region);
+    void Curve(int i);
+    // Plans the pieces of the fitted curves: each within the channels of one region.
+    void PlanCurves(int channels, double w);
     const fit::FitInput& Input(int region) const
     {
         return region < ContinuumRegions ? FContinuumInput : FBackscatterInput;
@@ -63,21 +69,37 @@ private:
         int Region; // -1: a piece of the spectrum
         int From;   // point of the region, or channel of the spectrum
     };
+    struct CurvePiece
+    {
+        int Region;   // the region whose coefficients it evaluates (a backscatter region after the others)
+        int From, To; // channels
+    };
+    // What the threads of a region share, on a cache line of its own.
+    struct alignas(64) RegionState
+    {
+        std::atomic<int> Remaining{0};  // pieces of sums still to form
+        std::atomic<bool> Solved{false}; // its coefficients are known
+        std::atomic<int> NextCurve{0};   // its next piece of the curves, from FirstCurve
+        int FirstCurve = 0, CurvePieces = 0;
+    };
     const ResponseTally* FTally = nullptr;
     ResultArrays* FArrays = nullptr;
     ResponseResult* FResult = nullptr;
     double FPerPhoton = 0.0, FScale = 0.0;
     bool FFitted = false;
-    int FCurvePieces = 0;
     fit::FitInput FContinuumInput, FBackscatterInput;
+    std::array<double, ContinuumRegions + 1> FContinuumBounds{};
+    std::array<double, BackscatterRegions + 1> FBackscatterBounds{};
     std::array<fit::RegionPlan, Regions> FPlans{};
     std::array<std::array<double, FitCoefficients>, ContinuumRegions> FContinuum{};
     std::array<std::array<double, FitCoefficients>, BackscatterRegions> FBackscatter{};
     std::array<int, Regions> FFirstPiece{}, FRegionPieces{};
     std::vector<PieceOf> FPieces;
+    std::vector<CurvePiece> FCurvePieces; // by region
     std::vector<fit::RegionSums> FPartial;
-    std::array<std::atomic<int>, Regions> FRemaining{};
-    std::atomic<int> FUnsolved{0};
+    std::array<RegionState, Regions> FRegions{};
+    alignas(64) std::atomic<int> FNextPiece{0};
+    alignas(64) std::atomic<int> FFinished{0}; // pieces and curve pieces done
 };
 
 // Computes every field of the result from the tallies after N histories emitted into the cone of
