@@ -222,8 +222,9 @@ TEST(ResponseMatrix, ValuesZeroAtOneNeighbourGoLinearlyAcrossTheInterval)
         escape.PrepareBand();
         escape.Row(i, row);
         EXPECT_NEAR(Moments(row).Area, expected, 1e-4);
-        if (expected > 0)
+        if (expected > 0) {
             EXPECT_NEAR(Moments(row).Mean, e0 - 0.00989, 0.05 * W);
+        }
 
         // A flat continuum density in every region: each channel below the row energy gets w times
         // the interpolated density.
