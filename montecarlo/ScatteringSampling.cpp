@@ -85,7 +85,8 @@ std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
 }
 
 inline GLECS_MATERIAL::Broadened GLECS_MATERIAL::Broaden(const Element& el, double E, double cosTheta,
-                                                          double oneMinusCos, double free, RandomStream& rng) const
+                                                         double oneMinusCos, double free,
+                                                         RandomStream& rng) const
 {
     // A shell, an electron momentum from its profile, the energy from momentum conservation; bounded
     // number of tries. The energy is a root (K +- sqrt D) E / J of the conservation's quadratic,

@@ -147,8 +147,8 @@ double HistoryStream::Score(const Photon& photon, EventKind kind)
     return sum;
 }
 
-double HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const transport::GLECS_MATERIAL* scattering,
-                                  double share)
+double HistoryStream::ScoreToward(const Photon& photon, EventKind kind,
+                                  const transport::GLECS_MATERIAL* scattering, double share)
 {
     const DetectorGeometry& detector = *FModel.Detector;
     const DetectorPlacement& placement = *FModel.Placement;

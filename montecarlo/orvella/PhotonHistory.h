@@ -70,8 +70,8 @@ public:
 private:
     // One point of the crystal: the estimate times share. scattering: the material's data for a
     // Compton or coherent scattering.
-    double ScoreToward(const transport::Photon& photon, EventKind kind, const transport::GLECS_MATERIAL* scattering,
-                       double share);
+    double ScoreToward(const transport::Photon& photon, EventKind kind,
+                       const transport::GLECS_MATERIAL* scattering, double share);
     transport::Photon Emit();
     void Follow(transport::Photon photon);
     void CheckStack() const;
