@@ -64,6 +64,38 @@ public:
     // angle. Computed from the same tables as the sampling, so that a point-flux score with it is
     // the expectation of the sampled game. Precondition: Status() == 0 and energy > 0.
     double RayleighDensity(double energy, double cosTheta) const;
+    // The density of the cosine of the polar angle that SampleCompton draws from at energy (MeV),
+    // the element choice included (integral 1 over [-1, 1]); 2 pi times the density per unit solid
+    // angle. Each element enters with its share of the choice and Klein-Nishina times its S(x, Z)/Z
+    // over the integral of that product: the bound electrons' distribution the sampling draws, so
+    // that a point-flux score with it is the expectation of the sampled game (free electrons'
+    // Klein-Nishina alone scores too much forward and too little sideways and back, the more so
+    // the lower the energy and the heavier the element). Precondition: Status() == 0, energy > 0.
+    double ComptonDensity(double energy, double cosTheta) const;
+    // A scattering toward a given direction: ComptonDensity at the angle, and the energy (MeV) of the
+    // photon scattered so, drawn as the sampling draws it once the angle is known: the element struck
+    // in proportion to its part of the density there, then the Doppler broadening on its shells
+    // (the energy of a free electron at rest when every try fails). Density 0 (and no energy) where
+    // the material cannot scatter. Precondition: Status() == 0 and energy > 0.
+    struct ComptonDirection
+    {
+        double Density = 0.0;
+        double Energy = 0.0; // MeV
+    };
+    ComptonDirection ComptonToward(double energy, double cosTheta, RandomStream& rng) const;
+    // The integral over the cosine of Klein-Nishina's (k'/k)^2 (k/k' + k'/k - sin^2 theta) times
+    // S(x, Z)/Z of element i at energy (MeV), S as the sampling looks it up; from the element's
+    // table of it between ComptonTableFirst and ComptonTableLast, by quadrature outside.
+    double ComptonIntegral(int i, double energy) const;
+    static constexpr double ComptonTableFirst = 1e-3, ComptonTableLast = 1e3; // MeV
+    // Klein-Nishina's (k'/k)^2 (k/k' + k'/k - sin^2 theta), k the photon's energy over m c^2: the
+    // free electron's cross-section per unit cosine over pi r_e^2.
+    static double KleinNishina(double k, double cosTheta)
+    {
+        const double P = 1.0 / (1.0 + k * (1.0 - cosTheta));
+        return P * P * (P + 1.0 / P - 1.0 + cosTheta * cosTheta);
+    }
+    static constexpr int ComptonTablePerDecade = 40;
     // The coherent cross-section of element i at energy (MeV) integrated from its form-factor table,
     // cm2 per atom: pi r_e^2 times the integral of (1 + cos^2) F^2 over the cosine.
     double RayleighCrossSection(int i, double energy) const;
@@ -116,6 +148,8 @@ private:
         // Atoms per gram over Avogadro's number times RayleighIntegral: with the angular integral,
         // the element's weight in the choice of the element scattered on.
         double RayleighWeight = 0.0;
+        // log10 of ComptonIntegral at energies spaced evenly in log10 from ComptonTableFirst.
+        std::vector<double> LogComptonIntegral;
         // Bounds of the table lookup of S/Z that decide most Klein-Nishina trials without it: the
         // smallest and the largest value the lookup takes in each bin of x^2 (see SquareBin).
         struct Bounds
@@ -169,6 +203,21 @@ private:
     // The integral of (1 + cos^2) dC over the momentum transfers 0 .. xMax, x = xMax sin(theta/2).
     double RayleighAngularIntegral(const Element& e, double xMax) const;
     void BuildRayleighMoments(Element& e) const;
+    // ComptonIntegral of element e by Gauss-Legendre quadrature over the momentum transfer, piece by
+    // piece of the lookup's grid.
+    double ComptonQuadrature(const Element& e, double energy) const;
+    // The share of element i in the choice of the element a Compton scattering strikes.
+    double ComptonShare(std::size_t i) const;
+    // Doppler broadening of a scattering through the polar angle (cosTheta, oneMinusCos = 1 -
+    // cosTheta) of a photon of energy E (GeV) on element el: the scattered energy (GeV), the struck
+    // shell's binding energy (GeV) and the shell; free, 0 and -1 when every try fails.
+    struct Broadened
+    {
+        double Energy = 0.0, Binding = 0.0;
+        int Shell = -1;
+    };
+    Broadened Broaden(const Element& el, double E, double cosTheta, double oneMinusCos, double free,
+                      RandomStream& rng) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;
     bool Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
                const GlecsLibrary& files);

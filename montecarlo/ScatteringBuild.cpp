@@ -160,8 +160,59 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
         e.RayleighWeight = A[i] > 0.0 ? w[i] / A[i] * e.RayleighIntegral : 0.0;
         BuildRayleighMoments(e);
         BuildSamplingAids(e);
+        constexpr int decades = 6; // ComptonTableFirst to ComptonTableLast
+        e.LogComptonIntegral.resize(decades * ComptonTablePerDecade + 1);
+        for (std::size_t k = 0; k < e.LogComptonIntegral.size(); ++k) {
+            const double energy =
+                ComptonTableFirst * std::pow(10.0, static_cast<double>(k) / ComptonTablePerDecade);
+            e.LogComptonIntegral[k] = std::log10(ComptonQuadrature(e, energy));
+        }
     }
     return true;
+}
+
+double GLECS_MATERIAL::ComptonQuadrature(const Element& e, double energy) const
+{
+    // With c = 1 - 2 (x / xMax)^2 the integral over the cosine is the one over the momentum transfer
+    // x from 0 to xMax of KN(c) S(x) 4 x / xMax^2. The lookup holds S at its first value below the
+    // grid, goes as a power of x between grid points and holds the last value beyond the grid: the
+    // pieces are the span below the grid (in x), the grid's intervals and doublings of x beyond it
+    // (in ln x), each smooth enough for eight Gauss-Legendre points.
+    static constexpr double Node[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+                                       0.9602898564975363};
+    static constexpr double Weight[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
+                                         0.1012285362903763};
+    const double E = energy * 0.001, k = E / ElectronMass, xMax = E / HC;
+    const auto integrand = [&](double x) {
+        const double r = x / xMax;
+        return KleinNishina(k, 1.0 - 2.0 * r * r) * LogGridLookup(e.LogS, x) * 4.0 * r / xMax;
+    };
+    const auto linear = [&](double a, double b) {
+        const double mid = 0.5 * (a + b), half = 0.5 * (b - a);
+        double sum = 0.0;
+        for (int n = 0; n < 4; ++n)
+            sum += Weight[n] * (integrand(mid - half * Node[n]) + integrand(mid + half * Node[n]));
+        return sum * half;
+    };
+    const auto logarithmic = [&](double a, double b) {
+        const double mid = 0.5 * std::log(a * b), half = 0.5 * std::log(b / a);
+        double sum = 0.0;
+        for (int n = 0; n < 4; ++n)
+            for (const double u : {mid - half * Node[n], mid + half * Node[n]}) {
+                const double x = std::exp(u);
+                sum += Weight[n] * integrand(x) * x;
+            }
+        return sum * half;
+    };
+    double from = std::min(FX[0], xMax);
+    double sum = linear(0.0, from);
+    for (std::size_t j = 1; from < xMax; ++j) {
+        const double to = std::min(j < FX.size() ? FX[j] : 2.0 * from, xMax);
+        if (to > from)
+            sum += logarithmic(from, to);
+        from = to;
+    }
+    return sum;
 }
 
 void GLECS_MATERIAL::BuildRayleighMoments(Element& e) const

@@ -84,6 +84,41 @@ std::span<const double> GLECS_MATERIAL::ProfileDistribution(int i, int s) const
     return FElements[static_cast<std::size_t>(i)].ProfileCdf[static_cast<std::size_t>(s)];
 }
 
+inline GLECS_MATERIAL::Broadened GLECS_MATERIAL::Broaden(const Element& el, double E, double cosTheta,
+                                                         double oneMinusCos, double free,
+                                                         RandomStream& rng) const
+{
+    // A shell, an electron momentum from its profile, the energy from momentum conservation; bounded
+    // number of tries. The energy is a root (K +- sqrt D) E / J of the conservation's quadratic,
+    // J > 0 (G >= 1, p below 1): the tests run on the numerator, the division waits for the accepted
+    // root.
+    const double G = 1.0 + oneMinusCos * E / ElectronMass;
+    const int tries = el.MomentumSegments.empty() ? 0 : MaxDopplerTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        // The shell and the momentum (units of m_e c) from one number.
+        const double u = rng.Next();
+        const Element::MomentumSegment& segment = el.MomentumSegments[SegmentOf(el, u)];
+        const double p = segment.Momentum + (u - segment.Reference) * segment.Slope;
+        const double p2 = p * p;
+        const double J = G * G - p2;
+        const double K = G - p2 * cosTheta;
+        const double D = K * K - J + p2 * J;
+        if (D < 0.0)
+            continue;
+        const double root = std::sqrt(D);
+        // One number for the root (its half) and for the acceptance (its place within the half, again
+        // uniform): the energy is kept with probability energy / (E - U).
+        const double v = 2.0 * rng.Next();
+        const bool upper = v >= 1.0;
+        const double energyJ = (upper ? K + root : K - root) * E; // the candidate energy times J
+        const double U = el.Binding[static_cast<std::size_t>(segment.Shell)];
+        const double roomJ = (E - U) * J;
+        if (energyJ >= 0.0 && energyJ <= roomJ && (upper ? v - 1.0 : v) * roomJ <= energyJ)
+            return {std::min(energyJ / J, E - U), U, segment.Shell};
+    }
+    return {free, 0.0, -1};
+}
+
 GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, RandomStream& stream) const
 {
     // The generator's state in a local copy, which the compiler keeps in registers through the
@@ -132,41 +167,10 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     const double cosTheta = 1.0 - oneMinusCos;
     out.CosTheta = cosTheta;
 
-    // Doppler broadening: a shell, an electron momentum from its profile, the energy from momentum
-    // conservation; bounded number of tries. The energy is a root (K +- sqrt D) E / J of the
-    // conservation's quadratic, J > 0 (G >= 1, p below 1): the tests run on the numerator, the
-    // division waits for the accepted root.
-    double scattered = epsilon * E, binding = 0.0;
-    const double G = 1.0 + oneMinusCos * E / ElectronMass;
-    const int tries = el.MomentumSegments.empty() ? 0 : MaxDopplerTries;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        // The shell and the momentum (units of m_e c) from one number.
-        const double u = rng.Next();
-        const Element::MomentumSegment& segment = el.MomentumSegments[SegmentOf(el, u)];
-        const double p = segment.Momentum + (u - segment.Reference) * segment.Slope;
-        const double p2 = p * p;
-        const double J = G * G - p2;
-        const double K = G - p2 * cosTheta;
-        const double D = K * K - J + p2 * J;
-        if (D < 0.0)
-            continue;
-        const double root = std::sqrt(D);
-        // One number for the root (its half) and for the acceptance (its place within the half, again
-        // uniform): the energy is kept with probability energy / (E - U).
-        const double v = 2.0 * rng.Next();
-        const bool upper = v >= 1.0;
-        const double energyJ = (upper ? K + root : K - root) * E; // the candidate energy times J
-        const double U = el.Binding[static_cast<std::size_t>(segment.Shell)];
-        const double roomJ = (E - U) * J;
-        if (energyJ >= 0.0 && energyJ <= roomJ && (upper ? v - 1.0 : v) * roomJ <= energyJ) {
-            scattered = std::min(energyJ / J, E - U);
-            binding = U;
-            out.Shell = segment.Shell;
-            break;
-        }
-    }
-    out.Energy = scattered * 1000.0;
-    out.Binding = binding * 1000.0;
+    const Broadened b = Broaden(el, E, cosTheta, oneMinusCos, epsilon * E, rng);
+    out.Energy = b.Energy * 1000.0;
+    out.Binding = b.Binding * 1000.0;
+    out.Shell = b.Shell;
     out.Phi = UniformAzimuth(rng);
     stream = rng;
     return out;
@@ -278,6 +282,94 @@ double GLECS_MATERIAL::RayleighDensity(double energy, double cosTheta) const
     if (!(denominator > 0.0))
         return 0.0;
     return 0.25 * xMax * xMax * (1.0 + c * c) * numerator / denominator;
+}
+
+double GLECS_MATERIAL::ComptonShare(std::size_t i) const
+{
+    if (FElements.size() <= 1)
+        return 1.0;
+    return FElementChoice[i] - (i > 0 ? FElementChoice[i - 1] : 0.0);
+}
+
+double GLECS_MATERIAL::ComptonIntegral(int i, double energy) const
+{
+    const Element& e = FElements[static_cast<std::size_t>(i)];
+    if (e.LogComptonIntegral.empty())
+        return 0.0;
+    const double at = std::log10(energy / ComptonTableFirst) * ComptonTablePerDecade;
+    const double last = static_cast<double>(e.LogComptonIntegral.size() - 1);
+    if (!(at >= 0.0 && at <= last))
+        return ComptonQuadrature(e, energy);
+    // Linear in log10 of both: exact where the integral goes as a power of the energy.
+    const auto j = std::min(static_cast<std::size_t>(at), e.LogComptonIntegral.size() - 2);
+    const double f = at - static_cast<double>(j);
+    return Exp10((1.0 - f) * e.LogComptonIntegral[j] + f * e.LogComptonIntegral[j + 1]);
+}
+
+double GLECS_MATERIAL::ComptonDensity(double energy, double cosTheta) const
+{
+    const double c = std::clamp(cosTheta, -1.0, 1.0);
+    const double E = energy * 0.001; // GeV
+    const double x = std::sqrt(0.5 * (1.0 - c)) * E / HC;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < FElements.size(); ++i) {
+        const double share = ComptonShare(i);
+        const Element& e = FElements[i];
+        if (!(share > 0.0) || e.LogS.empty())
+            continue;
+        const double integral = ComptonIntegral(static_cast<int>(i), energy);
+        if (integral > 0.0)
+            sum += share * LogGridLookup(e.LogS, x) / integral;
+    }
+    return KleinNishina(E / ElectronMass, c) * sum;
+}
+
+GLECS_MATERIAL::ComptonDirection GLECS_MATERIAL::ComptonToward(double energy, double cosTheta,
+                                                               RandomStream& stream) const
+{
+    RandomStream rng = stream; // in registers, as in SampleCompton
+    ComptonDirection out;
+    const double c = std::clamp(cosTheta, -1.0, 1.0);
+    const double E = energy * 0.001; // GeV
+    const double k = E / ElectronMass, oneMinusCos = 1.0 - c;
+    const double x = std::sqrt(0.5 * oneMinusCos) * E / HC;
+    // Each element's part of the density; the element struck is drawn in proportion to them.
+    constexpr int Kept = 32; // parts of small mixtures are kept; larger ones are computed again
+    double cumulated[Kept];
+    const auto part = [&](std::size_t i) {
+        const double share = ComptonShare(i);
+        const Element& e = FElements[i];
+        if (!(share > 0.0) || e.LogS.empty())
+            return 0.0;
+        const double integral = ComptonIntegral(static_cast<int>(i), energy);
+        return integral > 0.0 ? share * LogGridLookup(e.LogS, x) / integral : 0.0;
+    };
+    const std::size_t n = FElements.size();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += part(i);
+        if (i < Kept)
+            cumulated[i] = sum;
+    }
+    if (!(sum > 0.0)) {
+        stream = rng;
+        return out;
+    }
+    std::size_t chosen = 0;
+    if (n > 1) {
+        const double target = rng.Next() * sum;
+        double running = 0.0;
+        for (chosen = 0; chosen + 1 < n; ++chosen) {
+            running = chosen < Kept ? cumulated[chosen] : running + part(chosen);
+            if (running > target)
+                break;
+        }
+    }
+    out.Density = KleinNishina(k, c) * sum;
+    const double free = E / (1.0 + k * oneMinusCos);
+    out.Energy = Broaden(FElements[chosen], E, c, oneMinusCos, free, rng).Energy * 1000.0;
+    stream = rng;
+    return out;
 }
 
 double GLECS_MATERIAL::RayleighCrossSection(int i, double energy) const

@@ -19,21 +19,6 @@ double Attenuation(double opticalThickness)
     return -opticalThickness < LowestExponent ? 0.0 : std::exp(-opticalThickness);
 }
 
-// Compton scattering toward the detector of a photon of energy E (MeV) through the angle with cosine
-// cosTheta: the scattered energy (MeV) and the angular factor, the Klein-Nishina distribution per unit
-// solid angle times 2 pi, normalised by a rational approximation of its integral.
-void ComptonToward(double E, double cosTheta, double& scattered, double& factor)
-{
-    const double k = E * 1.956947162426614444; // E over 0.511 MeV
-    const double kp = k / (k * (1.0 - cosTheta) + 1.0);
-    scattered = transport::AnnihilationEnergy * kp;
-    const double V = 1.0 + 0.222037 * k;
-    const double X =
-        (V * (V * (V + 12.501332) - 14.200407) + 1.699075) / (V * (1.651035 * V + 9.34022) - 8.325004);
-    const double ratio = kp / k;
-    factor = X * (k / kp + kp / k + cosTheta * cosTheta - 1.0) * ratio * ratio;
-}
-
 } // namespace
 
 HistoryStream::HistoryStream(const OrvellaModel& model, transport::RandomStream rng, std::size_t stackCapacity)
@@ -144,24 +129,26 @@ void HistoryStream::CheckStack() const
                               " particles on the stack at once");
 }
 
-void HistoryStream::Score(const Photon& photon, EventKind kind)
+double HistoryStream::Score(const Photon& photon, EventKind kind)
 {
-    if (kind != EventCoherent) {
-        ScoreToward(photon, kind, nullptr, 1.0);
-        return;
-    }
+    if (kind == EventCompton)
+        return ScoreToward(photon, kind, FModel.Object->Material(photon.Cell).Scattering(), 1.0);
+    if (kind != EventCoherent)
+        return ScoreToward(photon, kind, nullptr, 1.0);
     // Coherent scattering is peaked forward, the more so the higher the energy: a point drawn on the
     // crystal in line with the flight gives a score many times the mean. The mean of several points
     // keeps the expectation and bounds that tail; how many follows the peak's height.
     const transport::GLECS_MATERIAL& scattering = *FModel.Object->Material(photon.Cell).Scattering();
     const double peak = scattering.RayleighDensity(photon.Energy, 1.0);
     const int points = std::clamp(static_cast<int>(std::ceil(peak / CoherentPeakPerPoint)), 1, MaxCoherentPoints);
+    double sum = 0.0;
     for (int k = 0; k < points; ++k)
-        ScoreToward(photon, kind, &scattering, 1.0 / points);
+        sum += ScoreToward(photon, kind, &scattering, 1.0 / points);
+    return sum;
 }
 
-void HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const transport::GLECS_MATERIAL* scattering,
-                                double share)
+double HistoryStream::ScoreToward(const Photon& photon, EventKind kind,
+                                  const transport::GLECS_MATERIAL* scattering, double share)
 {
     const DetectorGeometry& detector = *FModel.Detector;
     const DetectorPlacement& placement = *FModel.Placement;
@@ -171,7 +158,7 @@ void HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const tran
     const Vec3 delta = placement.ToObject(target.Position) - photon.Position;
     const double r2 = Dot(delta, delta);
     if (!(r2 > 0.0))
-        return;
+        return 0.0;
     const double r = std::sqrt(r2);
     const Vec3 toward = (1.0 / r) * delta;
 
@@ -180,12 +167,20 @@ void HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const tran
         energy = transport::AnnihilationEnergy;
         factor = 1.0;
     } else if (kind == EventCompton) {
-        ComptonToward(photon.Energy, Dot(photon.Direction, toward), energy, factor);
+        // The angular density and the energy are those of the sampled scattering, on bound
+        // electrons with Doppler broadening: the energy of a free electron at rest would put the
+        // score at the wrong energy and, at low energies, attenuate it wrongly on the way.
+        const transport::GLECS_MATERIAL::ComptonDirection scattered =
+            scattering->ComptonToward(photon.Energy, Dot(photon.Direction, toward), FRng);
+        energy = scattered.Energy;
+        factor = scattered.Density;
+        if (!(factor > 0.0))
+            return 0.0;
     } else if (kind == EventCoherent) {
         // The photon keeps its energy; the angular density is that of the sampled scattering.
         factor = scattering->RayleighDensity(photon.Energy, Dot(photon.Direction, toward));
         if (!(factor > 0.0))
-            return;
+            return 0.0;
     }
 
     const double tauObject =
@@ -194,7 +189,7 @@ void HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const tran
     const CrystalTrack track =
         detector.Track(energy, placement.PointToDetector(photon.Position), towardDetector, FDetectorMemo);
     if (track.Passes == 0)
-        return; // the line misses the assembly's active crystal
+        return 0.0; // the line misses the assembly's active crystal
     const double cosine = detector.Cosine(target, towardDetector);
     const double interacting = 1.0 - Attenuation(track.Q);
     const double transmitted = Attenuation(tauObject + track.Tau);
@@ -206,11 +201,13 @@ void HistoryStream::ScoreToward(const Photon& photon, EventKind kind, const tran
     const int line = FModel.Lines->Find(energy);
     if (line >= 0) {
         FTally.ScoreLine(line, score);
-        return;
+        return score;
     }
     const int channel = FModel.Channels->Find(energy);
-    if (channel >= 0)
-        FTally.ScoreChannel(channel, score);
+    if (channel < 0)
+        return 0.0;
+    FTally.ScoreChannel(channel, score);
+    return score;
 }
 
 } // namespace orvella

@@ -2,9 +2,10 @@
 // Photon histories in the object with point-flux scoring toward the detector. A source photon is
 // emitted and scored; it and every photon it leads to are followed through the object's cells until
 // they interact, leave the object or fall below the energy cut-off; each Compton and each coherent
-// (Rayleigh) scattering and each pair annihilation is scored too. Every score is the expected number of photons that leave the point
-// toward the detector, pass object, air, collimator and the detector's outer layers and interact in
-// the active crystal.
+// (Rayleigh) scattering and each pair annihilation is scored too, a scattering with the angular
+// density its sampling draws from. Every score is the expected number of photons that leave the
+// point toward the detector, pass object, air, collimator and the detector's outer layers and
+// interact in the active crystal.
 
 #include "ContainerGeometry.h"
 #include "DetectorGeometry.h"
@@ -35,7 +36,7 @@ struct OrvellaModel
 enum EventKind : int
 {
     EventEmission,    // the source photon at its origin: isotropic, half the weight per crystal crossing
-    EventCompton,     // a Compton scattering of the photon as it was before the collision
+    EventCompton,     // a Compton scattering (bound electrons) of the photon as it was before the collision
     EventCoherent,    // a coherent scattering, likewise: the photon keeps its energy
     EventAnnihilation // a pair annihilation: two 0.511 MeV photons
 };
@@ -56,10 +57,10 @@ public:
     void Run(std::uint64_t n);
     void RunHistory();
 
-    // The point-flux estimate of one event at the photon's position, added to the open history. A
-    // coherent scattering is scored toward several points of the crystal, one for every
+    // The point-flux estimate of one event at the photon's position, added to the open history and
+    // returned. A coherent scattering is scored toward several points of the crystal, one for every
     // CoherentPeakPerPoint of its angular density straight ahead (at most MaxCoherentPoints).
-    void Score(const transport::Photon& photon, EventKind kind);
+    double Score(const transport::Photon& photon, EventKind kind);
     static constexpr double CoherentPeakPerPoint = 4.0;
     static constexpr int MaxCoherentPoints = 32;
 
@@ -67,9 +68,10 @@ public:
     transport::RandomStream& Generator() { return FRng; }
 
 private:
-    // One point of the crystal: the estimate times share.
-    void ScoreToward(const transport::Photon& photon, EventKind kind, const transport::GLECS_MATERIAL* scattering,
-                     double share);
+    // One point of the crystal: the estimate times share. scattering: the material's data for a
+    // Compton or coherent scattering.
+    double ScoreToward(const transport::Photon& photon, EventKind kind,
+                       const transport::GLECS_MATERIAL* scattering, double share);
     transport::Photon Emit();
     void Follow(transport::Photon photon);
     void CheckStack() const;

@@ -14,6 +14,8 @@
 #include <numbers>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
 
 namespace transport {
 namespace {
@@ -310,6 +312,89 @@ TEST(Compton, ElementsAreStruckInProportionToTheirElectrons)
         hydrogen += water.SampleCompton(0.5, rng).Element == 0;
     // The scattering function weighs elements a little differently at small angles: 5 sigma plus 1 %.
     EXPECT_NEAR(hydrogen / double(n), share, 5.0 * std::sqrt(share * (1 - share) / n) + 0.01 * share);
+}
+
+// The density a point-flux estimate scores a Compton scattering with is the distribution the
+// sampling draws (bound electrons): integral 1, the sampled cosines' histogram, for light and heavy
+// elements and mixtures at low and high energies, on and off the nodes of its table (and below it).
+// Free electrons' Klein-Nishina alone is not that distribution at low energies.
+TEST(Compton, DensityIsTheDistributionTheSamplingDraws)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<int> Z;
+        std::vector<double> MassFractions;
+        double Energy; // MeV
+        bool FreeDiffers; // the sample tells the free electrons' distribution apart
+    } cases[] = {
+        {"water at 60 keV", {1, 8}, {0.111894, 0.888106}, 0.06, true},
+        {"lead at 60 keV", {82}, {1.0}, 0.0595, true},
+        {"lead at 26 keV", {82}, {1.0}, 0.0263, true},
+        {"lead at 0.8 keV", {82}, {1.0}, 0.0008, true},
+        {"NaI at 122 keV", {11, 53}, {0.153373, 0.846627}, 0.122, true},
+        {"germanium at 662 keV", {32}, {1.0}, 0.662, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const GLECS_MATERIAL m = Material(c.Z, c.MassFractions);
+        const auto density = [&](double cosTheta) { return m.ComptonDensity(c.Energy, cosTheta); };
+        double total = 0.0;
+        constexpr int steps = 20000;
+        for (int k = 0; k < steps; ++k)
+            total += density(-1.0 + (k + 0.5) * 2.0 / steps) * 2.0 / steps;
+        EXPECT_NEAR(total, 1.0, 1e-3);
+
+        constexpr int bins = 40, n = 200000;
+        std::vector<double> counts(bins, 0.0);
+        RandomStream rng(424242);
+        for (int i = 0; i < n; ++i) {
+            const double cosTheta = m.SampleCompton(c.Energy, rng).CosTheta;
+            counts[static_cast<std::size_t>(std::clamp(static_cast<int>((cosTheta + 1.0) / 2.0 * bins), 0, bins - 1))] +=
+                1.0;
+        }
+        int df = 0;
+        const double chi2 = test::ChiSquare(counts, BinProbabilities(bins, density), n, df);
+        EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "df " << df;
+        const double k = c.Energy / 0.51099906;
+        const double free =
+            test::ChiSquare(counts, BinProbabilities(bins, [&](double u) { return GLECS_MATERIAL::KleinNishina(k, u); }),
+                            n, df);
+        if (c.FreeDiffers) {
+            EXPECT_GT(free, test::ChiSquareLimit(df)) << "free electrons, df " << df;
+        }
+    }
+}
+
+// The physics of the density, against xraylib: for one element, Klein-Nishina times xraylib's
+// incoherent scattering function S(x, Z), normalised over all cosines.
+TEST(Compton, DensityFollowsTheIncoherentScatteringFunction)
+{
+    for (const auto& [Z, E] : {std::pair{82, 0.06}, std::pair{8, 0.06}, std::pair{32, 0.026}, std::pair{53, 0.2}}) {
+        SCOPED_TRACE("Z " + std::to_string(Z) + ", " + std::to_string(E) + " MeV");
+        const GLECS_MATERIAL m = Material({Z}, {1.0});
+        const double k = E / 0.51099906, xMax = E * 0.001 / GLECS_MATERIAL::HC;
+        const auto reference = [&](double cosTheta) {
+            return GLECS_MATERIAL::KleinNishina(k, cosTheta) *
+                   SF_Compt(Z, xMax * std::sqrt(0.5 * (1.0 - cosTheta)), nullptr);
+        };
+        const auto integral = [](double from, double to, const auto& f) {
+            constexpr int steps = 4000;
+            const double h = (to - from) / steps;
+            double sum = 0.0;
+            for (int i = 0; i < steps; ++i)
+                sum += f(from + (i + 0.5) * h) * h;
+            return sum;
+        };
+        const double norm = integral(-1.0, 1.0, reference);
+        const auto density = [&](double cosTheta) { return m.ComptonDensity(E, cosTheta); };
+        const double edges[] = {-1.0, -0.5, 0.0, 0.5, 0.8, 0.9, 0.95, 0.99, 1.0};
+        for (std::size_t i = 0; i + 1 < std::size(edges); ++i) {
+            const double expected = integral(edges[i], edges[i + 1], reference) / norm;
+            EXPECT_NEAR(integral(edges[i], edges[i + 1], density), expected, 0.02 * expected + 1e-5)
+                << "cos from " << edges[i] << " to " << edges[i + 1];
+        }
+    }
 }
 
 TEST(Rayleigh, AnglesFollowTheFormFactor)

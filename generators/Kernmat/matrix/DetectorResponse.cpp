@@ -60,8 +60,8 @@ TGridNeighbours TDetectorResponse::Locate(double e) const
 
 double TDetectorResponse::Interpolate(double lo, double hi, double p) const
 {
-    if (FGrid.LogScale)
-        return lo > 0 && hi > 0 ? lo * std::pow(hi / lo, p) : 0.0;
+    if (Geometric(lo, hi))
+        return lo * std::pow(hi / lo, p);
     return (1 - p) * lo + p * hi;
 }
 

@@ -4,8 +4,8 @@
 //
 // The table keeps nn + 1 points: point p of the grid (1-based in the library) is element p - 1, and
 // element nn, one past the last calculated point, stays zero. An upper neighbour beyond the last
-// point reads that zero element, so rows above the last point fade out (linear grid) or vanish
-// (logarithmic grid) instead of repeating the last point.
+// point reads that zero element, so rows above the last point fade out toward the next planned point
+// instead of repeating the last point.
 
 #include <array>
 #include <stdexcept>
@@ -86,9 +86,14 @@ public:
     // The neighbours of energy e (MeV): lo below or at e, hi = lo + 1; an energy below the grid
     // takes point 0 twice, one at or above the last calculated point takes that point twice.
     TGridNeighbours Locate(double e) const;
-    // A point value between the neighbours: geometric on a logarithmic grid (0 unless both values
-    // are positive), linear on a linear one.
+    // A point value between the neighbours: geometric on a logarithmic grid where both values are
+    // positive, linear otherwise. A value that is 0 (or below) at one neighbour and positive at the
+    // other (an escape peak that sets in between two points, a point without counts, a continuum
+    // fit that crosses 0) has no geometric mean: it goes linearly across that interval instead of
+    // being 0 over all of it and jumping at the grid point.
     double Interpolate(double lo, double hi, double p) const;
+    // Whether Interpolate takes the geometric mean of these two values.
+    bool Geometric(double lo, double hi) const { return FGrid.LogScale && lo > 0 && hi > 0; }
     // The full-energy-peak fraction at energy e.
     double FepFractionAt(double e) const;
 

@@ -192,7 +192,6 @@ void TResponseMatrixBuilder::Row(int i, std::span<double> row)
     const TResponsePoint& hi = FResponse.Point(nb.Hi);
     const std::array<double, 7> ca = RegionEdges(nb.Ea);
     const std::array<double, 7> cb = RegionEdges(nb.Eb);
-    const bool logScale = FResponse.Grid().LogScale;
 
     // Continuum below the row energy, the two neighbours scaled to it.
     std::fill(FContinuum.begin(), FContinuum.end(), 0.0);
@@ -201,11 +200,7 @@ void TResponseMatrixBuilder::Row(int i, std::span<double> row)
         const double ej = (j + 0.5) * w;
         const double va = ContinuumValue(lo, ca, ej / e0 * nb.Ea, w);
         const double vb = ContinuumValue(hi, cb, ej / e0 * nb.Eb, w);
-        double v;
-        if (logScale)
-            v = va > 0 && vb > 0 ? va * std::pow(vb / va, nb.P) : 0.0;
-        else
-            v = (1 - nb.P) * va + nb.P * vb;
+        const double v = FResponse.Interpolate(va, vb, nb.P);
         if (v > 0)
             FContinuum[static_cast<std::size_t>(j)] = v;
         top = j + 1;

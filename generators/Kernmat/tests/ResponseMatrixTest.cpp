@@ -144,27 +144,25 @@ TEST(ResponseMatrix, PureGaussianResponseGivesTheAnalyzerLineOnTheDiagonal)
     }
 }
 
-TEST(ResponseMatrix, RowsBeyondTheLastPointFadeOnALinearGridAndVanishOnALogarithmicOne)
+TEST(ResponseMatrix, RowsBeyondTheLastPointFadeTowardTheNextPlannedPoint)
 {
-    // Five points calculated of ten planned between 0.1 and 1.0 MeV: the last point is at 0.5 MeV,
-    // so a row at 0.55 MeV has the zero point past it as upper neighbour, half-way.
-    const double e = 0.55;
-    const int i = static_cast<int>(e / W);
-    const double e0 = (i + 0.5) * W;
-    const TDetectorResponse linear(TResponseGrid{5, 0.1, 1.0, 10, false}, Points(5, 1.0));
-    TResponseMatrixBuilder lb(linear, Analyzer, 2000);
-    lb.PrepareBand();
+    // Five points calculated of ten planned between 0.1 and 1.0 MeV: the zero point past the last
+    // calculated one is the upper neighbour of the rows above it, and they fade linearly toward it
+    // on either grid (a geometric mean with 0 would drop them to 0 at once).
     std::vector<double> row(2000);
-    lb.Row(i, row);
-    const double p = (e0 - 0.5) / 0.1;
-    EXPECT_NEAR(Moments(row).Area, 1 - p, 1e-4);
-
-    // On the logarithmic grid the last calculated point is 0.1·10^(4/9) = 0.278 MeV, the next 0.359 MeV.
-    const TDetectorResponse logarithmic(TResponseGrid{5, 0.1, 1.0, 10, true}, Points(5, 1.0));
-    TResponseMatrixBuilder gb(logarithmic, Analyzer, 2000);
-    gb.PrepareBand();
-    gb.Row(static_cast<int>(0.32 / W), row);
-    EXPECT_EQ(std::accumulate(row.begin(), row.end(), 0.0), 0.0);
+    for (bool logScale : {false, true}) {
+        SCOPED_TRACE(logScale ? "logarithmic" : "linear");
+        const TResponseGrid grid{5, 0.1, 1.0, 10, logScale};
+        const double last = grid.PointEnergy(4), next = grid.PointEnergy(5); // 0.5 and 0.6, or 0.278 and 0.359
+        const int i = static_cast<int>((last + 0.3 * (next - last)) / W);
+        const double e0 = (i + 0.5) * W;
+        const TDetectorResponse response(grid, Points(5, 1.0));
+        TResponseMatrixBuilder builder(response, Analyzer, 2000);
+        builder.PrepareBand();
+        builder.Row(i, row);
+        const double p = logScale ? std::log(e0 / last) / std::log(next / last) : (e0 - last) / (next - last);
+        EXPECT_NEAR(Moments(row).Area, 1 - p, 1e-4);
+    }
 
     // Above the last planned point both neighbours are the last calculated point.
     const TDetectorResponse full(TResponseGrid{10, 0.1, 1.0, 10, false}, Points(10, 1.0));
@@ -173,6 +171,73 @@ TEST(ResponseMatrix, RowsBeyondTheLastPointFadeOnALinearGridAndVanishOnALogarith
     row.resize(2400);
     fb.Row(2300, row);
     EXPECT_NEAR(Moments(row).Area, 1.0, 1e-4);
+}
+
+// On a logarithmic grid a value that is 0 at one neighbour and positive at the other (an escape peak
+// that sets in above an absorption edge between two points, a point without counts, a continuum fit
+// that reaches 0) goes linearly across the interval; between two positive values the mean stays
+// geometric. Peaks, escape peaks and the continuum alike.
+TEST(ResponseMatrix, ValuesZeroAtOneNeighbourGoLinearlyAcrossTheInterval)
+{
+    // Two points at 0.05 and 0.2 MeV; the row sits a third of the way (in log E) between them.
+    const TResponseGrid grid{2, 0.05, 0.2, 2, true};
+    const int n = 400;
+    const int i = static_cast<int>(0.05 * std::pow(4.0, 1.0 / 3.0) / W);
+    const double e0 = (i + 0.5) * W;
+    const double p = std::log(e0 / 0.05) / std::log(4.0);
+    struct
+    {
+        const char* Name;
+        double Lo, Hi, Expected;
+    } cases[] = {
+        {"zero below", 0.0, 0.3, p * 0.3},
+        {"zero above", 0.3, 0.0, (1 - p) * 0.3},
+        {"negative below", -0.1, 0.3, (1 - p) * -0.1 + p * 0.3},
+        {"both positive", 0.1, 0.4, 0.1 * std::pow(4.0, p)},
+    };
+    std::vector<double> row(n);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const double expected = std::max(c.Expected, 0.0);
+        auto points = Points(2, 0.0);
+        points[0].FepFraction = c.Lo;
+        points[1].FepFraction = c.Hi;
+        const TDetectorResponse response(grid, points);
+        EXPECT_NEAR(response.FepFractionAt(e0), c.Expected, 1e-12);
+        TResponseMatrixBuilder fep(response, Analyzer, n);
+        fep.PrepareBand();
+        fep.Row(i, row);
+        EXPECT_NEAR(std::accumulate(row.begin(), row.end(), 0.0), expected, 1e-4);
+
+        // The germanium K escape peak 9.89 keV below the row energy, and nothing else.
+        points = Points(2, 0.0);
+        for (int k = 0; k < 2; ++k) {
+            points[k].EscapeCount = 1;
+            points[k].EscapeEnergy[0] = grid.PointEnergy(k) - 0.00989;
+        }
+        points[0].EscapeFraction[0] = c.Lo;
+        points[1].EscapeFraction[0] = c.Hi;
+        const TDetectorResponse escapes(grid, points);
+        TResponseMatrixBuilder escape(escapes, Analyzer, n);
+        escape.PrepareBand();
+        escape.Row(i, row);
+        EXPECT_NEAR(Moments(row).Area, expected, 1e-4);
+        if (expected > 0) {
+            EXPECT_NEAR(Moments(row).Mean, e0 - 0.00989, 0.05 * W);
+        }
+
+        // A flat continuum density in every region: each channel below the row energy gets w times
+        // the interpolated density.
+        points = Points(2, 0.0);
+        for (int k = 0; k < 2; ++k)
+            for (auto& region : points[k].ContinuumCoefficients)
+                region[0] = k == 0 ? c.Lo : c.Hi;
+        const TDetectorResponse continua(grid, points);
+        TResponseMatrixBuilder continuum(continua, Analyzer, n);
+        continuum.PrepareBand();
+        continuum.Row(i, row);
+        EXPECT_NEAR(row[static_cast<std::size_t>(i) / 2], W * expected, 1e-6 * W);
+    }
 }
 
 TEST(ResponseMatrix, EscapeAndAnnihilationPeaksSitWhereThePhysicsPutsThem)

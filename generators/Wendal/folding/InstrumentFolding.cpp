@@ -215,11 +215,11 @@ double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& respo
     if (n.Lo == n.Hi)
         return lo;
     // The interpolation weighs the two independent points by 1 - P and P: their relative
-    // uncertainties on a logarithmic grid (a geometric mean), their absolute ones on a linear grid.
+    // uncertainties where it takes a geometric mean, their absolute ones where it goes linearly.
     const double hi = relative(n.Hi);
-    if (response.Grid().LogScale)
-        return std::hypot((1 - n.P) * lo, n.P * hi);
     const double fLo = response.Point(n.Lo).FepFraction, fHi = response.Point(n.Hi).FepFraction;
+    if (response.Geometric(fLo, fHi))
+        return std::hypot((1 - n.P) * lo, n.P * hi);
     const double f = response.Interpolate(fLo, fHi, n.P);
     return f > 0 ? std::hypot((1 - n.P) * fLo * lo, n.P * fHi * hi) / f : 0.0;
 }

@@ -204,6 +204,15 @@ TEST(InstrumentFolding, EfficienciesComeFromTheFluxAndTheFullEnergyFraction)
     EXPECT_EQ(LineEfficiency(counted, {0.6, 0.0, 1e-3, 1e-5}).DEfficiency, 0.0);
     const TDetectorResponse logarithmic(TResponseGrid{2, 0.1, 1.6, 2, true}, points);
     EXPECT_NEAR(FepFractionRelativeUncertainty(logarithmic, 0.4), std::hypot(0.5 * r0, 0.5 * r1), 1e-15);
+    // On a logarithmic grid a point without counts (fraction 0) beside a counted one: the fraction
+    // and its absolute uncertainty go linearly across the interval, not to 0 over all of it.
+    std::vector<TResponsePoint> empty = points;
+    empty[1].FepFraction = 0.0;
+    empty[1].DFep = 0.0;
+    const TDetectorResponse gap(TResponseGrid{2, 0.1, 1.6, 2, true}, empty);
+    const TEfficiency quarter = LineEfficiency(gap, {0.2, 1.0, 1e-3, 0.0});
+    EXPECT_NEAR(quarter.Efficiency, 1e-3 * 0.75 * 0.2, 1e-15);
+    EXPECT_NEAR(quarter.DEfficiency, 1e-3 * 0.75 * 0.2 * r0, 1e-15);
     // A fraction of 1 or more (peak events the normalising count leaves out) is no binomial share:
     // a point of 4 counts is known to 50 %, never exactly.
     for (const double f : {1.0, 1.03}) {

@@ -539,3 +539,99 @@ TEST(PointFlux, CoherentScatteringInTheObjectFollowsTheFormFactors)
 
 } // namespace
 } // namespace orvella::test
+
+namespace orvella::test {
+namespace {
+
+// The score of a Compton scattering is the expectation of the scattering the transport samples. A
+// photon at rest in a speck of material in front of the detector: the mean point-flux score of its
+// Compton scattering against the analogue game, which samples the scattering (bound electrons,
+// Doppler broadening) and follows the scattered photon's own line into the detector assembly, where
+// it interacts in the active crystal with probability (1 - exp(-Q)) exp(-tau). At low energies the
+// bound electrons' scattering lacks much of the free electrons' forward part: free electrons'
+// Klein-Nishina scores a photon flying at the detector 12 % too high in water and 60 % in lead at
+// 60 keV (120 % at 26 keV), one flying away 3 % and 13 % too low; and the energy of a free electron
+// at rest, without the Doppler broadening and binding, attenuates the score wrongly in the cap
+// (2 to 4 % in lead).
+TEST(PointFlux, ComptonScoresAreTheExpectationOfTheSampledScattering)
+{
+    struct Case
+    {
+        const char* Name;
+        MaterialBlock Material;
+        double Energy;     // MeV
+        double DirectionZ; // +1 toward the detector, -1 away from it
+    } cases[] = {
+        {"water, toward", Water(), 0.06, 1.0},
+        {"water, away", Water(), 0.06, -1.0},
+        {"lead, toward", Lead(), 0.06, 1.0},
+        {"lead, away", Lead(), 0.06, -1.0},
+        {"lead at 26 keV, toward", Lead(), 0.0263, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Measurement s;
+        s.CoaxialDetector();
+        s.Geometry.DC_CrystalFrontDeadLayer = 0.0005; // thin enough for 26 keV photons
+        s.PlaceOnAxis(s.CoaxialCentreToFront() + 3.0);
+        s.AddCell(ShapeBox, {0.0, 0.0, 0.0}, 2.0, 2.0, 2.0, {}, Vacuum(), {1, 2});
+        s.AddCell(ShapeSphere, {0.0, 0.0, 0.0}, 0.001, 0.0, 0.0, {}, c.Material);
+        s.AddPoint({0.5, 0.5, -0.5}, {{c.Energy}, {1.0}});
+        OrvellaLibrary library(Options(1, 3));
+        ASSERT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady) << library.Message();
+        const OrvellaModel& model = *library.Model();
+
+        transport::Photon photon;
+        photon.Position = {0.0, 0.0, 0.0};
+        photon.Direction = {0.0, 0.0, c.DirectionZ};
+        photon.Energy = c.Energy;
+        photon.Weight = 1.0;
+        photon.Cell = model.Object->Locate(photon.Position);
+        photon.Kind = transport::KindPhoton;
+
+        constexpr int scores = 100000;
+        HistoryStream stream(model, transport::RandomStream(11));
+        double sum = 0.0, sum2 = 0.0;
+        for (int i = 0; i < scores; ++i) {
+            const double u = stream.Score(photon, EventCompton);
+            sum += u;
+            sum2 += u * u;
+        }
+        const double pointFlux = sum / scores;
+        const double pointFluxError = std::sqrt((sum2 / scores - pointFlux * pointFlux) / scores);
+
+        constexpr int samples = 1000000;
+        const transport::GLECS_MATERIAL& scattering = *model.Object->Material(photon.Cell).Scattering();
+        transport::RandomStream rng(12);
+        transport::ParticleStack stack;
+        AttenuationMemo objectMemo(model.Object->CellCount());
+        AttenuationMemo detectorMemo =
+            AttenuationMemo::NarrowBeam(model.Detector->CellCount(), DetectorGeometry::ActiveCell);
+        double hits = 0.0, hits2 = 0.0;
+        for (int i = 0; i < samples; ++i) {
+            stack.Clear();
+            scattering.Compton(photon, rng, stack);
+            stack.Pop(); // the recoil electron
+            const transport::Photon out = stack.Pop();
+            const CrystalTrack track =
+                model.Detector->Track(out.Energy, model.Placement->PointToDetector(out.Position),
+                                      model.Placement->DirectionToDetector(out.Direction), detectorMemo);
+            if (track.Passes == 0)
+                continue;
+            const double tau =
+                model.Object->OpticalThickness(out.Energy, out.Position, out.Cell, out.Direction, objectMemo);
+            const double v = (1.0 - std::exp(-track.Q)) * std::exp(-(tau + track.Tau));
+            hits += v;
+            hits2 += v * v;
+        }
+        const double analogue = hits / samples;
+        const double analogueError = std::sqrt((hits2 / samples - analogue * analogue) / samples);
+        const double sigma = std::hypot(pointFluxError, analogueError);
+        EXPECT_LT(sigma, 0.02 * analogue);
+        EXPECT_NEAR(pointFlux, analogue, 4.0 * sigma) << "point flux " << pointFlux << " +- " << pointFluxError
+                                                      << ", analogue " << analogue << " +- " << analogueError;
+    }
+}
+
+} // namespace
+} // namespace orvella::test
