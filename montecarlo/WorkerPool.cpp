@@ -42,6 +42,7 @@ void WorkerPool::Pause(unsigned step)
 WorkerPool::WorkerPool(int workers)
 {
     const int threads = std::max(1, workers) - 1;
+    FSlots = std::make_unique<Slot[]>(static_cast<std::size_t>(threads) + 1);
     FThreads.reserve(static_cast<std::size_t>(threads));
     try {
         for (int w = 1; w <= threads; ++w)
@@ -77,8 +78,6 @@ void WorkerPool::Start(const TaskRef& task, bool shared)
     FRunning.store(shared ? 0 : static_cast<int>(FThreads.size()), std::memory_order_relaxed);
     const std::uint64_t generation =
         ((FGeneration.load(std::memory_order_relaxed) >> 1) + 1) << 1 | (shared ? 1u : 0u);
-    if (shared)
-        FGate.store((generation & 0xffffffffu) << 32, std::memory_order_relaxed);
     FGeneration.store(generation, std::memory_order_release);
     if (FSleeping > 0)
         FStart.notify_all();
@@ -106,9 +105,9 @@ void WorkerPool::Run(TaskRef task)
     const auto finished = [this] { return FRunning.load(std::memory_order_acquire) == 0; };
     if (!Spin(finished)) {
         std::unique_lock lock(FMutex);
-        FCallerWaits = true;
+        FCallerWaits.store(true, std::memory_order_seq_cst);
         FDone.wait(lock, finished);
-        FCallerWaits = false;
+        FCallerWaits.store(false, std::memory_order_relaxed);
     }
     Finish(own);
 }
@@ -120,6 +119,7 @@ void WorkerPool::Share(TaskRef task)
         return;
     }
     Start(task, true);
+    const std::uint64_t generation = FGeneration.load(std::memory_order_relaxed);
     std::exception_ptr own;
     try {
         task(0);
@@ -127,36 +127,43 @@ void WorkerPool::Share(TaskRef task)
         own = std::current_exception();
     }
     // No worker joins from here on; wait for those in the task.
-    FGate.fetch_or(GateClosed, std::memory_order_acq_rel);
-    const auto finished = [this] { return (FGate.load(std::memory_order_acquire) & GateCount) == 0; };
+    FClosed.store(generation, std::memory_order_seq_cst);
+    const auto finished = [this, generation] { return AllLeft(generation); };
     if (!Spin(finished)) {
         std::unique_lock lock(FMutex);
-        FCallerWaits = true;
+        FCallerWaits.store(true, std::memory_order_seq_cst);
         FDone.wait(lock, finished);
-        FCallerWaits = false;
+        FCallerWaits.store(false, std::memory_order_relaxed);
     }
     Finish(own);
 }
 
-bool WorkerPool::Join(std::uint64_t generation)
+bool WorkerPool::Join(int worker, std::uint64_t generation)
 {
-    std::uint64_t gate = FGate.load(std::memory_order_acquire);
-    for (;;) {
-        if ((gate >> 32) != (generation & 0xffffffffu) || (gate & GateClosed))
-            return false;
-        if (FGate.compare_exchange_weak(gate, gate + 1, std::memory_order_acq_rel))
-            return true;
+    FSlots[static_cast<std::size_t>(worker)].In.store(generation, std::memory_order_seq_cst);
+    if (FClosed.load(std::memory_order_seq_cst) < generation)
+        return true;
+    Leave(worker); // too late: the caller may already wait for this worker
+    return false;
+}
+
+void WorkerPool::Leave(int worker)
+{
+    FSlots[static_cast<std::size_t>(worker)].In.store(0, std::memory_order_seq_cst);
+    // A caller that went to sleep set its flag before it looked at the workers: either it saw this
+    // worker out, or this worker sees the flag.
+    if (FCallerWaits.load(std::memory_order_seq_cst)) {
+        const std::lock_guard lock(FMutex);
+        FDone.notify_one();
     }
 }
 
-void WorkerPool::Leave()
+bool WorkerPool::AllLeft(std::uint64_t generation) const
 {
-    const std::uint64_t gate = FGate.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if ((gate & GateCount) == 0 && (gate & GateClosed)) {
-        const std::lock_guard lock(FMutex);
-        if (FCallerWaits)
-            FDone.notify_one();
-    }
+    for (std::size_t w = 1; w <= FThreads.size(); ++w)
+        if (FSlots[w].In.load(std::memory_order_seq_cst) == generation)
+            return false;
+    return true;
 }
 
 void WorkerPool::For(int count, TaskRef task)
@@ -189,13 +196,14 @@ void WorkerPool::Work(int worker)
         if (FStop.load())
             return;
         // The generation's task, published before the generation. A shared task may have been
-        // finished and replaced meanwhile: the gate, which the caller closed before that, keeps this
-        // worker out of it. A task run by every worker cannot be replaced before this worker ran it.
+        // finished and replaced meanwhile: the caller closed it before that, which keeps this worker
+        // out of it; once in it, the task cannot change before this worker has left. A task run by
+        // every worker cannot be replaced before this worker ran it.
         seen = FGeneration.load(std::memory_order_acquire);
-        const TaskRef* task = FTask.load(std::memory_order_relaxed);
         const bool shared = (seen & 1u) != 0;
-        if (shared && !Join(seen))
+        if (shared && !Join(worker, seen))
             continue; // the caller finished the task alone
+        const TaskRef* task = FTask.load(std::memory_order_relaxed);
         std::exception_ptr failure;
         try {
             (*task)(worker);
@@ -208,10 +216,10 @@ void WorkerPool::Work(int worker)
                 FFailure = failure;
         }
         if (shared) {
-            Leave();
+            Leave(worker);
         } else if (FRunning.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             const std::lock_guard lock(FMutex);
-            if (FCallerWaits)
+            if (FCallerWaits.load(std::memory_order_relaxed))
                 FDone.notify_one();
         }
     }

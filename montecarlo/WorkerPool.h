@@ -78,28 +78,39 @@ private:
     void Work(int worker);
     void Start(const TaskRef& task, bool shared);
     void Finish(std::exception_ptr own);
-    // Joins the shared task of the given generation unless the caller has closed it.
-    bool Join(std::uint64_t generation);
-    void Leave();
+    // Enters the shared task of the given generation unless the caller has closed it; Leave marks the
+    // worker out of it again.
+    bool Join(int worker, std::uint64_t generation);
+    void Leave(int worker);
+    // No worker in the shared task of the given generation.
+    bool AllLeft(std::uint64_t generation) const;
 
     std::vector<std::thread> FThreads;
     std::mutex FMutex;
     std::condition_variable FStart, FDone;
     // The task of the current generation, written before the generation is published: a worker that
     // sees the generation reads it without the mutex. A task run by every worker cannot change before
-    // each has run it; a shared one can, but only after its gate closed, which keeps a late worker out.
+    // each has run it; a shared one can, but only after it was closed, which keeps a late worker out.
     // The generation's lowest bit tells a shared task, so that a worker reads the two together. Each
     // of the words the workers poll or change at every task on a cache line of its own.
     std::atomic<const TaskRef*> FTask{nullptr};
     alignas(64) std::atomic<std::uint64_t> FGeneration{0};
     alignas(64) std::atomic<int> FRunning{0};
-    // The shared task's gate: the low 32 bits of its generation above, the closed flag, the number of
-    // workers in it below.
-    static constexpr std::uint64_t GateClosed = std::uint64_t{1} << 31, GateCount = GateClosed - 1;
-    alignas(64) std::atomic<std::uint64_t> FGate{GateClosed};
+    // Shared tasks: the generation of the last one the caller closed, and per worker (1 ..) the
+    // generation of the shared task it is in (0: none), each on its own cache line, so that workers
+    // join a task without waiting for each other: a worker enters, then looks whether the task is
+    // closed; the caller closes, then waits until no worker is in (both in one total order, so that
+    // either the worker sees the task closed or the caller sees the worker in).
+    alignas(64) std::atomic<std::uint64_t> FClosed{0};
+    struct alignas(64) Slot
+    {
+        std::atomic<std::uint64_t> In{0};
+    };
+    std::unique_ptr<Slot[]> FSlots;
     alignas(64) std::atomic<bool> FStop{false};
-    int FSleeping = 0;       // workers waiting on FStart (under FMutex)
-    bool FCallerWaits = false; // the caller waits on FDone (under FMutex)
+    int FSleeping = 0; // workers waiting on FStart (under FMutex)
+    // The caller waits on FDone (set under FMutex): a worker that leaves a shared task wakes it.
+    std::atomic<bool> FCallerWaits{false};
     std::exception_ptr FFailure;
 };
 

@@ -80,6 +80,8 @@ constexpr int CurveChannels = 128;    // channels of a piece of a fitted curve
 void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultArrays& arrays,
                          ResponseResult& result)
 {
+    // Only what the pieces need: the threads that compute them wait for it. The point block is a
+    // piece of its own.
     FTally = &tally;
     FArrays = &arrays;
     FResult = &result;
@@ -87,14 +89,98 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
     const auto un = static_cast<std::size_t>(n);
     const double w = tally.Width();
     const double E0 = tally.E0();
-    const std::span<const double> counts = tally.Counts();
-    const std::span<const double> backscatter = tally.BackscatterCounts();
     // Per history emitted into the cone, times the share of the full sphere the cone holds.
-    const double perPhoton = N > 0.0 ? (1.0 - C) / N * 0.5 : 0.0;
-    FPerPhoton = perPhoton;
+    FPerPhoton = N > 0.0 ? (1.0 - C) / N * 0.5 : 0.0;
     FitArraysToGrid(tally, arrays);
 
-    // 1. (The continuum as an efficiency density per MeV: the pieces.)
+    // 6. The normalising count (the tally keeps the sums of its whole counts).
+    double T = 0.0;
+    for (int i = 0; i < tally.XRayLines(); ++i)
+        T += tally.WindowCounts(ResponseTally::FirstXRayWindow + i);
+    const double S = tally.ContinuumTotal() - tally.BackscatterTotal() + T +
+                     tally.WindowCounts(ResponseTally::Window511) +
+                     tally.WindowCounts(ResponseTally::WindowDoubleEscape) +
+                     tally.WindowCounts(ResponseTally::WindowSingleEscape) +
+                     tally.WindowCounts(ResponseTally::WindowFullEnergy) - tally.IndirectPeakCounts();
+    FS = S;
+    FScale = FPerPhoton * S / w;
+
+    // 8-9. Continuum and backscatter fits, only from ContinuumEmin on (the continuum is tallied below
+    // it too, for the normalising count). The regions are fitted independently of each other, and
+    // the sums of a region's points split into pieces.
+    FContinuum = {};
+    FBackscatter = {};
+    std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
+    const bool fitted = E0 >= tally.Thresholds().ContinuumEmin;
+    FContinuumInput = {arrays.Density, tally.Counts(), S, w};
+    FBackscatterInput = {arrays.BackscatterDensity, tally.BackscatterCounts(), S, w};
+    if (FPlanE0 != E0 || FPlanWidth != w || FPlanChannels != n || FFitted != fitted || FPieces.empty())
+        PlanPieces(n, w, E0, fitted);
+    FNextPiece.store(0, std::memory_order_relaxed);
+    FFinished.store(0, std::memory_order_relaxed);
+    for (RegionState& region : FRegions)
+        region.NextCurve.store(0, std::memory_order_relaxed);
+    if (!FFitted)
+        return;
+    for (int r = 0; r < Regions; ++r) {
+        const auto at = static_cast<std::size_t>(r);
+        const fit::RegionPlan& plan = FPlans[at];
+        // The normalised densities (0 while nothing is counted) of the channels of a region whose
+        // sums or mean read them; the sums from a table of powers form them as they go.
+        if (plan.M > 0 && (plan.K < 2 || arrays.Powers[at].Stride == 0)) {
+            std::vector<double>& density = r < ContinuumRegions ? arrays.Density : arrays.BackscatterDensity;
+            const std::span<const double> c = Input(r).Counts;
+            const auto to = std::min(un, static_cast<std::size_t>(plan.Lo) + static_cast<std::size_t>(plan.M));
+            for (auto k = std::min(static_cast<std::size_t>(plan.Lo), un - 1); k < to; ++k)
+                density[k] = S != 0.0 ? c[k] / S / w : 0.0;
+        }
+        FRegions[at].Remaining.store(FRegionPieces[at], std::memory_order_relaxed);
+        FRegions[at].Solved.store(false, std::memory_order_relaxed);
+    }
+    for (int r = 0; r < Regions; ++r)
+        if (FRegionPieces[static_cast<std::size_t>(r)] == 0)
+            Solve(r); // skipped
+}
+
+void ResultStages::PlanPieces(int n, double w, double E0, bool fitted)
+{
+    FPlanE0 = E0;
+    FPlanWidth = w;
+    FPlanChannels = n;
+    FFitted = fitted;
+    FContinuumBounds = fit::ContinuumBoundaries(E0);
+    FBackscatterBounds = fit::BackscatterBoundaries(E0);
+    FPieces.clear();
+    if (fitted) {
+        FPlans = FArrays->Shapes;
+        // The regions of the most pieces first: they are solved last, and their curves wait for them.
+        std::array<int, Regions> order{};
+        for (int r = 0; r < Regions; ++r)
+            order[static_cast<std::size_t>(r)] = r;
+        const auto pieces = [&](int r) { return (FPlans[static_cast<std::size_t>(r)].M + PiecePoints - 1) / PiecePoints; };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pieces(a) > pieces(b); });
+        for (const int r : order) {
+            const auto at = static_cast<std::size_t>(r);
+            FFirstPiece[at] = Pieces();
+            for (int from = 0; from < FPlans[at].M; from += PiecePoints)
+                FPieces.push_back({r, from});
+            FRegionPieces[at] = Pieces() - FFirstPiece[at];
+        }
+        FPartial.resize(FPieces.size());
+    }
+    // The spectrum's pieces and the point block last: the regions, which wait for all their pieces,
+    // start first.
+    for (int k = 0; k < n; k += SpectrumChannels)
+        FPieces.push_back({SpectrumPiece, k});
+    FPieces.push_back({PointPiece, 0});
+    PlanCurves(n, w);
+}
+
+void ResultStages::Point()
+{
+    const ResponseTally& tally = *FTally;
+    ResponseResult& result = *FResult;
+    const double perPhoton = FPerPhoton, S = FS;
 
     // 2-3. Peaks.
     const double c511 = tally.WindowCounts(ResponseTally::Window511);
@@ -128,12 +214,11 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
     result.Point.XepTotalPrecision = Precision(T);
     result.Point.XepTotalEfficiency = perPhoton * T;
 
-    // 5. Precision of the whole continuum (the tally keeps the sums of its whole counts).
-    const double sumCounts = tally.ContinuumTotal(), sumBackscatter = tally.BackscatterTotal();
+    // 5. Precision of the whole continuum.
+    const double sumCounts = tally.ContinuumTotal();
     result.TotalPrecision = sumCounts > 0.0 ? 100.0 * std::sqrt(1.0 / sumCounts) : 0.0;
 
-    // 6-7. The normalising count and the fractions.
-    const double S = sumCounts - sumBackscatter + T + c511 + cDep + cSep + cFep - tally.IndirectPeakCounts();
+    // 7. The fractions of the normalising count.
     result.Point.XepTotalFraction = 0.0;
     if (S != 0.0) {
         result.Point.FepFraction = cFep / S;
@@ -148,64 +233,13 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
         result.Point.FepFraction = result.Point.SepFraction = result.Point.DepFraction =
             result.Point.AnnihilationFraction = 0.0;
     }
-
-    // 8-9. Continuum and backscatter fits, only from ContinuumEmin on (the continuum is tallied below
-    // it too, for the normalising count). The regions are fitted independently of each other, and
-    // the sums of a region's points split into pieces.
-    FContinuum = {};
-    FBackscatter = {};
-    std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
-    FFitted = E0 >= tally.Thresholds().ContinuumEmin;
-    FContinuumInput = {arrays.Density, counts, S, w};
-    FBackscatterInput = {arrays.BackscatterDensity, backscatter, S, w};
-    FPieces.clear();
-    FContinuumBounds = fit::ContinuumBoundaries(E0);
-    FBackscatterBounds = fit::BackscatterBoundaries(E0);
-    if (FFitted) {
-        FPlans = arrays.Shapes;
-        for (int r = 0; r < Regions; ++r) {
-            const auto at = static_cast<std::size_t>(r);
-            fit::RegionPlan& plan = FPlans[at];
-            plan.Precision = fit::RegionPrecision(plan, Input(r).Counts);
-            // The normalised densities (0 while nothing is counted) of the channels of a region whose
-            // sums or mean read them; the sums from a table of powers form them as they go.
-            if (plan.M > 0 && (plan.K < 2 || arrays.Powers[at].Stride == 0)) {
-                std::vector<double>& density = r < ContinuumRegions ? arrays.Density : arrays.BackscatterDensity;
-                const std::span<const double> c = Input(r).Counts;
-                const auto to = std::min(un, static_cast<std::size_t>(plan.Lo) + static_cast<std::size_t>(plan.M));
-                for (auto k = std::min(static_cast<std::size_t>(plan.Lo), un - 1); k < to; ++k)
-                    density[k] = S != 0.0 ? c[k] / S / w : 0.0;
-            }
-            FFirstPiece[at] = static_cast<int>(FPieces.size());
-            for (int from = 0; from < plan.M; from += PiecePoints)
-                FPieces.push_back({r, from});
-            FRegionPieces[at] = static_cast<int>(FPieces.size()) - FFirstPiece[at];
-        }
-        FPartial.resize(FPieces.size());
-        for (int r = 0; r < Regions; ++r) {
-            const auto at = static_cast<std::size_t>(r);
-            FRegions[at].Remaining.store(FRegionPieces[at], std::memory_order_relaxed);
-            FRegions[at].Solved.store(false, std::memory_order_relaxed);
-            if (FRegionPieces[at] == 0)
-                Solve(r); // skipped
-        }
-    }
-    // The spectrum's pieces last: the regions, which wait for all their pieces, start first.
-    for (std::size_t k = 0; k < un; k += SpectrumChannels)
-        FPieces.push_back({-1, static_cast<int>(k)});
-    FScale = perPhoton * S / w;
-    PlanCurves(n, w);
-    FNextPiece.store(0, std::memory_order_relaxed);
-    FFinished.store(0, std::memory_order_relaxed);
 }
 
 void ResultStages::PlanCurves(int n, double w)
 {
     FCurvePieces.clear();
-    for (RegionState& region : FRegions) {
-        region.NextCurve.store(0, std::memory_order_relaxed);
+    for (RegionState& region : FRegions)
         region.FirstCurve = region.CurvePieces = 0;
-    }
     if (!FFitted)
         return;
     // The channels whose centres (k + 0.5) w lie below b: a first part of the channels, as the curves
@@ -269,7 +303,11 @@ void ResultStages::Help()
 void ResultStages::Piece(int i)
 {
     const PieceOf piece = FPieces[static_cast<std::size_t>(i)];
-    if (piece.Region < 0) {
+    if (piece.Region == PointPiece) {
+        Point();
+        return;
+    }
+    if (piece.Region == SpectrumPiece) {
         // 1. The continuum as an efficiency density per MeV.
         const std::span<const double> counts = FTally->Counts();
         const double w = FTally->Width(), perPhoton = FPerPhoton;
@@ -295,7 +333,8 @@ void ResultStages::Piece(int i)
 void ResultStages::Solve(int r)
 {
     const auto at = static_cast<std::size_t>(r);
-    const fit::RegionPlan& plan = FPlans[at];
+    fit::RegionPlan& plan = FPlans[at];
+    plan.Precision = fit::RegionPrecision(plan, Input(r).Counts);
     // The pieces added in their order.
     fit::RegionSums sums{};
     for (int p = FFirstPiece[at]; p < FFirstPiece[at] + FRegionPieces[at]; ++p) {

@@ -28,14 +28,14 @@ struct ResultArrays
 
 // The result computed in stages that several threads can share (the workers of a calculation, once
 // their histories are done), so that the fits of every call hold the workers up as little as
-// possible. Begin, on one thread, computes every number that takes no time and plans the pieces;
-// Help, on any number of threads at once, takes pieces until none is left: first the sums of the fits
-// and the spectrum (the thread that completes a region's last piece of sums solving the region),
-// then the pieces of the fitted curves, region by region as soon as the region is solved, so that no
-// thread waits for the slowest region before it evaluates the curve of another. Once Done(), Finish,
-// on one thread, completes the record. The pieces of a region are added in their order whatever
-// threads form them, so the result never depends on the threads. Begin allocates only when the grid
-// changes.
+// possible. Begin, on one thread, computes only what the pieces need (the normalising count) and
+// plans the pieces, once per grid; Help, on any number of threads at once, takes pieces until none is
+// left: the sums of the fits (the regions of the most pieces first; the thread that completes a
+// region's last piece solves the region), the spectrum and the point block, then the pieces of the
+// fitted curves, region by region as soon as the region is solved, so that no thread waits for the
+// slowest region before it evaluates the curve of another. Once Done(), Finish, on one thread,
+// completes the record. The pieces of a region are added in their order whatever threads form them,
+// so the result never depends on the threads. Begin allocates only when the grid changes.
 class ResultStages
 {
 public:
@@ -57,16 +57,21 @@ private:
     void Piece(int i);
     void Solve(int region);
     void Curve(int i);
-    // Plans the pieces of the fitted curves: each within the channels of one region.
+    // Plans the pieces for a grid (kept while it stays): those of the sums in FPieces, then the
+    // pieces of the fitted curves, each within the channels of one region.
+    void PlanPieces(int channels, double w, double E0, bool fitted);
     void PlanCurves(int channels, double w);
+    // The point block of the result (a piece).
+    void Point();
     const fit::FitInput& Input(int region) const
     {
         return region < ContinuumRegions ? FContinuumInput : FBackscatterInput;
     }
 
+    static constexpr int SpectrumPiece = -1, PointPiece = -2;
     struct PieceOf
     {
-        int Region; // -1: a piece of the spectrum
+        int Region; // or SpectrumPiece, PointPiece
         int From;   // point of the region, or channel of the spectrum
     };
     struct CurvePiece
@@ -85,7 +90,10 @@ private:
     const ResponseTally* FTally = nullptr;
     ResultArrays* FArrays = nullptr;
     ResponseResult* FResult = nullptr;
-    double FPerPhoton = 0.0, FScale = 0.0;
+    double FPerPhoton = 0.0, FScale = 0.0, FS = 0.0;
+    // The grid of the plans (Channels 0: none yet).
+    double FPlanE0 = 0.0, FPlanWidth = 0.0;
+    int FPlanChannels = 0;
     bool FFitted = false;
     fit::FitInput FContinuumInput, FBackscatterInput;
     std::array<double, ContinuumRegions + 1> FContinuumBounds{};

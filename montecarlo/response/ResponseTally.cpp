@@ -136,6 +136,33 @@ void ResponseTally::Apply(Code code)
     }
 }
 
+void ResponseTally::Apply(std::span<const Code> codes)
+{
+    double* const counts = FCounts.data();
+    double* const backscatter = FBackscatter.data();
+    double* const windows = FWindowCounts.data();
+    std::uint64_t continuum = 0, marked = 0, indirect = 0;
+    for (const Code code : codes) {
+        if (code == NoScore)
+            continue;
+        const std::size_t at = code >> 2;
+        if (code & 1u) {
+            windows[at] += 1.0;
+            indirect += (code >> 1) & 1u;
+            continue;
+        }
+        counts[at] += 1.0;
+        ++continuum;
+        if (code & 2u) {
+            backscatter[at] += 1.0;
+            ++marked;
+        }
+    }
+    FIndirectPeaks += static_cast<double>(indirect);
+    FContinuumTotal += static_cast<double>(continuum);
+    FBackscatterTotal += static_cast<double>(marked);
+}
+
 void ResponseTally::Score(double e, int entryMark, bool indirect)
 {
     Apply(ScoreCode(e, entryMark, indirect));

@@ -57,6 +57,9 @@ public:
     static constexpr Code NoScore = 0xffffffffu;
     Code ScoreCode(double e, int entryMark, bool indirect = false) const;
     void Apply(Code code);
+    // Apply of every code of a list, in a few instructions a code (the sums counted as whole numbers
+    // on the way, so that they equal those of Apply code by code).
+    void Apply(std::span<const Code> codes);
 
     // Adds the counts of another tally with the same grid.
     void Add(const ResponseTally& other);

@@ -116,9 +116,9 @@ TEST(ResponseTally, WindowsFollowTheSourceEnergyAndTheLines)
     EXPECT_EQ(fep.WindowCounts(ResponseTally::FirstXRayWindow + 7), 0.0);
 }
 
-// A worker keeps codes of its scores, the calculation applies them to its tally: the same counts as
-// scoring directly, whatever the order, and the kept sums of the continuum are the sums of its
-// channels.
+// A worker keeps codes of its scores, the calculation applies them to its tally (one by one or the
+// whole list): the same counts as scoring directly, whatever the order, and the kept sums of the
+// continuum are the sums of its channels.
 TEST(ResponseTally, CodesAddWhatScoreAdds)
 {
     ResponseTally direct(0.15, 0.001, GeLines, test::Thresholds(0.0, 1.5, 0.2));
@@ -145,17 +145,21 @@ TEST(ResponseTally, CodesAddWhatScoreAdds)
     EXPECT_EQ(codes[8], ResponseTally::NoScore); // above the last channel
     for (auto c = codes.rbegin(); c != codes.rend(); ++c)
         coded.Apply(*c);
-    for (int i = 0; i < direct.WindowCount(); ++i)
-        EXPECT_EQ(coded.WindowCounts(i), direct.WindowCounts(i)) << i;
-    EXPECT_EQ(coded.IndirectPeakCounts(), direct.IndirectPeakCounts());
+    ResponseTally listed = direct.EmptyCopy(); // the whole list at once
+    listed.Apply(codes);
     EXPECT_EQ(direct.IndirectPeakCounts(), 2.0);
-    for (int k = 0; k < direct.Channels(); ++k) {
-        ASSERT_EQ(coded.Counts()[static_cast<std::size_t>(k)], direct.Counts()[static_cast<std::size_t>(k)]) << k;
-        ASSERT_EQ(coded.BackscatterCounts()[static_cast<std::size_t>(k)],
-                  direct.BackscatterCounts()[static_cast<std::size_t>(k)])
-            << k;
+    for (const ResponseTally* t : {&coded, &listed}) {
+        for (int i = 0; i < direct.WindowCount(); ++i)
+            EXPECT_EQ(t->WindowCounts(i), direct.WindowCounts(i)) << i;
+        EXPECT_EQ(t->IndirectPeakCounts(), direct.IndirectPeakCounts());
+        for (int k = 0; k < direct.Channels(); ++k) {
+            ASSERT_EQ(t->Counts()[static_cast<std::size_t>(k)], direct.Counts()[static_cast<std::size_t>(k)]) << k;
+            ASSERT_EQ(t->BackscatterCounts()[static_cast<std::size_t>(k)],
+                      direct.BackscatterCounts()[static_cast<std::size_t>(k)])
+                << k;
+        }
     }
-    for (const ResponseTally* t : {&direct, &coded}) {
+    for (const ResponseTally* t : {&direct, &coded, &listed}) {
         EXPECT_EQ(t->ContinuumTotal(), Sum(t->Counts()));
         EXPECT_EQ(t->BackscatterTotal(), Sum(t->BackscatterCounts()));
         EXPECT_GT(t->BackscatterTotal(), 0.0);
