@@ -125,6 +125,10 @@ double TEffEntry::PointsValue(double x, double& deff) const
     const double e = std::pow(10.0, x);
     const TEffPoint& first = *FEffPoints.GetEffPoint(0);
     const TEffPoint& last = *FEffPoints.GetEffPoint(n - 1);
+    // An end without an energy (NaN from a damaged stream) would let the search below run past it.
+    if (std::isnan(first.Energy()) || std::isnan(last.Energy()))
+        throw EEfficiencyError("Efficiency points of " + FDetector.toStdString() + " / " + FGeometry.toStdString() +
+                               " hold a point without an energy");
     if (e <= first.Energy()) {
         deff = first.dEff();
         return first.Eff();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -367,6 +368,12 @@ void TEffData::LoadFromStream(TStream& stream)
     m.LoadFromStream(stream);
     TVector v;
     v.LoadFromStream(stream);
+    // A zone is evaluated from the first `power` basis polynomials (columns of the matrix) and as
+    // many coefficients: a stream that holds fewer is damaged, refused before anything evaluates it.
+    if (power > 0 && (m.Rows() < power || m.Cols() < power || v.Length() < power))
+        throw EStreamError("Efficiency zone of power " + std::to_string(power) + " holds a " +
+                           std::to_string(m.Rows()) + "x" + std::to_string(m.Cols()) + " basis and " +
+                           std::to_string(v.Length()) + " coefficients");
     FQuality = quality;
     FRightBound = right;
     FLeftBound = left;

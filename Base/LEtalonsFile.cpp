@@ -364,6 +364,10 @@ QString ReadText(TStream& Stream)
     return QString::fromStdU16String(Stream.ReadString());
 }
 
+// Exclusive bounds of a date-time that has a calendar date: 0001-01-01 to 9999-12-31.
+constexpr double kFirstDateTime = -693594.0;
+constexpr double kPastLastDateTime = 2958466.0;
+
 // A count of items of at least MinSize bytes each that the stream can still hold.
 int ReadCount(TStream& Stream, std::size_t MinSize, const char* What)
 {
@@ -430,6 +434,12 @@ std::unique_ptr<TSourceSet> TSourceSet::ReadFromStream(TStream& Stream)
     set->Material = ReadText(Stream);
     for (double* v : {&set->Volume, &set->Mass, &set->FDate, &set->FTime, &set->Thick, &set->dThick})
         *v = Stream.ReadDouble();
+    // Only a damaged object holds an attestation date outside 0001-01-01 .. 9999-12-31 (or none at
+    // all): refused here, before the set's text is made from it.
+    const double attested = set->AttDate();
+    if (!(attested > kFirstDateTime && attested < kPastLastDateTime))
+        throw EStreamError("The attestation date of the source set \"" + set->SetName.toStdString() +
+                           "\" is out of range");
     set->ActivityUnit = Stream.ReadEnum(TActivityUnit::aukBqKg);
     const int count = ReadCount(Stream, 16, "set sources");
     for (int i = 0; i < count; ++i)

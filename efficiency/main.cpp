@@ -12,6 +12,13 @@
 
 #include <memory>
 
+namespace {
+
+constexpr dovaz::TDovazSession::TText RunErrorCaption{"Run error", "Ошибка запуска"};
+constexpr dovaz::TDovazSession::TText NoExchangeText{"Memory allocation error\n", "Ошибка выделения памяти\n"};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -24,7 +31,7 @@ int main(int argc, char** argv)
     try {
         exchange = std::make_unique<dovaz::TDovazExchange>(session);
     } catch (const std::exception& e) {
-        MessageBox::Error(QStringLiteral("Run error"), QStringLiteral("Memory allocation error\n") + QString::fromUtf8(e.what()));
+        MessageBox::Error(session.Tr(RunErrorCaption), session.Tr(NoExchangeText) + QString::fromUtf8(e.what()));
         return 1;
     }
     session.ProcessCommandLine(app.arguments().mid(1));

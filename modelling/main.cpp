@@ -11,6 +11,7 @@
 #include "GeodraftSession.h"
 #include "MainForm.h"
 
+#include "LanguageSwitch.h"
 #include "MessageBox.h"
 #include "SingleInstance.h"
 
@@ -70,6 +71,12 @@ int main(int argc, char** argv)
         MessageBox::SetHandler(&widgetMessages);
     TGeodraftSession session(TGeodraftPaths::ForProgram());
     session.StartUp(arguments);
+    // Qt's own texts (standard buttons, file dialogs ...) in the session's language, also after a switch.
+    const auto qtTexts = [&session] {
+        TLanguageSwitch::ShowQtTextsIn(session.Russian() ? TFormLanguage::Russian : TFormLanguage::English);
+    };
+    qtTexts();
+    QObject::connect(&session, &TGeodraftSession::LanguageChanged, &app, qtTexts);
     TForm2 window(session);
     window.FirstActivation();
 

@@ -55,6 +55,8 @@ int main(int argc, char** argv)
         Report(QString::fromUtf8(e.what()));
         ini = std::make_unique<TIniFile>(); // the defaults, nothing written
     }
+    // The interface is English whatever language the settings record (the settings dialog only
+    // offers and stores it), so Qt's own texts (standard buttons, file dialogs) stay English too.
     const TScarLibrary library(ProgramDir());
     if (!library.Available())
         Report(library.Error());

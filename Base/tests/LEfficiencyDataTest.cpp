@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -173,6 +174,35 @@ TEST(EffDataList, StreamRoundTripSortsZonesByLeftBound)
     EXPECT_EQ(read.GetEffData(1)->ValueAt(2.9), upper.ValueAt(2.9));
     EXPECT_EQ(read.GetEffData(0)->Quality(), lower.Quality());
     EXPECT_DOUBLE_EQ(read.XEMax(), 3.3);
+}
+
+TEST(EffData, StreamOfAZoneWithFewerBasisPolynomialsOrCoefficientsThanItsPowerIsRefused)
+{
+    const struct {
+        int Power, Rows, Cols, Coefficients;
+        bool Read;
+    } cases[] = {
+        {3, 3, 3, 3, true},  {0, 0, 0, 0, true},  {3, 4, 4, 4, true}, {2, 1, 1, 2, false},
+        {2, 2, 1, 2, false}, {2, 2, 2, 1, false}, {2, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        TMatrix m(c.Rows, c.Cols);
+        for (int i = 0; i < std::min(c.Rows, c.Cols); ++i)
+            m.SetValue(i, i, 1);
+        TVector v(c.Coefficients);
+        const TEffData zone(c.Power, 2, 3, 0.01, &m, &v);
+        TMemoryStream stream;
+        zone.SaveToStream(stream);
+        stream.Seek(0);
+        TEffData read(1, 0, 1, 0.5);
+        if (c.Read) {
+            read.LoadFromStream(stream);
+            EXPECT_EQ(read.StdDevAt(2.5), zone.StdDevAt(2.5)) << c.Power << " " << c.Rows << "x" << c.Cols;
+        } else {
+            EXPECT_THROW(read.LoadFromStream(stream), EStreamError) << c.Power << " " << c.Rows << "x" << c.Cols;
+            EXPECT_EQ(read.Power(), 1); // the zone keeps what it held
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,20 @@ TEST(EffEntry, CurveBlendsAcrossGapsAndOverlaps)
     CurveEntry({{2.0, 3.0, 310, 0.01}}).Dovazovizi(2.5, eff, deff);
     EXPECT_EQ(eff, DBL_MAX);
     EXPECT_THROW(TEffEntry().Dovazovizi(2.5, eff, deff), EEfficiencyError);
+}
+
+TEST(EffEntry, PointFormWithoutAnEnergyAtAnEndIsRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> energies = {{nan}, {nan, 1000}, {100, nan}};
+    for (const auto& points : energies) {
+        TEffEntry e;
+        for (double energy : points)
+            e.EffPoints().AddPoint(energy, 0.02, 2, {}, 0, 0, 0);
+        e.SetEntryType(effValues);
+        double eff = 0, deff = 0;
+        EXPECT_THROW(e.Dovazovizi(2.5, eff, deff), EEfficiencyError) << points.size();
+    }
 }
 
 TEST(EffEntry, SimpleAndPointForms)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -299,6 +301,35 @@ TEST(LEtalonsFile, StorageStream)
     EXPECT_THROW(read.LoadFromStream(cut), EStreamError);
     EXPECT_EQ(read.SetsCount(), 1);
     EXPECT_EQ(read.Sigma, 1);
+}
+
+TEST(LEtalonsFile, SetStreamWithAnAttestationDateOutsideTheCalendarIsRefused)
+{
+    // 0001-01-01 00:00 and 9999-12-31 23:59 are the first and last times a set can state.
+    const struct {
+        double Date;
+        bool Read;
+    } cases[] = {
+        {EncodeDate(1, 1, 1), true},
+        {EncodeDate(9999, 12, 31) + 0.999, true},
+        {EncodeDate(1, 1, 1) - 1, false},
+        {EncodeDate(9999, 12, 31) + 1, false},
+        {2.6e230, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {std::numeric_limits<double>::infinity(), false},
+    };
+    for (const auto& c : cases) {
+        const TSourceSet set("Set", "Geometry", "Water", 1, 2, 0, 0, c.Date, TActivityUnit::auBq);
+        TMemoryStream stream;
+        set.SaveToStream(stream);
+        stream.Seek(0);
+        if (c.Read) {
+            const auto read = TSourceSet::ReadFromStream(stream);
+            EXPECT_EQ(read->ContentAsText(false), set.ContentAsText(false)) << c.Date;
+        } else {
+            EXPECT_THROW(TSourceSet::ReadFromStream(stream), EStreamError) << c.Date;
+        }
+    }
 }
 
 TEST(LEtalonsFile, ClipboardCarriesSerialisedCopies)

@@ -64,6 +64,7 @@ TCalcTexts TCalcTexts::English()
     t.SectionExists = QStringLiteral("Section [%1] already exist!\nReplace them?");
     t.FileExists = QStringLiteral("File %1 already exist!\nReplace them?");
     t.Truncated = QStringLiteral("Only the first %1 energies are listed: enlarge the step.");
+    t.IncorrectScale = QStringLiteral("Incorrect scale file %1");
     return t;
 }
 
@@ -103,6 +104,7 @@ TCalcTexts TCalcTexts::Russian()
     t.SectionExists = QStringLiteral("Секция [%1] уже существует!\nЗаменить её?");
     t.FileExists = QStringLiteral("Файл %1 уже существует!\nЗаменить его?");
     t.Truncated = QStringLiteral("Показаны только первые %1 энергий: увеличьте шаг.");
+    t.IncorrectScale = QStringLiteral("Неверный файл шкалы %1");
     return t;
 }
 
@@ -472,7 +474,7 @@ bool TfrmCalculationEff::LoadScale(const QString& fileName)
 {
     QString error;
     if (!FCalc->LoadScaleFile(fileName, error)) {
-        MessageBox::Error(FTexts.Error, error);
+        MessageBox::Error(FTexts.Error, error.isEmpty() ? FTexts.IncorrectScale.arg(fileName) : error);
         return false;
     }
     // The loaded spacing becomes the fields', and the table is shown again.

@@ -12,7 +12,25 @@ namespace dovaz {
 
 namespace {
 
+// The default questions' caption; they are asked only without the main window, whose questions
+// are the dialogs of TDovazCalcQuestions in the interface language.
 const QString Attention = QStringLiteral("Attention");
+
+using TText = TDovazSession::TText;
+
+// The messages of a calculation that built nothing, in both languages.
+constexpr TText NoCalculationDataText{
+    "There is no data to calculate the efficiency registration with the selected source '%1'! "
+    "Select a different source, check the energy calibration, or nuclides library!",
+    "Нет данных для расчёта регистрации эффективности по выбранному источнику '%1'! "
+    "Выберите другой источник, проверьте калибровку по энергии или библиотеку нуклидов!"};
+constexpr TText IdentifyLinesHintText{
+    "\r\nAlso, you may need to check the \"Identify lines\" in the calculation of efficiency: \"Option\" -> "
+    "\"Preferences\" -> \"Effitsientsy calculation\" -> \"Identify lines\".",
+    "\r\nВозможно, нужно также отметить \"Идентифицировать линии\" в расчёте эффективности: \"Настройки\" -> "
+    "\"Параметры...\" -> \"Расчёт эффективности\" -> \"Идентифицировать линии\"."};
+constexpr TText IncorrectCalculationDataText{"Incorrect data entered for the calculation of the efficiency! Check them.",
+                                             "Для расчёта эффективности введены неверные данные! Проверьте их."};
 
 int HighestRelative(const effreg::TEffEngine& e)
 {
@@ -210,17 +228,13 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
         if (settings.WarningNoCalcMessage && !(run.Code == 1 && AlreadyInSections(e, run.Set, sourceName))) {
             QString text;
             if (run.Code == 1) {
-                text = QStringLiteral("There is no data to calculate the efficiency registration with the selected source '%1'! "
-                                      "Select a different source, check the energy calibration, or nuclides library!")
-                           .arg(run.SourceName);
+                text = FSession.Tr(NoCalculationDataText).arg(run.SourceName);
                 if (!settings.IdentifyLines)
-                    text += QStringLiteral("\r\nAlso, you may need to check the \"Identify lines\" in the calculation of "
-                                           "efficiency: \"Option\" -> \"Preferences\" -> \"Effitsientsy calculation\" -> "
-                                           "\"Identify lines\".");
+                    text += FSession.Tr(IdentifyLinesHintText);
             } else {
-                text = QStringLiteral("Incorrect data entered for the calculation of the efficiency! Check them.");
+                text = FSession.Tr(IncorrectCalculationDataText);
             }
-            MessageBox::Warning(Attention, text);
+            MessageBox::Warning(FSession.Tr(AttentionCaption), text);
         }
         // Lines the engine named for this call but no section took are free again.
         e.ResetIdentificationNotAdd();
@@ -354,7 +368,7 @@ bool TCalcDriver::BuildSections(TRun& run)
                 try {
                     tcFile->LoadFromFile(e.CommonData.TcFileName);
                 } catch (const std::exception& ex) {
-                    MessageBox::Error(QStringLiteral("Error!"), QString::fromUtf8(ex.what()));
+                    MessageBox::Error(FSession.Tr(ErrorCaption), QString::fromUtf8(ex.what()));
                     tcFile->ClearBlocks();
                 }
             }

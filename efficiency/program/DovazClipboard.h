@@ -18,7 +18,8 @@ inline const QString SectionsClipboardFormat = QStringLiteral("Dovazovizi sectio
 
 // The registration-file text of the sections with these numbers (in document order; numbers not in
 // use are passed over), with the corrections of the document taken off as a saved file has them;
-// empty when no number is in use. EEfrFileError when the text cannot be written.
+// empty when no number is in use. EEfrFileError (its text in the interface language) when the text
+// cannot be written.
 QByteArray SectionsText(const effreg::TEffEngine& engine, const std::vector<int>& sectNos, const QString& language);
 
 // Puts the sections on the clipboard; false (the clipboard unchanged) when no number is in use.
@@ -26,12 +27,14 @@ bool CopySectionsToClipboard(const effreg::TEffEngine& engine, const std::vector
                              const QString& language);
 
 // The sections a registration-file text holds, read with the document's materials database. Empty,
-// with the reason in error, when the text holds no section or anything in it had to be skipped.
-effreg::TSections ReadSectionsText(const effreg::TEffEngine& engine, const QByteArray& text, QString& error);
+// with the reason in error (in the interface language), when the text holds no section or anything
+// in it had to be skipped.
+effreg::TSections ReadSectionsText(const effreg::TEffEngine& engine, const QByteArray& text, QString& error,
+                                   const QString& language);
 
 // The sections on the clipboard (the named format first, else plain text); empty with the reason
-// in error when there are none.
-effreg::TSections ClipboardSections(const effreg::TEffEngine& engine, QString& error);
+// in error (in the interface language) when there are none.
+effreg::TSections ClipboardSections(const effreg::TEffEngine& engine, QString& error, const QString& language);
 
 // Appends sections to the document with section numbers above every number in use, each relative
 // nuclide in a group of its own above every group in use, and the document's colours for their

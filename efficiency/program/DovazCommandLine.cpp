@@ -37,6 +37,13 @@ namespace {
 const QString RussianHeading = QStringLiteral("Результаты поиска пиков для спектра");
 constexpr int HeadingLength = 35;
 
+using TText = TDovazSession::TText;
+
+// The messages of the hand-over files in both languages.
+constexpr TText HandOverUnreadableText{"Cannot read the hand-over file %1: %2", "Не удаётся прочитать файл передачи %1: %2"};
+constexpr TText TrailingBytesText{"%1 bytes after the entry", "%1 байт после записи калибровки"};
+constexpr TText NotNativeSpectrumText{"not a spectrum in the native format", "это не спектр в собственном формате"};
+
 QString Word(const QStringList& words, int n) { return n - 1 < words.size() ? words[n - 1] : QString(); }
 
 double Number(const TIniFile& ini, const QString& section, const QString& key, double defaultValue)
@@ -123,7 +130,7 @@ void TDovazSession::LoadSpectrumResults(const QString& resultFile, const QString
         try {
             ini = std::make_unique<TIniFile>(tempFile);
         } catch (const EIniFileError& e) {
-            MessageBox::Error(QStringLiteral("Error!"), QString::fromUtf8(e.what()));
+            MessageBox::Error(Tr(ErrorCaption), QString::fromUtf8(e.what()));
             return;
         }
         const QString language = ini->ReadString(QStringLiteral("Preferences"), QStringLiteral("Language"), QString()).trimmed();
@@ -238,9 +245,8 @@ bool TDovazSession::OpenSpectrumEntry(const QString& language, const QString& fo
     const QString configFile = entryFile + u'c';
     const QString spectrumFile = entryFile + u's';
     QStringList read; // files read whole, to delete at the end
-    auto report = [](const QString& file, const std::exception& e) {
-        MessageBox::Error(QStringLiteral("Error!"),
-                          QStringLiteral("Cannot read the hand-over file %1: %2").arg(file, QString::fromUtf8(e.what())));
+    auto report = [this](const QString& file, const std::exception& e) {
+        MessageBox::Error(Tr(ErrorCaption), Tr(HandOverUnreadableText).arg(file, QString::fromUtf8(e.what())));
     };
 
     // The entry.
@@ -251,7 +257,7 @@ bool TDovazSession::OpenSpectrumEntry(const QString& language, const QString& fo
             TFileStream stream(QFile::encodeName(entryFile).toStdString(), TFileStream::Mode::Read);
             entry->LoadFromStream(stream);
             if (stream.Remaining() != 0)
-                throw EStreamError(std::to_string(stream.Remaining()) + " bytes after the entry");
+                throw EStreamError(Tr(TrailingBytesText).arg(stream.Remaining()).toStdString());
         } catch (const std::exception& e) {
             report(entryFile, e);
             return false;
@@ -282,7 +288,7 @@ bool TDovazSession::OpenSpectrumEntry(const QString& language, const QString& fo
                 TFileStream stream(QFile::encodeName(spectrumFile).toStdString(), TFileStream::Mode::Read);
                 ISpectraReaderPtr reader = TReaderManager::GetNIVOSpectraReader(&stream);
                 if (!reader)
-                    throw ESpectraReaderError("not a spectrum in the native format");
+                    throw ESpectraReaderError(Tr(NotNativeSpectrumText));
                 auto spectrum = std::make_unique<TSpectrum>(nullptr, 32768, FCorrectConfig.get());
                 spectrum->LoadHeader(reader.get());
                 if (FEntryList)

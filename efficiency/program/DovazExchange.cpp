@@ -15,6 +15,21 @@ namespace dovaz {
 
 namespace {
 
+using TText = TDovazSession::TText;
+
+// The messages of the exchange in both languages.
+constexpr TText RequestRefusedText{"The spectrum program did not take the request: %1",
+                                   "Программа обработки спектров не приняла запрос: %1"};
+constexpr TText NoSpectrumProgramText{"Lumivane not running or spectrum is not open",
+                                      "Lumivane не запущена или спектр не открыт"};
+constexpr TText SeveralSpectrumProgramsText{
+    "Now running several programs \"Lumivane\". Dovazovizi will be transferred to the active window %1!",
+    "Сейчас запущено несколько программ \"Lumivane\". Dovazovizi будет передана в активное окно %1!"};
+constexpr TText CalibrationRefusedText{"The spectrum program did not take the calibration: %1",
+                                       "Программа обработки спектров не приняла калибровку: %1"};
+constexpr TText ResultsUnreadableText{"The measurement results cannot be read: %1",
+                                      "Результаты измерения не читаются: %1"};
+
 QByteArray ToBytes(const TMemoryStream& stream)
 {
     const auto& data = stream.Data();
@@ -81,7 +96,7 @@ bool TDovazExchange::StartCalibration()
     FPeerPid = peer->Pid;
     const TSendResult sent = SendCopyData(peer->Handle, cdStart, static_cast<std::uint32_t>(::getpid()));
     if (!sent.Ok()) {
-        MessageBox::Warning(ProgramCaption, QStringLiteral("The spectrum program did not take the request: %1").arg(sent.Error));
+        MessageBox::Warning(ProgramCaption, FSession.Tr(RequestRefusedText).arg(sent.Error));
         return false;
     }
     return true;
@@ -103,15 +118,12 @@ bool TDovazExchange::ApplyToSpectrum()
 {
     const auto peer = ReadLumivaneMap();
     if (!peer) {
-        MessageBox::Warning(ProgramCaption, QStringLiteral("Lumivane not running or spectrum is not open"));
+        MessageBox::Warning(ProgramCaption, FSession.Tr(NoSpectrumProgramText));
         return false;
     }
     const QStringList running = ListLumivaneProcesses();
     if (running.size() > 1)
-        MessageBox::Information(ProgramCaption,
-                                QStringLiteral("Now running several programs \"Lumivane\". Dovazovizi will be "
-                                               "transferred to the active window %1!")
-                                    .arg(running.first()));
+        MessageBox::Information(ProgramCaption, FSession.Tr(SeveralSpectrumProgramsText).arg(running.first()));
     const TEffEntry* entry = nullptr;
     if (FSession.Settings.LoadEfa) {
         TEffEntryList* list = FSession.EntryList();
@@ -126,7 +138,7 @@ bool TDovazExchange::ApplyToSpectrum()
     entry->SaveToStream(stream);
     const TSendResult sent = SendCopyData(peer->Handle, cdEntry, ToBytes(stream));
     if (!sent.Ok()) {
-        MessageBox::Warning(ProgramCaption, QStringLiteral("The spectrum program did not take the calibration: %1").arg(sent.Error));
+        MessageBox::Warning(ProgramCaption, FSession.Tr(CalibrationRefusedText).arg(sent.Error));
         return false;
     }
     return true;
@@ -187,12 +199,12 @@ std::int32_t TDovazExchange::ReceiveMeasurement(const TCopyDataMessage& message)
     QString error;
     try {
         if (!FSession.Engine().LoadResultFromStream(stream, &error)) {
-            MessageBox::Error(QStringLiteral("Error!"), QStringLiteral("The measurement results cannot be read: %1").arg(error));
+            MessageBox::Error(FSession.Tr(ErrorCaption), FSession.Tr(ResultsUnreadableText).arg(error));
             return Refuse(message, error);
         }
     } catch (const std::exception& e) {
         // The results were taken; only the true-coincidence correction file did not read.
-        MessageBox::Error(QStringLiteral("Error!"), QString::fromUtf8(e.what()));
+        MessageBox::Error(FSession.Tr(ErrorCaption), QString::fromUtf8(e.what()));
     }
     const QString source = FSession.Engine().CommonData.SRCFile;
     if (source.isEmpty() || !QFileInfo(source).isFile())

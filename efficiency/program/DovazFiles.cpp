@@ -26,8 +26,6 @@ namespace {
 using TText = TDovazSession::TText;
 
 // The messages of the file actions in both languages.
-constexpr TText ErrorText{"Error!", "Ошибка!"};
-constexpr TText AttentionText{"Attention", "Внимание"};
 constexpr TText IncorrectEfrText{"Incorrect efficiency registration file %1", "Неверный файл регистрации эффективности %1"};
 constexpr TText UnableToSaveText{"Unable to save file.\n", "Не удалось сохранить файл.\n"};
 constexpr TText ReplaceFileText{"File %1 already exist!\r\nReplace them?", "Файл %1 уже существует!\r\nЗаменить его?"};
@@ -86,7 +84,7 @@ bool TDovazSession::OpenEfrFiles(const QStringList& names)
     }
     // Files that did not read are named; the others are open. None read: the document stays.
     for (const QString& e : errors)
-        MessageBox::Error(Tr(ErrorText), e);
+        MessageBox::Error(Tr(ErrorCaption), e);
     if (loaded.isEmpty())
         return false;
 
@@ -119,7 +117,7 @@ bool TDovazSession::AddEfrFiles(const QStringList& names)
         if (FEngine->LoadEfrFiles({name}, true, fileErrors))
             added << name;
         else
-            MessageBox::Error(Tr(ErrorText), IncorrectEfr(*this, name, fileErrors.join(u'\n')));
+            MessageBox::Error(Tr(ErrorCaption), IncorrectEfr(*this, name, fileErrors.join(u'\n')));
     }
     if (!added.isEmpty()) {
         if (FCaption.endsWith(u']'))
@@ -154,7 +152,7 @@ bool TDovazSession::LoadEfr(bool showError)
         c.EfrFile.clear();
         ClearAction();
         if (showError)
-            MessageBox::Error(Tr(ErrorText), IncorrectEfr(*this, failed, reason));
+            MessageBox::Error(Tr(ErrorCaption), IncorrectEfr(*this, failed, reason));
     }
     FCaption = ProgramCaption + QStringLiteral(" [") + c.EfrFile + u']';
     Changed();
@@ -191,7 +189,7 @@ bool TDovazSession::SaveTo(const QString& fileName, effreg::TMaterialFormat form
         return true;
     } catch (const std::exception& e) {
         FEngine->CommonData.EfrFile = previous;
-        MessageBox::Error(Tr(ErrorText), Tr(UnableToSaveText) + QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorCaption), Tr(UnableToSaveText) + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -239,7 +237,7 @@ bool TDovazSession::TryToSave(const QString& fileName)
     if (!QFileInfo::exists(fileName))
         return true;
     const TMsgButton answer =
-        MessageBox::Show({TMsgKind::Warning, Tr(AttentionText),
+        MessageBox::Show({TMsgKind::Warning, Tr(AttentionCaption),
                           Tr(ReplaceFileText).arg(QFileInfo(fileName).absoluteFilePath()), mbOkCancel, mbCancel});
     if (answer != mbOk)
         return false;
@@ -342,7 +340,7 @@ bool TDovazSession::SaveCalibrationAsAction()
                         Tr(ReplaceSectionText)
                             .arg(entry->Detector(), entry->Geometry(), FloatToStr(entry->Volume(), TFormatSettings()),
                                  entry->POM().Name(), entry->POM().Side());
-                    if (MessageBox::Show({TMsgKind::Warning, Tr(AttentionText), question, mbOkCancel, mbCancel}) != mbOk)
+                    if (MessageBox::Show({TMsgKind::Warning, Tr(AttentionCaption), question, mbOkCancel, mbCancel}) != mbOk)
                         return false;
                     list.DeleteEntry(index);
                 }
@@ -352,7 +350,7 @@ bool TDovazSession::SaveCalibrationAsAction()
             list.SaveEfaFile(file);
         }
     } catch (const std::exception& e) {
-        MessageBox::Error(Tr(ErrorText), Tr(UnableToSaveText) + QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorCaption), Tr(UnableToSaveText) + QString::fromUtf8(e.what()));
         return false;
     }
     FEfaSaved = true;
@@ -381,7 +379,7 @@ bool TDovazSession::LoadConfigurationEfr()
     if (LoadEfr(false))
         return true;
     // The link stays: the file may be on a share that is down just now.
-    MessageBox::Warning(Tr(AttentionText), Tr(ConfigurationEfrUnreadableText).arg(registered, c.Configuration));
+    MessageBox::Warning(Tr(AttentionCaption), Tr(ConfigurationEfrUnreadableText).arg(registered, c.Configuration));
     return false;
 }
 
@@ -394,7 +392,7 @@ void TDovazSession::StoreConfigurationEfr()
         TIniFile config(c.Configuration);
         const QString registered = config.ReadString(QStringLiteral("Dovazovizi"), QStringLiteral("EfrFile"), QString());
         if (!registered.isEmpty() && QFileInfo(registered).isFile() && registered != c.EfrFile) {
-            if (!MessageBox::Confirm(Tr(AttentionText),
+            if (!MessageBox::Confirm(Tr(AttentionCaption),
                                      Tr(ChangeConfigurationEfrText)
                                          .arg(registered, c.EfrFile, c.Configuration),
                                      mbNo))
@@ -402,7 +400,7 @@ void TDovazSession::StoreConfigurationEfr()
         }
         config.WriteString(QStringLiteral("Dovazovizi"), QStringLiteral("EfrFile"), c.EfrFile);
     } catch (const EIniFileError& e) {
-        MessageBox::Error(Tr(ErrorText), QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorCaption), QString::fromUtf8(e.what()));
     }
 }
 
@@ -492,7 +490,7 @@ bool TDovazSession::LoadSources()
     if (FEngine->LoadSRCFile())
         return true;
     if (!file.isEmpty())
-        MessageBox::Error(Tr(ErrorText), Tr(IncorrectSourcesText).arg(file));
+        MessageBox::Error(Tr(ErrorCaption), Tr(IncorrectSourcesText).arg(file));
     return false;
 }
 
@@ -520,7 +518,7 @@ bool TDovazSession::OpenEfaFiles(const QStringList& names)
         try {
             list->AddEntries(name);
         } catch (const std::exception& e) {
-            MessageBox::Error(Tr(ErrorText), Tr(IncorrectCalibrationText).arg(name, QString::fromUtf8(e.what())));
+            MessageBox::Error(Tr(ErrorCaption), Tr(IncorrectCalibrationText).arg(name, QString::fromUtf8(e.what())));
             return false;
         }
     }
@@ -554,7 +552,7 @@ void TDovazSession::AddEfaFiles(const QStringList& names)
             FEntryList->AddEntries(name);
             added << name;
         } catch (const std::exception& e) {
-            MessageBox::Error(Tr(ErrorText), Tr(IncorrectCalibrationText).arg(name, QString::fromUtf8(e.what())));
+            MessageBox::Error(Tr(ErrorCaption), Tr(IncorrectCalibrationText).arg(name, QString::fromUtf8(e.what())));
             break;
         }
     }

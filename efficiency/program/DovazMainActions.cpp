@@ -11,6 +11,15 @@
 
 namespace dovaz {
 
+namespace {
+
+constexpr TDovazSession::TText NotCopiedText{"The sections could not be copied: %1", "Секции не удалось скопировать: %1"};
+constexpr TDovazSession::TText NothingPastedText{
+    "Nothing was pasted: the clipboard holds no efficiency sections (%1).",
+    "Ничего не вставлено: в буфере обмена нет секций эффективности (%1)."};
+
+} // namespace
+
 TMainActions::TMainActions(TDovazSession& session) : FSession(session), FDriver(session, FDefaultQuestions) {}
 
 TMainActions::~TMainActions() = default;
@@ -272,33 +281,25 @@ void TMainActions::SetRelative(int sectNo)
 
 bool TMainActions::CopySections(const std::vector<int>& sectNos)
 {
-    const bool russian = FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
     try {
         return CopySectionsToClipboard(Engine(), sectNos, FSession.Settings.Language);
     } catch (const std::exception& e) {
-        MessageBox::Error(QStringLiteral("Error!"),
-                          (russian ? QStringLiteral("Секции не удалось скопировать: %1")
-                                   : QStringLiteral("The sections could not be copied: %1"))
-                              .arg(QString::fromUtf8(e.what())));
+        MessageBox::Error(FSession.Tr(ErrorCaption), FSession.Tr(NotCopiedText).arg(QString::fromUtf8(e.what())));
     }
     return false;
 }
 
 bool TMainActions::PasteSections()
 {
-    const bool russian = FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
     QString reason;
     effreg::TSections sections;
     try {
-        sections = ClipboardSections(Engine(), reason);
+        sections = ClipboardSections(Engine(), reason, FSession.Settings.Language);
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
     }
     if (sections.empty()) {
-        MessageBox::Warning(ProgramCaption,
-                            (russian ? QStringLiteral("Ничего не вставлено: в буфере обмена нет секций эффективности (%1).")
-                                     : QStringLiteral("Nothing was pasted: the clipboard holds no efficiency sections (%1)."))
-                                .arg(reason));
+        MessageBox::Warning(ProgramCaption, FSession.Tr(NothingPastedText).arg(reason));
         return false;
     }
     FSession.PutToUndoList();

@@ -67,58 +67,6 @@ bool DragIsClick(const TPlotView& view, int sx, int sy, int ex, int ey)
     return std::abs(sx - ex) <= 20 || std::abs(sy - ey) <= 20 || view.ScX >= 3000 || view.ScY >= 3000;
 }
 
-void SplitMantissaExponent(double X, double& Mantissa, int& Exponent)
-{
-    Mantissa = 0;
-    Exponent = 0;
-    if (X == 0 || !std::isfinite(X))
-        return;
-    double a = std::fabs(X);
-    int count = 0;
-    if (a >= 1) {
-        while (a >= 10) {
-            a /= 10;
-            ++count;
-        }
-        Exponent = count;
-    } else {
-        while (a < 1 && std::fabs(a - 1) > 1e-5) {
-            a *= 10;
-            ++count;
-        }
-        Exponent = -count;
-    }
-    Mantissa = X < 0 ? -a : a;
-}
-
-std::vector<TTick> ScaleTicks(double lower, double upper)
-{
-    std::vector<TTick> ticks;
-    const double a = std::pow(10.0, lower), b = std::pow(10.0, upper);
-    if (!(a > 0) || !(b > a) || !std::isfinite(b) || upper - lower > 60)
-        return ticks;
-    double m = 0;
-    int p = 0;
-    SplitMantissaExponent(a, m, p);
-    // The value is accumulated in extended precision so that tenths land on the decade.
-    long double t = std::ceil(m) * std::pow(10.0L, p);
-    while (t < b) {
-        double mt = 0;
-        int q = 0;
-        SplitMantissaExponent(static_cast<double>(t), mt, q);
-        ticks.push_back({static_cast<double>(t), RoundEven(mt) == 1});
-        t += std::pow(10.0L, q);
-    }
-    return ticks;
-}
-
-QString EnergyTickLabel(double value, const QString& keV)
-{
-    return FormatFloat(u"####.#", value, TFormatSettings()) + u' ' + keV;
-}
-
-QString EfficiencyTickLabel(double value) { return FormatFloat(u"#.#E+0", value, TFormatSettings()); }
-
 int NearestPoint(const std::vector<TPixelPoint>& points, int x, int y)
 {
     int best = -1;

@@ -1,8 +1,9 @@
 #pragma once
 // The arithmetic of the efficiency plot, without a window: logarithmic axes (x = lg(E / keV),
 // y = lg(efficiency)) mapped to pixels of a W x H picture, the full view rounded outwards to tenths
-// of a decade, the zoom rectangle, the scale's ticks and labels, the nearest plotted point and the
-// plot's colour helpers. The plot widget draws with these and keeps no arithmetic of its own.
+// of a decade, the zoom rectangle, the nearest plotted point and the plot's colour helpers. The
+// plot widget draws with these and keeps no arithmetic of its own; its axes' ticks and labels come
+// from the suite's chart ticks (ChartTicks).
 
 #include "LContrastColor.h"
 
@@ -28,7 +29,6 @@ struct TPlotView {
     int Px(double lgE) const;   // nearest integer, halves to even
     int Py(double lgEff) const; // H - nearest integer
     double LgE(double x) const { return MinX + x / ScX; }
-    double LgEff(double y) const { return MinY + (H - y) / ScY; }
 };
 
 // The full view of data spanning lg efficiency p1 .. p2 and lg energy q1 .. q2, the efficiency
@@ -43,22 +43,6 @@ bool ZoomToRectangle(TPlotView& view, int sx, int sy, int ex, int ey);
 // A drag that is a click rather than a zoom: 20 pixels or less in a direction, or a scale that has
 // reached 3000 pixels per decade.
 bool DragIsClick(const TPlotView& view, int sx, int sy, int ex, int ey);
-
-// X = Mantissa * 10^Exponent with 1 <= |Mantissa| < 10 (a value within 1e-5 of a power of ten
-// below 1 counts as that power); 0 gives 0 and 0.
-void SplitMantissaExponent(double X, double& Mantissa, int& Exponent);
-
-struct TTick {
-    double Value = 0;  // the tick's value (keV or efficiency)
-    bool Decade = false;
-};
-// The ticks between 10^lower and 10^upper: 1, 2, ... 9 times each power of ten, starting at the
-// first one not below 10^lower and stopping before 10^upper.
-std::vector<TTick> ScaleTicks(double lower, double upper);
-
-// Labels of decade ticks: "1 keV", "1000 keV"; "1E-2", "1E+0".
-QString EnergyTickLabel(double value, const QString& keV);
-QString EfficiencyTickLabel(double value);
 
 // What the calibration-file view spans: energies (keV) and efficiencies of the selected entries and
 // their largest uncertainty in per cent.

@@ -17,6 +17,14 @@
 
 namespace dovaz {
 
+namespace {
+
+constexpr TDovazSession::TText MaterialsConnectionText{"Database %1 connection error",
+                                                       "Ошибка подключения к базе данных %1"};
+constexpr TDovazSession::TText MaterialsConnectionCaption{"Error", "Ошибка"};
+
+} // namespace
+
 QStringList IDovazDialogs::OpenFiles(const QString&) { return {}; }
 std::optional<IDovazDialogs::TSaveChoice> IDovazDialogs::SaveEfr(const QString&, const QString&) { return std::nullopt; }
 std::optional<IDovazDialogs::TSaveChoice> IDovazDialogs::SaveEfa(const QString&, const QString&) { return std::nullopt; }
@@ -54,7 +62,7 @@ TDovazSession::TDovazSession(const QString& launchDir, const QString& settingsFi
     } catch (const EIniFileError& e) {
         // A settings file that does not read is left alone: the program runs on the defaults and
         // never writes over it.
-        MessageBox::Error(QStringLiteral("Error!"), QString::fromUtf8(e.what()));
+        MessageBox::Error(Tr(ErrorCaption), QString::fromUtf8(e.what()));
         FIni = std::make_unique<TIniFile>();
     }
     FEngine = std::make_unique<effreg::TEffEngine>(FLaunchDir);
@@ -153,7 +161,7 @@ void TDovazSession::OpenMaterials(const QString& folder)
     } catch (const std::exception&) {
         FMaterials->CloseDatabase();
         FMaterialsList.clear();
-        MessageBox::Error(QStringLiteral("Error"), QStringLiteral("Database %1 connection error").arg(QStringLiteral("Materials")));
+        MessageBox::Error(Tr(MaterialsConnectionCaption), Tr(MaterialsConnectionText).arg(QStringLiteral("Materials.mdb")));
     }
 }
 

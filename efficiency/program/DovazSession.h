@@ -210,6 +210,11 @@ private:
     QStringList FMaterialsList;
 };
 
+// The captions of the program's message boxes: failures and confirmations (notices and questions
+// take ProgramCaption).
+inline constexpr TDovazSession::TText ErrorCaption{"Error!", "Ошибка!"};
+inline constexpr TDovazSession::TText AttentionCaption{"Attention", "Внимание"};
+
 // The folder from which the spectrum program's hand-over files may be deleted once read: a private
 // folder of the user's runtime folder, created on first use. Hand-over files elsewhere are read but
 // never deleted.

@@ -429,7 +429,7 @@ bool TEffCalculation::LoadScaleFile(const QString& fileName, QString& error)
         return false;
     }
     if (!LoadScaleText(text)) {
-        error = QStringLiteral("Incorrect scale file %1").arg(fileName);
+        error.clear(); // the caller names the file in the interface language
         return false;
     }
     return true;

@@ -127,6 +127,8 @@ public:
     // Reads a scale: its spacing and state replace the current ones and the table is recomputed;
     // false (nothing changed) for a file that is not a scale.
     bool LoadScaleText(const QString& text);
+    // False with the reason when the file does not read; false with error empty when it reads but
+    // is not a scale.
     bool LoadScaleFile(const QString& fileName, QString& error);
 
     // Text forms of the table.

@@ -17,6 +17,21 @@ namespace {
 
 const TFormatSettings Fmt;
 
+using TText = TDovazSession::TText;
+
+// Why the properties were not applied, in both languages.
+constexpr TText OnlyShownText{"The properties of a calibration file are only shown.",
+                              "Свойства файла калибровки только показываются."};
+constexpr TText NoSectionText{"There is no section.", "Секции нет."};
+constexpr TText NoEntryText{"There is no entry.", "Записи калибровки нет."};
+constexpr TText EmptyFieldText{"The field must not be empty.", "Поле не должно быть пустым."};
+constexpr TText NotPositiveText{"\"%1\" is neither a positive number nor \"not essential\".",
+                                "\"%1\" не является ни положительным числом, ни \"not essential\"."};
+constexpr TText NegativeText{"\"%1\" is not a number of 0 or more.", "\"%1\" не является числом от 0 и больше."};
+constexpr TText ThickWithoutMaterialText{
+    "Invalid combination of the \"Material\" and \"Thick, mm\".\n\r Set zero \"Thick, mm\" or select material.",
+    "Недопустимое сочетание \"Материал\" и \"Толщина, мм\".\n\r Задайте нулевую \"Толщина, мм\" или выберите материал."};
+
 QString NumText(double v)
 {
     return FloatToStr(v, Fmt);
@@ -411,30 +426,29 @@ TPropApply TNuclPropLogic::Apply(const TMeasurementPoint& point, TIniFile* recen
         return r;
     };
     if (FMode == TPropMode::View)
-        return refuse(pfDetector, QStringLiteral("The properties of a calibration file are only shown."));
+        return refuse(pfDetector, FSession.Tr(OnlyShownText));
     effreg::TEffEngine& e = FSession.Engine();
     if (FMode == TPropMode::Section && e.EffNuclideList.empty())
-        return refuse(pfDetector, QStringLiteral("There is no section."));
+        return refuse(pfDetector, FSession.Tr(NoSectionText));
     if (FMode == TPropMode::Entry && !FEntry)
-        return refuse(pfDetector, QStringLiteral("There is no entry."));
+        return refuse(pfDetector, FSession.Tr(NoEntryText));
 
     // Every field first.
     const TPropField required[] = {pfDetector, pfGeometry, pfMaterial};
     for (TPropField f : required)
         if (FFields[f].Text.trimmed().isEmpty() && (f != pfMaterial || FMode == TPropMode::Entry))
-            return refuse(f, QStringLiteral("The field must not be empty."));
+            return refuse(f, FSession.Tr(EmptyFieldText));
     for (TPropField f : {pfVolume, pfDensity})
         if (!Acceptable(f, FFields[f].Text))
-            return refuse(f, QStringLiteral("\"%1\" is neither a positive number nor \"not essential\".").arg(FFields[f].Text));
+            return refuse(f, FSession.Tr(NotPositiveText).arg(FFields[f].Text));
     double numbers[pfCount] = {};
     for (TPropField f : {pfDistance, pfThick, pfDThick})
         if (!Acceptable(f, FFields[f].Text) || !IsNumber(FFields[f].Text, numbers[f]))
-            return refuse(f, QStringLiteral("\"%1\" is not a number of 0 or more.").arg(FFields[f].Text));
+            return refuse(f, FSession.Tr(NegativeText).arg(FFields[f].Text));
     const bool noMaterial = FFields[pfMaterial].Text.compare(NotEssential, Qt::CaseInsensitive) == 0;
     if (numbers[pfThick] != 0 && noMaterial) {
         r.ShowAdvanced = true;
-        return refuse(pfThick, QStringLiteral("Invalid combination of the \"Material\" and \"Thick, mm\".\n\r "
-                                              "Set zero \"Thick, mm\" or select material."));
+        return refuse(pfThick, FSession.Tr(ThickWithoutMaterialText));
     }
     const auto essential = [this](TPropField f) {
         return FFields[f].Text == NotEssential ? -1.0 : ItemNumber(FFields[f].Text);

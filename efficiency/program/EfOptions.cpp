@@ -145,7 +145,7 @@ void TPreferencesLogic::Apply()
                 e.CorrectLibrary();
             } catch (const std::exception& ex) {
                 // An unreadable correction file leaves the library uncorrected.
-                MessageBox::Error(QStringLiteral("Error!"), QString::fromUtf8(ex.what()));
+                MessageBox::Error(FSession.Tr(ErrorCaption), QString::fromUtf8(ex.what()));
             }
         }
         FChangeTc = false;

@@ -13,6 +13,10 @@ namespace dovaz {
 
 namespace {
 
+constexpr TDovazSession::TText SewingFailedText{
+    "The sewing cannot be executed! Reduce sewing degree or change zone bounds.",
+    "Сшивку выполнить невозможно! Уменьшите степень сшивки или измените границы зон."};
+
 bool Inside(const effreg::TZone& z, double x)
 {
     return z.LeftBound() < x && x < z.RightBound();
@@ -229,8 +233,7 @@ bool TZonesLogic::Sew()
     T4PointArr points = effreg::BuildSewPoints(e);
     T4PointArr zones = effreg::BuildSewZones(e);
     if (SewRelativeEfficiency(points, int(points.size()), zones, int(zones.size())) != 0) {
-        MessageBox::Error(QStringLiteral("Error!"),
-                          QStringLiteral("The sewing cannot be executed! Reduce sewing degree or change zone bounds."));
+        MessageBox::Error(FSession.Tr(ErrorCaption), FSession.Tr(SewingFailedText));
         return false;
     }
     Call(FHost.PutToUndoList);

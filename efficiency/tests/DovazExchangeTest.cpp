@@ -226,6 +226,12 @@ TEST_F(DovazExchangeTest, ProgramsFindEachOtherThroughLiveRecordsOnly)
     EXPECT_FALSE(alone.ApplyToSpectrum());
     ASSERT_EQ(messages->Messages().size(), 1u);
     EXPECT_EQ(messages->Texts()[0], "Lumivane not running or spectrum is not open");
+    session->Settings.Language = QStringLiteral("Russian");
+    EXPECT_FALSE(alone.ApplyToSpectrum());
+    ASSERT_EQ(messages->Messages().size(), 2u);
+    EXPECT_EQ(messages->Texts()[1], "Lumivane не запущена или спектр не открыт");
+    session->Settings.Language = QStringLiteral("English");
+    messages->Clear();
 
     // The stand-in asked by a Dovazovizi whose record is stale (its process ended) finds none.
     ASSERT_TRUE(StartStandin());

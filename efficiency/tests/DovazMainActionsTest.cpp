@@ -6,6 +6,7 @@
 
 #include "DovazMainActions.h"
 #include "BinaryStream.h"
+#include "Clipboard.h"
 #include "LEfficiency.h"
 #include "ResultStream.h"
 
@@ -117,6 +118,40 @@ TEST_F(DovazMainActions, ASourceBecomesOneSectionPerNuclideAndIsNotCalculatedTwi
     for (const auto& s : e.EffNuclideList)
         after.insert(s->SectNo);
     EXPECT_EQ(after.size(), 4u) << "numbers stay distinct after deletions";
+}
+
+// A Russian interface asks and tells in Russian, the reasons the program gives included.
+TEST_F(DovazMainActions, MessagesFollowTheInterfaceLanguage)
+{
+    TMemoryClipboard clipboard; // empty
+    struct Case {
+        const char* language;
+        const char* noData;      // a source without data: the text's start
+        const char* hint;        // its hint about "Identify lines"
+        const char* nothingPasted;
+    };
+    const Case cases[] = {
+        {"English", "There is no data to calculate the efficiency registration with the selected source 'Nobody'!",
+         "\"Option\" -> \"Preferences\" -> \"Effitsientsy calculation\" -> \"Identify lines\".",
+         "Nothing was pasted: the clipboard holds no efficiency sections (it holds no text)."},
+        {"Russian", "Нет данных для расчёта регистрации эффективности по выбранному источнику 'Nobody'!",
+         "\"Настройки\" -> \"Параметры...\" -> \"Расчёт эффективности\" -> \"Идентифицировать линии\".",
+         "Ничего не вставлено: в буфере обмена нет секций эффективности (в нём нет текста)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        session->Settings.Language = QString::fromUtf8(c.language);
+        session->Settings.IdentifyLines = false;
+        messages->Clear();
+        EXPECT_FALSE(actions->CalculateFromSource(efftest::SetName, QStringLiteral("Nobody")));
+        EXPECT_FALSE(actions->PasteSections());
+        ASSERT_EQ(messages->Messages().size(), 2u);
+        EXPECT_EQ(messages->Messages()[0].Caption, session->Tr(AttentionCaption));
+        EXPECT_TRUE(messages->Texts()[0].startsWith(QString::fromUtf8(c.noData))) << messages->Texts()[0].toStdString();
+        EXPECT_TRUE(messages->Texts()[0].endsWith(QString::fromUtf8(c.hint))) << messages->Texts()[0].toStdString();
+        EXPECT_EQ(messages->Texts()[1], QString::fromUtf8(c.nothingPasted));
+    }
+    EXPECT_EQ(session->Tr(AttentionCaption), QStringLiteral("Внимание"));
 }
 
 TEST_F(DovazMainActions, TheEnginesCodesAreAnsweredWithMessagesAndQuestions)

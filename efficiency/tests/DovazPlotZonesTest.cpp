@@ -1,5 +1,5 @@
-// The plot's arithmetic (lg scales to pixels and back, the full view, zoom, ticks and labels, the
-// nearest point, colours) and the zone rules of the main window (adding with default bounds and
+// The plot's arithmetic (lg scales to pixels and back, the full view, zoom, the nearest point,
+// colours) and the zone rules of the main window (adding with default bounds and
 // powers, deleting, marker drags, points per zone, the curve's zones).
 #include "DovazPlotMath.h"
 #include "DovazZones.h"
@@ -43,8 +43,6 @@ TEST(DovazPlotMath, PixelsAndValuesMapBothWays)
     EXPECT_EQ(binary.Px(3.5 / 512), 4);
     for (const int x : {0, 17, 399, 800})
         EXPECT_EQ(v.Px(v.LgE(x)), x);
-    for (const int y : {0, 123, 400})
-        EXPECT_EQ(v.Py(v.LgEff(y)), y);
 
     // A span of zero or one wider than the picture gives one pixel per decade, never a division by zero.
     EXPECT_DOUBLE_EQ(View(2, 2, 800).ScX, 1.0);
@@ -96,60 +94,6 @@ TEST(DovazPlotMath, AZoomRectangleBecomesTheBoundsAndSmallDragsAreClicks)
     TPlotView deep = w;
     deep.ScX = 3000;
     EXPECT_TRUE(DragIsClick(deep, 0, 0, 500, 500)) << "no zooming beyond 3000 pixels per decade";
-}
-
-TEST(DovazPlotMath, MantissaAndExponent)
-{
-    struct Case {
-        double x, m;
-        int e;
-    };
-    const Case cases[] = {{0, 0, 0},      {1, 1, 0},         {9.5, 9.5, 0},   {10, 1, 1},         {2500, 2.5, 3},
-                          {0.01, 1, -2},  {0.099999999, 1, -1}, {0.25, 2.5, -1}, {-300, -3, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
-        double m = -1;
-        int e = -1;
-        SplitMantissaExponent(c.x, m, e);
-        EXPECT_NEAR(m, c.m, 1e-4);
-        EXPECT_EQ(e, c.e);
-    }
-}
-
-TEST(DovazPlotMath, TicksRunThroughTheDecadesAndLandOnThem)
-{
-    // 35 keV .. 1999 keV: 40, 50 ... 90, 100 (decade), 200 ... 1000 (decade).
-    const auto ticks = ScaleTicks(std::log10(35.0), std::log10(1999.0));
-    ASSERT_EQ(ticks.size(), 16u);
-    EXPECT_DOUBLE_EQ(ticks.front().Value, 40);
-    EXPECT_FALSE(ticks.front().Decade);
-    EXPECT_DOUBLE_EQ(ticks[6].Value, 100);
-    EXPECT_TRUE(ticks[6].Decade);
-    EXPECT_DOUBLE_EQ(ticks[15].Value, 1000);
-    EXPECT_TRUE(ticks[15].Decade);
-    EXPECT_EQ(EnergyTickLabel(ticks[15].Value, "keV"), "1000 keV");
-
-    // Efficiencies 0.0025 .. 0.25: the steps of 0.001 and 0.01 land on the decades exactly.
-    const auto eff = ScaleTicks(std::log10(0.0025), std::log10(0.25));
-    int decades = 0;
-    for (const TTick& t : eff)
-        if (t.Decade) {
-            ++decades;
-            EXPECT_NEAR(std::log10(t.Value), std::round(std::log10(t.Value)), 1e-12);
-        }
-    EXPECT_EQ(decades, 2); // 0.01 and 0.1
-    EXPECT_EQ(EfficiencyTickLabel(0.01), "1E-2");
-    EXPECT_EQ(EfficiencyTickLabel(1), "1E+0");
-
-    // A lower bound whose mantissa is above 9 starts at the next decade, which is a decade tick.
-    const auto next = ScaleTicks(std::log10(95.0), std::log10(300.0));
-    ASSERT_FALSE(next.empty());
-    EXPECT_DOUBLE_EQ(next.front().Value, 100);
-    EXPECT_TRUE(next.front().Decade);
-
-    EXPECT_TRUE(ScaleTicks(2, 2).empty());
-    EXPECT_TRUE(ScaleTicks(3, 2).empty());
-    EXPECT_TRUE(ScaleTicks(-400, 400).empty()) << "no endless scale for absurd bounds";
 }
 
 TEST(DovazPlotMath, NearestPointColoursAndTheEnergyReadOut)

@@ -361,6 +361,13 @@ TEST(EfCalculationForm, TheControlsDriveTheTable)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].Text, "Incorrect scale file " + bad);
     EXPECT_EQ(grid.rowCount(), 10);
+    {
+        TfrmCalculationEff russian(NewCalc(), nullptr, "Russian");
+        EXPECT_FALSE(russian.LoadScale(bad));
+        ASSERT_EQ(messages.Messages().size(), 2u);
+        EXPECT_EQ(messages.Messages()[1].Caption, "Ошибка!");
+        EXPECT_EQ(messages.Messages()[1].Text, "Неверный файл шкалы " + bad);
+    }
 
     // A saved step scale brings its begin, step and end back.
     form.findChild<QRadioButton*>("rbStep")->click();

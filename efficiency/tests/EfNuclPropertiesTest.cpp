@@ -128,6 +128,13 @@ TEST_F(EfNuclProperties, ApplyChecksEveryFieldBeforeItWritesAny)
     logic.TakeText(pfThick, "0.5");
     EXPECT_EQ(logic.Apply(TMeasurementPoint(), nullptr).Message,
               "Invalid combination of the \"Material\" and \"Thick, mm\".\n\r Set zero \"Thick, mm\" or select material.");
+    // The reasons speak the interface language.
+    session->Settings.Language = QStringLiteral("Russian");
+    EXPECT_EQ(logic.Apply(TMeasurementPoint(), nullptr).Message,
+              "Недопустимое сочетание \"Материал\" и \"Толщина, мм\".\n\r Задайте нулевую \"Толщина, мм\" или выберите "
+              "материал.");
+    logic.TakeText(pfDistance, "-2");
+    EXPECT_EQ(logic.Apply(TMeasurementPoint(), nullptr).Message, "\"-2\" не является числом от 0 и больше.");
 }
 
 TEST_F(EfNuclProperties, ApplyWritesTheSectionAndRemembersTypedValues)

@@ -152,6 +152,13 @@ TEST_F(EfZones, ASewingThatCannotBeDoneChangesNothing)
     EXPECT_EQ(recorder.Messages()[0].Caption, "Error!");
     EXPECT_EQ(recorder.Messages()[0].Text,
               "The sewing cannot be executed! Reduce sewing degree or change zone bounds.");
+    // In a Russian interface the message is Russian.
+    session->Settings.Language = QStringLiteral("Russian");
+    EXPECT_FALSE(logic.Sew());
+    ASSERT_EQ(recorder.Messages().size(), 2u);
+    EXPECT_EQ(recorder.Messages()[1].Caption, "Ошибка!");
+    EXPECT_EQ(recorder.Messages()[1].Text,
+              "Сшивку выполнить невозможно! Уменьшите степень сшивки или измените границы зон.");
 }
 
 TEST_F(EfZones, RowsHoldTheDegreeWithinThePointsOfTheirZones)

@@ -6,6 +6,7 @@
 #include "GeneratorFrame.h"
 #include "GeneratorKeys.h"
 #include "GeneratorProgram.h"
+#include "LanguageSwitch.h"
 #include "MessageBox.h"
 #include "WindowPlacement.h"
 
@@ -22,6 +23,8 @@ int RunGeneratorProgram(int argc, char** argv, const QString& name, const QStrin
 {
     TGeneratorApplication app(argc, argv);
     NameGeneratorApplication(name);
+    // Qt's own texts (standard buttons, file dialogs ...) in the edition's language.
+    TLanguageSwitch::ShowQtTextsIn(BuildEdition() == TEdition::Russian ? TFormLanguage::Russian : TFormLanguage::English);
     QApplication::setQuitOnLastWindowClosed(false);
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);

@@ -10,6 +10,11 @@
 //   connect(&language, &TLanguageSwitch::Changed, window, &TWindow::SetTexts);
 //   label->setText(language(TText{"Density", "Плотность"}));
 //   language.SetLanguage(TLanguageSwitch::FromName(setting).value_or(TFormLanguage::English));
+//
+// Qt's own texts (the standard buttons of message boxes and button boxes, the file and colour
+// dialogs, the line edits' context menus) follow the switch too: Qt's Russian translation is
+// installed while a language object shows Russian. A program whose language is fixed at start
+// calls ShowQtTextsIn once instead.
 
 #include <QObject>
 #include <QString>
@@ -38,6 +43,12 @@ public:
     {
         return QString::fromUtf8(Russian() ? text.Ru : text.En);
     }
+
+    // Installs Qt's own Russian translation (one per application) for Russian and removes it for
+    // English; widgets already shown retranslate their standard texts. True when Qt's texts are now
+    // in that language: without the translation file, or before the application exists, they stay
+    // English and nothing else changes.
+    static bool ShowQtTextsIn(TFormLanguage language);
 
     // The word settings keep: "English" or "Russian".
     static QString Name(TFormLanguage language);

@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <numeric>
 #include <thread>
 
 using namespace pvtest;
@@ -86,6 +87,50 @@ TEST_F(PeakviewWindow, TwoSpectraOpenTiledOneAboveTheOther)
     EXPECT_EQ(w->StatusPanels()->Marker().Channel, 700);
     EXPECT_EQ(w->StatusPanels()->Value(0), QStringLiteral("700"));
     EXPECT_EQ(w->StatusPanels()->Value(2), QString::number(children[1]->Spectrum()->GetChannel(699)));
+}
+
+// In a narrow window the status line's panels shrink and shorten their captions, and those without
+// room for their values are left out whole: no panel runs past the line and every value shown is
+// whole, down to the window's minimum width.
+TEST_F(PeakviewWindow, TheStatusLineFitsDownToTheMinimumWidth)
+{
+    auto w = Window();
+    TStatusPanels* status = w->StatusPanels();
+    TMarkerStatusRec marker;
+    marker.Channel = 65535;
+    marker.Energy = 9999.99;
+    marker.Counts = 999999999;
+    status->SetMarker(marker);
+    TDeviceStatus device;
+    device.LiveMs = 9999999000;
+    device.RealMs = 9999999000;
+    device.DeadPercent = 100;
+    device.CountRate = 99999999;
+    status->SetDevice(TDeviceLamp::Running, device);
+    const QFontMetrics metrics = status->fontMetrics();
+    const int shrunk = status->sizeHint().width() * 3 / 4;
+    for (const int width : {1200, 930, shrunk, 1}) {
+        w->resize(width, 600);
+        QApplication::sendPostedEvents(); // the layout
+        SCOPED_TRACE(QStringLiteral("window %1 wide").arg(w->width()).toStdString());
+        const auto widths = status->PanelWidths(status->width());
+        EXPECT_LE(std::accumulate(widths.begin(), widths.end(), 0), status->width());
+        EXPECT_GT(widths[0], 0) << "the channel is always shown";
+        for (const int panel : {0, 1, 2, 4, 5, 6, 7}) {
+            if (widths[panel] == 0) {
+                EXPECT_LT(w->width(), 930) << panel;
+                continue;
+            }
+            const QString caption = status->ShownCaption(panel);
+            const int needed = metrics.horizontalAdvance(status->Value(panel)) + 8
+                               + (caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption) + 4);
+            EXPECT_LE(needed, widths[panel]) << panel << " " << caption.toStdString() << status->Value(panel).toStdString();
+            if (w->width() >= 1200) {
+                EXPECT_EQ(caption, status->Caption(panel)) << "whole captions while the line has room";
+            }
+        }
+    }
+    EXPECT_LT(w->width(), 930);
 }
 
 TEST_F(PeakviewWindow, AFileThatCannotBeReadLeavesNoWindowAndStopsItsBatch)

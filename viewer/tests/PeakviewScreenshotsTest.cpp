@@ -97,6 +97,11 @@ TEST(Screenshots, Peakview)
     while (timer.elapsed() < 1600)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(suite::test::SaveScreenshot(window, "Peakview", "analyzer").isEmpty());
+    // At the window's minimum width the status line's panels shrink to fit.
+    window.resize(1, 720);
+    EXPECT_FALSE(suite::test::SaveScreenshot(window, "Peakview", "analyzer-narrow").isEmpty());
+    window.resize(760, 720);
+    EXPECT_FALSE(suite::test::SaveScreenshot(window, "Peakview", "analyzer-760").isEmpty());
     window.StopDevice();
     unsetenv("SCAR_SIM_CONFIG");
     unsetenv("SCAR_SIM_STATE");

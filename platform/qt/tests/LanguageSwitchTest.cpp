@@ -1,6 +1,16 @@
 #include "LanguageSwitch.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -40,6 +50,49 @@ TEST(LanguageSwitch, TellsTheWindowsOnlyWhenTheLanguageChanges)
     language.SetLanguage(TFormLanguage::English);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(language.Language(), TFormLanguage::English);
+}
+
+// Qt's own texts follow the switch: a button box already on the screen reads Russian after a switch
+// to Russian and English again after the switch back, also when two language objects live at once.
+TEST(LanguageSwitch, QtsOwnTextsFollowTheLanguage)
+{
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm");
+    if (!QFileInfo::exists(file))
+        GTEST_SKIP() << "Qt's Russian translation is not installed (" << file.toStdString()
+                     << "; Debian package qt6-translations-l10n)";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box.show();
+    const auto texts = [&box] {
+        QCoreApplication::sendPostedEvents(); // Qt posts the change of language to the windows
+        return std::pair{box.button(QDialogButtonBox::Ok)->text().remove(u'&'),
+                         box.button(QDialogButtonBox::Cancel)->text().remove(u'&')};
+    };
+    const std::pair english{QStringLiteral("OK"), QStringLiteral("Cancel")};
+    const std::pair russian{QStringLiteral("OK"), QStringLiteral("Отмена")}; // Qt's Russian keeps "OK"
+    ASSERT_EQ(texts(), english);
+
+    TLanguageSwitch language(TFormLanguage::English);
+    language.SetLanguage(TFormLanguage::Russian);
+    EXPECT_EQ(texts(), russian);
+    // A second object (a window's) showing Russian too, and the same choice again, change nothing.
+    auto other = std::make_unique<TLanguageSwitch>(TFormLanguage::Russian);
+    language.SetLanguage(TFormLanguage::Russian);
+    EXPECT_EQ(texts(), russian);
+    // Built while Russian is shown, a line edit's context menu is Russian too.
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_FALSE(menu->actions().front()->text().contains(QStringLiteral("Undo"))) << menu->actions().front()->text().toStdString();
+
+    language.SetLanguage(TFormLanguage::English);
+    EXPECT_EQ(texts(), english);
+    other.reset();
+    EXPECT_EQ(texts(), english);
+    // A program whose language is fixed at start takes the same translation.
+    EXPECT_TRUE(TLanguageSwitch::ShowQtTextsIn(TFormLanguage::Russian));
+    EXPECT_EQ(texts(), russian);
+    EXPECT_TRUE(TLanguageSwitch::ShowQtTextsIn(TFormLanguage::English));
+    EXPECT_EQ(texts(), english);
 }
 
 TEST(LanguageSwitch, ReadsAndWritesTheSettingsWord)
