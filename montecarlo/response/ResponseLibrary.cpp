@@ -309,7 +309,7 @@ void ResponseLibrary::RunCall(std::int64_t histories)
             }
             if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; }))
                 return;
-            FStages.Help();
+            FStages.Help(w, FPool->Size());
             if (w == 0) {
                 if (!waitFor([&] { return FStages.Done(); }))
                     return;

@@ -116,10 +116,9 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
     FBackscatterInput = {arrays.BackscatterDensity, tally.BackscatterCounts(), S, w};
     if (FPlanE0 != E0 || FPlanWidth != w || FPlanChannels != n || FFitted != fitted || FPieces.empty())
         PlanPieces(n, w, E0, fitted);
-    FNextPiece.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < Pieces() + Curves(); ++i)
+        FTaken[static_cast<std::size_t>(i)].Taken.store(0, std::memory_order_relaxed);
     FFinished.store(0, std::memory_order_relaxed);
-    for (RegionState& region : FRegions)
-        region.NextCurve.store(0, std::memory_order_relaxed);
     if (!FFitted)
         return;
     for (int r = 0; r < Regions; ++r) {
@@ -174,6 +173,7 @@ void ResultStages::PlanPieces(int n, double w, double E0, bool fitted)
         FPieces.push_back({SpectrumPiece, k});
     FPieces.push_back({PointPiece, 0});
     PlanCurves(n, w);
+    FTaken = std::make_unique<Claim[]>(static_cast<std::size_t>(Pieces() + Curves()));
 }
 
 void ResultStages::Point()
@@ -238,8 +238,6 @@ void ResultStages::Point()
 void ResultStages::PlanCurves(int n, double w)
 {
     FCurvePieces.clear();
-    for (RegionState& region : FRegions)
-        region.FirstCurve = region.CurvePieces = 0;
     if (!FFitted)
         return;
     // The channels whose centres (k + 0.5) w lie below b: a first part of the channels, as the curves
@@ -258,11 +256,8 @@ void ResultStages::PlanCurves(int n, double w)
         int from = 0;
         for (int j = 0; j < regions; ++j) {
             const int to = j + 1 < regions ? std::max(from, below(bounds[static_cast<std::size_t>(j + 1)])) : n;
-            RegionState& region = FRegions[static_cast<std::size_t>(firstRegion + j)];
-            region.FirstCurve = Curves();
             for (int k = from; k < to; k += CurveChannels)
                 FCurvePieces.push_back({firstRegion + j, k, std::min(to, k + CurveChannels)});
-            region.CurvePieces = Curves() - region.FirstCurve;
             from = to;
         }
     };
@@ -270,34 +265,45 @@ void ResultStages::PlanCurves(int n, double w)
     plan(FBackscatterBounds, ContinuumRegions);
 }
 
-void ResultStages::Help()
+void ResultStages::Help(int worker, int workers)
 {
-    const int pieces = Pieces();
-    for (int i = FNextPiece.fetch_add(1, std::memory_order_relaxed); i < pieces;
-         i = FNextPiece.fetch_add(1, std::memory_order_relaxed)) {
-        Piece(i);
-        FFinished.fetch_add(1, std::memory_order_release);
-    }
+    const auto take = [this](int item) {
+        std::atomic<unsigned char>& taken = FTaken[static_cast<std::size_t>(item)].Taken;
+        return taken.load(std::memory_order_relaxed) == 0 && taken.exchange(1, std::memory_order_acquire) == 0;
+    };
+    // Each worker first takes its own pieces, the same at every call (every workers-th from its
+    // number on), then any left: the tables of powers and the channels a piece reads and writes
+    // then stay in the cache of one core from call to call instead of moving between the cores.
+    const int pieces = Pieces(), curves = Curves();
+    int done = 0; // counted once on leaving, so that the threads rarely change the same cache line
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = pass == 0 ? worker : 0; i < pieces; i += pass == 0 ? workers : 1)
+            if (take(i)) {
+                Piece(i);
+                ++done;
+            }
     // The curves of the solved regions, while others are still being solved.
     for (unsigned step = 0;; ++step) {
         bool waiting = false;
-        for (RegionState& region : FRegions) {
-            if (region.NextCurve.load(std::memory_order_relaxed) >= region.CurvePieces)
-                continue;
-            if (!region.Solved.load(std::memory_order_acquire)) {
-                waiting = true;
-                continue;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int c = pass == 0 ? worker : 0; c < curves; c += pass == 0 ? workers : 1) {
+                if (FTaken[static_cast<std::size_t>(pieces + c)].Taken.load(std::memory_order_relaxed) != 0)
+                    continue;
+                const auto region = static_cast<std::size_t>(FCurvePieces[static_cast<std::size_t>(c)].Region);
+                if (!FRegions[region].Solved.load(std::memory_order_acquire)) {
+                    waiting = true;
+                    continue;
+                }
+                if (take(pieces + c)) {
+                    Curve(c);
+                    ++done;
+                }
             }
-            for (int i = region.NextCurve.fetch_add(1, std::memory_order_relaxed); i < region.CurvePieces;
-                 i = region.NextCurve.fetch_add(1, std::memory_order_relaxed)) {
-                Curve(region.FirstCurve + i);
-                FFinished.fetch_add(1, std::memory_order_release);
-            }
-        }
         if (!waiting)
-            return;
+            break;
         transport::WorkerPool::Pause(step);
     }
+    FFinished.fetch_add(done, std::memory_order_release);
 }
 
 void ResultStages::Piece(int i)
@@ -408,9 +414,9 @@ void ResultStages::Run(const ResponseTally& tally, double N, double C, ResultArr
 {
     Begin(tally, N, C, arrays, result);
     if (pool)
-        pool->Share([this](int) { Help(); });
+        pool->Share([this, pool](int w) { Help(w, pool->Size()); });
     else
-        Help();
+        Help(0, 1);
     Finish();
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace response {
@@ -40,8 +41,9 @@ class ResultStages
 {
 public:
     void Begin(const ResponseTally& tally, double N, double C, ResultArrays& arrays, ResponseResult& result);
-    // Returns when every piece has been taken (not necessarily finished: see Done).
-    void Help();
+    // Returns when every piece has been taken (not necessarily finished: see Done). worker (0 ..
+    // workers - 1) chooses the pieces it takes first, the same at every call.
+    void Help(int worker, int workers);
     bool Done() const { return FFinished.load(std::memory_order_acquire) == Pieces() + Curves(); }
     void Finish();
 
@@ -84,8 +86,6 @@ private:
     {
         std::atomic<int> Remaining{0};  // pieces of sums still to form
         std::atomic<bool> Solved{false}; // its coefficients are known
-        std::atomic<int> NextCurve{0};   // its next piece of the curves, from FirstCurve
-        int FirstCurve = 0, CurvePieces = 0;
     };
     const ResponseTally* FTally = nullptr;
     ResultArrays* FArrays = nullptr;
@@ -106,7 +106,13 @@ private:
     std::vector<CurvePiece> FCurvePieces; // by region
     std::vector<fit::RegionSums> FPartial;
     std::array<RegionState, Regions> FRegions{};
-    alignas(64) std::atomic<int> FNextPiece{0};
+    // Per piece, then per piece of the curves: taken by a thread in the current call. Each on a cache
+    // line of its own, so that a worker takes its own pieces without waiting for the line.
+    struct alignas(64) Claim
+    {
+        std::atomic<unsigned char> Taken{0};
+    };
+    std::unique_ptr<Claim[]> FTaken;
     alignas(64) std::atomic<int> FFinished{0}; // pieces and curve pieces done
 };
 
