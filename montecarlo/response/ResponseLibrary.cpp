@@ -117,6 +117,7 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         FStreams = transport::RandomStream::Streams(FOptions.Seed, threads > 1 ? threads * StreamsPerWorker : 1);
         FPool = std::make_unique<transport::WorkerPool>(threads);
         FBlocks = std::make_unique<StreamBlock[]>(static_cast<std::size_t>(threads));
+        FMerged.assign(static_cast<std::size_t>(threads), 0);
         // Each worker's runner and lists made by its own thread: what the workers change at every
         // history then lies apart in memory (each thread allocates from its own arena), never on a
         // cache line that two workers write.
@@ -215,8 +216,8 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     // worker runs a stream, the stream's histories are the same, and whole counts sum exactly in any
     // order.
     CallState& call = *FCall;
+    ++call.Number;
     const ResponseTally& grid = *FTally;
-    // Runs the streams and returns how many.
     const auto runStreams = [&](int w) {
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
         WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
@@ -249,7 +250,11 @@ void ResponseLibrary::RunCall(std::int64_t histories)
         };
         for (int i = 0; i < runners; ++i)
             runBlock(FBlocks[static_cast<std::size_t>((w + i) % runners)]);
-        return run;
+        if (run > 0) {
+            scores.StreamsRun = run;
+            scores.RanOut = Clock::now();
+            scores.DoneCall.store(call.Number, std::memory_order_release);
+        }
     };
     if (FPool->Size() == 1) {
         runStreams(0);
@@ -262,20 +267,14 @@ void ResponseLibrary::RunCall(std::int64_t histories)
         return;
     }
 
-    // One task for the histories and the result. A worker that runs out of streams adds its scores
-    // to the tally at once, while others still run theirs; the one that adds the last streams' scores
-    // opens the result, whose pieces all the workers share, rather than waiting for the next call
-    // while the caller computes it alone.
+    // One task for the histories and the result: the workers that run histories go on to the pieces
+    // of the result as soon as the caller has added up the scores, rather than waiting for the next
+    // call while the caller computes it alone. The caller alone adds up the scores, so that the
+    // tally's channels stay in one core's cache: workers adding their own scores each fetched the
+    // lines they touched from another core, which made the calls slower.
     call.Stage = 0;
     call.Aborted = false;
-    call.StreamsMerged = 0;
-    Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
-    const auto openResult = [&] {
-        historiesEnd = Clock::now();
-        FCompleted = FRequested;
-        FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
-        call.Stage.store(1, std::memory_order_release);
-    };
+    std::fill(FMerged.begin(), FMerged.end(), 0);
     // Waits for ready() while no worker has failed; false when one has.
     const auto waitFor = [&](auto ready) {
         for (unsigned i = 0;; ++i) {
@@ -286,29 +285,40 @@ void ResponseLibrary::RunCall(std::int64_t histories)
             transport::WorkerPool::Pause(i);
         }
     };
+    Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
     FPool->Share([&](int w) {
         try {
-            const std::int64_t run = w < runners ? runStreams(w) : 0;
-            if (run > 0) {
-                const auto ranOut = Clock::now();
-                const auto take = [&] {
-                    return !call.Merging.load(std::memory_order_relaxed) &&
-                           !call.Merging.exchange(true, std::memory_order_acquire);
-                };
-                if (!waitFor(take))
-                    return;
-                MergeScoresOf(w);
-                firstOut = std::min(firstOut, ranOut);
-                call.StreamsMerged += run;
-                const bool last = call.StreamsMerged == streams;
-                call.Merging.store(false, std::memory_order_release);
-                if (last)
-                    openResult();
-            } else if (w == 0 && streams == 0) {
-                openResult();
-            }
-            if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; }))
+            if (w < runners)
+                runStreams(w);
+            if (w == 0) {
+                // While the last streams run, the scores of the workers that are done are added up; the
+                // histories are done when the streams of those make up all the streams.
+                std::int64_t done = 0;
+                for (unsigned i = 0; done != streams; ++i) {
+                    if (call.Aborted.load(std::memory_order_relaxed))
+                        return;
+                    bool merged = false;
+                    for (int v = 0; v < runners; ++v) {
+                        const auto at = static_cast<std::size_t>(v);
+                        const WorkerScores& scores = *FWorkerScores[at];
+                        if (!FMerged[at] && scores.DoneCall.load(std::memory_order_acquire) == call.Number) {
+                            done += scores.StreamsRun;
+                            firstOut = std::min(firstOut, scores.RanOut);
+                            MergeScoresOf(v);
+                            FMerged[at] = 1;
+                            merged = true;
+                        }
+                    }
+                    if (!merged)
+                        transport::WorkerPool::Pause(i);
+                }
+                historiesEnd = Clock::now();
+                FCompleted = FRequested;
+                FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
+                call.Stage.store(1, std::memory_order_release);
+            } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
                 return;
+            }
             FStages.Help(w, FPool->Size());
             if (w == 0) {
                 if (!waitFor([&] { return FStages.Done(); }))

@@ -15,6 +15,7 @@
 #include "WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,11 +73,11 @@ public:
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
     // Where the time of the calls on several workers goes, summed over the calls since Prepare: the
-    // histories (from the start of a call until the scores of its last streams are added up), of
-    // which the end, while workers that ran out of streams wait for the last ones (from the first
-    // worker that ran out); then the time after the histories (the result, with the workers' help):
-    // the share of a call that does not divide over the cores. One worker: the time after the
-    // histories (adding up the scores and the result) alone.
+    // histories (from the start of a call to the end of its last stream), of which the end, while
+    // workers that ran out of streams wait for the last ones (from the first worker that ran out);
+    // then the time after the histories (adding up the scores and computing the result, with the
+    // workers' help): the share of a call that does not divide over the cores. One worker: the time
+    // after the histories alone.
     struct CallTimes
     {
         double Calls = 0.0;
@@ -105,17 +106,25 @@ private:
     std::unique_ptr<transport::WorkerPool> FPool;
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
     // What a worker scored in the current call: the codes of its histories' scores (the tally adds
-    // them up after its streams, in time proportional to the histories, whatever the channels), and
-    // for long calls a tally of its own that takes the codes whenever the list is full. Each on cache
-    // lines of its own.
+    // them up after the call, in time proportional to the histories, whatever the channels), and for
+    // long calls a tally of its own that takes the codes whenever the list is full. The fields the
+    // worker changes at every score on a cache line of their own, apart from those the caller reads
+    // while it waits.
     struct alignas(64) WorkerScores
     {
         static constexpr std::size_t ListLength = std::size_t{1} << 16;
         std::vector<ResponseTally::Code> Codes;
         std::unique_ptr<ResponseTally> Overflow;
         bool OverflowUsed = false;
+        // The number of the last call whose streams this worker ran out of: its scores of that call
+        // are complete, and the caller may add them up while other workers still run streams. Before
+        // it, how many streams it ran in that call and when it ran out of them.
+        alignas(64) std::atomic<std::uint64_t> DoneCall{0};
+        std::int64_t StreamsRun = 0;
+        std::chrono::steady_clock::time_point RanOut;
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores; // made by each worker's own thread
+    std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
     // The streams of a call in blocks, one per worker that runs histories: each worker runs the
     // streams of its own block first, then takes those left in the others. A worker's counter is
     // changed by others only at the end of a call, so taking a stream rarely waits for a cache line.
@@ -130,9 +139,7 @@ private:
     {
         alignas(64) std::atomic<int> Stage{0}; // 1: the scores are added up, the result's pieces open
         alignas(64) std::atomic<bool> Aborted{false};
-        // Held by the worker that adds its scores to the tally; the streams whose scores are added.
-        alignas(64) std::atomic<bool> Merging{false};
-        std::int64_t StreamsMerged = 0;
+        std::uint64_t Number = 0; // of the current call, set before its task starts
     };
     std::unique_ptr<CallState> FCall = std::make_unique<CallState>();
     ResultStages FStages;
