@@ -32,6 +32,18 @@ GLECS_MATERIAL Material(std::vector<int> Z, std::vector<double> w,
     return GLECS_MATERIAL(Z, A, w, 1.0, files);
 }
 
+// The midpoint rule with 4000 steps: integrals of angular densities over ranges of the cosine, each
+// range wider than the steps of the tables (within which the sampling's interpolation shapes them).
+template <typename F> double CosineIntegral(double from, double to, const F& f)
+{
+    constexpr int steps = 4000;
+    const double h = (to - from) / steps;
+    double sum = 0.0;
+    for (int i = 0; i < steps; ++i)
+        sum += f(from + (i + 0.5) * h) * h;
+    return sum;
+}
+
 TEST(GlecsFiles, EveryElementFileReadsWithHydrogensGrids)
 {
     GlecsElementFile hydrogen;
@@ -378,20 +390,12 @@ TEST(Compton, DensityFollowsTheIncoherentScatteringFunction)
             return GLECS_MATERIAL::KleinNishina(k, cosTheta) *
                    SF_Compt(Z, xMax * std::sqrt(0.5 * (1.0 - cosTheta)), nullptr);
         };
-        const auto integral = [](double from, double to, const auto& f) {
-            constexpr int steps = 4000;
-            const double h = (to - from) / steps;
-            double sum = 0.0;
-            for (int i = 0; i < steps; ++i)
-                sum += f(from + (i + 0.5) * h) * h;
-            return sum;
-        };
-        const double norm = integral(-1.0, 1.0, reference);
+        const double norm = CosineIntegral(-1.0, 1.0, reference);
         const auto density = [&](double cosTheta) { return m.ComptonDensity(E, cosTheta); };
         const double edges[] = {-1.0, -0.5, 0.0, 0.5, 0.8, 0.9, 0.95, 0.99, 1.0};
         for (std::size_t i = 0; i + 1 < std::size(edges); ++i) {
-            const double expected = integral(edges[i], edges[i + 1], reference) / norm;
-            EXPECT_NEAR(integral(edges[i], edges[i + 1], density), expected, 0.02 * expected + 1e-5)
+            const double expected = CosineIntegral(edges[i], edges[i + 1], reference) / norm;
+            EXPECT_NEAR(CosineIntegral(edges[i], edges[i + 1], density), expected, 0.02 * expected + 1e-5)
                 << "cos from " << edges[i] << " to " << edges[i + 1];
         }
     }
@@ -527,16 +531,6 @@ TEST(Rayleigh, DensityIsTheDistributionTheSamplingDraws)
 TEST(Rayleigh, ElementsScatterByTheirFormFactors)
 {
     constexpr double ElectronRadius = 2.8179403262e-13; // cm
-    // The integral over ranges of the cosine, each wider than the steps of the tables (within which
-    // the sampling's interpolation shapes the density).
-    const auto integral = [](double from, double to, const auto& density) {
-        constexpr int steps = 4000;
-        const double h = (to - from) / steps;
-        double sum = 0.0;
-        for (int k = 0; k < steps; ++k)
-            sum += density(from + (k + 0.5) * h) * h;
-        return sum;
-    };
     for (const RayleighCase& c : RayleighCases()) {
         SCOPED_TRACE(c.Name);
         const GLECS_MATERIAL m = Material(c.Z, c.MassFractions);
@@ -550,7 +544,7 @@ TEST(Rayleigh, ElementsScatterByTheirFormFactors)
         for (std::size_t i = 0; i < c.Z.size(); ++i) {
             const int Z = c.Z[i];
             const double sigma = std::numbers::pi * ElectronRadius * ElectronRadius *
-                                 integral(-1.0, 1.0, [&](double u) { return formFactorTerm(Z, u); });
+                                 CosineIntegral(-1.0, 1.0, [&](double u) { return formFactorTerm(Z, u); });
             // The tables integrate F^2 on their grid: within 2 % (hydrogen, whose F falls fastest).
             EXPECT_NEAR(m.RayleighCrossSection(static_cast<int>(i), c.Energy), sigma, 0.02 * sigma) << "Z " << Z;
             atoms.push_back(c.MassFractions[i] / Library().Tables().AtomicMass(Z));
@@ -579,11 +573,11 @@ TEST(Rayleigh, ElementsScatterByTheirFormFactors)
             return v;
         };
         const auto density = [&](double cosTheta) { return m.RayleighDensity(c.Energy, cosTheta); };
-        const double norm = integral(-1.0, 1.0, reference);
+        const double norm = CosineIntegral(-1.0, 1.0, reference);
         const double edges[] = {-1.0, -0.5, 0.0, 0.4, 0.7, 0.9, 0.97, 0.99, 1.0};
         for (std::size_t k = 0; k + 1 < std::size(edges); ++k) {
-            const double expected = integral(edges[k], edges[k + 1], reference) / norm;
-            EXPECT_NEAR(integral(edges[k], edges[k + 1], density), expected, 0.02 * expected + 1e-4)
+            const double expected = CosineIntegral(edges[k], edges[k + 1], reference) / norm;
+            EXPECT_NEAR(CosineIntegral(edges[k], edges[k + 1], density), expected, 0.02 * expected + 1e-4)
                 << "cos from " << edges[k] << " to " << edges[k + 1];
         }
     }
