@@ -18,7 +18,7 @@
 #include <vector>
 
 class TIniFile;
-class TFormatSettings;
+struct TFormatSettings;
 
 // Unit of every activity of a set. The ordinal is stored where the unit is stored as a number.
 enum class TActivityUnit : std::uint8_t
