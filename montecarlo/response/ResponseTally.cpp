@@ -118,22 +118,7 @@ ResponseTally::Code ResponseTally::ScoreCode(double e, int entryMark, bool indir
 
 void ResponseTally::Apply(Code code)
 {
-    if (code == NoScore)
-        return;
-    const std::size_t at = code >> 2;
-    const bool marked = (code & 2u) != 0;
-    if (code & 1u) {
-        FWindowCounts[at] += 1.0;
-        if (marked)
-            FIndirectPeaks += 1.0;
-        return;
-    }
-    FCounts[at] += 1.0;
-    FContinuumTotal += 1.0;
-    if (marked) {
-        FBackscatter[at] += 1.0;
-        FBackscatterTotal += 1.0;
-    }
+    Apply(std::span<const Code>(&code, 1));
 }
 
 void ResponseTally::Apply(std::span<const Code> codes)
