@@ -300,8 +300,8 @@ void ResultStages::Help(int worker, int workers)
         bool waiting = false;
         for (int pass = 0; pass < 2; ++pass)
             for (int c = pass == 0 ? worker : 0; c < curves; c += pass == 0 ? workers : 1) {
-                if (FTaken[static_cast<std::size_t>(pieces + c)].Taken.load(std::memory_order_relaxed) == round)
-                    continue;
+                // The region first: its line changes once a call, a piece's claim whenever a thread
+                // takes it.
                 const auto region = static_cast<std::size_t>(FCurvePieces[static_cast<std::size_t>(c)].Region);
                 if (FRegions[region].Solved.load(std::memory_order_acquire) != round) {
                     waiting = true;
