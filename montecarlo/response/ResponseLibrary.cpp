@@ -129,6 +129,7 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
             FRunners[at] = std::make_unique<HistoryRunner>(*FGeometry);
             auto scores = std::make_unique<WorkerScores>();
             scores->Codes.reserve(WorkerScores::ListLength);
+            scores->Data = scores->Codes.data();
             FWorkerScores[at] = std::move(scores);
         });
         return ResponseReady;
@@ -330,7 +331,7 @@ void ResponseLibrary::RunCall(std::int64_t histories)
                             const std::uint64_t published = scores.Published.load(std::memory_order_acquire);
                             if (published > publishedCall + FMergedCodes[at]) {
                                 const auto to = static_cast<std::size_t>(published - publishedCall);
-                                ApplyCodes(std::span<const ResponseTally::Code>(scores.Codes.data() + FMergedCodes[at],
+                                ApplyCodes(std::span<const ResponseTally::Code>(scores.Data + FMergedCodes[at],
                                                                                 to - FMergedCodes[at]));
                                 FMergedCodes[at] = to;
                                 merged = true;

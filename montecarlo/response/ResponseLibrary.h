@@ -131,6 +131,9 @@ private:
         // beyond its reserve in such calls, so the codes published stay where they are.
         std::atomic<std::uint64_t> Published{0};
         static constexpr std::uint64_t PublishedCall = std::uint64_t{1} << 20;
+        // The list's storage, reserved once and never moved: read here, the caller leaves the line
+        // the worker changes at every score alone.
+        const ResponseTally::Code* Data = nullptr;
         static_assert(ListLength < PublishedCall);
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores; // made by each worker's own thread
