@@ -298,9 +298,12 @@ TEST(Matter, ComptonStrikesEachElementWithItsShareOfTheIncoherentCoefficient)
 
 // The point-flux estimator scores a Compton scattering with ComptonDensity (and ComptonToward) and
 // transports with SampleCompton: with the same element shares the density is the distribution of
-// the sampled cosines. The density the electrons' shares give is not, for a compound of light and
-// heavy elements at 20 keV, whose scattering functions differ most at small angles.
-TEST(Matter, ComptonPointFluxDensityWeighsTheElementsAsTheSamplingDoes)
+// the sampled cosines, and the energies ComptonToward gives at an angle are those of the scatterings
+// sampled there (the element struck in proportion to its part of the density, then its Doppler
+// broadening, narrow on hydrogen, wide on lead). With the electrons' shares neither holds, for a
+// compound of light and heavy elements at 20 keV, whose scattering functions and Compton profiles
+// differ most.
+TEST(Matter, ComptonPointFluxWeighsTheElementsAsTheSamplingDoes)
 {
     const Compound compound = ScatteringCompounds().back();
     const matter m = Make(compound.Z, compound.MassFractions, 0, 1.0, CoherentScattering::Sampled);
@@ -313,19 +316,31 @@ TEST(Matter, ComptonPointFluxDensityWeighsTheElementsAsTheSamplingDoes)
                                      [&](int i, double) { return electrons[static_cast<std::size_t>(i)]; });
     ASSERT_EQ(byElectrons.Status(), 0);
 
-    constexpr double E = 0.02;
+    constexpr double E = 0.02, k = E / 0.51099906;
     RandomStream toward(77);
     for (double c = -0.99; c < 1.0; c += 0.07) {
         const double density = scattering.ComptonDensity(E, c);
         EXPECT_NEAR(scattering.ComptonToward(E, c, toward).Density, density, 1e-12 * density) << c;
     }
 
+    // Scattered backward (cosine below -0.5), the energy is more than 0.2 keV off the free
+    // electron's line with a share that depends on the element struck.
+    constexpr double BackwardBelow = -0.5, Off = 2e-4;
+    const auto isOff = [&](double cosTheta, double energy) {
+        return std::fabs(energy - E / (1.0 + k * (1.0 - cosTheta))) > Off;
+    };
     constexpr int bins = 40, n = 200000;
     std::vector<double> counts(bins, 0.0);
+    int backward = 0, backwardOff = 0;
     RandomStream rng(13579);
-    for (int k = 0; k < n; ++k) {
-        const double c = scattering.SampleCompton(E, rng).CosTheta;
+    for (int i = 0; i < n; ++i) {
+        const GLECS_MATERIAL::ComptonSample s = scattering.SampleCompton(E, rng);
+        const double c = s.CosTheta;
         counts[static_cast<std::size_t>(std::clamp(static_cast<int>((c + 1.0) / 2.0 * bins), 0, bins - 1))] += 1.0;
+        if (c < BackwardBelow) {
+            ++backward;
+            backwardOff += isOff(c, s.Energy);
+        }
     }
     // Bin probabilities: the density integrated by the midpoint rule over each bin.
     const auto binned = [&](const GLECS_MATERIAL& g) {
@@ -342,6 +357,40 @@ TEST(Matter, ComptonPointFluxDensityWeighsTheElementsAsTheSamplingDoes)
     EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "df " << df;
     const double chi2Electrons = test::ChiSquare(counts, binned(byElectrons), n, df);
     EXPECT_GT(chi2Electrons, test::ChiSquareLimit(df)) << "electrons' shares, df " << df;
+
+    // The share off the line among ComptonToward's energies at cosines spread evenly over the
+    // backward range, each weighed by its density: the share among the scatterings sampled there.
+    const double sampled = backwardOff / double(backward);
+    const double sampledVariance = sampled * (1.0 - sampled) / backward;
+    struct Estimate
+    {
+        double Share, Variance;
+    };
+    const auto offShare = [&](const GLECS_MATERIAL& g) {
+        constexpr int points = 100000;
+        std::vector<double> density(points), off(points);
+        double sum = 0.0, sumOff = 0.0;
+        for (int i = 0; i < points; ++i) {
+            const double c = -1.0 + (BackwardBelow + 1.0) * toward.Next();
+            const GLECS_MATERIAL::ComptonDirection d = g.ComptonToward(E, c, toward);
+            density[static_cast<std::size_t>(i)] = d.Density;
+            off[static_cast<std::size_t>(i)] = isOff(c, d.Energy) ? 1.0 : 0.0;
+            sum += d.Density;
+            sumOff += d.Density * off[static_cast<std::size_t>(i)];
+        }
+        // The ratio's variance to first order.
+        const double share = sumOff / sum;
+        double variance = 0.0;
+        for (int i = 0; i < points; ++i) {
+            const double deviation = density[static_cast<std::size_t>(i)] * (off[static_cast<std::size_t>(i)] - share);
+            variance += deviation * deviation;
+        }
+        return Estimate{share, variance / (sum * sum)};
+    };
+    const Estimate same = offShare(scattering), wrong = offShare(byElectrons);
+    EXPECT_NEAR(same.Share, sampled, 4.0 * std::sqrt(same.Variance + sampledVariance)) << "sampled " << backward;
+    EXPECT_GT(std::fabs(wrong.Share - sampled), 8.0 * std::sqrt(wrong.Variance + sampledVariance))
+        << "electrons' shares";
 }
 
 TEST(Matter, KFluorescenceEmitsGermaniumKLinesAboveTheEdge)
