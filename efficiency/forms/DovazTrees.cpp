@@ -410,7 +410,7 @@ void TSourcesTree::Rebuild(const TSourceStorage& storage)
                 const TSourceNuclide* n = source->GetNuclideByIdx(k);
                 auto* nuclide = new TSourceItem(row);
                 for (int c = 0; c < SourcesColumnCount; ++c)
-                    nuclide->setText(c, SourceNuclideCellText(*n, set->ActivityUnit, c));
+                    nuclide->setText(c, SourceNuclideCellText(*n, set->ActivityUnit, c, TLanguageSwitch::Name(FLanguage.Language())));
                 if (n->dActivity == 0)
                     for (int c = 0; c < SourcesColumnCount; ++c)
                         nuclide->setBackground(c, RelativeRow);

@@ -153,6 +153,7 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
 
     // The preview on the right.
     FView = Named(new scene::TSceneView, "GLSceneViewer");
+    FView->SetRussian(setup.Language == TEditorLanguage::Russian);
     FView->setMinimumSize(320, 320);
     auto* zoomIn = Named(new QPushButton(QStringLiteral("+")), "btnZoomIn");
     auto* zoomOut = Named(new QPushButton(QStringLiteral("-")), "btnZoomOut");
