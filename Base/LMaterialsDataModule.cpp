@@ -8,6 +8,19 @@
 
 namespace {
 
+// The module's own message texts in both interface languages.
+struct TText {
+    const char* En;
+    const char* Ru;
+};
+constexpr TText ErrorCaption{"Error", "Ошибка"};
+constexpr TText ConnectionError{"Database %1 connection error", "Ошибка подключения к базе данных %1"};
+
+QString InLanguage(TFormLanguage language, const TText& text)
+{
+    return QString::fromUtf8(language == TFormLanguage::Russian ? text.Ru : text.En);
+}
+
 // The rows of a query as numbers of its first column; the caller asks whether exactly one came.
 std::vector<QVariant> Rows(TDbConnection& db, const QString& sql, const QVariantList& params, int column = 0)
 {
@@ -29,7 +42,7 @@ int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::op
         return 0;
     connection.reset();
     if (!quiet)
-        MessageBox::Error(QStringLiteral("Error"), QStringLiteral("Database %1 connection error").arg(bName));
+        MessageBox::Error(InLanguage(FLanguage, ErrorCaption), InLanguage(FLanguage, ConnectionError).arg(bName));
     return -1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "DbConnection.h"
 #include "LLinesList.h"
+#include "LanguageSwitch.h"
 
 #include <QString>
 
@@ -27,12 +28,18 @@ public:
     // OpenDatabase(launchDir, "Materials") then OpenDatabaseAbs(launchDir, "Absorptions"); the result
     // is the first one's (the absorption database is optional).
     int OpenDatabase(const QString& launchDir);
-    // 0 when connected; -1 after the message "Database %s connection error" (caption "Error").
+    // 0 when connected; -1 after the message "Database %s connection error" (caption "Error"), in
+    // the language last set.
     int OpenDatabase(const QString& launchDir, const QString& bName);
     // The same on the absorption connection. quiet: a database that is not there or does not open is
     // passed over without a message (for a program to which the absorption database is optional).
     int OpenDatabaseAbs(const QString& launchDir, const QString& bName, bool quiet = false);
     void CloseDatabase();
+
+    // The language of the module's own messages (English until set): the program's interface
+    // language, set before opening and again when the program switches.
+    void SetLanguage(TFormLanguage language) { FLanguage = language; }
+    TFormLanguage Language() const { return FLanguage; }
 
     bool OpenedDatabase() const { return FMatConnection.has_value(); }
     // nullptr while closed.
@@ -77,6 +84,7 @@ private:
 
     std::optional<TDbConnection> FMatConnection;
     std::optional<TDbConnection> FConAbsorption;
+    TFormLanguage FLanguage = TFormLanguage::English;
 };
 
 // The program's instance, created on first use.

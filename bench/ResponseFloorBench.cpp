@@ -9,11 +9,12 @@
 // cells, the full tallies), so it may cost more, within a small factor.
 //
 // Printed: histories per second per core of both on one thread and their ratio (in the thread's
-// processor time, so that other load on the machine counts less); then Response
-// called as the generators call it (1000 histories a call) on one thread and on every usable core,
-// and the speed-up, with where the time of a call goes; then the speed-up of calls so large that
-// only their histories count, which the processor bounds. The best of several rounds is taken, so other load on the machine counts
-// less; the speed-up is meaningful only on an otherwise idle machine.
+// processor time, so that other load on the machine counts less); then Response called as the
+// generators call it (1000 histories a call) on one thread (on each core in turn, the median core
+// the reference) and on every usable core, and the speed-up, with where the time of a call goes;
+// then the speed-up of calls so large that only their histories count, which the processor bounds.
+// The best of several rounds is taken, so other load on the machine counts less; the speed-up is
+// meaningful only on an otherwise idle machine.
 //
 // Run build/bench/bench_response_floor [seconds per measurement] from anywhere;
 // build/bench/bench_response_floor --profile N runs N histories of each on one thread and nothing
@@ -29,6 +30,8 @@
 #include "RandomStream.h"
 #include "UsableCores.h"
 #include "WorkerPool.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -401,8 +404,36 @@ int main(int argc, char** argv)
     if (cores > 1)
         counts.push_back(cores);
     const auto oneThousand = [&](int threads) { return calls(threads, 1000, std::max(1, histories / 1000) * threads); };
-    const CallTimes one = oneThousand(1);
+    // One thread on each usable core in turn: the cores of a virtual machine need not run alike (a
+    // core whose host also serves other guests runs slower), and a single thread left to the
+    // scheduler would make the reference of the speed-up depend on where it happened to run. The
+    // median core is the reference.
+    std::vector<CallTimes> perCore;
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (!CPU_ISSET(cpu, &allowed))
+                    continue;
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                if (sched_setaffinity(0, sizeof one, &one) == 0)
+                    perCore.push_back(oneThousand(1));
+            }
+            sched_setaffinity(0, sizeof allowed, &allowed);
+        }
+        if (perCore.empty())
+            perCore.push_back(oneThousand(1));
+    }
+    std::sort(perCore.begin(), perCore.end(),
+              [](const CallTimes& a, const CallTimes& b) { return a.PerHistory < b.PerHistory; });
+    const CallTimes one = perCore[perCore.size() / 2];
     std::printf("Calls of 1000 histories (the result alone: %.1f us a call on 1 thread)\n", one.Result * 1e6);
+    if (perCore.size() > 1)
+        std::printf("  1 thread on each of %zu cores: %.0f to %.0f histories/s; the median core is the reference\n",
+                    perCore.size(), 1.0 / perCore.back().PerHistory, 1.0 / perCore.front().PerHistory);
     const double call1 = 1000.0 * one.PerHistory; // s a call on one thread
     for (int threads : counts) {
         const CallTimes t = threads == 1 ? one : oneThousand(threads);

@@ -11,7 +11,6 @@
 #include "GeodraftSession.h"
 #include "MainForm.h"
 
-#include "LanguageSwitch.h"
 #include "MessageBox.h"
 #include "SingleInstance.h"
 
@@ -70,13 +69,7 @@ int main(int argc, char** argv)
     if (!NonInteractiveRun())
         MessageBox::SetHandler(&widgetMessages);
     TGeodraftSession session(TGeodraftPaths::ForProgram());
-    session.StartUp(arguments);
-    // Qt's own texts (standard buttons, file dialogs ...) in the session's language, also after a switch.
-    const auto qtTexts = [&session] {
-        TLanguageSwitch::ShowQtTextsIn(session.Russian() ? TFormLanguage::Russian : TFormLanguage::English);
-    };
-    qtTexts();
-    QObject::connect(&session, &TGeodraftSession::LanguageChanged, &app, qtTexts);
+    session.StartUp(arguments); // also Qt's own texts in the session's language
     TForm2 window(session);
     window.FirstActivation();
 

@@ -55,7 +55,13 @@ matter::matter(const MaterialDescription& description, const PhotonLibrary& libr
     std::vector<double> masses(n);
     for (std::size_t i = 0; i < n; ++i)
         masses[i] = FTables->AtomicMass(FZ[i]);
-    FScattering.emplace(FZ, masses, FMassFractions, FDensity, library.Glecs());
+    // A Compton scattering strikes each element with its share of the incoherent coefficient that
+    // chose the interaction.
+    const auto incoherent = [this](int i, double E) {
+        const auto k = static_cast<std::size_t>(i);
+        return FMassFractions[k] * std::pow(10.0, FAttenuation[k].IncoherentSpline()(std::log10(E)));
+    };
+    FScattering.emplace(FZ, masses, FMassFractions, FDensity, library.Glecs(), incoherent);
     FScatteringStatus = FScattering->Status();
     if (FScatteringStatus != 0) {
         FScatteringMessage = FScattering->StatusMessage();

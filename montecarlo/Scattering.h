@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -27,13 +28,23 @@ public:
     static constexpr int MomentumPoints = 101; // 0.01 .. 100 atomic units
     static constexpr int MaxDopplerTries = 1000;
 
+    // Element i's part of the material's incoherent cross-section at an energy (MeV): n_i sigma_i,
+    // atoms per gram times the element's incoherent cross-section, binding included, in any unit
+    // common to the elements (a material's mass fraction times the element's incoherent mass
+    // attenuation coefficient, cm2/g, is one).
+    using IncoherentPart = std::function<double(int i, double energy)>;
+
     // Builds the material from the element files of the library (which must hold Z = 1's file and
     // those of the given elements). Z, A (g/mol) and w (mass fractions) have one entry per element.
     // Status() is 0, a reader code of the element that failed, or 40 when the form factor and the
     // scattering function of hydrogen's file (or any element's, against hydrogen's grid) have
     // different point counts. Elements outside 1..100 keep an empty record.
+    // A Compton scattering strikes element i with its share of the sum of the incoherent parts: the
+    // cross-sections that decided the interaction was incoherent (matter passes its attenuation
+    // tables'). Without them element i's part is w_i / A_i Z_i ComptonIntegral(i, E), the
+    // cross-section of the bound electrons the angular sampling draws from.
     GLECS_MATERIAL(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
-                   double density, const GlecsLibrary& files);
+                   double density, const GlecsLibrary& files, const IncoherentPart& incoherent = {});
 
     int Status() const { return FStatus; }
     std::string StatusMessage() const { return FStatusMessage; }
@@ -54,8 +65,9 @@ public:
         int Element = 0;
     };
 
-    // Precondition for both: Status() == 0 and energy > 0 (MeV). Rayleigh scattering chooses the
-    // element by its share of the material's coherent cross-section at the energy.
+    // Precondition for both: Status() == 0 and energy > 0 (MeV). Compton scattering chooses the
+    // element by ComptonShare at the energy; Rayleigh scattering by its share of the material's
+    // coherent cross-section at the energy.
     ComptonSample SampleCompton(double energy, RandomStream& rng) const;
     RayleighSample SampleRayleigh(double energy, RandomStream& rng) const;
 
@@ -64,9 +76,18 @@ public:
     // angle. Computed from the same tables as the sampling, so that a point-flux score with it is
     // the expectation of the sampled game. Precondition: Status() == 0 and energy > 0.
     double RayleighDensity(double energy, double cosTheta) const;
+    // The share of element i in the choice of the element a Compton scattering at energy (MeV)
+    // strikes: its part of the incoherent cross-section over the material's, interpolated linearly
+    // between the nodes of a table of ChoiceNodesPerOctave nodes an octave from ComptonTableFirst to
+    // ComptonTableLast (the end nodes' shares outside it). The sampling draws the element with these
+    // shares; 1 for a material of one element.
+    double ComptonShare(int i, double energy) const;
+    static constexpr int ChoiceMantissaBits = 5;
+    static constexpr int ChoiceNodesPerOctave = 1 << ChoiceMantissaBits;
+
     // The density of the cosine of the polar angle that SampleCompton draws from at energy (MeV),
     // the element choice included (integral 1 over [-1, 1]); 2 pi times the density per unit solid
-    // angle. Each element enters with its share of the choice and Klein-Nishina times its S(x, Z)/Z
+    // angle. Each element enters with its ComptonShare and Klein-Nishina times its S(x, Z)/Z
     // over the integral of that product: the bound electrons' distribution the sampling draws, so
     // that a point-flux score with it is the expectation of the sampled game (free electrons'
     // Klein-Nishina alone scores too much forward and too little sideways and back, the more so
@@ -189,7 +210,25 @@ private:
     }
     std::int64_t FSquareBinFirst = 0, FSquareBins = 1;
 
-    int ChooseElement(RandomStream& rng) const;
+    // The table of the Compton element choice: at each node the shares of the elements cumulated
+    // (the last one 1), FElements.size() values a node. Node k is the energy (MeV) whose bits are
+    // (FChoiceFirst + k) << ChoiceShift: the node and the place between two nodes come from the
+    // energy's bits, with no logarithm.
+    static constexpr int ChoiceShift = 52 - ChoiceMantissaBits;
+    static constexpr std::uint64_t ChoicePlaceMask = (std::uint64_t{1} << ChoiceShift) - 1;
+    static constexpr double ChoicePlaceScale = 1.0 / static_cast<double>(std::uint64_t{1} << ChoiceShift);
+    std::vector<double> FChoiceTable;
+    std::uint64_t FChoiceFirst = 0, FChoiceIntervals = 0;
+    // The two nodes around energy and the place between them (0 .. 1).
+    struct ChoicePlace
+    {
+        const double* Low;
+        const double* High;
+        double Place;
+    };
+    ChoicePlace ChoiceAt(double energy) const;
+    void BuildElementChoice(std::span<const double> A, std::span<const double> w, const IncoherentPart& incoherent);
+    int ChooseElement(double energy, RandomStream& rng) const;
     int ChooseRayleighElement(double xMax, RandomStream& rng) const;
     // The distribution C of element e at x (1/angstrom) as the sampling interpolates it (log-log
     // between grid points, C ~ x^2 below the grid, 1 beyond it), its derivative, the interval (0
@@ -206,8 +245,6 @@ private:
     // ComptonIntegral of element e by Gauss-Legendre quadrature over the momentum transfer, piece by
     // piece of the lookup's grid.
     double ComptonQuadrature(const Element& e, double energy) const;
-    // The share of element i in the choice of the element a Compton scattering strikes.
-    double ComptonShare(std::size_t i) const;
     // Doppler broadening of a scattering through the polar angle (cosTheta, oneMinusCos = 1 -
     // cosTheta) of a photon of energy E (GeV) on element el: the scattered energy (GeV), the struck
     // shell's binding energy (GeV) and the shell; free, 0 and -1 when every try fails.
@@ -220,7 +257,7 @@ private:
                       RandomStream& rng) const;
     double LogGridLookup(std::span<const double> logValues, double x) const;
     bool Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
-               const GlecsLibrary& files);
+               const GlecsLibrary& files, const IncoherentPart& incoherent);
 
     int FStatus = 0;
     std::string FStatusMessage;
@@ -230,7 +267,6 @@ private:
     double FBinsPerDecade = 0.0;
     // Electron-momentum grid.
     std::vector<double> FP, FLogP;
-    std::vector<double> FElementChoice;
     std::vector<Element> FElements;
 };
 

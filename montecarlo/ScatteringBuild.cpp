@@ -70,15 +70,15 @@ std::vector<double> LogSpaced(double first, double last, int points)
 } // namespace
 
 GLECS_MATERIAL::GLECS_MATERIAL(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
-                               double density, const GlecsLibrary& files)
+                               double density, const GlecsLibrary& files, const IncoherentPart& incoherent)
     : FDensity(density)
 {
-    if (!Build(Z, A, w, files))
+    if (!Build(Z, A, w, files, incoherent))
         FElements.clear();
 }
 
 bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, std::span<const double> w,
-                           const GlecsLibrary& files)
+                           const GlecsLibrary& files, const IncoherentPart& incoherent)
 {
     const auto fail = [&](int code, const std::string& message) {
         FStatus = code;
@@ -112,20 +112,8 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
     for (std::size_t k = 0; k < FP.size(); ++k)
         FLogP[k] = std::log10(FP[k]);
 
-    // 3. Element choice by the number of electrons per gram: mass fraction x Z / A.
+    // 3.-5. Element records.
     const std::size_t n = Z.size();
-    FElementChoice.assign(n, 0.0);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool tabulated = Z[i] >= 1 && Z[i] <= 100 && A[i] > 0.0; // others are never chosen
-        sum += tabulated ? w[i] * Z[i] / A[i] : 0.0;
-        FElementChoice[i] = sum;
-    }
-    if (sum != 0.0)
-        for (double& c : FElementChoice)
-            c /= sum;
-
-    // 4.-6. Element records.
     FElements.assign(n, Element{});
     for (std::size_t i = 0; i < n; ++i) {
         Element& e = FElements[i];
@@ -168,7 +156,40 @@ bool GLECS_MATERIAL::Build(std::span<const int> Z, std::span<const double> A, st
             e.LogComptonIntegral[k] = std::log10(ComptonQuadrature(e, energy));
         }
     }
+    // 6. The choice of the element a Compton scattering strikes.
+    BuildElementChoice(A, w, incoherent);
     return true;
+}
+
+void GLECS_MATERIAL::BuildElementChoice(std::span<const double> A, std::span<const double> w,
+                                        const IncoherentPart& incoherent)
+{
+    const std::size_t n = FElements.size();
+    if (n <= 1)
+        return; // one element takes every scattering: no table, no draw
+    const auto index = [](double E) { return std::bit_cast<std::uint64_t>(E) >> ChoiceShift; };
+    FChoiceFirst = index(ComptonTableFirst);
+    FChoiceIntervals = index(ComptonTableLast) + 1 - FChoiceFirst; // the last node at or above it
+    FChoiceTable.assign((FChoiceIntervals + 1) * n, 0.0);
+    for (std::uint64_t k = 0; k <= FChoiceIntervals; ++k) {
+        const double energy = std::bit_cast<double>((FChoiceFirst + k) << ChoiceShift);
+        double* cumulated = FChoiceTable.data() + k * n;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Element& e = FElements[i];
+            double part = 0.0;
+            if (e.Z != 0 && A[i] > 0.0) { // elements without data are never chosen
+                const int element = static_cast<int>(i);
+                part = incoherent ? incoherent(element, energy) : w[i] / A[i] * e.Z * ComptonIntegral(element, energy);
+            }
+            if (std::isfinite(part) && part > 0.0)
+                sum += part;
+            cumulated[i] = sum;
+        }
+        if (sum > 0.0)
+            for (std::size_t i = 0; i < n; ++i)
+                cumulated[i] /= sum; // the last one exactly 1
+    }
 }
 
 double GLECS_MATERIAL::ComptonQuadrature(const Element& e, double energy) const

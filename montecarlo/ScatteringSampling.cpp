@@ -4,7 +4,9 @@
 #include "QuickFunctions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace transport {
@@ -17,16 +19,41 @@ double Exp10(double y)
 }
 } // namespace
 
-inline int GLECS_MATERIAL::ChooseElement(RandomStream& rng) const
+inline GLECS_MATERIAL::ChoicePlace GLECS_MATERIAL::ChoiceAt(double energy) const
+{
+    const std::size_t n = FElements.size();
+    const auto bits = std::bit_cast<std::uint64_t>(energy);
+    // Unsigned: energies below the table land beyond its end as well.
+    const std::uint64_t i = (bits >> ChoiceShift) - FChoiceFirst;
+    if (i < FChoiceIntervals) {
+        const double* low = FChoiceTable.data() + i * n;
+        return {low, low + n, static_cast<double>(bits & ChoicePlaceMask) * ChoicePlaceScale};
+    }
+    const double* end = FChoiceTable.data() + (energy < ComptonTableFirst ? 0 : FChoiceIntervals * n);
+    return {end, end, 0.0};
+}
+
+inline int GLECS_MATERIAL::ChooseElement(double energy, RandomStream& rng) const
 {
     const int n = static_cast<int>(FElements.size());
     if (n <= 1)
         return 0;
+    // The first element whose cumulated share exceeds u; the last one's is 1.
+    const ChoicePlace at = ChoiceAt(energy);
     const double u = rng.Next();
-    for (int i = 0; i < n; ++i)
-        if (FElementChoice[static_cast<std::size_t>(i)] >= u)
+    for (int i = 0; i + 1 < n; ++i)
+        if (at.Low[i] + at.Place * (at.High[i] - at.Low[i]) > u)
             return i;
     return n - 1;
+}
+
+double GLECS_MATERIAL::ComptonShare(int i, double energy) const
+{
+    if (FElements.size() <= 1)
+        return 1.0;
+    const ChoicePlace at = ChoiceAt(energy);
+    const auto cumulated = [&](int j) { return at.Low[j] + at.Place * (at.High[j] - at.Low[j]); };
+    return std::max(0.0, cumulated(i) - (i > 0 ? cumulated(i - 1) : 0.0));
 }
 
 inline std::size_t GLECS_MATERIAL::SegmentOf(const Element& el, double u)
@@ -129,7 +156,7 @@ GLECS_MATERIAL::ComptonSample GLECS_MATERIAL::SampleCompton(double energy, Rando
     const double k = E / ElectronMass;
     const double a = 1.0 + 2.0 * k;
     const double logA = quick::Log(a);
-    out.Element = ChooseElement(rng);
+    out.Element = ChooseElement(energy, rng);
     const Element& el = FElements[static_cast<std::size_t>(out.Element)];
 
     // Klein-Nishina by the mixture 1/eps + eps and rejection, times S(x, Z)/Z. The number that picks
@@ -284,13 +311,6 @@ double GLECS_MATERIAL::RayleighDensity(double energy, double cosTheta) const
     return 0.25 * xMax * xMax * (1.0 + c * c) * numerator / denominator;
 }
 
-double GLECS_MATERIAL::ComptonShare(std::size_t i) const
-{
-    if (FElements.size() <= 1)
-        return 1.0;
-    return FElementChoice[i] - (i > 0 ? FElementChoice[i - 1] : 0.0);
-}
-
 double GLECS_MATERIAL::ComptonIntegral(int i, double energy) const
 {
     const Element& e = FElements[static_cast<std::size_t>(i)];
@@ -313,7 +333,7 @@ double GLECS_MATERIAL::ComptonDensity(double energy, double cosTheta) const
     const double x = std::sqrt(0.5 * (1.0 - c)) * E / HC;
     double sum = 0.0;
     for (std::size_t i = 0; i < FElements.size(); ++i) {
-        const double share = ComptonShare(i);
+        const double share = ComptonShare(static_cast<int>(i), energy);
         const Element& e = FElements[i];
         if (!(share > 0.0) || e.LogS.empty())
             continue;
@@ -337,7 +357,7 @@ GLECS_MATERIAL::ComptonDirection GLECS_MATERIAL::ComptonToward(double energy, do
     constexpr int Kept = 32; // parts of small mixtures are kept; larger ones are computed again
     double cumulated[Kept];
     const auto part = [&](std::size_t i) {
-        const double share = ComptonShare(i);
+        const double share = ComptonShare(static_cast<int>(i), energy);
         const Element& e = FElements[i];
         if (!(share > 0.0) || e.LogS.empty())
             return 0.0;

@@ -20,7 +20,7 @@ struct TTexts
 const TTexts& Texts(TFormLanguage language)
 {
     static const TTexts english{"Form1", "Ok", "Cancel", " keV"};
-    static const TTexts russian{"Form1", "Ok", "Отмена", " кэВ"};
+    static const TTexts russian{"Значения", "Ok", "Отмена", " кэВ"};
     return language == TFormLanguage::Russian ? russian : english;
 }
 

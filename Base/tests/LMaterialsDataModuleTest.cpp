@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -121,6 +122,35 @@ TEST(MaterialsData, MissingAbsorptionDatabaseFallsBackToTheMaterialsOne)
     EXPECT_FALSE(data.OpenedDatabase());
     EXPECT_THROW(data.GetMaterialNumber(QStringLiteral("Water")), EDatabaseError);
     EXPECT_FALSE(data.GetSection(QStringLiteral("Water"), &table));
+}
+
+TEST(MaterialsData, TheConnectionErrorSpeaksTheLanguageSet)
+{
+    struct TCase {
+        std::optional<TFormLanguage> Language; // nothing: never set
+        const char* Caption;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {std::nullopt, "Error", "Database Materials connection error"},
+        {TFormLanguage::English, "Error", "Database Materials connection error"},
+        {TFormLanguage::Russian, "Ошибка", "Ошибка подключения к базе данных Materials"},
+    };
+    const QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        TMessageRecorder messages;
+        TMaterialsData data;
+        if (c.Language)
+            data.SetLanguage(*c.Language);
+        EXPECT_EQ(data.OpenDatabase(empty.path(), QStringLiteral("Materials")), -1);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Error);
+        EXPECT_EQ(messages.Messages()[0].Caption, QString::fromUtf8(c.Caption));
+        EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(c.Text));
+        EXPECT_FALSE(data.OpenedDatabase());
+    }
 }
 
 } // namespace

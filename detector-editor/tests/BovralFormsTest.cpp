@@ -184,21 +184,43 @@ TEST_F(BovralForms, TheLanguageSwitchesAtRunTime)
 
 // ---- pictures ----
 
+// Every window of the program in a language, each handed to Shoot: saved as a picture when pictures
+// are asked for, and in Russian checked for English texts.
 class Screenshots : public BovralForms
 {
 protected:
     void Shoot(QWidget& window, const char* name, TLanguage lang)
     {
+        if (lang == TLanguage::Russian) {
+            EXPECT_EQ(suite::test::EnglishTexts(window).join(u'\n').toStdString(), "") << name;
+        }
+        if (suite::test::ScreenshotsDir().isEmpty())
+            return;
         const QString file = suite::test::SaveScreenshot(window, "Bovral", QString::fromLatin1(name),
                                                          lang == TLanguage::Russian ? "ru" : "en");
         EXPECT_FALSE(file.isEmpty()) << name;
     }
+    void EveryWindow(TLanguage lang);
 };
 
 TEST_F(Screenshots, EveryWindowInBothLanguages)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
-    for (TLanguage lang : {TLanguage::Russian, TLanguage::English}) {
+    for (TLanguage lang : {TLanguage::Russian, TLanguage::English})
+        EveryWindow(lang);
+}
+
+using BovralRussian = Screenshots;
+
+// In Russian no caption, title, column title, menu item or tip of any window reads English.
+TEST_F(BovralRussian, NoWindowReadsEnglish)
+{
+    EveryWindow(TLanguage::Russian);
+}
+
+void Screenshots::EveryWindow(TLanguage lang)
+{
+    {
         Start({}, lang);
         form->resize(1040, 680);
         Shoot(*form, "main-detector", lang);

@@ -3,6 +3,7 @@
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
+#include "LanguageSwitch.h"
 #include "ObjectName.h"
 
 #include <QCheckBox>
@@ -35,6 +36,16 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
         row->addWidget(w);
     row->addStretch(1);
     return row;
+}
+
+// The languages of the list, each under its own name ("Русский" for the word "Russian", in either
+// interface language); each item keeps the settings word.
+void FillLanguages(QComboBox* box, const QStringList& words, const QString& selected)
+{
+    box->clear();
+    for (const QString& word : words)
+        box->addItem(TLanguageSwitch::FromName(word) == TFormLanguage::Russian ? QStringLiteral("Русский") : word, word);
+    box->setCurrentIndex(words.indexOf(selected));
 }
 
 } // namespace
@@ -435,9 +446,7 @@ QWidget* TFrmOptions::GeneralTab()
         FLogic.SetLanguageDir(edtLangdir->text());
         const bool was = FLoading;
         FLoading = true;
-        cbbLang->clear();
-        cbbLang->addItems(FLogic.Languages());
-        cbbLang->setCurrentIndex(FLogic.Languages().indexOf(FLogic.SelectedLanguage));
+        FillLanguages(cbbLang, FLogic.Languages(), FLogic.SelectedLanguage);
         FLoading = was;
         ColourPath(edtLangdir, true);
     });
@@ -487,8 +496,7 @@ void TFrmOptions::Load()
     spedtConfInterval->setEnabled(!v.UseConfigSigma);
     spedtConfInterval->setValue(std::clamp(v.Sigma, 1, 3));
     edtLangdir->setText(v.LanguageDir);
-    cbbLang->addItems(FLogic.Languages());
-    cbbLang->setCurrentIndex(FLogic.Languages().indexOf(FLogic.SelectedLanguage));
+    FillLanguages(cbbLang, FLogic.Languages(), FLogic.SelectedLanguage);
     chkEtalons->setChecked(v.ViewEtalonsPage);
     chkManual->setChecked(v.ViewManualPage);
     chkUseTc->setChecked(FLogic.TcCorrection);
@@ -538,7 +546,7 @@ void TFrmOptions::Take()
     v.MaterialsMDB = edtDBMaterials->text();
     v.UseConfigSigma = chkConfigConfInterval->isChecked();
     FLogic.SetSigma(spedtConfInterval->value());
-    FLogic.SelectedLanguage = cbbLang->currentIndex() >= 0 ? cbbLang->currentText() : QString();
+    FLogic.SelectedLanguage = cbbLang->currentIndex() >= 0 ? cbbLang->currentData().toString() : QString();
 }
 
 void TFrmOptions::ApplyOptions()

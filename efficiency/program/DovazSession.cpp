@@ -146,6 +146,7 @@ void TDovazSession::OpenMaterials(const QString& folder)
         FMaterials = std::make_unique<TMaterialsData>();
     else
         FMaterials->CloseDatabase();
+    FMaterials->SetLanguage(RussianTexts() ? TFormLanguage::Russian : TFormLanguage::English);
     if (FMaterials->OpenDatabase(folder.isEmpty() ? FLaunchDir : folder) != 0)
         return;
     try {

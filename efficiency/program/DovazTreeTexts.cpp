@@ -106,19 +106,20 @@ QString SourceCellText(const TStandartSource& source, const TSourceSet& set, int
     }
 }
 
-QString SourceNuclideCellText(const TSourceNuclide& nuclide, TActivityUnit unit, int column)
+QString SourceNuclideCellText(const TSourceNuclide& nuclide, TActivityUnit unit, int column, const QString& language)
 {
     switch (column) {
     case tcSource:
         return nuclide.Name;
     case tcSGeometry: {
+        const bool russian = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
         QString suffix;
         if (unit == TActivityUnit::auBq)
-            suffix = QStringLiteral("Bq");
+            suffix = russian ? QStringLiteral("Бк") : QStringLiteral("Bq");
         else if (unit == TActivityUnit::auBqKg)
-            suffix = QStringLiteral("Bq/kg");
+            suffix = russian ? QStringLiteral("Бк/кг") : QStringLiteral("Bq/kg");
         else if (unit == TActivityUnit::auBqL)
-            suffix = QStringLiteral("Bq/l");
+            suffix = russian ? QStringLiteral("Бк/л") : QStringLiteral("Bq/l");
         else
             return {};
         return Shortest(nuclide.Activity) + u' ' + suffix;

@@ -28,9 +28,11 @@ QString SectionCellText(const effreg::TSection& section, int column, const QStri
 // valid line); sigma: the settings' sigma (2 gives 1.96, 3 gives 3, else 1).
 QString LineCellText(const effreg::TNuclLine& line, int column, int sigma, const TEffEntry* curve);
 
-// The sources tree: a source row of a set, a nuclide row in the set's activity unit.
+// The sources tree: a source row of a set, a nuclide row in the set's activity unit (in Russian for
+// the language "Russian").
 QString SourceCellText(const TStandartSource& source, const TSourceSet& set, int column);
-QString SourceNuclideCellText(const TSourceNuclide& nuclide, TActivityUnit unit, int column);
+QString SourceNuclideCellText(const TSourceNuclide& nuclide, TActivityUnit unit, int column,
+                              const QString& language = QStringLiteral("English"));
 // The attestation date as day-month-year with '-'.
 QString ShortDate(double date);
 

@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 #include <map>
@@ -287,11 +289,12 @@ TEST_F(DovazMainWindow, TheTreesFollowTheDocumentAndClicksReachIt)
 TEST(Screenshots, DovazoviziMainWindow)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
+    // The full size: the 1366x768 screen the program is made for, less the task bar.
     for (const char* language : {"en", "ru"}) {
         const QString name = QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("Russian")
                                                                              : QStringLiteral("English");
         {
-            Example example(name, QSize(1280, 800));
+            Example example(name, QSize(1366, 740));
             EXPECT_FALSE(suite::test::SaveScreenshot(*example.form, "Dovazovizi", "main", language).isEmpty());
         }
         {
@@ -302,7 +305,7 @@ TEST(Screenshots, DovazoviziMainWindow)
             // Built in the other language and switched by the preferences.
             Example example(QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("English")
                                                                           : QStringLiteral("Russian"),
-                            QSize(1280, 800));
+                            QSize(1366, 740));
             TPreferencesLogic preferences(*example.session, example.form->PreferencesHost());
             preferences.SelectedLanguage = name;
             preferences.Apply();
@@ -664,6 +667,58 @@ TEST_F(DovazMainWindow, ThePreferencesSwitchTheWindowsLanguageWithoutARestart)
         EXPECT_EQ(english.session->Settings.Language, step.language) << "the language of dialogs opened later";
         ExpectSameTexts(ShownTexts(*english.form), step.expected);
     }
+}
+
+// Every column of the lines tree is as wide as its title in the language shown (the Russian titles are
+// longer than the default widths), whether built in that language or switched to it.
+TEST_F(DovazMainWindow, TheLinesColumnsShowTheirWholeTitles)
+{
+    const auto cut = [](TFrmEffEngine& form) {
+        QStringList found;
+        QHeaderView* header = form.LinesTree()->header();
+        for (int i = 0; i < header->count(); ++i) {
+            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+            if (header->sectionSize(i) < header->fontMetrics().horizontalAdvance(title) + 8)
+                found << title;
+        }
+        return found.join(u'\n').toStdString();
+    };
+    for (const char* language : {"English", "Russian"}) {
+        Example built(QString::fromLatin1(language), QSize(1280, 800));
+        EXPECT_EQ(cut(*built.form), "") << language;
+    }
+    Example switched(QStringLiteral("English"), QSize(1280, 800));
+    TPreferencesLogic preferences(*switched.session, switched.form->PreferencesHost());
+    preferences.SelectedLanguage = QStringLiteral("Russian");
+    preferences.Apply();
+    EXPECT_EQ(cut(*switched.form), "");
+}
+
+// In Russian no caption, title, column title, menu item or tip of the window or its pages reads
+// English, whether built in Russian or switched to it; nor does a source's activity unit.
+TEST_F(DovazMainWindow, InRussianNoTextReadsEnglish)
+{
+    const auto english = [](TFrmEffEngine& form) {
+        QStringList found;
+        for (QTabWidget* tabs : form.findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                found << suite::test::EnglishTexts(form);
+            }
+        const QTreeWidget* sources = form.findChild<QTreeWidget*>(QStringLiteral("vstSources"));
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(sources)); *it; ++it)
+            if ((*it)->text(tcSGeometry).contains(QStringLiteral("Bq")))
+                found << (*it)->text(tcSGeometry);
+        found.removeDuplicates();
+        return found;
+    };
+    Example russian(QStringLiteral("Russian"), QSize(1280, 800));
+    EXPECT_EQ(english(*russian.form).join(u'\n').toStdString(), "");
+    Example switched(QStringLiteral("English"), QSize(1280, 800));
+    TPreferencesLogic preferences(*switched.session, switched.form->PreferencesHost());
+    preferences.SelectedLanguage = QStringLiteral("Russian");
+    preferences.Apply();
+    EXPECT_EQ(english(*switched.form).join(u'\n').toStdString(), "");
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST(Screenshots, DovazoviziEmptyPlot)
                                          .arg(QStringLiteral(SUITE_BIN_DIR),
                                               QLatin1String(language) == QLatin1String("ru") ? QStringLiteral("Russian")
                                                                                              : QStringLiteral("English")));
-        TShownForm shown(std::make_unique<TDovazSession>(dir.path(), settings), QSize(1280, 800));
+        TShownForm shown(std::make_unique<TDovazSession>(dir.path(), settings), QSize(1366, 740));
         EXPECT_FALSE(suite::test::SaveScreenshot(*shown.form, "Dovazovizi", "main-empty", language).isEmpty());
     }
 }

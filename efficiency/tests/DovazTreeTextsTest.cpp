@@ -80,6 +80,9 @@ TEST(DovazTreeTexts, SourcesShowTheirUnitsAndDates)
     EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBqKg, tcSGeometry), "1000 Bq/kg");
     EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBq, tcSGeometry), "1000 Bq");
     EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBqL, tcSGeometry), "1000 Bq/l");
+    EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBq, tcSGeometry, "Russian"), QString::fromUtf8("1000 Бк"));
+    EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBqKg, tcSGeometry, "Russian"), QString::fromUtf8("1000 Бк/кг"));
+    EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBqL, tcSGeometry, "Russian"), QString::fromUtf8("1000 Бк/л"));
     EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auCi, tcSGeometry), "") << "other units show no activity";
     EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBq, tcDate), "3.5 %");
     EXPECT_EQ(SourceNuclideCellText(n, TActivityUnit::auBq, tcSourceSet), "-");

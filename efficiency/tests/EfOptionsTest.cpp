@@ -188,8 +188,10 @@ TEST_F(EfOptions, TheOpenDialogFollowsTheLanguageItsApplySwitches)
         {"English", "Preferences", "General", "Apply", "Language", "Manual data input", "Geometry", "Automatic"},
     };
     for (const Step& step : steps) {
-        languages->setCurrentIndex(languages->findText(step.Language));
+        languages->setCurrentIndex(languages->findData(QString::fromLatin1(step.Language)));
         ASSERT_GE(languages->currentIndex(), 0) << step.Language;
+        // Each language under its own name, whatever the interface language.
+        EXPECT_EQ(languages->currentText(), QString::fromUtf8(step.Language[0] == 'R' ? "Русский" : "English"));
         form.findChild<QPushButton*>("btnApply")->click();
         EXPECT_EQ(switched.back(), step.Language);
         EXPECT_EQ(form.windowTitle(), QString::fromUtf8(step.Caption));

@@ -1,6 +1,7 @@
 #include "TessarinSession.h"
 
 #include "CConnectedToBase.h"
+#include "TessarinTexts.h"
 
 TTessarinSession::TTessarinSession() = default;
 TTessarinSession::~TTessarinSession() = default;
@@ -8,6 +9,7 @@ TTessarinSession::~TTessarinSession() = default;
 bool TTessarinSession::Open(const QString& folder, const TTessarinSettings& settings, QString& error)
 {
     FStore.reset();
+    FData.SetLanguage(TTessarinTexts::FromSetting(settings.Language));
     if (FData.OpenDatabase(folder, settings.MaterialName) != 0) {
         error = QStringLiteral("The materials database \"%1\" cannot be opened from %2.").arg(settings.MaterialName, folder);
         return false;
@@ -47,7 +49,7 @@ TAddStatus TTessarinSession::Add(const QString& material, QString& message)
                       .arg(m->ShortNameRu().isEmpty() ? m->ShortNameEn() : m->ShortNameRu());
         return asStored;
     } catch (const ETessarinRefusal& e) {
-        message = QString::fromStdString(e.what());
+        message = e.English(); // the command line speaks English
     } catch (const std::exception& e) {
         message = QStringLiteral("The material was not stored: %1").arg(QString::fromStdString(e.what()));
     }

@@ -19,6 +19,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// Texts of the attenuation windows that the numbered table does not hold.
+struct TText {
+    const char* En;
+    const char* Ru;
+};
+constexpr TText TextFilter{"Txt file (*.txt)", "Текстовый файл (*.txt)"};
+constexpr TText CannotWrite{"Cannot write %1: %2", "Не удалось записать %1: %2"};
+
+} // namespace
+
 TAdsForm::TAdsForm(TTessarinSession& session, const QString& materialName, TIniFile& ini, QWidget* parent)
     : QDialog(parent), FIni(ini)
 {
@@ -52,7 +64,7 @@ TAdsForm::TAdsForm(TTessarinSession& session, const QString& materialName, TIniF
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] {
         const QString name = QFileDialog::getSaveFileName(this, Tx(112), QStringLiteral("Result"),
-                                                          QStringLiteral("Txt file (*.txt)"));
+                                                          TTessarinTexts::Instance()(TextFilter));
         if (!name.isEmpty())
             SaveTo(name);
     });
@@ -63,7 +75,7 @@ bool TAdsForm::SaveTo(const QString& chosenName)
 {
     QSaveFile file(AttenuationFileName(chosenName));
     if (!file.open(QIODevice::WriteOnly) || file.write(AttenuationFileText(FLines)) < 0 || !file.commit()) {
-        MessageBox::Error(Tx(123), QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        MessageBox::Error(Tx(123), TTessarinTexts::Instance()(CannotWrite).arg(file.fileName(), file.errorString()));
         return false;
     }
     return true;

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 template <typename T> T* Find(QWidget* w, const char* name)
@@ -239,37 +241,57 @@ TEST(TessarinProgram, AddStoresWithAndWithoutARunningWindow)
     window.waitForFinished(5000);
 }
 
-TEST(Screenshots, TessarinWindows)
+// Builds every window of the program in the language over the example databases and hands each to
+// visit(window, name).
+void ForEachWindow(TTessarinLanguage language, const std::function<void(QWidget&, const QString&)>& visit)
 {
-    SUITE_SCREENSHOTS_OR_SKIP();
     Program p;
-    for (TTessarinLanguage language : {TTessarinLanguage::Russian, TTessarinLanguage::English}) {
+    {
         TTessarinTexts::Instance().SetLanguage(language);
-        const QString lang = language == TTessarinLanguage::Russian ? QStringLiteral("ru") : QStringLiteral("en");
         TfrmTessarin window(p.session, *p.ini);
         TTessarinTexts::Instance().SetLanguage(language); // the window read the settings' language
         window.SelectNumber(1);
-        suite::test::SaveScreenshot(window, QStringLiteral("Tessarin"), QStringLiteral("main"), lang);
+        visit(window, QStringLiteral("main"));
         TMaterial water;
         water.LoadFromDB(1, p.session.Materials(), nullptr, false);
         TEditMaterialForm editor(p.session, water, *p.ini);
         editor.findChild<QLineEdit*>(QStringLiteral("edtFormulaEntry"))->setText(QStringLiteral("H2O"));
         editor.findChild<QTabWidget*>(QStringLiteral("pgComposition"))->setCurrentIndex(1);
         editor.Calculate();
-        suite::test::SaveScreenshot(editor, QStringLiteral("Tessarin"), QStringLiteral("editor"), lang);
+        visit(editor, QStringLiteral("editor"));
         TCompoundSearch search(p.session, water, window.Loader(), window.Recent(), *p.ini);
         search.findChild<QTabWidget*>(QStringLiteral("pgSearch"))->setCurrentIndex(1);
         search.findChild<QComboBox*>(QStringLiteral("cbbElementsList"))->setCurrentText(QStringLiteral("H, O"));
         search.Search();
-        suite::test::SaveScreenshot(search, QStringLiteral("Tessarin"), QStringLiteral("search"), lang);
+        visit(search, QStringLiteral("search"));
         TfrmMendeleev table(p.session, *p.ini);
-        suite::test::SaveScreenshot(table, QStringLiteral("Tessarin"), QStringLiteral("periodic-table"), lang);
+        visit(table, QStringLiteral("periodic-table"));
         TAdsForm ads(p.session, water.ShortNameRu(), *p.ini);
-        suite::test::SaveScreenshot(ads, QStringLiteral("Tessarin"), QStringLiteral("attenuation"), lang);
+        visit(ads, QStringLiteral("attenuation"));
         TfrmSectionByEn byEnergy(p.session, 1, *p.ini);
         byEnergy.SetEnergy(661.657);
-        suite::test::SaveScreenshot(byEnergy, QStringLiteral("Tessarin"), QStringLiteral("coefficient"), lang);
+        visit(byEnergy, QStringLiteral("coefficient"));
     }
+}
+
+TEST(Screenshots, TessarinWindows)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    for (TTessarinLanguage language : {TTessarinLanguage::Russian, TTessarinLanguage::English})
+        ForEachWindow(language, [language](QWidget& window, const QString& name) {
+            suite::test::SaveScreenshot(window, QStringLiteral("Tessarin"), name,
+                                        language == TTessarinLanguage::Russian ? QStringLiteral("ru") : QStringLiteral("en"));
+        });
+}
+
+// In Russian no caption, title, column title, menu item or tip of any window reads English.
+TEST(TessarinForms, RussianWindowsShowNoEnglishTexts)
+{
+    const TTessarinLanguage was = TTessarinTexts::Instance().Language();
+    ForEachWindow(TTessarinLanguage::Russian, [](QWidget& window, const QString& name) {
+        EXPECT_EQ(suite::test::EnglishTexts(window).join(u'\n').toStdString(), "") << name.toStdString();
+    });
+    TTessarinTexts::Instance().SetLanguage(was);
 }
 
 } // namespace

@@ -138,6 +138,7 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
     auto* right = new QVBoxLayout;
     main->addLayout(right, 1);
     FViewer = Named(new scene::TSceneView(this), "GLViewer");
+    FViewer->SetRussian(!FSession.English());
     FViewer->setMinimumSize(420, 420);
     right->addWidget(FViewer, 1);
     auto* panel = Named(new QWidget(this), "pnlButton");

@@ -108,8 +108,8 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     FPoints->setRange(1, 10000);
     FPoints->setValue(10);
     FLog = Named(new QCheckBox(Tr(russian, "Логарифмический", "Logarithm"), gridBox), "chbLogarithm");
-    gl->addRow(QStringLiteral("EMin"), FEMin);
-    gl->addRow(QStringLiteral("EMax"), FEMax);
+    gl->addRow(Tr(russian, "Eмин", "EMin"), FEMin);
+    gl->addRow(Tr(russian, "Eмакс", "EMax"), FEMax);
     gl->addRow(Tr(russian, "Число точек", "Number of points"), FPoints);
     gl->addRow(FLog);
     (new QVBoxLayout(energ))->addWidget(gridBox);
@@ -193,7 +193,7 @@ void TfrmAddNuclide::FillNuclideList()
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
-        auto* period = new QStandardItem(FormatHalfLife(unit, 0, value, q.value(5).toDouble(), q.value(6).toDouble()).trimmed());
+        auto* period = new QStandardItem(FormatHalfLife(unit, 0, value, q.value(5).toDouble(), q.value(6).toDouble(), FRussian).trimmed());
         period->setForeground(QColor(0, 0, 128));
         // Stable grey, metastable blue, no half-life in seconds red.
         QColor background = Qt::white;

@@ -153,6 +153,7 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
 
     // The preview on the right.
     FView = Named(new scene::TSceneView, "GLSceneViewer");
+    FView->SetRussian(setup.Language == TEditorLanguage::Russian);
     FView->setMinimumSize(320, 320);
     auto* zoomIn = Named(new QPushButton(QStringLiteral("+")), "btnZoomIn");
     auto* zoomOut = Named(new QPushButton(QStringLiteral("-")), "btnZoomOut");
@@ -532,7 +533,9 @@ bool TfrmObjectTemplate::OpenObject(int nObject, QString* error)
             FView->ResetCamera();
             return true;
         }
-        why = QStringLiteral("There is no object number %1").arg(nObject);
+        why = (FSetup.Language == TEditorLanguage::Russian ? QStringLiteral("Нет объекта с номером %1")
+                                                            : QStringLiteral("There is no object number %1"))
+                  .arg(nObject);
     } catch (const std::exception& e) {
         why = QString::fromStdString(e.what());
     }

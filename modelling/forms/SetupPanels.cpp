@@ -250,7 +250,7 @@ QWidget* TSetupPanels::ScenePlace()
     const char* edits[3] = {"edtLX", "edtLY", "edtLZ"};
     const char* sliders[3] = {"DetSdwigX", "DetSdwigY", "DetSdwigZ"};
     for (int axis = 0; axis < 3; ++axis) {
-        auto* label = new QLabel(QString(QChar(u"XYZ"[axis])) + QStringLiteral(", cm"));
+        auto* label = FAxisLabels[axis] = new QLabel; // "X, cm" in the language (ApplyLanguage)
         FEdits[axis] = Named(new QLineEdit, edits[axis]);
         auto* validator = new QDoubleValidator(-OffsetLimit / 1000.0, OffsetLimit / 1000.0, 3, FEdits[axis]);
         validator->setLocale(QLocale::c());
@@ -367,6 +367,10 @@ void TSetupPanels::ApplyLanguage()
     ConfigBox();
     static_cast<QGroupBox*>(FPartsBox)->setTitle(Text("Parts", "Составные части"));
     FSourcesTree->setHeaderLabels({Text("Nuclide", "Нуклид"), Text("Activity", "Активность")});
+    FView->SetRussian(FSession.Russian());
+    for (int axis = 0; axis < 3; ++axis)
+        if (FAxisLabels[axis])
+            FAxisLabels[axis]->setText(QString(QChar(u"XYZ"[axis])) + Text(", cm", ", см"));
     for (QTreeWidget* tree : {static_cast<QTreeWidget*>(FParts), static_cast<QTreeWidget*>(FContainers)})
         if (QAction* a = tree->findChild<QAction*>(QStringLiteral("MDelSource")))
             a->setText(Text("Remove sources", "Убрать источники"));
@@ -620,7 +624,7 @@ void TSetupPanels::FillSourcesTree()
     FSourcesTree->clear();
     for (int i = 0; i < FSources.Count(); ++i) {
         const TEnergySpectrum& s = *FSources.Source(i);
-        auto* item = new QTreeWidgetItem(FSourcesTree, {TSourceList::SourceText(s, 0), TSourceList::SourceText(s, 1)});
+        auto* item = new QTreeWidgetItem(FSourcesTree, {TSourceList::SourceText(s, 0), TSourceList::SourceText(s, 1, FSession.Russian())});
         item->setData(0, Qt::UserRole, FSources.Key(i));
         QFont f = item->font(0);
         f.setBold(s.LineText.isEmpty());

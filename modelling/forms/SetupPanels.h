@@ -203,6 +203,7 @@ private:
     QRadioButton* FCentre = nullptr;
     QRadioButton* FLeft = nullptr;
     QLineEdit* FEdits[3] = {};
+    QLabel* FAxisLabels[3] = {};
     QSlider* FSliders[3] = {};
     QCheckBox* FAim = nullptr;
     QLabel* FDistance = nullptr;

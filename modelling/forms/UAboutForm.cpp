@@ -26,7 +26,7 @@ TFrmAbout::TFrmAbout(const TGeodraftPaths& paths, bool russian, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(russian ? QStringLiteral("О программе") : QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
@@ -45,7 +45,7 @@ TFrmAbout::TFrmAbout(const TGeodraftPaths& paths, bool russian, QWidget* parent)
     texts->addWidget(name);
     const QString version = QCoreApplication::applicationVersion().isEmpty() ? QString::fromLatin1(kGeodraftVersion)
                                                                              : QCoreApplication::applicationVersion();
-    lblVersion = Named(new QLabel(VersionText(version)), "lblVersion");
+    lblVersion = Named(new QLabel(VersionText(version, russian)), "lblVersion");
     texts->addWidget(lblVersion);
     const QString address = WebAddress(paths.GeodraftIni);
     rxlblURL = Named(new QLabel, "rxlblURL");

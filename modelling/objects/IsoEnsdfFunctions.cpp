@@ -154,12 +154,23 @@ int LineTypeFromText(const QString& text)
     return 13;
 }
 
-QString FormatHalfLifeValue(int unit, double value)
+namespace {
+
+// The unit names the Russian interface shows, in the order of the units.
+QString RussianTimeUnitName(int unit)
+{
+    static const char* names[] = {"с", "мин", "ч", "сут", "лет", "мс", "мкс", "нс", "пс", "эВ"};
+    return unit >= 0 && unit <= 9 ? QString::fromUtf8(names[unit]) : QString();
+}
+
+} // namespace
+
+QString FormatHalfLifeValue(int unit, double value, bool russian)
 {
     if (unit == etuNoData)
-        return QStringLiteral("    no data");
+        return russian ? QStringLiteral("    нет данных") : QStringLiteral("    no data");
     if (unit == etuStable)
-        return QStringLiteral("    Stable");
+        return russian ? QStringLiteral("    Стабильный") : QStringLiteral("    Stable");
     if (value > 9999 || value < 0.1)
         return QStringLiteral("    ") + QString::number(value, 'E', 3).replace(QRegularExpression(QStringLiteral("E([+-])0?(\\d\\d)")), QStringLiteral("E\\1\\2"));
     QString t = QString::number(value, 'f', 3);
@@ -169,17 +180,17 @@ QString FormatHalfLifeValue(int unit, double value)
     return QString(std::max(0, 6 - p), ' ') + t;
 }
 
-QString FormatHalfLifeWithUnit(int unit, double value)
+QString FormatHalfLifeWithUnit(int unit, double value, bool russian)
 {
-    QString t = FormatHalfLifeValue(unit, value);
+    QString t = FormatHalfLifeValue(unit, value, russian);
     if (unit >= 0 && unit <= 9)
-        t += QStringLiteral("(") + TimeUnitName(unit) + QStringLiteral(")");
+        t += QStringLiteral("(") + (russian ? RussianTimeUnitName(unit) : TimeUnitName(unit)) + QStringLiteral(")");
     return t;
 }
 
-QString FormatHalfLife(int unit, int kind, double value, double minus, double plus)
+QString FormatHalfLife(int unit, int kind, double value, double minus, double plus, bool russian)
 {
-    QString t = FormatHalfLifeWithUnit(unit, value);
+    QString t = FormatHalfLifeWithUnit(unit, value, russian);
     if (unit == etuNoData || unit == etuStable)
         return t;
     if (kind != 0)

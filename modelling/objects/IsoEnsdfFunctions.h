@@ -33,6 +33,8 @@ int EnergyOffsetFromText(const QString& text);
 // 0 gamma "G", 1 X-ray "X", 2 annihilation "An", 5 alpha "A", 10 "B-", 11 "EC", 12 "B+", 13 other.
 int LineTypeFromText(const QString& text);
 
-QString FormatHalfLifeValue(int unit, double value);
-QString FormatHalfLifeWithUnit(int unit, double value);
-QString FormatHalfLife(int unit, int kind, double value, double minus, double plus);
+// The half-life as the nuclide lists show it; russian: the unit names, "Stable" and "no data" as the
+// Russian interface shows them.
+QString FormatHalfLifeValue(int unit, double value, bool russian = false);
+QString FormatHalfLifeWithUnit(int unit, double value, bool russian = false);
+QString FormatHalfLife(int unit, int kind, double value, double minus, double plus, bool russian = false);

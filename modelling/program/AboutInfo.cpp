@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QStringList>
 
-QString VersionText(const QString& fileVersion)
+QString VersionText(const QString& fileVersion, bool russian)
 {
     const QStringList parts = fileVersion.split(QLatin1Char('.'));
     const int major = parts.value(0).toInt();
     const int minor = parts.value(1).toInt();
-    return QStringLiteral("Version %1.%2.175").arg(major).arg(minor);
+    return (russian ? QStringLiteral("Версия %1.%2.175") : QStringLiteral("Version %1.%2.175")).arg(major).arg(minor);
 }
 
 QString VersionsHistoryFile(const QString& programFolder, bool russian)

@@ -9,8 +9,9 @@
 // The program's version as the build gives it ("3.5.0.0").
 inline constexpr const char* kGeodraftVersion = "1.0.0.0";
 
-// "Version <first>.<second>.175" from a dotted version text; the missing numbers read as 0.
-QString VersionText(const QString& fileVersion);
+// "Version <first>.<second>.175" ("Версия ..." in Russian) from a dotted version text; the missing
+// numbers read as 0.
+QString VersionText(const QString& fileVersion, bool russian = false);
 
 // The history file of the language in programFolder/Doc; nothing when there is none.
 QString VersionsHistoryFile(const QString& programFolder, bool russian);

@@ -76,7 +76,7 @@ TGeodraftSession::TGeodraftSession(TGeodraftPaths paths, QObject* parent)
 
 QString TGeodraftSession::Text(const char* english, const char* russian) const
 {
-    return QString::fromUtf8(FRussian ? russian : english);
+    return QString::fromUtf8(Russian() ? russian : english);
 }
 
 QString TGeodraftSession::MissingFileText() const
@@ -101,9 +101,11 @@ void TGeodraftSession::Error(const QString& text) const
 
 void TGeodraftSession::SetRussian(bool russian)
 {
-    FRussian = russian;
+    FLanguage.SetLanguage(russian ? TFormLanguage::Russian : TFormLanguage::English);
     FSettings.Russian = russian;
     FApplications.Init(russian);
+    if (FMaterialsData)
+        FMaterialsData->SetLanguage(FLanguage.Language());
     emit LanguageChanged();
 }
 
@@ -121,13 +123,11 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
     } catch (const std::exception& e) {
         qWarning("Geodraft: %s", e.what()); // the outside program's setting only
     }
-    FRussian = FSettings.Russian;
-    if (FCommandLine.Russian)
-        FRussian = *FCommandLine.Russian;
-    FSettings.Russian = FRussian;
+    FSettings.Russian = FCommandLine.Russian.value_or(FSettings.Russian);
+    FLanguage.SetLanguage(FSettings.Russian ? TFormLanguage::Russian : TFormLanguage::English);
     if (!FSettings.SpectrumProgram.isEmpty())
         FApplications.SetSpectrumProgramPath(FSettings.SpectrumProgram);
-    FApplications.Init(FRussian);
+    FApplications.Init(Russian());
     FParentWindow = ReadParentMapHandle();
     if (FCommandLine.Automation && !FCommandLine.MeasurementPoint.isEmpty()) {
         try {
@@ -227,6 +227,7 @@ void TGeodraftSession::ConnectObjectsDatabase()
     // The modules over the connections of the previous folder end before new ones begin.
     FObjectsData.reset();
     FMaterialsData = std::make_unique<TMaterialsData>();
+    FMaterialsData->SetLanguage(FLanguage.Language());
     FMaterialsData->OpenDatabase(FPaths.SuiteFolder);
     FNuclideData = std::make_unique<TIsoData>();
     if (FNuclideData->Connect(FPaths.SuiteFolder) != 0)
@@ -239,7 +240,7 @@ void TGeodraftSession::ConnectObjectsDatabase()
 void TGeodraftSession::Shutdown()
 {
     SaveComputedMatrices();
-    FSettings.Russian = FRussian;
+    FSettings.Russian = Russian();
     FSettings.SpectrumProgram = FApplications.SpectrumProgramPath();
     try {
         FSettings.Save(FPaths.GeodraftIni);
@@ -373,7 +374,7 @@ TStartResult TGeodraftSession::OpenMaterials(int material)
     if (FApplications.IsRunning(spTessarin))
         return {TStartOutcome::AlreadyRunning, 0, {}};
     try {
-        PrepareMaterialsEditor(FPaths.ContIni, FRussian, material);
+        PrepareMaterialsEditor(FPaths.ContIni, Russian(), material);
     } catch (const std::exception& e) {
         Error(QString::fromStdString(e.what()));
     }
@@ -520,7 +521,7 @@ QString TGeodraftSession::ObjectLibraryPath() const
 void TGeodraftSession::CreateObjectOutside(const std::optional<TListedRecord>& object, quintptr window)
 {
     try {
-        PrepareObjectCreation(FPaths.KubrandIni, FRussian,
+        PrepareObjectCreation(FPaths.KubrandIni, Russian(),
                               object ? std::optional<int>(object->Number) : std::nullopt);
     } catch (const std::exception& e) {
         Error(QString::fromStdString(e.what()));

@@ -9,6 +9,7 @@
 #include "IsoDataModule.h"
 #include "IsoObjectsDataModule.h"
 #include "LMaterialsDataModule.h"
+#include "LanguageSwitch.h"
 #include "LMeasurementPoint.h"
 #include "GeodraftCommandLine.h"
 #include "GeodraftPaths.h"
@@ -79,8 +80,11 @@ public:
     // Shutdown: matrices computed since the last switch go to the databases folder; settings saved.
     void Shutdown();
 
-    bool Russian() const { return FRussian; }
+    bool Russian() const { return FLanguage.Russian(); }
+    // Qt's own texts (standard buttons, file dialogs ...) follow: the language object installs
+    // Qt's Russian translation while it shows Russian.
     void SetRussian(bool russian);
+    TLanguageSwitch& Language() { return FLanguage; }
     QString Text(const char* english, const char* russian) const;
     QString MissingFileText() const;
 
@@ -164,7 +168,8 @@ private:
     TGeodraftCommandLine FCommandLine;
     TApplications FApplications;
     TGeodraftDatabases FDatabases;
-    bool FRussian = true;
+    // The program's one interface language (Russian until the settings are read).
+    TLanguageSwitch FLanguage{TFormLanguage::Russian};
     bool FMatricesChanged = false;
     TMeasurementPoint FMeasurementPoint;
     std::uint32_t FParentWindow = 0;

@@ -65,10 +65,12 @@ bool TSourceList::PerKilogram(const TEnergySpectrum& source)
     return source.Comment.contains(QStringLiteral("кг")) || source.Comment.contains(QLatin1String("kg"));
 }
 
-QString TSourceList::SourceText(const TEnergySpectrum& source, int column)
+QString TSourceList::SourceText(const TEnergySpectrum& source, int column, bool russian)
 {
     if (column == 0)
         return source.Name.isEmpty() ? source.GetNuclideNames() : source.Name;
+    if (column == 1 && russian)
+        return PerKilogram(source) ? QStringLiteral("Бк/кг") : QStringLiteral("Бк");
     if (column == 1)
         return PerKilogram(source) ? QStringLiteral("Bq/kg") : QStringLiteral("Bq");
     return {};

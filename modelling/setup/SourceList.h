@@ -34,8 +34,9 @@ public:
     void Clear() { FItems.clear(); }
 
     // What the tree shows. Columns: 0 the name (or the nuclides' names when it has none), 1 the
-    // unit; for a nuclide: 0 its name, 1 "activity (attestation date-measurement date)".
-    static QString SourceText(const TEnergySpectrum& source, int column);
+    // unit ("Bq" or "Bq/kg", in Russian "Бк" or "Бк/кг"); for a nuclide: 0 its name, 1 "activity
+    // (attestation date-measurement date)".
+    static QString SourceText(const TEnergySpectrum& source, int column, bool russian = false);
     static QString NuclideText(const TNuclide& nuclide, int column);
     static bool PerKilogram(const TEnergySpectrum& source);
 

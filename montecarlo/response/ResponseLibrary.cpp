@@ -118,6 +118,7 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         FPool = std::make_unique<transport::WorkerPool>(threads);
         FBlocks = std::make_unique<StreamBlock[]>(static_cast<std::size_t>(threads));
         FMerged.assign(static_cast<std::size_t>(threads), 0);
+        FMergedCodes.assign(static_cast<std::size_t>(threads), 0);
         // Each worker's runner and lists made by its own thread: what the workers change at every
         // history then lies apart in memory (each thread allocates from its own arena), never on a
         // cache line that two workers write.
@@ -128,6 +129,7 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
             FRunners[at] = std::make_unique<HistoryRunner>(*FGeometry);
             auto scores = std::make_unique<WorkerScores>();
             scores->Codes.reserve(WorkerScores::ListLength);
+            scores->Data = scores->Codes.data();
             FWorkerScores[at] = std::move(scores);
         });
         return ResponseReady;
@@ -176,10 +178,19 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
     return &FResult;
 }
 
-void ResponseLibrary::MergeScoresOf(int w)
+void ResponseLibrary::ApplyCodes(std::span<const ResponseTally::Code> codes)
+{
+    constexpr std::size_t PerLine = 64 / sizeof(ResponseTally::Code);
+    for (std::size_t i = 0; i < codes.size(); i += PerLine)
+        __builtin_prefetch(codes.data() + i);
+    FTally->Apply(codes);
+}
+
+void ResponseLibrary::MergeScoresOf(int w, std::size_t from)
 {
     WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
-    FTally->Apply(scores.Codes);
+    if (from < scores.Codes.size())
+        ApplyCodes(std::span<const ResponseTally::Code>(scores.Codes).subspan(from));
     scores.Codes.clear();
     if (scores.OverflowUsed) {
         FTally->Add(*scores.Overflow);
@@ -218,6 +229,9 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     CallState& call = *FCall;
     ++call.Number;
     const ResponseTally& grid = *FTally;
+    // Each history scores once at most: a call of no more histories than a list holds never fills one.
+    const bool publish = histories <= static_cast<std::int64_t>(WorkerScores::ListLength);
+    const std::uint64_t publishedCall = call.Number * WorkerScores::PublishedCall;
     const auto runStreams = [&](int w) {
         HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
         WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
@@ -246,6 +260,8 @@ void ResponseLibrary::RunCall(std::int64_t histories)
                 }
                 FStreams[static_cast<std::size_t>(s)] = rng;
                 ++run;
+                if (publish)
+                    scores.Published.store(publishedCall + scores.Codes.size(), std::memory_order_release);
             }
         };
         for (int i = 0; i < runners; ++i)
@@ -275,6 +291,7 @@ void ResponseLibrary::RunCall(std::int64_t histories)
     call.Stage = 0;
     call.Aborted = false;
     std::fill(FMerged.begin(), FMerged.end(), 0);
+    std::fill(FMergedCodes.begin(), FMergedCodes.end(), 0);
     // Waits for ready() while no worker has failed; false when one has.
     const auto waitFor = [&](auto ready) {
         for (unsigned i = 0;; ++i) {
@@ -291,8 +308,9 @@ void ResponseLibrary::RunCall(std::int64_t histories)
             if (w < runners)
                 runStreams(w);
             if (w == 0) {
-                // While the last streams run, the scores of the workers that are done are added up; the
-                // histories are done when the streams of those make up all the streams.
+                // While the last streams run, the scores of the workers that are done are added up, and
+                // those of the streams the others have finished; the histories are done when the
+                // streams of the workers done make up all the streams.
                 std::int64_t done = 0;
                 for (unsigned i = 0; done != streams; ++i) {
                     if (call.Aborted.load(std::memory_order_relaxed))
@@ -300,13 +318,24 @@ void ResponseLibrary::RunCall(std::int64_t histories)
                     bool merged = false;
                     for (int v = 0; v < runners; ++v) {
                         const auto at = static_cast<std::size_t>(v);
-                        const WorkerScores& scores = *FWorkerScores[at];
-                        if (!FMerged[at] && scores.DoneCall.load(std::memory_order_acquire) == call.Number) {
+                        if (FMerged[at])
+                            continue;
+                        WorkerScores& scores = *FWorkerScores[at];
+                        if (scores.DoneCall.load(std::memory_order_acquire) == call.Number) {
                             done += scores.StreamsRun;
                             firstOut = std::min(firstOut, scores.RanOut);
-                            MergeScoresOf(v);
+                            MergeScoresOf(v, FMergedCodes[at]);
                             FMerged[at] = 1;
                             merged = true;
+                        } else if (publish) {
+                            const std::uint64_t published = scores.Published.load(std::memory_order_acquire);
+                            if (published > publishedCall + FMergedCodes[at]) {
+                                const auto to = static_cast<std::size_t>(published - publishedCall);
+                                ApplyCodes(std::span<const ResponseTally::Code>(scores.Data + FMergedCodes[at],
+                                                                                to - FMergedCodes[at]));
+                                FMergedCodes[at] = to;
+                                merged = true;
+                            }
                         }
                     }
                     if (!merged)

@@ -92,8 +92,11 @@ private:
     // Runs histories split over the streams, adds the workers' scores to FTally and computes the
     // result, the workers sharing the result's pieces.
     void RunCall(std::int64_t histories);
-    // Adds the scores of a worker to FTally and empties its lists.
-    void MergeScoresOf(int worker);
+    // Adds the scores of a worker to FTally (those after the first `from` codes of its list) and
+    // empties its lists.
+    void MergeScoresOf(int worker, std::size_t from = 0);
+    // Adds codes of another core's list: their cache lines are fetched together before they are read.
+    void ApplyCodes(std::span<const ResponseTally::Code> codes);
 
     LibraryOptions FOptions;
     // Copies of the caller's records; example values until the first Prepare.
@@ -122,9 +125,20 @@ private:
         alignas(64) std::atomic<std::uint64_t> DoneCall{0};
         std::int64_t StreamsRun = 0;
         std::chrono::steady_clock::time_point RanOut;
+        // In calls whose codes cannot fill the list: the call's number times PublishedCall plus the
+        // codes of the streams this worker has finished in it, so that a caller that ran out of
+        // streams adds those up while the worker still runs its last one. The list never grows
+        // beyond its reserve in such calls, so the codes published stay where they are.
+        std::atomic<std::uint64_t> Published{0};
+        static constexpr std::uint64_t PublishedCall = std::uint64_t{1} << 20;
+        // The list's storage, reserved once and never moved: read here, the caller leaves the line
+        // the worker changes at every score alone.
+        const ResponseTally::Code* Data = nullptr;
+        static_assert(ListLength < PublishedCall);
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores; // made by each worker's own thread
     std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
+    std::vector<std::size_t> FMergedCodes; // per worker: codes of the current call added up so far
     // The streams of a call in blocks, one per worker that runs histories: each worker runs the
     // streams of its own block first, then takes those left in the others. A worker's counter is
     // changed by others only at the end of a call, so taking a stream rarely waits for a cache line.

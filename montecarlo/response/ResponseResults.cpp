@@ -108,19 +108,21 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
     // 8-9. Continuum and backscatter fits, only from ContinuumEmin on (the continuum is tallied below
     // it too, for the normalising count). The regions are fitted independently of each other, and
     // the sums of a region's points split into pieces.
-    FContinuum = {};
-    FBackscatter = {};
-    std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
     const bool fitted = E0 >= tally.Thresholds().ContinuumEmin;
     FContinuumInput = {arrays.Density, tally.Counts(), S, w};
     FBackscatterInput = {arrays.BackscatterDensity, tally.BackscatterCounts(), S, w};
-    if (FPlanE0 != E0 || FPlanWidth != w || FPlanChannels != n || FFitted != fitted || FPieces.empty())
+    if (++FRound == 0 || FOpen || FPlanE0 != E0 || FPlanWidth != w || FPlanChannels != n || FFitted != fitted ||
+        FPieces.empty())
         PlanPieces(n, w, E0, fitted);
-    for (int i = 0; i < Pieces() + Curves(); ++i)
-        FTaken[static_cast<std::size_t>(i)].Taken.store(0, std::memory_order_relaxed);
-    FFinished.store(0, std::memory_order_relaxed);
-    if (!FFitted)
+    FOpen = true;
+    FFinishedTarget += static_cast<std::uint64_t>(Pieces() + Curves());
+    if (!FFitted) {
+        FContinuum = {};
+        FBackscatter = {};
+        std::fill(std::begin(result.RegionPrecision), std::end(result.RegionPrecision), 0.0);
         return;
+    }
+    // Every region is solved below or by its last piece, which sets its coefficients and precision.
     for (int r = 0; r < Regions; ++r) {
         const auto at = static_cast<std::size_t>(r);
         const fit::RegionPlan& plan = FPlans[at];
@@ -133,8 +135,7 @@ void ResultStages::Begin(const ResponseTally& tally, double N, double C, ResultA
             for (auto k = std::min(static_cast<std::size_t>(plan.Lo), un - 1); k < to; ++k)
                 density[k] = S != 0.0 ? c[k] / S / w : 0.0;
         }
-        FRegions[at].Remaining.store(FRegionPieces[at], std::memory_order_relaxed);
-        FRegions[at].Solved.store(false, std::memory_order_relaxed);
+        FRegionTarget[at] += static_cast<std::uint64_t>(FRegionPieces[at]);
     }
     for (int r = 0; r < Regions; ++r)
         if (FRegionPieces[static_cast<std::size_t>(r)] == 0)
@@ -147,6 +148,16 @@ void ResultStages::PlanPieces(int n, double w, double E0, bool fitted)
     FPlanWidth = w;
     FPlanChannels = n;
     FFitted = fitted;
+    // The counts start again (no thread is in the stages while a call plans).
+    FRound = 1;
+    FOpen = false;
+    FRegionTarget = {};
+    for (RegionState& region : FRegions) {
+        region.Formed.store(0, std::memory_order_relaxed);
+        region.Solved.store(0, std::memory_order_relaxed);
+    }
+    FFinished.store(0, std::memory_order_relaxed);
+    FFinishedTarget = 0;
     FContinuumBounds = fit::ContinuumBoundaries(E0);
     FBackscatterBounds = fit::BackscatterBoundaries(E0);
     FPieces.clear();
@@ -267,9 +278,11 @@ void ResultStages::PlanCurves(int n, double w)
 
 void ResultStages::Help(int worker, int workers)
 {
-    const auto take = [this](int item) {
-        std::atomic<unsigned char>& taken = FTaken[static_cast<std::size_t>(item)].Taken;
-        return taken.load(std::memory_order_relaxed) == 0 && taken.exchange(1, std::memory_order_acquire) == 0;
+    const std::uint32_t round = FRound;
+    const auto take = [this, round](int item) {
+        std::atomic<std::uint32_t>& taken = FTaken[static_cast<std::size_t>(item)].Taken;
+        return taken.load(std::memory_order_relaxed) != round &&
+               taken.exchange(round, std::memory_order_acquire) != round;
     };
     // Each worker first takes its own pieces, the same at every call (every workers-th from its
     // number on), then any left: the tables of powers and the channels a piece reads and writes
@@ -287,10 +300,10 @@ void ResultStages::Help(int worker, int workers)
         bool waiting = false;
         for (int pass = 0; pass < 2; ++pass)
             for (int c = pass == 0 ? worker : 0; c < curves; c += pass == 0 ? workers : 1) {
-                if (FTaken[static_cast<std::size_t>(pieces + c)].Taken.load(std::memory_order_relaxed) != 0)
+                if (FTaken[static_cast<std::size_t>(pieces + c)].Taken.load(std::memory_order_relaxed) == round)
                     continue;
                 const auto region = static_cast<std::size_t>(FCurvePieces[static_cast<std::size_t>(c)].Region);
-                if (!FRegions[region].Solved.load(std::memory_order_acquire)) {
+                if (FRegions[region].Solved.load(std::memory_order_acquire) != round) {
                     waiting = true;
                     continue;
                 }
@@ -332,7 +345,7 @@ void ResultStages::Piece(int i)
     else
         fit::AddRegionSums(plan, Input(piece.Region), piece.From, to, sums);
     // The thread that completes the region's last piece solves it (and sees every piece's sums).
-    if (FRegions[at].Remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (FRegions[at].Formed.fetch_add(1, std::memory_order_acq_rel) + 1 == FRegionTarget[at])
         Solve(piece.Region);
 }
 
@@ -368,7 +381,7 @@ void ResultStages::Solve(int r)
     } else {
         FBackscatter[at - ContinuumRegions] = f.Coefficients;
     }
-    FRegions[at].Solved.store(true, std::memory_order_release);
+    FRegions[at].Solved.store(FRound, std::memory_order_release);
 }
 
 void ResultStages::Curve(int i)
@@ -389,6 +402,7 @@ void ResultStages::Curve(int i)
 
 void ResultStages::Finish()
 {
+    FOpen = false;
     ResponseResult& result = *FResult;
     ResultArrays& arrays = *FArrays;
     for (int j = 0; j < ContinuumRegions; ++j)

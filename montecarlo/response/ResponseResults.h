@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,7 +45,7 @@ public:
     // Returns when every piece has been taken (not necessarily finished: see Done). worker (0 ..
     // workers - 1) chooses the pieces it takes first, the same at every call.
     void Help(int worker, int workers);
-    bool Done() const { return FFinished.load(std::memory_order_acquire) == Pieces() + Curves(); }
+    bool Done() const { return FFinished.load(std::memory_order_acquire) == FFinishedTarget; }
     void Finish();
 
     // Every stage on the calling thread, or the pieces on the pool's workers.
@@ -81,11 +82,13 @@ private:
         int Region;   // the region whose coefficients it evaluates (a backscatter region after the others)
         int From, To; // channels
     };
-    // What the threads of a region share, on a cache line of its own.
+    // What the threads of a region share, on a cache line of its own. The counts run on from call to
+    // call (each call's targets set by Begin), so that no call has to clear what other cores wrote
+    // last before the threads can start.
     struct alignas(64) RegionState
     {
-        std::atomic<int> Remaining{0};  // pieces of sums still to form
-        std::atomic<bool> Solved{false}; // its coefficients are known
+        std::atomic<std::uint64_t> Formed{0}; // pieces of sums formed since the plan
+        std::atomic<std::uint32_t> Solved{0}; // the round whose coefficients are known
     };
     const ResponseTally* FTally = nullptr;
     ResultArrays* FArrays = nullptr;
@@ -102,18 +105,25 @@ private:
     std::array<std::array<double, FitCoefficients>, ContinuumRegions> FContinuum{};
     std::array<std::array<double, FitCoefficients>, BackscatterRegions> FBackscatter{};
     std::array<int, Regions> FFirstPiece{}, FRegionPieces{};
+    // The round of the current call (from 1; claims and solved regions hold the round they were
+    // taken or solved in), the count of formed pieces of each region that completes it, and whether
+    // a call began and has not finished (its counts are then unknown: the next call plans afresh).
+    std::uint32_t FRound = 0;
+    std::array<std::uint64_t, Regions> FRegionTarget{};
+    std::uint64_t FFinishedTarget = 0;
+    bool FOpen = false;
     std::vector<PieceOf> FPieces;
     std::vector<CurvePiece> FCurvePieces; // by region
     std::vector<fit::RegionSums> FPartial;
     std::array<RegionState, Regions> FRegions{};
-    // Per piece, then per piece of the curves: taken by a thread in the current call. Each on a cache
-    // line of its own, so that a worker takes its own pieces without waiting for the line.
+    // Per piece, then per piece of the curves: the round in which a thread took it last. Each on a
+    // cache line of its own, so that a worker takes its own pieces without waiting for the line.
     struct alignas(64) Claim
     {
-        std::atomic<unsigned char> Taken{0};
+        std::atomic<std::uint32_t> Taken{0};
     };
     std::unique_ptr<Claim[]> FTaken;
-    alignas(64) std::atomic<int> FFinished{0}; // pieces and curve pieces done
+    alignas(64) std::atomic<std::uint64_t> FFinished{0}; // pieces and curve pieces done since the plan
 };
 
 // Computes every field of the result from the tallies after N histories emitted into the cone of

@@ -6,11 +6,31 @@
 
 #include "Response.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <vector>
 
 namespace response {
+
+// Storage on whole cache lines of its own: the counts the calculation's caller adds to while its
+// workers read the grid and the windows, so that adding a count never takes a line a worker reads.
+template <typename T> struct CacheLineAllocator
+{
+    using value_type = T;
+    static constexpr std::size_t Line = 64;
+
+    CacheLineAllocator() = default;
+    template <typename U> CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = (n * sizeof(T) + Line - 1) / Line * Line;
+        return static_cast<T*>(::operator new(bytes, std::align_val_t{Line}));
+    }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t{Line}); }
+    template <typename U> bool operator==(const CacheLineAllocator<U>&) const noexcept { return true; }
+};
 
 class ResponseTally
 {
@@ -92,9 +112,11 @@ private:
     double FE0 = 0.0, FWidth = 0.0;
     CalculationParameters FThresholds{};
     bool FCountsAnnihilation = false, FCountsXRayEscape = false;
-    std::vector<double> FGrid, FCounts, FBackscatter;
-    std::vector<double> FLower, FUpper, FWindowCounts, FXRayEscape;
-    double FIndirectPeaks = 0.0;
+    std::vector<double> FGrid;
+    std::vector<double, CacheLineAllocator<double>> FCounts, FBackscatter, FWindowCounts;
+    std::vector<double> FLower, FUpper, FXRayEscape;
+    // Changed at every Apply: apart from the fields ScoreCode reads.
+    alignas(CacheLineAllocator<double>::Line) double FIndirectPeaks = 0.0;
     double FContinuumTotal = 0.0, FBackscatterTotal = 0.0;
 };
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace transport {
 namespace {
@@ -207,6 +209,188 @@ TEST(Matter, WithoutItsScatteringFileAMaterialKeepsOnlyItsAttenuation)
     const matter oxygen = Make({8}, {1.0}, 0, 0.001, CoherentScattering::Ignored, *oxygenOnly);
     EXPECT_EQ(oxygen.ScatteringStatus(), 0);
     EXPECT_TRUE(oxygen.HasKTables());
+}
+
+// Compounds whose elements' bound electrons scatter unlike per electron at low energies: light and
+// heavy elements, two and three of them.
+struct Compound
+{
+    const char* Name;
+    std::vector<int> Z;
+    std::vector<double> MassFractions;
+};
+
+std::vector<Compound> ScatteringCompounds()
+{
+    return {{"water", {1, 8}, {0.111894, 0.888106}},
+            {"germanium oxide", {32, 8}, {0.694, 0.306}},
+            {"lead-loaded polyethylene", {1, 6, 82}, {0.0715, 0.4285, 0.5}}};
+}
+
+// Each element's part n_i sigma_i of a material's incoherent coefficient at E (MeV), normalised:
+// its mass fraction times the incoherent coefficient of the element alone, the coefficients that
+// choose the interaction.
+std::vector<double> IncoherentShares(const matter& m, double E)
+{
+    std::vector<double> share;
+    double sum = 0.0;
+    for (int i = 0; i < m.ElementCount(); ++i) {
+        const matter alone = Make({m.Z(i)}, {1.0}, 0, 1.0);
+        share.push_back(m.MassFraction(i) * alone.Incoherent(E));
+        sum += share.back();
+    }
+    for (double& v : share)
+        v /= sum;
+    return share;
+}
+
+// Each element's share of the material's electrons, w Z / A.
+std::vector<double> ElectronShares(const matter& m)
+{
+    std::vector<double> share;
+    double sum = 0.0;
+    for (int i = 0; i < m.ElementCount(); ++i) {
+        share.push_back(m.MassFraction(i) * m.Z(i) / Library().Tables().AtomicMass(m.Z(i)));
+        sum += share.back();
+    }
+    for (double& v : share)
+        v /= sum;
+    return share;
+}
+
+// A Compton scattering strikes each element with its share n_i sigma_i of the incoherent
+// coefficient that chose the interaction (binding included), not with its share of the electrons:
+// at 20 and 60 keV the bound electrons of oxygen, germanium and lead scatter less each than
+// hydrogen's and carbon's, at 1 MeV all alike.
+TEST(Matter, ComptonStrikesEachElementWithItsShareOfTheIncoherentCoefficient)
+{
+    for (const Compound& compound : ScatteringCompounds()) {
+        const matter m = Make(compound.Z, compound.MassFractions, 0, 1.0, CoherentScattering::Sampled);
+        const GLECS_MATERIAL& scattering = *m.Scattering();
+        const std::vector<double> electrons = ElectronShares(m);
+        for (const double E : {0.02, 0.06, 1.0}) {
+            SCOPED_TRACE(std::string(compound.Name) + " at " + std::to_string(E) + " MeV");
+            const std::vector<double> expected = IncoherentShares(m, E);
+            // The shares the sampling and the point-flux density use: the table's interpolation.
+            for (int i = 0; i < m.ElementCount(); ++i)
+                EXPECT_NEAR(scattering.ComptonShare(i, E), expected[static_cast<std::size_t>(i)],
+                            1e-4 * expected[static_cast<std::size_t>(i)])
+                    << "Z " << m.Z(i);
+
+            constexpr int n = 200000;
+            std::vector<int> struck(electrons.size(), 0);
+            RandomStream rng(8642);
+            for (int k = 0; k < n; ++k)
+                ++struck[static_cast<std::size_t>(scattering.SampleCompton(E, rng).Element)];
+            for (std::size_t i = 0; i < electrons.size(); ++i) {
+                const double p = expected[i], sigma = std::sqrt(p * (1.0 - p) / n);
+                EXPECT_NEAR(struck[i] / double(n), p, 4.0 * sigma) << "Z " << compound.Z[i];
+                // Binding sets the electrons' shares apart at low energies, beyond what the sample
+                // resolves; at 1 MeV they are the same within the sample's error.
+                if (E < 0.1)
+                    EXPECT_GT(std::fabs(electrons[i] - p), 6.0 * sigma) << "Z " << compound.Z[i];
+                else
+                    EXPECT_NEAR(struck[i] / double(n), electrons[i], 4.0 * sigma) << "Z " << compound.Z[i];
+            }
+        }
+    }
+}
+
+// The point-flux estimator scores a Compton scattering with ComptonDensity (and ComptonToward) and
+// transports with SampleCompton: with the same element shares the density is the distribution of
+// the sampled cosines, and the energies ComptonToward gives at an angle are those of the scatterings
+// sampled there (the element struck in proportion to its part of the density, then its Doppler
+// broadening, narrow on hydrogen, wide on lead). With the electrons' shares neither holds, for a
+// compound of light and heavy elements at 20 keV, whose scattering functions and Compton profiles
+// differ most.
+TEST(Matter, ComptonPointFluxWeighsTheElementsAsTheSamplingDoes)
+{
+    const Compound compound = ScatteringCompounds().back();
+    const matter m = Make(compound.Z, compound.MassFractions, 0, 1.0, CoherentScattering::Sampled);
+    const GLECS_MATERIAL& scattering = *m.Scattering();
+    const std::vector<double> electrons = ElectronShares(m);
+    std::vector<double> masses;
+    for (int z : compound.Z)
+        masses.push_back(Library().Tables().AtomicMass(z));
+    const GLECS_MATERIAL byElectrons(compound.Z, masses, compound.MassFractions, 1.0, Library().Glecs(),
+                                     [&](int i, double) { return electrons[static_cast<std::size_t>(i)]; });
+    ASSERT_EQ(byElectrons.Status(), 0);
+
+    constexpr double E = 0.02, k = E / 0.51099906;
+    RandomStream toward(77);
+    for (double c = -0.99; c < 1.0; c += 0.07) {
+        const double density = scattering.ComptonDensity(E, c);
+        EXPECT_NEAR(scattering.ComptonToward(E, c, toward).Density, density, 1e-12 * density) << c;
+    }
+
+    // Scattered backward (cosine below -0.5), the energy is more than 0.2 keV off the free
+    // electron's line with a share that depends on the element struck.
+    constexpr double BackwardBelow = -0.5, Off = 2e-4;
+    const auto isOff = [&](double cosTheta, double energy) {
+        return std::fabs(energy - E / (1.0 + k * (1.0 - cosTheta))) > Off;
+    };
+    constexpr int bins = 40, n = 200000;
+    std::vector<double> counts(bins, 0.0);
+    int backward = 0, backwardOff = 0;
+    RandomStream rng(13579);
+    for (int i = 0; i < n; ++i) {
+        const GLECS_MATERIAL::ComptonSample s = scattering.SampleCompton(E, rng);
+        const double c = s.CosTheta;
+        counts[static_cast<std::size_t>(std::clamp(static_cast<int>((c + 1.0) / 2.0 * bins), 0, bins - 1))] += 1.0;
+        if (c < BackwardBelow) {
+            ++backward;
+            backwardOff += isOff(c, s.Energy);
+        }
+    }
+    // Bin probabilities: the density integrated by the midpoint rule over each bin.
+    const auto binned = [&](const GLECS_MATERIAL& g) {
+        std::vector<double> p(bins, 0.0);
+        constexpr int steps = 200;
+        for (int b = 0; b < bins; ++b)
+            for (int s = 0; s < steps; ++s)
+                p[static_cast<std::size_t>(b)] +=
+                    g.ComptonDensity(E, -1.0 + (b + (s + 0.5) / steps) * 2.0 / bins) * 2.0 / bins / steps;
+        return p;
+    };
+    int df = 0;
+    const double chi2 = test::ChiSquare(counts, binned(scattering), n, df);
+    EXPECT_LT(chi2, test::ChiSquareLimit(df)) << "df " << df;
+    const double chi2Electrons = test::ChiSquare(counts, binned(byElectrons), n, df);
+    EXPECT_GT(chi2Electrons, test::ChiSquareLimit(df)) << "electrons' shares, df " << df;
+
+    // The share off the line among ComptonToward's energies at cosines spread evenly over the
+    // backward range, each weighed by its density: the share among the scatterings sampled there.
+    const double sampled = backwardOff / double(backward);
+    const double sampledVariance = sampled * (1.0 - sampled) / backward;
+    struct Estimate
+    {
+        double Share, Variance;
+    };
+    const auto offShare = [&](const GLECS_MATERIAL& g) {
+        constexpr int points = 100000;
+        std::vector<double> density(points), off(points);
+        double sum = 0.0, sumOff = 0.0;
+        for (int i = 0; i < points; ++i) {
+            const double c = -1.0 + (BackwardBelow + 1.0) * toward.Next();
+            const GLECS_MATERIAL::ComptonDirection d = g.ComptonToward(E, c, toward);
+            density[static_cast<std::size_t>(i)] = d.Density;
+            off[static_cast<std::size_t>(i)] = isOff(c, d.Energy) ? 1.0 : 0.0;
+            sum += d.Density;
+            sumOff += d.Density * off[static_cast<std::size_t>(i)];
+        }
+        // The ratio's variance to first order.
+        const double share = sumOff / sum;
+        double variance = 0.0;
+        for (int i = 0; i < points; ++i) {
+            const double deviation = density[static_cast<std::size_t>(i)] * (off[static_cast<std::size_t>(i)] - share);
+            variance += deviation * deviation;
+        }
+        return Estimate{share, variance / (sum * sum)};
+    };
+    const Estimate same = offShare(scattering), wrong = offShare(byElectrons);
+    EXPECT_NEAR(same.Share, sampled, 4.0 * std::sqrt(same.Variance + sampledVariance)) << "sampled " << backward;
+    EXPECT_GT(std::fabs(wrong.Share - sampled), 8.0 * std::sqrt(wrong.Variance + sampledVariance))
+        << "electrons' shares";
 }
 
 TEST(Matter, KFluorescenceEmitsGermaniumKLinesAboveTheEdge)

@@ -309,21 +309,35 @@ TEST(Compton, PushesThePhotonThenItsRecoilElectron)
     }
 }
 
-TEST(Compton, ElementsAreStruckInProportionToTheirElectrons)
+// Without the material's incoherent coefficients each element is struck with its atoms times the
+// cross-section of its bound electrons: Klein-Nishina times the incoherent scattering function
+// S(x, Z) (xraylib's here) integrated over the cosine. In water at 20 keV hydrogen's electrons, the
+// least bound, take a seventh more than their share of the electrons; at 500 keV all about alike.
+TEST(Compton, WithoutTheMaterialsCoefficientsElementsAreStruckByTheirBoundElectrons)
 {
-    // Water: a share w Z / A of the electrons belongs to each element.
-    const double wH = 0.111894, wO = 0.888106;
-    const GLECS_MATERIAL water = Material({1, 8}, {wH, wO});
-    const double eH = wH * 1 / Library().Tables().AtomicMass(1),
-                 eO = wO * 8 / Library().Tables().AtomicMass(8);
-    const double share = eH / (eH + eO);
-    RandomStream rng(31337);
-    constexpr int n = 40000;
-    int hydrogen = 0;
-    for (int i = 0; i < n; ++i)
-        hydrogen += water.SampleCompton(0.5, rng).Element == 0;
-    // The scattering function weighs elements a little differently at small angles: 5 sigma plus 1 %.
-    EXPECT_NEAR(hydrogen / double(n), share, 5.0 * std::sqrt(share * (1 - share) / n) + 0.01 * share);
+    const std::vector<int> Z{1, 8};
+    const std::vector<double> w{0.111894, 0.888106};
+    const GLECS_MATERIAL water = Material(Z, w);
+    for (const double E : {0.02, 0.5}) {
+        const double k = E / 0.51099906, xMax = E * 0.001 / GLECS_MATERIAL::HC;
+        std::vector<double> share;
+        for (std::size_t i = 0; i < Z.size(); ++i)
+            share.push_back(w[i] / Library().Tables().AtomicMass(Z[i]) * CosineIntegral(-1.0, 1.0, [&](double c) {
+                                return GLECS_MATERIAL::KleinNishina(k, c) *
+                                       SF_Compt(Z[i], xMax * std::sqrt(0.5 * (1.0 - c)), nullptr);
+                            }));
+        const double hydrogenShare = share[0] / (share[0] + share[1]);
+        EXPECT_NEAR(water.ComptonShare(0, E), hydrogenShare, 0.01 * hydrogenShare) << E;
+        RandomStream rng(31337);
+        constexpr int n = 40000;
+        int hydrogen = 0;
+        for (int i = 0; i < n; ++i)
+            hydrogen += water.SampleCompton(E, rng).Element == 0;
+        // The tables' scattering function follows xraylib's within about a per cent.
+        EXPECT_NEAR(hydrogen / double(n), hydrogenShare,
+                    5.0 * std::sqrt(hydrogenShare * (1 - hydrogenShare) / n) + 0.01 * hydrogenShare)
+            << E;
+    }
 }
 
 // The density a point-flux estimate scores a Compton scattering with is the distribution the

@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace srcbook;
 
 namespace {
@@ -660,14 +662,15 @@ TEST(SrcbookDialogs, ReturnInAFieldPressesOk)
     EXPECT_EQ(typed.result(), QDialog::Accepted);
 }
 
-TEST(Screenshots, SrcbookWindows)
+namespace {
+
+// Builds every window of the program in the language with the example document and hands each to
+// visit(window, name).
+void ForEachWindow(TLanguage language, const std::function<void(QWidget&, const QString&)>& visit)
 {
-    SUITE_SCREENSHOTS_OR_SKIP();
-    TLanguageGuard guard;
     TMemoryClipboard clipboard;
     TSrcbookFolder folder;
-    for (TLanguage language : {TLanguage::English, TLanguage::Russian}) {
-        const QString lang = language == TLanguage::Russian ? QStringLiteral("ru") : QStringLiteral("en");
+    {
         TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
         TSrcbookLanguage::Instance().SetLanguage(language);
         window.resize(1100, 700);
@@ -679,35 +682,57 @@ TEST(Screenshots, SrcbookWindows)
         frame->Select({{TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}});
         frame->Tree()->setCurrentItem(frame->ItemOf({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}));
         window.UpdateActions();
-        suite::test::SaveScreenshot(window, QStringLiteral("Srcbook"), QStringLiteral("main"), lang);
+        visit(window, QStringLiteral("main"));
 
         TAddSourceSetForm addSet(*frame, &window);
         addSet.findChild<QLineEdit*>(QStringLiteral("edtSourceSetName"))->setText(QStringLiteral("Soil 2024"));
-        suite::test::SaveScreenshot(addSet, QStringLiteral("Srcbook"), QStringLiteral("add-set"), lang);
+        visit(addSet, QStringLiteral("add-set"));
         TAddSourceForm addSource(*frame, set, &window);
         addSource.findChild<QLineEdit*>(QStringLiteral("edtSourceName"))->setText(QStringLiteral("R3"));
-        suite::test::SaveScreenshot(addSource, QStringLiteral("Srcbook"), QStringLiteral("add-source"), lang);
+        visit(addSource, QStringLiteral("add-source"));
         TAddNuclideForm addNuclide(*frame, r1, &window);
         addNuclide.findChild<QComboBox*>(QStringLiteral("cbbNuclide"))->setEditText(QStringLiteral("Eu-152 (13.52 (year))"));
         addNuclide.findChild<QLineEdit*>(QStringLiteral("ceActivity"))->setText(QStringLiteral("1520"));
-        suite::test::SaveScreenshot(addNuclide, QStringLiteral("Srcbook"), QStringLiteral("add-nuclide"), lang);
+        visit(addNuclide, QStringLiteral("add-nuclide"));
         TListEditForm list({QStringLiteral("Point, 10 cm"), QStringLiteral("Marinelli 1 l"), QStringLiteral("Petri dish")}, &window);
-        suite::test::SaveScreenshot(list, QStringLiteral("Srcbook"), QStringLiteral("list-editor"), lang);
+        visit(list, QStringLiteral("list-editor"));
         TCalcActivity calc(window.Context(), frame, r1->GetNuclideByIdx(1), set, &window);
         calc.SetCalculationMoment(EncodeDate(2024, 6, 1));
         calc.Calculate();
-        suite::test::SaveScreenshot(calc, QStringLiteral("Srcbook"), QStringLiteral("calc-activity"), lang);
+        visit(calc, QStringLiteral("calc-activity"));
         TConvertForm convert(&window);
         convert.findChild<QLineEdit*>(QStringLiteral("edtBq"))->setText(QStringLiteral("1000"));
         convert.BqToCiClicked();
-        suite::test::SaveScreenshot(convert, QStringLiteral("Srcbook"), QStringLiteral("convert-activity"), lang);
+        visit(convert, QStringLiteral("convert-activity"));
         TFSettings settings(window.Context(), &window);
-        suite::test::SaveScreenshot(settings, QStringLiteral("Srcbook"), QStringLiteral("settings"), lang);
+        visit(settings, QStringLiteral("settings"));
         TfrmPassportProperties passport(&window);
         passport.Sigma()->setValue(2);
-        suite::test::SaveScreenshot(passport, QStringLiteral("Srcbook"), QStringLiteral("passport"), lang);
+        visit(passport, QStringLiteral("passport"));
         TFrmAbout about(&window);
-        suite::test::SaveScreenshot(about, QStringLiteral("Srcbook"), QStringLiteral("about"), lang);
+        visit(about, QStringLiteral("about"));
         frame->Document().SetModified(false);
     }
+}
+
+} // namespace
+
+TEST(Screenshots, SrcbookWindows)
+{
+    SUITE_SCREENSHOTS_OR_SKIP();
+    TLanguageGuard guard;
+    for (TLanguage language : {TLanguage::English, TLanguage::Russian})
+        ForEachWindow(language, [language](QWidget& window, const QString& name) {
+            suite::test::SaveScreenshot(window, QStringLiteral("Srcbook"), name,
+                                        language == TLanguage::Russian ? QStringLiteral("ru") : QStringLiteral("en"));
+        });
+}
+
+// In Russian no caption, title, column title, menu item or tip of any window reads English.
+TEST(SrcbookForms, RussianWindowsShowNoEnglishTexts)
+{
+    TLanguageGuard guard;
+    ForEachWindow(TLanguage::Russian, [](QWidget& window, const QString& name) {
+        EXPECT_EQ(suite::test::EnglishTexts(window).join(u'\n').toStdString(), "") << name.toStdString();
+    });
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -55,6 +56,23 @@ TEST(AddNuclideForm, ChoosesNuclidesOnceAndBuildsGrids)
     Find<QSpinBox>(&grid, "edtNPoints")->setValue(3);
     grid.Accept();
     EXPECT_EQ(grid.GridText(), QStringLiteral("100.0:1.000E+03 200.0:1.000E+03 300.0:1.000E+03"));
+}
+
+// In Russian neither page reads English, the half-lives of the nuclide list included.
+TEST(AddNuclideForm, RussianPagesShowNoEnglishTexts)
+{
+    ExampleIsotrove iso;
+    for (int mode : {0, 2}) {
+        TfrmAddNuclide dialog(iso.data, TNuclides(), mode, true);
+        EXPECT_EQ(suite::test::EnglishTexts(dialog).join(u'\n').toStdString(), "") << "mode " << mode;
+    }
+    TfrmAddNuclide dialog(iso.data, TNuclides(), 0, true);
+    const QAbstractItemModel* list = Find<QTableView>(&dialog, "DBNuclides")->model();
+    ASSERT_GT(list->rowCount(), 3);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QString halfLife = list->index(row, 1).data().toString();
+        EXPECT_FALSE(halfLife.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")))) << halfLife.toStdString();
+    }
 }
 
 TEST(Screenshots, SourceDialog)

@@ -13,9 +13,12 @@
 #include "SceneView.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -105,11 +108,44 @@ TEST(GeodraftMainForm, TheLanguageSwitchChangesEveryCaptionAndTheProgramTable)
     EXPECT_EQ(Find<QMenu>(f.Form.get(), "HAdditional")->title(), QString::fromUtf8("Дополнительно"));
     EXPECT_TRUE(f.Session->Russian());
     EXPECT_EQ(f.Session->MissingFileText(), QString::fromUtf8("Отсутствует файл"));
+    // Qt's own texts (standard buttons, file dialogs) follow the program's language both ways.
+    if (QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm"))) {
+        const auto cancel = [] {
+            QDialogButtonBox box(QDialogButtonBox::Cancel);
+            return box.button(QDialogButtonBox::Cancel)->text().remove(u'&');
+        };
+        EXPECT_EQ(cancel(), QString::fromUtf8("Отмена"));
+        f.Form->TBRusClick(false);
+        EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+        f.Form->TBRusClick(true);
+        EXPECT_EQ(cancel(), QString::fromUtf8("Отмена"));
+    }
     // The choice is kept for the next start.
     f.Form->close();
     TGeodraftSettings stored;
     stored.Load(f.Test.Paths().GeodraftIni);
     EXPECT_TRUE(stored.Russian);
+}
+
+// In Russian no caption, title, column title, menu item or tip of any page reads English, also after
+// a switch to English and back.
+TEST(GeodraftMainForm, ARussianFormShowsNoEnglishTexts)
+{
+    TFormFixture f(true, true);
+    const auto english = [&f] {
+        QStringList found;
+        for (QTabWidget* tabs : f.Form->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                found << suite::test::EnglishTexts(*f.Form);
+            }
+        found.removeDuplicates();
+        return found;
+    };
+    EXPECT_EQ(english().join(u'\n').toStdString(), "");
+    f.Form->TBRusClick(false);
+    f.Form->TBRusClick(true);
+    EXPECT_EQ(english().join(u'\n').toStdString(), "");
 }
 
 TEST(GeodraftMainForm, EnglishOnlyHidesTheLanguageMenu)
@@ -167,6 +203,7 @@ TEST(GeodraftAbout, VersionLinkAndTheHistoryOfTheLanguage)
 {
     EXPECT_EQ(VersionText("3.5.9.1"), "Version 3.5.175");
     EXPECT_EQ(VersionText("7"), "Version 7.0.175");
+    EXPECT_EQ(VersionText("3.5.9.1", true), QString::fromUtf8("Версия 3.5.175"));
 
     TGeodraftTestFolder test;
     {
@@ -200,6 +237,8 @@ TEST(GeodraftAbout, VersionLinkAndTheHistoryOfTheLanguage)
 
     TFrmAbout russian(test.Paths(), true);
     EXPECT_EQ(Find<QPushButton>(&russian, "btnVersionsHistory")->text(), QString::fromUtf8("История версий"));
+    EXPECT_EQ(russian.windowTitle(), QString::fromUtf8("О программе"));
+    EXPECT_TRUE(Find<QLabel>(&russian, "lblVersion")->text().startsWith(QString::fromUtf8("Версия ")));
     EXPECT_TRUE(Find<QPlainTextEdit>(&russian, "mmoVersionsHistory")->toPlainText().startsWith(QString::fromUtf8("1.0 Первая версия")));
 }
 

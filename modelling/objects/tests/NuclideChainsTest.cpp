@@ -151,6 +151,29 @@ TEST(NuclideDatabase, HalfLifeUnitsAreWholeWords)
     EXPECT_EQ(n.HalfLifeUnit, etuNoData) << "an unreadable half-life is no data, not an error";
 }
 
+// The nuclide list shows the half-life in the interface language: unit names, "Stable" and "no data".
+TEST(NuclideDatabase, HalfLifeDisplayInBothLanguages)
+{
+    struct Case {
+        int unit;
+        double value, minus, plus;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {etuYear, 30.08, 0.09, 0.09, "30.08(year) ±9.00E-2", "30.08(лет) ±9.00E-2"},
+        {etuMin, 2.552, 1e-3, 1e-3, "2.552(min) ±1.00E-3", "2.552(мин) ±1.00E-3"},
+        {etuDay, 5.0, 0.1, 0.2, "5.00(day) -1.00E-1, +2.0E-1", "5.00(сут) -1.00E-1, +2.0E-1"},
+        {etuEv, 1.5, 0.1, 0.1, "1.50(ev) ±1.00E-1", "1.50(эВ) ±1.00E-1"},
+        {etuStable, 0, 0, 0, "Stable", "Стабильный"},
+        {etuNoData, 0, 0, 0, "no data", "нет данных"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatHalfLife(c.unit, 0, c.value, c.minus, c.plus).trimmed(), QString::fromUtf8(c.english));
+        EXPECT_EQ(FormatHalfLife(c.unit, 0, c.value, c.minus, c.plus, true).trimmed(), QString::fromUtf8(c.russian));
+    }
+}
+
 // Activities of a chain by fourth-order Runge-Kutta in long double: an independent reference.
 std::map<int, long double> Integrate(const std::map<int, long double>& lambda, const std::vector<FixtureDecay>& branches,
                                      int root, long double a0, long double t, int steps)

@@ -258,7 +258,9 @@ TSceneView::TSceneView(QWidget* parent) : QWidget(parent)
     FStill->setAlignment(Qt::AlignCenter);
     QString reason;
     if (!RenderingAvailable(&reason)) {
-        FUnavailable = new QLabel(tr("Three-dimensional view not available: %1").arg(reason), this);
+        FUnavailableReason = reason;
+        FUnavailable = new QLabel(this);
+        SetRussian(false);
         FUnavailable->setWordWrap(true);
         FUnavailable->setAlignment(Qt::AlignCenter);
         FUnavailable->setAutoFillBackground(true);
@@ -293,6 +295,14 @@ TSceneView::TSceneView(QWidget* parent) : QWidget(parent)
     FLight = Placement(light, QVector3D(), QQuaternion());
     FWindow->setRootEntity(FRoot);
     ApplyCamera();
+}
+
+void TSceneView::SetRussian(bool russian)
+{
+    if (FUnavailable)
+        FUnavailable->setText((russian ? QStringLiteral("Трёхмерный вид недоступен: %1")
+                                       : QStringLiteral("Three-dimensional view not available: %1"))
+                                  .arg(FUnavailableReason));
 }
 
 TSceneView::~TSceneView()

@@ -73,6 +73,9 @@ public:
 
     QSize sizeHint() const override { return {420, 420}; }
 
+    // The language of the note shown in place of a view that cannot render (English at first).
+    void SetRussian(bool russian);
+
 signals:
     void ControlPressed();
     void CameraMoved();
@@ -98,6 +101,7 @@ private:
     QStackedLayout* FStack = nullptr;
     QWidget* FContainer = nullptr;
     QLabel* FStill = nullptr;
+    QString FUnavailableReason;
     QLabel* FUnavailable = nullptr;
     Qt3DExtras::Qt3DWindow* FWindow = nullptr; // owned by FContainer
     Qt3DCore::QEntity* FRoot = nullptr;

@@ -53,6 +53,8 @@ TEST(Sources, TheTreeShowsNamesUnitsAndActivities)
     EXPECT_EQ(TSourceList::SourceText(*perKg, 1), QStringLiteral("Bq/kg"));
     EXPECT_EQ(TSourceList::SourceText(*perKgEn, 1), QStringLiteral("Bq/kg"));
     EXPECT_EQ(TSourceList::SourceText(*plain, 1), QStringLiteral("Bq"));
+    EXPECT_EQ(TSourceList::SourceText(*perKgEn, 1, true), QString::fromUtf8("Бк/кг"));
+    EXPECT_EQ(TSourceList::SourceText(*plain, 1, true), QString::fromUtf8("Бк"));
     EXPECT_EQ(TSourceList::SourceText(*plain, 0), QStringLiteral("Cs-137, Co-60"));
     EXPECT_EQ(TSourceList::NuclideText(*plain->Nuclides.GetItem(0), 1), QStringLiteral("1.2345E+03(01.03.2024-15.01.2025)"));
     EXPECT_EQ(TSourceList::SourceText(*plain, 2), QString());

@@ -250,6 +250,29 @@ TEST(ResponseTransport, TalliesAccumulateAtOneEnergyAndStartAnewAtAnother)
     }
 }
 
+// A worker keeps the scores of a short call in a list the caller adds up while the last streams run,
+// and those of a long call (more than a list holds) in a tally of its own: both ways add the same
+// counts, whichever thread finishes when.
+TEST(ResponseTransport, ShortAndLongCallsAddUpTheSameScores)
+{
+    const auto prepared = [] {
+        auto library = std::make_unique<ResponseLibrary>(test::Options(1717, 3));
+        EXPECT_EQ(library->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
+                  ResponseReady);
+        return library;
+    };
+    auto longCall = prepared(), shortCalls = prepared();
+    longCall->Calculate(70000, 0.1, 0.001);
+    for (int c = 0; c < 35; ++c)
+        shortCalls->Calculate(2000, 0.1, 0.001);
+    const ResponseResult& a = longCall->Result();
+    const ResponseResult& b = shortCalls->Result();
+    ASSERT_EQ(a.LastChannel, b.LastChannel);
+    EXPECT_EQ(std::memcmp(&a.Point, &b.Point, PointBlockSize), 0);
+    for (int k = 0; k <= a.LastChannel; ++k)
+        ASSERT_EQ(a.Spectrum[k], b.Spectrum[k]) << k;
+}
+
 // Everything a caller reads of a result: the record, its four arrays and the histories behind it.
 struct ReadResult
 {
