@@ -103,28 +103,58 @@ endfunction()
 # saved no more and make the test code itself slower).
 option(SUITE_TEST_O1 "Compile the test programs' own code at -O1 in optimised builds" ON)
 
-# Unity builds of the test programs (CI: .ci/run): batches of test files compiled as one unit, so
-# the Qt and GoogleTest headers are parsed once per batch instead of once per file. Off by default,
-# as a changed file then recompiles its whole batch. Files in SUITE_UNITY_SEPARATE compile on their
-# own: their file-local helpers share a name with another file's of the same program. Putting those
-# helpers (and the file's tests) in a named namespace lets a file join the batches again.
-option(SUITE_UNITY "Compile the test programs as unity builds" OFF)
-set(SUITE_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per unity batch")
+# Unity builds (CI: .ci/run): batches of source files compiled as one unit, so the Qt, standard
+# library and GoogleTest headers are parsed once per batch instead of once per file; parsing them
+# is most of a unit's compile time. Test programs and the libraries both; off by default, as a
+# changed file then recompiles its whole batch. Files in SUITE_UNITY_SEPARATE compile on their own:
+# their file-local names are also another file's of the same target, or they open a namespace
+# with a using-directive at file scope (it would reach the files after them in the batch). Putting
+# such helpers in a named namespace lets a file join the batches again.
+option(SUITE_UNITY "Compile the test programs and libraries as unity builds" OFF)
+set(SUITE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySeparate.cmake)
+
+# Makes target a unity build of SUITE_UNITY_BATCH_SIZE files a batch, less SUITE_UNITY_SEPARATE.
+function(suite_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                        UNITY_BUILD_BATCH_SIZE ${SUITE_UNITY_BATCH_SIZE})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE absolute)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${absolute})
+    if(relative IN_LIST SUITE_UNITY_SEPARATE)
+      set_source_files_properties(${absolute} TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# Called once after the modules: every library of more than one source file becomes a unity build.
+function(suite_unity_libraries)
+  if(NOT SUITE_UNITY)
+    return()
+  endif()
+  suite_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED)_LIBRARY$" OR target STREQUAL "suite_pch_forms")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count GREATER 1)
+      suite_unity(${target})
+    endif()
+  endforeach()
+endfunction()
 
 function(suite_test_build_speed target)
   if(SUITE_TEST_O1)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   endif()
   if(SUITE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${SUITE_UNITY_BATCH_SIZE})
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
-      if(relative IN_LIST SUITE_UNITY_SEPARATE)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    suite_unity(${target})
   endif()
 endfunction()

@@ -1,7 +1,10 @@
-# Test files that compile outside the unity batches (cmake/BuildSpeed.cmake, SUITE_UNITY): each
-# defines a file-local name that another test file of the same program defines too, or its headers
-# clash with a using-directive at the top level of another.
+# Source files that compile outside the unity batches (cmake/BuildSpeed.cmake, SUITE_UNITY): each
+# defines a file-local name that another file of the same target defines too, or opens a namespace
+# with a using-directive at file scope, or its headers clash with a using-directive at the top
+# level of another file. Without them the batches would not compile, or could quietly call another
+# file's helper of the same name.
 set(SUITE_UNITY_SEPARATE
+  # Test programs
   Base/Sparse/tests/UfFitZonesTest.cpp
   Base/readers/tests/CorpusReplayTest.cpp
   Base/readers/tests/MarkedTextSpectraReaderTest.cpp
@@ -36,4 +39,68 @@ set(SUITE_UNITY_SEPARATE
   montecarlo/response/tests/ResponseTransportTest.cpp
   source-editor/tests/DovazoviziHandBackTest.cpp
   source-editor/tests/SrcbookFormsTest.cpp
+  # Libraries
+  Base/LAlphaOps.cpp
+  Base/LCalibratedBase.cpp
+  Base/LCalibratedEnergyLinearity.cpp
+  Base/LCalibratedTextIni.cpp
+  Base/LCalibratedWidth.cpp
+  Base/LConfigFiles.cpp
+  Base/LConfigJson.cpp
+  Base/LConfigRecord.cpp
+  Base/LEfficiency.cpp
+  Base/LEfficiencyData.cpp
+  Base/LEfficiencyFiles.cpp
+  Base/LEfficiencySimple.cpp
+  Base/LEtalonsFile.cpp
+  Base/LLinesList.cpp
+  Base/LMarkUp.cpp
+  Base/LNuclideRatio.cpp
+  Base/LSpectrumInsert.cpp
+  Base/LSpectrumUtils.cpp
+  Base/Sparse/DegenerateNuclides.cpp
+  Base/Sparse/LUSOL_Factor.cpp
+  Base/Sparse/TrustRegMin.cpp
+  Base/Sparse/UfFitZonesDriver.cpp
+  Base/Sparse/lbfgsb_arr.cpp
+  Base/forms/LinkEditorForm.cpp
+  Base/readers/LAspectSpectraReader.cpp
+  Base/readers/LMarkedTextSpectraReader.cpp
+  Base/readers/LNivoSpectraReader.cpp
+  detector-editor/BovralInFile.cpp
+  detector-editor/forms/BovralDialogs.cpp
+  detector-editor/forms/BovralListForm.cpp
+  efficiency/program/DovazCalcDriver.cpp
+  efficiency/program/DovazClipboard.cpp
+  efficiency/program/DovazCommandLine.cpp
+  efficiency/program/DovazExchange.cpp
+  efficiency/program/EfNuclProperties.cpp
+  generators/Kernmat/KernmatSession.cpp
+  generators/Kernmat/tables/ResponseLibrary.cpp
+  generators/Lumenar/LumenarCalculation.cpp
+  generators/Lumenar/LumenarConfiguration.cpp
+  generators/Lumenar/LumenarGeometryLog.cpp
+  generators/Lumenar/LumenarSession.cpp
+  generators/Quillet/QuilletCalculation.cpp
+  generators/Quillet/QuilletDetector.cpp
+  generators/Quillet/QuilletSession.cpp
+  generators/common/DecimalText.cpp
+  modelling/containers/ContainerResults.cpp
+  modelling/objects/IsoObjectsLayered.cpp
+  modelling/objects/IsoObjectsSliced.cpp
+  modelling/objects/IsoObjectsSolids.cpp
+  modelling/run/ResultFile.cpp
+  modelling/setup/ObjectFile.cpp
+  modelling/setup/SetupScene.cpp
+  modelling/templates/TemplatePreviews.cpp
+  montecarlo/Bindings.cpp
+  montecarlo/CrossSections.cpp
+  montecarlo/orvella/ContainerGeometry.cpp
+  source-editor/forms/ActivityDialogs.cpp
+  source-editor/forms/EtFileFrame.cpp
+  source-editor/forms/SourceDialogs.cpp
+  tools/photondata/AtomicData.cpp
+  viewer/forms/AboutDialog.cpp
+  viewer/forms/DeviceDialog.cpp
+  viewer/plot/ColorSelectDialog.cpp
 )
