@@ -109,7 +109,8 @@ option(SUITE_TEST_O1 "Compile the test programs' own code at -O1 in optimised bu
 # changed file then recompiles its whole batch. Files in SUITE_UNITY_SEPARATE compile on their own:
 # their file-local names are also another file's of the same target, or they open a namespace
 # with a using-directive at file scope (it would reach the files after them in the batch). Putting
-# such helpers in a named namespace lets a file join the batches again.
+# such helpers in a named namespace lets a file join the batches again. scripts/unity-check names
+# the library files the list lacks.
 option(SUITE_UNITY "Compile the test programs and libraries as unity builds" OFF)
 set(SUITE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySeparate.cmake)

@@ -151,13 +151,17 @@ QStringList CutTexts(QWidget& window)
 }
 
 // The findings of one window: control texts that read English in a Russian picture, texts their
-// control cuts, and a window larger than the screen.
+// control cuts, and a window larger than the screen or unable to shrink to it.
 QStringList Findings(QWidget& window, bool russian)
 {
     QStringList found;
     const QSize size = window.frameGeometry().size();
     if (size.width() > kScreenWidth || size.height() > kScreenHeight)
         found << QStringLiteral("too large: %1x%2").arg(size.width()).arg(size.height());
+    // The least size its layout allows, frame not counted.
+    const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint());
+    if (least.width() > kScreenWidth || least.height() > kScreenHeight)
+        found << QStringLiteral("cannot shrink to the screen: at least %1x%2").arg(least.width()).arg(least.height());
     if (russian)
         for (const QString& t : EnglishTexts(window))
             found << QStringLiteral("english: ") + t;

@@ -220,12 +220,12 @@ TLinesTree::TLinesTree(TDovazLanguage& language, TSettings& settings, QWidget* p
     setUniformRowHeights(true);
     for (int i = 0; i < LinesColumnCount; ++i)
         setColumnWidth(i, settings.LinesWidths[static_cast<std::size_t>(i)]);
-    // The colour swatch's column is as wide as its caption.
-    setColumnWidth(tcColor, std::max(columnWidth(tcColor),
-                                     header()->fontMetrics().horizontalAdvance(language.Main().LinesColumns[tcColor]) + 12));
+    FitTitles();
     // The column titles are read from the language when shown: a switch only tells the header.
-    connect(&language, &TDovazLanguage::Changed, this,
-            [this] { FModel->headerDataChanged(Qt::Horizontal, 0, LinesColumnCount - 1); });
+    connect(&language, &TDovazLanguage::Changed, this, [this] {
+        FModel->headerDataChanged(Qt::Horizontal, 0, LinesColumnCount - 1);
+        FitTitles();
+    });
     ApplyColumns();
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column >= 0 && column < LinesColumnCount && size > 0)
@@ -255,6 +255,13 @@ QMenu* TLinesTree::ColumnsMenu(QWidget* parent)
 {
     return MakeColumnsMenu(parent, FLanguage.Main().Columns, FLanguage.Main().LinesColumns, FSettings.LinesColumns, [this] { ApplyColumns(); },
                            -1);
+}
+
+void TLinesTree::FitTitles()
+{
+    const QStringList& titles = FLanguage.Main().LinesColumns;
+    for (int i = 0; i < LinesColumnCount && i < titles.size(); ++i)
+        setColumnWidth(i, std::max(columnWidth(i), header()->fontMetrics().horizontalAdvance(titles[i]) + 12));
 }
 
 void TLinesTree::Rebuild(const effreg::TEffEngine& engine)

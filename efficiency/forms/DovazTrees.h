@@ -89,6 +89,9 @@ public:
     // Makes the row of this line (or section, with energy < 0) current.
     void FocusLine(int sectNo, double energy, double effReg);
     // Shows the columns of the settings.
+    // Widens every column narrower than its title in the language shown (Russian titles are
+    // longer than the default widths); wider columns keep the width the user gave them.
+    void FitTitles();
     void ApplyColumns();
     // The "Columns" menu of the tree's pop-up.
     class QMenu* ColumnsMenu(QWidget* parent);

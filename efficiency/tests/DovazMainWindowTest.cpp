@@ -669,6 +669,31 @@ TEST_F(DovazMainWindow, ThePreferencesSwitchTheWindowsLanguageWithoutARestart)
     }
 }
 
+// Every column of the lines tree is as wide as its title in the language shown (the Russian titles are
+// longer than the default widths), whether built in that language or switched to it.
+TEST_F(DovazMainWindow, TheLinesColumnsShowTheirWholeTitles)
+{
+    const auto cut = [](TFrmEffEngine& form) {
+        QStringList found;
+        QHeaderView* header = form.LinesTree()->header();
+        for (int i = 0; i < header->count(); ++i) {
+            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+            if (header->sectionSize(i) < header->fontMetrics().horizontalAdvance(title) + 8)
+                found << title;
+        }
+        return found.join(u'\n').toStdString();
+    };
+    for (const char* language : {"English", "Russian"}) {
+        Example built(QString::fromLatin1(language), QSize(1280, 800));
+        EXPECT_EQ(cut(*built.form), "") << language;
+    }
+    Example switched(QStringLiteral("English"), QSize(1280, 800));
+    TPreferencesLogic preferences(*switched.session, switched.form->PreferencesHost());
+    preferences.SelectedLanguage = QStringLiteral("Russian");
+    preferences.Apply();
+    EXPECT_EQ(cut(*switched.form), "");
+}
+
 // In Russian no caption, title, column title, menu item or tip of the window or its pages reads
 // English, whether built in Russian or switched to it; nor does a source's activity unit.
 TEST_F(DovazMainWindow, InRussianNoTextReadsEnglish)

@@ -1,5 +1,7 @@
 #include "MaterialRules.h"
 
+#include "TessarinTexts.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -8,9 +10,29 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const QString& message)
+// A refusal's text in both languages, formatted alike.
+struct TText {
+    const char* En;
+    const char* Ru;
+};
+
+struct TRefusalText {
+    QString En, Ru;
+    template <typename... TArgs> TRefusalText arg(const TArgs&... args) const
+    {
+        return {En.arg(args...), Ru.arg(args...)};
+    }
+};
+
+TRefusalText Tr(const TText& text)
 {
-    throw ETessarinRefusal(message.toStdString());
+    return {QString::fromUtf8(text.En), QString::fromUtf8(text.Ru)};
+}
+
+// Told in the program's language; the English text stays with the refusal for the command line.
+[[noreturn]] void Refuse(const TRefusalText& text)
+{
+    throw ETessarinRefusal(TTessarinTexts::Instance().Russian() ? text.Ru : text.En, text.En);
 }
 
 QString StoredName(const TMaterial& m)
@@ -37,25 +59,28 @@ std::vector<std::unique_ptr<TElement>> ElementsFromValues(const std::vector<TEle
                                                           const TElementByNumber& element)
 {
     if (rows.empty())
-        Refuse(QStringLiteral("No element is given."));
+        Refuse(Tr({"No element is given.", "Не указан ни один элемент."}));
     double sum = 0;
     std::set<int> seen;
     for (const TElementValue& r : rows) {
         if (r.Z <= 0)
-            Refuse(QStringLiteral("A row has no element."));
+            Refuse(Tr({"A row has no element.", "В строке не указан элемент."}));
         if (!seen.insert(r.Z).second)
-            Refuse(QStringLiteral("Element %1 is given twice.").arg(r.Z));
+            Refuse(Tr({"Element %1 is given twice.", "Элемент %1 указан дважды."}).arg(r.Z));
         if (!(r.Value >= 0) || !std::isfinite(r.Value))
-            Refuse(QStringLiteral("The value of element %1 is not a non-negative number.").arg(r.Z));
+            Refuse(Tr({"The value of element %1 is not a non-negative number.",
+                       "Значение элемента %1 не является неотрицательным числом."}).arg(r.Z));
         sum += r.Value;
     }
     if (!(sum > 0))
-        Refuse(QStringLiteral("The values sum to 0: no composition can be made of them."));
+        Refuse(Tr({"The values sum to 0: no composition can be made of them.",
+                   "Сумма значений равна 0: состав из них составить нельзя."}));
     std::vector<std::unique_ptr<TElement>> result;
     for (const TElementValue& r : rows) {
         std::unique_ptr<TElement> e = element(r.Z, r.Value / sum);
         if (!e || e->Number() != r.Z)
-            Refuse(QStringLiteral("The database has no element with atomic number %1.").arg(r.Z));
+            Refuse(Tr({"The database has no element with atomic number %1.",
+                       "В базе данных нет элемента с атомным номером %1."}).arg(r.Z));
         result.push_back(std::move(e));
     }
     return result;
@@ -65,20 +90,23 @@ std::vector<std::unique_ptr<TElement>> MixMaterials(const std::vector<TMixtureSh
                                                     const TMaterialByName& material)
 {
     if (rows.empty())
-        Refuse(QStringLiteral("No material is given."));
+        Refuse(Tr({"No material is given.", "Не указан ни один материал."}));
     double sum = 0;
     std::vector<std::unique_ptr<TMaterial>> parts;
     for (const TMixtureShare& r : rows) {
         if (!(r.Share >= 0) || !std::isfinite(r.Share))
-            Refuse(QStringLiteral("The share of %1 is not a non-negative number.").arg(r.Name));
+            Refuse(Tr({"The share of %1 is not a non-negative number.",
+                       "Доля %1 не является неотрицательным числом."}).arg(r.Name));
         std::unique_ptr<TMaterial> m = material(r.Name);
         if (!m || m->ElementCount() == 0)
-            Refuse(QStringLiteral("Material \"%1\" is not in the database or has no composition.").arg(r.Name));
+            Refuse(Tr({"Material \"%1\" is not in the database or has no composition.",
+                       "Материала «%1» нет в базе данных, или у него нет состава."}).arg(r.Name));
         sum += r.Share;
         parts.push_back(std::move(m));
     }
     if (!(sum > 0))
-        Refuse(QStringLiteral("The shares sum to 0: no mixture can be made of them."));
+        Refuse(Tr({"The shares sum to 0: no mixture can be made of them.",
+                   "Сумма долей равна 0: смесь из них составить нельзя."}));
     std::vector<std::unique_ptr<TElement>> result;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const double w = rows[i].Share / sum;
@@ -106,14 +134,15 @@ void NormaliseFractions(TMaterial& material)
     for (int i = 0; i < material.ElementCount(); ++i) {
         const double f = material.GetElement(i)->Part();
         if (!(f > 0) || !std::isfinite(f))
-            Refuse(QStringLiteral("The fraction of %1 is not a positive number.")
+            Refuse(Tr({"The fraction of %1 is not a positive number.", "Доля %1 не является положительным числом."})
                        .arg(material.GetElement(i)->ElementName()));
         sum += f;
     }
     if (material.ElementCount() == 0)
         return;
     if (std::abs(sum - 1) > kFractionSumTolerance)
-        Refuse(QStringLiteral("The mass fractions sum to %1, not to 1.").arg(sum, 0, 'g', 6));
+        Refuse(Tr({"The mass fractions sum to %1, not to 1.",
+                   "Сумма массовых долей равна %1, а не 1."}).arg(sum, 0, 'g', 6));
     for (int i = 0; i < material.ElementCount(); ++i)
         material.GetElement(i)->SetPart(material.GetElement(i)->Part() / sum);
 }
@@ -121,20 +150,22 @@ void NormaliseFractions(TMaterial& material)
 void ValidateMaterial(const TMaterial& material)
 {
     if (material.ShortNameRu().trimmed().isEmpty() && material.ShortNameEn().trimmed().isEmpty())
-        Refuse(QStringLiteral("The material has no name."));
+        Refuse(Tr({"The material has no name.", "У материала нет названия."}));
     if (!(material.Density() > 0) || material.Density() > 100)
-        Refuse(QStringLiteral("The density must be above 0 and at most 100 g/cm3."));
+        Refuse(Tr({"The density must be above 0 and at most 100 g/cm3.",
+                   "Плотность должна быть больше 0 и не больше 100 г/см3."}));
     if (material.ElementCount() == 0)
-        Refuse(QStringLiteral("The material has no composition."));
+        Refuse(Tr({"The material has no composition.", "У материала нет состава."}));
     double sum = 0;
     for (int i = 0; i < material.ElementCount(); ++i) {
         const double f = material.GetElement(i)->Part();
         if (!(f > 0))
-            Refuse(QStringLiteral("Every mass fraction must be above 0."));
+            Refuse(Tr({"Every mass fraction must be above 0.", "Каждая массовая доля должна быть больше 0."}));
         sum += f;
     }
     if (std::abs(sum - 1) > 1e-6)
-        Refuse(QStringLiteral("The mass fractions sum to %1, not to 1.").arg(sum, 0, 'g', 8));
+        Refuse(Tr({"The mass fractions sum to %1, not to 1.",
+                   "Сумма массовых долей равна %1, а не 1."}).arg(sum, 0, 'g', 8));
 }
 
 TMaterialStore::TMaterialStore(TDbConnection& materials, TDbConnection* absorptions,
@@ -190,10 +221,12 @@ int TMaterialStore::NumberByShortName(const TMaterial& material)
 void TMaterialStore::RefuseProtected(int number, const QString& name)
 {
     if (IsBuiltIn(number))
-        Refuse(QStringLiteral("\"%1\" is a built-in material: it cannot be changed or deleted.").arg(name));
+        Refuse(Tr({"\"%1\" is a built-in material: it cannot be changed or deleted.",
+                   "«%1» — встроенный материал: его нельзя изменить или удалить."}).arg(name));
     const QStringList uses = Uses(number);
     if (!uses.isEmpty())
-        Refuse(QStringLiteral("\"%1\" is used by %2: it cannot be changed or deleted.").arg(name, uses.join(QStringLiteral(", "))));
+        Refuse(Tr({"\"%1\" is used by %2: it cannot be changed or deleted.",
+                   "«%1» используется в %2: его нельзя изменить или удалить."}).arg(name, uses.join(QStringLiteral(", "))));
 }
 
 int TMaterialStore::SaveEdited(TMaterial& material)
@@ -203,11 +236,13 @@ int TMaterialStore::SaveEdited(TMaterial& material)
         RefuseProtected(material.Number(), StoredName(material));
         const int other = NumberByShortName(material);
         if (other >= 0 && other != material.Number())
-            Refuse(QStringLiteral("Another material is named \"%1\".").arg(StoredName(material)));
+            Refuse(Tr({"Another material is named \"%1\".",
+                       "Другой материал уже называется «%1»."}).arg(StoredName(material)));
         return material.SaveToDBByIdx(material.Number(), FMaterials);
     }
     if (NumberByShortName(material) >= 0)
-        Refuse(QStringLiteral("A material named \"%1\" exists already.").arg(StoredName(material)));
+        Refuse(Tr({"A material named \"%1\" exists already.",
+                   "Материал с именем «%1» уже есть."}).arg(StoredName(material)));
     return material.SaveCopyToDB(FMaterials);
 }
 
@@ -225,7 +260,7 @@ void TMaterialStore::Delete(int number)
 {
     const QVariant name = FMaterials.Scalar(QStringLiteral("SELECT ShortNameRu FROM Materials WHERE Number = ?"), {number});
     if (!name.isValid())
-        Refuse(QStringLiteral("There is no material number %1.").arg(number));
+        Refuse(Tr({"There is no material number %1.", "Нет материала с номером %1."}).arg(number));
     RefuseProtected(number, name.toString());
     TTransaction transaction(FMaterials);
     FMaterials.Execute(QStringLiteral("DELETE FROM Compounds WHERE MaterialNumber = ?"), {number});
@@ -271,16 +306,18 @@ std::unique_ptr<TMaterial> MaterialFromCommandLine(const QString& text, TMateria
     auto material = std::make_unique<TMaterial>();
     if (TMaterial::ValidMaterial(text)) {
         if (!material->LoadFromString(text, &store.Materials(), store.Absorptions(), false))
-            Refuse(QStringLiteral("The material description cannot be read."));
+            Refuse(Tr({"The material description cannot be read.", "Описание материала не читается."}));
         for (int i = 0; i < material->ElementCount(); ++i)
             if (material->GetElement(i)->ElementName().isEmpty())
-                Refuse(QStringLiteral("The database has no element %1.").arg(material->GetElement(i)->Number()));
+                Refuse(Tr({"The database has no element %1.",
+                           "В базе данных нет элемента %1."}).arg(material->GetElement(i)->Number()));
         NormaliseFractions(*material);
         return material;
     }
     const QStringList fields = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (fields.size() < 5)
-        Refuse(QStringLiteral("A material needs four names, a density and its elements; %1 field(s) given.")
+        Refuse(Tr({"A material needs four names, a density and its elements; %1 field(s) given.",
+                   "Материалу нужны четыре названия, плотность и элементы; дано полей: %1."})
                    .arg(fields.size()));
     material->SetShortNameRu(fields[0].trimmed());
     material->SetLongNameRu(fields[1].trimmed());
@@ -288,22 +325,26 @@ std::unique_ptr<TMaterial> MaterialFromCommandLine(const QString& text, TMateria
     material->SetLongNameEn(fields[3].trimmed());
     double density = 0;
     if (!ReadNumber(fields[4], density))
-        Refuse(QStringLiteral("The density \"%1\" is not a number.").arg(fields[4].trimmed()));
+        Refuse(Tr({"The density \"%1\" is not a number.",
+                   "Плотность «%1» не является числом."}).arg(fields[4].trimmed()));
     material->SetDensity(density);
     const TElementByNumber element = store.ElementLookup();
     for (int i = 5; i + 1 < fields.size(); i += 2) {
         bool ok = false;
         const int z = fields[i].trimmed().toInt(&ok);
         if (!ok)
-            Refuse(QStringLiteral("\"%1\" is not an atomic number.").arg(fields[i].trimmed()));
+            Refuse(Tr({"\"%1\" is not an atomic number.",
+                       "«%1» не является атомным номером."}).arg(fields[i].trimmed()));
         double fraction = 0;
         if (!ReadNumber(fields[i + 1], fraction))
-            Refuse(QStringLiteral("The fraction \"%1\" of element %2 is not a number.").arg(fields[i + 1].trimmed()).arg(z));
+            Refuse(Tr({"The fraction \"%1\" of element %2 is not a number.",
+                       "Доля «%1» элемента %2 не является числом."}).arg(fields[i + 1].trimmed()).arg(z));
         if (material->ElementByNum(z))
             continue; // the first fraction of an element counts
         std::unique_ptr<TElement> e = element(z, fraction);
         if (!e)
-            Refuse(QStringLiteral("The database has no element with atomic number %1.").arg(z));
+            Refuse(Tr({"The database has no element with atomic number %1.",
+                       "В базе данных нет элемента с атомным номером %1."}).arg(z));
         material->AddElement(std::move(e));
     }
     NormaliseFractions(*material);

@@ -16,10 +16,18 @@
 #include <stdexcept>
 #include <vector>
 
-// A material or composition Tessarin refuses; the message says why (in English).
+// A material or composition Tessarin refuses; the message says why, in the program's language, and
+// English() in English (the command line's language).
 class ETessarinRefusal : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ETessarinRefusal(const QString& message, const QString& english = QString())
+        : std::runtime_error(message.toStdString()), FEnglish(english.isEmpty() ? message : english)
+    {
+    }
+    const QString& English() const { return FEnglish; }
+
+private:
+    QString FEnglish;
 };
 
 // How far the fractions given for a material may sum away from 1 before they are refused rather

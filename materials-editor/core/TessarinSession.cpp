@@ -49,7 +49,7 @@ TAddStatus TTessarinSession::Add(const QString& material, QString& message)
                       .arg(m->ShortNameRu().isEmpty() ? m->ShortNameEn() : m->ShortNameRu());
         return asStored;
     } catch (const ETessarinRefusal& e) {
-        message = QString::fromStdString(e.what());
+        message = e.English(); // the command line speaks English
     } catch (const std::exception& e) {
         message = QStringLiteral("The material was not stored: %1").arg(QString::fromStdString(e.what()));
     }

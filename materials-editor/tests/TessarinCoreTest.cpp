@@ -21,6 +21,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,20 @@ TEST(TessarinCompositions, ElementValuesAndMixtures)
     for (const std::vector<TElementValue>& bad :
          {std::vector<TElementValue>{}, {{1, 0}, {8, 0}}, {{1, 1}, {1, 2}}, {{0, 1}}, {{1, -1}}, {{150, 1}}})
         EXPECT_THROW(ElementsFromValues(bad, store.ElementLookup()), ETessarinRefusal);
+    // A refusal is told in the program's language.
+    auto& texts = TTessarinTexts::Instance();
+    const TTessarinLanguage was = texts.Language();
+    for (auto [language, told] : {std::pair{TTessarinLanguage::Russian, "Элемент 1 указан дважды."},
+                                  std::pair{TTessarinLanguage::English, "Element 1 is given twice."}}) {
+        texts.SetLanguage(language);
+        try {
+            ElementsFromValues({{1, 1}, {1, 2}}, store.ElementLookup());
+            ADD_FAILURE() << "an element given twice was taken";
+        } catch (const ETessarinRefusal& e) {
+            EXPECT_EQ(std::string(e.what()), told);
+        }
+    }
+    texts.SetLanguage(was);
 
     // 30 % water and 70 % lead: every element gets its fraction times the share.
     TMaterial water, lead;

@@ -533,7 +533,9 @@ bool TfrmObjectTemplate::OpenObject(int nObject, QString* error)
             FView->ResetCamera();
             return true;
         }
-        why = QStringLiteral("There is no object number %1").arg(nObject);
+        why = (FSetup.Language == TEditorLanguage::Russian ? QStringLiteral("Нет объекта с номером %1")
+                                                            : QStringLiteral("There is no object number %1"))
+                  .arg(nObject);
     } catch (const std::exception& e) {
         why = QString::fromStdString(e.what());
     }

@@ -190,6 +190,21 @@ TEST(DatabaseChooser, ChoosesAFileOrNothing)
     EXPECT_TRUE(chooser.ChooseDatabaseFile(QStringLiteral("Select"), QString()).isEmpty());
 }
 
+// Built in Russian, the shared windows show no English caption, title, button or tip.
+TEST(SharedForms, InRussianNoTextReadsEnglish)
+{
+    TSetValuesForm values(nullptr, TFormLanguage::Russian);
+    EXPECT_EQ(suite::test::EnglishTexts(values).join(u'\n').toStdString(), "");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    TDbLink link;
+    link.DataSource = dir.filePath(QStringLiteral("Databases/Materials.sqlite"));
+    WriteLinkFile(path, link);
+    TLinkEditorForm editor(path, nullptr, TFormLanguage::Russian);
+    editor.TestConnection();
+    EXPECT_EQ(suite::test::EnglishTexts(editor).join(u'\n').toStdString(), "");
+}
+
 TEST(Screenshots, SharedForms)
 {
     SUITE_SCREENSHOTS_OR_SKIP();

@@ -3,6 +3,7 @@
 #include "IsoAddNuclideForm.h"
 #include "IsoDataModule.h"
 #include "Screenshots.h"
+#include "LanguageSwitch.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -81,6 +82,8 @@ TEST(Screenshots, SourceDialog)
     ExampleIsotrove iso;
     for (bool russian : {true, false}) {
         const QString lang = russian ? QStringLiteral("ru") : QStringLiteral("en");
+        // Qt's own texts in the language, as inside Geodraft.
+        const TLanguageSwitch qtTexts(russian ? TFormLanguage::Russian : TFormLanguage::English);
         TfrmAddNuclide dialog(iso.data, TNuclides(), 0, russian);
         dialog.Locate(QStringLiteral("Cs-137"));
         dialog.AddCurrent();

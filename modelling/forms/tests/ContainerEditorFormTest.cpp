@@ -8,6 +8,7 @@
 #include "MessageBox.h"
 #include "SceneView.h"
 #include "Screenshots.h"
+#include "LanguageSwitch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -181,6 +182,8 @@ TEST(Screenshots, ContainerEditor)
     TContainersFixture f;
     for (bool english : {true, false}) {
         const QString lang = english ? QStringLiteral("en") : QStringLiteral("ru");
+        // Qt's own texts in the language, as inside Geodraft.
+        const TLanguageSwitch qtTexts(english ? TFormLanguage::English : TFormLanguage::Russian);
         for (int container : {177, 178}) {
             TContainerEditorSession session(f.Options(english));
             QString error;
@@ -200,6 +203,7 @@ TEST(Screenshots, ContainerEditor)
                 container == 177 ? QStringLiteral("container") : QStringLiteral("container-editing"), lang);
         }
     }
+    TLanguageSwitch::ShowQtTextsIn(TFormLanguage::English); // for the tests after
 }
 
 } // namespace

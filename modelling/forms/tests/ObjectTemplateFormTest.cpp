@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "ProgramTestFolder.h"
 #include "Screenshots.h"
+#include "LanguageSwitch.h"
 #include "SuiteSchema.h"
 
 #include <QComboBox>
@@ -267,6 +268,8 @@ TEST(Screenshots, TemplateEditor)
         {tkExpPlate, "template-expplate", {}},
     };
     for (TEditorLanguage language : {TEditorLanguage::English, TEditorLanguage::Russian}) {
+        // Qt's own texts in the language, as inside Geodraft.
+        const TLanguageSwitch qtTexts(language == TEditorLanguage::Russian ? TFormLanguage::Russian : TFormLanguage::English);
         for (const TShot& shot : shots) {
             TFixture f;
             f.Setup.Language = language;
@@ -286,4 +289,5 @@ TEST(Screenshots, TemplateEditor)
                              .isEmpty());
         }
     }
+    TLanguageSwitch::ShowQtTextsIn(TFormLanguage::English); // for the tests after
 }
