@@ -264,8 +264,14 @@ void ResponseLibrary::RunCall(std::int64_t histories)
                     scores.Published.store(publishedCall + scores.Codes.size(), std::memory_order_release);
             }
         };
-        for (int i = 0; i < runners; ++i)
+        runBlock(FBlocks[static_cast<std::size_t>(w % runners)]);
+        for (int i = 1; i < runners; ++i) {
+            if (call.Exhausted.load(std::memory_order_relaxed) == call.Number)
+                break;
             runBlock(FBlocks[static_cast<std::size_t>((w + i) % runners)]);
+        }
+        if (call.Exhausted.load(std::memory_order_relaxed) != call.Number)
+            call.Exhausted.store(call.Number, std::memory_order_relaxed);
         if (run > 0) {
             scores.StreamsRun = run;
             scores.RanOut = Clock::now();

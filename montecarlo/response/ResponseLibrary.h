@@ -153,6 +153,9 @@ private:
     {
         alignas(64) std::atomic<int> Stage{0}; // 1: the scores are added up, the result's pieces open
         alignas(64) std::atomic<bool> Aborted{false};
+        // The number of the last call in which a worker found every block taken: the others then
+        // stop without looking at every block again (each on a line another worker changes).
+        alignas(64) std::atomic<std::uint64_t> Exhausted{0};
         std::uint64_t Number = 0; // of the current call, set before its task starts
     };
     std::unique_ptr<CallState> FCall = std::make_unique<CallState>();

@@ -249,6 +249,8 @@ void ResultStages::Point()
 void ResultStages::PlanCurves(int n, double w)
 {
     FCurvePieces.clear();
+    FFirstCurve = {};
+    FRegionCurves = {};
     if (!FFitted)
         return;
     // The channels whose centres (k + 0.5) w lie below b: a first part of the channels, as the curves
@@ -266,9 +268,12 @@ void ResultStages::PlanCurves(int n, double w)
         const int regions = static_cast<int>(bounds.size()) - 1;
         int from = 0;
         for (int j = 0; j < regions; ++j) {
+            const auto at = static_cast<std::size_t>(firstRegion + j);
+            FFirstCurve[at] = Curves();
             const int to = j + 1 < regions ? std::max(from, below(bounds[static_cast<std::size_t>(j + 1)])) : n;
             for (int k = from; k < to; k += CurveChannels)
                 FCurvePieces.push_back({firstRegion + j, k, std::min(to, k + CurveChannels)});
+            FRegionCurves[at] = Curves() - FFirstCurve[at];
             from = to;
         }
     };
@@ -276,14 +281,16 @@ void ResultStages::PlanCurves(int n, double w)
     plan(FBackscatterBounds, ContinuumRegions);
 }
 
+bool ResultStages::Take(int item)
+{
+    std::atomic<std::uint32_t>& taken = FTaken[static_cast<std::size_t>(item)].Taken;
+    return taken.load(std::memory_order_relaxed) != FRound && taken.exchange(FRound, std::memory_order_acquire) != FRound;
+}
+
 void ResultStages::Help(int worker, int workers)
 {
     const std::uint32_t round = FRound;
-    const auto take = [this, round](int item) {
-        std::atomic<std::uint32_t>& taken = FTaken[static_cast<std::size_t>(item)].Taken;
-        return taken.load(std::memory_order_relaxed) != round &&
-               taken.exchange(round, std::memory_order_acquire) != round;
-    };
+    const auto take = [this](int item) { return Take(item); };
     // Each worker first takes its own pieces, the same at every call (every workers-th from its
     // number on), then any left: the tables of powers and the channels a piece reads and writes
     // then stay in the cache of one core from call to call instead of moving between the cores.
@@ -291,17 +298,15 @@ void ResultStages::Help(int worker, int workers)
     int done = 0; // counted once on leaving, so that the threads rarely change the same cache line
     for (int pass = 0; pass < 2; ++pass)
         for (int i = pass == 0 ? worker : 0; i < pieces; i += pass == 0 ? workers : 1)
-            if (take(i)) {
-                Piece(i);
-                ++done;
-            }
+            if (take(i))
+                done += Piece(i);
     // The curves of the solved regions, while others are still being solved.
     for (unsigned step = 0;; ++step) {
         bool waiting = false;
         for (int pass = 0; pass < 2; ++pass)
             for (int c = pass == 0 ? worker : 0; c < curves; c += pass == 0 ? workers : 1) {
-                if (FTaken[static_cast<std::size_t>(pieces + c)].Taken.load(std::memory_order_relaxed) == round)
-                    continue;
+                // The region first: its line changes once a call, a piece's claim whenever a thread
+                // takes it.
                 const auto region = static_cast<std::size_t>(FCurvePieces[static_cast<std::size_t>(c)].Region);
                 if (FRegions[region].Solved.load(std::memory_order_acquire) != round) {
                     waiting = true;
@@ -319,12 +324,12 @@ void ResultStages::Help(int worker, int workers)
     FFinished.fetch_add(done, std::memory_order_release);
 }
 
-void ResultStages::Piece(int i)
+int ResultStages::Piece(int i)
 {
     const PieceOf piece = FPieces[static_cast<std::size_t>(i)];
     if (piece.Region == PointPiece) {
         Point();
-        return;
+        return 1;
     }
     if (piece.Region == SpectrumPiece) {
         // 1. The continuum as an efficiency density per MeV.
@@ -333,7 +338,7 @@ void ResultStages::Piece(int i)
         const auto to = std::min(counts.size(), static_cast<std::size_t>(piece.From + SpectrumChannels));
         for (auto k = static_cast<std::size_t>(piece.From); k < to; ++k)
             FArrays->Spectrum[k] = perPhoton * counts[k] / w;
-        return;
+        return 1;
     }
     const auto at = static_cast<std::size_t>(piece.Region);
     const fit::RegionPlan& plan = FPlans[at];
@@ -344,9 +349,18 @@ void ResultStages::Piece(int i)
         fit::AddRegionSums(plan, FArrays->Powers[at], Input(piece.Region), piece.From, to, sums);
     else
         fit::AddRegionSums(plan, Input(piece.Region), piece.From, to, sums);
-    // The thread that completes the region's last piece solves it (and sees every piece's sums).
-    if (FRegions[at].Formed.fetch_add(1, std::memory_order_acq_rel) + 1 == FRegionTarget[at])
-        Solve(piece.Region);
+    // The thread that completes the region's last piece solves it (and sees every piece's sums), then
+    // draws the region's curve pieces that no thread has taken meanwhile.
+    if (FRegions[at].Formed.fetch_add(1, std::memory_order_acq_rel) + 1 != FRegionTarget[at])
+        return 1;
+    Solve(piece.Region);
+    int done = 1;
+    for (int c = FFirstCurve[at]; c < FFirstCurve[at] + FRegionCurves[at]; ++c)
+        if (Take(Pieces() + c)) {
+            Curve(c);
+            ++done;
+        }
+    return done;
 }
 
 void ResultStages::Solve(int r)

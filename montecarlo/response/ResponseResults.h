@@ -57,7 +57,11 @@ public:
 private:
     int Pieces() const { return static_cast<int>(FPieces.size()); }
     int Curves() const { return static_cast<int>(FCurvePieces.size()); }
-    void Piece(int i);
+    // Forms piece i; the thread that completes a region's sums solves it and draws its curve pieces
+    // at once (no other thread need wait to see it solved). Returns the pieces and curve pieces done.
+    int Piece(int i);
+    // Claims piece or curve piece `item` for the current round; false when another thread has.
+    bool Take(int item);
     void Solve(int region);
     void Curve(int i);
     // Plans the pieces for a grid (kept while it stays): those of the sums in FPieces, then the
@@ -114,6 +118,7 @@ private:
     bool FOpen = false;
     std::vector<PieceOf> FPieces;
     std::vector<CurvePiece> FCurvePieces; // by region
+    std::array<int, Regions> FFirstCurve{}, FRegionCurves{};
     std::vector<fit::RegionSums> FPartial;
     std::array<RegionState, Regions> FRegions{};
     // Per piece, then per piece of the curves: the round in which a thread took it last. Each on a
