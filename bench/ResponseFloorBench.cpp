@@ -21,7 +21,8 @@
 // else, for a profiler (valgrind --tool=callgrind counts the instructions of each apart:
 // response::HistoryRunner::Run and the floor's History); --profile-result N computes the result of
 // 100000 histories N times on one thread; --digest prints digests of the results of several set-ups,
-// which a change that must not alter any number leaves as they are.
+// which a change that must not alter any number leaves as they are; --spread N times N calls of 1000
+// histories on every core one by one and prints how their times spread.
 #include "ResponseExamples.h"
 #include "ResponseLibrary.h"
 
@@ -317,8 +318,38 @@ int Digests()
 }
 } // namespace
 
+// N calls of 1000 histories on every usable core, each timed: how the time of a call spreads (a call
+// held up by a worker the system left off its core counts in the mean, not in the median).
+int CallSpread(int calls)
+{
+    const int cores = transport::UsableCores();
+    response::ResponseLibrary lib(BenchOptions(cores));
+    if (!PrepareCylinder(lib))
+        return 1;
+    for (int c = 0; c < std::max(100, calls / 10); ++c)
+        lib.Calculate(1000, E0, 0.001);
+    std::vector<double> times(static_cast<std::size_t>(calls));
+    for (double& t : times) {
+        const auto start = Clock::now();
+        lib.Calculate(1000, E0, 0.001);
+        t = std::chrono::duration<double>(Clock::now() - start).count() * 1e6;
+    }
+    double mean = 0.0;
+    for (const double t : times)
+        mean += t;
+    mean /= static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) { return times[static_cast<std::size_t>(q * static_cast<double>(times.size() - 1))]; };
+    std::printf("%d calls of 1000 histories on %d threads, us a call: mean %.1f; 10 %% %.1f, median %.1f, 90 %% %.1f, "
+                "99 %% %.1f, 99.9 %% %.1f, longest %.1f\n",
+                calls, cores, mean, at(0.1), at(0.5), at(0.9), at(0.99), at(0.999), times.back());
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string_view(argv[1]) == "--spread")
+        return CallSpread(std::max(1, std::atoi(argv[2])));
     if (argc > 1 && std::string_view(argv[1]) == "--digest")
         return Digests();
     if (argc > 2 && std::string_view(argv[1]) == "--profile")
