@@ -287,10 +287,17 @@ bool ResultStages::Take(int item)
     return taken.load(std::memory_order_relaxed) != FRound && taken.exchange(FRound, std::memory_order_acquire) != FRound;
 }
 
+bool ResultStages::DrawCurve(int c)
+{
+    if (!Take(Pieces() + c))
+        return false;
+    Curve(c);
+    return true;
+}
+
 void ResultStages::Help(int worker, int workers)
 {
     const std::uint32_t round = FRound;
-    const auto take = [this](int item) { return Take(item); };
     // Each worker first takes its own pieces, the same at every call (every workers-th from its
     // number on), then any left: the tables of powers and the channels a piece reads and writes
     // then stay in the cache of one core from call to call instead of moving between the cores.
@@ -298,7 +305,7 @@ void ResultStages::Help(int worker, int workers)
     int done = 0; // counted once on leaving, so that the threads rarely change the same cache line
     for (int pass = 0; pass < 2; ++pass)
         for (int i = pass == 0 ? worker : 0; i < pieces; i += pass == 0 ? workers : 1)
-            if (take(i))
+            if (Take(i))
                 done += Piece(i);
     // The curves of the solved regions, while others are still being solved.
     for (unsigned step = 0;; ++step) {
@@ -312,10 +319,8 @@ void ResultStages::Help(int worker, int workers)
                     waiting = true;
                     continue;
                 }
-                if (take(pieces + c)) {
-                    Curve(c);
+                if (DrawCurve(c))
                     ++done;
-                }
             }
         if (!waiting)
             break;
@@ -356,10 +361,8 @@ int ResultStages::Piece(int i)
     Solve(piece.Region);
     int done = 1;
     for (int c = FFirstCurve[at]; c < FFirstCurve[at] + FRegionCurves[at]; ++c)
-        if (Take(Pieces() + c)) {
-            Curve(c);
+        if (DrawCurve(c))
             ++done;
-        }
     return done;
 }
 

@@ -62,6 +62,8 @@ private:
     int Piece(int i);
     // Claims piece or curve piece `item` for the current round; false when another thread has.
     bool Take(int item);
+    // Takes and draws curve piece c unless another thread has; true when this thread drew it.
+    bool DrawCurve(int c);
     void Solve(int region);
     void Curve(int i);
     // Plans the pieces for a grid (kept while it stays): those of the sums in FPieces, then the
