@@ -49,6 +49,10 @@ public:
     // call's histories, so that the workers that run out of their own streams near the end of a call
     // take the last ones of the others and all finish within about one stream of each other.
     static constexpr int StreamsPerWorker = 32;
+    // Calls of up to this many histories on several workers: the workers run the next call's streams
+    // while the caller computes the result, which is a good part of such a call. (Longer calls gain
+    // little by it, and a call with other arguments would discard more.)
+    static constexpr std::int64_t AheadHistories = 16384;
 
     explicit ResponseLibrary(LibraryOptions options = {});
     ~ResponseLibrary();
@@ -193,7 +197,7 @@ private:
     {
         static constexpr std::size_t ListLength = std::size_t{1} << 16;
         static constexpr std::uint64_t PublishedCall = std::uint64_t{1} << 20;
-        static_assert(ListLength < PublishedCall);
+        static_assert(ListLength < PublishedCall && AheadHistories <= static_cast<std::int64_t>(ListLength));
         CallScores Of[2];
         std::unique_ptr<ResponseTally> Overflow;
         bool OverflowUsed = false;

@@ -2,11 +2,11 @@
 // streams, the scores added up, the result computed.
 //
 // Callers such as the generators call again at once with the same histories and energy, reading the
-// result in between. In calls of up to a list of scores, the workers do not wait for the caller while
-// it computes a result and comes back: they go on to the streams of the next call, as it would be if
-// it has the same arguments, in a task that spans calls. A stream's histories are the same whichever
-// call runs them, so the results are those of calls run one after the other; a call with other
-// arguments (or Reset, or Prepare) first sets the streams run ahead back to where they were.
+// result in between. In short calls the workers do not wait while the caller computes a result and
+// comes back: they go on to the streams of the next call, as it would be with the same arguments, in
+// a task that spans calls. A stream's histories are the same whichever call runs them, so the results
+// are those of calls run one after the other; a call with other arguments (or Reset, or Prepare)
+// first sets the streams run ahead back to where they were.
 #include "ResponseLibrary.h"
 
 #include <algorithm>
@@ -220,7 +220,7 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
 
 void ResponseLibrary::RunCall(std::int64_t histories)
 {
-    if (FPool->Size() > 1 && histories > 0 && histories <= static_cast<std::int64_t>(WorkerScores::ListLength))
+    if (FPool->Size() > 1 && histories > 0 && histories <= AheadHistories)
         RunAheadCall(histories);
     else
         RunSharedCall(histories);
