@@ -394,10 +394,10 @@ int main(int argc, char** argv)
 
     // The generators' call pattern: 1000 histories a call, reading the result after each, on one
     // thread, two, four ... and every usable core. What a call does after its histories (adding up
-    // the scores, the result) does not divide over the cores as the histories do: its time bounds the
-    // speed-up (Amdahl), printed as the ideal speed-up beside the measured one. On several threads,
-    // the time of a call's histories, and how much of it passes while workers that ran out of
-    // streams wait for the last ones.
+    // the scores, the result) is the caller's alone; on several threads the workers meanwhile run the
+    // streams of the next call. On several threads, the time of a call's histories (from the call to
+    // the end of its last stream: streams the workers ran before the call do not count), and how
+    // much of it passes while workers that ran out of the call's streams wait for the last ones.
     const int cores = transport::UsableCores();
     struct CallTimes
     {
@@ -468,11 +468,10 @@ int main(int argc, char** argv)
     const double call1 = 1000.0 * one.PerHistory; // s a call on one thread
     for (int threads : counts) {
         const CallTimes t = threads == 1 ? one : oneThousand(threads);
-        const double ideal = call1 / ((call1 - one.AfterHistories) / threads + t.AfterHistories);
         std::printf("  %2d threads: %10.0f histories/s, speed-up %5.2f (%.2f per core); after the histories "
-                    "%.1f us a call, ideal speed-up %.2f; the result alone %.1f us\n",
+                    "%.1f us a call; the result alone %.1f us\n",
                     threads, 1.0 / t.PerHistory, one.PerHistory / t.PerHistory, one.PerHistory / t.PerHistory / threads,
-                    t.AfterHistories * 1e6, ideal, t.Result * 1e6);
+                    t.AfterHistories * 1e6, t.Result * 1e6);
         if (threads > 1)
             std::printf("              the histories %.1f us a call (%.1f us on 1 thread / %d = %.1f us), of which "
                         "%.1f us after the first worker ran out of streams\n",

@@ -126,6 +126,12 @@ void WorkerPool::Share(TaskRef task)
     } catch (...) {
         own = std::current_exception();
     }
+    CloseAndWait(generation);
+    Finish(own);
+}
+
+void WorkerPool::CloseAndWait(std::uint64_t generation)
+{
     // No worker joins from here on; wait for those in the task.
     FClosed.store(generation, std::memory_order_seq_cst);
     const auto finished = [this, generation] { return AllLeft(generation); };
@@ -135,7 +141,24 @@ void WorkerPool::Share(TaskRef task)
         FDone.wait(lock, finished);
         FCallerWaits.store(false, std::memory_order_relaxed);
     }
-    Finish(own);
+}
+
+void WorkerPool::Begin(TaskRef task)
+{
+    if (FThreads.empty() || FOpenTask)
+        return;
+    FOpenTask.emplace(task);
+    Start(*FOpenTask, true);
+    FOpenGeneration = FGeneration.load(std::memory_order_relaxed);
+}
+
+void WorkerPool::End()
+{
+    if (!FOpenTask)
+        return;
+    CloseAndWait(FOpenGeneration);
+    FOpenTask.reset();
+    Finish(nullptr);
 }
 
 bool WorkerPool::Join(int worker, std::uint64_t generation)

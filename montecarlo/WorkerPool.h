@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -74,6 +75,13 @@ public:
     // comes free.
     void For(int count, TaskRef task);
 
+    // Starts task(w) on every other worker w that takes it up, and returns at once: a task that spans
+    // several calls of the caller's, which tells it by its own means when to return. End waits until
+    // every worker in it has left, rethrowing the first exception as Run does; nothing else runs on
+    // the pool in between. With no threads besides the caller's, Begin starts nothing.
+    void Begin(TaskRef task);
+    void End();
+
 private:
     void Work(int worker);
     void Start(const TaskRef& task, bool shared);
@@ -84,6 +92,9 @@ private:
     void Leave(int worker);
     // No worker in the shared task of the given generation.
     bool AllLeft(std::uint64_t generation) const;
+    // Closes the shared task of the given generation to workers that have not joined it yet and waits
+    // until those in it have left.
+    void CloseAndWait(std::uint64_t generation);
 
     std::vector<std::thread> FThreads;
     std::mutex FMutex;
@@ -112,6 +123,9 @@ private:
     // The caller waits on FDone (set under FMutex): a worker that leaves a shared task wakes it.
     std::atomic<bool> FCallerWaits{false};
     std::exception_ptr FFailure;
+    // The task started by Begin, kept here until End, and its generation.
+    std::optional<TaskRef> FOpenTask;
+    std::uint64_t FOpenGeneration = 0;
 };
 
 } // namespace transport

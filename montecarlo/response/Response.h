@@ -14,7 +14,10 @@
 // is held once per process: one calculation per process at a time, and the operations must not be
 // called from two threads at once. One Response_Calculate spreads its histories over the cores: each
 // thread has its own random stream (the generator jumped 2^128 numbers ahead per thread) and its own
-// tallies, summed exactly at the end. Environment variables read at Response_Prepare: RESPONSE_THREADS
+// tallies, summed exactly at the end. Between calls of up to 16384 histories the threads go on with
+// the histories of a next call of the same histories and energy, which a call with other arguments
+// discards: the results are those of calls run one after the other, and the threads go to sleep
+// within about a millisecond when no call comes. Environment variables read at Response_Prepare: RESPONSE_THREADS
 // caps the number of threads (one thread reproduces the single-thread sequence exactly);
 // RESPONSE_SEED, a positive whole number, fixes the generator's seed (otherwise it comes from the clock and the system's
 // entropy source), so that a run with the same seed and thread count repeats exactly.

@@ -66,13 +66,17 @@ ResponseLibrary::ResponseLibrary(LibraryOptions options)
     DetachArrays(FResult);
 }
 
-ResponseLibrary::~ResponseLibrary() = default;
+ResponseLibrary::~ResponseLibrary()
+{
+    StopAhead(false); // before the workers' task and the state it works on go
+}
 
 void ResponseLibrary::FreeTallies()
 {
     FTally.reset();
     for (const std::unique_ptr<WorkerScores>& scores : FWorkerScores) {
-        scores->Codes.clear();
+        for (CallScores& list : scores->Of)
+            list.Codes.clear();
         scores->Overflow.reset();
         scores->OverflowUsed = false;
     }
@@ -83,12 +87,16 @@ void ResponseLibrary::FreeTallies()
 
 void ResponseLibrary::Reset()
 {
+    StopAhead(false);
     FPool.reset(); // stops the workers
     FRunners.clear();
     FWorkerScores.clear();
     FBlocks.reset();
     FGeometry.reset(); // releases the materials and the photon data with them
     FStreams.clear();
+    FSaved.clear();
+    FStreamRuns.reset();
+    FRuns = 0;
     FreeTallies();
     FE0 = 0.0;
     FTimes = {};
@@ -115,8 +123,10 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         // same numbers; several per worker, so that the workers share a call's histories evenly.
         const int threads = ThreadsFromEnvironment(FOptions.Threads);
         FStreams = transport::RandomStream::Streams(FOptions.Seed, threads > 1 ? threads * StreamsPerWorker : 1);
+        FSaved = FStreams;
+        FStreamRuns = std::make_unique<std::atomic<std::uint64_t>[]>(FStreams.size());
         FPool = std::make_unique<transport::WorkerPool>(threads);
-        FBlocks = std::make_unique<StreamBlock[]>(static_cast<std::size_t>(threads));
+        FBlocks = std::make_unique<StreamBlock[]>(2 * static_cast<std::size_t>(threads));
         FMerged.assign(static_cast<std::size_t>(threads), 0);
         FMergedCodes.assign(static_cast<std::size_t>(threads), 0);
         // Each worker's runner and lists made by its own thread: what the workers change at every
@@ -128,8 +138,10 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
             const auto at = static_cast<std::size_t>(w);
             FRunners[at] = std::make_unique<HistoryRunner>(*FGeometry);
             auto scores = std::make_unique<WorkerScores>();
-            scores->Codes.reserve(WorkerScores::ListLength);
-            scores->Data = scores->Codes.data();
+            for (CallScores& list : scores->Of) {
+                list.Codes.reserve(WorkerScores::ListLength);
+                list.Data = list.Codes.data();
+            }
             FWorkerScores[at] = std::move(scores);
         });
         return ResponseReady;
@@ -156,6 +168,9 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
 {
     if (!FGeometry)
         return &FResult;
+    // The workers may have run the streams of a call like the last one: another call sets them back.
+    if (!AheadMatches(histories, energy))
+        StopAhead(true);
     if (energy != FE0 || FRequested == 0.0) {
         FreeTallies();
         FE0 = energy;
@@ -176,201 +191,6 @@ ResponseResult* ResponseLibrary::Calculate(std::int32_t histories, double energy
         FRequested += histories;
     RunCall(std::max<std::int64_t>(histories, 0));
     return &FResult;
-}
-
-void ResponseLibrary::ApplyCodes(std::span<const ResponseTally::Code> codes)
-{
-    constexpr std::size_t PerLine = 64 / sizeof(ResponseTally::Code);
-    for (std::size_t i = 0; i < codes.size(); i += PerLine)
-        __builtin_prefetch(codes.data() + i);
-    FTally->Apply(codes);
-}
-
-void ResponseLibrary::MergeScoresOf(int w, std::size_t from)
-{
-    WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
-    if (from < scores.Codes.size())
-        ApplyCodes(std::span<const ResponseTally::Code>(scores.Codes).subspan(from));
-    scores.Codes.clear();
-    if (scores.OverflowUsed) {
-        FTally->Add(*scores.Overflow);
-        scores.Overflow->ClearCounts();
-        scores.OverflowUsed = false;
-    }
-}
-
-void ResponseLibrary::RunCall(std::int64_t histories)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto callStart = Clock::now();
-    const auto streams = histories > 0 ? static_cast<std::int64_t>(FStreams.size()) : 0;
-    // History i of the energy belongs to stream i mod streams, so that batches of any size continue
-    // the same per-stream sequences: stream s runs its histories between the counts before and after.
-    const auto before = static_cast<std::int64_t>(FRequested) - histories;
-    const auto runBy = [&](std::int64_t n, std::int64_t s) { return n / streams + (s < n % streams ? 1 : 0); };
-    const auto share = [&](std::int64_t s) { return runBy(before + histories, s) - runBy(before, s); };
-    const double E0 = FE0, C = FGeometry->ConeCosine();
-
-    // Workers that run histories: those of the pool, fewer when their tallies of long calls would not
-    // fit the memory budget. Each has a block of the streams.
-    const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
-    const auto runners = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
-    for (int b = 0; b < runners; ++b) {
-        StreamBlock& block = FBlocks[static_cast<std::size_t>(b)];
-        block.Next.store(streams * b / runners, std::memory_order_relaxed);
-        block.End = streams * (b + 1) / runners;
-    }
-
-    // A worker runs the streams of its block, then those left in the others (the caller takes them all
-    // when no worker comes); each keeps its runner and its scores, so no cache line is shared. Whatever
-    // worker runs a stream, the stream's histories are the same, and whole counts sum exactly in any
-    // order.
-    CallState& call = *FCall;
-    ++call.Number;
-    const ResponseTally& grid = *FTally;
-    // Each history scores once at most: a call of no more histories than a list holds never fills one.
-    const bool publish = histories <= static_cast<std::int64_t>(WorkerScores::ListLength);
-    const std::uint64_t publishedCall = call.Number * WorkerScores::PublishedCall;
-    const auto runStreams = [&](int w) {
-        HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
-        WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
-        std::int64_t run = 0;
-        const auto runBlock = [&](StreamBlock& block) {
-            if (block.Next.load(std::memory_order_relaxed) >= block.End)
-                return; // taken: no change of its cache line
-            for (std::int64_t s = block.Next.fetch_add(1, std::memory_order_relaxed); s < block.End;
-                 s = block.Next.fetch_add(1, std::memory_order_relaxed)) {
-                transport::RandomStream rng = FStreams[static_cast<std::size_t>(s)];
-                for (std::int64_t h = share(s); h > 0; --h) {
-                    const HistoryScore score = runner.Run(E0, rng);
-                    if (score.Deposit == 0.0)
-                        continue;
-                    const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
-                    if (code == ResponseTally::NoScore)
-                        continue;
-                    if (scores.Codes.size() == WorkerScores::ListLength) {
-                        if (!scores.Overflow)
-                            scores.Overflow = std::make_unique<ResponseTally>(grid.EmptyCopy());
-                        scores.Overflow->Apply(scores.Codes);
-                        scores.OverflowUsed = true;
-                        scores.Codes.clear();
-                    }
-                    scores.Codes.push_back(code);
-                }
-                FStreams[static_cast<std::size_t>(s)] = rng;
-                ++run;
-                if (publish)
-                    scores.Published.store(publishedCall + scores.Codes.size(), std::memory_order_release);
-            }
-        };
-        runBlock(FBlocks[static_cast<std::size_t>(w % runners)]);
-        for (int i = 1; i < runners; ++i) {
-            if (call.Exhausted.load(std::memory_order_relaxed) == call.Number)
-                break;
-            runBlock(FBlocks[static_cast<std::size_t>((w + i) % runners)]);
-        }
-        if (call.Exhausted.load(std::memory_order_relaxed) != call.Number)
-            call.Exhausted.store(call.Number, std::memory_order_relaxed);
-        if (run > 0) {
-            scores.StreamsRun = run;
-            scores.RanOut = Clock::now();
-            scores.DoneCall.store(call.Number, std::memory_order_release);
-        }
-    };
-    if (FPool->Size() == 1) {
-        runStreams(0);
-        const auto start = Clock::now();
-        MergeScoresOf(0);
-        FCompleted = FRequested;
-        FStages.Run(*FTally, FCompleted, C, FArrays, FResult);
-        FTimes.Calls += 1.0;
-        FTimes.AfterHistories += std::chrono::duration<double>(Clock::now() - start).count();
-        return;
-    }
-
-    // One task for the histories and the result: the workers that run histories go on to the pieces
-    // of the result as soon as the caller has added up the scores, rather than waiting for the next
-    // call while the caller computes it alone. The caller alone adds up the scores, so that the
-    // tally's channels stay in one core's cache: workers adding their own scores each fetched the
-    // lines they touched from another core, which made the calls slower.
-    call.Stage = 0;
-    call.Aborted = false;
-    std::fill(FMerged.begin(), FMerged.end(), 0);
-    std::fill(FMergedCodes.begin(), FMergedCodes.end(), 0);
-    // Waits for ready() while no worker has failed; false when one has.
-    const auto waitFor = [&](auto ready) {
-        for (unsigned i = 0;; ++i) {
-            if (ready())
-                return true;
-            if (call.Aborted.load(std::memory_order_relaxed))
-                return false;
-            transport::WorkerPool::Pause(i);
-        }
-    };
-    Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
-    FPool->Share([&](int w) {
-        try {
-            if (w < runners)
-                runStreams(w);
-            if (w == 0) {
-                // While the last streams run, the scores of the workers that are done are added up, and
-                // those of the streams the others have finished; the histories are done when the
-                // streams of the workers done make up all the streams.
-                std::int64_t done = 0;
-                for (unsigned i = 0; done != streams; ++i) {
-                    if (call.Aborted.load(std::memory_order_relaxed))
-                        return;
-                    bool merged = false;
-                    for (int v = 0; v < runners; ++v) {
-                        const auto at = static_cast<std::size_t>(v);
-                        if (FMerged[at])
-                            continue;
-                        WorkerScores& scores = *FWorkerScores[at];
-                        if (scores.DoneCall.load(std::memory_order_acquire) == call.Number) {
-                            done += scores.StreamsRun;
-                            firstOut = std::min(firstOut, scores.RanOut);
-                            MergeScoresOf(v, FMergedCodes[at]);
-                            FMerged[at] = 1;
-                            merged = true;
-                        } else if (publish) {
-                            const std::uint64_t published = scores.Published.load(std::memory_order_acquire);
-                            if (published > publishedCall + FMergedCodes[at]) {
-                                const auto to = static_cast<std::size_t>(published - publishedCall);
-                                ApplyCodes(std::span<const ResponseTally::Code>(scores.Data + FMergedCodes[at],
-                                                                                to - FMergedCodes[at]));
-                                FMergedCodes[at] = to;
-                                merged = true;
-                            }
-                        }
-                    }
-                    if (!merged)
-                        transport::WorkerPool::Pause(i);
-                }
-                historiesEnd = Clock::now();
-                FCompleted = FRequested;
-                FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
-                call.Stage.store(1, std::memory_order_release);
-            } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
-                return;
-            }
-            FStages.Help(w, FPool->Size());
-            if (w == 0) {
-                if (!waitFor([&] { return FStages.Done(); }))
-                    return;
-                FStages.Finish();
-                const auto end = Clock::now();
-                FTimes.Calls += 1.0;
-                FTimes.Histories += std::chrono::duration<double>(historiesEnd - callStart).count();
-                if (firstOut < historiesEnd)
-                    FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
-                FTimes.AfterHistories += std::chrono::duration<double>(end - historiesEnd).count();
-            }
-        } catch (...) {
-            call.Aborted = true; // nobody waits for this worker any longer
-            throw;
-        }
-    });
 }
 
 } // namespace response

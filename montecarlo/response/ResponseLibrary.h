@@ -16,9 +16,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,10 @@ public:
     // call's histories, so that the workers that run out of their own streams near the end of a call
     // take the last ones of the others and all finish within about one stream of each other.
     static constexpr int StreamsPerWorker = 32;
+    // Calls of up to this many histories on several workers: the workers run the next call's streams
+    // while the caller computes the result, which is a good part of such a call. (Longer calls gain
+    // little by it, and a call with other arguments would discard more.)
+    static constexpr std::int64_t AheadHistories = 16384;
 
     explicit ResponseLibrary(LibraryOptions options = {});
     ~ResponseLibrary();
@@ -88,15 +97,62 @@ public:
     const CalculationParameters& Parameters() const { return FParameters; }
 
 private:
+    // The caller's hold on the workers' task that spans calls.
+    struct AheadState
+    {
+        // The call the caller is in, and the last call the workers may run (the one after it when
+        // the next call may be run ahead).
+        alignas(64) std::atomic<std::uint64_t> Confirmed{0};
+        std::atomic<std::uint64_t> Limit{0};
+        alignas(64) std::atomic<bool> Stop{false};
+        // Workers that found nothing to run for a while sleep on Wake.
+        alignas(64) std::atomic<int> Sleeping{0};
+        std::mutex Mutex;
+        std::condition_variable Wake;
+        std::exception_ptr Failure; // the first of a worker's (under Mutex)
+        // The caller's own: whether the task runs, the call opened ahead (0: none) and its histories.
+        bool Running = false;
+        std::uint64_t Opened = 0;
+        std::int64_t Histories = 0;
+
+        // Waits until ready() holds: polls for a while, then sleeps until WakeWorkers. Call
+        // WakeWorkers after a change of what ready() reads, stored in total order (seq_cst).
+        void Wait(const std::function<bool()>& ready);
+        void WakeWorkers();
+    };
     void FreeTallies();
-    // Runs histories split over the streams, adds the workers' scores to FTally and computes the
-    // result, the workers sharing the result's pieces.
+    // A call's histories split over the streams: adds the workers' scores to FTally and computes the
+    // result. Calls of no more histories than a list of scores holds run on the workers' task that
+    // spans calls (RunAheadCall); others, and one worker, start and end their task within the call.
     void RunCall(std::int64_t histories);
-    // Adds the scores of a worker to FTally (those after the first `from` codes of its list) and
-    // empties its lists.
-    void MergeScoresOf(int worker, std::size_t from = 0);
+    void RunAheadCall(std::int64_t histories);
+    void RunSharedCall(std::int64_t histories);
+    // Sets up the streams of call c: before histories of the energy ran before it, of which `runs`
+    // calls ran every stream.
+    void OpenCall(std::uint64_t c, std::int64_t before, std::int64_t histories, std::uint64_t runs, int runners);
+    // Worker w runs streams of call c, those of its own block first, then those left in the others,
+    // until none is left; false when it stopped because the task ends or a worker failed.
+    bool RunStreamsOf(int w, std::uint64_t c);
+    bool RunStream(int w, std::uint64_t c, std::int64_t s);
+    // The caller adds up the scores of call c as the workers finish its streams; false when a worker
+    // failed.
+    bool AddUpScores(std::uint64_t c, std::chrono::steady_clock::time_point& firstOut);
+    // Adds the scores of a worker in the calls of parity p to FTally (those after the first `from`
+    // codes of its list) and empties its lists.
+    void MergeScoresOf(int worker, int p, std::size_t from = 0);
     // Adds codes of another core's list: their cache lines are fetched together before they are read.
     void ApplyCodes(std::span<const ResponseTally::Code> codes);
+    // The workers' task that spans calls (w >= 1): runs the streams of the caller's current call, then
+    // those of the next one, and waits for the caller to come back.
+    void RunAhead(int w);
+    // Ends that task. rollback: the streams the workers ran for a call that did not come are set
+    // back to where they were, so that the next call runs their histories again.
+    void StopAhead(bool rollback);
+    // Whether a call of these arguments is the one the workers may have run ahead (or none was).
+    bool AheadMatches(std::int32_t histories, double energy) const;
+    void RollBack(std::uint64_t c);
+    // After a failure: every stream counts as having run the calls so far, the lists are emptied.
+    void Resynchronise();
 
     LibraryOptions FOptions;
     // Copies of the caller's records; example values until the first Prepare.
@@ -105,23 +161,26 @@ private:
     CalculationParameters FParameters;
     std::unique_ptr<MeasurementGeometry> FGeometry;
     std::vector<transport::RandomStream> FStreams;
+    // Per stream: its state before its last run, and how many calls it has run (a worker that takes
+    // a stream of a call waits until the stream's run of the call before has ended).
+    std::vector<transport::RandomStream> FSaved;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> FStreamRuns;
+    std::uint64_t FRuns = 0; // calls that ran every stream, since Prepare
     // The workers from Prepare to Reset, each with its history runner and its tally.
     std::unique_ptr<transport::WorkerPool> FPool;
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
-    // What a worker scored in the current call: the codes of its histories' scores (the tally adds
-    // them up after the call, in time proportional to the histories, whatever the channels), and for
-    // long calls a tally of its own that takes the codes whenever the list is full. The fields the
-    // worker changes at every score on a cache line of their own, apart from those the caller reads
-    // while it waits.
-    struct alignas(64) WorkerScores
+    // What a worker scored in a call: the codes of its histories' scores (the tally adds them up after
+    // the call, in time proportional to the histories, whatever the channels), and for long calls a
+    // tally of its own that takes the codes whenever the list is full. A worker may run the streams of
+    // the next call while the caller adds up the scores of the current one: the lists and what tells
+    // about them go by the parity of the call's number. The fields the worker changes at every score
+    // on a cache line of their own, apart from those the caller reads while it waits.
+    struct alignas(64) CallScores
     {
-        static constexpr std::size_t ListLength = std::size_t{1} << 16;
         std::vector<ResponseTally::Code> Codes;
-        std::unique_ptr<ResponseTally> Overflow;
-        bool OverflowUsed = false;
-        // The number of the last call whose streams this worker ran out of: its scores of that call
-        // are complete, and the caller may add them up while other workers still run streams. Before
-        // it, how many streams it ran in that call and when it ran out of them.
+        // The number of the last call of this parity whose streams this worker ran out of: its scores
+        // of that call are complete, and the caller may add them up while other workers still run
+        // streams. Before it, how many streams it ran in that call and when it ran out of them.
         alignas(64) std::atomic<std::uint64_t> DoneCall{0};
         std::int64_t StreamsRun = 0;
         std::chrono::steady_clock::time_point RanOut;
@@ -130,24 +189,50 @@ private:
         // streams adds those up while the worker still runs its last one. The list never grows
         // beyond its reserve in such calls, so the codes published stay where they are.
         std::atomic<std::uint64_t> Published{0};
-        static constexpr std::uint64_t PublishedCall = std::uint64_t{1} << 20;
         // The list's storage, reserved once and never moved: read here, the caller leaves the line
         // the worker changes at every score alone.
         const ResponseTally::Code* Data = nullptr;
-        static_assert(ListLength < PublishedCall);
+    };
+    struct WorkerScores
+    {
+        static constexpr std::size_t ListLength = std::size_t{1} << 16;
+        static constexpr std::uint64_t PublishedCall = std::uint64_t{1} << 20;
+        static_assert(ListLength < PublishedCall && AheadHistories <= static_cast<std::int64_t>(ListLength));
+        CallScores Of[2];
+        std::unique_ptr<ResponseTally> Overflow;
+        bool OverflowUsed = false;
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores; // made by each worker's own thread
     std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
     std::vector<std::size_t> FMergedCodes; // per worker: codes of the current call added up so far
-    // The streams of a call in blocks, one per worker that runs histories: each worker runs the
-    // streams of its own block first, then takes those left in the others. A worker's counter is
-    // changed by others only at the end of a call, so taking a stream rarely waits for a cache line.
+    // The streams of a call in blocks, one per worker, by the parity of the call's number: each
+    // worker runs the streams of its own block first, then takes those left in the others. A worker's
+    // counter is changed by others only at the end of a call, so taking a stream rarely waits for a
+    // cache line. The counter holds the call's number above CallShift bits and the next stream below:
+    // a worker still looking for streams of a call that has ended takes none of a later call's.
+    static constexpr int CallShift = 24;
+    static constexpr std::uint64_t StreamMask = (std::uint64_t{1} << CallShift) - 1;
     struct alignas(64) StreamBlock
     {
-        std::atomic<std::int64_t> Next{0};
-        std::int64_t End = 0;
+        std::atomic<std::uint64_t> Next{0};
+        std::atomic<std::int64_t> End{0};
+        std::int64_t Start = 0;
     };
-    std::unique_ptr<StreamBlock[]> FBlocks;
+    std::unique_ptr<StreamBlock[]> FBlocks; // 2 x workers
+    StreamBlock& Block(std::uint64_t c, int b)
+    {
+        return FBlocks[static_cast<std::size_t>((c & 1) * static_cast<std::uint64_t>(FPool->Size()) +
+                                                static_cast<std::uint64_t>(b))];
+    }
+    // What a worker needs of a call to run its streams, by parity; read after a stream of the call is
+    // taken, and written again only for the call after next.
+    struct alignas(64) CallPlan
+    {
+        std::int64_t Before = 0, Histories = 0, Streams = 0;
+        std::uint64_t Runs = 0; // calls every stream has run before this one
+        bool Publish = false;
+    };
+    CallPlan FPlans[2];
     // What a call's workers share, each on its own cache line.
     struct CallState
     {
@@ -156,9 +241,17 @@ private:
         // The number of the last call in which a worker found every block taken: the others then
         // stop without looking at every block again (each on a line another worker changes).
         alignas(64) std::atomic<std::uint64_t> Exhausted{0};
-        std::uint64_t Number = 0; // of the current call, set before its task starts
+        std::uint64_t Number = 0; // of the last call set up
     };
     std::unique_ptr<CallState> FCall = std::make_unique<CallState>();
+    std::unique_ptr<AheadState> FAhead = std::make_unique<AheadState>();
+    // The task of the workers that spans calls.
+    struct AheadTask
+    {
+        ResponseLibrary* Library;
+        void operator()(int w) const { Library->RunAhead(w); }
+    };
+    AheadTask FAheadTask{this};
     ResultStages FStages;
     CallTimes FTimes;
     std::unique_ptr<ResponseTally> FTally;

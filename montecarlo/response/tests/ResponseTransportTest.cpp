@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace response {
@@ -307,6 +309,56 @@ void ExpectSameResult(const ReadResult& a, const ReadResult& b, const std::strin
     EXPECT_EQ(a.Spectrum, b.Spectrum) << what;
     EXPECT_EQ(a.ContinuumFit, b.ContinuumFit) << what;
     EXPECT_EQ(a.BackscatterFit, b.BackscatterFit) << what;
+}
+
+// While the caller reads a result, the workers run the streams of a next call like the last one. A
+// call that differs (histories, energy), a pause long enough for the workers to fall asleep, and a
+// new Prepare each leave the streams where calls run one after the other leave them: the histories
+// of a second energy come out the same as after a single call of the first.
+TEST(ResponseTransport, StreamsRunAheadAreSetBackForAnotherCall)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> batches; // at the first energy, 0: a pause of 2 ms
+        bool prepareAgain;        // Prepare once more before the second energy
+    };
+    const Case cases[] = {
+        {"same calls", {1000, 1000, 1000, 1000}, false},
+        {"calls of other sizes", {1000, 1000, 500, 1500}, false},
+        {"pauses between calls", {1000, 0, 1000, 0, 2000}, false},
+        {"Prepare while running ahead", {1000, 1000}, true},
+    };
+    const auto prepared = [] {
+        auto library = std::make_unique<ResponseLibrary>(test::Options(4242, 3));
+        EXPECT_EQ(library->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
+                  ResponseReady);
+        return library;
+    };
+    for (const Case& c : cases) {
+        auto reference = prepared(), library = prepared();
+        int histories = 0;
+        for (int n : c.batches) {
+            if (n == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            else
+                library->Calculate(n, 0.6617, 0.001);
+            histories += n;
+        }
+        const ReadResult first = Read(library->Result(), library->CompletedHistories());
+        if (c.prepareAgain) {
+            ASSERT_EQ(library->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
+                      ResponseReady);
+        } else {
+            reference->Calculate(histories, 0.6617, 0.001);
+            ExpectSameResult(first, Read(reference->Result(), reference->CompletedHistories()), c.what);
+        }
+        reference->Calculate(3000, 0.3, 0.001);
+        library->Calculate(3000, 0.3, 0.001);
+        ExpectSameResult(Read(library->Result(), library->CompletedHistories()),
+                         Read(reference->Result(), reference->CompletedHistories()),
+                         std::string(c.what) + ", second energy");
+    }
 }
 
 // A fixed seed and thread count give the same result whatever batches the histories come in (calls

@@ -1,0 +1,463 @@
+// The calls of a response calculation on the workers: a call's histories split over the random
+// streams, the scores added up, the result computed.
+//
+// Callers such as the generators call again at once with the same histories and energy, reading the
+// result in between. In short calls the workers do not wait while the caller computes a result and
+// comes back: they go on to the streams of the next call, as it would be with the same arguments, in
+// a task that spans calls. A stream's histories are the same whichever call runs them, so the results
+// are those of calls run one after the other; a call with other arguments (or Reset, or Prepare)
+// first sets the streams run ahead back to where they were.
+#include "ResponseLibrary.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace response {
+
+using Clock = std::chrono::steady_clock;
+
+void ResponseLibrary::AheadState::Wait(const std::function<bool()>& ready)
+{
+    const auto until = Clock::now() + std::chrono::microseconds(transport::WorkerPool::SpinMicroseconds);
+    for (unsigned i = 0;; ++i) {
+        if (ready())
+            return;
+        transport::WorkerPool::Pause(std::min(i, 1023u));
+        if ((i & 63) == 63 && Clock::now() > until)
+            break;
+    }
+    std::unique_lock lock(Mutex);
+    Sleeping.fetch_add(1, std::memory_order_seq_cst);
+    Wake.wait(lock, ready);
+    Sleeping.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void ResponseLibrary::AheadState::WakeWorkers()
+{
+    if (Sleeping.load(std::memory_order_seq_cst) > 0) {
+        const std::lock_guard lock(Mutex);
+        Wake.notify_all();
+    }
+}
+
+namespace {
+
+// The histories of stream s in a call: history i of the energy belongs to stream i mod streams, so
+// that batches of any size continue the same per-stream sequences.
+std::int64_t Share(std::int64_t before, std::int64_t histories, std::int64_t streams, std::int64_t s)
+{
+    const auto runBy = [&](std::int64_t n) { return n / streams + (s < n % streams ? 1 : 0); };
+    return runBy(before + histories) - runBy(before);
+}
+
+} // namespace
+
+void ResponseLibrary::ApplyCodes(std::span<const ResponseTally::Code> codes)
+{
+    constexpr std::size_t PerLine = 64 / sizeof(ResponseTally::Code);
+    for (std::size_t i = 0; i < codes.size(); i += PerLine)
+        __builtin_prefetch(codes.data() + i);
+    FTally->Apply(codes);
+}
+
+void ResponseLibrary::MergeScoresOf(int w, int p, std::size_t from)
+{
+    WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
+    std::vector<ResponseTally::Code>& codes = scores.Of[p].Codes;
+    if (from < codes.size())
+        ApplyCodes(std::span<const ResponseTally::Code>(codes).subspan(from));
+    codes.clear();
+    if (scores.OverflowUsed) {
+        FTally->Add(*scores.Overflow);
+        scores.Overflow->ClearCounts();
+        scores.OverflowUsed = false;
+    }
+}
+
+void ResponseLibrary::OpenCall(std::uint64_t c, std::int64_t before, std::int64_t histories, std::uint64_t runs,
+                               int runners)
+{
+    CallPlan& plan = FPlans[c & 1];
+    plan.Before = before;
+    plan.Histories = histories;
+    plan.Streams = histories > 0 ? static_cast<std::int64_t>(FStreams.size()) : 0;
+    plan.Runs = runs;
+    // Each history scores once at most: a call of no more histories than a list holds never fills one.
+    plan.Publish = histories <= static_cast<std::int64_t>(WorkerScores::ListLength);
+    const std::int64_t streams = plan.Streams;
+    for (int b = 0; b < FPool->Size(); ++b) {
+        StreamBlock& block = Block(c, b);
+        block.Start = b < runners ? streams * b / runners : streams;
+        block.End.store(b < runners ? streams * (b + 1) / runners : streams, std::memory_order_relaxed);
+        block.Next.store(c << CallShift | static_cast<std::uint64_t>(block.Start), std::memory_order_release);
+    }
+}
+
+bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
+{
+    const CallPlan& plan = FPlans[c & 1];
+    const auto at = static_cast<std::size_t>(s);
+    // The stream's run of the call before may still be going on (the next call run ahead).
+    std::atomic<std::uint64_t>& runs = FStreamRuns[at];
+    for (unsigned i = 0; runs.load(std::memory_order_acquire) != plan.Runs; ++i) {
+        if (FCall->Aborted.load(std::memory_order_relaxed) || FAhead->Stop.load(std::memory_order_relaxed))
+            return false;
+        transport::WorkerPool::Pause(i);
+    }
+    HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
+    WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
+    CallScores& list = scores.Of[c & 1];
+    const ResponseTally& grid = *FTally;
+    const double E0 = FE0;
+    FSaved[at] = FStreams[at];
+    transport::RandomStream rng = FStreams[at];
+    for (std::int64_t h = Share(plan.Before, plan.Histories, plan.Streams, s); h > 0; --h) {
+        const HistoryScore score = runner.Run(E0, rng);
+        if (score.Deposit == 0.0)
+            continue;
+        const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
+        if (code == ResponseTally::NoScore)
+            continue;
+        if (list.Codes.size() == WorkerScores::ListLength) {
+            if (!scores.Overflow)
+                scores.Overflow = std::make_unique<ResponseTally>(grid.EmptyCopy());
+            scores.Overflow->Apply(list.Codes);
+            scores.OverflowUsed = true;
+            list.Codes.clear();
+        }
+        list.Codes.push_back(code);
+    }
+    FStreams[at] = rng;
+    runs.store(plan.Runs + 1, std::memory_order_release);
+    if (plan.Publish)
+        list.Published.store(c * WorkerScores::PublishedCall + list.Codes.size(), std::memory_order_release);
+    return true;
+}
+
+bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
+{
+    const int blocks = FPool->Size();
+    CallState& call = *FCall;
+    std::int64_t run = 0;
+    // false: stopped
+    const auto runBlock = [&](StreamBlock& block) {
+        std::uint64_t next = block.Next.load(std::memory_order_acquire);
+        for (;;) {
+            const auto s = static_cast<std::int64_t>(next & StreamMask);
+            if (next >> CallShift != c || s >= block.End.load(std::memory_order_relaxed))
+                return true; // taken, or a block of another call by now
+            if (FAhead->Stop.load(std::memory_order_relaxed))
+                return false;
+            if (!block.Next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            if (!RunStream(w, c, s))
+                return false;
+            ++run;
+            next = block.Next.load(std::memory_order_acquire);
+        }
+    };
+    if (!runBlock(Block(c, w % blocks)))
+        return false;
+    for (int i = 1; i < blocks; ++i) {
+        if (call.Exhausted.load(std::memory_order_relaxed) >= c)
+            break;
+        if (!runBlock(Block(c, (w + i) % blocks)))
+            return false;
+    }
+    if (call.Exhausted.load(std::memory_order_relaxed) < c)
+        call.Exhausted.store(c, std::memory_order_relaxed);
+    if (run > 0) {
+        CallScores& list = FWorkerScores[static_cast<std::size_t>(w)]->Of[c & 1];
+        list.StreamsRun = run;
+        list.RanOut = Clock::now();
+        list.DoneCall.store(c, std::memory_order_release);
+    }
+    return true;
+}
+
+bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
+{
+    const int p = static_cast<int>(c & 1);
+    const CallPlan& plan = FPlans[p];
+    const std::uint64_t tag = c * WorkerScores::PublishedCall;
+    std::fill(FMerged.begin(), FMerged.end(), 0);
+    std::fill(FMergedCodes.begin(), FMergedCodes.end(), 0);
+    // The scores of the workers that are done are added up, and those of the streams the others have
+    // finished; the histories are done when the streams of the workers done make up all the streams.
+    std::int64_t done = 0;
+    for (unsigned i = 0; done != plan.Streams; ++i) {
+        if (FCall->Aborted.load(std::memory_order_relaxed))
+            return false;
+        bool merged = false;
+        for (int v = 0; v < FPool->Size(); ++v) {
+            const auto at = static_cast<std::size_t>(v);
+            if (FMerged[at])
+                continue;
+            CallScores& list = FWorkerScores[at]->Of[p];
+            if (list.DoneCall.load(std::memory_order_acquire) == c) {
+                done += list.StreamsRun;
+                firstOut = std::min(firstOut, list.RanOut);
+                MergeScoresOf(v, p, FMergedCodes[at]);
+                FMerged[at] = 1;
+                merged = true;
+            } else if (plan.Publish) {
+                const std::uint64_t published = list.Published.load(std::memory_order_acquire);
+                if (published > tag + FMergedCodes[at]) {
+                    const auto to = static_cast<std::size_t>(published - tag);
+                    ApplyCodes(std::span<const ResponseTally::Code>(list.Data + FMergedCodes[at], to - FMergedCodes[at]));
+                    FMergedCodes[at] = to;
+                    merged = true;
+                }
+            }
+        }
+        if (!merged)
+            transport::WorkerPool::Pause(i);
+    }
+    if (plan.Streams > 0)
+        ++FRuns;
+    return true;
+}
+
+void ResponseLibrary::RunCall(std::int64_t histories)
+{
+    if (FPool->Size() > 1 && histories > 0 && histories <= AheadHistories)
+        RunAheadCall(histories);
+    else
+        RunSharedCall(histories);
+}
+
+void ResponseLibrary::RunSharedCall(std::int64_t histories)
+{
+    StopAhead(true);
+    const auto callStart = Clock::now();
+    const double C = FGeometry->ConeCosine();
+    CallState& call = *FCall;
+    call.Aborted = false;
+    // Workers that run histories: those of the pool, fewer when their tallies of long calls would not
+    // fit the memory budget.
+    const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
+    const auto runners = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
+    const std::uint64_t c = ++call.Number;
+    OpenCall(c, static_cast<std::int64_t>(FRequested) - histories, histories, FRuns, runners);
+    Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
+    if (FPool->Size() == 1) {
+        RunStreamsOf(0, c);
+        const auto start = Clock::now();
+        AddUpScores(c, firstOut);
+        FCompleted = FRequested;
+        FStages.Run(*FTally, FCompleted, C, FArrays, FResult);
+        FTimes.Calls += 1.0;
+        FTimes.AfterHistories += std::chrono::duration<double>(Clock::now() - start).count();
+        return;
+    }
+
+    // One task for the histories and the result: the workers that run histories go on to the pieces
+    // of the result as soon as the caller has added up the scores, rather than waiting for the next
+    // call while the caller computes it alone. The caller alone adds up the scores, so that the
+    // tally's channels stay in one core's cache: workers adding their own scores each fetched the
+    // lines they touched from another core, which made the calls slower.
+    call.Stage = 0;
+    // Waits for ready() while no worker has failed; false when one has.
+    const auto waitFor = [&](auto ready) {
+        for (unsigned i = 0;; ++i) {
+            if (ready())
+                return true;
+            if (call.Aborted.load(std::memory_order_relaxed))
+                return false;
+            transport::WorkerPool::Pause(i);
+        }
+    };
+    try {
+        FPool->Share([&](int w) {
+            try {
+                if (w < runners && !RunStreamsOf(w, c))
+                    return;
+                if (w == 0) {
+                    if (!AddUpScores(c, firstOut))
+                        return;
+                    historiesEnd = Clock::now();
+                    FCompleted = FRequested;
+                    FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
+                    call.Stage.store(1, std::memory_order_release);
+                } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
+                    return;
+                }
+                FStages.Help(w, FPool->Size());
+                if (w == 0) {
+                    if (!waitFor([&] { return FStages.Done(); }))
+                        return;
+                    FStages.Finish();
+                }
+            } catch (...) {
+                call.Aborted = true; // nobody waits for this worker any longer
+                throw;
+            }
+        });
+    } catch (...) {
+        Resynchronise();
+        throw;
+    }
+    const auto end = Clock::now();
+    FTimes.Calls += 1.0;
+    FTimes.Histories += std::chrono::duration<double>(historiesEnd - callStart).count();
+    if (firstOut < historiesEnd)
+        FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
+    FTimes.AfterHistories += std::chrono::duration<double>(end - historiesEnd).count();
+}
+
+bool ResponseLibrary::AheadMatches(std::int32_t histories, double energy) const
+{
+    return !FAhead->Running || FAhead->Opened == 0 ||
+           (histories == FAhead->Histories && energy == FE0 && FRequested != 0.0);
+}
+
+void ResponseLibrary::RunAheadCall(std::int64_t histories)
+{
+    const auto callStart = Clock::now();
+    AheadState& ahead = *FAhead;
+    CallState& call = *FCall;
+    const int workers = FPool->Size();
+    const auto before = static_cast<std::int64_t>(FRequested) - histories;
+    // This call, unless the workers have started it already as the one after the last.
+    std::uint64_t c = ahead.Opened;
+    if (c == 0) {
+        c = ++call.Number;
+        OpenCall(c, before, histories, FRuns, workers);
+    }
+    // The next one, as it would be with the same arguments: its blocks were those of the call before
+    // this one, which has ended.
+    const std::uint64_t next = ++call.Number;
+    OpenCall(next, before + histories, histories, FRuns + 1, workers);
+    ahead.Opened = next;
+    ahead.Histories = histories;
+    ahead.Confirmed.store(c, std::memory_order_release);
+    ahead.Limit.store(next, std::memory_order_seq_cst);
+    if (ahead.Running) {
+        ahead.WakeWorkers();
+    } else {
+        ahead.Stop = false;
+        FPool->Begin(FAheadTask);
+        ahead.Running = true;
+    }
+
+    Clock::time_point firstOut = Clock::time_point::max();
+    bool complete = false;
+    try {
+        complete = RunStreamsOf(0, c) && AddUpScores(c, firstOut);
+    } catch (...) {
+        call.Aborted = true;
+        StopAhead(false);
+        Resynchronise();
+        throw;
+    }
+    if (!complete) { // a worker failed
+        std::exception_ptr failure;
+        {
+            const std::lock_guard lock(ahead.Mutex);
+            failure = ahead.Failure;
+            ahead.Failure = nullptr;
+        }
+        StopAhead(false);
+        Resynchronise();
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
+    // The result on this thread alone: the workers meanwhile run the next call's streams.
+    const auto historiesEnd = Clock::now();
+    FCompleted = FRequested;
+    FStages.Run(*FTally, FCompleted, FGeometry->ConeCosine(), FArrays, FResult);
+    const auto end = Clock::now();
+    FTimes.Calls += 1.0;
+    FTimes.Histories += std::chrono::duration<double>(historiesEnd - callStart).count();
+    firstOut = std::max(firstOut, callStart);
+    if (firstOut < historiesEnd)
+        FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
+    FTimes.AfterHistories += std::chrono::duration<double>(end - historiesEnd).count();
+}
+
+void ResponseLibrary::RunAhead(int w)
+{
+    AheadState& ahead = *FAhead;
+    std::uint64_t c = ahead.Confirmed.load(std::memory_order_acquire);
+    try {
+        for (;;) {
+            const auto ready = [&] {
+                return ahead.Stop.load(std::memory_order_seq_cst) || ahead.Limit.load(std::memory_order_seq_cst) >= c;
+            };
+            if (!ready())
+                ahead.Wait(ready);
+            if (ahead.Stop.load(std::memory_order_acquire))
+                return;
+            // A worker that fell behind (its thread left off its core) joins the caller's call.
+            c = std::max(c, ahead.Confirmed.load(std::memory_order_acquire));
+            if (!RunStreamsOf(w, c))
+                return;
+            ++c;
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(ahead.Mutex);
+            if (!ahead.Failure)
+                ahead.Failure = std::current_exception();
+        }
+        FCall->Aborted = true;
+    }
+}
+
+void ResponseLibrary::StopAhead(bool rollback)
+{
+    if (!FAhead->Running)
+        return;
+    AheadState& ahead = *FAhead;
+    ahead.Stop.store(true, std::memory_order_seq_cst);
+    {
+        const std::lock_guard lock(ahead.Mutex);
+        ahead.Wake.notify_all();
+    }
+    FPool->End(); // the task catches its own failures: nothing to rethrow
+    ahead.Running = false;
+    ahead.Stop = false;
+    if (rollback && ahead.Opened != 0)
+        RollBack(ahead.Opened);
+    ahead.Opened = 0;
+}
+
+void ResponseLibrary::RollBack(std::uint64_t c)
+{
+    const CallPlan& plan = FPlans[c & 1];
+    for (int b = 0; b < FPool->Size(); ++b) {
+        StreamBlock& block = Block(c, b);
+        const std::uint64_t next = block.Next.load(std::memory_order_relaxed);
+        if (next >> CallShift != c)
+            continue;
+        const auto taken = std::min(static_cast<std::int64_t>(next & StreamMask), block.End.load(std::memory_order_relaxed));
+        for (std::int64_t s = block.Start; s < taken; ++s) {
+            const auto at = static_cast<std::size_t>(s);
+            if (FStreamRuns[at].load(std::memory_order_relaxed) == plan.Runs + 1) {
+                FStreams[at] = FSaved[at];
+                FStreamRuns[at].store(plan.Runs, std::memory_order_relaxed);
+            }
+        }
+    }
+    for (const std::unique_ptr<WorkerScores>& scores : FWorkerScores)
+        scores->Of[c & 1].Codes.clear();
+}
+
+void ResponseLibrary::Resynchronise()
+{
+    for (std::size_t s = 0; s < FStreams.size(); ++s)
+        FStreamRuns[s].store(FRuns, std::memory_order_relaxed);
+    for (const std::unique_ptr<WorkerScores>& scores : FWorkerScores) {
+        for (CallScores& list : scores->Of)
+            list.Codes.clear();
+        if (scores->Overflow)
+            scores->Overflow->ClearCounts();
+        scores->OverflowUsed = false;
+    }
+    FCall->Aborted = false;
+    FAhead->Opened = 0;
+}
+
+} // namespace response
