@@ -1,7 +1,7 @@
 #pragma once
 // One run of a parser of files that come from outside (INI settings, calibration-source files and
 // their clipboard objects, nuclide libraries, efficiency files and entry streams, material
-// descriptions and material list files) over arbitrary
+// descriptions and material list files, publication records of other programs) over arbitrary
 // bytes, asking afterwards what a program would ask. Shared by the libFuzzer targets
 // (Base/readers/fuzz) and the corpus replay test, so that what the fuzzer found keeps being
 // checked by CTest.
@@ -13,8 +13,10 @@
 #include "LLibrary.h"
 #include "LMaterials.h"
 #include "NumberFormat.h"
+#include "Publication.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -34,7 +36,8 @@ enum class TFileParserKind
     Efficiency,
     EffEntry,
     Material,
-    MaterialDat
+    MaterialDat,
+    Publication
 };
 
 struct TFileParserKindName
@@ -48,6 +51,7 @@ inline constexpr TFileParserKindName FileParserKinds[] = {
     {TFileParserKind::SrcObject, "srcobject"}, {TFileParserKind::Library, "library"},
     {TFileParserKind::Efficiency, "efa"},    {TFileParserKind::EffEntry, "effentry"},
     {TFileParserKind::Material, "material"}, {TFileParserKind::MaterialDat, "materialdat"},
+    {TFileParserKind::Publication, "publication"},
 };
 
 namespace fileexercise {
@@ -196,6 +200,21 @@ inline void ExerciseFileParser(TFileParserKind kind, std::span<const std::byte> 
             TMaterial material;
             if (TMaterial::ValidMaterial(text) && material.LoadFromString(text, nullptr, nullptr, true))
                 AskMaterial(material);
+            break;
+        }
+        case TFileParserKind::Publication: {
+            // A record another program left in the runtime folder, under a name of this process.
+            const QString name = QStringLiteral("FuzzedRecord%1").arg(QCoreApplication::applicationPid());
+            const QString path = PublicationPath(name);
+            {
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                        static_cast<qint64>(bytes.size()))
+                    std::abort(); // the runtime folder is not the reader's fault
+            }
+            (void)ReadPublication(name);
+            QFile::remove(path);
             break;
         }
         case TFileParserKind::MaterialDat: {
