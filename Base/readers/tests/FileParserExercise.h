@@ -1,6 +1,7 @@
 #pragma once
 // One run of a parser of files that come from outside (INI settings, calibration-source files and
-// their clipboard objects, nuclide libraries, efficiency files and entry streams) over arbitrary
+// their clipboard objects, nuclide libraries, efficiency files and entry streams, material
+// descriptions and material list files, publication records of other programs) over arbitrary
 // bytes, asking afterwards what a program would ask. Shared by the libFuzzer targets
 // (Base/readers/fuzz) and the corpus replay test, so that what the fuzzer found keeps being
 // checked by CTest.
@@ -10,8 +11,12 @@
 #include "LEfficiency.h"
 #include "LEtalons.h"
 #include "LLibrary.h"
+#include "LMaterials.h"
+#include "NumberFormat.h"
+#include "Publication.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -29,7 +34,10 @@ enum class TFileParserKind
     SrcObject,
     Library,
     Efficiency,
-    EffEntry
+    EffEntry,
+    Material,
+    MaterialDat,
+    Publication
 };
 
 struct TFileParserKindName
@@ -42,6 +50,8 @@ inline constexpr TFileParserKindName FileParserKinds[] = {
     {TFileParserKind::Ini, "ini"},           {TFileParserKind::Src, "src"},
     {TFileParserKind::SrcObject, "srcobject"}, {TFileParserKind::Library, "library"},
     {TFileParserKind::Efficiency, "efa"},    {TFileParserKind::EffEntry, "effentry"},
+    {TFileParserKind::Material, "material"}, {TFileParserKind::MaterialDat, "materialdat"},
+    {TFileParserKind::Publication, "publication"},
 };
 
 namespace fileexercise {
@@ -109,6 +119,17 @@ inline void AskEntry(const TEffEntry& entry)
     entry.SaveToStream(again);
 }
 
+inline void AskMaterial(TMaterial& material)
+{
+    (void)material.SaveToString(TLanguage::lnEnglish);
+    (void)material.SaveToString(TLanguage::lnRussian);
+    for (const double keV : {10.0, 661.7, 3000.0}) {
+        (void)material.GetSection(keV);
+        (void)material.GetPhotoelectricSection(keV);
+        (void)material.GetPairSection(keV);
+    }
+}
+
 } // namespace fileexercise
 
 // Returns when the parser took the input (and answered everything) or refused it with its own
@@ -171,6 +192,39 @@ inline void ExerciseFileParser(TFileParserKind kind, std::span<const std::byte> 
             AskEntry(entry);
             break;
         }
+        case TFileParserKind::Material: {
+            // A material's JSON description as a command line, a peer or an .efr file gives it;
+            // without databases its elements carry no tables.
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<qsizetype>(bytes.size()));
+            TMaterial material;
+            if (TMaterial::ValidMaterial(text) && material.LoadFromString(text, nullptr, nullptr, true))
+                AskMaterial(material);
+            break;
+        }
+        case TFileParserKind::Publication: {
+            // A record another program left in the runtime folder, under a name of this process.
+            const QString name = QStringLiteral("FuzzedRecord%1").arg(QCoreApplication::applicationPid());
+            const QString path = PublicationPath(name);
+            {
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                        static_cast<qint64>(bytes.size()))
+                    std::abort(); // the runtime folder is not the reader's fault
+            }
+            (void)ReadPublication(name);
+            QFile::remove(path);
+            break;
+        }
+        case TFileParserKind::MaterialDat: {
+            const TScratchFile file("materials.dat", bytes);
+            TMaterialList list;
+            list.LoadFromDat(file.Path());
+            for (int i = 0; i < list.MaterialCount(); ++i)
+                AskMaterial(*list.GetMaterial(i));
+            break;
+        }
         }
     } catch (const EIniFileError&) {
     } catch (const EInvaldEtalonsFile&) {
@@ -178,5 +232,7 @@ inline void ExerciseFileParser(TFileParserKind kind, std::span<const std::byte> 
     } catch (const ELoadLibError&) {
     } catch (const ENuclideError&) {
     } catch (const EEfficiencyError&) {
+    } catch (const EMaterialError&) {
+    } catch (const EConvertError&) {
     }
 }
