@@ -9,7 +9,7 @@ namespace bovral {
 
 namespace {
 
-// The materials an import names one by one; the others are counted in one more message.
+// The missing components an import names one by one; the others are counted in one more message.
 constexpr qsizetype MostMissingMessages = 10;
 
 struct TKindTexts
@@ -341,10 +341,9 @@ bool TBovralSession::Import(const QString& path)
         MessageBox::Error(T(Msg::CaptionError), QString::fromUtf8(e.what()));
         return false;
     }
-    // One message per material the library lacks, each name once: a damaged file may name
+    // One message per component the library lacks, but no more than ten: a damaged file may name
     // thousands of components, and that many messages would hold the user up for hours.
-    QStringList missing = report.Missing;
-    missing.removeDuplicates();
+    const QStringList& missing = report.Missing;
     for (qsizetype i = 0; i < std::min<qsizetype>(missing.size(), MostMissingMessages); ++i)
         MessageBox::Warning(T(Msg::CaptionPlain), T(Msg::MaterialNotFound).arg(missing[i]));
     if (missing.size() > MostMissingMessages)

@@ -1,16 +1,19 @@
 #pragma once
 // One run of a parser of files that come from outside (INI settings, calibration-source files and
 // their clipboard objects, nuclide libraries, efficiency files and entry streams, material
-// descriptions and material list files, publication records of other programs) over arbitrary
+// descriptions and material list files, publication records of other programs, container layers
+// strings and points of measurement) over arbitrary
 // bytes, asking afterwards what a program would ask. Shared by the libFuzzer targets
 // (Base/readers/fuzz) and the corpus replay test, so that what the fuzzer found keeps being
 // checked by CTest.
 
 #include "BinaryStream.h"
+#include "CContainers.h"
 #include "IniFile.h"
 #include "LEfficiency.h"
 #include "LEtalons.h"
 #include "LLibrary.h"
+#include "LMeasurementPoint.h"
 #include "LMaterials.h"
 #include "NumberFormat.h"
 #include "Publication.h"
@@ -26,6 +29,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <span>
+#include <stdexcept>
 
 enum class TFileParserKind
 {
@@ -37,7 +41,9 @@ enum class TFileParserKind
     EffEntry,
     Material,
     MaterialDat,
-    Publication
+    Publication,
+    Layers,
+    MeasurementPoint
 };
 
 struct TFileParserKindName
@@ -51,7 +57,8 @@ inline constexpr TFileParserKindName FileParserKinds[] = {
     {TFileParserKind::SrcObject, "srcobject"}, {TFileParserKind::Library, "library"},
     {TFileParserKind::Efficiency, "efa"},    {TFileParserKind::EffEntry, "effentry"},
     {TFileParserKind::Material, "material"}, {TFileParserKind::MaterialDat, "materialdat"},
-    {TFileParserKind::Publication, "publication"},
+    {TFileParserKind::Publication, "publication"}, {TFileParserKind::Layers, "layers"},
+    {TFileParserKind::MeasurementPoint, "measpoint"},
 };
 
 namespace fileexercise {
@@ -133,7 +140,8 @@ inline void AskMaterial(TMaterial& material)
 } // namespace fileexercise
 
 // Returns when the parser took the input (and answered everything) or refused it with its own
-// error; any other exception escapes, and a crash is a crash.
+// error. Text written from what was read that does not read back the same throws std::logic_error;
+// any other exception escapes, and a crash is a crash.
 inline void ExerciseFileParser(TFileParserKind kind, std::span<const std::byte> bytes)
 {
     using namespace fileexercise;
@@ -217,6 +225,40 @@ inline void ExerciseFileParser(TFileParserKind kind, std::span<const std::byte> 
             QFile::remove(path);
             break;
         }
+        case TFileParserKind::Layers: {
+            // The layers string of a container, as an .efr file, the result stream or a command line
+            // carries it; what is written from it must read back as written.
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<qsizetype>(bytes.size()));
+            for (const QString& language : {QStringLiteral("English"), QStringLiteral("Russian")}) {
+                TContainer container;
+                container.LoadLaiersFromString(text, language);
+                (void)container.R();
+                (void)container.RP();
+                (void)container.GetThick(true);
+                const QString written = container.SaveLaiersToString(language);
+                TContainer again;
+                again.LoadLaiersFromString(written, language);
+                if (again.SaveLaiersToString(language) != written)
+                    throw std::logic_error("a layers string as written does not read back: " + written.toStdString());
+            }
+            break;
+        }
+        case TFileParserKind::MeasurementPoint: {
+            // The JSON of a point (.efr files, efficiency files, a spectrum's header) and the header
+            // form; what is written from it must read back as the same point.
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<qsizetype>(bytes.size()));
+            TMeasurementPoint point;
+            point.LoadFromString(text);
+            TMeasurementPoint again;
+            again.LoadFromString(point.SaveToString());
+            if (!point.Name().isEmpty() && !(again == point))
+                throw std::logic_error("a point as written does not read back: " + point.SaveToString().toStdString());
+            TMeasurementPoint fromHeader;
+            fromHeader.ReadFromSpectrumText(text);
+            break;
+        }
         case TFileParserKind::MaterialDat: {
             const TScratchFile file("materials.dat", bytes);
             TMaterialList list;
@@ -234,5 +276,6 @@ inline void ExerciseFileParser(TFileParserKind kind, std::span<const std::byte> 
     } catch (const EEfficiencyError&) {
     } catch (const EMaterialError&) {
     } catch (const EConvertError&) {
+    } catch (const EMeasurementPointError&) {
     }
 }
