@@ -80,3 +80,20 @@ function(suite_glob_tests name)
   suite_add_test(${name} LABEL ${G_LABEL} SOURCES ${sources} LIBS ${G_LIBS}
                  DATA_DIR ${G_DIR}/data ${extra})
 endfunction()
+
+# suite_add_fuzz_targets(<entry.cpp> KIND_MACRO <macro> NAMES <names...> LIBS <libs...> [INCLUDES <dirs...>])
+# One libFuzzer target fuzz_<name> per name, each the entry file compiled with <macro>="<name>"
+# (the entry picks its parser by that name). Built by scripts/fuzz (clang, SUITE_FUZZ=ON) into
+# build-fuzz/fuzz/; never part of CI. The entry's exercise header sits in the module's tests folder,
+# which the corpus replay test includes too.
+function(suite_add_fuzz_targets entry)
+  cmake_parse_arguments(F "" "KIND_MACRO" "NAMES;LIBS;INCLUDES" ${ARGN})
+  foreach(name IN LISTS F_NAMES)
+    add_executable(fuzz_${name} ${entry})
+    target_compile_definitions(fuzz_${name} PRIVATE ${F_KIND_MACRO}="${name}" SUITE_BIN_DIR="${SUITE_BIN_DIR}")
+    target_include_directories(fuzz_${name} PRIVATE ${F_INCLUDES})
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endfunction()

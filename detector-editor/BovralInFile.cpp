@@ -14,6 +14,9 @@ namespace {
 
 // More components than this in one layer is not a detector layer but a damaged file.
 constexpr int MostComponents = 1000;
+// Nor is a dimension longer than 10 m (cm): the cross-section views draw in units of 10 µm held as
+// int, which lengths far beyond any detector would overflow.
+constexpr double LongestDimension = 1000;
 
 QString RoundTripName(const MatLibrary& library, int index)
 {
@@ -97,10 +100,19 @@ TImportReport ImportInText(const TInText& text, const QString& name, const MatLi
         r.Type = DetectorCoaxial;
     if (text.Has(QStringLiteral("DetectorType = SCINTILLATOR")))
         r.Type = DetectorScintillator;
-    for (int i = 0; i < DetectorDimensionCount; ++i)
-        if (const auto v = text.Number(QLatin1String(DetectorDimensions()[static_cast<std::size_t>(i)].Column) +
-                                       QStringLiteral(" = ")))
-            r.Dimensions[static_cast<std::size_t>(i)] = *v;
+    for (int i = 0; i < DetectorDimensionCount; ++i) {
+        const QString key = QLatin1String(DetectorDimensions()[static_cast<std::size_t>(i)].Column);
+        if (const auto v = text.Number(key + QStringLiteral(" = "))) {
+            if (*v >= 0 && *v <= LongestDimension)
+                r.Dimensions[static_cast<std::size_t>(i)] = *v;
+            else
+                report.Warnings << QStringLiteral("%1 = %2 is not a length from 0 to %3 cm; the dimension is left "
+                                                  "as it was")
+                                       .arg(key)
+                                       .arg(*v)
+                                       .arg(LongestDimension);
+        }
+    }
 
     for (int type : {DetectorCoaxial, DetectorScintillator})
         for (const TLayerRow& row : DetectorLayerRows(type)) {

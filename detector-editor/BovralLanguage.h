@@ -41,6 +41,7 @@ inline constexpr TText DatabaseMissing{"База данных %1.mdb не най
 inline constexpr TText MaterialsEmpty{"База данных Materials.mdb пустая", "Database Materials.mdb is empty"};
 inline constexpr TText Untitled{"Без названия", "Untitled"};
 inline constexpr TText MaterialNotFound{"Материал \"%1\" не найден.", "Material \"%1\" not found."};
+inline constexpr TText MoreMaterialsNotFound{"Не найдено ещё компонентов: %1.", "%1 more components not found."};
 } // namespace Msg
 
 } // namespace bovral

@@ -3,9 +3,14 @@
 #include "BovralInFile.h"
 #include "MessageBox.h"
 
+#include <algorithm>
+
 namespace bovral {
 
 namespace {
+
+// The missing components an import names one by one; the others are counted in one more message.
+constexpr qsizetype MostMissingMessages = 10;
 
 struct TKindTexts
 {
@@ -336,8 +341,13 @@ bool TBovralSession::Import(const QString& path)
         MessageBox::Error(T(Msg::CaptionError), QString::fromUtf8(e.what()));
         return false;
     }
-    for (const QString& name : report.Missing)
-        MessageBox::Warning(T(Msg::CaptionPlain), T(Msg::MaterialNotFound).arg(name));
+    // One message per component the library lacks, but no more than ten: a damaged file may name
+    // thousands of components, and that many messages would hold the user up for hours.
+    const QStringList& missing = report.Missing;
+    for (qsizetype i = 0; i < std::min<qsizetype>(missing.size(), MostMissingMessages); ++i)
+        MessageBox::Warning(T(Msg::CaptionPlain), T(Msg::MaterialNotFound).arg(missing[i]));
+    if (missing.size() > MostMissingMessages)
+        MessageBox::Warning(T(Msg::CaptionPlain), T(Msg::MoreMaterialsNotFound).arg(missing.size() - MostMissingMessages));
     ShowWarnings(report.Warnings);
     TSectionState& s = FSections[Index(TRecordKind::Detector)];
     s.Number = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bovral {
 
@@ -12,7 +13,11 @@ double DrawingValue(double cm)
 
 int Trunc(double v)
 {
-    return static_cast<int>(std::trunc(v));
+    // Saturated: a stored record may hold any real, and a cast of one outside int is undefined.
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(v), static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 TViewCode DetectorView(const TBovralModel& model)

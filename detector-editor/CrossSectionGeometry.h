@@ -19,7 +19,8 @@ namespace bovral {
 // A dimension in cm as drawing units. The product is rounded to a millionth of a unit first, so that
 // a value such as 1.005 cm is 1005 units and not 1004.999… (which would truncate to 1004).
 double DrawingValue(double cm);
-// Truncation toward zero of a coordinate computed in floating point.
+// Truncation toward zero of a coordinate computed in floating point, held at the ends of int (0 for
+// NaN).
 int Trunc(double v);
 
 // The views: detector (coaxial or scintillator) and collimator (type 1, type 2, none).

@@ -269,6 +269,19 @@ TEST_F(BovralSessionTest, ImportsAndExportsOfTheDetectorTextFile)
     ASSERT_TRUE(s->Import(folder.File("odd.in")));
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].Text, "Материал \"Kryptonite\" не найден.");
+    // A damaged file naming a thousand unknown components: the first ten by name, and one message
+    // counting the others.
+    QByteArray many = "DetectorType = COAXIAL\r\nM_DC_Crystal.Nmaterials = 1000\r\n";
+    for (int k = 0; k < 1000; ++k)
+        many += QStringLiteral("M_DC_Crystal.Name[%1] = Stuff %2\r\n").arg(k).arg(k % 25).toLatin1();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(many);
+    file.close();
+    recorder.Clear();
+    ASSERT_TRUE(s->Import(folder.File("odd.in")));
+    ASSERT_EQ(recorder.Messages().size(), 11u);
+    EXPECT_EQ(recorder.Messages()[9].Text, "Материал \"Stuff 9\" не найден.");
+    EXPECT_EQ(recorder.Messages()[10].Text, "Не найдено ещё компонентов: 990.");
     EXPECT_FALSE(s->Import(folder.File("none.in")));
     EXPECT_EQ(recorder.Messages().back().Caption, "Bovral: Ошибка");
 }

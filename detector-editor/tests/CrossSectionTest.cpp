@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 using namespace bovral;
@@ -125,6 +126,11 @@ TEST(CrossSectionGeometry, TruncationKeepsRectanglesSymmetricAndValuesExact)
     EXPECT_EQ(c.yHoT, c.yMT);
     EXPECT_EQ(c.yHdT - c.yMT, 70);
     EXPECT_EQ(c.yKT, 4325 + 1005);
+    // A stored record may hold any real: coordinates beyond int are held at its ends.
+    EXPECT_EQ(Trunc(1e50), std::numeric_limits<int>::max());
+    EXPECT_EQ(Trunc(-1e50), std::numeric_limits<int>::min());
+    EXPECT_EQ(Trunc(std::nan("")), 0);
+    EXPECT_EQ(Trunc(-2.9), -2);
 }
 
 // ---- dimension lines ----

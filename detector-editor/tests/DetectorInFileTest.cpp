@@ -183,6 +183,22 @@ TEST_F(InFileTest, ImportReportsWhatItCannotTake)
     EXPECT_EQ(untouched.Layer(M_DC_Crystal).ComponentCount(), 1);
 }
 
+TEST_F(InFileTest, DimensionsNoDetectorHasAreLeftAsTheyWereAndReported)
+{
+    // A damaged file's dimensions would overflow the cross-section views' drawing units.
+    const QString text = QStringLiteral("DetectorType = COAXIAL\r\nDC_CrystalDiameter = 1e50\r\n"
+                                        "DC_CrystalHeight = -7.1\r\nDC_CrystalHoleDiameter = 1.25\r\n");
+    TBovralModel m = NewModel();
+    const TBovralModel before = m;
+    const TImportReport report = ImportInText(TInText(text), "x", *t.Library, m);
+    EXPECT_EQ(m.Detector[DC_CrystalDiameter], before.Detector[DC_CrystalDiameter]);
+    EXPECT_EQ(m.Detector[DC_CrystalHeight], before.Detector[DC_CrystalHeight]);
+    EXPECT_EQ(m.Detector[DC_CrystalHoleDiameter], 1.25);
+    ASSERT_EQ(report.Warnings.size(), 2);
+    EXPECT_TRUE(report.Warnings[0].startsWith("DC_CrystalDiameter = 1e+50")) << report.Warnings[0].toStdString();
+    EXPECT_TRUE(report.Warnings[1].startsWith("DC_CrystalHeight = -7.1")) << report.Warnings[1].toStdString();
+}
+
 TEST_F(InFileTest, TheModellingProgramsExportFromTheDatabaseReadsBackAsTheStoredDetector)
 {
     // The example's NaI detector, exported from the database as the modelling program does it.

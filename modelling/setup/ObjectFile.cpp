@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -243,13 +244,23 @@ TImportedObject ImportObject(TDbConnection& objects, const TObjectFile& file, co
     if (file.Samples.empty())
         Fail(QStringLiteral("The file has no parts"));
     TTransaction tx(objects);
-    const int a = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Sample), 0) FROM Sample")).toInt() + 1;
-    const int b = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Object), 0) FROM Objects")).toInt();
-    // The file's numbers, moved above every stored sample (the lowest of them to a).
-    int lowest = file.Samples.front().N_Sample;
-    for (const TObjectFileSample& s : file.Samples)
-        lowest = std::min(lowest, s.N_Sample);
-    const auto id = [&](int relative) { return relative - lowest + a; };
+    const qint64 a = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Sample), 0) FROM Sample")).toLongLong() + 1;
+    const qint64 b = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Object), 0) FROM Objects")).toLongLong();
+    // The file's numbers, moved above every stored sample (the lowest of them to a). The numbers are
+    // whole numbers of the file, so their span may be anything up to 2^32: the new numbers must stay
+    // sample numbers (int) however far apart the file's lie.
+    qint64 lowest = file.Samples.front().N_Sample, highest = lowest;
+    for (const TObjectFileSample& s : file.Samples) {
+        lowest = std::min<qint64>(lowest, s.N_Sample);
+        highest = std::max<qint64>(highest, s.N_Sample);
+    }
+    if (highest - lowest + a > std::numeric_limits<int>::max() || b >= std::numeric_limits<int>::max())
+        Fail(QStringLiteral("The sample numbers of the file span %1 to %2, too far apart to be stored above the %3 "
+                            "sample numbers in use")
+                 .arg(lowest)
+                 .arg(highest)
+                 .arg(a - 1));
+    const auto id = [&](int relative) { return static_cast<int>(relative - lowest + a); };
     for (const TObjectFileSample& s : file.Samples)
         objects.Execute(QStringLiteral("INSERT INTO Sample (N_Sample, Name_Sample, N_Form, N_Matter, Is_Embedded) "
                                        "VALUES (?, ?, ?, ?, ?)"),
@@ -262,7 +273,7 @@ TImportedObject ImportObject(TDbConnection& objects, const TObjectFile& file, co
         objects.Execute(QStringLiteral("INSERT INTO SampleParameters (N_Sample, SampleParam1, SampleParam2, SampleParam3) "
                                        "VALUES (?, ?, ?, ?)"),
                         {id(p.N_Sample), p.P1, p.P2, p.P3});
-    TImportedObject imported{b + 1, id(file.Samples.front().N_Sample), name};
+    TImportedObject imported{static_cast<int>(b + 1), id(file.Samples.front().N_Sample), name};
     objects.Execute(QStringLiteral("INSERT INTO Objects (N_Object, N_Sample, Name) VALUES (?, ?, ?)"),
                     {imported.N_Object, imported.RootSample, name});
     tx.Commit();

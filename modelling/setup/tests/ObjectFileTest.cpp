@@ -160,6 +160,11 @@ TEST(ObjectFile, AFileThatIsNotSoundChangesNothingAndSaysWhy)
         {"loop", QString(good) + QStringLiteral("1=   1,   0,0,0,0\n"), "loop"},
         {"bad form", QString(good).replace(QStringLiteral("Box,   4,"), QStringLiteral("Box,   7,")), "form 7"},
         {"no parts", QStringLiteral("[Other]\na=1\n"), "no parts"},
+        // Sound in itself, but the numbers moved above the stored ones would leave the int range.
+        {"numbers too far apart",
+         QStringLiteral("[Sample]\n0=2147483647,Far,2,1,0\n1=-2147483648,Near,4,1,1\n"
+                        "[SampleComponents]\n0=2147483647,-2147483648,0,0,0\n"),
+         "too far apart"},
     };
     TObjectsFixture f;
     f.StoreDrum();
