@@ -1,7 +1,6 @@
 #include "LumenarCalculation.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include "PostedCall.h"
 
 using namespace orvella;
 
@@ -37,7 +36,7 @@ TLumenarCalculation::~TLumenarCalculation()
 
 template <typename F> void TLumenarCalculation::Post(F&& f)
 {
-    QMetaObject::invokeMethod(FReceiver, std::forward<F>(f), Qt::QueuedConnection);
+    PostCall(FReceiver, std::forward<F>(f));
 }
 
 void TLumenarCalculation::run()

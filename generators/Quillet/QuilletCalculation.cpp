@@ -1,7 +1,8 @@
 #include "QuilletCalculation.h"
 
+#include "PostedCall.h"
+
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 using namespace response;
 
@@ -18,7 +19,7 @@ TQuilletCalculation::~TQuilletCalculation()
 
 template <typename F> void TQuilletCalculation::Post(F&& f)
 {
-    QMetaObject::invokeMethod(FReceiver, std::forward<F>(f), Qt::QueuedConnection);
+    PostCall(FReceiver, std::forward<F>(f));
 }
 
 void TQuilletCalculation::ShowPass(const ResponseResult& r, int point, double energy, long long histories,

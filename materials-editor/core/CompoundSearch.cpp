@@ -140,6 +140,11 @@ void TMaterialListLoader::Wait()
 {
     if (FThread) {
         FThread->wait();
+        // The mutex the thread last held orders all it did before it let the mutex go (the list
+        // built and handed over) before what this thread does next, the list's destruction
+        // included. QThread::wait orders it too, but through Qt's own lock, which ThreadSanitizer
+        // cannot see (Qt is not built with it).
+        const std::lock_guard lock(FMutex);
         FLoading = false;
     }
 }

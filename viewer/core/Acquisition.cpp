@@ -4,6 +4,7 @@
 
 #include "DateTimeFormat.h"
 #include "IniFile.h"
+#include "PostedCall.h"
 
 TAcquisition::TAcquisition(TIniFile& Ini, QObject* Parent)
     : QObject(Parent), FIni(Ini), FSpectrum(std::make_unique<TSpectrum>(nullptr, 1024))
@@ -122,17 +123,14 @@ void TAcquisition::StartPolling()
     FThread = std::make_unique<TDeviceThread>(FTract, [this, generation](TTract::TPoll&& Poll,
                                                                          const TDeviceStatus& Status) {
         auto poll = std::make_shared<TTract::TPoll>(std::move(Poll));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, poll, Status] {
-                if (generation != FGeneration)
-                    return;
-                StoreCounts(poll->Counts);
-                ++FAppliedPasses;
-                emit spectrumChanged();
-                SetStatus(Status);
-            },
-            Qt::QueuedConnection);
+        PostCall(this, [this, generation, poll, Status] {
+            if (generation != FGeneration)
+                return;
+            StoreCounts(poll->Counts);
+            ++FAppliedPasses;
+            emit spectrumChanged();
+            SetStatus(Status);
+        });
     }, FPeriod);
 }
 
