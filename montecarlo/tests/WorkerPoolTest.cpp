@@ -109,5 +109,64 @@ TEST(WorkerPool, WorkersRunOnlyTheTaskOfTheCurrentCall)
     }
 }
 
+// A task that spans calls (Begin .. End) runs on the workers that take it up until the caller tells it
+// to stop, and End returns only once every worker has left it: what the workers wrote in it is then
+// the caller's to read (plain values, so that ThreadSanitizer sees an End that returned too early),
+// and Run and Share go on as before. A worker's failure in it comes back from End.
+TEST(WorkerPool, ATaskThatSpansCallsHasEndedWhenEndReturns)
+{
+    for (int size : {1, 2, 8}) {
+        WorkerPool pool(size);
+        for (int round = 0; round < 300; ++round) {
+            std::atomic<bool> stop{false};
+            std::atomic<int> inside{0}, joined{0};
+            std::vector<long> spins(static_cast<std::size_t>(size), 0);
+            const auto task = [&](int w) {
+                ++inside;
+                ++joined;
+                for (unsigned i = 0; !stop.load(); ++i) {
+                    ++spins[static_cast<std::size_t>(w)];
+                    WorkerPool::Pause(i);
+                }
+                --inside;
+            };
+            pool.Begin(task);
+            // Every few rounds the caller waits for a worker to come in; otherwise it ends at once,
+            // while workers may still be on their way.
+            for (unsigned i = 0; size > 1 && round % 4 == 0 && joined.load() == 0; ++i)
+                WorkerPool::Pause(i);
+            stop = true;
+            pool.End();
+            EXPECT_EQ(inside.load(), 0) << size;
+            EXPECT_EQ(spins[0], 0) << "the caller is no worker of the task";
+            EXPECT_LE(joined.load(), size - 1) << size;
+            spins.assign(spins.size(), 0); // would race with a worker still in the task
+            std::atomic<int> ran{0};
+            pool.Run([&](int) { ++ran; });
+            EXPECT_EQ(ran.load(), size);
+        }
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> joined{0};
+        const auto failing = [&](int) {
+            ++joined;
+            while (!stop.load())
+                WorkerPool::Pause(0);
+            throw std::runtime_error("worker");
+        };
+        pool.Begin(failing);
+        for (unsigned i = 0; size > 1 && joined.load() == 0; ++i)
+            WorkerPool::Pause(i);
+        stop = true;
+        if (size > 1)
+            EXPECT_THROW(pool.End(), std::runtime_error) << size;
+        else
+            EXPECT_NO_THROW(pool.End()) << "one worker: Begin starts nothing";
+        std::atomic<int> sum{0};
+        pool.For(100, [&](int i) { sum += i; });
+        EXPECT_EQ(sum.load(), 4950) << size;
+    }
+}
+
 } // namespace
 } // namespace transport
