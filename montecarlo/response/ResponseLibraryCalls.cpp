@@ -419,6 +419,13 @@ void ResponseLibrary::StopAhead(bool rollback)
     FPool->End(); // the task catches its own failures: nothing to rethrow
     ahead.Running = false;
     ahead.Stop = false;
+    // A failure still kept here came from a call run ahead that does not come (a caller takes the
+    // failures of its own call before it stops the task): it must not fail a later call.
+    {
+        const std::lock_guard lock(ahead.Mutex);
+        ahead.Failure = nullptr;
+    }
+    FCall->Aborted = false;
     if (rollback && ahead.Opened != 0)
         RollBack(ahead.Opened);
     ahead.Opened = 0;
