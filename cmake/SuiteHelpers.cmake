@@ -17,6 +17,8 @@ function(suite_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The test support headers (corpus replay, waits, screenshots) for every test program.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/testmain)
   suite_test_build_speed(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE suite_test_qt_main ${T_LIBS} GTest::gtest GTest::gmock)
