@@ -16,19 +16,6 @@ void Pause()
 #endif
 }
 
-// Polls done() for up to WorkerPool::SpinMicroseconds; true when it became true.
-template <typename F> bool Spin(F&& done)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(WorkerPool::SpinMicroseconds);
-    for (int i = 0;; ++i) {
-        if (done())
-            return true;
-        Pause();
-        if ((i & 63) == 63 && std::chrono::steady_clock::now() > until)
-            return false;
-    }
-}
-
 } // namespace
 
 void WorkerPool::Pause(unsigned step)

@@ -9,6 +9,7 @@
 // never holds a call up, and the caller waits only for workers that are running.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -60,6 +61,19 @@ public:
     // processor, and from the thousandth step on a yield of the thread, so that a long wait on a
     // loaded machine leaves the core to the thread it waits for.
     static void Pause(unsigned step);
+    // Polls done() with the processor's pause for up to SpinMicroseconds; true when it became true
+    // (false: the caller goes to sleep until woken).
+    template <typename F> static bool Spin(F&& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicroseconds);
+        for (unsigned i = 0;; ++i) {
+            if (done())
+                return true;
+            Pause(0);
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() > until)
+                return false;
+        }
+    }
 
     // Runs task(w) for every worker w = 0 .. Size() - 1, worker 0 on the calling thread, and returns
     // when all have finished. An exception thrown by a task is rethrown here (the first one, after

@@ -126,6 +126,10 @@ private:
     // spans calls (RunAheadCall); others, and one worker, start and end their task within the call.
     void RunCall(std::int64_t histories);
     void RunAheadCall(std::int64_t histories);
+    // Adds a call on several workers to Times(): started at start, its first worker out of streams at
+    // firstOut, its last stream ended at historiesEnd, its result complete now.
+    void CountCallTimes(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point firstOut,
+                        std::chrono::steady_clock::time_point historiesEnd);
     void RunSharedCall(std::int64_t histories);
     // Sets up the streams of call c: before histories of the energy ran before it, of which `runs`
     // calls ran every stream.

@@ -18,14 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 void ResponseLibrary::AheadState::Wait(const std::function<bool()>& ready)
 {
-    const auto until = Clock::now() + std::chrono::microseconds(transport::WorkerPool::SpinMicroseconds);
-    for (unsigned i = 0;; ++i) {
-        if (ready())
-            return;
-        transport::WorkerPool::Pause(std::min(i, 1023u));
-        if ((i & 63) == 63 && Clock::now() > until)
-            break;
-    }
+    if (transport::WorkerPool::Spin(ready))
+        return;
     std::unique_lock lock(Mutex);
     Sleeping.fetch_add(1, std::memory_order_seq_cst);
     Wake.wait(lock, ready);
@@ -218,6 +212,18 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
     return true;
 }
 
+void ResponseLibrary::CountCallTimes(Clock::time_point start, Clock::time_point firstOut,
+                                     Clock::time_point historiesEnd)
+{
+    FTimes.Calls += 1.0;
+    FTimes.Histories += std::chrono::duration<double>(historiesEnd - start).count();
+    // A worker may have run out of this call's streams before the call (the call run ahead).
+    firstOut = std::max(firstOut, start);
+    if (firstOut < historiesEnd)
+        FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
+    FTimes.AfterHistories += std::chrono::duration<double>(Clock::now() - historiesEnd).count();
+}
+
 void ResponseLibrary::RunCall(std::int64_t histories)
 {
     if (FPool->Size() > 1 && histories > 0 && histories <= AheadHistories)
@@ -298,12 +304,7 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
         Resynchronise();
         throw;
     }
-    const auto end = Clock::now();
-    FTimes.Calls += 1.0;
-    FTimes.Histories += std::chrono::duration<double>(historiesEnd - callStart).count();
-    if (firstOut < historiesEnd)
-        FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
-    FTimes.AfterHistories += std::chrono::duration<double>(end - historiesEnd).count();
+    CountCallTimes(callStart, firstOut, historiesEnd);
 }
 
 bool ResponseLibrary::AheadMatches(std::int32_t histories, double energy) const
@@ -336,8 +337,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     if (ahead.Running) {
         ahead.WakeWorkers();
     } else {
-        ahead.Stop = false;
-        FPool->Begin(FAheadTask);
+        FPool->Begin(FAheadTask); // Stop is false: StopAhead left it so
         ahead.Running = true;
     }
 
@@ -368,13 +368,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     const auto historiesEnd = Clock::now();
     FCompleted = FRequested;
     FStages.Run(*FTally, FCompleted, FGeometry->ConeCosine(), FArrays, FResult);
-    const auto end = Clock::now();
-    FTimes.Calls += 1.0;
-    FTimes.Histories += std::chrono::duration<double>(historiesEnd - callStart).count();
-    firstOut = std::max(firstOut, callStart);
-    if (firstOut < historiesEnd)
-        FTimes.LastStreams += std::chrono::duration<double>(historiesEnd - firstOut).count();
-    FTimes.AfterHistories += std::chrono::duration<double>(end - historiesEnd).count();
+    CountCallTimes(callStart, firstOut, historiesEnd);
 }
 
 void ResponseLibrary::RunAhead(int w)
