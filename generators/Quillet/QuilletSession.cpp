@@ -45,6 +45,7 @@ TQuilletSession::TQuilletSession(QString programFolder, const QStringList& argum
                         ReadQuilletStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TQuilletTexts::For(edition)),
       FStart(ReadQuilletStart(TCommandLineKeys(arguments))),
+      FRefusedKeys(RefusedQuilletKeys(TCommandLineKeys(arguments), edition)),
       FLog(InFolder(ProgramFolder(), "Quillet.log")), FGeometryLog(InFolder(ProgramFolder(), "DRGeometry.log")),
       FParameters(FStart.Parameters(StartParameters())), FKeysGiven(FStart.KeysGiven),
       FAutoCalculate(FStart.AutoCalculate)
@@ -62,7 +63,7 @@ bool TQuilletSession::Create()
         if (!log->Start(LogStartedLine(FTexts.Edition)))
             WriteLog(*log, QString()); // reports the failure once
 
-    if (!OpenBases(QuilletBases()))
+    if (!AcceptKeys(FRefusedKeys) || !OpenBases(QuilletBases()))
         return false;
 
     if (FStart.DetectorNumber != -1) {
@@ -328,6 +329,14 @@ bool TQuilletSession::Save()
 {
     if (!Idle() || !FResult || FResultsSaved)
         return false;
+    // Without a full-energy event at any point there is nothing a matrix or a spectrum could use, and
+    // it must not take the place of a good response.
+    if (std::none_of(FResult->Blocks.begin(), FResult->Blocks.end(),
+                     [](const ResponsePointBlock& b) { return b.FepEfficiency > 0; })) {
+        WriteLog(FLog, FTexts.NothingToSave + u'\n');
+        FMessages.Error(FTexts.NothingToSave);
+        return false;
+    }
     emit StatusText(FTexts.Saving);
     try {
         TDbConnection& db = FBases.Get(B::Detectors);

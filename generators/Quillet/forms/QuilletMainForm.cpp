@@ -235,6 +235,8 @@ void TQuilletMainForm::BuildForm()
     connect(FLogarithmic, &QCheckBox::toggled, this, &TQuilletMainForm::DrawEnergyGrid);
     for (TNumericEdit* e : {FEmin, FEmax, FPoints})
         connect(e, &TNumericEdit::Committed, this, &TQuilletMainForm::DrawEnergyGrid);
+    for (TNumericEdit* e : {FEmin, FEmax, FPoints, FNmin, FNmax, FPeakPrecision, FContinuumPrecision})
+        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
 
     // Within a 1366 x 768 screen with its title bar and a panel.
     setFixedSize(QSize(1240, 680).expandedTo(minimumSizeHint()));
