@@ -107,14 +107,25 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
         {"Button9", {}, [](auto& t) { return t.Open("Form16"); }},
         {"ToolButton3", {}, [](auto& t) { return t.form->ViewState().Zoom > t.ZoomBefore; }},
         {"ToolButton4", {}, [](auto& t) { return t.form->ViewState().Zoom < t.ZoomBefore; }},
-        {"ToolButton6", [](auto& t) { t.form->DetectorView()->ZoomIn(); },
-         [](auto& t) { return t.form->ViewState().LabelSpacing == 4.8; }},
+        {"ToolButton6",
+         [](auto& t) {
+             t.form->DetectorView()->Fit();
+             t.ZoomBefore = t.form->ViewState().Zoom;
+             t.form->DetectorView()->ZoomIn();
+         },
+         [](auto& t) { return t.form->ViewState().Zoom == t.ZoomBefore && t.form->ViewState().LabelSpacing == 4.8; }},
         {"ToolButton1", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); },
          [](auto& t) { return t.form->ViewState().Zoom > t.ZoomBefore; }},
         {"ToolButton5", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); },
          [](auto& t) { return t.form->ViewState().Zoom < t.ZoomBefore; }},
-        {"ToolButton7", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); },
-         [](auto& t) { return t.form->ViewState().LabelSpacing == 3.7; }},
+        {"ToolButton7",
+         [](auto& t) {
+             t.form->ShowPage(TRecordKind::Collimator);
+             t.form->CollimatorView()->Fit();
+             t.ZoomBefore = t.form->ViewState().Zoom;
+             t.form->CollimatorView()->ZoomIn();
+         },
+         [](auto& t) { return t.form->ViewState().Zoom == t.ZoomBefore && t.form->ViewState().LabelSpacing == 3.7; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Control);

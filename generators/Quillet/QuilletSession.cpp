@@ -37,6 +37,13 @@ QString KeV(double mev)
     return QString::number(static_cast<long long>(std::trunc(mev * 1000)));
 }
 
+// Whether any point counted a full-energy event: without one the response is of no use.
+bool AnyFullEnergyEvent(const TStoredResponse& response)
+{
+    return std::any_of(response.Blocks.begin(), response.Blocks.end(),
+                       [](const ResponsePointBlock& b) { return b.FepEfficiency > 0; });
+}
+
 } // namespace
 
 TQuilletSession::TQuilletSession(QString programFolder, const QStringList& arguments, TEdition edition,
@@ -294,6 +301,12 @@ void TQuilletSession::OnFinished(const TQuilletCalculation::TEnd& end)
         EndProgram(TExitStatus::Terminated);
         return;
     }
+    if (!AnyFullEnergyEvent(*FResult)) {
+        Save(); // refused, with the reason: trying again would not help
+        if (!Visible())
+            EndProgram(TExitStatus::CalculationFailed);
+        return;
+    }
     FinishAutomaticRun([this] { return Save(); });
 }
 
@@ -331,8 +344,7 @@ bool TQuilletSession::Save()
         return false;
     // Without a full-energy event at any point there is nothing a matrix or a spectrum could use, and
     // it must not take the place of a good response.
-    if (std::none_of(FResult->Blocks.begin(), FResult->Blocks.end(),
-                     [](const ResponsePointBlock& b) { return b.FepEfficiency > 0; })) {
+    if (!AnyFullEnergyEvent(*FResult)) {
         WriteLog(FLog, FTexts.NothingToSave + u'\n');
         FMessages.Error(FTexts.NothingToSave);
         return false;

@@ -117,9 +117,12 @@ QString TNumericEdit::Text() const
 void TNumericEdit::SetText(const QString& text)
 {
     FEdit->setText(text);
-    // A text put in while the edit has the focus is the value Esc goes back to.
+    // A text put in while the edit has the focus is the value Esc goes back to; otherwise it is the
+    // value a refused text gives way to.
     if (FEntered)
         Enter();
+    else
+        FOldValue = FRule.Read(text);
 }
 
 void TNumericEdit::SetValue(double value)
@@ -155,10 +158,11 @@ void TNumericEdit::Leave()
     const QString typed = FEdit->text();
     if (rule.IsNumber(typed)) {
         FRefusal.clear();
-        FEdit->setText(rule.Text(rule.Bound(rule.Read(typed))));
+        FOldValue = rule.Bound(rule.Read(typed));
+        FEdit->setText(rule.Text(FOldValue));
     } else {
         // Text that is no number means nothing: the value on entry stays, and the user is told.
-        const QString kept = rule.Text(rule.Bound(FEntered ? FOldValue : rule.Min));
+        const QString kept = rule.Text(rule.Bound(FOldValue));
         FEdit->setText(kept);
         FRefusal = EditionText(BuildEdition(), "\"%1\" is not a number; the value stays %2.",
                                "«%1» — не число; значение остаётся %2.")

@@ -94,7 +94,7 @@ private:
     QWidget* FUpDown;
     QToolButton* FUp;
     QToolButton* FDown;
-    double FOldValue = 0;
+    double FOldValue = 0; // on entry (Esc goes back to it), else the last value set or taken
     QString FRefusal;
     bool FEntered = false;
     TEditRule FEnteredRule;

@@ -191,11 +191,13 @@ void TLumenarMainForm::BuildForm()
     // Menus.
     auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TLumenarMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TLumenarMainForm::OpenBrowser)->setObjectName(QStringLiteral("Open1"));
     file->addSeparator();
-    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
     FParametersMenu = menuBar()->addAction(Mnemonic(FTexts.ParametersItem), this, &TLumenarMainForm::OpenParameters);
+    FParametersMenu->setObjectName(QStringLiteral("Settings"));
     FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TLumenarMainForm::OpenAbout);
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     for (TNumericEdit* e : {FMinTrials, FMaxTrials, FUncollidedPrecision, FCollidedPrecision, FConversionGain})
         connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });

@@ -219,11 +219,13 @@ void TQuilletMainForm::BuildForm()
     // Menus.
     auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TQuilletMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TQuilletMainForm::OpenBrowser)->setObjectName(QStringLiteral("Open1"));
     file->addSeparator();
-    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
     FParametersMenu = menuBar()->addAction(Mnemonic(FTexts.ParametersItem), this, &TQuilletMainForm::OpenParameters);
+    FParametersMenu->setObjectName(QStringLiteral("Settings"));
     FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TQuilletMainForm::OpenAbout);
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     connect(FCalculate, &QPushButton::clicked, this, &TQuilletMainForm::ClickCalculate);
