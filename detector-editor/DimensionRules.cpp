@@ -508,7 +508,7 @@ TEditResult Step(TBovralModel& model, TEditField field, int direction)
 
 namespace {
 
-QString Unit(TEditField field, bool russian)
+QString FieldUnit(TEditField field, bool russian)
 {
     switch (SectionOf(field)) {
     case TSection::Analyzer:
@@ -527,7 +527,7 @@ QString RefusalMessage(TEditField field, const TEditResult& result, const QStrin
 {
     if (result.Outcome != TOutcome::Refused)
         return {};
-    const QString unit = Unit(field, russian);
+    const QString unit = FieldUnit(field, russian);
     const QString stays = russian ? QStringLiteral(" Остаётся %1%2.").arg(stored, unit)
                                   : QStringLiteral(" The value stays %1%2.").arg(stored, unit);
     if (result.Broken == TBroken::NotANumber)

@@ -3,6 +3,7 @@
 // the material chooser's, the add-to-library dialog's and the about box's buttons. Each row names the
 // control and checks what it did to the databases or the records.
 
+#include "BovralCrossSectionView.h"
 #include "BovralDialogs.h"
 #include "BovralFormsFixture.h"
 #include "BovralListForm.h"
@@ -29,7 +30,13 @@ using bovral::test::Child;
 
 class BovralCommands : public BovralForms
 {
-protected:
+public:
+    // The rows of the tables reach the fixture through a reference to it.
+    using BovralForms::form;
+    using BovralForms::language;
+    using BovralForms::recorder;
+    using BovralForms::session;
+
     // Triggers a menu item or clicks a button of window by its object name.
     static void Run(QWidget* window, const QString& name)
     {
@@ -55,7 +62,10 @@ protected:
     }
     double ZoomBefore = 0;
     QPointer<TBovralMaterialForm> Editor;
-    bool Open(const char* window) const { return form->findChild<QWidget*>(QString::fromLatin1(window)) != nullptr; }
+    bool Open(const char* window) const
+    {
+        return form->findChild<QWidget*>(QString::fromLatin1(window)) != nullptr;
+    }
 };
 
 TEST_F(BovralCommands, EveryCommandOfTheMainForm)
@@ -70,7 +80,10 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
         {"N3", {}, [](auto& t) { return t.session->Section(TRecordKind::Detector).Number == -1; }},
         {"N4", {}, [](auto& t) { return t.Open("Form9"); }},
         {"ini1", [&](auto& t) { t.session->Export(inFile); },
-         [](auto& t) { return t.session->Section(TRecordKind::Detector).Number == -1 && t.session->Section(TRecordKind::Detector).Name == "HPGe"; }},
+         [](auto& t) {
+             return t.session->Section(TRecordKind::Detector).Number == -1 &&
+                    t.session->Section(TRecordKind::Detector).Name == "HPGe";
+         }},
         {"N7", [](auto& t) { t.session->CommitEdit(Field(DC_CrystalDiameter), "8"); },
          [](auto& t) { return t.Stored({"DN=1"}).Detector[DC_CrystalDiameter] == 8; }},
         {"N1", {}, [](auto& t) { return t.Open("Form10"); }},
@@ -78,7 +91,11 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
         {"N8", {}, [](auto& t) { return t.Open("Form11"); }},
         {"N5", {}, [](auto& t) { return t.session->Section(TRecordKind::Collimator).Number == -1; }},
         {"N9", {}, [](auto& t) { return t.Open("Form12"); }},
-        {"N10", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); t.session->CommitEdit(FieldT1Side, "3"); },
+        {"N10",
+         [](auto& t) {
+             t.form->ShowPage(TRecordKind::Collimator);
+             t.session->CommitEdit(FieldT1Side, "3");
+         },
          [](auto& t) { return t.Stored({"CN=1"}).Collimator[T1_CollSideThickness] == 3; }},
         {"N15", {}, [](auto& t) { return t.Open("Form13"); }},
         {"N11", {}, [](auto& t) { return t.Open("Form14"); }},
@@ -98,7 +115,11 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
          [](auto& t) { return t.Stored({"DN=1"}).Detector[DC_CrystalHeight] == 6; }},
         {"Button3", {}, [](auto& t) { return t.Open("Form10"); }},
         {"Button4", {}, [](auto& t) { return t.Open("Form12"); }},
-        {"Button5", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); t.session->CommitEdit(FieldT1Hole, "5"); },
+        {"Button5",
+         [](auto& t) {
+             t.form->ShowPage(TRecordKind::Collimator);
+             t.session->CommitEdit(FieldT1Hole, "5");
+         },
          [](auto& t) { return t.Stored({"CN=1"}).Collimator[T1_CollHoleDiameter] == 5; }},
         {"Button6", {}, [](auto& t) { return t.Open("Form13"); }},
         {"Button7", {}, [](auto& t) { return t.Open("Form15"); }},
@@ -113,10 +134,20 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
              t.ZoomBefore = t.form->ViewState().Zoom;
              t.form->DetectorView()->ZoomIn();
          },
-         [](auto& t) { return t.form->ViewState().Zoom == t.ZoomBefore && t.form->ViewState().LabelSpacing == 4.8; }},
-        {"ToolButton1", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); },
+         [](auto& t) {
+             return t.form->ViewState().Zoom == t.ZoomBefore && t.form->ViewState().LabelSpacing == 4.8;
+         }},
+        {"ToolButton1",
+         [](auto& t) {
+             t.form->ShowPage(TRecordKind::Collimator);
+             t.ZoomBefore = t.form->ViewState().Zoom;
+         },
          [](auto& t) { return t.form->ViewState().Zoom > t.ZoomBefore; }},
-        {"ToolButton5", [](auto& t) { t.form->ShowPage(TRecordKind::Collimator); },
+        {"ToolButton5",
+         [](auto& t) {
+             t.form->ShowPage(TRecordKind::Collimator);
+             t.ZoomBefore = t.form->ViewState().Zoom;
+         },
          [](auto& t) { return t.form->ViewState().Zoom < t.ZoomBefore; }},
         {"ToolButton7",
          [](auto& t) {
@@ -125,7 +156,9 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
              t.ZoomBefore = t.form->ViewState().Zoom;
              t.form->CollimatorView()->ZoomIn();
          },
-         [](auto& t) { return t.form->ViewState().Zoom == t.ZoomBefore && t.form->ViewState().LabelSpacing == 3.7; }},
+         [](auto& t) {
+             return t.form->ViewState().Zoom == t.ZoomBefore && t.form->ViewState().LabelSpacing == 3.7;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Control);
@@ -150,7 +183,8 @@ TEST_F(BovralCommands, EveryButtonOfTheListForms)
     for (TRecordKind kind : kinds) {
         for (TListFunction function : {TListFunction::Load, TListFunction::SaveAs, TListFunction::Delete}) {
             for (const char* button : {"Button1", "Button2"}) {
-                SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << "/" << static_cast<int>(function) << " " << button);
+                SCOPED_TRACE(testing::Message()
+                             << static_cast<int>(kind) << "/" << static_cast<int>(function) << " " << button);
                 Start({});
                 const auto count = ListRecords(session->Databases(), kind).size();
                 auto* list = qobject_cast<TBovralListForm*>(form->OpenList(kind, function));
@@ -207,17 +241,23 @@ TEST_F(BovralCommands, EveryButtonOfTheMaterialDialogsAndTheAboutBox)
         const char* Control;
         std::function<bool(BovralCommands&)> Done;
     } cases[] = {
-        {"FormMaterial", "Button1", [](auto& t) { return t.Editor->template findChild<TForm5*>("Form5") != nullptr; }},
+        {"FormMaterial", "Button1",
+         [](auto& t) { return t.Editor->template findChild<TForm5*>("Form5") != nullptr; }},
         {"FormMaterial", "Button2", [&](auto& t) { return components(t) == 1; }},
-        {"FormMaterial", "Button3", [](auto& t) { return t.Editor->template findChild<TConfirm*>("Confirm") != nullptr; }},
-        {"FormMaterial", "Button4", [](auto& t) { return t.session->Model().Layer(M_DC_Crystal).ComponentCount() == 2; }},
+        {"FormMaterial", "Button3",
+         [](auto& t) { return t.Editor->template findChild<TConfirm*>("Confirm") != nullptr; }},
+        {"FormMaterial", "Button4",
+         [](auto& t) { return t.session->Model().Layer(M_DC_Crystal).ComponentCount() == 2; }},
         {"FormMaterial", "Button5",
-         [](auto& t) { return t.session->Model().Layer(M_DC_Crystal).ComponentCount() == 1 && !t.Open("FormMaterial"); }},
+         [](auto& t) {
+             return t.session->Model().Layer(M_DC_Crystal).ComponentCount() == 1 && !t.Open("FormMaterial");
+         }},
         {"Form5", "Button1", [&](auto& t) { return components(t) == 3; }},
         {"Form5", "Button2", [&](auto& t) { return components(t) == 2 && t.Editor->isEnabled(); }},
         {"Form5", "Button3", [&](auto& t) { return !t.session->Library().FindByName(mixture); }},
         {"Confirm", "Button1", [&](auto& t) { return t.session->Library().FindByName(mixture).has_value(); }},
-        {"Confirm", "Button2", [&](auto& t) { return !t.session->Library().FindByName(mixture) && t.Editor->isEnabled(); }},
+        {"Confirm", "Button2",
+         [&](auto& t) { return !t.session->Library().FindByName(mixture) && t.Editor->isEnabled(); }},
         {"About", "OKButton", [](auto& t) { return !t.Open("About") && t.form->isEnabled(); }},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 namespace {
 
 // The number of a whole value, or nothing when the text is not one number of the kind.
-std::optional<double> Number(const QString& text, TKeyKind kind)
+std::optional<double> KeyNumber(const QString& text, TKeyKind kind)
 {
     if (kind == TKeyKind::Integer) {
         static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
@@ -31,7 +31,7 @@ std::optional<double> Number(const QString& text, TKeyKind kind)
     return v;
 }
 
-QString Bound(double v)
+QString KeyBoundText(double v)
 {
     return QString::number(v, 'g', 15);
 }
@@ -46,7 +46,7 @@ QStringList RefusedKeys(const TCommandLineKeys& keys, const std::vector<TKeyRule
         const std::optional<QString> written = keys.Written(key);
         if (!written)
             continue;
-        const std::optional<double> v = Number(*written, rule.Kind);
+        const std::optional<double> v = KeyNumber(*written, rule.Kind);
         if (!v) {
             refused << (rule.Kind == TKeyKind::Integer
                             ? EditionText(edition, "Key %1 value \"%2\" is not a whole number.",
@@ -62,11 +62,12 @@ QStringList RefusedKeys(const TCommandLineKeys& keys, const std::vector<TKeyRule
             continue;
         QString must;
         if (low && high)
-            must = EditionText(edition, "from %1 to %2", "от %1 до %2").arg(Bound(rule.Min), Bound(rule.Max));
+            must = EditionText(edition, "from %1 to %2", "от %1 до %2")
+                       .arg(KeyBoundText(rule.Min), KeyBoundText(rule.Max));
         else if (low)
-            must = EditionText(edition, "at least %1", "не меньше %1").arg(Bound(rule.Min));
+            must = EditionText(edition, "at least %1", "не меньше %1").arg(KeyBoundText(rule.Min));
         else
-            must = EditionText(edition, "at most %1", "не больше %1").arg(Bound(rule.Max));
+            must = EditionText(edition, "at most %1", "не больше %1").arg(KeyBoundText(rule.Max));
         refused << EditionText(edition, "Key %1 value %2 is out of range: it must be %3.",
                                "Значение %2 ключа %1 вне допустимых пределов: оно должно быть %3.")
                        .arg(key, *written, must);
@@ -74,8 +75,8 @@ QStringList RefusedKeys(const TCommandLineKeys& keys, const std::vector<TKeyRule
     return refused;
 }
 
-QString KeyOrderRefusal(const char* lowerKey, const QString& lower, const char* upperKey, const QString& upper,
-                        bool inOrder, TEdition edition)
+QString KeyOrderRefusal(const char* lowerKey, const QString& lower, const char* upperKey,
+                        const QString& upper, bool inOrder, TEdition edition)
 {
     if (inOrder)
         return {};

@@ -33,5 +33,5 @@ QStringList RefusedKeys(const TCommandLineKeys& keys, const std::vector<TKeyRule
 
 // The line refusing two values in the wrong order (a least value above the most one: "EMIN=" 5000
 // with "EMAX=" 3000); empty when lower is not above upper.
-QString KeyOrderRefusal(const char* lowerKey, const QString& lower, const char* upperKey, const QString& upper,
-                        bool inOrder, TEdition edition);
+QString KeyOrderRefusal(const char* lowerKey, const QString& lower, const char* upperKey,
+                        const QString& upper, bool inOrder, TEdition edition);

@@ -169,6 +169,29 @@ TEST_F(LumenarForms, EveryCommandOfTheMainFormOnce)
     EXPECT_EQ(closed.count(), 1);
 }
 
+// A configuration name of several lines never moves the controls below it; the whole name is in
+// the label's tip.
+TEST_F(LumenarForms, ALongConfigurationNameKeepsTheLeftColumnInPlace)
+{
+    const QString name = QStringLiteral("Water cylinder of 200 ml standing on the bare detector, measured for the "
+                                        "yearly check of the laboratory's efficiencies");
+    folder.Open(B::Configs).Execute(QStringLiteral("UPDATE Config SET ConfigName = ? WHERE ID = ?"),
+                                    {name, Example::WaterConfig});
+    Start("");
+    auto* trials = Find<QWidget>(form, "GroupBox2");
+    const int before = trials->mapTo(form, QPoint()).y();
+    form->OpenChooser();
+    auto* chooser = OpenWindow<TConfigChooser>("Form3");
+    ASSERT_NE(chooser, nullptr);
+    chooser->Grid()->setCurrentCell(1, 0);
+    chooser->Act();
+    QCoreApplication::processEvents();
+    auto* label = Find<QLabel>(form, "LabelConfiguration");
+    ASSERT_EQ(label->text(), name);
+    EXPECT_EQ(label->toolTip(), name);
+    EXPECT_EQ(trials->mapTo(form, QPoint()).y(), before);
+}
+
 TEST_F(LumenarForms, ShownAutomaticRunSavesAndClosesItself)
 {
     {
