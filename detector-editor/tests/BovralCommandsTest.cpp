@@ -279,6 +279,7 @@ TEST_F(BovralCommands, EveryButtonOfTheMaterialDialogsAndTheAboutBox)
         }
         if (window == "Form5" && control == "Button3") {
             // A material of the library that is not built in may leave it.
+            Editor->Editor().SetName(mixture);
             session->Library().AddMaterial(Editor->Editor().Material(), "-", "-");
             Child<QLineEdit>(Editor.data(), "Edit1")->setText(QStringLiteral("Германий"));
             auto* chooser = qobject_cast<TForm5*>(Editor->OpenChooser());

@@ -140,7 +140,7 @@ TEST(KernmatProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
     } cases[] = {
         {{"DN=one", "AN=1"}, "Kernmat: Error: Key DN= value \"one\" is not a whole number."},
         {{"DN=1", "AN=1.5"}, "Kernmat: Error: Key AN= value \"1.5\" is not a whole number."},
-        {{"DN=1", "AN=1", "VI=no"}, "Kernmat: Error: Key VI= value \"no\" is not a whole number."},
+        {{"DN=+", "AN=1"}, "Kernmat: Error: Key DN= value \"+\" is not a whole number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Keys.join(' ').toStdString());

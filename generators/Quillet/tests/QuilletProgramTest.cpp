@@ -134,10 +134,10 @@ TEST(QuilletProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
         {{"EMAX=1e8"}, "Quillet: Error: Key EMAX= value 1e8 is out of range: it must be from 1 to 20000."},
         {{"NMIN=xyz"}, "Quillet: Error: Key NMIN= value \"xyz\" is not a whole number."},
         {{"NMAX=-5"}, "Quillet: Error: Key NMAX= value -5 is out of range: it must be from 1 to 1000000."},
-        {{"DN=1x"}, "Quillet: Error: Key DN= value \"1x\" is not a whole number."},
+        {{"LG=yes"}, "Quillet: Error: Key LG= value \"yes\" is not a whole number."},
         {{"PPREC=0"}, "Quillet: Error: Key PPREC= value 0 is out of range: it must be from 0.01 to 100."},
         {{"EMIN=3000", "EMAX=200"}, "Quillet: Error: Key EMIN= value 3000 is above key EMAX= value 200."},
-        {{"NMIN=500"}, "Quillet: Error: Key NMIN= value 500 is above key NMAX= value 10000."},
+        {{"NMIN=20000"}, "Quillet: Error: Key NMIN= value 20000 is above key NMAX= value 10000."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Keys.join(' ').toStdString());
