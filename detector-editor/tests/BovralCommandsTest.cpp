@@ -233,7 +233,8 @@ TEST_F(BovralCommands, EveryButtonOfTheListForms)
 // The layer material editor over the crystal, the chooser, the add-to-library dialog and the about box.
 TEST_F(BovralCommands, EveryButtonOfTheMaterialDialogsAndTheAboutBox)
 {
-    const QString mixture = QStringLiteral("Смесь для пробы");
+    // A name of its own for each case: a mixture one case adds stays in the library's database.
+    QString mixture;
     auto components = [](BovralCommands& t) { return t.Editor->Editor().Material().ComponentCount(); };
     struct
     {
@@ -260,9 +261,11 @@ TEST_F(BovralCommands, EveryButtonOfTheMaterialDialogsAndTheAboutBox)
          [&](auto& t) { return !t.session->Library().FindByName(mixture) && t.Editor->isEnabled(); }},
         {"About", "OKButton", [](auto& t) { return !t.Open("About") && t.form->isEnabled(); }},
     };
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Window) + " " + c.Control);
         Start({});
+        mixture = QStringLiteral("Смесь для пробы %1").arg(++index);
         const QString window = QString::fromLatin1(c.Window);
         const QString control = QString::fromLatin1(c.Control);
         QWidget* on = nullptr;
