@@ -209,11 +209,11 @@ std::unique_ptr<TPublication> TPublication::Publish(const QString& name, std::ui
     QByteArray temporary = native + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        throw EPublicationError(("Cannot write the record " + path + ": " + std::strerror(errno)).toStdString());
+        throw EPublicationError(("Cannot write the record " + path + ": " + QString::fromLocal8Bit(std::strerror(errno))).toStdString());
     const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.constData(), native.constData()) != 0) {
-        const std::string error = std::strerror(errno);
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
         ::unlink(temporary.constData());
         throw EPublicationError(("Cannot write the record " + path + ": " + error).toStdString());
     }

@@ -56,7 +56,7 @@ TSingleInstance::TSingleInstance(const QString& name) : FName(name)
     const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw EPublicationError(("Cannot open the instance lock " + lockPath + ": "
-                                 + (errno == ELOOP ? "it is a symbolic link" : std::strerror(errno))).toStdString());
+                                 + (errno == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(std::strerror(errno)))).toStdString());
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         FLockFd = fd;
     else

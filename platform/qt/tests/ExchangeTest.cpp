@@ -187,13 +187,15 @@ TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
         ASSERT_TRUE(WaitUntil([&] { return !refusals.isEmpty(); }));
         EXPECT_TRUE(refusals.last().contains("connections are sending already")) << refusals.last().toStdString();
     }
+    // The channel sees the eight senders go (each frame refused as cut short) before the next case.
+    ASSERT_TRUE(WaitUntil([&] { return refusals.size() == MaxIncompleteConnections + 1; }));
     {
         const QByteArray half(static_cast<qsizetype>(MaxCopyDataPayload / 4 * 3), 'x');
-        refusals.clear();
         const auto first = open(Frame(3, MaxCopyDataPayload, 1, half));
         const auto second = open(Frame(3, MaxCopyDataPayload, 1, half));
-        ASSERT_TRUE(WaitUntil([&] { return !refusals.isEmpty(); }));
-        EXPECT_TRUE(refusals.last().contains("unfinished messages")) << refusals.last().toStdString();
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::any_of(refusals.begin(), refusals.end(), [](const QString& r) { return r.contains("unfinished messages"); });
+        })) << refusals.join('\n').toStdString();
     }
     WaitUntil([&] { return false; }, 100);
     EXPECT_EQ(handled, 0);
@@ -244,8 +246,9 @@ TEST_F(ExchangeTest, LinksAreRefusedAndDeadProgramsSweptAtTheNextStart)
 
     QProcess done;
     done.start("true", {});
-    ASSERT_TRUE(done.waitForFinished(5000));
+    ASSERT_TRUE(done.waitForStarted(5000));
     const QByteArray dead = QByteArray::number(done.processId());
+    ASSERT_TRUE(done.waitForFinished(5000));
     auto writeRecord = [&](const QString& name, const QByteArray& text) {
         QFile f(PublicationPath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
