@@ -214,8 +214,9 @@ TEST(ConnectToBase, ALinkToAMissingDatabaseCreatesNothingAndLooksNowhereElse)
             EXPECT_TRUE(why.contains(QDir::toNativeSeparators(program.filePath(QStringLiteral("Materials.udl")))))
                 << why.toStdString();
             EXPECT_TRUE(why.contains(c.Target) && why.contains(QString::fromLatin1(c.Reason))) << why.toStdString();
-            if (!silent)
+            if (!silent) {
                 EXPECT_TRUE(messages.Texts().last().contains(why)) << messages.Texts().join('|').toStdString();
+            }
         }
     }
     EXPECT_FALSE(QFileInfo::exists(databases.filePath(QStringLiteral("Materials.sqlite"))));

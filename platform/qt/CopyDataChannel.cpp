@@ -76,6 +76,8 @@ struct TCopyDataChannel::TImpl {
     };
     std::map<QLocalSocket*, TConnection> Connections;
     qsizetype Buffered = 0; // bytes held for frames not complete yet, over all connections
+    qsizetype MaxBuffered = MaxCopyDataBuffered;
+    int MaxIncomplete = MaxIncompleteConnections;
 
     // The connections whose frame is still arriving.
     int Incomplete() const
@@ -113,7 +115,7 @@ struct TCopyDataChannel::TImpl {
             return;
         TConnection& c = it->second;
         const QByteArray arrived = socket->readAll();
-        if (Buffered + arrived.size() > MaxCopyDataBuffered)
+        if (Buffered + arrived.size() > MaxBuffered)
             return Refuse(socket, c, QStringLiteral("the receiver holds %1 bytes of unfinished messages already").arg(Buffered));
         c.Buffer += arrived;
         Buffered += arrived.size();
@@ -198,12 +200,12 @@ struct TCopyDataChannel::TImpl {
     void Accept()
     {
         while (QLocalSocket* socket = Server.nextPendingConnection()) {
-            if (Incomplete() >= MaxIncompleteConnections) {
+            if (Incomplete() >= MaxIncomplete) {
                 // Senders that open connections and never finish their frames hold no more of
                 // the receiver than this; the others wait their turn or are refused.
                 TConnection refused;
                 refused.Pid = PeerPid(socket);
-                Refuse(socket, refused, QStringLiteral("%1 connections are sending already").arg(MaxIncompleteConnections));
+                Refuse(socket, refused, QStringLiteral("%1 connections are sending already").arg(MaxIncomplete));
                 socket->abort();
                 socket->deleteLater();
                 continue;
@@ -254,6 +256,12 @@ std::uint32_t TCopyDataChannel::Handle() const { return FImpl->Handle; }
 QString TCopyDataChannel::SocketPath() const { return FImpl->Server.fullServerName(); }
 
 void TCopyDataChannel::SetHandler(TCopyDataHandler handler) { FImpl->Handler = std::move(handler); }
+
+void TCopyDataChannel::SetLimits(qsizetype maxBuffered, int maxIncomplete)
+{
+    FImpl->MaxBuffered = maxBuffered;
+    FImpl->MaxIncomplete = maxIncomplete;
+}
 
 void TCopyDataChannel::SetRefusalCallback(std::function<void(const QString&)> callback)
 {

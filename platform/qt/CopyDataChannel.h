@@ -83,6 +83,8 @@ public:
     void SetHandler(TCopyDataHandler handler);
     // Called with a reason for every refused frame; the default logs a warning.
     void SetRefusalCallback(std::function<void(const QString&)> callback);
+    // Other caps than MaxCopyDataBuffered and MaxIncompleteConnections (tests use small ones).
+    void SetLimits(qsizetype maxBuffered, int maxIncomplete);
 
 private:
     struct TImpl;

@@ -190,9 +190,10 @@ TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
     // The channel sees the eight senders go (each frame refused as cut short) before the next case.
     ASSERT_TRUE(WaitUntil([&] { return refusals.size() == MaxIncompleteConnections + 1; }));
     {
-        const QByteArray half(static_cast<qsizetype>(MaxCopyDataPayload / 4 * 3), 'x');
-        const auto first = open(Frame(3, MaxCopyDataPayload, 1, half));
-        const auto second = open(Frame(3, MaxCopyDataPayload, 1, half));
+        channel.SetLimits(100000, MaxIncompleteConnections); // the default holds 80 MiB
+        const QByteArray part(60000, 'x');
+        const auto first = open(Frame(3, 1000000, 1, part));
+        const auto second = open(Frame(3, 1000000, 1, part));
         EXPECT_TRUE(WaitUntil([&] {
             return std::any_of(refusals.begin(), refusals.end(), [](const QString& r) { return r.contains("unfinished messages"); });
         })) << refusals.join('\n').toStdString();
