@@ -7,6 +7,7 @@
 
 #include "BinaryStream.h"
 #include "DateTimeFormat.h"
+#include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,7 +332,8 @@ TEST(TSpectrumFiles, BsiAndWspTexts)
     s->Save(dir.filePath("w.txt"), stWSP);
     const QStringList wsp = QString::fromLatin1(ReadAll(dir.filePath("w.txt"))).split(QStringLiteral("\r\n"));
     EXPECT_EQ(wsp[0], QStringLiteral("$SPEC_ID:"));
-    EXPECT_EQ(wsp[1], s->Shifr());
+    // The file is in the ANSI code page; the test reads its bytes one a character.
+    EXPECT_EQ(wsp[1], QString::fromLatin1(TTextCodec::DefaultAnsi().Encode(s->Shifr())));
     EXPECT_EQ(wsp[2], QStringLiteral("$DATE_MEA:"));
     EXPECT_EQ(wsp[3], QStringLiteral("03/04/2021 05:06:07"));
     EXPECT_EQ(wsp[5], QStringLiteral("   3600    3701"));
