@@ -301,6 +301,41 @@ TEST(DatabasesFolder, MatricesComputedSinceTheSwitchReachTheFolderThatIsLeft)
     EXPECT_EQ(QDir(b).entryList(QDir::Files), (QStringList{"new.mtx", "old.mtx"}));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "kept") << "an existing matrix is never replaced";
+    // On one file system the matrix is shared, not copied.
+    EXPECT_EQ(QFileInfo(b + "/new.mtx").inode(), QFileInfo(a + "/new.mtx").inode());
+}
+
+// At shutdown only the matrices this Geodraft had made reach the databases folder: one that the
+// working folder held before its first matrix request stays out, however the two folders differ.
+TEST(DatabasesFolder, ShutdownBringsOnlyTheMatricesThisRunMade)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.AddStandIns({"Kernmat"});
+    const QString databases = test.CopyExampleDatabases("Databases");
+    WriteSettings(test, databases);
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({}).Connected);
+    const QString working = test.Paths().MatrixFolder();
+    QDir().mkpath(working);
+    const auto write = [](const QString& path, const char* text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(working + "/other.mtx", "another program's");
+    write(working + "/changed.mtx", "before");
+    int busy = 0;
+    QObject::connect(&session, &TGeodraftSession::Busy, [&](bool on) { busy += on ? 1 : 0; });
+    ASSERT_TRUE(session.CalculateMatrix(session.DetectorList().front(), session.AnalyzerList().front()).Ran());
+    WaitFor([&] { return test.Calls().size() == 1; });
+    write(working + "/d1a1.mtx", "made");
+    write(working + "/changed.mtx", "made again, longer");
+    session.Shutdown();
+    EXPECT_EQ(QDir(databases + "/DRMatrix").entryList(QDir::Files), (QStringList{"changed.mtx", "d1a1.mtx"}));
+    EXPECT_EQ(QFileInfo(databases + "/DRMatrix/d1a1.mtx").inode(), QFileInfo(working + "/d1a1.mtx").inode());
+    EXPECT_EQ(busy, 0) << "a hard link needs no wait";
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 } // namespace
