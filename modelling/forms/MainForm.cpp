@@ -263,8 +263,9 @@ void TForm2::BuildToolBars()
     const std::pair<const char*, TRecordKind> records[] = {{"SpDetItem", TRecordKind::Detector},
                                                            {"SpAnalItem", TRecordKind::Analyzer},
                                                            {"SpCollItem", TRecordKind::Collimator}};
-    for (const auto& [name, kind] : records) {
-        QAction* a = NewAction(this, name);
+    for (const auto& record : records) {
+        QAction* a = NewAction(this, record.first);
+        const TRecordKind kind = record.second;
         connect(a, &QAction::triggered, this, [this, kind] { EditRecordClick(kind, true); });
         spectr->addAction(a);
     }

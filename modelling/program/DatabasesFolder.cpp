@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -140,7 +139,7 @@ TMatrixFolderState ReadMatrixFolderState(const QString& folder)
     TMatrixFolderState state;
     const QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.mtx")}, QDir::Files, QDir::Name))
-        state.insert(f.fileName(), {f.size(), f.lastModified(QTimeZone::UTC).toMSecsSinceEpoch()});
+        state.insert(f.fileName(), {f.size(), f.lastModified().toMSecsSinceEpoch()});
     return state;
 }
 
@@ -241,6 +240,11 @@ TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source)
     bool ok = CopyFolderFiles(from, work, true, error);
     if (ok) {
         try {
+            // A table dropped from a database of the folder is made again in the copy (empty), as
+            // a connection of the folder would; the deletions below reach every table.
+            for (SuiteSchema::TSuiteBase base : TGeodraftDatabases::ConnectedBases())
+                if (QFileInfo::exists(DatabaseFile(work, base)))
+                    OpenFolderDatabase(work, base);
             std::vector<int> detectors;
             std::vector<int> analyzers;
             {

@@ -30,6 +30,8 @@
 #include <optional>
 #include <vector>
 
+class TRunJournal;
+
 // The databases the run writes and reads.
 struct TRunDatabases
 {
@@ -128,7 +130,7 @@ private:
     TApplications& FApplications;
     TIsoObjectsData& FObjectsData;
     bool FRussian = false;
-    class TRunJournal* FJournal = nullptr; // the journal of the run going on
+    TRunJournal* FJournal = nullptr; // the journal of the run going on
 };
 
 // The default name of a configuration: "<object>; <point>" when the point of measurement has a

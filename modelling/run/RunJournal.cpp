@@ -4,18 +4,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cstdint>
 #include <stdexcept>
 
 #include <unistd.h>
 
 namespace {
 
-QString Text(bool russian, const char* english, const char* russianText)
+QString JournalText(bool russian, const char* english, const char* russianText)
 {
     return QString::fromUtf8(russian ? russianText : english);
 }
@@ -98,11 +100,11 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
         }
         if (failures.isEmpty()) {
             QFile::remove(path);
-            told << Text(russian, "The records of an interrupted modelling run (configuration %1) were removed.",
+            told << JournalText(russian, "The records of an interrupted modelling run (configuration %1) were removed.",
                          "Записи прерванного расчёта (конфигурация %1) удалены.")
                         .arg(config);
         } else {
-            told << Text(russian, "The records of an interrupted modelling run could not all be removed: %1",
+            told << JournalText(russian, "The records of an interrupted modelling run could not all be removed: %1",
                          "Не все записи прерванного расчёта удалось удалить: %1")
                         .arg(failures.join(QStringLiteral("; ")));
         }

@@ -239,6 +239,9 @@ TEST(SharedForms, DialogsKeepOnlyTheCloseButtonAndTheNameQuestionShowsTheWholeNa
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("Detectors.udl"));
+    TDbLink written;
+    written.DataSource = dir.filePath(QStringLiteral("Detectors.sqlite"));
+    WriteLinkFile(link, written);
     TLinkEditorForm linkEditor(link, nullptr, TFormLanguage::English);
     TSetValuesForm values(nullptr, TFormLanguage::English);
     for (QWidget* dialog : std::initializer_list<QWidget*>{&linkEditor, &values}) {

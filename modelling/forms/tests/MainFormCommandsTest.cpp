@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QPushButton>
@@ -134,8 +135,8 @@ TEST(GeodraftMainFormCommands, EachDeletionAsksThenRemovesItsRecords)
         const char* Rows;
         int Before, After;
     } cases[] = {
-        {"btnResponse", B::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 1", 1, 0},
         {"btnDeleteMatrix", B::ResMatrices, "SELECT COUNT(*) FROM Matrix_Main", 1, 0},
+        {"btnResponse", B::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 1", 1, 0},
         {"btnDeleteAnalyzer", B::Analyzers, "SELECT COUNT(*) FROM Analyzer_Data", 1, 0},
         {"btnDeleteCollimator", B::Collimators, "SELECT COUNT(*) FROM Collimators", 2, 1},
         {"btnDeleteDetector", B::Detectors, "SELECT COUNT(*) FROM Detectors", 2, 1},
@@ -166,9 +167,6 @@ TEST(GeodraftMainFormCommands, EachDeletionAsksThenRemovesItsRecords)
 TEST(GeodraftMainFormCommands, EachProgramCommandStartsItsProgramForTheChosenRecord)
 {
     TCommandsFixture f;
-    f.Find<QListWidget>("ListDet")->setCurrentRow(1); // NaI(Tl) 63x63: no response yet
-    f.Find<QListWidget>("ListAnal")->setCurrentRow(0);
-    f.Find<QListWidget>("ListColl")->setCurrentRow(0);
     const QString detector = f.Session->DetectorList().at(1).Name;
     const QString analyzer = f.Session->AnalyzerList().at(0).Name;
     const QString collimator = f.Session->CollimatorList().at(0).Name;
@@ -196,6 +194,10 @@ TEST(GeodraftMainFormCommands, EachProgramCommandStartsItsProgramForTheChosenRec
     std::size_t n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Control);
+        // The detector editor selects the last record of its list when it ends: choose again.
+        f.Find<QListWidget>("ListDet")->setCurrentRow(1); // NaI(Tl) 63x63: no response yet
+        f.Find<QListWidget>("ListAnal")->setCurrentRow(0);
+        f.Find<QListWidget>("ListColl")->setCurrentRow(0);
         QObject* control = f.Form->findChild<QObject*>(QString::fromLatin1(c.Control));
         ASSERT_NE(control, nullptr);
         Click(control);

@@ -440,8 +440,9 @@ TEST(SetupPanels, APlacementBeyondTheLimitsIsRefusedAndSaidSo)
         QTest::keyClick(x, Qt::Key_Return);
         EXPECT_EQ(x->text(), QString::fromLatin1(c.Shown)) << c.Typed;
         EXPECT_EQ(f.Messages.Messages().size(), c.Told ? 1u : 0u) << c.Typed;
-        if (c.Told && !f.Messages.Messages().empty())
+        if (c.Told && !f.Messages.Messages().empty()) {
             EXPECT_TRUE(f.Messages.Messages()[0].Text.contains(QStringLiteral("500"))) << c.Typed;
+        }
     }
     const QString distance = f.Form->findChild<QLabel*>(QStringLiteral("lblObjDetDist"))->text();
     EXPECT_FALSE(distance.startsWith(QStringLiteral("-0.0"))) << distance.toStdString();
