@@ -224,12 +224,15 @@ TEST(Screenshots, SharedForms)
         editor.TestConnection();
         EXPECT_FALSE(suite::test::SaveScreenshot(editor, QStringLiteral("Base"), QStringLiteral("LinkEditor"), code).isEmpty());
 
-        OnNextModal([&](QWidget& dialog) {
-            EXPECT_FALSE(suite::test::SaveScreenshot(dialog, QStringLiteral("Base"), QStringLiteral("NameDialog"), code).isEmpty());
-            QMetaObject::invokeMethod(&dialog, "reject");
-        });
-        AskName(nullptr, QStringLiteral("Save geometry"), QStringLiteral("Name"),
-                QStringLiteral("Water cylinder 200 ml; (0.000, -12.500, 3.250); Lead collimator 50 mm"));
+        // The name question takes its texts from the caller; the picture shows the whole name.
+        if (language == TFormLanguage::English) {
+            OnNextModal([&](QWidget& dialog) {
+                EXPECT_FALSE(suite::test::SaveScreenshot(dialog, QStringLiteral("Base"), QStringLiteral("NameDialog"), code).isEmpty());
+                QMetaObject::invokeMethod(&dialog, "reject");
+            });
+            AskName(nullptr, QStringLiteral("Save geometry"), QStringLiteral("Name"),
+                    QStringLiteral("Water cylinder 200 ml; (0.000, -12.500, 3.250); Lead collimator 50 mm"));
+        }
     }
 }
 
