@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace response;
-
 TEST(CountPrecision, FormulasAndTheirEdges)
 {
     EXPECT_DOUBLE_EQ(PoissonPrecision(400), 5.0);
@@ -40,19 +38,20 @@ TEST(CountPrecision, BinomialPrecisionMatchesTheSpreadOfRepeatedRuns)
         double overstatement; // the Poisson figure at least this many times the spread (most in the peak)
     };
     const Case cases[] = {{0.0595, 2.5}, {0.3, 1.0}, {1.3325, 1.0}};
-    LibraryOptions options;
+    response::LibraryOptions options;
     options.Seed = 59;
     options.Threads = 2;
-    ResponseLibrary library(options);
-    ASSERT_EQ(library.Prepare(BareCylinderGeometry(6.0, 6.0, 10.0), BareCylinderMaterials(), ExampleParameters()),
-              ResponseReady)
+    response::ResponseLibrary library(options);
+    ASSERT_EQ(library.Prepare(response::BareCylinderGeometry(6.0, 6.0, 10.0), response::BareCylinderMaterials(),
+                              response::ExampleParameters()),
+              response::ResponseReady)
         << library.Message();
     std::vector<std::vector<double>> efficiency(std::size(cases)), binomial(std::size(cases)),
         poisson(std::size(cases));
     // Each run starts new tallies (another energy came in between) on streams that go on: independent.
     for (int run = 0; run < Runs; ++run)
         for (std::size_t i = 0; i < std::size(cases); ++i) {
-            const ResponsePointBlock& b = library.Calculate(Histories, cases[i].energy, 0.001)->Point;
+            const response::ResponsePointBlock& b = library.Calculate(Histories, cases[i].energy, 0.001)->Point;
             efficiency[i].push_back(b.FepEfficiency);
             poisson[i].push_back(b.FepPrecision);
             binomial[i].push_back(BinomialPrecision(CountOfPoissonPrecision(b.FepPrecision), Histories));
