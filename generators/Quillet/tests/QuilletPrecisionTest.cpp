@@ -74,8 +74,9 @@ TEST(CountPrecision, BinomialPrecisionMatchesTheSpreadOfRepeatedRuns)
         SCOPED_TRACE(cases[i].energy);
         ASSERT_GT(m, 0.0);
         EXPECT_NEAR(observed / predicted, 1.0, 3.0 * spreadOfSpread);
-        if (cases[i].overstatement > 1.0)
+        if (cases[i].overstatement > 1.0) {
             EXPECT_GT(mean(poisson[i]) / observed, cases[i].overstatement);
+        }
     }
 }
 
