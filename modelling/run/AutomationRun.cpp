@@ -211,9 +211,15 @@ int RunAutomation(TGeodraftSession& session, QTextStream& out, QTextStream& err,
             else
                 out << QString::asprintf("  %12.3f  %16.4e  %12.4e", p.Energy, p.Efficiency, p.Error) << Qt::endl;
     }
-    out << Qt::endl << "Wall time of each step:" << Qt::endl;
+    // The cores a program used: its processor time over its wall time.
+    out << Qt::endl << "Wall time and cores used of each step:" << Qt::endl;
     for (const TRunStepTime& t : o.Times)
-        out << QString::asprintf("  %-10s %8.1f s", qPrintable(t.Step), t.Seconds) << Qt::endl;
+        if (t.ProcessorSeconds > 0 && t.Seconds > 0)
+            out << QString::asprintf("  %-10s %8.1f s  %5.2f cores", qPrintable(t.Step), t.Seconds,
+                                     t.ProcessorSeconds / t.Seconds)
+                << Qt::endl;
+        else
+            out << QString::asprintf("  %-10s %8.1f s", qPrintable(t.Step), t.Seconds) << Qt::endl;
     out << QString::asprintf("  %-10s %8.1f s", "whole run", whole.elapsed() / 1000.0) << Qt::endl;
     if (o.Result.Written)
         out << Qt::endl << "Result.efr: " << o.ResultPath << Qt::endl;

@@ -13,11 +13,23 @@
 #include <QProcess>
 #include <QSqlQuery>
 
+#include <sys/resource.h>
+
 #include <cfenv>
 #include <cmath>
 #include <memory>
 
 namespace {
+
+// The processor time (user and system) of the child processes this process has waited for.
+double ChildrenProcessorSeconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0.0;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The unit text of a scaled copy: its intensities are activities of the part (Bq) whatever the
 // source's unit was, and a later run over a restored configuration must not scale them again.
@@ -364,8 +376,9 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
                 StepStarted(step);
             QElapsedTimer timer;
             timer.start();
+            const double processorBefore = ChildrenProcessorSeconds();
             const TStartResult r = FApplications.Run(index, arguments, missing);
-            out.Times.push_back({step, timer.elapsed() / 1000.0});
+            out.Times.push_back({step, timer.elapsed() / 1000.0, ChildrenProcessorSeconds() - processorBefore});
             switch (r.Outcome) {
             case TStartOutcome::Finished: break;
             case TStartOutcome::AlreadyRunning:

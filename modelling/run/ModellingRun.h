@@ -79,6 +79,7 @@ struct TRunStepTime
 {
     QString Step;
     double Seconds = 0;
+    double ProcessorSeconds = 0; // of the program the step ran (0: the step ran no program)
 };
 
 struct TRunOutcome
