@@ -435,8 +435,9 @@ TEST(LineEnergies, DeviationPairsStayWithTheWrittenSpectrum)
         const double e = 1.5 + 10 * index;
         EXPECT_NEAR(ChannelToEnergy(&again->EnCLbr(), index + 1), e + Deviation2011(e), 1e-9) << index;
         // And back from energies to channels (inside the spectrum's calibrated range).
-        if (index > 0 && index < 63)
+        if (index > 0 && index < 63) {
             EXPECT_NEAR(EnergyToChannel(&again->EnCLbr(), e + Deviation2011(e)), index + 1, 0.002) << index;
+        }
     }
 }
 
