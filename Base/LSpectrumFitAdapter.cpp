@@ -209,6 +209,7 @@ void SpectrumToFitData(TSpectrum& Spectrum, const TZoneArray& Zones, TSpectrumFi
     Data.Options.PeakLeftEdge = config.PeakLeftEdge();
     Data.Options.PeakRightEdge = config.PeakRightEdge();
     Data.Options.IdWindow = config.IdWindow();
+    Data.Options.BoundedLockstep = Spectrum.BoundedLockstepFit();
     Data.Calibration = std::make_shared<TCalibrationView>(Spectrum.EnCLbr());
     Data.Options.EnergyCalibration = Data.Calibration.get();
 
