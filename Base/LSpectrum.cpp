@@ -239,7 +239,6 @@ void TSpectrum::CopyFrom(const TSpectrum* ASpectrum, bool CopyMarkUp, bool CopyH
     }
 
     FUseIntensityRatio = src.FUseIntensityRatio;
-    FBoundedLockstepFit = src.FBoundedLockstepFit;
     *FEnClbr = *src.FEnClbr;
     *FFWClbr = *src.FFWClbr;
     FCalibrationState = src.FCalibrationState;

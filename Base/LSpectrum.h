@@ -429,11 +429,6 @@ public:
     bool PeaksSubtracted() const { return FBackgrSubType == bstPeaks; }
     bool UseIntensityRatio() const { return FUseIntensityRatio; }
     void SetUseIntensityRatio(bool Value) { FUseIntensityRatio = Value; }
-    // The viewer's fit: the zone fits of this spectrum minimise all fit groups together under
-    // their bounds (the lockstep L-BFGS-B minimiser, variances from the singular value
-    // decomposition where a normal matrix cannot be inverted).
-    bool BoundedLockstepFit() const { return FBoundedLockstepFit; }
-    void SetBoundedLockstepFit(bool Value) { FBoundedLockstepFit = Value; }
     const QString& AprioriActivitiesFile() const { return FAprioriActivitiesFile; }
     void SetAprioriActivitiesFile(const QString& Value) { FAprioriActivitiesFile = Value; }
 
@@ -827,7 +822,6 @@ private:
     bool FNeedMue = true;
     TBackgroundSubtractType FBackgrSubType = bstNone;
     bool FUseIntensityRatio = false;
-    bool FBoundedLockstepFit = false;
     QString FEnergyCalibrationFile;
     QString FFWHMCalibrationFile;
     TLinesList FExtSectLines;

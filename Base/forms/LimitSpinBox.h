@@ -2,9 +2,10 @@
 // Number boxes that say so when the number typed lies beyond their limits. A plain spin box
 // refuses the keystroke that takes the number past its limit, so "99999" typed into a box that
 // holds up to 32768 silently became "9999". These boxes keep what was typed while it is being
-// typed; when the box would take it (Return, leaving the box), a number beyond the limits is
-// reported by limitExceeded, after the event in hand (a handler may show a message box), and the
-// box goes back to its previous value.
+// typed, and take a number only when the typing is done (Return, leaving the box: no keyboard
+// tracking, so the value is never a cut-off part of what is being typed); a number beyond the
+// limits is then reported by limitExceeded, after the event in hand (a handler may show a message
+// box), and the box goes back to the value it had before the typing.
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -28,7 +29,7 @@ class TLimitSpinBox : public QSpinBox
     Q_OBJECT
 
 public:
-    using QSpinBox::QSpinBox;
+    explicit TLimitSpinBox(QWidget* Parent = nullptr) : QSpinBox(Parent) { setKeyboardTracking(false); }
     void SetLimitTexts(const TLimitTexts& Texts) { FTexts = Texts; }
 
 signals:
@@ -51,7 +52,7 @@ class TLimitDoubleSpinBox : public QDoubleSpinBox
     Q_OBJECT
 
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    explicit TLimitDoubleSpinBox(QWidget* Parent = nullptr) : QDoubleSpinBox(Parent) { setKeyboardTracking(false); }
     void SetLimitTexts(const TLimitTexts& Texts) { FTexts = Texts; }
 
 signals:

@@ -338,14 +338,13 @@ TEST(TessarinForms, ACommandThatFailsOnTheDatabaseIsToldAndTheWindowGoesOn)
     EXPECT_EQ(window.Model().rowCount(), before);
 }
 
-// The editor's buttons, each once, on a copy of water.
+// The editor's buttons, each once, on a new material.
 TEST(TessarinForms, EveryButtonOfTheEditorDoesItsWork)
 {
     Program p;
     TMessageRecorder messages;
-    TMaterial water;
-    ASSERT_TRUE(water.LoadFromDB(1, p.session.Materials(), nullptr, false));
-    TEditMaterialForm form(p.session, water, *p.ini);
+    TMaterial material;
+    TEditMaterialForm form(p.session, material, *p.ini);
     form.show();
     QCoreApplication::processEvents();
     auto* compound = Find<QLabel>(&form, "CompoundText");
@@ -375,10 +374,17 @@ TEST(TessarinForms, EveryButtonOfTheEditorDoesItsWork)
         {"btnMendel", {}, [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
         {"btnColor", {}, [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
         {"btnExit", {}, {}, [&] { EXPECT_EQ(form.result(), QDialog::Rejected); }},
-        {"btnSave", [&] { Find<QLineEdit>(&form, "edtNameEn")->setText(QStringLiteral("Peroxide")); }, {},
+        {"btnSave",
          [&] {
-             EXPECT_EQ(form.result(), QDialog::Accepted);
+             Find<QLineEdit>(&form, "edtname")->setText(QStringLiteral("Перекись"));
+             Find<QLineEdit>(&form, "edtNameEn")->setText(QStringLiteral("Peroxide"));
+             Find<QDoubleSpinBox>(&form, "edtDensity")->setValue(1.45);
+         },
+         {},
+         [&] {
+             EXPECT_EQ(form.result(), QDialog::Accepted) << Find<QLabel>(&form, "lblStatus")->text().toStdString();
              EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE ShortNameEn = 'Peroxide'")), 1);
+             EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Compounds WHERE MaterialNumber = %1").arg(material.Number())), 2);
          }},
     };
     for (const TButton& b : buttons) {

@@ -14,6 +14,7 @@
 
 #include "IniFile.h"
 #include "LSpectrum.h"
+#include "LSpectrumFit.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SingleInstance.h"
@@ -69,6 +70,8 @@ TNIVOMain::TNIVOMain(TIniFile& Ini, const TScarLibrary* Library, QWidget* Parent
 {
     setObjectName(QStringLiteral("NIVOMain"));
     setWindowTitle(QStringLiteral("Peakview"));
+    // The viewer's zone refits minimise all fit groups together under their bounds.
+    SetBoundedLockstepFit(true);
     FLanguage = ReadLanguage(FIni);
     FRecent.Load(FIni);
     FRecentDir = ReadRecentDir(FIni);

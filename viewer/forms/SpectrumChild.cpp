@@ -71,8 +71,6 @@ void TSpectrumChild::SetSpectrum(std::unique_ptr<TSpectrum> Spectrum, const QStr
 {
     FOwned = std::move(Spectrum);
     FSpectrum = FOwned.get();
-    // The viewer's zone refits minimise all fit groups together under their bounds.
-    FSpectrum->SetBoundedLockstepFit(true);
     FFileName = FileName;
     setWindowTitle(FileName);
     FView->SetSpectrum(FSpectrum, 3);
@@ -245,7 +243,6 @@ TAnalyzerChild::TAnalyzerChild(TNIVOMain& Main, TIniFile& Ini, const QString& Na
 {
     setObjectName(QStringLiteral("AnalyzerChild"));
     FSpectrum = FAcquisition.Spectrum();
-    FSpectrum->SetBoundedLockstepFit(true);
     SetDeviceName(Name);
     connect(&FAcquisition, &TAcquisition::spectrumChanged, this, &TAnalyzerChild::SpectrumChanged);
     connect(&FAcquisition, &TAcquisition::statusChanged, this, [this](const TDeviceStatus& status) {

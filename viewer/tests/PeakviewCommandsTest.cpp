@@ -13,9 +13,11 @@
 #include "LSpectrumFit.h"
 #include "LSpectrumZones.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -51,7 +53,7 @@ std::function<void(QWidget*)> ChooseFile(const QString& File)
         auto* files = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(files) << dialog->objectName().toStdString();
         files->selectFile(File);
-        files->accept();
+        static_cast<QDialog*>(files)->accept(); // QFileDialog::accept, protected in the subclass
     };
 }
 
@@ -486,20 +488,16 @@ TEST_F(PeakviewWindow, TwelveSpectraOpenedAtOnceAreEachReadable)
 // together under their bounds.
 TEST_F(PeakviewWindow, ZoneRefitsOfTheViewerUseTheBoundedLockstepEngine)
 {
-    const QString file = FDir.filePath(QStringLiteral("fitted.spe"));
-    plottest::MakeFittedSpectrum(1024)->Save(file, stSpe);
     auto w = Window();
-    ASSERT_TRUE(w->OpenFiles({file}));
-    TSpectrum& s = *w->Children()[0]->Spectrum();
-    EXPECT_TRUE(s.BoundedLockstepFit());
-    s.AddZone(s.CreateZone(280, 330), false);
+    EXPECT_TRUE(BoundedLockstepFit());
+    auto s = plottest::MakeFittedSpectrum(1024);
+    ASSERT_GT(s->Zones().ZonesCount(), 0);
     TSpectrumFitData data;
-    SpectrumToFitData(s, {s.Zones().GetZone(0)}, data);
+    SpectrumToFitData(*s, {s->Zones().GetZone(0)}, data);
     EXPECT_TRUE(data.Options.BoundedLockstep);
-
-    WriteDeviceParam(*FIni, {QStringLiteral("Slow"), 0, 1023, 1000, 1024});
-    auto analyzer = Window();
-    analyzer->OpenDevice();
-    ASSERT_TRUE(analyzer->Analyzer());
-    EXPECT_TRUE(analyzer->Analyzer()->Spectrum()->BoundedLockstepFit());
+    // The refit after an edit of joined zones runs on it and fits every zone.
+    s->FitAllZones(false);
+    ASSERT_GT(s->Zones().ZonesCount(), 0);
+    for (int i = 0; i < s->Zones().ZonesCount(); ++i)
+        EXPECT_TRUE(s->Zones().GetZone(i)->DoneFitting()) << i;
 }
