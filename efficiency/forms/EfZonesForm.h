@@ -48,7 +48,8 @@ protected:
 private:
     void SyncRows();
     QWidget* AddZoneFrame(int index);
-    void RemoveRow(QWidget* frame, int deleted);
+    // Takes a row out of the rows and frees it once the events in hand are done.
+    void DropRow(QWidget* frame);
     void DeleteClicked(QWidget* frame);
     void PowerChanged(QSpinBox* spin);
     void SewClicked();

@@ -1,0 +1,523 @@
+// Every command of Srcbook's main window and the Ok of its add dialogs, run once as a user runs them
+// (the action behind the menu item, the shortcut and the pop-up item), with the effect on the file,
+// the windows or the settings; files that are not calibration-source files are refused and kept;
+// cell editors take Up, Down and a double click; closing with changes offers save, discard or
+// going on; the window fits a 1366x768 screen.
+
+#include "SrcbookMainForm.h"
+#include "SrcbookTestFolder.h"
+
+#include "Clipboard.h"
+#include "MessageBox.h"
+#include "ObjectStorage.h"
+#include "SuiteVersion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using namespace srcbook;
+
+namespace {
+
+// Answers the next modal window of the application once it is up (closing it with one of its
+// own buttons).
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget&)> answer) : FAnswer(std::move(answer))
+    {
+        if (!FAnswer)
+            return;
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            FTimer.stop();
+            Seen = w->objectName();
+            FAnswer(*w);
+        });
+        FTimer.start();
+    }
+    QString Seen;
+
+private:
+    std::function<void(QWidget&)> FAnswer;
+    QTimer FTimer;
+};
+
+void Click(QWidget& window, const char* button)
+{
+    auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+struct TLanguageBack
+{
+    ~TLanguageBack() { TSrcbookLanguage::Instance().SetLanguage(TLanguage::English); }
+};
+
+// One run: the example file open in a window, its files and messages answered.
+struct Run {
+    TSrcbookFolder& folder;
+    TMainSrcbook& window;
+    TMessageRecorder& messages;
+    QString modal, modalText;
+    TEtFileFrame& Frame() { return *window.ActiveFrame(); }
+    TSourceStorage& Storage() { return Frame().Document().Storage(); }
+    TSourceSet* Point() { return Storage().GetSetByName(QStringLiteral("Point sources")); }
+    TStandartSource* Source(const char* name) { return Point()->GetSourceByName(QString::fromLatin1(name)); }
+    void SelectSource(const char* name) { Frame().Select({{TRowKind::Source, Point(), Source(name), nullptr, -1}}); }
+    void SelectSet() { Frame().Select({{TRowKind::Set, Point(), nullptr, nullptr, -1}}); }
+    int windows = 0;
+};
+
+struct Case {
+    const char* action;
+    std::function<void(Run&)> prepare;
+    std::function<void(Run&, QWidget&)> modal;
+    std::function<void(Run&)> check;
+};
+
+TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
+{
+    TLanguageBack language;
+    const auto secondWindow = [](Run& r) { r.window.OpenEtalonFile(r.folder.src, true); };
+    const auto subs = [](Run& r) { return r.window.Mdi()->subWindowList(); };
+    const Case cases[] = {
+        // File
+        {"actNew", nullptr, nullptr,
+         [](Run& r) {
+             EXPECT_EQ(r.window.Children().size(), r.windows + 1);
+             EXPECT_EQ(r.window.ActiveFrame()->Document().Storage().SetsCount(), 0);
+         }},
+        {"actOpen",
+         [](Run& r) {
+             QFile::copy(r.folder.src, r.folder.dir.filePath("copy.src"));
+             r.window.ChooseOpenFile = [&r] { return r.folder.dir.filePath("copy.src"); };
+         },
+         nullptr,
+         [](Run& r) {
+             EXPECT_EQ(r.window.Children().size(), r.windows + 1);
+             EXPECT_EQ(r.window.ActiveChild()->FilePath(), QFileInfo(r.folder.dir.filePath("copy.src")).absoluteFilePath());
+             EXPECT_EQ(r.Storage().SetsCount(), 2);
+         }},
+        {"actSave", [](Run& r) { r.Point()->Geometry = QStringLiteral("Saved geometry"); r.Frame().SetModified(); }, nullptr,
+         [](Run& r) {
+             EXPECT_FALSE(r.Frame().Modified());
+             EXPECT_EQ(TSourceStorage::Load(r.folder.src)->GetSetByName("Point sources")->Geometry, "Saved geometry");
+         }},
+        {"actSaveAll",
+         [=](Run& r) {
+             secondWindow(r);
+             for (TEChildWindow* c : r.window.Children())
+                 c->EtFileFrame()->SetModified();
+         },
+         nullptr,
+         [](Run& r) {
+             for (TEChildWindow* c : r.window.Children())
+                 EXPECT_FALSE(c->EtFileFrame()->Modified());
+         }},
+        {"actSaveAs", [](Run& r) { r.window.ChooseSaveFile = [&r] { return r.folder.dir.filePath("as.src"); }; }, nullptr,
+         [](Run& r) {
+             EXPECT_TRUE(QFileInfo(r.folder.dir.filePath("as.src")).isFile());
+             EXPECT_EQ(r.window.ActiveChild()->FilePath(), QFileInfo(r.folder.dir.filePath("as.src")).absoluteFilePath());
+         }},
+        {"actExit", nullptr, nullptr, [](Run& r) { EXPECT_FALSE(r.window.isVisible()); }},
+        // Edit
+        {"actDelete",
+         [](Run& r) {
+             r.SelectSource("R1");
+             r.messages.Answer(mbYes);
+         },
+         nullptr, [](Run& r) { EXPECT_EQ(r.Source("R1"), nullptr); }},
+        {"actAddSourceSet", nullptr,
+         [](Run&, QWidget& w) {
+             w.findChild<QLineEdit*>("edtSourceSetName")->setText("Petri dishes");
+             w.findChild<QComboBox*>("cbbGeometry")->setEditText("Petri dish");
+             Click(w, "btnOk");
+         },
+         [](Run& r) {
+             EXPECT_EQ(r.modal, "AddSourceSetForm");
+             ASSERT_NE(r.Storage().GetSetByName("Petri dishes"), nullptr);
+             EXPECT_EQ(r.Storage().GetSetByName("Petri dishes")->Geometry, "Petri dish");
+         }},
+        {"actAddSource", [](Run& r) { r.SelectSet(); },
+         [](Run&, QWidget& w) {
+             w.findChild<QLineEdit*>("edtSourceName")->setText("R3");
+             Click(w, "btnOk");
+         },
+         [](Run& r) { EXPECT_NE(r.Source("R3"), nullptr); }},
+        {"actAddNuclide", [](Run& r) { r.SelectSource("R2"); },
+         [](Run&, QWidget& w) {
+             w.findChild<QComboBox*>("cbbNuclide")->setEditText("Am-241");
+             w.findChild<QLineEdit*>("ceActivity")->setText("500");
+             Click(w, "btnOk");
+         },
+         [](Run& r) {
+             ASSERT_EQ(r.Source("R2")->NuclideCount(), 1);
+             EXPECT_EQ(r.Source("R2")->GetNuclideByIdx(0)->Name, "Am-241");
+             EXPECT_EQ(r.Source("R2")->GetNuclideByIdx(0)->Activity, 500);
+         }},
+        {"actDuplicate", [](Run& r) { r.SelectSource("R1"); }, nullptr,
+         [](Run& r) { EXPECT_EQ(r.Point()->SourceCount(), 3); }},
+        {"actCopy", [](Run& r) { r.SelectSource("R1"); }, nullptr,
+         [](Run& r) {
+             ASSERT_TRUE(TObjectStorage::ClipboardHasList());
+             EXPECT_EQ(TObjectStorage::LoadListFromClipboard().GetOneobjName(), "R1");
+             EXPECT_EQ(r.Point()->SourceCount(), 2);
+         }},
+        {"actCut", [](Run& r) { r.SelectSource("R1"); }, nullptr,
+         [](Run& r) {
+             EXPECT_TRUE(TObjectStorage::ClipboardHasList());
+             EXPECT_EQ(r.Source("R1"), nullptr);
+         }},
+        {"actPaste",
+         [](Run& r) {
+             r.SelectSource("R1");
+             r.Frame().Copy();
+             r.window.UpdateActions();
+         },
+         nullptr, [](Run& r) { EXPECT_NE(r.Source("Copy R1"), nullptr); }},
+        {"actEdit",
+         [](Run& r) {
+             r.Frame().ExpandAll(true);
+             r.Frame().Tree()->setCurrentItem(r.Frame().ItemOf({TRowKind::Source, r.Point(), r.Source("R1"), nullptr, -1}), 0);
+             r.window.UpdateActions();
+         },
+         nullptr, [](Run& r) { EXPECT_EQ(r.Frame().Tree()->state(), QAbstractItemView::EditingState); }},
+        {"actExpand", [](Run& r) { r.SelectSet(); }, nullptr,
+         [](Run& r) { EXPECT_TRUE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
+        {"actCollapse",
+         [](Run& r) {
+             r.Frame().ExpandAll(true);
+             r.SelectSet();
+         },
+         nullptr,
+         [](Run& r) { EXPECT_FALSE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
+        {"actExpandAll", nullptr, nullptr,
+         [](Run& r) {
+             EXPECT_TRUE(r.Frame().ItemOf({TRowKind::Source, r.Point(), r.Source("R1"), nullptr, -1})->isExpanded());
+         }},
+        {"actCollapseAll", [](Run& r) { r.Frame().ExpandAll(true); }, nullptr,
+         [](Run& r) { EXPECT_FALSE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
+        {"actSelectAll", nullptr, nullptr, [](Run& r) { EXPECT_GE(r.Frame().Selection().size(), 2u); }},
+        {"actMoveUp", [](Run& r) { r.SelectSource("R2"); }, nullptr,
+         [](Run& r) { EXPECT_EQ(r.Point()->GetSourceByIndex(0)->SourceName, "R2"); }},
+        {"actMoveDown", [](Run& r) { r.SelectSource("R1"); }, nullptr,
+         [](Run& r) { EXPECT_EQ(r.Point()->GetSourceByIndex(1)->SourceName, "R1"); }},
+        {"actEditGeometries", nullptr,
+         [](Run&, QWidget& w) {
+             auto* list = w.findChild<QListWidget*>("ListBox");
+             ASSERT_GT(list->count(), 0);
+             list->setCurrentRow(0);
+             Click(w, "btnOk");
+         },
+         [](Run& r) { EXPECT_EQ(r.modal, "ListEditForm"); }},
+        {"actEditMaterials", nullptr, [](Run&, QWidget& w) { Click(w, "btnCancel"); },
+         [](Run& r) { EXPECT_EQ(r.modal, "ListEditForm"); }},
+        // Settings
+        {"actLanguageRussian", nullptr, nullptr,
+         [](Run& r) {
+             EXPECT_TRUE(TSrcbookLanguage::Instance().Russian());
+             EXPECT_EQ(r.window.Action("actOpen")->text(), "Открыть");
+         }},
+        {"actLanguageEnglish", [](Run&) { TSrcbookLanguage::Instance().SetLanguage(TLanguage::Russian); }, nullptr,
+         [](Run& r) { EXPECT_EQ(r.window.Action("actOpen")->text(), "Open"); }},
+        {"actSettings", nullptr, [](Run&, QWidget& w) { Click(w, "btnClose"); },
+         [](Run& r) { EXPECT_EQ(r.modal, "FSettings"); }},
+        {"actPassport", nullptr, [](Run&, QWidget& w) { Click(w, "btnOk"); },
+         [](Run& r) {
+             EXPECT_EQ(r.modal, "frmPassportProperties");
+             EXPECT_TRUE(r.Frame().Modified());
+         }},
+        // Additional
+        {"actCalcActivity",
+         [](Run& r) {
+             TStandartSource* r1 = r.Source("R1");
+             r.Frame().ExpandAll(true);
+             r.Frame().Tree()->setCurrentItem(r.Frame().ItemOf({TRowKind::Nuclide, r.Point(), r1, r1->GetNuclideByIdx(0), -1}));
+         },
+         [](Run&, QWidget& w) { Click(w, "btnExit"); }, [](Run& r) { EXPECT_EQ(r.modal, "CalcActivity"); }},
+        {"actConvertActivity", nullptr,
+         [](Run& r, QWidget& w) {
+             w.findChild<QLineEdit*>("edtBq")->setText("37000000000");
+             Click(w, "btnBqtoCi");
+             r.modalText = w.findChild<QLineEdit*>("edtCi")->text();
+             Click(w, "btnClose");
+         },
+         [](Run& r) { EXPECT_NE(r.modalText, "0"); }},
+        // Window
+        {"actCascade", secondWindow, nullptr,
+         [=](Run& r) { EXPECT_NE(subs(r)[0]->pos(), subs(r)[1]->pos()); }},
+        {"actTileHorizontally", secondWindow, nullptr,
+         [=](Run& r) { EXPECT_EQ(subs(r)[0]->width(), r.window.Mdi()->viewport()->width()); }},
+        {"actTileVertically", secondWindow, nullptr,
+         [=](Run& r) { EXPECT_EQ(subs(r)[0]->height(), r.window.Mdi()->viewport()->height()); }},
+        {"actClose", nullptr, nullptr,
+         [](Run& r) {
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_EQ(r.window.Children().size(), r.windows - 1);
+         }},
+        {"actCloseAll", secondWindow, nullptr,
+         [](Run& r) {
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_TRUE(r.window.Children().isEmpty());
+         }},
+        {"actMinimize", nullptr, nullptr, [=](Run& r) { EXPECT_TRUE(subs(r)[0]->isMinimized()); }},
+        {"actMinimizeAll", secondWindow, nullptr,
+         [=](Run& r) {
+             for (QMdiSubWindow* w : subs(r))
+                 EXPECT_TRUE(w->isMinimized());
+         }},
+        {"actRestore", secondWindow, nullptr,
+         [=](Run& r) {
+             for (QMdiSubWindow* w : subs(r))
+                 EXPECT_TRUE(w->isMaximized());
+         }},
+        {"actRestoreAll",
+         [=](Run& r) {
+             secondWindow(r);
+             for (QMdiSubWindow* w : subs(r))
+                 w->showMinimized();
+         },
+         nullptr,
+         [=](Run& r) {
+             for (QMdiSubWindow* w : subs(r))
+                 EXPECT_FALSE(w->isMinimized() || w->isMaximized());
+         }},
+        // Help
+        {"actAbout", nullptr,
+         [](Run& r, QWidget& w) {
+             r.modalText = w.findChild<QLabel*>("lblVersion")->text();
+             Click(w, "btnOk");
+         },
+         [](Run& r) { EXPECT_TRUE(r.modalText.endsWith(QString::fromLatin1(kSuiteVersion))) << r.modalText.toStdString(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        TMemoryClipboard clipboard;
+        TMessageRecorder messages;
+        TSrcbookFolder folder;
+        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_NE(window.ActiveFrame(), nullptr);
+        Run run{folder, window, messages};
+        if (c.prepare)
+            c.prepare(run);
+        run.windows = int(window.Children().size());
+        window.UpdateActions();
+        QAction* action = window.Action(QString::fromLatin1(c.action));
+        if (!action)
+            action = window.findChild<QAction*>(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        {
+            ModalAnswer answer(c.modal ? std::function<void(QWidget&)>([&](QWidget& w) { c.modal(run, w); }) : nullptr);
+            action->trigger();
+            QApplication::processEvents();
+            run.modal = answer.Seen;
+        }
+        c.check(run);
+        for (TEChildWindow* child : window.Children())
+            child->EtFileFrame()->Document().SetModified(false);
+    }
+}
+
+// A file that is not there, a folder, or bytes that are no calibration-source file are refused
+// with a message naming the file, open no window and stay as they were; reopening one from the
+// recent files is refused alike.
+TEST(SrcbookCommands, FilesThatAreNotSourceFilesAreRefusedAndKept)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    std::mt19937 random(57);
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise.append(char(random() & 0xFF));
+    const QString noiseFile = folder.dir.filePath("noise.src");
+    {
+        QFile f(noiseFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(noise);
+    }
+    const QString letter = folder.dir.filePath("letter.src");
+    {
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Dear colleagues,\r\nthe sources are attached.\r\n");
+    }
+    QDir(folder.dir.path()).mkdir("folder.src");
+    struct Refused {
+        QString file;
+        const char* said;
+    };
+    const Refused cases[] = {
+        {folder.dir.filePath("missing.src"), "does not exist"},
+        {folder.dir.filePath("folder.src"), "folder"},
+        {noiseFile, "not a calibration-source file"},
+        {letter, "(line 1)"},
+    };
+    TMainSrcbook window({}, folder.ini, folder.dir.path());
+    window.show();
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.said);
+        messages.Clear();
+        const int before = int(window.Children().size());
+        window.ChooseOpenFile = [&] { return c.file; };
+        window.Action("actOpen")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.Children().size(), before) << "no window for a refused file";
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Texts()[0].contains(c.file)) << messages.Texts()[0].toStdString();
+        EXPECT_TRUE(messages.Texts()[0].contains(c.said)) << messages.Texts()[0].toStdString();
+        EXPECT_FALSE(window.Context().Settings.RecentFiles.contains(QFileInfo(c.file).absoluteFilePath()));
+    }
+    // Loaded into the open window, the refused file changes nothing there, and a save keeps it.
+    window.OpenEtalonFile(folder.src, true);
+    TEChildWindow* child = window.ActiveChild();
+    ASSERT_NE(child, nullptr);
+    messages.Clear();
+    EXPECT_EQ(window.OpenEtalonFile(noiseFile), child);
+    EXPECT_EQ(child->FilePath(), QFileInfo(folder.src).absoluteFilePath());
+    EXPECT_EQ(child->EtFileFrame()->Document().Storage().SetsCount(), 2);
+    child->EtFileFrame()->SetModified();
+    ASSERT_TRUE(window.SaveChild(child, false));
+    QFile f(noiseFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), noise);
+}
+
+// Up or Down in a cell's editor stores what was typed and moves to the row above or below; a
+// double click on a value cell edits it.
+TEST(SrcbookCommands, CellEditorsTakeUpDownAndDoubleClicks)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.resize(1100, 700);
+    window.show();
+    QApplication::processEvents();
+    TEtFileFrame& frame = *window.ActiveFrame();
+    frame.ExpandAll(true);
+    QTreeWidget* tree = frame.Tree();
+    TSourceSet* set = frame.Document().Storage().GetSetByIndex(0);
+    TStandartSource* r1 = set->GetSourceByName("R1");
+    const auto item = [&](int n) { return frame.ItemOf({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(n), -1}); };
+    const auto editor = [&] {
+        QWidget* e = tree->indexWidget(tree->currentIndex());
+        return e ? e : QApplication::focusWidget();
+    };
+
+    struct Key {
+        const char* what;
+        int startNuclide;
+        Qt::Key key;
+        const char* typed;
+        int storedIn;   // the nuclide that takes the value
+        int nextNuclide; // the row current afterwards
+    };
+    const Key keys[] = {
+        {"Down", 0, Qt::Key_Down, "1111", 0, 1},
+        {"Up", 1, Qt::Key_Up, "2222", 1, 0},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.what);
+        tree->setCurrentItem(item(k.startNuclide), 1);
+        tree->editItem(item(k.startNuclide), 1);
+        auto* edit = qobject_cast<QLineEdit*>(editor());
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromLatin1(k.typed));
+        QTest::keyClick(edit, k.key);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r1->GetNuclideByIdx(k.storedIn)->Activity, QString::fromLatin1(k.typed).toDouble());
+        EXPECT_EQ(tree->currentItem(), item(k.nextNuclide));
+        EXPECT_NE(tree->state(), QAbstractItemView::EditingState);
+    }
+
+    // A double click on the activity cell edits it; on the name of a set it opens or closes it.
+    QTreeWidgetItem* nuclide = item(0);
+    const QRect cell = tree->visualItemRect(nuclide).intersected(tree->visualRect(tree->indexFromItem(nuclide, 1)));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(tree->state(), QAbstractItemView::EditingState);
+    EXPECT_EQ(tree->currentIndex().column(), 1);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTreeWidgetItem* setRow = frame.ItemOf({TRowKind::Set, set, nullptr, nullptr, -1});
+    const bool expanded = setRow->isExpanded();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(setRow).center());
+    EXPECT_NE(setRow->isExpanded(), expanded);
+    frame.Document().SetModified(false);
+}
+
+// Closing a window with changes: Cancel goes on editing, No discards them, Yes saves them.
+TEST(SrcbookCommands, ClosingWithChangesSavesDiscardsOrGoesOn)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    struct Answer {
+        TMsgButton button;
+        bool closes;
+        const char* geometryOnDisk;
+    };
+    const Answer answers[] = {
+        {mbCancel, false, "Point, 10 cm"},
+        {mbNo, true, "Point, 10 cm"},
+        {mbYes, true, "Changed"},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.geometryOnDisk);
+        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+        window.FirstShow();
+        TEtFileFrame* frame = window.ActiveFrame();
+        frame->Document().Storage().GetSetByIndex(0)->Geometry = QStringLiteral("Changed");
+        frame->SetModified();
+        messages.Clear();
+        messages.Answer(a.button);
+        EXPECT_EQ(window.close(), a.closes);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Texts()[0].contains("Point sources.src")) << messages.Texts()[0].toStdString();
+        EXPECT_EQ(messages.Messages()[0].Buttons, mbYesNoCancel);
+        EXPECT_EQ(TSourceStorage::Load(folder.src)->GetSetByIndex(0)->Geometry, a.geometryOnDisk);
+        if (!a.closes)
+            frame->Document().SetModified(false);
+    }
+}
+
+// Started by Dovazovizi on a 1366x768 screen the window lies wholly on the screen's free area.
+TEST(SrcbookCommands, TheWindowFitsTheScreen)
+{
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src, QStringLiteral("0")}, folder.ini, folder.dir.path());
+    window.resize(3000, 2000);
+    window.move(-50, -50);
+    window.show();
+    QApplication::processEvents();
+    const QRect free = window.screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(window.frameGeometry())) << "free " << free.width() << "x" << free.height();
+    window.ActiveFrame()->Document().SetModified(false);
+}
+
+} // namespace
