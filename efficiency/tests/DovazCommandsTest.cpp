@@ -7,6 +7,8 @@
 
 #include "Clipboard.h"
 #include "DovazClipboard.h"
+#include "DovazMainActions.h"
+#include "DovazTreeTexts.h"
 #include "EfZonesForm.h"
 #include "LMaterials.h"
 #include "SuiteVersion.h"
@@ -16,6 +18,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -31,7 +34,7 @@ using dovaztest::Example;
 namespace {
 
 // The file dialogs answered with names of the test folder.
-struct ScriptedFiles final : IDovazDialogs {
+struct CmdFiles final : IDovazDialogs {
     QStringList open;
     QString efr, efa, src;
     QStringList OpenFiles(const QString&) override { return open; }
@@ -48,9 +51,9 @@ struct ScriptedFiles final : IDovazDialogs {
 
 // Answers the next modal window of the application once it is up; the window is closed by the
 // answer (a button of its own).
-class ModalAnswer {
+class CmdModal {
 public:
-    explicit ModalAnswer(std::function<void(QWidget&)> answer) : FAnswer(std::move(answer))
+    explicit CmdModal(std::function<void(QWidget&)> answer) : FAnswer(std::move(answer))
     {
         if (!FAnswer)
             return;
@@ -72,26 +75,26 @@ private:
     QTimer FTimer;
 };
 
-void Click(QWidget& window, const char* button)
+void CmdClick(QWidget& window, const char* button)
 {
     auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));
     ASSERT_NE(b, nullptr) << button;
     b->click();
 }
 
-const QColor Chosen(0x12, 0x34, 0x56);
-constexpr TColor ChosenColor = RGBColor(0x12, 0x34, 0x56);
+const QColor CmdChosen(0x12, 0x34, 0x56);
+constexpr TColor CmdChosenColor = RGBColor(0x12, 0x34, 0x56);
 
-void ChooseColor(QWidget& w)
+void CmdChooseColor(QWidget& w)
 {
     auto* dialog = qobject_cast<QColorDialog*>(&w);
     ASSERT_NE(dialog, nullptr);
-    dialog->setCurrentColor(Chosen);
+    dialog->setCurrentColor(CmdChosen);
     dialog->accept();
 }
 
 // A material of one element whose table has an absorption edge at 88 keV.
-TMaterial EdgeMaterial()
+TMaterial CmdEdgeMaterial()
 {
     TMaterial m;
     m.SetShortNameRu(QStringLiteral("Lead glass"));
@@ -108,7 +111,7 @@ TMaterial EdgeMaterial()
     return m;
 }
 
-std::size_t LineCount(const effreg::TEffEngine& e)
+std::size_t CmdLineCount(const effreg::TEffEngine& e)
 {
     std::size_t n = 0;
     for (const auto& s : e.EffNuclideList)
@@ -117,9 +120,9 @@ std::size_t LineCount(const effreg::TEffEngine& e)
 }
 
 // One run: a fresh window, its files answered, the clipboard private.
-struct Run {
+struct CmdRun {
     Example& ex;
-    ScriptedFiles& files;
+    CmdFiles& files;
     TMemoryClipboard& clipboard;
     QString modal;      // the modal window the command opened
     QString modalText;  // what the answer read from it
@@ -132,25 +135,25 @@ struct Run {
     TSettings before; // the settings when the command ran
 };
 
-struct Case {
+struct CmdCase {
     const char* action;
     bool zones;
-    std::function<void(Run&)> prepare;
-    std::function<void(Run&, QWidget&)> modal;
-    std::function<void(Run&)> check;
+    std::function<void(CmdRun&)> prepare;
+    std::function<void(CmdRun&, QWidget&)> modal;
+    std::function<void(CmdRun&)> check;
 };
 
 using DovazCommands = dovaztest::DovazFixture;
 
 TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
 {
-    const auto invalidLine = [](Run& r) {
+    const auto invalidLine = [](CmdRun& r) {
         const effreg::TSection& s = *r.Doc().EffNuclideList.front();
         r.ex.form->Actions().SetLineValid(s.SectNo, s.Nuclide.LinesList[0]->LibEnergy(), s.Nuclide.LinesList[0]->EffReg(),
                                          false);
     };
-    const auto deleteFocused = [](Run& r) { r.Action("actDelete")->trigger(); };
-    const auto waterSections = [](Run& r) {
+    const auto deleteFocused = [](CmdRun& r) { r.Action("actDelete")->trigger(); };
+    const auto waterSections = [](CmdRun& r) {
         TMaterial water;
         water.SetShortNameEn(QStringLiteral("Water"));
         water.SetShortNameRu(QStringLiteral("Вода"));
@@ -162,67 +165,67 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         }
         r.ex.form->Refresh();
     };
-    const auto allColored = [](Run& r, bool focusedToo) {
+    const auto allColored = [](CmdRun& r, bool focusedToo) {
         for (const auto& s : r.Doc().EffNuclideList)
             if (focusedToo || s->SectNo != r.ex.form->LinesTree()->FocusedSection())
-                EXPECT_EQ(s->Nuclide.Color, ChosenColor) << s->SectName.toStdString();
+                EXPECT_EQ(s->Nuclide.Color, CmdChosenColor) << s->SectName.toStdString();
     };
-    const Case cases[] = {
+    const CmdCase cases[] = {
         // File
         {"actOpen", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.Doc().SaveEfrFile(r.ex.dir.filePath("opened.efr"), effreg::TMaterialFormat::FMNew, "English");
              r.files.open = {r.ex.dir.filePath("opened.efr")};
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_TRUE(r.ex.session->Caption().contains("opened.efr"));
              EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections);
          }},
         {"actAddData", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.Doc().SaveEfrFile(r.ex.dir.filePath("added.efr"), effreg::TMaterialFormat::FMNew, "English");
              r.files.open = {r.ex.dir.filePath("added.efr")};
          },
-         nullptr, [](Run& r) { EXPECT_EQ(r.Doc().EffNuclideList.size(), 2 * r.sections); }},
-        {"actSave", false, [](Run& r) { r.files.efr = r.ex.dir.filePath("saved.efr"); }, nullptr,
-         [](Run& r) { EXPECT_TRUE(QFileInfo(r.files.efr).isFile()); }},
-        {"actSaveAs", false, [](Run& r) { r.files.efr = r.ex.dir.filePath("saved as.efr"); }, nullptr,
-         [](Run& r) { EXPECT_TRUE(QFileInfo(r.files.efr).isFile()); }},
-        {"actSaveEFAas", true, [](Run& r) { r.files.efa = r.ex.dir.filePath("curve.efa"); }, nullptr,
-         [](Run& r) { EXPECT_EQ(TEffEntryList::Load(r.files.efa).Count(), 1); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.Doc().EffNuclideList.size(), 2 * r.sections); }},
+        {"actSave", false, [](CmdRun& r) { r.files.efr = r.ex.dir.filePath("saved.efr"); }, nullptr,
+         [](CmdRun& r) { EXPECT_TRUE(QFileInfo(r.files.efr).isFile()); }},
+        {"actSaveAs", false, [](CmdRun& r) { r.files.efr = r.ex.dir.filePath("saved as.efr"); }, nullptr,
+         [](CmdRun& r) { EXPECT_TRUE(QFileInfo(r.files.efr).isFile()); }},
+        {"actSaveEFAas", true, [](CmdRun& r) { r.files.efa = r.ex.dir.filePath("curve.efa"); }, nullptr,
+         [](CmdRun& r) { EXPECT_EQ(TEffEntryList::Load(r.files.efa).Count(), 1); }},
         {"actOpenSRC", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.files.src = r.ex.dir.filePath("other.src");
              efftest::WriteSourceFile(r.files.src);
          },
-         nullptr, [](Run& r) { EXPECT_EQ(r.Doc().CommonData.SRCFile, r.files.src); }},
-        {"actClear", false, nullptr, nullptr, [](Run& r) { EXPECT_TRUE(r.Doc().EffNuclideList.empty()); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.Doc().CommonData.SRCFile, r.files.src); }},
+        {"actClear", false, nullptr, nullptr, [](CmdRun& r) { EXPECT_TRUE(r.Doc().EffNuclideList.empty()); }},
         {"actNew", true,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.ex.messages->Answer(mbNo);
              r.ex.messages->Answer(mbNo);
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_TRUE(r.Doc().EffNuclideList.empty());
              EXPECT_EQ(r.Doc().ZonesList.Count(), 0);
          }},
-        {"actExit", false, [](Run& r) { r.ex.messages->Answer(mbNo); }, nullptr,
-         [](Run& r) { EXPECT_FALSE(r.ex.form->isVisible()); }},
+        {"actExit", false, [](CmdRun& r) { r.ex.messages->Answer(mbNo); }, nullptr,
+         [](CmdRun& r) { EXPECT_FALSE(r.ex.form->isVisible()); }},
         {"actMayReceiveLVData", false, nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              ASSERT_EQ(r.ex.messages->Messages().size(), 1u);
              EXPECT_TRUE(r.ex.messages->Texts()[0].contains("Lumivane not running"));
              EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections) << "no spectrum program: the document stays";
          }},
         {"actSendEfrToLV", true, nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              ASSERT_FALSE(r.ex.messages->Messages().empty());
              EXPECT_TRUE(r.ex.messages->Texts().back().contains("Lumivane not running"));
          }},
         {"actStartSrcbook", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              const QString program = r.ex.dir.filePath("Srcbook");
              efftest::WriteText(program, QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\n").arg(r.ex.dir.filePath("started")));
              QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -230,85 +233,85 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              r.ex.form->Refresh();
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_TRUE(dovaztest::WaitUntil([&] { return QFileInfo(r.ex.dir.filePath("started")).size() > 0; }));
          }},
         // Edit
-        {"actSetColor", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [](Run& r) { EXPECT_EQ(r.Focused().Nuclide.Color, ChosenColor); }},
-        {"actChangeAllColorEx", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [=](Run& r) {
+        {"actSetColor", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [](CmdRun& r) { EXPECT_EQ(r.Focused().Nuclide.Color, CmdChosenColor); }},
+        {"actChangeAllColorEx", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [=](CmdRun& r) {
              allColored(r, false);
-             EXPECT_NE(r.Focused().Nuclide.Color, ChosenColor);
+             EXPECT_NE(r.Focused().Nuclide.Color, CmdChosenColor);
          }},
-        {"actChangeAllColor", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [=](Run& r) { allColored(r, true); }},
-        {"actDelete", false, nullptr, nullptr, [](Run& r) { EXPECT_EQ(LineCount(r.Doc()), r.lines - 1); }},
+        {"actChangeAllColor", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [=](CmdRun& r) { allColored(r, true); }},
+        {"actDelete", false, nullptr, nullptr, [](CmdRun& r) { EXPECT_EQ(CmdLineCount(r.Doc()), r.lines - 1); }},
         {"actDeleteFilteringLines", false, invalidLine, nullptr,
-         [](Run& r) { EXPECT_EQ(LineCount(r.Doc()), r.lines - 1); }},
+         [](CmdRun& r) { EXPECT_EQ(CmdLineCount(r.Doc()), r.lines - 1); }},
         {"actHideFilteringLines", false, invalidLine, nullptr,
-         [](Run& r) { EXPECT_TRUE(r.ex.session->Settings.FilterHideFiltered); }},
+         [](CmdRun& r) { EXPECT_TRUE(r.ex.session->Settings.FilterHideFiltered); }},
         {"actFullCollapse", false, nullptr, nullptr,
-         [](Run& r) { EXPECT_FALSE(r.ex.form->LinesTree()->isExpanded(r.ex.form->LinesTree()->Model().index(0, 0))); }},
-        {"actFullExpand", false, [](Run& r) { r.ex.form->LinesTree()->collapseAll(); }, nullptr,
-         [](Run& r) { EXPECT_TRUE(r.ex.form->LinesTree()->isExpanded(r.ex.form->LinesTree()->Model().index(0, 0))); }},
+         [](CmdRun& r) { EXPECT_FALSE(r.ex.form->LinesTree()->isExpanded(r.ex.form->LinesTree()->Model().index(0, 0))); }},
+        {"actFullExpand", false, [](CmdRun& r) { r.ex.form->LinesTree()->collapseAll(); }, nullptr,
+         [](CmdRun& r) { EXPECT_TRUE(r.ex.form->LinesTree()->isExpanded(r.ex.form->LinesTree()->Model().index(0, 0))); }},
         {"actCopy", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              TLinesTree& tree = *r.ex.form->LinesTree();
              tree.setCurrentIndex(tree.Model().index(0, 0));
              tree.selectionModel()->select(tree.Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
              r.ex.form->Refresh();
          },
-         nullptr, [](Run& r) { EXPECT_TRUE(r.clipboard.HasFormat(SectionsClipboardFormat)); }},
+         nullptr, [](CmdRun& r) { EXPECT_TRUE(r.clipboard.HasFormat(SectionsClipboardFormat)); }},
         {"actPaste", false,
-         [](Run& r) { r.ex.form->Actions().CopySections({r.Doc().EffNuclideList.front()->SectNo}); }, nullptr,
-         [](Run& r) { EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections + 1); }},
-        {"actUndo", false, deleteFocused, nullptr, [](Run& r) { EXPECT_EQ(LineCount(r.Doc()), r.lines + 1); }},
+         [](CmdRun& r) { r.ex.form->Actions().CopySections({r.Doc().EffNuclideList.front()->SectNo}); }, nullptr,
+         [](CmdRun& r) { EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections + 1); }},
+        {"actUndo", false, deleteFocused, nullptr, [](CmdRun& r) { EXPECT_EQ(CmdLineCount(r.Doc()), r.lines + 1); }},
         {"actRedo", false,
-         [=](Run& r) {
+         [=](CmdRun& r) {
              deleteFocused(r);
              r.Action("actUndo")->trigger();
          },
-         nullptr, [](Run& r) { EXPECT_EQ(LineCount(r.Doc()), r.lines - 1); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(CmdLineCount(r.Doc()), r.lines - 1); }},
         // Actions
         {"actAutoCalcEfficiency", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.session().ClearAction();
              QTreeWidget& sources = *r.ex.form->SourcesTree();
              sources.setCurrentItem(sources.topLevelItem(0));
          },
-         nullptr, [](Run& r) { EXPECT_EQ(r.Doc().EffNuclideList.size(), 4u); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.Doc().EffNuclideList.size(), 4u); }},
         {"actCorrectionEdge", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              for (auto& s : r.Doc().EffNuclideList) {
                  s->Thick = 5;
-                 s->CommonData.Material = EdgeMaterial();
+                 s->CommonData.Material = CmdEdgeMaterial();
                  s->CommonData.Density = 2.0;
              }
              r.ex.form->Refresh();
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              for (const auto& s : r.Doc().EffNuclideList)
                  EXPECT_TRUE(s->FEdgeCorrection) << s->SectName.toStdString();
          }},
         {"actCorrectionContainer", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              for (auto& s : r.Doc().EffNuclideList)
                  s->CommonData.Layers = QStringLiteral("Water;0.5;0.02;1}");
              r.ex.form->Refresh();
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              for (const auto& s : r.Doc().EffNuclideList)
                  EXPECT_TRUE(s->FContainerCorrection) << s->SectName.toStdString();
          }},
-        {"actMatRecalcOne", false, waterSections, [](Run&, QWidget& w) { Click(w, "btnCancel"); },
-         [](Run& r) { EXPECT_EQ(r.modal, "FrmMaterialsRecalc"); }},
-        {"actMatRecalc", false, waterSections, [](Run&, QWidget& w) { Click(w, "btnCancel"); },
-         [](Run& r) { EXPECT_EQ(r.modal, "FrmMaterialsRecalc"); }},
+        {"actMatRecalcOne", false, waterSections, [](CmdRun&, QWidget& w) { CmdClick(w, "btnCancel"); },
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "FrmMaterialsRecalc"); }},
+        {"actMatRecalc", false, waterSections, [](CmdRun&, QWidget& w) { CmdClick(w, "btnCancel"); },
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "FrmMaterialsRecalc"); }},
         {"actShowCalibrations", true,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.files.efa = r.ex.dir.filePath("two.efa");
              ASSERT_TRUE(r.session().SaveCalibrationAsAction());
              for (auto& s : r.Doc().EffNuclideList)
@@ -321,42 +324,42 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              r.ex.form->Refresh();
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              auto* select = r.ex.form->findChild<QDialog*>("FrmSelectCalibr");
              ASSERT_NE(select, nullptr);
              EXPECT_TRUE(select->isVisible());
-             Click(*select, "btnCancel");
+             CmdClick(*select, "btnCancel");
          }},
-        {"actShowNuclProperties", false, nullptr, [](Run&, QWidget& w) { Click(w, "btnCancel"); },
-         [](Run& r) { EXPECT_EQ(r.modal, "FrmNuclProp"); }},
+        {"actShowNuclProperties", false, nullptr, [](CmdRun&, QWidget& w) { CmdClick(w, "btnCancel"); },
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "FrmNuclProp"); }},
         {"actShowCalcEfficiency", true, nullptr,
-         [](Run&, QWidget& w) {
-             Click(w, "btnCalc");
-             Click(w, "btnClose");
+         [](CmdRun&, QWidget& w) {
+             CmdClick(w, "btnCalc");
+             CmdClick(w, "btnClose");
          },
-         [](Run& r) { EXPECT_EQ(r.modal, "frmCalculationEff"); }},
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "frmCalculationEff"); }},
         // Approximation
-        {"actRelative", false, nullptr, nullptr, [](Run& r) { EXPECT_NE(r.Focused().Nuclide.RelativeNucl, 1); }},
-        {"actAbsolute", false, [](Run& r) { r.ex.form->Actions().SetRelative(r.ex.form->LinesTree()->FocusedSection()); },
-         nullptr, [](Run& r) { EXPECT_EQ(r.Focused().Nuclide.RelativeNucl, 1); }},
+        {"actRelative", false, nullptr, nullptr, [](CmdRun& r) { EXPECT_NE(r.Focused().Nuclide.RelativeNucl, 1); }},
+        {"actAbsolute", false, [](CmdRun& r) { r.ex.form->Actions().SetRelative(r.ex.form->LinesTree()->FocusedSection()); },
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.Focused().Nuclide.RelativeNucl, 1); }},
         {"actShowZones", false, nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_EQ(r.Doc().ZonesList.Count(), 1);
              auto* zones = r.ex.form->findChild<TFrmZones*>("FrmZones");
              ASSERT_NE(zones, nullptr);
              EXPECT_TRUE(zones->isVisible());
          }},
-        {"actAddZone", true, nullptr, nullptr, [](Run& r) { EXPECT_EQ(r.Doc().ZonesList.Count(), 3); }},
+        {"actAddZone", true, nullptr, nullptr, [](CmdRun& r) { EXPECT_EQ(r.Doc().ZonesList.Count(), 3); }},
         {"actDeleteAllZones", true, nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_EQ(r.Doc().ZonesList.Count(), 0);
              EXPECT_EQ(r.Doc().EffState, effreg::TEffState::esNormal);
          }},
         // View
         {"actFullScreen", false, nullptr, nullptr,
-         [](Run& r) { EXPECT_FALSE(r.ex.form->findChild<QTabWidget*>("pgcSource")->isVisible()); }},
+         [](CmdRun& r) { EXPECT_FALSE(r.ex.form->findChild<QTabWidget*>("pgcSource")->isVisible()); }},
         {"actZoomAll", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              TDovazPlot& plot = *r.ex.form->Plot();
              plot.grab();
              QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(plot.width() / 3, plot.height() / 3));
@@ -365,46 +368,46 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              ASSERT_EQ(plot.Zoom(), TDovazPlot::TZoom::ZZoom);
              r.ex.form->Refresh();
          },
-         nullptr, [](Run& r) { EXPECT_EQ(r.ex.form->Plot()->Zoom(), TDovazPlot::TZoom::ZAll); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.ex.form->Plot()->Zoom(), TDovazPlot::TZoom::ZAll); }},
         {"mniGrid", false, nullptr, nullptr,
-         [](Run& r) { EXPECT_NE(r.ex.session->Settings.ShowMainGrid, r.before.ShowMainGrid); }},
+         [](CmdRun& r) { EXPECT_NE(r.ex.session->Settings.ShowMainGrid, r.before.ShowMainGrid); }},
         {"mniAdditionalGrid", false, nullptr, nullptr,
-         [](Run& r) { EXPECT_NE(r.ex.session->Settings.ShowAdditionalGrid, r.before.ShowAdditionalGrid); }},
-        {"mniGridColor", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [](Run& r) { EXPECT_EQ(r.ex.session->Settings.GridColor, ChosenColor); }},
-        {"mniColor1", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [](Run& r) { EXPECT_EQ(r.ex.session->Settings.FirstColor, ChosenColor); }},
-        {"mniCurveColor", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [](Run& r) { EXPECT_EQ(r.ex.session->Settings.CurveColor, ChosenColor); }},
-        {"mniErrorCurveColor", false, nullptr, [](Run&, QWidget& w) { ChooseColor(w); },
-         [](Run& r) { EXPECT_EQ(r.ex.session->Settings.ErrorCurveColor, ChosenColor); }},
+         [](CmdRun& r) { EXPECT_NE(r.ex.session->Settings.ShowAdditionalGrid, r.before.ShowAdditionalGrid); }},
+        {"mniGridColor", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [](CmdRun& r) { EXPECT_EQ(r.ex.session->Settings.GridColor, CmdChosenColor); }},
+        {"mniColor1", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [](CmdRun& r) { EXPECT_EQ(r.ex.session->Settings.FirstColor, CmdChosenColor); }},
+        {"mniCurveColor", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [](CmdRun& r) { EXPECT_EQ(r.ex.session->Settings.CurveColor, CmdChosenColor); }},
+        {"mniErrorCurveColor", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
+         [](CmdRun& r) { EXPECT_EQ(r.ex.session->Settings.ErrorCurveColor, CmdChosenColor); }},
         // The filter panel's buttons
-        {"actFiltr", false, [](Run& r) { r.ex.session->Settings.FilterMaxdEff = 0.001; }, nullptr,
-         [](Run& r) {
+        {"actFiltr", false, [](CmdRun& r) { r.ex.session->Settings.FilterMaxdEff = 0.001; }, nullptr,
+         [](CmdRun& r) {
              for (const auto& s : r.Doc().EffNuclideList)
                  for (const auto& l : s->Nuclide.LinesList)
                      EXPECT_FALSE(l->Valid);
          }},
         {"actSkipFiltr", false,
-         [](Run& r) {
+         [](CmdRun& r) {
              r.ex.session->Settings.FilterMaxdEff = 0.001;
              r.ex.form->Actions().ApplyUncertaintyFilter();
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              for (const auto& s : r.Doc().EffNuclideList)
                  for (const auto& l : s->Nuclide.LinesList)
                      EXPECT_TRUE(l->Valid);
          }},
         // Options and Help
-        {"actPreferences", false, nullptr, [](Run&, QWidget& w) { Click(w, "btnOk"); },
-         [](Run& r) { EXPECT_EQ(r.modal, "FrmOptions"); }},
+        {"actPreferences", false, nullptr, [](CmdRun&, QWidget& w) { CmdClick(w, "btnOk"); },
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "FrmOptions"); }},
         {"actAbout", false, nullptr,
-         [](Run& r, QWidget& w) {
+         [](CmdRun& r, QWidget& w) {
              r.modalText = w.findChild<QLabel*>("lblVersion")->text();
-             Click(w, "btnClose");
+             CmdClick(w, "btnClose");
          },
-         [](Run& r) {
+         [](CmdRun& r) {
              const QStringList v = QString::fromLatin1(kSuiteVersion).split(u'.');
              ASSERT_EQ(v.size(), 4);
              EXPECT_TRUE(r.modalText.endsWith(v[0] + u'.' + v[1] + u'.' + v[3])) << r.modalText.toStdString();
@@ -418,25 +421,28 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
             const QString name = a->objectName();
             if (name.isEmpty() || name == QLatin1String("actReport"))
                 continue;
-            if (std::none_of(std::begin(cases), std::end(cases), [&](const Case& c) { return name == QLatin1String(c.action); }))
+            if (std::none_of(std::begin(cases), std::end(cases), [&](const CmdCase& c) { return name == QLatin1String(c.action); }))
                 missing << name;
         }
         EXPECT_EQ(missing.join(u' ').toStdString(), "");
         EXPECT_FALSE(ex.form->ActionNamed("actReport")->isVisible());
+        // The quantity is named as such; the program's name names only the program.
+        EXPECT_EQ(ex.form->LinesTree()->model()->headerData(tcEffReg, Qt::Horizontal).toString(), "Efficiency");
+        EXPECT_EQ(ex.form->findChild<QMenu*>("mniEfficiency")->title(), "Efficiency");
     }
-    for (const Case& c : cases) {
+    for (const CmdCase& c : cases) {
         SCOPED_TRACE(c.action);
         TMemoryClipboard clipboard;
         Example ex(QStringLiteral("English"), QSize(1280, 800), c.zones, true);
-        ScriptedFiles files;
+        CmdFiles files;
         ex.session->SetDialogs(&files);
-        Run run{ex, files, clipboard};
+        CmdRun run{ex, files, clipboard};
         ex.form->Refresh();
         if (c.prepare)
             c.prepare(run);
         if (HasFatalFailure())
             return;
-        run.lines = LineCount(ex.session->Engine());
+        run.lines = CmdLineCount(ex.session->Engine());
         run.sections = ex.session->Engine().EffNuclideList.size();
         run.before = ex.session->Settings;
         QAction* action = ex.form->ActionNamed(QString::fromLatin1(c.action));
@@ -444,7 +450,7 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         ASSERT_TRUE(action->isEnabled());
         ex.messages->Clear();
         {
-            ModalAnswer answer(c.modal ? std::function<void(QWidget&)>([&](QWidget& w) { c.modal(run, w); }) : nullptr);
+            CmdModal answer(c.modal ? std::function<void(QWidget&)>([&](QWidget& w) { c.modal(run, w); }) : nullptr);
             action->trigger();
             QCoreApplication::processEvents();
             run.modal = answer.Seen;
@@ -462,7 +468,7 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
 
 namespace {
 
-QPushButton* RowButton(TFrmZones& zones, int row)
+QPushButton* CmdRowButton(TFrmZones& zones, int row)
 {
     QWidget* frame = zones.findChild<QWidget*>(QStringLiteral("FrmZone%1").arg(row));
     return frame ? frame->findChild<QPushButton*>("btnDelete") : nullptr;
@@ -472,42 +478,42 @@ QPushButton* RowButton(TFrmZones& zones, int row)
 // last row and of the only row free the row (and the window) once, never twice.
 TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
 {
-    struct ZonesCase {
+    struct CmdZonesCase {
         const char* what;
         std::function<void(Example&, TFrmZones&)> run;
         std::function<void(Example&)> check;
     };
     const auto zonesOf = [](Example& ex) { return ex.form->findChild<TFrmZones*>("FrmZones"); };
-    const ZonesCase cases[] = {
-        {"+", [](Example&, TFrmZones& z) { Click(z, "btnAddZone"); },
+    const CmdZonesCase cases[] = {
+        {"+", [](Example&, TFrmZones& z) { CmdClick(z, "btnAddZone"); },
          [=](Example& ex) {
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 3);
              EXPECT_EQ(zonesOf(ex)->RowCount(), 3);
          }},
         {"- of the last row",
          [](Example&, TFrmZones& z) {
-             ASSERT_NE(RowButton(z, 1), nullptr);
-             RowButton(z, 1)->click();
+             ASSERT_NE(CmdRowButton(z, 1), nullptr);
+             CmdRowButton(z, 1)->click();
          },
          [=](Example& ex) {
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 1);
              ASSERT_NE(zonesOf(ex), nullptr);
              EXPECT_EQ(zonesOf(ex)->RowCount(), 1);
-             EXPECT_NE(RowButton(*zonesOf(ex), 0), nullptr);
+             EXPECT_NE(CmdRowButton(*zonesOf(ex), 0), nullptr);
          }},
         {"- of the first row",
-         [](Example&, TFrmZones& z) { RowButton(z, 0)->click(); },
+         [](Example&, TFrmZones& z) { CmdRowButton(z, 0)->click(); },
          [=](Example& ex) {
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 1);
              EXPECT_EQ(zonesOf(ex)->RowCount(), 1);
-             EXPECT_EQ(RowButton(*zonesOf(ex), 0)->property("Tag").toInt(), 0);
+             EXPECT_EQ(CmdRowButton(*zonesOf(ex), 0)->property("Tag").toInt(), 0);
          }},
         {"- of the only row",
          [](Example&, TFrmZones& z) {
-             RowButton(z, 1)->click();
+             CmdRowButton(z, 1)->click();
              QCoreApplication::processEvents();
-             ASSERT_NE(RowButton(z, 0), nullptr);
-             RowButton(z, 0)->click();
+             ASSERT_NE(CmdRowButton(z, 0), nullptr);
+             CmdRowButton(z, 0)->click();
          },
          [=](Example& ex) {
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 0);
@@ -520,7 +526,7 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
              z.activateWindow();
              spin->setFocus();
              spin->setValue(1);
-             QTest::keyClick(spin, Qt::Key_Return);
+             QTest::keyCmdClick(spin, Qt::Key_Return);
          },
          [=](Example& ex) {
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 2) << "Enter adds no zone";
@@ -534,7 +540,7 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
              z.CheckAndUpdateZones();
              ASSERT_EQ(ex.session->Engine().EffState, effreg::TEffState::esSew);
              ASSERT_TRUE(z.findChild<QPushButton*>("btnSew")->isEnabled());
-             Click(z, "btnSew");
+             CmdClick(z, "btnSew");
          },
          [](Example& ex) {
              // Sewn: every nuclide is absolute, or the sewing was refused with its message.
@@ -546,20 +552,20 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
          }},
         {"Save calibration file as...",
          [](Example& ex, TFrmZones& z) {
-             static ScriptedFiles files;
+             static CmdFiles files;
              files.efa = ex.dir.filePath("from zones.efa");
              ex.session->SetDialogs(&files);
-             Click(z, "btnSaveEfa");
+             CmdClick(z, "btnSaveEfa");
              ex.session->SetDialogs(nullptr);
          },
          [](Example& ex) { EXPECT_EQ(TEffEntryList::Load(ex.dir.filePath("from zones.efa")).Count(), 1); }},
-        {"F5", [](Example&, TFrmZones& z) { QTest::keyClick(&z, Qt::Key_F5); },
+        {"F5", [](Example&, TFrmZones& z) { QTest::keyCmdClick(&z, Qt::Key_F5); },
          [=](Example& ex) {
              EXPECT_FALSE(zonesOf(ex)->isVisible());
              EXPECT_TRUE(ex.form->ActionNamed("actShowZones")->isEnabled()) << "the window can be opened again";
          }},
     };
-    for (const ZonesCase& c : cases) {
+    for (const CmdZonesCase& c : cases) {
         SCOPED_TRACE(c.what);
         Example ex(QStringLiteral("English"), QSize(1280, 800));
         TFrmZones* zones = zonesOf(ex);
@@ -574,7 +580,7 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
 }
 
 // What a question sees: whether the zones window showed while it was asked.
-struct ZonesAtQuestion final : IMessageHandler {
+struct CmdZonesAtQuestion final : IMessageHandler {
     std::function<bool()> zonesVisible;
     std::vector<bool> seen;
     TMsgButton answer = mbCancel;
@@ -598,7 +604,7 @@ TEST_F(DovazCommands, TheZonesWindowGivesWayToTheMainWindowsQuestions)
     for (QPushButton* b : zones->findChildren<QPushButton*>())
         EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->objectName().toStdString();
 
-    ZonesAtQuestion questions;
+    CmdZonesAtQuestion questions;
     questions.zonesVisible = [&] { return zones->isVisible(); };
     IMessageHandler* previous = MessageBox::SetHandler(&questions);
     // "New" and closing the window ask; Cancel keeps everything, the zones window shows again.
@@ -611,6 +617,49 @@ TEST_F(DovazCommands, TheZonesWindowGivesWayToTheMainWindowsQuestions)
     EXPECT_TRUE(zones->isVisible());
     EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 2);
     ex.session->Settings.LoadEfa = false;
+}
+
+} // namespace
+
+namespace {
+
+// The same source calculated twice (the second time added): each nuclide has two groups of
+// results, drawn in two colours and named apart in the lines tree.
+TEST_F(DovazCommands, TwoGroupsOfOneNuclideDifferInColourAndName)
+{
+    const QString src = Path("sources.src");
+    efftest::WriteSourceFile(src);
+    auto session = NewSession();
+    session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
+    ASSERT_TRUE(session->Engine().LoadSRCFile());
+    TMainActions actions(*session);
+    ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
+    const std::size_t once = session->Engine().EffNuclideList.size();
+    for (auto& l : session->Engine().NuclLinesList)
+        l->AddToEff = false;
+    for (std::size_t i = 0; i < once; ++i)
+        messages->Answer(mbNo); // add, not replace
+    ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
+    const effreg::TEffEngine& e = session->Engine();
+    ASSERT_EQ(e.EffNuclideList.size(), 2 * once);
+    QStringList titles;
+    for (std::size_t i = 0; i < once; ++i) {
+        const effreg::TSection& first = *e.EffNuclideList[i];
+        const effreg::TSection& second = *e.EffNuclideList[i + once];
+        ASSERT_EQ(first.Nuclide.NuclName, second.Nuclide.NuclName);
+        EXPECT_NE(first.Nuclide.Color, second.Nuclide.Color) << first.Nuclide.NuclName.toStdString();
+        titles << SectionTitle(e, first) << SectionTitle(e, second);
+    }
+    titles.removeDuplicates();
+    EXPECT_EQ(titles.size(), qsizetype(2 * once)) << titles.join("; ").toStdString();
+
+    // Titles say no more than they must: a nuclide of one group reads "nuclide (source)".
+    effreg::TEffEngine single;
+    auto s = std::make_unique<effreg::TSection>();
+    s->Nuclide.NuclName = QStringLiteral("Cs-137");
+    s->SourceName = QStringLiteral("OSGI-4");
+    single.EffNuclideList.push_back(std::move(s));
+    EXPECT_EQ(SectionTitle(single, *single.EffNuclideList[0]), "Cs-137 (OSGI-4)");
 }
 
 } // namespace

@@ -18,13 +18,13 @@ namespace {
 using DovazFileMessages = dovaztest::DovazFixture;
 
 // Dialogs that open the files given.
-struct OpenThese final : IDovazDialogs {
+struct MsgOpenDialogs final : IDovazDialogs {
     QStringList names;
     QStringList OpenFiles(const QString&) override { return names; }
 };
 
 // A registration file of the test source's four sections.
-void WriteEfr(const QString& path, const QString& src)
+void MsgWriteEfr(const QString& path, const QString& src)
 {
     auto e = efftest::MeasuredDocument(src, QString());
     ASSERT_TRUE(e->LoadSRCFile());
@@ -33,7 +33,7 @@ void WriteEfr(const QString& path, const QString& src)
     e->SaveEfrFile(path, effreg::TMaterialFormat::FMNew, QStringLiteral("English"));
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void MsgWriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -45,20 +45,20 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
     const QString src = Path("sources.src");
     efftest::WriteSourceFile(src);
     const QString whole = Path("whole.efr");
-    WriteEfr(whole, src);
+    MsgWriteEfr(whole, src);
     QFile in(whole);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray good = in.readAll();
     // Broken off inside the values of its last line record.
     const QByteArray cut = good.left(good.lastIndexOf('=') + 4);
     const int cutLine = int(cut.count('\n')) + 1;
-    WriteBytes(Path("cut.efr"), cut);
+    MsgWriteBytes(Path("cut.efr"), cut);
     std::mt19937 random(57);
     QByteArray noise;
     for (int i = 0; i < 4000; ++i)
         noise.append(char(random() & 0xFF));
-    WriteBytes(Path("noise.efr"), noise);
-    WriteBytes(Path("letter.efr"), "Dear colleagues,\r\nthe calibration is attached.\r\n");
+    MsgWriteBytes(Path("noise.efr"), noise);
+    MsgWriteBytes(Path("letter.efr"), "Dear colleagues,\r\nthe calibration is attached.\r\n");
 
     enum class Way { CommandLine, OpenDialog };
     struct Case {
@@ -82,7 +82,7 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
         SCOPED_TRACE(c.what);
         messages->Clear();
         auto session = NewSession();
-        OpenThese dialogs;
+        MsgOpenDialogs dialogs;
         dialogs.names = {Path(c.file)};
         session->SetDialogs(&dialogs);
         if (c.way == Way::CommandLine) {

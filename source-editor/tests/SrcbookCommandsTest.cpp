@@ -15,8 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -37,9 +41,9 @@ namespace {
 
 // Answers the next modal window of the application once it is up (closing it with one of its
 // own buttons).
-class ModalAnswer {
+class CmdModal {
 public:
-    explicit ModalAnswer(std::function<void(QWidget&)> answer) : FAnswer(std::move(answer))
+    explicit CmdModal(std::function<void(QWidget&)> answer) : FAnswer(std::move(answer))
     {
         if (!FAnswer)
             return;
@@ -61,20 +65,20 @@ private:
     QTimer FTimer;
 };
 
-void Click(QWidget& window, const char* button)
+void CmdClick(QWidget& window, const char* button)
 {
     auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));
     ASSERT_NE(b, nullptr) << button;
     b->click();
 }
 
-struct TLanguageBack
+struct CmdLanguageBack
 {
-    ~TLanguageBack() { TSrcbookLanguage::Instance().SetLanguage(TLanguage::English); }
+    ~CmdLanguageBack() { TSrcbookLanguage::Instance().SetLanguage(TLanguage::English); }
 };
 
 // One run: the example file open in a window, its files and messages answered.
-struct Run {
+struct CmdRun {
     TSrcbookFolder& folder;
     TMainSrcbook& window;
     TMessageRecorder& messages;
@@ -88,229 +92,243 @@ struct Run {
     int windows = 0;
 };
 
-struct Case {
+struct CmdCase {
     const char* action;
-    std::function<void(Run&)> prepare;
-    std::function<void(Run&, QWidget&)> modal;
-    std::function<void(Run&)> check;
+    std::function<void(CmdRun&)> prepare;
+    std::function<void(CmdRun&, QWidget&)> modal;
+    std::function<void(CmdRun&)> check;
 };
 
 TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
 {
-    TLanguageBack language;
-    const auto secondWindow = [](Run& r) { r.window.OpenEtalonFile(r.folder.src, true); };
-    const auto subs = [](Run& r) { return r.window.Mdi()->subWindowList(); };
-    const Case cases[] = {
+    CmdLanguageBack language;
+    const auto secondWindow = [](CmdRun& r) { r.window.OpenEtalonFile(r.folder.src, true); };
+    const auto subs = [](CmdRun& r) { return r.window.Mdi()->subWindowList(); };
+    const CmdCase cases[] = {
         // File
         {"actNew", nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_EQ(r.window.Children().size(), r.windows + 1);
              EXPECT_EQ(r.window.ActiveFrame()->Document().Storage().SetsCount(), 0);
          }},
         {"actOpen",
-         [](Run& r) {
+         [](CmdRun& r) {
              QFile::copy(r.folder.src, r.folder.dir.filePath("copy.src"));
              r.window.ChooseOpenFile = [&r] { return r.folder.dir.filePath("copy.src"); };
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_EQ(r.window.Children().size(), r.windows + 1);
              EXPECT_EQ(r.window.ActiveChild()->FilePath(), QFileInfo(r.folder.dir.filePath("copy.src")).absoluteFilePath());
              EXPECT_EQ(r.Storage().SetsCount(), 2);
          }},
-        {"actSave", [](Run& r) { r.Point()->Geometry = QStringLiteral("Saved geometry"); r.Frame().SetModified(); }, nullptr,
-         [](Run& r) {
+        {"actSave", [](CmdRun& r) { r.Point()->Geometry = QStringLiteral("Saved geometry"); r.Frame().SetModified(); }, nullptr,
+         [](CmdRun& r) {
              EXPECT_FALSE(r.Frame().Modified());
              EXPECT_EQ(TSourceStorage::Load(r.folder.src)->GetSetByName("Point sources")->Geometry, "Saved geometry");
          }},
         {"actSaveAll",
-         [=](Run& r) {
+         [=](CmdRun& r) {
              secondWindow(r);
              for (TEChildWindow* c : r.window.Children())
                  c->EtFileFrame()->SetModified();
          },
          nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              for (TEChildWindow* c : r.window.Children())
                  EXPECT_FALSE(c->EtFileFrame()->Modified());
          }},
-        {"actSaveAs", [](Run& r) { r.window.ChooseSaveFile = [&r] { return r.folder.dir.filePath("as.src"); }; }, nullptr,
-         [](Run& r) {
+        {"actSaveAs", [](CmdRun& r) { r.window.ChooseSaveFile = [&r] { return r.folder.dir.filePath("as.src"); }; }, nullptr,
+         [](CmdRun& r) {
              EXPECT_TRUE(QFileInfo(r.folder.dir.filePath("as.src")).isFile());
              EXPECT_EQ(r.window.ActiveChild()->FilePath(), QFileInfo(r.folder.dir.filePath("as.src")).absoluteFilePath());
          }},
-        {"actExit", nullptr, nullptr, [](Run& r) { EXPECT_FALSE(r.window.isVisible()); }},
+        {"actExit", nullptr, nullptr, [](CmdRun& r) { EXPECT_FALSE(r.window.isVisible()); }},
         // Edit
         {"actDelete",
-         [](Run& r) {
+         [](CmdRun& r) {
              r.SelectSource("R1");
              r.messages.Answer(mbYes);
          },
-         nullptr, [](Run& r) { EXPECT_EQ(r.Source("R1"), nullptr); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.Source("R1"), nullptr); }},
         {"actAddSourceSet", nullptr,
-         [](Run&, QWidget& w) {
+         [](CmdRun&, QWidget& w) {
              w.findChild<QLineEdit*>("edtSourceSetName")->setText("Petri dishes");
              w.findChild<QComboBox*>("cbbGeometry")->setEditText("Petri dish");
-             Click(w, "btnOk");
+             CmdClick(w, "btnOk");
          },
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_EQ(r.modal, "AddSourceSetForm");
              ASSERT_NE(r.Storage().GetSetByName("Petri dishes"), nullptr);
              EXPECT_EQ(r.Storage().GetSetByName("Petri dishes")->Geometry, "Petri dish");
          }},
-        {"actAddSource", [](Run& r) { r.SelectSet(); },
-         [](Run&, QWidget& w) {
+        {"actAddSource", [](CmdRun& r) { r.SelectSet(); },
+         [](CmdRun&, QWidget& w) {
              w.findChild<QLineEdit*>("edtSourceName")->setText("R3");
-             Click(w, "btnOk");
+             CmdClick(w, "btnOk");
          },
-         [](Run& r) { EXPECT_NE(r.Source("R3"), nullptr); }},
-        {"actAddNuclide", [](Run& r) { r.SelectSource("R2"); },
-         [](Run&, QWidget& w) {
+         [](CmdRun& r) { EXPECT_NE(r.Source("R3"), nullptr); }},
+        {"actAddNuclide", [](CmdRun& r) { r.SelectSource("R2"); },
+         [](CmdRun&, QWidget& w) {
              w.findChild<QComboBox*>("cbbNuclide")->setEditText("Am-241");
              w.findChild<QLineEdit*>("ceActivity")->setText("500");
-             Click(w, "btnOk");
+             CmdClick(w, "btnOk");
          },
-         [](Run& r) {
+         [](CmdRun& r) {
              ASSERT_EQ(r.Source("R2")->NuclideCount(), 1);
              EXPECT_EQ(r.Source("R2")->GetNuclideByIdx(0)->Name, "Am-241");
              EXPECT_EQ(r.Source("R2")->GetNuclideByIdx(0)->Activity, 500);
          }},
-        {"actDuplicate", [](Run& r) { r.SelectSource("R1"); }, nullptr,
-         [](Run& r) { EXPECT_EQ(r.Point()->SourceCount(), 3); }},
-        {"actCopy", [](Run& r) { r.SelectSource("R1"); }, nullptr,
-         [](Run& r) {
+        {"actDuplicate", [](CmdRun& r) { r.SelectSource("R1"); }, nullptr,
+         [](CmdRun& r) { EXPECT_EQ(r.Point()->SourceCount(), 3); }},
+        {"actCopy", [](CmdRun& r) { r.SelectSource("R1"); }, nullptr,
+         [](CmdRun& r) {
              ASSERT_TRUE(TObjectStorage::ClipboardHasList());
              EXPECT_EQ(TObjectStorage::LoadListFromClipboard().GetOneobjName(), "R1");
              EXPECT_EQ(r.Point()->SourceCount(), 2);
          }},
-        {"actCut", [](Run& r) { r.SelectSource("R1"); }, nullptr,
-         [](Run& r) {
+        {"actCut", [](CmdRun& r) { r.SelectSource("R1"); }, nullptr,
+         [](CmdRun& r) {
              EXPECT_TRUE(TObjectStorage::ClipboardHasList());
              EXPECT_EQ(r.Source("R1"), nullptr);
          }},
         {"actPaste",
-         [](Run& r) {
+         [](CmdRun& r) {
              r.SelectSource("R1");
              r.Frame().Copy();
              r.window.UpdateActions();
          },
-         nullptr, [](Run& r) { EXPECT_NE(r.Source("Copy R1"), nullptr); }},
+         nullptr, [](CmdRun& r) { EXPECT_NE(r.Source("Copy R1"), nullptr); }},
         {"actEdit",
-         [](Run& r) {
+         [](CmdRun& r) {
              r.Frame().ExpandAll(true);
              r.Frame().Tree()->setCurrentItem(r.Frame().ItemOf({TRowKind::Source, r.Point(), r.Source("R1"), nullptr, -1}), 0);
              r.window.UpdateActions();
          },
-         nullptr, [](Run& r) { EXPECT_EQ(r.Frame().Tree()->state(), QAbstractItemView::EditingState); }},
-        {"actExpand", [](Run& r) { r.SelectSet(); }, nullptr,
-         [](Run& r) { EXPECT_TRUE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
+         nullptr, [](CmdRun& r) { EXPECT_EQ(r.Frame().Tree()->state(), QAbstractItemView::EditingState); }},
+        {"actExpand", [](CmdRun& r) { r.SelectSet(); }, nullptr,
+         [](CmdRun& r) { EXPECT_TRUE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
         {"actCollapse",
-         [](Run& r) {
+         [](CmdRun& r) {
              r.Frame().ExpandAll(true);
              r.SelectSet();
          },
          nullptr,
-         [](Run& r) { EXPECT_FALSE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
+         [](CmdRun& r) { EXPECT_FALSE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
         {"actExpandAll", nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_TRUE(r.Frame().ItemOf({TRowKind::Source, r.Point(), r.Source("R1"), nullptr, -1})->isExpanded());
          }},
-        {"actCollapseAll", [](Run& r) { r.Frame().ExpandAll(true); }, nullptr,
-         [](Run& r) { EXPECT_FALSE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
-        {"actSelectAll", nullptr, nullptr, [](Run& r) { EXPECT_GE(r.Frame().Selection().size(), 2u); }},
-        {"actMoveUp", [](Run& r) { r.SelectSource("R2"); }, nullptr,
-         [](Run& r) { EXPECT_EQ(r.Point()->GetSourceByIndex(0)->SourceName, "R2"); }},
-        {"actMoveDown", [](Run& r) { r.SelectSource("R1"); }, nullptr,
-         [](Run& r) { EXPECT_EQ(r.Point()->GetSourceByIndex(1)->SourceName, "R1"); }},
+        {"actCollapseAll", [](CmdRun& r) { r.Frame().ExpandAll(true); }, nullptr,
+         [](CmdRun& r) { EXPECT_FALSE(r.Frame().ItemOf({TRowKind::Set, r.Point(), nullptr, nullptr, -1})->isExpanded()); }},
+        {"actSelectAll", nullptr, nullptr, [](CmdRun& r) { EXPECT_GE(r.Frame().Selection().size(), 2u); }},
+        {"actMoveUp", [](CmdRun& r) { r.SelectSource("R2"); }, nullptr,
+         [](CmdRun& r) { EXPECT_EQ(r.Point()->GetSourceByIndex(0)->SourceName, "R2"); }},
+        {"actMoveDown", [](CmdRun& r) { r.SelectSource("R1"); }, nullptr,
+         [](CmdRun& r) { EXPECT_EQ(r.Point()->GetSourceByIndex(1)->SourceName, "R1"); }},
         {"actEditGeometries", nullptr,
-         [](Run&, QWidget& w) {
+         [](CmdRun&, QWidget& w) {
              auto* list = w.findChild<QListWidget*>("ListBox");
              ASSERT_GT(list->count(), 0);
              list->setCurrentRow(0);
-             Click(w, "btnOk");
+             CmdClick(w, "btnOk");
          },
-         [](Run& r) { EXPECT_EQ(r.modal, "ListEditForm"); }},
-        {"actEditMaterials", nullptr, [](Run&, QWidget& w) { Click(w, "btnCancel"); },
-         [](Run& r) { EXPECT_EQ(r.modal, "ListEditForm"); }},
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "ListEditForm"); }},
+        {"actEditMaterials", nullptr, [](CmdRun&, QWidget& w) { CmdClick(w, "btnCancel"); },
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "ListEditForm"); }},
         // Settings
         {"actLanguageRussian", nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              EXPECT_TRUE(TSrcbookLanguage::Instance().Russian());
              EXPECT_EQ(r.window.Action("actOpen")->text(), "Открыть");
          }},
-        {"actLanguageEnglish", [](Run&) { TSrcbookLanguage::Instance().SetLanguage(TLanguage::Russian); }, nullptr,
-         [](Run& r) { EXPECT_EQ(r.window.Action("actOpen")->text(), "Open"); }},
-        {"actSettings", nullptr, [](Run&, QWidget& w) { Click(w, "btnClose"); },
-         [](Run& r) { EXPECT_EQ(r.modal, "FSettings"); }},
-        {"actPassport", nullptr, [](Run&, QWidget& w) { Click(w, "btnOk"); },
-         [](Run& r) {
+        {"actLanguageEnglish", [](CmdRun&) { TSrcbookLanguage::Instance().SetLanguage(TLanguage::Russian); }, nullptr,
+         [](CmdRun& r) { EXPECT_EQ(r.window.Action("actOpen")->text(), "Open"); }},
+        {"actSettings", nullptr, [](CmdRun&, QWidget& w) { CmdClick(w, "btnClose"); },
+         [](CmdRun& r) { EXPECT_EQ(r.modal, "FSettings"); }},
+        {"actPassport", nullptr, [](CmdRun&, QWidget& w) { CmdClick(w, "btnOk"); },
+         [](CmdRun& r) {
              EXPECT_EQ(r.modal, "frmPassportProperties");
              EXPECT_TRUE(r.Frame().Modified());
          }},
         // Additional
         {"actCalcActivity",
-         [](Run& r) {
+         [](CmdRun& r) {
              TStandartSource* r1 = r.Source("R1");
              r.Frame().ExpandAll(true);
              r.Frame().Tree()->setCurrentItem(r.Frame().ItemOf({TRowKind::Nuclide, r.Point(), r1, r1->GetNuclideByIdx(0), -1}));
          },
-         [](Run&, QWidget& w) { Click(w, "btnExit"); }, [](Run& r) { EXPECT_EQ(r.modal, "CalcActivity"); }},
+         [](CmdRun&, QWidget& w) { CmdClick(w, "btnExit"); }, [](CmdRun& r) { EXPECT_EQ(r.modal, "CalcActivity"); }},
         {"actConvertActivity", nullptr,
-         [](Run& r, QWidget& w) {
+         [](CmdRun& r, QWidget& w) {
              w.findChild<QLineEdit*>("edtBq")->setText("37000000000");
-             Click(w, "btnBqtoCi");
+             CmdClick(w, "btnBqtoCi");
              r.modalText = w.findChild<QLineEdit*>("edtCi")->text();
-             Click(w, "btnClose");
+             CmdClick(w, "btnClose");
          },
-         [](Run& r) { EXPECT_NE(r.modalText, "0"); }},
+         [](CmdRun& r) { EXPECT_NE(r.modalText, "0"); }},
         // Window
         {"actCascade", secondWindow, nullptr,
-         [=](Run& r) { EXPECT_NE(subs(r)[0]->pos(), subs(r)[1]->pos()); }},
+         [=](CmdRun& r) { EXPECT_NE(subs(r)[0]->pos(), subs(r)[1]->pos()); }},
         {"actTileHorizontally", secondWindow, nullptr,
-         [=](Run& r) { EXPECT_EQ(subs(r)[0]->width(), r.window.Mdi()->viewport()->width()); }},
+         [=](CmdRun& r) { EXPECT_EQ(subs(r)[0]->width(), r.window.Mdi()->viewport()->width()); }},
         {"actTileVertically", secondWindow, nullptr,
-         [=](Run& r) { EXPECT_EQ(subs(r)[0]->height(), r.window.Mdi()->viewport()->height()); }},
+         [=](CmdRun& r) { EXPECT_EQ(subs(r)[0]->height(), r.window.Mdi()->viewport()->height()); }},
         {"actClose", nullptr, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
              EXPECT_EQ(r.window.Children().size(), r.windows - 1);
          }},
         {"actCloseAll", secondWindow, nullptr,
-         [](Run& r) {
+         [](CmdRun& r) {
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
              EXPECT_TRUE(r.window.Children().isEmpty());
          }},
-        {"actMinimize", nullptr, nullptr, [=](Run& r) { EXPECT_TRUE(subs(r)[0]->isMinimized()); }},
+        {"actMinimize", nullptr, nullptr, [=](CmdRun& r) { EXPECT_TRUE(subs(r)[0]->isMinimized()); }},
         {"actMinimizeAll", secondWindow, nullptr,
-         [=](Run& r) {
+         [=](CmdRun& r) {
              for (QMdiSubWindow* w : subs(r))
                  EXPECT_TRUE(w->isMinimized());
          }},
         {"actRestore", secondWindow, nullptr,
-         [=](Run& r) {
+         [=](CmdRun& r) {
              for (QMdiSubWindow* w : subs(r))
                  EXPECT_TRUE(w->isMaximized());
          }},
         {"actRestoreAll",
-         [=](Run& r) {
+         [=](CmdRun& r) {
              secondWindow(r);
              for (QMdiSubWindow* w : subs(r))
                  w->showMinimized();
          },
          nullptr,
-         [=](Run& r) {
+         [=](CmdRun& r) {
              for (QMdiSubWindow* w : subs(r))
                  EXPECT_FALSE(w->isMinimized() || w->isMaximized());
          }},
         // Help
         {"actAbout", nullptr,
-         [](Run& r, QWidget& w) {
+         [](CmdRun& r, QWidget& w) {
              r.modalText = w.findChild<QLabel*>("lblVersion")->text();
-             Click(w, "btnOk");
+             CmdClick(w, "btnOk");
          },
-         [](Run& r) { EXPECT_TRUE(r.modalText.endsWith(QString::fromLatin1(kSuiteVersion))) << r.modalText.toStdString(); }},
+         [](CmdRun& r) { EXPECT_TRUE(r.modalText.endsWith(QString::fromLatin1(kSuiteVersion))) << r.modalText.toStdString(); }},
     };
-    for (const Case& c : cases) {
+    {
+        // Every named action of the window is in the table.
+        TMemoryClipboard clipboard;
+        TSrcbookFolder folder;
+        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+        QStringList missing;
+        for (const QAction* a : window.findChildren<QAction*>()) {
+            const QString name = a->objectName();
+            if (name.startsWith(QLatin1String("act"))
+                && std::none_of(std::begin(cases), std::end(cases), [&](const CmdCase& c) { return name == QLatin1String(c.action); }))
+                missing << name;
+        }
+        EXPECT_EQ(missing.join(u' ').toStdString(), "");
+    }
+    for (const CmdCase& c : cases) {
         SCOPED_TRACE(c.action);
         TMemoryClipboard clipboard;
         TMessageRecorder messages;
@@ -320,7 +338,7 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         window.show();
         QApplication::processEvents();
         ASSERT_NE(window.ActiveFrame(), nullptr);
-        Run run{folder, window, messages};
+        CmdRun run{folder, window, messages};
         if (c.prepare)
             c.prepare(run);
         run.windows = int(window.Children().size());
@@ -331,7 +349,7 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled());
         {
-            ModalAnswer answer(c.modal ? std::function<void(QWidget&)>([&](QWidget& w) { c.modal(run, w); }) : nullptr);
+            CmdModal answer(c.modal ? std::function<void(QWidget&)>([&](QWidget& w) { c.modal(run, w); }) : nullptr);
             action->trigger();
             QApplication::processEvents();
             run.modal = answer.Seen;
@@ -392,8 +410,14 @@ TEST(SrcbookCommands, FilesThatAreNotSourceFilesAreRefusedAndKept)
         EXPECT_TRUE(messages.Texts()[0].contains(c.said)) << messages.Texts()[0].toStdString();
         EXPECT_FALSE(window.Context().Settings.RecentFiles.contains(QFileInfo(c.file).absoluteFilePath()));
     }
-    // Loaded into the open window, the refused file changes nothing there, and a save keeps it.
+    // A file of the recent files opens again from "Reopen".
     window.OpenEtalonFile(folder.src, true);
+    QMenu* reopen = window.findChild<QMenu*>("mnuReopen");
+    ASSERT_FALSE(reopen->actions().isEmpty());
+    EXPECT_EQ(reopen->actions().first()->text(), QFileInfo(folder.src).absoluteFilePath());
+    reopen->actions().first()->trigger();
+    EXPECT_EQ(window.Children().size(), 2);
+    // Loaded into the open window, the refused file changes nothing there, and a save keeps it.
     TEChildWindow* child = window.ActiveChild();
     ASSERT_NE(child, nullptr);
     messages.Clear();
@@ -448,7 +472,7 @@ TEST(SrcbookCommands, CellEditorsTakeUpDownAndDoubleClicks)
         auto* edit = qobject_cast<QLineEdit*>(editor());
         ASSERT_NE(edit, nullptr);
         edit->setText(QString::fromLatin1(k.typed));
-        QTest::keyClick(edit, k.key);
+        QTest::keyCmdClick(edit, k.key);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(r1->GetNuclideByIdx(k.storedIn)->Activity, QString::fromLatin1(k.typed).toDouble());
@@ -462,7 +486,7 @@ TEST(SrcbookCommands, CellEditorsTakeUpDownAndDoubleClicks)
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(tree->state(), QAbstractItemView::EditingState);
     EXPECT_EQ(tree->currentIndex().column(), 1);
-    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTest::keyCmdClick(editor(), Qt::Key_Escape);
     QTreeWidgetItem* setRow = frame.ItemOf({TRowKind::Set, set, nullptr, nullptr, -1});
     const bool expanded = setRow->isExpanded();
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(setRow).center());
