@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -319,9 +318,6 @@ public:
     TSortType SortType = TSortType::slAsc;
     TLibraryChanges Changes;
     TLibraryChangeEvent OnLibraryChange;
-    // What the last reading of library text did not understand, one text per file line (its
-    // number and contents); the line was read as well as it could be.
-    QStringList ReadWarnings;
 
     bool FlagIfLibtca() const { return FFlagIfLibtca; }
     const QString& FileName() const { return FFileName; }
@@ -421,11 +417,7 @@ private:
     TActivityType FActivityType = TActivityType::atAbs;
 };
 
-// Half-life unit of a unit word of the library text, in any case and with or without brackets:
-// "year", "y", "yr", "a", "d", "h", "m", "min", "s", "ms", "us", "сут", "msec" ...; none for a word
-// that names no time unit.
-std::optional<THalfLifeType> HalfLifeUnitFromWord(const QString& Word);
-// As HalfLifeUnitFromWord, seconds for an unknown word.
+// Half-life unit of a unit word of the library text ("year", "сут", "msec" ...); seconds for others.
 THalfLifeType HalfLifeUnitFromText(const QString& Word);
 // Nuclide kinds named by the letters of a library text's "[...]" (Latin or Cyrillic).
 TNucType LettersToNucType(const QString& Text);

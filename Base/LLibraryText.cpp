@@ -5,6 +5,7 @@
 // nuclide is its nuclide line followed by its lines. The columns below are 1-based.
 
 #include "LLibrary.h"
+#include "LLibraryUnits.h"
 
 #include "LFormatNIVO.h"
 #include "NumberFormat.h"
@@ -108,6 +109,13 @@ enum class Layout
     Old,
     Current
 };
+
+// The half-life unit word of a nuclide line: word 3 between blanks and brackets; none for a unit
+// written as "()".
+QString UnitWord(const QString& Row)
+{
+    return Row.contains(QStringLiteral("()")) ? QString() : ExtractWord(3, Row, u" ()");
+}
 
 } // namespace
 
@@ -253,6 +261,31 @@ THalfLifeType HalfLifeUnitFromText(const QString& Word)
     return HalfLifeUnitFromWord(Word).value_or(THalfLifeType::hlSecond);
 }
 
+QStringList LibraryTextWarnings(const QByteArray& Text)
+{
+    QStringList warnings;
+    const QStringList rows = TTextCodec::DefaultAnsi().Decode(Text).split(kCrLf);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString row = TrimLine(rows[i]);
+        if (row.isEmpty() || !StartsWithLetter(row))
+            continue;
+        const QString word = UnitWord(row);
+        if (!HalfLifeUnitFromWord(word))
+            warnings << QStringLiteral("line %1: the half-life unit \"%2\" is unknown, read as seconds: %3")
+                            .arg(i + 1)
+                            .arg(word, row);
+    }
+    return warnings;
+}
+
+QStringList LibraryFileWarnings(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return LibraryTextWarnings(file.readAll());
+}
+
 TNucType LettersToNucType(const QString& Text)
 {
     TNucType types;
@@ -314,9 +347,7 @@ void TLibrary::ReadLibraryText(const QByteArray& Text)
 
     Layout layout = Layout::Undetermined;
     TLibNuclide* current = nullptr;
-    ReadWarnings.clear();
-    for (qsizetype lineNo = 1; lineNo <= rows.size(); ++lineNo) {
-        const QString& raw = rows[lineNo - 1];
+    for (const QString& raw : rows) {
         const QString row = TrimLine(raw);
         if (row.isEmpty())
             continue;
@@ -338,13 +369,7 @@ void TLibrary::ReadLibraryText(const QByteArray& Text)
             const double halfLife = TextNumber(ExtractWord(2, row, u" ()"));
             // A unit written as "()" leaves no word of its own: the gamma value is then word 3.
             const bool emptyUnit = row.contains(QStringLiteral("()"));
-            const QString unitWord = emptyUnit ? QString() : ExtractWord(3, row, u" ()");
-            const std::optional<THalfLifeType> known = HalfLifeUnitFromWord(unitWord);
-            if (!known)
-                ReadWarnings << QStringLiteral("line %1: the half-life unit \"%2\" is unknown, read as seconds: %3")
-                                    .arg(lineNo)
-                                    .arg(unitWord, row);
-            const THalfLifeType unit = known.value_or(THalfLifeType::hlSecond);
+            const THalfLifeType unit = HalfLifeUnitFromText(UnitWord(row));
             double gamma = 0;
             TryStrToFloat(ExtractWord(emptyUnit ? 3 : 4, row, u" ()"), gamma, FileFormat());
             const TNucType types = LettersToNucType(ExtractWord(2, row, u"[]").toUpper());

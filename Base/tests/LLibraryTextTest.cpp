@@ -1,4 +1,5 @@
 #include "LLibrary.h"
+#include "LLibraryUnits.h"
 
 #include "TestFiles.h"
 #include "TestLibraries.h"
@@ -148,17 +149,19 @@ TEST(LLibraryText, UsualUnitSpellingsReadAndUnknownOnesAreReported)
     for (const auto& c : cases)
         EXPECT_EQ(HalfLifeUnitFromWord(QString::fromUtf16(c.Word)), c.Unit) << QString::fromUtf16(c.Word).toStdString();
 
-    const auto lib = ParseText(QStringLiteral("<NIVO Nuclide library Version=1.5>\r\n"
-                                              "Cs-137     30.08   (y)\r\n"
-                                              "  661.657    0.003    85.1        0.2\r\n"
-                                              "Xx-1       2.5     (fortnights)\r\n"
-                                              "  100.0      0.003    50          1\r\n"));
+    const QString text = QStringLiteral("<NIVO Nuclide library Version=1.5>\r\n"
+                                        "Cs-137     30.08   (y)\r\n"
+                                        "  661.657    0.003    85.1        0.2\r\n"
+                                        "Xx-1       2.5     (fortnights)\r\n"
+                                        "  100.0      0.003    50          1\r\n");
+    const auto lib = ParseText(text);
     ASSERT_EQ(lib->NucCount(), 2);
     EXPECT_EQ(lib->GetNuclide("Cs-137")->HLUnit, hlYear);
     EXPECT_NEAR(lib->GetNuclide("Cs-137")->HalfLifeInSeconds(), 30.08 * 365.25 * 86400, 30.08 * 86400);
-    ASSERT_EQ(lib->ReadWarnings.size(), 1);
-    EXPECT_TRUE(lib->ReadWarnings[0].startsWith("line 4:")) << lib->ReadWarnings[0].toStdString();
-    EXPECT_TRUE(lib->ReadWarnings[0].contains("fortnights")) << lib->ReadWarnings[0].toStdString();
+    const QStringList warnings = LibraryTextWarnings(TTextCodec::DefaultAnsi().Encode(text));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("line 4:")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("fortnights")) << warnings[0].toStdString();
 }
 
 TEST(LLibraryText, OldLayoutWithoutHeader)

@@ -8,6 +8,7 @@
 // folder are ever deleted (HandOverDir).
 
 #include "DovazSession.h"
+#include "LLibraryUnits.h"
 
 #include "BinaryStream.h"
 #include "CContainers.h"
@@ -178,9 +179,8 @@ void TDovazSession::LoadSpectrumResults(const QString& resultFile, const QString
         if (!library.isEmpty() && QFileInfo(library).isFile()) {
             try {
                 std::unique_ptr<TLibrary> loaded = TLibrary::Load(library, TLibraryType::ltLib);
-                if (!loaded->ReadWarnings.isEmpty())
-                    MessageBox::Warning(Tr(AttentionCaption),
-                                        Tr(LibraryWarningsText).arg(library, loaded->ReadWarnings.join(u'\n')));
+                if (const QStringList warnings = LibraryFileWarnings(library); !warnings.isEmpty())
+                    MessageBox::Warning(Tr(AttentionCaption), Tr(LibraryWarningsText).arg(library, warnings.join(u'\n')));
                 loaded->Name = QStringLiteral("Current library");
                 FEngine->NuclLibrary = std::move(loaded);
                 FEngine->NonCorrectNuclLibrary = std::make_unique<TLibrary>(FEngine->NuclLibrary->Name);
