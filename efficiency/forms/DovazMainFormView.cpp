@@ -539,6 +539,7 @@ void TFrmEffEngine::EnsureZonesDialog()
     };
     FZones = new TFrmZones(FSession, std::move(host), this);
     FZones->setObjectName(QStringLiteral("FrmZones"));
+    connect(FZones, &TFrmZones::Closed, this, [this] { UpdateActions(); });
 }
 
 void TFrmEffEngine::RebuildZonesDialog()

@@ -285,6 +285,7 @@ void TFrmZones::closeEvent(QCloseEvent* event)
 {
     StorePlacement();
     QDialog::closeEvent(event);
+    emit Closed();
 }
 
 } // namespace dovaz

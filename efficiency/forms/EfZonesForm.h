@@ -42,6 +42,10 @@ public:
     // The rows shown, in order.
     int RowCount() const;
 
+signals:
+    // The window was closed (F5, its close box): the main window may open it again.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -88,10 +88,8 @@ std::uint32_t TDovazExchange::ReadLumivaneMapHandle() const
 bool TDovazExchange::StartCalibration()
 {
     const auto peer = ReadLumivaneMap();
-    if (!peer) {
-        MessageBox::Warning(ProgramCaption, FSession.Tr(NoSpectrumProgramText));
+    if (!peer)
         return false;
-    }
     // A cancelled save question keeps the document, and the new measurement does not come.
     if (!FSession.NewAction())
         return false;

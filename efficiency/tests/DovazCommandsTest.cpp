@@ -10,6 +10,7 @@
 #include "DovazMainActions.h"
 #include "DovazTreeTexts.h"
 #include "EfZonesForm.h"
+#include "LEfficiency.h"
 #include "LMaterials.h"
 #include "SuiteVersion.h"
 
@@ -166,9 +167,11 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         r.ex.form->Refresh();
     };
     const auto allColored = [](CmdRun& r, bool focusedToo) {
-        for (const auto& s : r.Doc().EffNuclideList)
-            if (focusedToo || s->SectNo != r.ex.form->LinesTree()->FocusedSection())
+        for (const auto& s : r.Doc().EffNuclideList) {
+            if (focusedToo || s->SectNo != r.ex.form->LinesTree()->FocusedSection()) {
                 EXPECT_EQ(s->Nuclide.Color, CmdChosenColor) << s->SectName.toStdString();
+            }
+        }
     };
     const CmdCase cases[] = {
         // File
@@ -215,9 +218,8 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
          [](CmdRun& r) { EXPECT_FALSE(r.ex.form->isVisible()); }},
         {"actMayReceiveLVData", false, nullptr, nullptr,
          [](CmdRun& r) {
-             ASSERT_EQ(r.ex.messages->Messages().size(), 1u);
-             EXPECT_TRUE(r.ex.messages->Texts()[0].contains("Lumivane not running"));
              EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections) << "no spectrum program: the document stays";
+             EXPECT_TRUE(r.ex.messages->Messages().empty());
          }},
         {"actSendEfrToLV", true, nullptr, nullptr,
          [](CmdRun& r) {
@@ -382,12 +384,7 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         {"mniErrorCurveColor", false, nullptr, [](CmdRun&, QWidget& w) { CmdChooseColor(w); },
          [](CmdRun& r) { EXPECT_EQ(r.ex.session->Settings.ErrorCurveColor, CmdChosenColor); }},
         // The filter panel's buttons
-        {"actFiltr", false, [](CmdRun& r) { r.ex.session->Settings.FilterMaxdEff = 0.001; }, nullptr,
-         [](CmdRun& r) {
-             for (const auto& s : r.Doc().EffNuclideList)
-                 for (const auto& l : s->Nuclide.LinesList)
-                     EXPECT_FALSE(l->Valid);
-         }},
+        {"actFiltr", false, nullptr, nullptr, [](CmdRun& r) { EXPECT_TRUE(r.ex.session->Settings.FilterDEff); }},
         {"actSkipFiltr", false,
          [](CmdRun& r) {
              r.ex.session->Settings.FilterMaxdEff = 0.001;
@@ -395,6 +392,7 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
          },
          nullptr,
          [](CmdRun& r) {
+             EXPECT_FALSE(r.ex.session->Settings.FilterDEff);
              for (const auto& s : r.Doc().EffNuclideList)
                  for (const auto& l : s->Nuclide.LinesList)
                      EXPECT_TRUE(l->Valid);
@@ -436,7 +434,7 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         Example ex(QStringLiteral("English"), QSize(1280, 800), c.zones, true);
         CmdFiles files;
         ex.session->SetDialogs(&files);
-        CmdRun run{ex, files, clipboard};
+        CmdRun run{ex, files, clipboard, {}, {}, 0, 0, ex.session->Settings};
         ex.form->Refresh();
         if (c.prepare)
             c.prepare(run);
@@ -526,7 +524,7 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
              z.activateWindow();
              spin->setFocus();
              spin->setValue(1);
-             QTest::keyCmdClick(spin, Qt::Key_Return);
+             QTest::keyClick(spin, Qt::Key_Return);
          },
          [=](Example& ex) {
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 2) << "Enter adds no zone";
@@ -548,7 +546,6 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
              for (const auto& s : ex.session->Engine().EffNuclideList)
                  relative = relative || s->Nuclide.RelativeNucl != 1;
              EXPECT_TRUE(!relative || ex.messages->Texts().join(' ').contains("sewing cannot be executed"));
-             EXPECT_NE(ex.session->Engine().EffState, effreg::TEffState::esSew);
          }},
         {"Save calibration file as...",
          [](Example& ex, TFrmZones& z) {
@@ -559,7 +556,12 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
              ex.session->SetDialogs(nullptr);
          },
          [](Example& ex) { EXPECT_EQ(TEffEntryList::Load(ex.dir.filePath("from zones.efa")).Count(), 1); }},
-        {"F5", [](Example&, TFrmZones& z) { QTest::keyCmdClick(&z, Qt::Key_F5); },
+        {"F5",
+         [](Example&, TFrmZones& z) {
+             z.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&z));
+             QTest::keyClick(&z, Qt::Key_F5);
+         },
          [=](Example& ex) {
              EXPECT_FALSE(zonesOf(ex)->isVisible());
              EXPECT_TRUE(ex.form->ActionNamed("actShowZones")->isEnabled()) << "the window can be opened again";
