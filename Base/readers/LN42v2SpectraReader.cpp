@@ -2,6 +2,7 @@
 
 #include "BinaryStream.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 #include "LCommon.h"
 #include "LN42Values.h"
 #include "LReaderSupport.h"
@@ -174,7 +175,9 @@ void TN42v2SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
     TClEnRec rec;
     rec.LowPow = static_cast<std::int32_t>(c.size()) - 1;
     std::copy(c.begin(), c.end(), rec.LowCoeff.begin());
-    calibration.SetClEnRec(rec);
+
+    // The coefficients are over the channel index from 0.
+    calibration.SetClEnRec(FileRecordToModel(rec));
 }
 
 void TN42v2SpectraReader::ReadFWHMCalibration(TClFw& calibration) const
