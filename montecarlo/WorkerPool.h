@@ -21,6 +21,17 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define SUITE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SUITE_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef SUITE_THREAD_SANITIZER
+#define SUITE_THREAD_SANITIZER 0
+#endif
+
 namespace transport {
 
 // A task of the pool by reference: any callable with an int argument, which must outlive the call
@@ -54,8 +65,13 @@ public:
     // After a change that may make a waiter's condition true: wakes the sleeping waiters.
     void Ring()
     {
+#if SUITE_THREAD_SANITIZER
+        // ThreadSanitizer models no fences: the same order by a read-modify-write of the count.
+        if (FSleepers.fetch_add(0, std::memory_order_seq_cst) > 0) {
+#else
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (FSleepers.load(std::memory_order_relaxed) > 0) {
+#endif
             FRings.fetch_add(1, std::memory_order_seq_cst);
             FRings.notify_all();
         }
@@ -171,12 +187,14 @@ template <typename F> void Doorbell::Wait(F&& ready)
 {
     if (WorkerPool::Spin(ready))
         return;
-    // Either the ringer sees this sleeper (both fences order its count and the ringer's change), or
-    // this waiter sees the change: a ring is never lost.
+    // Either the ringer sees this sleeper (both fences order its count and the ringer's change; under
+    // ThreadSanitizer both change the count), or this waiter sees the change: a ring is never lost.
     FSleepers.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
         const std::uint32_t seen = FRings.load(std::memory_order_seq_cst);
+#if !SUITE_THREAD_SANITIZER
         std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
         if (ready())
             break;
         FRings.wait(seen, std::memory_order_seq_cst);

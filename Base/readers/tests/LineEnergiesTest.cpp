@@ -263,13 +263,15 @@ QString Portal2006(const std::vector<std::uint32_t>& counts)
         .arg(Channels2006Text(counts));
 }
 
-// A 2012 file: its calibration by reference.
-QString Edition2011(const std::vector<std::uint32_t>& counts)
+// A 2012 file whose calibration carries deviation pairs.
+QString Deviations2011(const std::vector<std::uint32_t>& counts)
 {
     return QStringLiteral(R"(<?xml version="1.0"?>
 <RadInstrumentData xmlns="http://physics.nist.gov/N42/2011/N42">
   <EnergyCalibration id="EC">
     <CoefficientValues>1.5 10.0</CoefficientValues>
+    <EnergyValues>0 200 400 800</EnergyValues>
+    <EnergyDeviationValues>0 -2 3 1</EnergyDeviationValues>
   </EnergyCalibration>
   <RadMeasurement id="M1">
     <MeasurementClassCode>Foreground</MeasurementClassCode>
@@ -283,6 +285,16 @@ QString Edition2011(const std::vector<std::uint32_t>& counts)
 </RadInstrumentData>
 )")
         .arg(Channels2006Text(counts));
+}
+
+// The deviation at a curve energy, linear between the pairs of Deviations2011.
+double Deviation2011(double e)
+{
+    const double x[] = {0, 200, 400, 800}, d[] = {0, -2, 3, 1};
+    for (int k = 1; k < 4; ++k)
+        if (e <= x[k])
+            return d[k - 1] + (d[k] - d[k - 1]) * (e - x[k - 1]) / (x[k] - x[k - 1]);
+    return d[3];
 }
 
 // As programs open a file: its single-spectrum reader, else spectrum 1 of its multi-spectrum one.
@@ -322,7 +334,8 @@ TEST(LineEnergies, ALineShowsAtTheEnergyTheFileGivesItsIndex)
         {"N42-2006", "g.n42", Text(n42files::Edition2006(Channels2006Text(counts), "-21.8 12.1 6.55e-03")),
          Poly(-21.8, 12.1, 6.55e-3)},
         {"N42-2006 portal file", "h.n42", Text(Portal2006(counts)), Poly(-4.5, 3.1, 0.0004)},
-        {"N42-2012", "i.n42", Text(Edition2011(counts)), Poly(1.5, 10)},
+        {"N42-2012 with deviation pairs", "i.n42", Text(Deviations2011(counts)),
+         [](double i) { return 1.5 + 10 * i + Deviation2011(1.5 + 10 * i); }},
         {".iaea", "j.iaea", Text(Iaea(counts)), points},
         {"IMS 2.0", "k.ims", Text(Ims(counts)), points},
         {"GreenStar .sps", "l.sps", GreenStar(counts, 2.5f, 0.5f).Data(), Poly(2.5, 0.5)},
@@ -401,6 +414,30 @@ TEST(LineEnergies, WritersOfOtherMakersFormatsKeepLinesWhereTheyAre)
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
         EXPECT_NEAR(ChannelToEnergy(&energy, LineIndex + 1), lineEnergy, 0.01);
+    }
+}
+
+// A deviation table read with a file stays with the spectrum when it is written in the native
+// format and read back.
+TEST(LineEnergies, DeviationPairsStayWithTheWrittenSpectrum)
+{
+    const std::vector<std::uint32_t> counts = WithLine();
+    QTemporaryDir dir;
+    const QString n42 =
+        vendorfiles::WriteFile(dir, QStringLiteral("d.n42"), Text(Deviations2011(counts)));
+    const std::unique_ptr<TSpectrum> read = LoadThroughManager(n42);
+    ASSERT_EQ(read->EnCLbr().Deviations().size(), 4u);
+    const QString native = dir.filePath(QStringLiteral("d.spe"));
+    read->Save(native, stSpe);
+    const std::unique_ptr<TSpectrum> again = LoadThroughManager(native);
+    EXPECT_EQ(again->EnCLbr().Deviations().size(), 4u);
+    for (int index : {0, 15, 25, 40, 63}) {
+        const double e = 1.5 + 10 * index;
+        EXPECT_NEAR(ChannelToEnergy(&again->EnCLbr(), index + 1), e + Deviation2011(e), 1e-9) << index;
+        // And back from energies to channels (inside the spectrum's calibrated range).
+        if (index > 0 && index < 63) {
+            EXPECT_NEAR(EnergyToChannel(&again->EnCLbr(), e + Deviation2011(e)), index + 1, 0.002) << index;
+        }
     }
 }
 
