@@ -1,7 +1,9 @@
 #include "MessageBox.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <atomic>
@@ -36,7 +38,55 @@ const char* KindName(TMsgKind kind)
     return "";
 }
 
+QMessageBox::StandardButton QtButton(TMsgButton button)
+{
+    for (const auto& b : ButtonMap)
+        if (b.Ours == button)
+            return b.Qt;
+    return QMessageBox::NoButton;
+}
+
+// A message box that cannot be closed without a button when its question has no refusal: the
+// window system's close and Escape are ignored (QMessageBox itself would still let some of them
+// through, e.g. a lone "No to all").
+class TAnswerOnlyBox final : public QMessageBox {
+public:
+    explicit TAnswerOnlyBox(bool closable) : FClosable(closable) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (FClosable)
+            QMessageBox::closeEvent(event);
+        else
+            event->ignore();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!FClosable && event->matches(QKeySequence::Cancel))
+            event->ignore();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    bool FClosable;
+};
+
 } // namespace
+
+TMsgButton CloseAnswer(TMsgButtons buttons)
+{
+    for (TMsgButton refusal : {mbCancel, mbNo, mbAbort})
+        if (buttons & refusal)
+            return refusal;
+    if (buttons == mbNone)
+        return mbOk; // shown with Ok alone
+    for (const auto& b : ButtonMap)
+        if (buttons == b.Ours)
+            return b.Ours; // the only button: a message to acknowledge
+    return mbNone;
+}
 
 TMsgButton HeadlessAnswer(TMsgButtons buttons)
 {
@@ -60,7 +110,14 @@ TMsgButton THeadlessMessageHandler::Show(const TMessage& message)
 
 TMsgButton TWidgetMessageHandler::Show(const TMessage& message)
 {
-    QMessageBox box;
+    const TMsgButton onClose = CloseAnswer(message.Buttons);
+    TAnswerOnlyBox box(onClose != mbNone);
+    // A message box is neither minimised nor maximised; it has a close button only when closing
+    // it gives an answer.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (onClose != mbNone)
+        flags |= Qt::WindowCloseButtonHint;
+    box.setWindowFlags(flags);
     switch (message.Kind) {
     case TMsgKind::Information:
         box.setIcon(QMessageBox::Information);
@@ -85,11 +142,13 @@ TMsgButton TWidgetMessageHandler::Show(const TMessage& message)
     for (const auto& b : ButtonMap)
         if (message.DefaultButton == b.Ours)
             box.setDefaultButton(b.Qt);
+    if (onClose != mbNone)
+        box.setEscapeButton(QtButton(onClose));
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto& b : ButtonMap)
         if (result == b.Qt)
             return b.Ours;
-    return HeadlessAnswer(message.Buttons); // closed without a button
+    return onClose != mbNone ? onClose : HeadlessAnswer(message.Buttons);
 }
 
 TMsgButton MessageBox::Show(const TMessage& message) { return Handler()->Show(message); }

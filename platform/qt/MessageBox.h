@@ -50,12 +50,18 @@ public:
 // The answer of the headless handler for the given buttons.
 TMsgButton HeadlessAnswer(TMsgButtons buttons);
 
+// The answer of a box closed without a button (its close button, Escape): Cancel, else No, else
+// Abort when offered, else the only button; mbNone when the buttons offer no refusal, and the box
+// then has no close button and must be answered.
+TMsgButton CloseAnswer(TMsgButtons buttons);
+
 class THeadlessMessageHandler final : public IMessageHandler {
 public:
     TMsgButton Show(const TMessage& message) override;
 };
 
-// A modal QMessageBox per message (needs a QApplication).
+// A modal QMessageBox per message (needs a QApplication): a title bar with a close button only when
+// CloseAnswer gives one, never minimise or maximise buttons.
 class TWidgetMessageHandler final : public IMessageHandler {
 public:
     TMsgButton Show(const TMessage& message) override;

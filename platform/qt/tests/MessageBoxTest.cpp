@@ -1,5 +1,11 @@
 #include "MessageBox.h"
 
+#include "NextModal.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -48,6 +54,60 @@ TEST(MessageBox, RecordersNestAndRestoreTheHandler)
         EXPECT_EQ(outer.Texts(), QStringList({"outer"}));
     }
     EXPECT_EQ(MessageBox::Handler(), before);
+}
+
+// Every kind of box the programs show: a title bar without minimise and maximise buttons, a close
+// button exactly when closing answers the question (and then closing gives that answer), none
+// where a button must be chosen (close and Escape then leave the box open).
+TEST(MessageBox, WidgetBoxesHaveOnlyACloseButtonAndOnlyWhereClosingAnswers)
+{
+    TWidgetMessageHandler widgets;
+    IMessageHandler* const previous = MessageBox::SetHandler(&widgets);
+    const struct
+    {
+        TMsgKind Kind;
+        TMsgButtons Buttons;
+        TMsgButton OnClose; // mbNone: no close button
+    } cases[] = {
+        {TMsgKind::Information, mbOk, mbOk},
+        {TMsgKind::Warning, mbOk, mbOk},
+        {TMsgKind::Error, mbOk, mbOk},
+        {TMsgKind::Error, mbNone, mbOk},
+        {TMsgKind::Confirmation, mbYesNo, mbNo},
+        {TMsgKind::Confirmation, mbYesNoCancel, mbCancel},
+        {TMsgKind::Confirmation, mbOkCancel, mbCancel},
+        {TMsgKind::Warning, mbAbort | mbRetry | mbIgnore, mbAbort},
+        {TMsgKind::Confirmation, mbYes | mbYesToAll | mbNoToAll, mbNone},
+        {TMsgKind::Warning, mbRetry | mbIgnore, mbNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Buttons);
+        EXPECT_EQ(CloseAnswer(c.Buttons), c.OnClose);
+        TMsgButton chosen = mbNone;
+        suite::test::OnNextModal([&](QWidget& window) {
+            auto* box = qobject_cast<QMessageBox*>(&window);
+            ASSERT_NE(box, nullptr);
+            const Qt::WindowFlags flags = box->windowFlags();
+            // The window system keeps to the buttons the flags list only under CustomizeWindowHint.
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), c.OnClose != mbNone);
+            if (c.OnClose != mbNone) {
+                box->close();
+                return;
+            }
+            box->close();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+            EXPECT_TRUE(box->isVisible()) << "a box without a refusal waits for a button";
+            chosen = c.Buttons & mbRetry ? mbRetry : mbYesToAll;
+            box->button(chosen == mbRetry ? QMessageBox::Retry : QMessageBox::YesToAll)->click();
+        });
+        const TMsgButton answer = MessageBox::Show({c.Kind, QStringLiteral("Lumenar: Confirm"), QStringLiteral("Go on?"), c.Buttons});
+        EXPECT_EQ(answer, c.OnClose != mbNone ? c.OnClose : chosen);
+    }
+    MessageBox::SetHandler(previous);
 }
 
 } // namespace
