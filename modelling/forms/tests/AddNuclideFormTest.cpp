@@ -1,19 +1,25 @@
 // The source dialog offscreen over a copy of the example nuclide database, and its screenshots.
 
 #include "IsoAddNuclideForm.h"
+#include "IsoCalcEnergySpectrum.h"
 #include "IsoDataModule.h"
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +63,101 @@ TEST(AddNuclideForm, ChoosesNuclidesOnceAndBuildsGrids)
     Find<QSpinBox>(&grid, "edtNPoints")->setValue(3);
     grid.Accept();
     EXPECT_EQ(grid.GridText(), QStringLiteral("100.0:1.000E+03 200.0:1.000E+03 300.0:1.000E+03"));
+}
+
+// Runs action on the window of that object name once it is the active modal window (a window
+// opened after another one closed is shown only when the first one's exec has returned).
+void OnModal(const char* name, std::function<void(QWidget&)> action, int triesLeft = 100)
+{
+    QTimer::singleShot(10, [name, action = std::move(action), triesLeft]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == QLatin1String(name))
+            action(*modal);
+        else if (triesLeft > 0)
+            OnModal(name, std::move(action), triesLeft - 1);
+        else
+            ADD_FAILURE() << name << " never opened";
+    });
+}
+
+// Each button of the dialog clicked as the user does, through the call that opens it for a source:
+// Add, Edit and Delete change the chosen list, OK hands the choice to the source (nuclides, the
+// name asked for, the lines; the grid's lines) and keeps the activity and the grid's points for the
+// next use, Cancel leaves the source as it was.
+TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
+{
+    ExampleIsotrove iso;
+    const auto click = [](QWidget& w, const char* name) { Find<QPushButton>(&w, name)->click(); };
+    const struct
+    {
+        const char* Name;
+        int Mode;
+        std::function<void(TfrmAddNuclide&)> Use; // ends with OK or Cancel
+        int Result;
+        QStringList Nuclides;
+        QString SourceName;
+        double KeptActivity;
+        int KeptPoints;
+    } cases[] = {
+        {"nuclides", 0,
+         [&](TfrmAddNuclide& d) {
+             d.Locate(QStringLiteral("Cs-137"));
+             click(d, "AddNuc");
+             d.Locate(QStringLiteral("Co-60"));
+             click(d, "AddNuc");
+             auto* chosen = Find<QListWidget>(&d, "ListNuc");
+             ASSERT_EQ(chosen->count(), 2);
+             chosen->setCurrentRow(0); // Cs-137
+             click(d, "DelNuc");
+             ASSERT_EQ(chosen->count(), 1);
+             chosen->setCurrentRow(0);
+             Find<QDoubleSpinBox>(&d, "edtActivity")->setValue(2500);
+             click(d, "EditNuc");
+             EXPECT_EQ(d.Choice().Nuclides.GetItem(0)->Activity, 2500);
+             click(d, "Button1");
+         },
+         QDialog::Accepted, {QStringLiteral("Co-60")}, QStringLiteral("Check source"), 2500, 10},
+        {"grid", 2,
+         [&](TfrmAddNuclide& d) {
+             Find<QDoubleSpinBox>(&d, "edtEMin")->setValue(100);
+             Find<QDoubleSpinBox>(&d, "edtEmax")->setValue(300);
+             Find<QSpinBox>(&d, "edtNPoints")->setValue(3);
+             click(d, "Button1");
+         },
+         QDialog::Accepted, {QStringLiteral("  100 -   300( 3 - Lin)")}, QStringLiteral("Check source"), 1000, 3},
+        {"cancel", 0,
+         [&](TfrmAddNuclide& d) {
+             d.Locate(QStringLiteral("Cs-137"));
+             click(d, "AddNuc");
+             click(d, "Button2");
+         },
+         QDialog::Rejected, {}, QStringLiteral("Untouched"), 1000, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEnergySpectrum source;
+        source.Name = QStringLiteral("Untouched");
+        TSourceDialogValues kept;
+        OnModal("frmAddNuclide", [&](QWidget& w) { c.Use(static_cast<TfrmAddNuclide&>(w)); });
+        if (c.Result == QDialog::Accepted)
+            OnModal("NameDialog", [](QWidget& w) {
+                auto* dialog = static_cast<QInputDialog*>(&w);
+                dialog->setTextValue(QStringLiteral("Check source"));
+                dialog->accept();
+            });
+        EXPECT_EQ(EditEnergySpectrum(source, iso.data, nullptr, c.Mode, false, &kept), c.Result);
+        QStringList names;
+        for (int i = 0; i < source.Nuclides.Count(); ++i)
+            names << source.Nuclides.GetItem(i)->Name;
+        EXPECT_EQ(names, c.Nuclides);
+        EXPECT_EQ(source.Name, c.SourceName);
+        EXPECT_EQ(source.LineText.isEmpty(), c.Result != QDialog::Accepted) << source.LineText.toStdString();
+        if (c.Mode == 2) {
+            EXPECT_EQ(source.LineText, QStringLiteral("100.0:1.000E+03 200.0:1.000E+03 300.0:1.000E+03"));
+        }
+        EXPECT_EQ(kept.Activity, c.KeptActivity);
+        EXPECT_EQ(kept.Points, c.KeptPoints);
+    }
 }
 
 // In Russian neither page reads English, the half-lives of the nuclide list included.

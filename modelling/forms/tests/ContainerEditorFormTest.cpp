@@ -10,6 +10,7 @@
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,73 @@ TEST(ContainerEditorForm, MenusEditsAndOkStoreTheShownContainer)
             .toDouble(),
         7.5);
     EXPECT_TRUE(f.WorkText(QStringLiteral("cont.ini")).contains(QStringLiteral("NCont=178")));
+}
+
+// Each control of the window clicked once, on a window of its own over the first container (the
+// kit-1 container "UKT-PM 1 l", R = 5.6), with its effect on the session, the window, the result
+// files or the Objects database. The container-list button has a test of its own (write mode).
+TEST(ContainerEditorForm, EachControlDoesWhatItSays)
+{
+    TContainersFixture f;
+    const auto objectCount = [&f] { return f.OpenObjects().Scalar(QStringLiteral("SELECT COUNT(*) FROM Objects")).toInt(); };
+    const struct
+    {
+        const char* Control;
+        std::function<void(TFormCont&)> Before;
+        std::function<bool(TFormCont&)> Done;
+    } cases[] = {
+        {"RadioButton2", {},
+         [](TFormCont& w) { return w.Session().SelectedKit() == 3 && w.Session().ContainerNumber() != 177; }},
+        {"RadioButton1", [](TFormCont& w) { w.SelectKit(3); },
+         [](TFormCont& w) { return w.Session().SelectedKit() == 1 && w.Session().ContainerNumber() == 177; }},
+        {"btnMenuDown", {}, [](TFormCont& w) { return w.KitMenu(1)->isVisible() && !w.KitMenu(3)->isVisible(); }},
+        {"chkEditParams", {},
+         [](TFormCont& w) {
+             return w.Session().Editing() && !w.findChild<QLineEdit*>(QStringLiteral("Edit_sloj2"))->isReadOnly();
+         }},
+        // The stored walls come back after an edit.
+        {"btnDefualt",
+         [](TFormCont& w) {
+             w.SetEditing(true);
+             w.findChild<QLineEdit*>(QStringLiteral("Edit_sloj2"))->setText(QStringLiteral("1.5"));
+             ASSERT_TRUE(w.CommitWall(2));
+             ASSERT_EQ(w.findChild<QLabel*>(QStringLiteral("lblR"))->text(), QStringLiteral("R = 6.6"));
+         },
+         [](TFormCont& w) {
+             return w.Session().Params().Wall(2).Width == 0.5 &&
+                    w.findChild<QLineEdit*>(QStringLiteral("Edit_sloj2"))->text() == QStringLiteral("0.5") &&
+                    w.findChild<QLabel*>(QStringLiteral("lblR"))->text() == QStringLiteral("R = 5.6");
+         }},
+        // Cancel: empty result files for the caller, nothing stored, the choice kept for next time.
+        {"btnCancel2", {},
+         [&](TFormCont& w) {
+             return w.result() == QDialog::Rejected && !w.Stored() && QFile::exists(f.WorkFile(QStringLiteral("result.txt"))) &&
+                    f.WorkText(QStringLiteral("result.txt")).isEmpty() && f.WorkText(QStringLiteral("result2.txt")).isEmpty() &&
+                    objectCount() == 0 && f.WorkText(QStringLiteral("cont.ini")).contains(QStringLiteral("NCont=177"));
+         }},
+        {"btnOk", {},
+         [&](TFormCont& w) {
+             return w.result() == QDialog::Accepted && w.Stored() && objectCount() == 1 &&
+                    !f.WorkText(QStringLiteral("result.txt")).isEmpty() && !f.WorkText(QStringLiteral("result2.txt")).isEmpty();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        TContainerEditorSession session(f.Options());
+        QString error;
+        ASSERT_TRUE(session.Start(error)) << error.toStdString();
+        TFormCont form(session);
+        form.show();
+        if (c.Before)
+            c.Before(form);
+        TMessageRecorder answers;
+        answers.Answer(mbYes); // OK's "store the object?"
+        auto* control = form.findChild<QAbstractButton*>(QString::fromLatin1(c.Control));
+        ASSERT_NE(control, nullptr);
+        control->click();
+        EXPECT_TRUE(c.Done(form));
+        form.KitMenu(1)->hide();
+    }
 }
 
 TEST(ContainerEditorForm, OpeningWithoutDatabasesSaysWhyAndStoresNothing)
