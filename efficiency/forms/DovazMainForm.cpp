@@ -20,12 +20,17 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dovaz {
 
@@ -295,6 +300,33 @@ void TFrmEffEngine::StorePlacement()
     ini.WriteInteger(PlacementSection, QStringLiteral("Width"), normal.width());
     ini.WriteInteger(PlacementSection, QStringLiteral("Height"), normal.height());
     ini.WriteBool(PlacementSection, QStringLiteral("Maximized"), isMaximized());
+}
+
+void TFrmEffEngine::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FitScreen();
+    // The window manager's frame is known only once the window is on the screen: fit again then.
+    QTimer::singleShot(0, this, &TFrmEffEngine::FitScreen);
+}
+
+void TFrmEffEngine::FitScreen()
+{
+    // A placement kept from a larger screen, or a size asked for the whole screen, would leave the
+    // frame's edges outside a 1366x768 screen (less its panel).
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fit = size().boundedTo(free.size() - frame).expandedTo(minimumSize());
+    if (fit != size())
+        resize(fit);
+    QRect outer = frameGeometry();
+    outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
+    outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
+    if (outer.topLeft() != frameGeometry().topLeft())
+        move(outer.topLeft());
 }
 
 void TFrmEffEngine::closeEvent(QCloseEvent* event)

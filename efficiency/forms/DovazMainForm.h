@@ -71,6 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -108,6 +109,8 @@ private:
     // The window's place and size, kept in the settings file.
     void RestorePlacement();
     void StorePlacement();
+    // The window with its frame inside the screen's free area.
+    void FitScreen();
 
     TDovazSession& FSession;
     TDovazExchange* FExchange;

@@ -26,11 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -179,6 +181,20 @@ TEST_F(DovazMainWindow, AWholeCalibrationAtTheWindowSavesWhatTheEngineComputesHe
     }
     messages->Answer(mbNo);
     form.close();
+}
+
+// A window asked larger than the screen (a placement kept from a larger screen, a size asked for
+// the whole screen) is shown with its frame inside the screen's free area.
+TEST_F(DovazMainWindow, TheWindowWithItsFrameFitsTheScreen)
+{
+    Example example(QStringLiteral("English"), QSize(4000, 3000));
+    QCoreApplication::processEvents();
+    const TFrmEffEngine& form = *example.form;
+    const QRect free = form.screen()->availableGeometry();
+    const QRect outer = form.frameGeometry();
+    EXPECT_LE(outer.width(), std::max(free.width(), form.minimumWidth()));
+    EXPECT_LE(outer.height(), std::max(free.height(), form.minimumHeight()));
+    EXPECT_TRUE(free.contains(outer.topLeft()));
 }
 
 TEST_F(DovazMainWindow, PaintingNeverChangesTheDocument)

@@ -73,6 +73,34 @@ TEST(ObjectParts, NetVolumesSubtractOnlyDirectSubParts)
     EXPECT_NEAR(net[2], va1, 1e-9);
 }
 
+// A part's material shows its name in the language asked for, or the other language's name when it
+// has none in that one (never an empty name).
+TEST(ObjectParts, AMaterialNamedInOneLanguageOnlyShowsThatName)
+{
+    const struct
+    {
+        const char* Ru;
+        const char* En;
+        bool Russian;
+        const char* Shown;
+    } cases[] = {
+        {"Вода", "Water", false, "Water"},
+        {"Вода", "Water", true, "Вода"},
+        {"Полиэтилен", "", false, "Полиэтилен"},
+        {"", "Kapton", true, "Kapton"},
+    };
+    for (const auto& c : cases) {
+        TSample root;
+        root.N_Form = sfSphere;
+        root.P1 = 1;
+        root.Material.SetShortNameRu(QString::fromUtf8(c.Ru));
+        root.Material.SetShortNameEn(QString::fromUtf8(c.En));
+        const auto parts = PartsFromTree(root, {}, c.Russian);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0].MaterialName, QString::fromUtf8(c.Shown)) << c.Ru << " / " << c.En << " " << c.Russian;
+    }
+}
+
 TEST(ObjectParts, HalfExtentsFollowTheRootsForm)
 {
     struct TCase
