@@ -336,7 +336,9 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
         }
     }
 
-    // 7. Minimisation phases.
+    // 7. Minimisation phases; the final solve with weights from the model before the uncertainties
+    // of positions and widths.
+    bool reweighted = false;
     if (!s.peaks.empty()) {
         std::vector<TReal1DArray> params;
         BuildSpFitGroups(params);
@@ -393,12 +395,16 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
                     suspendSteps();
                 BuildSpFitGroups(params);
             }
+            ReweightFromModel();
+            reweighted = true;
             NonLinearDispersions(*s.pattern, s.zones, s.allWeights, s.peaks, s.fitGroups,
                                  s.options.BoundedLockstep);
             if (steps)
                 restoreSteps();
         }
     }
+    if (!reweighted)
+        ReweightFromModel();
 
     // 8.-9. Activities of single-line and fitted nuclides.
     auto setNamed = [](TNucData& list, const std::u16string& name, double act, double dAct) {
