@@ -321,6 +321,9 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
     s.flPatternActValid = s.flPatternLineValid = false;
     s.lastLinearCode = SolveLinearStage();
     ComputeObjective(nullptr, s.reducedChi2);
+    // The positions and widths are minimised with weights from this first model already, so that
+    // they do not lean towards channels that fluctuated low either.
+    ReweightFromModel();
     for (TPeakDatum& p : s.peaks)
         p.flChange = false;
     // 5. First uncertainties of positions and widths, where none is known.
