@@ -169,6 +169,17 @@ bool SignificantlyBetter(double Chi1, int P1, double Chi2, int P2, int N, double
     return FisherUpperTail(extra, dof, F) < Alpha;
 }
 
+// Moves the zone's edges and relinks its peaks; the zone is to be fitted again.
+void SetZoneRange(TZone& Zone, int Begin, int End)
+{
+    if (Zone.ChBegin() == Begin && Zone.ChEnd() == End)
+        return;
+    Zone.SetChBegin(Begin);
+    Zone.SetChEnd(End);
+    Zone.CheckZone();
+    Zone.UpdateZonePeaks();
+}
+
 } // namespace
 
 double TSpectrum::ZoneChiSquarePerDof(const TZone& Zone)
@@ -232,11 +243,12 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
                 guarded.push_back(p->PeakId);
             gamma = gamma || (p->ZoneIdx == Zone.ZoneId() && p->LineType == lnGamma);
         }
+    const int beginBefore = Zone.ChBegin(), endBefore = Zone.ChEnd();
     const auto restore = [&] {
         for (const auto& b : before)
             if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
                 b->CopyTo(p);
-        Zone.UpdateZonePeaks();
+        SetZoneRange(Zone, beginBefore, endBefore);
     };
     const auto loses = [&] {
         return std::any_of(guarded.begin(), guarded.end(), [&](int id) {
@@ -244,6 +256,35 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
             return !p || !Significant(*p, sens);
         });
     };
+
+    // The extra peak's tails must lie in the zone, as the mark-up would give them: a zone cut
+    // short under a peak lets its background take part of the peak's area. Both alternatives
+    // and the zone as it was are compared on those channels.
+    const double width = GetFWN(channel);
+    const auto edge = [&](double Offset) { return static_cast<int>(RoundHalfEven(channel + Offset)); };
+    const int trialBegin = std::max(edge(-std::max(3.0, width * FConfig->PeakLeftEdge())), FChBegin);
+    const int trialEnd = std::min(edge(std::max(3.0, width * FConfig->PeakRightEdge())), FChEnd);
+    int lowest = FChBegin, highest = FChEnd;
+    for (int z = 0; z < FZones->ZonesCount(); ++z) {
+        const TZone& other = *FZones->GetZone(z);
+        if (&other == &Zone)
+            continue;
+        if (other.ChEnd() <= beginBefore)
+            lowest = std::max(lowest, other.ChEnd());
+        if (other.ChBegin() >= endBefore)
+            highest = std::min(highest, other.ChBegin());
+    }
+    const int begin = std::min(beginBefore, std::max(trialBegin, lowest));
+    const int end = std::max(endBefore, std::min(trialEnd, highest));
+    if (begin != beginBefore || end != endBefore) {
+        SetZoneRange(Zone, begin, end);
+        if (!Zone.FitZone()) {
+            restore();
+            Zone.FitZone();
+            return false;
+        }
+    }
+
     const int n = Zone.Length();
     const double chi0 = ZoneChiSquareSum(Zone);
     const int p0 = ZoneParameters(Zone);
@@ -256,6 +297,13 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
         if (!ok)
             Zone.WriteMinimizeOptions(options);
         return ok;
+    };
+    // Back to the peaks as they stood, on the channels of the comparison.
+    const auto restorePeaks = [&] {
+        for (const auto& b : before)
+            if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
+                b->CopyTo(p);
+        Zone.UpdateZonePeaks();
     };
 
     // A: the same peaks with their width refitted. A line wider than the width calibration says
@@ -270,7 +318,7 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
             widthHelps = SignificantlyBetter(chi0, p0, chiA, pA, n, alpha);
         }
         Zone.WriteMinimizeOptions(options);
-        restore();
+        restorePeaks();
     }
     const double chiRef = widthHelps ? chiA : chi0;
     const int pRef = widthHelps ? pA : p0;
@@ -289,10 +337,11 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
                 return true;
         }
         RemoveTrialPeak(id);
-        restore();
+        restorePeaks();
     }
     if (widthHelps && fitWithWidth())
         return true;
+    restore();
     Zone.FitZone();
     if (lost)
         Zone.SetFitStatus(TZoneFitStatus::zfsResidualUndone);
