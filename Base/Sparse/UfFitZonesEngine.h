@@ -155,6 +155,9 @@ public:
 
     // Linear stage.
     int SolveLinearStage();
+    // With FinalWeightsFromModel: the weights from the model at the current factors, then the
+    // linear stage and the objective again (after the first solve and before the final one).
+    void ReweightFromModel();
     void FillBackgroundBasis();
     void ComputePeakShapes();
     void ComputeNucShapes();

@@ -321,6 +321,9 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
     s.flPatternActValid = s.flPatternLineValid = false;
     s.lastLinearCode = SolveLinearStage();
     ComputeObjective(nullptr, s.reducedChi2);
+    // The positions and widths are minimised with weights from this first model already, so that
+    // they do not lean towards channels that fluctuated low either.
+    ReweightFromModel();
     for (TPeakDatum& p : s.peaks)
         p.flChange = false;
     // 5. First uncertainties of positions and widths, where none is known.
@@ -336,7 +339,9 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
         }
     }
 
-    // 7. Minimisation phases.
+    // 7. Minimisation phases; the final solve with weights from the model before the uncertainties
+    // of positions and widths.
+    bool reweighted = false;
     if (!s.peaks.empty()) {
         std::vector<TReal1DArray> params;
         BuildSpFitGroups(params);
@@ -393,12 +398,16 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
                     suspendSteps();
                 BuildSpFitGroups(params);
             }
+            ReweightFromModel();
+            reweighted = true;
             NonLinearDispersions(*s.pattern, s.zones, s.allWeights, s.peaks, s.fitGroups,
                                  s.options.BoundedLockstep);
             if (steps)
                 restoreSteps();
         }
     }
+    if (!reweighted)
+        ReweightFromModel();
 
     // 8.-9. Activities of single-line and fitted nuclides.
     auto setNamed = [](TNucData& list, const std::u16string& name, double act, double dAct) {
