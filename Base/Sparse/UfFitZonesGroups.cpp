@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace uf_engine {
 
@@ -282,6 +283,16 @@ void TUfFitEngine::MinimisePhase()
     TReal2DArray typsizes, lower, upper;
     PrepareGroupMinimisation(params, typsizes, lower, upper);
     TInteger1DArray iterations, codes;
+    // The trial points need no variances; the final solve below computes them.
+    struct TValuesOnly
+    {
+        bool& Flag;
+        explicit TValuesOnly(bool& F) : Flag(F) { Flag = true; }
+        ~TValuesOnly() { Flag = false; }
+        TValuesOnly(const TValuesOnly&) = delete;
+        TValuesOnly& operator=(const TValuesOnly&) = delete;
+    };
+    std::optional<TValuesOnly> valuesOnly(std::in_place, s.flValuesOnly);
     if (s.options.BoundedLockstep)
         MinimiseGroupsLockstep(params, lower, upper, codes);
     else
@@ -303,6 +314,7 @@ void TUfFitEngine::MinimisePhase()
                 for (int idx : fg.groupLineIdxs)
                     s.peaks[static_cast<std::size_t>(idx)].flChange = true;
     }
+    valuesOnly.reset();
     TReal1DArray values;
     GroupValues(params, std::vector<bool>(s.fitGroups.size(), true), values);
     for (std::size_t b = 0; b < s.fitGroups.size() && b < codes.size(); ++b)
