@@ -290,8 +290,9 @@ TEST_P(SuiteSchemaOnBoth, CreatingTwiceChangesNothing)
             EXPECT_TRUE(EnsureSchema(db, b.Base).isEmpty());
             EXPECT_EQ(schemaDump(db), dumpBefore);
         }
-        if (!Server())
+        if (!Server()) {
             EXPECT_EQ(fileHash(path), before);
+        }
     }
 }
 

@@ -144,15 +144,17 @@ TEST_F(DbServerTest, MissingSchemaIsMissingDatabase)
 // sslmode reaches the client library.
 TEST_F(DbServerTest, PasswordFileAndSslMode)
 {
-    Db().Execute("CREATE ROLE anna LOGIN PASSWORD 'pw-of-anna'");
+    // A role of this test's own: roles belong to the whole server.
+    const QString user = FLink.Database + "_anna";
+    Db().Execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw-of-anna'").arg(user));
     TDbLink tcp = FLink;
     tcp.Host = "127.0.0.1";
-    tcp.User = "anna";
+    tcp.User = user;
     QTemporaryDir dir;
     const QString passFile = dir.filePath("pgpass");
     QFile f(passFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("127.0.0.1:%1:*:anna:pw-of-anna\n").arg(tcp.Port).toUtf8());
+    f.write(QStringLiteral("127.0.0.1:%1:*:%2:pw-of-anna\n").arg(tcp.Port).arg(user).toUtf8());
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
@@ -175,7 +177,7 @@ TEST_F(DbServerTest, PasswordFileAndSslMode)
         try {
             TDbConnection db = TDbConnection::Open(link);
             EXPECT_TRUE(c.Opens) << c.Password << " " << c.Options;
-            EXPECT_EQ(db.Scalar("SELECT current_user").toString(), "anna");
+            EXPECT_EQ(db.Scalar("SELECT current_user").toString(), user);
         } catch (const EDatabaseError& e) {
             const std::string m = e.what();
             EXPECT_FALSE(c.Opens) << m;
