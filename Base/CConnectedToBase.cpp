@@ -47,14 +47,26 @@ TDbLink LinkOf(const TFound& found)
     return link;
 }
 
-bool TryOpen(const TFound& found, std::optional<TDbConnection>& connection)
+// Opens only what exists: a link whose database file is missing (or empty, or no database) is a
+// failure, never a new empty database behind the link, and never a reason to look elsewhere.
+bool TryOpen(const TFound& found, std::optional<TDbConnection>& connection, QString& why)
 {
     try {
-        connection.emplace(TDbConnection::Open(LinkOf(found)));
+        connection.emplace(TDbConnection::OpenExisting(LinkOf(found)));
+        why.clear();
         return true;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        why = QString::fromUtf8(e.what());
+        if (found.Kind == TDatabaseFileKind::Link)
+            why = QStringLiteral("The link %1: %2").arg(QDir::toNativeSeparators(found.Path), why);
         return false;
     }
+}
+
+QString& LastFailure()
+{
+    thread_local QString failure;
+    return failure;
 }
 
 } // namespace
@@ -87,6 +99,8 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
 {
     Q_UNUSED(password);
     const QString caption = QStringLiteral("Connection");
+    QString& why = LastFailure();
+    why.clear();
     // Where the database was looked for, so that a failure can say which files were missing.
     QStringList lookedFor;
     const auto lookIn = [&](const QString& folder) {
@@ -115,21 +129,25 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
         }
     }
     if (found.Kind == TDatabaseFileKind::None) {
+        why = QStringLiteral("None of these files exists: ") + lookedFor.join(QStringLiteral(", "));
         if (!silent)
-            MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) +
-                                           QStringLiteral("\nNone of these files exists: ") +
-                                           lookedFor.join(QStringLiteral(", ")));
+            MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) + u'\n' + why);
         return false;
     }
 
     connection.reset();
-    bool open = TryOpen(found, connection);
+    bool open = TryOpen(found, connection, why);
     if (!open && found.Kind == TDatabaseFileKind::Link && !silent) {
         MessageBox::Information(caption, QStringLiteral("Please, check parameters for %1.mdb connection!").arg(bName));
         CurrentChooser->EditLink(found.Path);
-        open = TryOpen(found, connection);
+        open = TryOpen(found, connection, why);
     }
     if (!open && !silent)
-        MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName));
+        MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) + u'\n' + why);
     return open;
+}
+
+QString ConnectToBaseFailure()
+{
+    return LastFailure();
 }

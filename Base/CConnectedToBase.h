@@ -41,8 +41,13 @@ TDatabaseFileKind ClassifyDatabaseFile(const QString& path);
 // file the user chooses (bName and dir then become the chosen file's base name, up to its first
 // '.', and folder). A link that does not connect is, unless silent, shown to the user for editing
 // and tried once more. Returns whether connection is open; unless silent a failure is reported
-// ("Error connection to %s.mdb database", followed, when nothing was found, by the files looked
-// for). Never throws for a database that cannot be opened.
+// ("Error connection to %s.mdb database", followed by why: the files looked for when nothing was
+// found, else what kept the database found from opening). Never throws for a database that cannot
+// be opened, and never creates one: a link whose database file is missing fails, naming the link
+// and the file, rather than making an empty database there or taking one from another folder.
 // The password is kept for the callers' sake: SQLite files have none.
 bool ConnectToBase(QString& bName, QString& dir, const QString& password, const QString& regKey,
                    std::optional<TDbConnection>& connection, bool silent);
+// Why the last ConnectToBase of this thread failed (empty after a success), for callers that
+// connect silently and report the failure themselves.
+QString ConnectToBaseFailure();

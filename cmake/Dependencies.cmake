@@ -27,10 +27,15 @@ find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(suite_simpleini INTERFACE)
 target_include_directories(suite_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
 
+# Both test mains seal each test process from the user's folders (testmain/TestIsolation.h).
+add_library(suite_test_isolation STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/TestIsolation.cpp)
+target_include_directories(suite_test_isolation PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
+add_library(suite_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/TestMain.cpp)
+target_link_libraries(suite_test_main PUBLIC suite_test_isolation GTest::gtest GTest::gmock)
 add_library(suite_test_qt_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/QtTestMain.cpp
             ${CMAKE_CURRENT_LIST_DIR}/testmain/Screenshots.cpp)
 target_include_directories(suite_test_qt_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
-target_link_libraries(suite_test_qt_main PUBLIC Qt6::Widgets GTest::gtest GTest::gmock)
+target_link_libraries(suite_test_qt_main PUBLIC suite_test_isolation Qt6::Widgets GTest::gtest GTest::gmock)
 
 # NIST XCOM tables and EPDL97/EADL of pymca-data, read by the tools that generate the photon data and
 # the materials databases and by tests. Set here, before any module uses them.

@@ -11,9 +11,12 @@ function(suite_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # ThreadSanitizer makes the tests several times slower.
+  # ThreadSanitizer makes the tests several times slower; AddressSanitizer in a Debug build about
+  # three times, more on a loaded machine.
   if(SUITE_TSAN)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
+  elseif(SUITE_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -23,7 +26,7 @@ function(suite_add_test name)
   if(T_QT)
     target_link_libraries(${name} PRIVATE suite_test_qt_main ${T_LIBS} GTest::gtest GTest::gmock)
   else()
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE suite_test_main ${T_LIBS} GTest::gtest GTest::gmock)
   endif()
   # The program folder (databases, LIB/) as a macro: a list-valued ENVIRONMENT does not survive
   # gtest_discover_tests, which flattens its PROPERTIES.

@@ -40,9 +40,9 @@ int main(int argc, char** argv)
         Report(QString::fromStdString(e.what()));
     }
     if (instance && !instance->IsPrimary()) {
-        const TSendResult sent = instance->Activate(arguments);
         if (!addPresent)
-            return 0;
+            return HandOverToFirstInstance(*instance, arguments, QStringLiteral("Tessarin"));
+        const TSendResult sent = instance->Activate(arguments);
         if (!sent.Ok()) {
             Report(QStringLiteral("the running Tessarin did not take the material: %1").arg(sent.Error));
             return asNotDelivered;

@@ -60,8 +60,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Geodraft: %s\n", e.what());
     }
     if (instance && !instance->IsPrimary()) {
-        instance->Activate(arguments);
-        return 0;
+        return HandOverToFirstInstance(*instance, arguments, QStringLiteral("Geodraft"));
     }
 
     // Without a person at the screen (tests, scripts) messages take the headless answers.

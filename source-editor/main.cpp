@@ -38,10 +38,8 @@ int main(int argc, char** argv)
     // started.
     const bool forDovazovizi = HandBackHandle(arguments).has_value();
     if (instance && !instance->IsPrimary() && !forDovazovizi) {
-        const TSendResult sent = instance->Activate(ForwardedArguments(arguments));
-        if (!sent.Ok())
-            std::fprintf(stderr, "Srcbook: the running Srcbook did not take the file: %s\n", qPrintable(sent.Error));
-        return sent.Ok() ? 0 : 1;
+        return HandOverToFirstInstance(*instance, ForwardedArguments(arguments), QStringLiteral("Srcbook"),
+                                       QStringLiteral("the file"));
     }
 
     static TWidgetMessageHandler widgetMessages;

@@ -40,10 +40,7 @@ int main(int argc, char** argv)
     }
     if (!instance->IsPrimary()) {
         // The first instance may still be starting: Activate waits for it to publish its window.
-        const TSendResult sent = instance->Activate(arguments);
-        if (!sent.Ok())
-            Report(QStringLiteral("the running Peakview did not take the arguments: %1").arg(sent.Error));
-        return 0;
+        return HandOverToFirstInstance(*instance, arguments, QStringLiteral("Peakview"), QStringLiteral("the files"));
     }
 
     static TWidgetMessageHandler widgetMessages;

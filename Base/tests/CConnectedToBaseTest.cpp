@@ -179,4 +179,48 @@ TEST(ConnectToBase, ABrokenLinkIsOfferedForEditingAndTriedOnceMore)
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Please, check parameters for Materials.mdb connection!")});
 }
 
+// A link names where its database lives: when that file is missing (or is no database) nothing is
+// created there, the database of the registry's folder does not take its place, and the failure
+// names the link and the file.
+TEST(ConnectToBase, ALinkToAMissingDatabaseCreatesNothingAndLooksNowhereElse)
+{
+    TPrivateConfig config;
+    QTemporaryDir program, databases, elsewhere;
+    MakeDatabase(elsewhere.filePath(QStringLiteral("Materials.sqlite")));
+    WriteRegistryValue(QStringLiteral("\\DataBase"), QStringLiteral("Directory"), elsewhere.path());
+    QFile empty(databases.filePath(QStringLiteral("Empty.sqlite")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    struct Case {
+        const char* What;
+        QString Target;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"missing", databases.filePath(QStringLiteral("Materials.sqlite")), "does not exist"},
+        {"empty file", empty.fileName(), "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeLink(program.filePath(QStringLiteral("Materials.udl")), c.Target);
+        for (const bool silent : {true, false}) {
+            TMessageRecorder messages;
+            QString name = QStringLiteral("Materials");
+            QString folder = program.path();
+            std::optional<TDbConnection> db;
+            EXPECT_FALSE(ConnectToBase(name, folder, QString(), QString(), db, silent));
+            EXPECT_FALSE(db.has_value());
+            const QString why = ConnectToBaseFailure();
+            EXPECT_TRUE(why.contains(QDir::toNativeSeparators(program.filePath(QStringLiteral("Materials.udl")))))
+                << why.toStdString();
+            EXPECT_TRUE(why.contains(c.Target) && why.contains(QString::fromLatin1(c.Reason))) << why.toStdString();
+            if (!silent) {
+                EXPECT_TRUE(messages.Texts().last().contains(why)) << messages.Texts().join('|').toStdString();
+            }
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(databases.filePath(QStringLiteral("Materials.sqlite"))));
+    EXPECT_EQ(QFileInfo(empty.fileName()).size(), 0);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,15 +101,68 @@ void WriteRegistryValue(const QString& key, const QString& name, const QVariant&
         throw EPathError(("Cannot write the registry file " + RegistryFile()).toStdString());
 }
 
+namespace {
+
+// A folder fit to hold the user's runtime folder: a real folder (not a link) of this user that
+// nobody else may write into. In a folder another user can write, that user could move our folder
+// away and put one of theirs in its place.
+bool IsPrivateBase(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+}
+
+// The private folder this user made in the temporary folder earlier, when there is one: the
+// first in name order of "gammasuite-<uid>-*" that is a real folder of this user, mode 0700.
+QString FindPrivateTempFolder(const QString& temp, const QString& prefix)
+{
+    const QStringList names = QDir(temp).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = QDir(temp).filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()
+            && (st.st_mode & 0777) == 0700)
+            return path;
+    }
+    return {};
+}
+
+// Without a private base ($XDG_RUNTIME_DIR unset, or open to others) the runtime folder is a
+// folder of random name in the temporary folder, made by mkdtemp so that no one can have made it
+// before us. Every program of the user finds the same one by its prefix; two that start at once
+// both settle on the first in name order, and the other one is removed again.
+QString PrivateTempFolder()
+{
+    const QString temp = QDir::tempPath();
+    const QString prefix = QStringLiteral("gammasuite-%1-").arg(getuid());
+    if (QString found = FindPrivateTempFolder(temp, prefix); !found.isEmpty())
+        return found;
+    QByteArray pattern = QFile::encodeName(QDir(temp).filePath(prefix + QStringLiteral("XXXXXX")));
+    if (!::mkdtemp(pattern.data()))
+        throw EPathError(("Cannot create a runtime folder in " + temp).toStdString());
+    const QString made = QFile::decodeName(pattern);
+    const QString chosen = FindPrivateTempFolder(temp, prefix);
+    if (chosen != made)
+        QDir().rmdir(made);
+    if (chosen.isEmpty())
+        throw EPathError(("Cannot create a runtime folder in " + temp).toStdString());
+    return chosen;
+}
+
+} // namespace
+
 QString RuntimeDir()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::temp().filePath(QStringLiteral("runtime-%1").arg(getuid()));
+    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!IsPrivateBase(base)) {
+        if (!base.isEmpty())
+            qWarning("The runtime folder %s is not private to this user: a private one is used instead",
+                     qPrintable(base));
+        return PrivateTempFolder();
+    }
     const QString dir = QDir(base).filePath(SuiteFolder);
     const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(QFile::encodeName(base).constData(), 0700) != 0 && errno != EEXIST)
-        throw EPathError(("Cannot create the runtime folder " + base).toStdString());
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw EPathError(("Cannot create the runtime folder " + dir).toStdString());
     struct stat st {};

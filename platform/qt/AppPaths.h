@@ -6,7 +6,9 @@
 //  - the suite's registry: one INI file in the user's config folder whose groups and keys are the
 //    original registry paths ("DataBase/Directory");
 //  - the per-user runtime folder ($XDG_RUNTIME_DIR/gammasuite, mode 0700) for the sockets and
-//    record files through which the programs of one user talk to each other.
+//    record files through which the programs of one user talk to each other. Where
+//    $XDG_RUNTIME_DIR is unset, or is not this user's own folder closed to others, a folder of
+//    random name in the temporary folder ("gammasuite-<uid>-XXXXXX", made by mkdtemp) serves.
 
 #include <QString>
 #include <QVariant>
@@ -33,5 +35,5 @@ void WriteRegistryValue(const QString& key, const QString& name, const QVariant&
 QString RegistryFile();
 
 // The per-user runtime folder, created with mode 0700. EPathError when it exists but belongs to
-// another user or is open to others and cannot be closed.
+// another user or is open to others and cannot be closed, or when no private folder can be made.
 QString RuntimeDir();

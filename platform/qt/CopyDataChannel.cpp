@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
@@ -72,12 +71,33 @@ struct TCopyDataChannel::TImpl {
         QByteArray Buffer;
         std::int64_t Pid = 0;
         bool Done = false;
+        bool InHandler = false; // its handler is running (and may run a nested event loop)
+        bool Closed = false;    // the sender went away meanwhile
     };
     std::map<QLocalSocket*, TConnection> Connections;
+    qsizetype Buffered = 0; // bytes held for frames not complete yet, over all connections
+    qsizetype MaxBuffered = MaxCopyDataBuffered;
+    int MaxIncomplete = MaxIncompleteConnections;
+
+    // The connections whose frame is still arriving.
+    int Incomplete() const
+    {
+        int count = 0;
+        for (const auto& [socket, connection] : Connections)
+            count += connection.Done ? 0 : 1;
+        return count;
+    }
+
+    void Release(TConnection& connection)
+    {
+        Buffered -= connection.Buffer.size();
+        connection.Buffer = QByteArray();
+    }
 
     void Refuse(QLocalSocket* socket, TConnection& connection, const QString& reason)
     {
         connection.Done = true;
+        Release(connection);
         if (Refusal)
             Refusal(QStringLiteral("Message from process %1 refused: %2").arg(connection.Pid).arg(reason));
         if (socket->state() == QLocalSocket::ConnectedState) {
@@ -94,7 +114,11 @@ struct TCopyDataChannel::TImpl {
         if (it == Connections.end() || it->second.Done)
             return;
         TConnection& c = it->second;
-        c.Buffer += socket->readAll();
+        const QByteArray arrived = socket->readAll();
+        if (Buffered + arrived.size() > MaxBuffered)
+            return Refuse(socket, c, QStringLiteral("the receiver holds %1 bytes of unfinished messages already").arg(Buffered));
+        c.Buffer += arrived;
+        Buffered += arrived.size();
         if (c.Buffer.size() < RequestHeaderSize) {
             if (c.Buffer.size() >= 4 && !c.Buffer.startsWith(QByteArray(RequestMagic, 4)))
                 Refuse(socket, c, QStringLiteral("not a message frame"));
@@ -110,8 +134,12 @@ struct TCopyDataChannel::TImpl {
             return Refuse(socket, c, QStringLiteral("payload of %1 bytes is above the limit of %2 bytes")
                                          .arg(cbData).arg(MaxCopyDataPayload));
         const qsizetype expected = RequestHeaderSize + (hasData == 1 ? static_cast<qsizetype>(cbData) : 0);
-        if (c.Buffer.size() < expected)
+        if (c.Buffer.size() < expected) {
+            // Room for the whole frame at once, so that its growth never doubles what it holds.
+            if (c.Buffer.capacity() < expected)
+                c.Buffer.reserve(expected);
             return;
+        }
         if (c.Buffer.size() > expected)
             return Refuse(socket, c, QStringLiteral("%1 bytes past the declared payload").arg(c.Buffer.size() - expected));
 
@@ -122,16 +150,34 @@ struct TCopyDataChannel::TImpl {
             message.lpData = c.Buffer.mid(RequestHeaderSize);
         message.SenderPid = c.Pid;
         c.Done = true;
-        c.Buffer.clear();
-        // The handler may send messages of its own and so run a nested loop: the socket is kept
-        // alive by the guard and answered only if it is still there.
-        QPointer<QLocalSocket> guard(socket);
+        Release(c);
+        // The handler may send messages of its own or show a window and so run a nested event
+        // loop, in which the sender may give up and the socket close: the socket stays alive until
+        // the handler has returned (Closed only marks it then) and is answered if still connected.
+        c.InHandler = true;
         const std::int32_t result = Handler ? Handler(message) : 0;
-        if (guard && guard->state() == QLocalSocket::ConnectedState) {
-            guard->write(Reply(ReplyHandled, result));
-            guard->flush();
-            guard->disconnectFromServer();
+        const auto after = Connections.find(socket);
+        if (after == Connections.end())
+            return; // the channel was closed meanwhile
+        after->second.InHandler = false;
+        if (after->second.Closed) {
+            Forget(after);
+            return;
         }
+        if (socket->state() == QLocalSocket::ConnectedState) {
+            socket->write(Reply(ReplyHandled, result));
+            socket->flush();
+            socket->disconnectFromServer();
+        }
+    }
+
+    void Forget(std::map<QLocalSocket*, TConnection>::iterator it)
+    {
+        QLocalSocket* socket = it->first;
+        Release(it->second);
+        Connections.erase(it);
+        QObject::disconnect(socket, nullptr, &Server, nullptr);
+        socket->deleteLater();
     }
 
     void Closed(QLocalSocket* socket)
@@ -142,13 +188,28 @@ struct TCopyDataChannel::TImpl {
         if (!it->second.Done && !it->second.Buffer.isEmpty())
             Refuse(socket, it->second, QStringLiteral("the frame ended after %1 bytes, short of its declared length")
                                            .arg(it->second.Buffer.size()));
-        Connections.erase(it);
-        socket->deleteLater();
+        if (it->second.InHandler) {
+            // Deleting it now would pull it from under its own read handler: Examine forgets it
+            // once the handler has returned.
+            it->second.Closed = true;
+            return;
+        }
+        Forget(it);
     }
 
     void Accept()
     {
         while (QLocalSocket* socket = Server.nextPendingConnection()) {
+            if (Incomplete() >= MaxIncomplete) {
+                // Senders that open connections and never finish their frames hold no more of
+                // the receiver than this; the others wait their turn or are refused.
+                TConnection refused;
+                refused.Pid = PeerPid(socket);
+                Refuse(socket, refused, QStringLiteral("%1 connections are sending already").arg(MaxIncomplete));
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             Connections[socket].Pid = PeerPid(socket);
             QObject::connect(socket, &QLocalSocket::readyRead, &Server, [this, socket] { Examine(socket); });
             QObject::connect(socket, &QLocalSocket::disconnected, &Server, [this, socket] { Closed(socket); });
@@ -195,6 +256,12 @@ std::uint32_t TCopyDataChannel::Handle() const { return FImpl->Handle; }
 QString TCopyDataChannel::SocketPath() const { return FImpl->Server.fullServerName(); }
 
 void TCopyDataChannel::SetHandler(TCopyDataHandler handler) { FImpl->Handler = std::move(handler); }
+
+void TCopyDataChannel::SetLimits(qsizetype maxBuffered, int maxIncomplete)
+{
+    FImpl->MaxBuffered = maxBuffered;
+    FImpl->MaxIncomplete = maxIncomplete;
+}
 
 void TCopyDataChannel::SetRefusalCallback(std::function<void(const QString&)> callback)
 {

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +65,92 @@ QString ExecutableName(std::int64_t pid)
     return QString::fromUtf8(ReadSmallFile(proc + QStringLiteral("comm"), 256)).trimmed();
 }
 
+// The pid and start time a record names; false when it names no process.
+bool RecordProcess(const QByteArray& text, std::int64_t& pid, std::uint64_t& start, std::uint32_t& handle)
+{
+    pid = 0;
+    start = 0;
+    handle = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QByteArray value = line.mid(eq + 1).trimmed();
+        bool ok = false;
+        if (key == "pid") {
+            pid = value.toLongLong(&ok);
+            if (!ok)
+                pid = 0;
+        } else if (key == "start") {
+            start = value.toULongLong(&ok);
+            if (!ok)
+                start = 0;
+        } else if (key == "handle") {
+            handle = value.toUInt(&ok);
+            if (!ok)
+                handle = 0;
+        }
+    }
+    return pid > 0;
+}
+
+// True when nothing listens on the socket file any more (its program ended without closing it).
+bool IsDeadSocket(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
 } // namespace
+
+void SweepRuntimeDir()
+{
+    QString dir;
+    try {
+        dir = RuntimeDir();
+    } catch (const EPathError&) {
+        return;
+    }
+    const QDir folder(dir);
+    const uid_t me = ::getuid();
+    QStringList live; // the sockets of running publishers are left alone
+    for (const QString& name : folder.entryList({u'*' + RecordSuffix}, QDir::Files | QDir::System | QDir::Hidden)) {
+        const QString path = folder.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+            continue;
+        std::int64_t pid = 0;
+        std::uint64_t start = 0;
+        std::uint32_t handle = 0;
+        if (!RecordProcess(ReadSmallFile(path, MaxRecordSize), pid, start, handle))
+            continue;
+        if (IsProcessAlive(pid, start)) {
+            live << QStringLiteral("wnd-%1").arg(handle);
+            continue;
+        }
+        QFile::remove(path);
+        if (handle != 0)
+            QFile::remove(folder.filePath(QStringLiteral("wnd-%1").arg(handle)));
+    }
+    for (const QString& name : folder.entryList({QStringLiteral("wnd-*")}, QDir::System | QDir::Files | QDir::Hidden)) {
+        const QString path = folder.filePath(name);
+        struct stat st {};
+        if (!live.contains(name) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode)
+            && st.st_uid == me && IsDeadSocket(path))
+            QFile::remove(path);
+    }
+}
 
 QString PublicationPath(const QString& name)
 {
@@ -106,16 +194,29 @@ TPublication::TPublication(QString name, QString path) : FName(std::move(name)),
 std::unique_ptr<TPublication> TPublication::Publish(const QString& name, std::uint32_t handle)
 {
     const QString path = PublicationPath(name);
+    SweepRuntimeDir();
+    const QByteArray native = QFile::encodeName(path);
+    // A record is written only as a file of its own: a link in its place would have the record
+    // written through it to whatever file it names.
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EPublicationError(("Cannot write the record " + path + ": it is not a plain file (a link or a folder)").toStdString());
     const std::int64_t pid = ::getpid();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EPublicationError(("Cannot write the record " + path + ": " + file.errorString()).toStdString());
     const QByteArray text = QStringLiteral("pid=%1\nstart=%2\nhandle=%3\n")
                                 .arg(pid).arg(ProcessStartTicks(pid)).arg(handle).toUtf8();
-    file.write(text);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.commit())
-        throw EPublicationError(("Cannot write the record " + path + ": " + file.errorString()).toStdString());
+    // Written whole beside it, then renamed over it: a reader never sees half a record, and the
+    // rename replaces a name, never writes through one.
+    QByteArray temporary = native + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw EPublicationError(("Cannot write the record " + path + ": " + QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), native.constData()) != 0) {
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(temporary.constData());
+        throw EPublicationError(("Cannot write the record " + path + ": " + error).toStdString());
+    }
     return std::unique_ptr<TPublication>(new TPublication(name, path));
 }
 
@@ -143,26 +244,8 @@ std::optional<TPublishedRecord> ReadPublication(const QString& name)
     TPublishedRecord record;
     record.Name = name;
     std::uint64_t start = 0;
-    bool havePid = false, haveHandle = false;
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray key = line.left(eq);
-        const QByteArray value = line.mid(eq + 1).trimmed();
-        bool ok = false;
-        if (key == "pid") {
-            record.Pid = value.toLongLong(&ok);
-            havePid = ok && record.Pid > 0;
-        } else if (key == "start") {
-            start = value.toULongLong(&ok);
-            if (!ok)
-                start = 0;
-        } else if (key == "handle") {
-            record.Handle = value.toUInt(&ok);
-            haveHandle = ok && record.Handle != 0;
-        }
-    }
+    const bool havePid = RecordProcess(text, record.Pid, start, record.Handle);
+    const bool haveHandle = record.Handle != 0;
     if (!havePid || !haveHandle || !IsProcessAlive(record.Pid, start))
         return std::nullopt;
     return record;

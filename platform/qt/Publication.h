@@ -5,7 +5,8 @@
 // A record is a small file RuntimeDir()/"<name>.rec" (the per-user runtime folder, mode 0700)
 // holding the publisher's process id, the start time of that process (to tell a reused process
 // id apart) and the handle of its message channel (CopyDataChannel.h). It is written once,
-// atomically (temporary file and rename), and removed when the TPublication that wrote it ends.
+// atomically (temporary file and rename), and removed when the TPublication that wrote it ends;
+// a record that is a link or anything but a plain file is refused, never written through.
 // A reader takes a record only when its process is alive: a record left behind by a process that
 // ended (or whose id now belongs to another process) is ignored.
 //
@@ -55,6 +56,11 @@ private:
 
 // The record of that name when it exists, reads, and its process is alive; otherwise nothing.
 std::optional<TPublishedRecord> ReadPublication(const QString& name);
+
+// Removes the records of processes that have ended (killed, crashed) with the sockets they name,
+// and sockets on which nothing listens any more. Publishing sweeps first, so the next start of a
+// program clears what an earlier run could not.
+void SweepRuntimeDir();
 
 // The record file of a name (whether or not it exists).
 QString PublicationPath(const QString& name);

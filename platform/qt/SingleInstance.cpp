@@ -2,13 +2,19 @@
 
 #include "AppPaths.h"
 #include "BinaryStream.h"
+#include "MessageBox.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -46,9 +52,11 @@ std::optional<QStringList> DecodeActivation(const TCopyDataMessage& message)
 TSingleInstance::TSingleInstance(const QString& name) : FName(name)
 {
     const QString lockPath = PublicationPath(name) + QStringLiteral(".lock");
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: the lock must be a file of the runtime folder itself.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        throw EPublicationError(("Cannot open the instance lock " + lockPath).toStdString());
+        throw EPublicationError(("Cannot open the instance lock " + lockPath + ": "
+                                 + (errno == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(std::strerror(errno)))).toStdString());
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         FLockFd = fd;
     else
@@ -91,6 +99,27 @@ TSendResult TSingleInstance::Activate(const QStringList& arguments, int timeoutM
         return result;
     }
     return SendCopyData(primary->Handle, ActivationCode, EncodeActivation(arguments), timeoutMs);
+}
+
+int HandOverToFirstInstance(const TSingleInstance& instance, const QStringList& arguments, const QString& program,
+                            const QString& what, int timeoutMs)
+{
+    const TSendResult sent = instance.Activate(arguments, timeoutMs);
+    if (sent.Ok())
+        return 0;
+    const QString text = QStringLiteral("The running %1 did not take %2: %3").arg(program, what, sent.Error);
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
+    // A box only where a person can see it: not on the offscreen or minimal platforms of tests
+    // and scripts, where nobody would close it.
+    const QString platform = QGuiApplication::platformName();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && platform != QLatin1String("offscreen")
+        && platform != QLatin1String("minimal")) {
+        TWidgetMessageHandler widgets;
+        IMessageHandler* previous = MessageBox::SetHandler(&widgets);
+        MessageBox::Error(program, text);
+        MessageBox::SetHandler(previous);
+    }
+    return 1;
 }
 
 void BringToFront(QWidget* window)

@@ -60,5 +60,14 @@ private:
     std::unique_ptr<TPublication> FPublication;
 };
 
+// A later start's hand-over of its arguments to the first instance, for the program's main. When the
+// first instance does not take them (it hangs, is stopped, or refuses) the later start must not
+// end as if all went well: the reason goes to stderr and, where a window can be shown, into a
+// message box; the result is the exit status, 0 when the first instance took them, else 1.
+// what: what was handed over, for the message ("the file", "the arguments").
+int HandOverToFirstInstance(const TSingleInstance& instance, const QStringList& arguments, const QString& program,
+                            const QString& what = QStringLiteral("the arguments"),
+                            int timeoutMs = DefaultCopyDataTimeoutMs);
+
 // Shows the window normally (restoring it from minimised), raises it and asks for activation.
 void BringToFront(QWidget* window);

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +86,84 @@ TEST_F(AppPathsTest, RuntimeFolderIsPrivate)
     EXPECT_EQ(RuntimeDir(), dir);
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+} // namespace
+
+namespace {
+
+// A runtime base that another user could write into (here simulated by its mode, as a folder
+// owned by another user would be), or none at all: the runtime folder is then a private folder of
+// random name in the temporary folder, the same one for every later call.
+TEST(RuntimeDir, ABaseOthersCanWriteIsNotUsed)
+{
+    QTemporaryDir temp;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString open = temp.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    struct TCase {
+        const char* Name;
+        bool Set;
+    };
+    for (const TCase& c : {TCase{"open to others", true}, TCase{"unset", false}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.Set)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString dir = RuntimeDir();
+        EXPECT_FALSE(dir.startsWith(open)) << dir.toStdString();
+        EXPECT_TRUE(dir.startsWith(temp.path())) << dir.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(RuntimeDir(), dir);
+    }
+    // A folder of that name that is not private (as one another user made) is passed over.
+    const QString planted = temp.filePath(QStringLiteral("gammasuite-%1-0").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ::chmod(QFile::encodeName(planted).constData(), 0777);
+    EXPECT_NE(RuntimeDir(), planted);
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("gammasuite-*")}, QDir::Dirs).size(), 2);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("TMPDIR", oldTemp);
+}
+
+// Each test process has folders of its own: the settings a user of this machine has stored (here
+// a registry naming a databases folder in a home made for the case) change nothing in a test
+// process started from that home.
+TEST(TestProcess, IsSealedFromTheUsersFolders)
+{
+    const QByteArray sealed = qgetenv("SUITE_TEST_SEALED");
+    ASSERT_FALSE(sealed.isEmpty());
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        EXPECT_TRUE(qgetenv(name).startsWith(sealed)) << name;
+    EXPECT_TRUE(RegistryFile().startsWith(QFile::decodeName(sealed)));
+    EXPECT_EQ(ReadRegistryValue("\\DataBase", "Directory", "none").toString(), "none");
+
+    if (qEnvironmentVariableIsSet("SUITE_TEST_PROBE"))
+        return; // the child below: the assertions above are what it checks
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir().mkpath(user.filePath(".config/gammasuite")));
+    QFile registry(user.filePath(".config/gammasuite/registry.ini"));
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write("[DataBase]\nDirectory=/the/users/databases\n");
+    registry.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"SUITE_TEST_SEALED", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), user.path());
+    env.insert(QStringLiteral("SUITE_TEST_PROBE"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestProcess.IsSealedFromTheUsersFolders")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(QDir(user.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{".config"});
 }
 
 } // namespace

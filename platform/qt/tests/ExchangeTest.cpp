@@ -18,7 +18,13 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +157,124 @@ TEST_F(ExchangeTest, MalformedFramesAreRefusedAndNeverHandled)
     // The channel still serves well-formed messages afterwards.
     EXPECT_TRUE(SendCopyData(channel.Handle(), 3, QByteArray("ok")).Ok());
     EXPECT_EQ(handled, 1);
+}
+
+// Senders that open connections and never finish their frames hold no more of the receiver than
+// its caps: a connection past the number sending at once, or past the bytes held for unfinished
+// frames, is refused, and the channel serves well-formed messages again once they are gone.
+TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
+{
+    int handled = 0;
+    QStringList refusals;
+    TCopyDataChannel channel([&](const TCopyDataMessage&) { return ++handled; });
+    channel.SetRefusalCallback([&](const QString& reason) { refusals << reason; });
+    auto open = [&](const QByteArray& bytes) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(channel.SocketPath());
+        EXPECT_TRUE(socket->waitForConnected(2000));
+        socket->write(bytes);
+        socket->flush();
+        return socket;
+    };
+    {
+        std::vector<std::unique_ptr<QLocalSocket>> waiting;
+        for (int i = 0; i < MaxIncompleteConnections; ++i) {
+            waiting.push_back(open(Frame(3, 100, 1, "part")));
+            WaitUntil([&] { return false; }, 20);
+        }
+        EXPECT_TRUE(refusals.isEmpty());
+        const auto extra = open(Frame(3, 100, 1, "part"));
+        ASSERT_TRUE(WaitUntil([&] { return !refusals.isEmpty(); }));
+        EXPECT_TRUE(refusals.last().contains("connections are sending already")) << refusals.last().toStdString();
+    }
+    // The channel sees the eight senders go (each frame refused as cut short) before the next case.
+    ASSERT_TRUE(WaitUntil([&] { return refusals.size() == MaxIncompleteConnections + 1; }));
+    {
+        channel.SetLimits(100000, MaxIncompleteConnections); // the default holds 80 MiB
+        const QByteArray part(60000, 'x');
+        const auto first = open(Frame(3, 1000000, 1, part));
+        const auto second = open(Frame(3, 1000000, 1, part));
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::any_of(refusals.begin(), refusals.end(), [](const QString& r) { return r.contains("unfinished messages"); });
+        })) << refusals.join('\n').toStdString();
+    }
+    WaitUntil([&] { return false; }, 100);
+    EXPECT_EQ(handled, 0);
+    EXPECT_TRUE(SendCopyData(channel.Handle(), 3, QByteArray("ok")).Ok());
+    EXPECT_EQ(handled, 1);
+}
+
+// A handler that shows a box runs a nested event loop; a sender that gives up meanwhile (a later
+// start whose wait ran out) must not have its socket freed under the handler.
+TEST_F(ExchangeTest, ASenderThatGivesUpDuringTheHandlerCostsNothing)
+{
+    int handled = 0;
+    bool closedMeanwhile = false;
+    TCopyDataChannel channel([&](const TCopyDataMessage&) {
+        ++handled;
+        if (handled == 1) {
+            // as a modal box would: serve events until the sender's close has been seen
+            QEventLoop box;
+            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            box.exec();
+            closedMeanwhile = true;
+        }
+        return 7;
+    });
+    const TSendResult early = SendCopyData(channel.Handle(), 3, QByteArray("first"), 50);
+    EXPECT_EQ(early.Status, TSendStatus::Timeout);
+    ASSERT_TRUE(WaitUntil([&] { return closedMeanwhile; }));
+    const TSendResult later = SendCopyData(channel.Handle(), 3, QByteArray("second"));
+    ASSERT_TRUE(later.Ok()) << later.Error.toStdString();
+    EXPECT_EQ(later.Result, 7);
+    EXPECT_EQ(handled, 2);
+}
+
+// A record or a lock that is a link is refused and its target left as it was; the records and
+// sockets of programs that were killed are gone after the next start publishes.
+TEST_F(ExchangeTest, LinksAreRefusedAndDeadProgramsSweptAtTheNextStart)
+{
+    QFile target(home.filePath("target"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("precious");
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), PublicationPath("LinkedMap")));
+    ASSERT_TRUE(QFile::link(target.fileName(), PublicationPath("LockedMap") + ".lock"));
+    EXPECT_THROW(TPublication::Publish("LinkedMap", 5), EPublicationError);
+    EXPECT_THROW(TSingleInstance("LockedMap"), EPublicationError);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "precious");
+
+    QProcess done;
+    done.start("true", {});
+    ASSERT_TRUE(done.waitForStarted(5000));
+    const QByteArray dead = QByteArray::number(done.processId());
+    ASSERT_TRUE(done.waitForFinished(5000));
+    auto writeRecord = [&](const QString& name, const QByteArray& text) {
+        QFile f(PublicationPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    writeRecord("KilledMap", "pid=" + dead + "\nhandle=4242\n");
+    writeRecord("LiveMap", "pid=" + QByteArray::number(::getpid()) + "\nhandle=4343\n");
+    // A socket whose program ended without closing it: bound, then left without a listener.
+    for (const std::uint32_t handle : {4242u, 4444u}) {
+        const QByteArray path = QFile::encodeName(CopyDataSocketPath(handle));
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    TCopyDataChannel live([](const TCopyDataMessage&) { return 0; });
+    const auto published = TPublication::Publish("NextStartMap", live.Handle());
+    EXPECT_FALSE(QFileInfo::exists(PublicationPath("KilledMap")));
+    EXPECT_FALSE(QFileInfo::exists(CopyDataSocketPath(4242)));
+    EXPECT_FALSE(QFileInfo::exists(CopyDataSocketPath(4444)));
+    EXPECT_TRUE(QFileInfo::exists(PublicationPath("LiveMap")));
+    EXPECT_TRUE(QFileInfo::exists(live.SocketPath()));
+    EXPECT_TRUE(SendCopyData(live.Handle(), 1, QByteArray("still here")).Ok());
 }
 
 TEST_F(ExchangeTest, SendsReportWhyTheyFailed)
@@ -298,6 +422,24 @@ TEST_F(ExchangeTest, ASecondStartHandsItsArgumentsToTheFirst)
     // The lock ends with its holder: the next start is the first again.
     TSingleInstance again("ViewerMap");
     EXPECT_TRUE(again.IsPrimary());
+}
+
+// A later start ends with a failure status when the first instance does not take its arguments
+// (stopped or hung: it never answers), and with success when it does.
+TEST_F(ExchangeTest, ALaterStartFailsWhenTheFirstDoesNotAnswer)
+{
+    TSingleInstance first("HungMap");
+    ASSERT_TRUE(first.IsPrimary());
+    QLocalServer hung; // accepts and never answers
+    ASSERT_TRUE(hung.listen(CopyDataSocketPath(8088)));
+    first.Publish(8088);
+    TSingleInstance later("HungMap");
+    EXPECT_EQ(HandOverToFirstInstance(later, {"a.spe"}, "Peakview", "the files", 200), 1);
+
+    TSingleInstance answeringFirst("AnsweringMap");
+    TCopyDataChannel answering([](const TCopyDataMessage&) { return 0; });
+    answeringFirst.Publish(answering.Handle());
+    EXPECT_EQ(HandOverToFirstInstance(TSingleInstance("AnsweringMap"), {"a.spe"}, "Peakview", "the files", 5000), 0);
 }
 
 TEST_F(ExchangeTest, AnInstanceInAnotherProcessIsActivatedAndItsDeathFreesTheName)
