@@ -90,7 +90,8 @@ void lockServerSchema(TDbConnection& db)
 {
     if (!db.IsServer())
         return;
-    db.Scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {QStringLiteral("suite-schema:") + db.Schema()});
+    db.Scalar(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)))) AS locked"),
+              {QStringLiteral("suite-schema:") + db.Schema()});
     db.Execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(ServerStatement(quoted(db.Schema()))));
 }
 

@@ -257,7 +257,10 @@ TEST_P(SuiteSchemaOnBoth, EveryTableTheProgramsUseExistsWithItsColumnsAndTypes)
     }
     for (const ExpectedTable& e : expectedTables()) {
         SCOPED_TRACE(Schema(e.Base).BaseName.toStdString() + "." + e.Table);
-        const QSqlRecord record = connections.at(e.Base).Database().record(QString::fromLatin1(e.Table));
+        // The server's driver looks a name without schema up in "public" only, and as written.
+        TDbConnection& db = connections.at(e.Base);
+        const QString table = QString::fromLatin1(e.Table);
+        const QSqlRecord record = db.Database().record(Server() ? db.Schema() + u'.' + table.toLower() : table);
         ASSERT_FALSE(record.isEmpty()) << "table missing";
         for (const QString& item : e.Columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString name = item.section(QLatin1Char(':'), 0, 0);

@@ -325,7 +325,9 @@ QSqlQuery TDbConnection::Run(const QString& sql, int parameters, const std::func
             Fail(QStringLiteral("Statement failed"), sql, error);
         }
     }
-    FLastInsertId = query.lastInsertId();
+    // The server's driver asks for lastval(), an error that would end a transaction: a program that
+    // needs the key of a new row on both providers reads it with INSERT ... RETURNING.
+    FLastInsertId = IsServer() ? QVariant() : query.lastInsertId();
     return query;
 }
 

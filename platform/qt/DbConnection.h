@@ -84,6 +84,7 @@ public:
     int Execute(const QString& sql, const QVariantMap& params);
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
+    // SQLite only (invalid on a server): INSERT ... RETURNING gives the key on both.
     QVariant LastInsertId() const { return FLastInsertId; }
 
     bool InTransaction() const { return FDepth > 0; }
