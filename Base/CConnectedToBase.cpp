@@ -1,5 +1,6 @@
 #include "CConnectedToBase.h"
 
+#include "AccessImport.h"
 #include "AppPaths.h"
 #include "MessageBox.h"
 
@@ -24,7 +25,8 @@ struct TFound {
     QString Path;
 };
 
-// The link, else the database file of that base name in the folder (empty: the current folder).
+// The link, else the database file of that base name in the folder (empty: the current folder),
+// else an Access file of that name that a laboratory brought.
 TFound LookIn(const QString& folder, const QString& bName)
 {
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
@@ -34,7 +36,38 @@ TFound LookIn(const QString& folder, const QString& bName)
     const QString file = QDir(dir).filePath(bName + DatabaseExtension);
     if (QFileInfo::exists(file))
         return {TDatabaseFileKind::Database, file};
+    if (const std::optional<QString> access = FindAccessFile(dir, bName))
+        return {TDatabaseFileKind::Access, *access};
     return {};
+}
+
+// Imports the Access file found into a SQLite database beside it, which is opened from then on.
+// The summary goes to the log and, unless silent, to the user; why says what failed.
+bool ImportFound(TFound& found, const QString& bName, bool silent, QString& why)
+{
+    const std::optional<SuiteSchema::TSuiteBase> base = SuiteSchema::FindBase(bName);
+    if (!base) {
+        why = QStringLiteral("%1 is an Access database, and %2 is no database of the suite that could be imported")
+                  .arg(QDir::toNativeSeparators(found.Path), bName);
+        return false;
+    }
+    try {
+        const TAccessImportSummary summary = ImportAccessDatabase(found.Path, *base, [](const QString& line) {
+            qInfo("%s", qPrintable(line));
+        });
+        QStringList lines = summary.Lines();
+        lines << QStringLiteral("From now on the suite works on %1; %2 is left as it was.")
+                     .arg(QDir::toNativeSeparators(summary.Target), QDir::toNativeSeparators(found.Path));
+        qInfo("%s", qPrintable(lines.join(u'\n')));
+        if (!silent)
+            MessageBox::Information(QStringLiteral("Connection"), lines.join(u'\n'));
+        found = {TDatabaseFileKind::Database, summary.Target};
+        return true;
+    } catch (const std::exception& e) {
+        why = QStringLiteral("The Access database %1 could not be imported: %2")
+                  .arg(QDir::toNativeSeparators(found.Path), QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 TDbLink LinkOf(const TFound& found)
@@ -127,6 +160,11 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
             dir = info.absolutePath();
             bName = info.fileName().section(u'.', 0, 0);
         }
+    }
+    if (found.Kind == TDatabaseFileKind::Access && !ImportFound(found, bName, silent, why)) {
+        if (!silent)
+            MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) + u'\n' + why);
+        return false;
     }
     if (found.Kind == TDatabaseFileKind::None) {
         why = QStringLiteral("None of these files exists: ") + lookedFor.join(QStringLiteral(", "));

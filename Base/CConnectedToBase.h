@@ -30,14 +30,18 @@ IDatabaseChooser* SetDatabaseChooser(IDatabaseChooser* chooser);
 // The suite's registry key path, empty unless the program sets it; "\DataBase" is appended to it.
 QString& GlobalRegKey();
 
-// The kinds of file a database may be given as.
-enum class TDatabaseFileKind { None, Link, Database };
+// The kinds of file a database may be given as. Access: an Access file (<name>.mdb or .accdb) found
+// where no link and no SQLite database of that name are, imported into a SQLite database beside it
+// when it is first connected (AccessImport.h); that database is the one opened from then on.
+enum class TDatabaseFileKind { None, Link, Database, Access };
 // By extension, letter case ignored: .udl a link; .sqlite, .sqlite3 and .db a SQLite database.
-// Access files (.mdb, .accdb) cannot be opened here and are None, like anything else.
+// A chosen Access file (.mdb, .accdb) is None, like anything else: only one found by its base name
+// is imported.
 TDatabaseFileKind ClassifyDatabaseFile(const QString& path);
 
 // Connects connection to the database bName (a base name without extension) found in dir (may be
-// empty: the current folder), then in the registry's database folder, then, unless silent, in a
+// empty: the current folder; an Access file there is imported first, see TDatabaseFileKind), then
+// in the registry's database folder, then, unless silent, in a
 // file the user chooses (bName and dir then become the chosen file's base name, up to its first
 // '.', and folder). A link that does not connect is, unless silent, shown to the user for editing
 // and tried once more. Returns whether connection is open; unless silent a failure is reported

@@ -105,6 +105,14 @@ struct TClEnRec
     TClArray HighCoeff{};
 };
 
+// One row of an energy calibration's deviation table: at the energy the calibration's curve gives
+// (keV), the true energy lies Deviation keV away from it.
+struct TEnergyDeviation
+{
+    double Energy = 0;
+    double Deviation = 0;
+};
+
 // Highest polynomial degree a classic calibration holds (TClArray has 13 coefficients), and the
 // largest number of basis polynomials of a zone (a zone's degree is Power - 1).
 inline constexpr int kMaxClassicDegree = 12;
@@ -513,6 +521,17 @@ public:
     double Xi2() const { return FXi2; }
     double keVChannel() const;
 
+    // The deviation table some detectors' files carry with their polynomial: the energy of a
+    // channel is the curve's energy E plus the deviation interpolated linearly at E between the
+    // rows (the end rows' deviations beyond them). Rows are kept sorted by energy; a table of no
+    // rows changes nothing. Handing over a record (SetClEnRec), a successful fit and emptying the
+    // calibration drop the table: it belongs to the curve it was measured for.
+    const std::vector<TEnergyDeviation>& Deviations() const { return FDeviations; }
+    // Rows that are not finite numbers raise ECalibrationError and change nothing; fires OnChange.
+    void SetDeviations(std::vector<TEnergyDeviation> Rows);
+    // The deviation at a curve energy (0 without a table).
+    double DeviationAt(double Energy) const;
+
     // Points. The version decides where a point goes. The overloads with an uncertainty argument
     // refuse an uncertainty of 0 with ECalibrationError.
     void AddEnPoint(const TEnPoint& AEnPoint);
@@ -566,6 +585,7 @@ private:
     TClEnRec FClEnRec;
     bool FOldStyle = false;
     double FXi2 = 0;
+    std::vector<TEnergyDeviation> FDeviations;
 };
 
 // Energy -> FWHM calibration.

@@ -293,15 +293,16 @@ double ChannelToEnergy(const TCalibration* Calibration, double Channel)
     const TClEnergy* en = AsEnergy(Calibration);
     if (!en)
         return 0;
-    if (en->Version() == 1)
-        return en->EvalClassic(Channel);
-    if (en->Version() == 2 && en->ZoneDataList().Count() > 0) {
-        double e = 0;
+    double e = 0;
+    if (en->Version() == 1) {
+        e = en->EvalClassic(Channel);
+    } else if (en->Version() == 2 && en->ZoneDataList().Count() > 0) {
         double de = 0;
         en->EvalEn(Channel, e, de);
-        return e;
+    } else {
+        return 0;
     }
-    return 0;
+    return e + en->DeviationAt(e);
 }
 
 double ChannelWidthToEnergy(const TCalibration* Calibration, double Width)
@@ -332,7 +333,7 @@ double EnergyToChannel(const TCalibration* Calibration, double Energy)
     if (!en)
         return 0;
     const TClEnRec& rec = en->ClEnRec();
-    if (en->Version() == 1 && rec.LowPow == 1 && rec.Edge == 0 && rec.LowCoeff[1] != 0)
+    if (en->Version() == 1 && rec.LowPow == 1 && rec.Edge == 0 && rec.LowCoeff[1] != 0 && en->Deviations().empty())
         return (Energy - rec.LowCoeff[0]) / rec.LowCoeff[1];
 
     // Bracketing search on f(x) = E(x) - Energy: an end moves to the trial point when f has the

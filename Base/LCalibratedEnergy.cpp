@@ -38,6 +38,7 @@ void TClEnergy::CopyStateFrom(const TClEnergy& Source)
     FClEnRec = Source.FClEnRec;
     FOldStyle = Source.FOldStyle;
     FXi2 = Source.FXi2;
+    FDeviations = Source.FDeviations;
 }
 
 void TClEnergy::Assign(const TCalibration& Source)
@@ -67,8 +68,38 @@ void TClEnergy::SetClEnRec(const TClEnRec& Value)
     }
     FVersion = 1;
     FClEnRec = Value;
+    FDeviations.clear();
     FChanged = true;
     DoChange();
+}
+
+void TClEnergy::SetDeviations(std::vector<TEnergyDeviation> Rows)
+{
+    for (const TEnergyDeviation& r : Rows)
+        if (!std::isfinite(r.Energy) || !std::isfinite(r.Deviation))
+            throw ECalibrationError("An energy deviation row is not a number");
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [](const TEnergyDeviation& a, const TEnergyDeviation& b) { return a.Energy < b.Energy; });
+    FDeviations = std::move(Rows);
+    FChanged = true;
+    DoChange();
+}
+
+double TClEnergy::DeviationAt(double Energy) const
+{
+    if (FDeviations.empty())
+        return 0;
+    if (!(Energy > FDeviations.front().Energy))
+        return FDeviations.front().Deviation;
+    if (!(Energy < FDeviations.back().Energy))
+        return FDeviations.back().Deviation;
+    const auto hi = std::upper_bound(FDeviations.begin(), FDeviations.end(), Energy,
+                                     [](double e, const TEnergyDeviation& r) { return e < r.Energy; });
+    const auto lo = hi - 1;
+    const double span = hi->Energy - lo->Energy;
+    if (!(span > 0))
+        return lo->Deviation;
+    return lo->Deviation + (hi->Deviation - lo->Deviation) * (Energy - lo->Energy) / span;
 }
 
 bool TClEnergy::GetEmpty() const
@@ -101,10 +132,12 @@ void TClEnergy::EmptyCalibration()
     FEnPointList.Clear();
     FZoneDataList.Clear();
     FClEnRec = TClEnRec{};
+    FDeviations.clear();
 }
 
 void TClEnergy::EmptyCalibrationCoeff()
 {
+    FDeviations.clear();
     if (FVersion == 1) {
         FClEnRec = TClEnRec{};
         return;
@@ -404,6 +437,7 @@ bool TClEnergy::CalibrateV1()
             return false;
         for (int k = 0; k < n; ++k)
             r.LowCoeff[k] = a.GetValue(k);
+        FDeviations.clear();
         double s = 0;
         for (int p = 0; p < count; ++p) {
             const T3Point pt = FData.Get(p);
@@ -460,6 +494,7 @@ bool TClEnergy::CalibrateV1()
         r.LowCoeff[k] = u.GetValue(2 + (k - 2));
     for (int k = 2; k <= H; ++k)
         r.HighCoeff[k] = u.GetValue(2 + (L - 1) + (k - 2));
+    FDeviations.clear();
     double s = 0;
     for (int p = 0; p < count; ++p) {
         const T3Point pt = FData.Get(p);
@@ -490,6 +525,7 @@ bool TClEnergy::CalibrateV2()
             return false;
     }
 
+    FDeviations.clear();
     bool sewn = true;
     const TReal2DArray C = BuildSewConstraints(FZoneDataList);
     if (!C.empty())

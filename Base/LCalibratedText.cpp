@@ -272,14 +272,24 @@ void ReadCoefficients(const QStringList& words, int first, int count, TClArray& 
 
 QString TClEnergy::WriteToSpeText() const
 {
-    if (FVersion == 1)
-        return ClassicEnergyLines(FClEnRec, FOldStyle);
-    if (FVersion == 2) {
+    QString out;
+    if (FVersion == 1) {
+        out = ClassicEnergyLines(FClEnRec, FOldStyle);
+    } else if (FVersion == 2) {
         // The classic companion is fitted on a copy: this calibration keeps its classic record,
         // its spectra list and its data, and no change handler runs.
-        return FZoneDataList.SaveToString(stSpectrum) + ClassicEnergyLines(ClassicCompanion(), false);
+        out = FZoneDataList.SaveToString(stSpectrum) + ClassicEnergyLines(ClassicCompanion(), false);
+    } else {
+        return {};
     }
-    return {};
+    // The deviation table: the number of rows, then energy and deviation of each (keV).
+    if (!FDeviations.empty()) {
+        QStringList words{QString::number(FDeviations.size())};
+        for (const TEnergyDeviation& r : FDeviations)
+            words << QString::number(r.Energy, 'g', 12) << QString::number(r.Deviation, 'g', 12);
+        out += QStringLiteral("ENERGYDEVIATION=") + words.join(u',') + QStringLiteral("\r\n");
+    }
+    return out;
 }
 
 void TClEnergy::ReadFromSpeText(const QString& Buffer)
@@ -292,7 +302,7 @@ void TClEnergy::ReadFromSpeText(const QString& Buffer)
     const auto energy = keys.constFind(QStringLiteral("ENERGY"));
     bool stop = false;
     if (energy != keys.constEnd()) {
-        work.EmptyCalibrationCoeff();
+        work.EmptyCalibrationCoeff(); // the deviation table with it
         work.SetOrtogonalPol(false);
         work.FClEnRec = TClEnRec{};
         if (energy->isEmpty()) {
@@ -349,6 +359,22 @@ void TClEnergy::ReadFromSpeText(const QString& Buffer)
                     return *it;
                 },
                 QStringLiteral("ENERGY_"), QStringLiteral("ZONE_"));
+        }
+        const auto deviations = keys.constFind(QStringLiteral("ENERGYDEVIATION"));
+        if (deviations != keys.constEnd()) {
+            const QStringList w = SplitWords(*deviations, u",");
+            const int rows = fmt::Int(w.value(0), "ENERGYDEVIATION");
+            if (rows < 0 || w.size() != 1 + 2 * static_cast<qsizetype>(rows))
+                throw ECalibrationError("The ENERGYDEVIATION line does not hold the rows it announces");
+            std::vector<TEnergyDeviation> table(static_cast<std::size_t>(rows));
+            for (int i = 0; i < rows; ++i)
+                if (!fmt::TryFloat(w[1 + 2 * i], table[static_cast<std::size_t>(i)].Energy) ||
+                    !fmt::TryFloat(w[2 + 2 * i], table[static_cast<std::size_t>(i)].Deviation))
+                    throw ECalibrationError("An ENERGYDEVIATION row is not a pair of numbers");
+            // Checked and sorted on a calibration of its own: work's change handler is not run.
+            TClEnergy checked;
+            checked.SetDeviations(std::move(table));
+            work.FDeviations = checked.FDeviations;
         }
     }
     CopyStateFrom(work);

@@ -5,6 +5,7 @@
 // nuclide is its nuclide line followed by its lines. The columns below are 1-based.
 
 #include "LLibrary.h"
+#include "LLibraryUnits.h"
 
 #include "LFormatNIVO.h"
 #include "NumberFormat.h"
@@ -109,6 +110,13 @@ enum class Layout
     Current
 };
 
+// The half-life unit word of a nuclide line: word 3 between blanks and brackets; none for a unit
+// written as "()".
+QString UnitWord(const QString& Row)
+{
+    return Row.contains(QStringLiteral("()")) ? QString() : ExtractWord(3, Row, u" ()");
+}
+
 } // namespace
 
 // ---- text of lines and nuclides
@@ -193,15 +201,42 @@ QByteArray TLibrary::AsBytes() const
 
 // ---- kinds and unit words
 
-THalfLifeType HalfLifeUnitFromText(const QString& Word)
+std::optional<THalfLifeType> HalfLifeUnitFromWord(const QString& Word)
 {
-    const QString w = Word.toLower();
+    QString w = Word.trimmed().toLower();
+    // "(y)", "[d]", "h." read as "y", "d", "h".
+    while (!w.isEmpty() && QStringLiteral("([{").contains(w.front()))
+        w.remove(0, 1);
+    while (!w.isEmpty() && QStringLiteral(")]}.").contains(w.back()))
+        w.chop(1);
+    w = w.trimmed();
+    // An empty unit ("()") has always been read as seconds.
+    if (w.isEmpty())
+        return THalfLifeType::hlSecond;
+    // The usual short spellings first: "m" is minutes, "ms" milliseconds, "a" years (annum).
+    struct Spelling
+    {
+        const char16_t* Word;
+        THalfLifeType Unit;
+    };
+    static const Spelling spellings[] = {
+        {u"y", hlYear},         {u"yr", hlYear},        {u"yrs", hlYear},      {u"a", hlYear},
+        {u"г", hlYear},         {u"d", hlDay},          {u"д", hlDay},         {u"h", hlHour},
+        {u"hr", hlHour},        {u"hrs", hlHour},       {u"ч", hlHour},        {u"m", hlMinute},
+        {u"mn", hlMinute},      {u"s", hlSecond},       {u"с", hlSecond},      {u"ms", hlMSecond},
+        {u"мс", hlMSecond},     {u"us", hlUSecond},     {u"µs", hlUSecond},    {u"μs", hlUSecond},
+        {u"мкс", hlUSecond},    {u"ns", hlNSecond},     {u"нс", hlNSecond},    {u"ps", hlPSecond},
+        {u"пс", hlPSecond},
+    };
+    for (const Spelling& s : spellings)
+        if (w == QString::fromUtf16(s.Word))
+            return s.Unit;
     const auto has = [&](const char16_t* a, const char* b) {
         return w.contains(QString::fromUtf16(a)) || w.contains(QLatin1String(b));
     };
-    if (has(u"лет", "year"))
+    if (has(u"лет", "year") || has(u"год", "annum"))
         return THalfLifeType::hlYear;
-    if (has(u"сут", "day"))
+    if (has(u"сут", "day") || w.contains(QStringLiteral("дн")))
         return THalfLifeType::hlDay;
     if (has(u"час", "hour"))
         return THalfLifeType::hlHour;
@@ -216,7 +251,39 @@ THalfLifeType HalfLifeUnitFromText(const QString& Word)
         return THalfLifeType::hlPSecond;
     if (has(u"мсек", "msec"))
         return THalfLifeType::hlMSecond;
-    return THalfLifeType::hlSecond;
+    if (has(u"сек", "sec"))
+        return THalfLifeType::hlSecond;
+    return std::nullopt;
+}
+
+THalfLifeType HalfLifeUnitFromText(const QString& Word)
+{
+    return HalfLifeUnitFromWord(Word).value_or(THalfLifeType::hlSecond);
+}
+
+QStringList LibraryTextWarnings(const QByteArray& Text)
+{
+    QStringList warnings;
+    const QStringList rows = TTextCodec::DefaultAnsi().Decode(Text).split(kCrLf);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString row = TrimLine(rows[i]);
+        if (row.isEmpty() || !StartsWithLetter(row))
+            continue;
+        const QString word = UnitWord(row);
+        if (!HalfLifeUnitFromWord(word))
+            warnings << QStringLiteral("line %1: the half-life unit \"%2\" is unknown, read as seconds: %3")
+                            .arg(i + 1)
+                            .arg(word, row);
+    }
+    return warnings;
+}
+
+QStringList LibraryFileWarnings(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return LibraryTextWarnings(file.readAll());
 }
 
 TNucType LettersToNucType(const QString& Text)
@@ -302,8 +369,7 @@ void TLibrary::ReadLibraryText(const QByteArray& Text)
             const double halfLife = TextNumber(ExtractWord(2, row, u" ()"));
             // A unit written as "()" leaves no word of its own: the gamma value is then word 3.
             const bool emptyUnit = row.contains(QStringLiteral("()"));
-            const THalfLifeType unit =
-                HalfLifeUnitFromText(emptyUnit ? QString() : ExtractWord(3, row, u" ()"));
+            const THalfLifeType unit = HalfLifeUnitFromText(UnitWord(row));
             double gamma = 0;
             TryStrToFloat(ExtractWord(emptyUnit ? 3 : 4, row, u" ()"), gamma, FileFormat());
             const TNucType types = LettersToNucType(ExtractWord(2, row, u"[]").toUpper());

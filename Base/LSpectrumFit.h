@@ -32,6 +32,13 @@ struct TSpectrumFitData
     std::shared_ptr<const IFitEnergyCalibration> Calibration;
 };
 
+// The zone-fit engine of the running program. The spectrum viewer fits with the bounded lockstep
+// engine (TFitOptions::BoundedLockstep: all fit groups minimised together under their bounds,
+// variances from the singular value decomposition where a normal matrix cannot be inverted); the
+// other programs with the default one. Set once when the program starts; every later fit uses it.
+void SetBoundedLockstepFit(bool On);
+bool BoundedLockstepFit();
+
 // Fills Data from the spectrum and the given zones (each a TSCDZone of the spectrum). With one zone
 // of a spectrum that has others, the neighbours' peaks that the zone lists are subtracted from its
 // data with their current areas and left out of the peak records. Raises what the spectrum services

@@ -10,6 +10,7 @@
 #include "LSpectrumZones.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <span>
 
@@ -176,6 +177,22 @@ std::vector<int> SubtractForeignPeaks(const TSpectrum& Spectrum, const TZone& Zo
 
 } // namespace
 
+namespace {
+
+std::atomic<bool> ProgramFitsInLockstep{false};
+
+} // namespace
+
+void SetBoundedLockstepFit(bool On)
+{
+    ProgramFitsInLockstep = On;
+}
+
+bool BoundedLockstepFit()
+{
+    return ProgramFitsInLockstep;
+}
+
 void SpectrumToFitData(TSpectrum& Spectrum, const TZoneArray& Zones, TSpectrumFitData& Data)
 {
     Data = TSpectrumFitData();
@@ -209,6 +226,7 @@ void SpectrumToFitData(TSpectrum& Spectrum, const TZoneArray& Zones, TSpectrumFi
     Data.Options.PeakLeftEdge = config.PeakLeftEdge();
     Data.Options.PeakRightEdge = config.PeakRightEdge();
     Data.Options.IdWindow = config.IdWindow();
+    Data.Options.BoundedLockstep = BoundedLockstepFit();
     Data.Calibration = std::make_shared<TCalibrationView>(Spectrum.EnCLbr());
     Data.Options.EnergyCalibration = Data.Calibration.get();
 

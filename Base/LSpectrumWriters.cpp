@@ -1,10 +1,12 @@
 // Spectrum files: the native text format (.spex UTF-16 with a byte-order mark, .spe ANSI), WSP and
-// BSI text and the GreenStar binary form. Every file is composed in memory and saved through
+// BSI text and the GreenStar binary form. The WSP and GreenStar calibrations are written over the
+// channel index from 0, as other programs read them (LCalibratedNumbering.h). Every file is composed in memory and saved through
 // QSaveFile, so a failed write leaves the previous file as it was. Number and date formats are
 // local settings: no writer changes any process-wide format.
 
 #include "LSpectrum.h"
 
+#include "LCalibratedNumbering.h"
 #include "LConfig.h"
 
 #include "BinaryStream.h"
@@ -255,6 +257,10 @@ void TSpectrum::SaveWSP(const QString& FileName) const
     fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
     QString t;
     const auto line = [&](const QString& s) { t += s + CRLF; };
+    // "$SPEC_ID:" also tells this writer's files from those of its earlier versions, which gave
+    // the energy points in the spectrum's own channel numbers.
+    line(QStringLiteral("$SPEC_ID:"));
+    line(FShifr);
     line(QStringLiteral("$DATE_MEA:"));
     line(DateTimeToStr(FMesDateTime, fs));
     line(QStringLiteral("$MEAS_TIM:"));
@@ -265,11 +271,13 @@ void TSpectrum::SaveWSP(const QString& FileName) const
     line(QStringLiteral("0 ") + QString::number(FSize - 1));
     for (int i = 0; i < FSize; ++i)
         line(QString::number((*FData)[i]));
+    // The points name channels by their index from 0, as the counts do; the spectrum numbers
+    // them from 1.
     const auto energyLines = [&](const char* caption) {
         line(QLatin1String(caption));
         line(QStringLiteral("  3"));
         const auto point = [&](const QString& prefix, int n) {
-            line(prefix + FloatToStr(ChannelToEnergy(FEnClbr.get(), n), fs));
+            line(prefix + FloatToStr(ChannelToEnergy(FEnClbr.get(), n + FileIndexToChannel), fs));
         };
         point(QStringLiteral(" 10 "), 10);
         point(QString::number(FSize / 2) + u' ', FSize / 2);
@@ -344,9 +352,13 @@ void TSpectrum::SaveGreen(const QString& FileName) const
     Put<std::int16_t>(h, kOneShort, 1);
     Put<float>(h, kOneFloats3, 1.0f);
     Put<float>(h, kOneFloats3 + 4, 1.0f);
+    // The file's straight scale is over the channel index from 0: its offset is the energy of
+    // the spectrum's channel 1.
     const bool classic = FEnClbr->Version() == 1;
-    const float keVChannel = classic ? static_cast<float>(FEnClbr->keVChannel()) : 0.0f;
-    const float offset = classic ? static_cast<float>(FEnClbr->ClEnRec().LowCoeff[0]) : 0.0f;
+    const TClEnRec fileScale = ModelRecordToFile(FEnClbr->ClEnRec());
+    const float keVChannel =
+        classic ? static_cast<float>(fileScale.Edge == 0 ? fileScale.LowCoeff[1] : FEnClbr->keVChannel()) : 0.0f;
+    const float offset = classic ? static_cast<float>(FEnClbr->EvalClassic(FileIndexToChannel)) : 0.0f;
     Put<float>(h, kKeVChannel1, keVChannel);
     Put<float>(h, kOffset1, offset);
     // The detector name ends with a zero byte inside its field.

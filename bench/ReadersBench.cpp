@@ -341,10 +341,19 @@ std::vector<std::byte> LargeOrtecSpc()
     return f.Data();
 }
 
+// With its block directory and a calibration (PDP-11 singles of 0.1 keV and 0.5 keV per channel),
+// so that the directory and the calibration's check are read as with the instruments' files.
 std::vector<std::byte> LargeCanberra()
 {
     TFields f;
     constexpr std::size_t b = 512, a = 2048;
+    f.Put<std::uint32_t>(112, TCanberraSpectraReader::AcquisitionBlockId).Put<std::uint32_t>(122, b / 512);
+    f.Put<std::uint32_t>(160, TCanberraSpectraReader::SpectrumBlockId).Put<std::uint32_t>(170, a / 512);
+    for (const auto& [at, value] : {std::pair{b + 132, 0.1f}, std::pair{b + 136, 0.5f}}) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(4 * value);
+        f.Put<std::uint16_t>(at, static_cast<std::uint16_t>(bits >> 16))
+            .Put<std::uint16_t>(at + 2, static_cast<std::uint16_t>(bits & 0xFFFF));
+    }
     f.Put<std::uint32_t>(b, TCanberraSpectraReader::AcquisitionBlockId).Chars(b + 176, "PHA");
     f.Put<std::uint16_t>(b + 34, 16).Put<std::uint16_t>(b + 36, 100);
     f.Put<std::int64_t>(b + 157 - 8, std::int64_t(4) << 56).Put<std::int64_t>(b + 157, -36500000000LL);

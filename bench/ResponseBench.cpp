@@ -34,7 +34,7 @@ void BM_Response662keV(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(library.Calculate(batch, 0.6617, 0.001));
     state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["threads"] = library.Streams();
+    state.counters["threads"] = library.Workers();
 }
 
 BENCHMARK(BM_Response662keV)

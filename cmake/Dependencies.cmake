@@ -23,6 +23,8 @@ target_link_libraries(suite_cxsparse INTERFACE ${CXSPARSE_LIB} ${AMD_LIB})
 
 pkg_check_modules(XRL REQUIRED IMPORTED_TARGET libxrl)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+# libmdb (mdbtools) reads the Access databases a laboratory brings.
+pkg_check_modules(MDB REQUIRED IMPORTED_TARGET libmdb)
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(suite_simpleini INTERFACE)
 target_include_directories(suite_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})

@@ -6,7 +6,9 @@
 set(SUITE_UNITY_SEPARATE
   # Test programs
   Base/Sparse/tests/UfFitZonesTest.cpp
+  Base/readers/tests/CanberraSpectraReaderTest.cpp
   Base/readers/tests/CorpusReplayTest.cpp
+  Base/readers/tests/LineEnergiesTest.cpp
   Base/readers/tests/MarkedTextSpectraReaderTest.cpp
   Base/readers/tests/NivoSpectraReaderTest.cpp
   Base/readers/tests/ReaderManagerTest.cpp
@@ -42,6 +44,7 @@ set(SUITE_UNITY_SEPARATE
   # Libraries
   Base/LAlphaOps.cpp
   Base/LCalibratedBase.cpp
+  Base/LCalibratedNumbering.cpp
   Base/LCalibratedEnergyLinearity.cpp
   Base/LCalibratedTextIni.cpp
   Base/LCalibratedWidth.cpp
@@ -65,7 +68,9 @@ set(SUITE_UNITY_SEPARATE
   Base/Sparse/lbfgsb_arr.cpp
   Base/forms/LinkEditorForm.cpp
   Base/readers/LAspectSpectraReader.cpp
+  Base/readers/LCanberraSpectraReader.cpp
   Base/readers/LMarkedTextSpectraReader.cpp
+  Base/readers/LN42SpectraReader.cpp
   Base/readers/LNivoSpectraReader.cpp
   detector-editor/BovralInFile.cpp
   detector-editor/forms/BovralDialogs.cpp

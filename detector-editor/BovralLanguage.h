@@ -38,6 +38,10 @@ inline constexpr TText CaptionAttention{"Bovral: Внимание", "Bovral: Att
 inline constexpr TText CaptionConfirm{"Bovral: Подтверждение", "Bovral: Confirmation"};
 inline constexpr TText CaptionPlain{"Внимание", "Attention"};
 inline constexpr TText DatabaseMissing{"База данных %1.mdb не найдена", "Database %1.mdb not found"};
+inline constexpr TText NoLink{"В папке программы %1 нет ссылки %2.udl на эту базу. Ничего не создано.",
+                               "There is no link %2.udl to it in the program folder %1. Nothing was created."};
+inline constexpr TText NoDatabaseFile{"Ссылка %1 указывает на файл %2, которого нет. Ничего не создано.",
+                                      "The link %1 names the file %2, which is not there. Nothing was created."};
 inline constexpr TText MaterialsEmpty{"База данных Materials.mdb пустая", "Database Materials.mdb is empty"};
 inline constexpr TText Untitled{"Без названия", "Untitled"};
 inline constexpr TText MaterialNotFound{"Материал \"%1\" не найден.", "Material \"%1\" not found."};

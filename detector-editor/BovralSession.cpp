@@ -3,6 +3,8 @@
 #include "BovralInFile.h"
 #include "MessageBox.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace bovral {
@@ -110,7 +112,13 @@ bool TBovralSession::Create()
         const QString base = SuiteSchema::Schema(e.Base).BaseName;
         const bool empty = QString::fromUtf8(e.what()).contains(QStringLiteral("is empty"));
         const QString text = empty ? T(Msg::MaterialsEmpty) : T(Msg::DatabaseMissing).arg(base);
-        MessageBox::Error(T(Msg::CaptionError), text + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
+        // Where it was looked for: the link and the file it names, or the folder without the link.
+        QString where = QString::fromUtf8(e.what());
+        if (e.Missing && e.LinkFile.isEmpty())
+            where = T(Msg::NoLink).arg(QDir::toNativeSeparators(e.LinkFolder), base);
+        else if (e.Missing && !e.DataSource.isEmpty())
+            where = T(Msg::NoDatabaseFile).arg(QDir::toNativeSeparators(e.LinkFile), QDir::toNativeSeparators(e.DataSource));
+        MessageBox::Error(T(Msg::CaptionError), text + QStringLiteral("\n\n") + where);
         return false;
     }
     try {

@@ -1,6 +1,7 @@
 #include "BovralStore.h"
 
-#include "SuiteLinks.h"
+#include "DbLink.h"
+#include "SuiteSchema.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -399,15 +400,45 @@ TBovralDatabases::TBovralDatabases(std::vector<TDbConnection> connections) : FCo
         throw std::invalid_argument("TBovralDatabases: one connection per database is needed");
 }
 
+namespace {
+
+// The database of base through its link, which must name a database that is there: a user's link to
+// a moved or deleted file must not leave an empty database in its place.
+TDbConnection OpenLinked(const QString& linkFolder, TSuiteBase base)
+{
+    EOpenError error(base, {});
+    error.LinkFolder = linkFolder;
+    const QString name = SuiteSchema::Schema(base).BaseName;
+    try {
+        error.LinkFile = FindLinkFile(linkFolder, name);
+        if (error.LinkFile.isEmpty()) {
+            error.Missing = true;
+            throw EOpenError(base, QStringLiteral("No link %1.udl in %2").arg(name, linkFolder).toStdString());
+        }
+        const TDbLink link = ReadLinkFile(error.LinkFile);
+        if (link.Provider == TDbProvider::SQLite)
+            error.DataSource = link.DataSource;
+        TDbConnection db = TDbConnection::OpenExisting(link);
+        if (db.Link().Provider == TDbProvider::SQLite)
+            SuiteSchema::EnsureSchema(db, base);
+        return db;
+    } catch (const std::exception& e) {
+        EOpenError located(base, e.what());
+        located.LinkFolder = error.LinkFolder;
+        located.LinkFile = error.LinkFile;
+        located.DataSource = error.DataSource;
+        located.Missing = error.Missing || dynamic_cast<const EDatabaseMissing*>(&e) != nullptr;
+        throw located;
+    }
+}
+
+} // namespace
+
 TBovralDatabases TBovralDatabases::Open(const QString& linkFolder)
 {
     std::vector<TDbConnection> connections;
     for (TSuiteBase base : Order) {
-        try {
-            connections.push_back(SuiteLinks::OpenSuiteDatabase(linkFolder, base));
-        } catch (const std::exception& e) {
-            throw EOpenError(base, e.what());
-        }
+        connections.push_back(OpenLinked(linkFolder, base));
         if (base == TSuiteBase::Materials &&
             connections.back().Scalar(QStringLiteral("SELECT COUNT(*) FROM Materials")).toInt() == 0)
             throw EOpenError(base, "The Materials table is empty");

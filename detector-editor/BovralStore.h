@@ -47,8 +47,9 @@ public:
         SuiteSchema::TSuiteBase::OrvellasDB, SuiteSchema::TSuiteBase::ResMatrices,
         SuiteSchema::TSuiteBase::AppSpecsDB, SuiteSchema::TSuiteBase::Configs};
 
-    // Opens every database; on the first that cannot be opened throws EOpenError naming it (the ones
-    // before it are closed again).
+    // Opens every database through its link; on the first that cannot be opened throws EOpenError
+    // naming it (the ones before it are closed again). A database that is not there is never created:
+    // the error says which link was read and which file it names.
     static TBovralDatabases Open(const QString& linkFolder);
     // A set of already open connections (tests), in the order above.
     explicit TBovralDatabases(std::vector<TDbConnection> connections);
@@ -65,6 +66,10 @@ class EOpenError : public std::runtime_error
 public:
     EOpenError(SuiteSchema::TSuiteBase base, const std::string& what) : std::runtime_error(what), Base(base) {}
     SuiteSchema::TSuiteBase Base;
+    // Where the database was looked for: the folder of the links, the link read (empty when there
+    // is none) and the file it names (empty for a server database or without a link).
+    QString LinkFolder, LinkFile, DataSource;
+    bool Missing = false; // no link, or no database file behind it
 };
 
 // Results the generators have made with a record.

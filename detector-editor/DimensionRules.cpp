@@ -12,8 +12,56 @@ namespace {
 // A step lands at a value this small or below only by going down to nothing.
 constexpr double Tiny = 1e-10;
 
-TBound Open(double v) { return {v, false}; }
-TBound Closed(double v) { return {v, true}; }
+TBound Open(double v, TText why = {"", ""}) { return {v, false, why}; }
+TBound Closed(double v, TText why = {"", ""}) { return {v, true, why}; }
+
+// What the limits are made of, as the refusal message names them.
+namespace Why {
+constexpr TText HoleAndLayers{"диаметр отверстия с двумя мёртвыми слоями сбоку и двумя у отверстия",
+                              "the hole diameter plus twice the side and twice the hole-side dead layer"};
+constexpr TText CapInside{"внутренний диаметр крышки: диаметр крышки без двух толщин крышки сбоку и двух толщин "
+                          "упаковки сбоку",
+                          "the inner diameter of the cap: the cap diameter less twice the cap side thickness and "
+                          "twice the side cladding"};
+constexpr TText HoleAndBottom{"глубина отверстия с мёртвыми слоями у дна отверстия и спереди",
+                              "the hole depth plus the hole-bottom and front dead layers"};
+constexpr TText CrystalInsideLayers{"диаметр кристалла без двух мёртвых слоёв сбоку и двух у отверстия",
+                                    "the crystal diameter less twice the side and twice the hole-side dead layer"};
+constexpr TText HeightLessFrontBottom{"высота кристалла без мёртвых слоёв спереди и у дна отверстия",
+                                      "the crystal height less the front and hole-bottom dead layers"};
+constexpr TText HeightLessHoleBottom{"высота кристалла без глубины отверстия и мёртвого слоя у его дна",
+                                     "the crystal height less the hole depth and the hole-bottom dead layer"};
+constexpr TText WallLessHoleSide{"стенка кристалла (полуразность диаметров кристалла и отверстия) без мёртвого "
+                                 "слоя у отверстия",
+                                 "the crystal wall (half the crystal diameter less half the hole diameter) less "
+                                 "the hole-side dead layer"};
+constexpr TText HoleDepth{"глубина отверстия", "the hole depth"};
+constexpr TText HeightLessFrontHole{"высота кристалла без мёртвого слоя спереди и глубины отверстия",
+                                    "the crystal height less the front dead layer and the hole depth"};
+constexpr TText WallLessSide{"стенка кристалла (полуразность диаметров кристалла и отверстия) без мёртвого слоя "
+                             "сбоку",
+                             "the crystal wall (half the crystal diameter less half the hole diameter) less the "
+                             "side dead layer"};
+constexpr TText GapToCap{"зазор до крышки: половина диаметра крышки без толщины крышки сбоку и половины диаметра "
+                         "кристалла",
+                         "the gap to the cap: half the cap diameter less the cap side thickness and half the "
+                         "crystal diameter"};
+constexpr TText CrystalAndCap{"диаметр кристалла с двумя толщинами упаковки сбоку и двумя толщинами крышки сбоку",
+                              "the crystal diameter plus twice the side cladding and twice the cap side thickness"};
+constexpr TText CapLessCrystal{"половина диаметра крышки без половины диаметра кристалла и толщины упаковки сбоку",
+                               "half the cap diameter less half the crystal diameter and the side cladding"};
+constexpr TText FrontAndDetector{"толщина коллиматора спереди с длиной детектора",
+                                 "the front thickness plus the detector length"};
+constexpr TText DetectorWidth{"внешний диаметр детектора", "the detector's outer diameter"};
+constexpr TText CollimatorLength{"длина коллиматора", "the collimator length"};
+constexpr TText CutFilterDetector{"высота среза с толщиной фильтра и длиной детектора",
+                                  "the cut height plus the filter thickness and the detector length"};
+constexpr TText CutWidth{"ширина среза", "the cut width"};
+constexpr TText SideThickness{"толщина коллиматора сбоку", "the side thickness"};
+constexpr TText LengthLessFilter{"длина коллиматора без толщины фильтра", "the collimator length less the filter thickness"};
+constexpr TText LengthLessCut{"длина коллиматора без высоты среза", "the collimator length less the cut height"};
+constexpr TText MostChannels{"наибольшее число каналов спектра", "the most channels a spectrum holds"};
+} // namespace Why
 
 // The tighter of two lower bounds (an exclusive bound is the tighter at equal values).
 TBound Tighter(TBound a, TBound b)
@@ -53,108 +101,127 @@ TRange AboveTiny(const TBovralModel&) { return Range(Open(Tiny)); }
 TRange CrystalDiameter(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Tighter(Open(0), Open(x.d + 2 * x.tS + 2 * x.tHS)), Open(x.Dc - 2 * x.cS - 2 * x.c));
+    return Range(Tighter(Open(0), Open(x.d + 2 * x.tS + 2 * x.tHS, Why::HoleAndLayers)),
+                 Open(x.Dc - 2 * x.cS - 2 * x.c, Why::CapInside));
 }
 TRange CrystalHeight(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Tighter(Open(0), Open(x.h + x.tHB + x.tF)));
+    return Range(Tighter(Open(0), Open(x.h + x.tHB + x.tF, Why::HoleAndBottom)));
 }
 TRange HoleDiameterTyped(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Closed(0), Open(x.D - 2 * x.tS - 2 * x.tHS));
+    return Range(Closed(0), Open(x.D - 2 * x.tS - 2 * x.tHS, Why::CrystalInsideLayers));
 }
 TRange HoleDiameterStepped(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Open(x.D - 2 * x.tS - 2 * x.tHS));
+    return Range(Open(0), Open(x.D - 2 * x.tS - 2 * x.tHS, Why::CrystalInsideLayers));
 }
 TRange HoleDepth(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Open(x.H - x.tF - x.tHB));
+    return Range(Open(0), Open(x.H - x.tF - x.tHB, Why::HeightLessFrontBottom));
 }
 TRange FrontDeadLayer(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Open(x.H - x.h - x.tHB));
+    return Range(Open(0), Open(x.H - x.h - x.tHB, Why::HeightLessHoleBottom));
 }
 TRange SideDeadLayer(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Open(x.D / 2 - x.d / 2 - x.tHS));
+    return Range(Open(0), Open(x.D / 2 - x.d / 2 - x.tHS, Why::WallLessHoleSide));
 }
-TRange BackDeadLayer(const TBovralModel& m) { return Range(Open(0), Closed(C(m).h)); }
+TRange BackDeadLayer(const TBovralModel& m) { return Range(Open(0), Closed(C(m).h, Why::HoleDepth)); }
 TRange HoleBottomDeadLayer(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Closed(x.H - x.tF - x.h));
+    return Range(Open(0), Closed(x.H - x.tF - x.h, Why::HeightLessFrontHole));
 }
 TRange HoleSideDeadLayer(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Closed(x.D / 2 - x.d / 2 - x.tS));
+    return Range(Open(0), Closed(x.D / 2 - x.d / 2 - x.tS, Why::WallLessSide));
 }
 TRange Cladding(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Closed(x.Dc / 2 - x.cS - x.D / 2));
+    return Range(Open(0), Closed(x.Dc / 2 - x.cS - x.D / 2, Why::GapToCap));
 }
 TRange CapDiameter(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Tighter(Open(0), Closed(x.D + 2 * x.c + 2 * x.cS)));
+    return Range(Tighter(Open(0), Closed(x.D + 2 * x.c + 2 * x.cS, Why::CrystalAndCap)));
 }
 TRange CapSide(const TBovralModel& m)
 {
     const TCoaxial x = C(m);
-    return Range(Open(0), Closed(x.Dc / 2 - x.D / 2 - x.c));
+    return Range(Open(0), Closed(x.Dc / 2 - x.D / 2 - x.c, Why::CapLessCrystal));
 }
 
 TRange T1HeightRange(const TBovralModel& m)
 {
-    return Range(Tighter(Open(Tiny), Open(K(m)[T1_CollFrontThickness] + m.DetectorLength())));
+    return Range(Tighter(Open(Tiny), Open(K(m)[T1_CollFrontThickness] + m.DetectorLength(), Why::FrontAndDetector)));
 }
 TRange T1SideRange(const TBovralModel&) { return Range(Closed(Tiny)); }
 TRange T1HoleTyped(const TBovralModel& m)
 {
     const double margin = m.Detector.Type == DetectorCoaxial ? 0.0 : 0.01;
-    return Range(Closed(0), Open(m.DetectorOuterDiameter() - margin));
+    return Range(Closed(0), Open(m.DetectorOuterDiameter() - margin, Why::DetectorWidth));
 }
-TRange T1HoleStepped(const TBovralModel& m) { return Range(Closed(0), Open(m.DetectorOuterDiameter() - 0.01)); }
-TRange T1FrontTyped(const TBovralModel& m) { return Range(Open(0), Closed(K(m)[T1_CollHeight])); }
-TRange T1FrontStepped(const TBovralModel& m) { return Range(Open(Tiny), Closed(K(m)[T1_CollHeight])); }
+TRange T1HoleStepped(const TBovralModel& m)
+{
+    return Range(Closed(0), Open(m.DetectorOuterDiameter() - 0.01, Why::DetectorWidth));
+}
+TRange T1FrontTyped(const TBovralModel& m) { return Range(Open(0), Closed(K(m)[T1_CollHeight], Why::CollimatorLength)); }
+TRange T1FrontStepped(const TBovralModel& m)
+{
+    return Range(Open(Tiny), Closed(K(m)[T1_CollHeight], Why::CollimatorLength));
+}
 double T2HeightLeast(const TBovralModel& m)
 {
     return K(m)[T2_Y_CollSideThickness] + K(m)[T2_CollFilterThickness] + m.DetectorLength();
 }
-TRange T2HeightTyped(const TBovralModel& m) { return Range(Tighter(Open(Tiny), Closed(T2HeightLeast(m)))); }
-TRange T2HeightStepped(const TBovralModel& m) { return Range(Tighter(Open(Tiny), Open(T2HeightLeast(m)))); }
-TRange T2SideTyped(const TBovralModel& m) { return Range(Tighter(Open(Tiny), Closed(K(m)[T2_X_CollSideThickness]))); }
-TRange T2SideStepped(const TBovralModel& m) { return Range(Closed(K(m)[T2_X_CollSideThickness])); }
+TRange T2HeightTyped(const TBovralModel& m)
+{
+    return Range(Tighter(Open(Tiny), Closed(T2HeightLeast(m), Why::CutFilterDetector)));
+}
+TRange T2HeightStepped(const TBovralModel& m)
+{
+    return Range(Tighter(Open(Tiny), Open(T2HeightLeast(m), Why::CutFilterDetector)));
+}
+TRange T2SideTyped(const TBovralModel& m)
+{
+    return Range(Tighter(Open(Tiny), Closed(K(m)[T2_X_CollSideThickness], Why::CutWidth)));
+}
+TRange T2SideStepped(const TBovralModel& m) { return Range(Closed(K(m)[T2_X_CollSideThickness], Why::CutWidth)); }
 double T2Side(const TBovralModel& m) { return K(m)[T2_CollFrontThickness] + K(m)[T2_X_CollSideThickness]; }
-TRange T2CutWidthTyped(const TBovralModel& m) { return Range(Closed(0), Closed(T2Side(m))); }
-TRange T2CutWidthStepped(const TBovralModel& m) { return Range(Open(0.00001), Closed(T2Side(m))); }
+TRange T2CutWidthTyped(const TBovralModel& m) { return Range(Closed(0), Closed(T2Side(m), Why::SideThickness)); }
+TRange T2CutWidthStepped(const TBovralModel& m)
+{
+    return Range(Open(0.00001), Closed(T2Side(m), Why::SideThickness));
+}
 TRange T2CutHeightTyped(const TBovralModel& m)
 {
-    return Range(Closed(0), Open(K(m)[T2_CollHeight] - K(m)[T2_CollFilterThickness]));
+    return Range(Closed(0), Open(K(m)[T2_CollHeight] - K(m)[T2_CollFilterThickness], Why::LengthLessFilter));
 }
 TRange T2CutHeightStepped(const TBovralModel& m)
 {
-    return Range(Open(Tiny), Open(K(m)[T2_CollHeight] - K(m)[T2_CollFilterThickness]));
+    return Range(Open(Tiny), Open(K(m)[T2_CollHeight] - K(m)[T2_CollFilterThickness], Why::LengthLessFilter));
 }
 TRange T2FilterTyped(const TBovralModel& m)
 {
-    return Range(Closed(0), Closed(K(m)[T2_CollHeight] - K(m)[T2_Y_CollSideThickness]));
+    return Range(Closed(0), Closed(K(m)[T2_CollHeight] - K(m)[T2_Y_CollSideThickness], Why::LengthLessCut));
 }
 TRange T2FilterStepped(const TBovralModel& m)
 {
-    return Range(Open(Tiny), Closed(K(m)[T2_CollHeight] - K(m)[T2_Y_CollSideThickness]));
+    return Range(Open(Tiny), Closed(K(m)[T2_CollHeight] - K(m)[T2_Y_CollSideThickness], Why::LengthLessCut));
 }
 
-TRange ChannelsTyped(const TBovralModel&) { return Range(Closed(1), Closed(MaxChannels)); }
-TRange ChannelsStepped(const TBovralModel&) { return Range(Open(511), Closed(MaxChannels)); }
+TRange ChannelsTyped(const TBovralModel&) { return Range(Closed(1), Closed(MaxChannels, Why::MostChannels)); }
+TRange ChannelsStepped(const TBovralModel&) { return Range(Open(511), Closed(MaxChannels, Why::MostChannels)); }
 TRange AtLeast02(const TBovralModel&) { return Range(Closed(0.2)); }
 TRange AtLeast1(const TBovralModel&) { return Range(Closed(1.0)); }
 
@@ -404,6 +471,8 @@ TEditResult Apply(TBovralModel& model, TEditField field, double v, const TRange&
     } else {
         r.Outcome = TOutcome::Refused;
         r.Text = typedText;
+        r.Value = v;
+        r.Broken = range.Lower && !TRange{range.Lower, std::nullopt}.Contains(v) ? TBroken::Lower : TBroken::Upper;
         return r;
     }
     r.Text = FieldText(model, field);
@@ -421,6 +490,7 @@ TEditResult CommitTyped(TBovralModel& model, TEditField field, const QString& te
         TEditResult r;
         r.Range = range;
         r.Text = text;
+        r.Broken = TBroken::NotANumber;
         return r;
     }
     return Apply(model, field, *v, range, rule.ZeroTyped, text);
@@ -434,6 +504,54 @@ TEditResult Step(TBovralModel& model, TEditField field, int direction)
     if (r.Outcome == TOutcome::Refused)
         r.Text = FieldText(model, field); // a refused step changes nothing
     return r;
+}
+
+namespace {
+
+QString FieldUnit(TEditField field, bool russian)
+{
+    switch (SectionOf(field)) {
+    case TSection::Analyzer:
+        if (field == FieldN_Ch)
+            return {};
+        return russian ? QStringLiteral(" кэВ") : QStringLiteral(" keV");
+    default:
+        return russian ? QStringLiteral(" см") : QStringLiteral(" cm");
+    }
+}
+
+} // namespace
+
+QString RefusalMessage(TEditField field, const TEditResult& result, const QString& caption, const QString& typed,
+                       const QString& stored, bool russian)
+{
+    if (result.Outcome != TOutcome::Refused)
+        return {};
+    const QString unit = FieldUnit(field, russian);
+    const QString stays = russian ? QStringLiteral(" Остаётся %1%2.").arg(stored, unit)
+                                  : QStringLiteral(" The value stays %1%2.").arg(stored, unit);
+    if (result.Broken == TBroken::NotANumber)
+        return (russian ? QStringLiteral("%1: «%2» — не число.") : QStringLiteral("%1: \"%2\" is not a number."))
+                   .arg(caption, typed.trimmed()) +
+               stays;
+    const bool lower = result.Broken == TBroken::Lower;
+    const std::optional<TBound>& bound = lower ? result.Range.Lower : result.Range.Upper;
+    if (!bound)
+        return {};
+    QString relation;
+    if (russian)
+        relation = lower ? (bound->Inclusive ? QStringLiteral("не меньше") : QStringLiteral("больше"))
+                         : (bound->Inclusive ? QStringLiteral("не больше") : QStringLiteral("меньше"));
+    else
+        relation = lower ? (bound->Inclusive ? QStringLiteral("at least") : QStringLiteral("greater than"))
+                         : (bound->Inclusive ? QStringLiteral("at most") : QStringLiteral("less than"));
+    const QString why = QString::fromUtf8(russian ? bound->Why.Ru : bound->Why.En);
+    const QString limit = FormatValue(bound->Value) + unit + (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why));
+    const QString value = FormatValue(result.Value) + unit;
+    return (russian ? QStringLiteral("%1: значение %2 не принято, оно должно быть %3 %4.")
+                    : QStringLiteral("%1: %2 is refused, it must be %3 %4."))
+               .arg(caption, value, relation, limit) +
+           stays;
 }
 
 } // namespace bovral

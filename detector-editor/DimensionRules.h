@@ -4,10 +4,12 @@
 // value must lie in (bounded by the neighbouring dimensions as they are now) and, for lengths that
 // may be 0, the zero rule: a value at or below the threshold makes the length 0.
 //
-// A value outside its range is refused: nothing is stored and the edit is marked with the range.
+// A value outside its range is refused: nothing is stored, the edit shows the stored value again and
+// the message says which limit the value broke and what that limit is made of.
 // Text is a number with '.' or ',' as the decimal separator and nothing else ("7,5" and "7.5" are
 // both 7.5; "7.5 cm" is refused).
 
+#include "BovralLanguage.h"
 #include "BovralRecords.h"
 
 #include <QString>
@@ -53,6 +55,9 @@ struct TBound
 {
     double Value = 0;
     bool Inclusive = false;
+    // What the limit is made of ("the inner diameter of the cap ..."), for the refusal message;
+    // empty for a bare limit such as 0.
+    TText Why = {"", ""};
 };
 
 struct TRange
@@ -94,16 +99,32 @@ enum class TOutcome
     Refused
 };
 
+// Which limit a refused value broke.
+enum class TBroken
+{
+    None,
+    NotANumber,
+    Lower,
+    Upper
+};
+
 struct TEditResult
 {
     TOutcome Outcome = TOutcome::Refused;
-    QString Text;  // what the edit shows: the stored value, or the typed text when refused
+    QString Text;  // the stored value's text, or the typed text when refused
     TRange Range;  // the range the value had to lie in
+    TBroken Broken = TBroken::None;
+    double Value = 0; // the value refused (typed or stepped to)
 };
 
 // A typed text left the edit: stores the value (in the model) when the rule accepts it.
 TEditResult CommitTyped(TBovralModel& model, TEditField field, const QString& text);
 // An up-down click or arrow key: direction +1 or -1 times the step.
 TEditResult Step(TBovralModel& model, TEditField field, int direction);
+
+// Why a value was refused, for the user: the field's caption, the value, the limit it broke with
+// what that limit is made of, and the value that stays. Empty unless the result is a refusal.
+QString RefusalMessage(TEditField field, const TEditResult& result, const QString& caption, const QString& typed,
+                       const QString& stored, bool russian);
 
 } // namespace bovral

@@ -5,6 +5,7 @@
 #include "DovazMainForm.h"
 #include "DovazSession.h"
 #include "MessageBox.h"
+#include "SuiteVersion.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -22,6 +23,7 @@ constexpr dovaz::TDovazSession::TText NoExchangeText{"Memory allocation error\n"
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(kSuiteVersion));
     QLocale::setDefault(QLocale::c());
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);

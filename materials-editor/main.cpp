@@ -24,6 +24,40 @@ void Report(const QString& text)
     std::fprintf(stderr, "Tessarin: %s\n", text.toLocal8Bit().constData());
 }
 
+// The main window over the open databases, with the channel through which later starts hand over
+// their arguments (when this start holds the instance), until the window closes.
+int RunWindow(TTessarinSession& session, TIniFile& ini, TSingleInstance* instance)
+{
+    TfrmTessarin window(session, ini);
+    std::unique_ptr<TCopyDataChannel> channel;
+    if (instance) {
+        try {
+            channel = std::make_unique<TCopyDataChannel>([&](const TCopyDataMessage& m) -> std::int32_t {
+                const std::optional<QStringList> args = DecodeActivation(m);
+                if (!args)
+                    return -1;
+                bool add = false;
+                const std::optional<QString> value = AddArgument(*args, &add);
+                if (add) {
+                    if (!value)
+                        return asRefused;
+                    QString message;
+                    const TAddStatus status = window.AddFromCommandLine(*value, message);
+                    Report(message);
+                    return status;
+                }
+                BringToFront(&window);
+                return 0;
+            });
+            instance->Publish(channel->Handle());
+        } catch (const std::exception& e) {
+            Report(QString::fromStdString(e.what()));
+        }
+    }
+    window.show();
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,36 +113,22 @@ int main(int argc, char** argv)
     }
     static TWidgetMessageHandler widgetMessages;
     MessageBox::SetHandler(&widgetMessages);
+    const bool russian = TTessarinTexts::FromSetting(settings.Language) == TTessarinLanguage::Russian;
     if (!session.Open(ProgramDir(), settings, error)) {
-        MessageBox::Error(QStringLiteral("Tessarin"), QStringLiteral("Не удается соединиться с базой!"));
+        Report(error);
+        MessageBox::Error(QStringLiteral("Tessarin"),
+                          (russian ? QStringLiteral("Не удается соединиться с базой!")
+                                   : QStringLiteral("Cannot connect to the database!")) +
+                              QStringLiteral("\n") + error);
         return 1;
     }
-    TfrmTessarin window(session, *ini);
-    std::unique_ptr<TCopyDataChannel> channel;
-    if (instance) {
-        try {
-            channel = std::make_unique<TCopyDataChannel>([&](const TCopyDataMessage& m) -> std::int32_t {
-                const std::optional<QStringList> args = DecodeActivation(m);
-                if (!args)
-                    return -1;
-                bool add = false;
-                const std::optional<QString> value = AddArgument(*args, &add);
-                if (add) {
-                    if (!value)
-                        return asRefused;
-                    QString message;
-                    const TAddStatus status = window.AddFromCommandLine(*value, message);
-                    Report(message);
-                    return status;
-                }
-                BringToFront(&window);
-                return 0;
-            });
-            instance->Publish(channel->Handle());
-        } catch (const std::exception& e) {
-            Report(QString::fromStdString(e.what()));
-        }
+    // The one boundary of the window's own errors: a database that fails under it ends the run
+    // with its message, never with an abort.
+    try {
+        return RunWindow(session, *ini, instance.get());
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+        MessageBox::Error(QStringLiteral("Tessarin"), QString::fromUtf8(e.what()));
+        return 1;
     }
-    window.show();
-    return app.exec();
 }

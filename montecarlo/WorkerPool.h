@@ -1,8 +1,9 @@
 #pragma once
 // A fixed set of worker threads that run one task after another: the transport libraries keep one
 // from Prepare to Reset, so that a calculation called with a few hundred histories at a time does
-// not start and join threads at every call. Between tasks the workers wait briefly by polling, so
-// that the next call of a busy calculation starts them within microseconds, then sleep.
+// not start and join threads at every call. Between tasks the workers poll for a few microseconds
+// only, then sleep: on a machine others use too, a worker that polls takes a core that another
+// worker of the same call, or another program, needs.
 //
 // Share is the form for work taken from a shared counter: only the workers that come free while the
 // caller still works on the task join it, so a worker the system has not scheduled (a loaded machine)
@@ -19,6 +20,17 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define SUITE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SUITE_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef SUITE_THREAD_SANITIZER
+#define SUITE_THREAD_SANITIZER 0
+#endif
 
 namespace transport {
 
@@ -42,11 +54,40 @@ private:
     void (*FCall)(void*, int);
 };
 
+// A wait for a condition that other threads make true: it polls for WorkerPool::SpinMicroseconds,
+// then sleeps on a futex until a thread rings. Ring costs a fence and a load while nobody sleeps.
+class Doorbell
+{
+public:
+    // Returns when ready() holds. ready() must read only atomics that the threads that make it true
+    // change before they ring.
+    template <typename F> void Wait(F&& ready);
+    // After a change that may make a waiter's condition true: wakes the sleeping waiters.
+    void Ring()
+    {
+#if SUITE_THREAD_SANITIZER
+        // ThreadSanitizer models no fences: the same order by a read-modify-write of the count.
+        if (FSleepers.fetch_add(0, std::memory_order_seq_cst) > 0) {
+#else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (FSleepers.load(std::memory_order_relaxed) > 0) {
+#endif
+            FRings.fetch_add(1, std::memory_order_seq_cst);
+            FRings.notify_all();
+        }
+    }
+
+private:
+    alignas(64) std::atomic<std::uint32_t> FRings{0};
+    std::atomic<int> FSleepers{0};
+};
+
 class WorkerPool
 {
 public:
-    // How long an idle worker (and the caller waiting for the workers) polls before it sleeps.
-    static constexpr int SpinMicroseconds = 200;
+    // How long an idle worker (and the caller waiting for the workers) polls before it sleeps: about
+    // the time a sleeping thread takes to wake, so that a wait that ends at once costs no sleep.
+    static constexpr int SpinMicroseconds = 5;
 
     // workers >= 1 (fewer are taken as 1): the calling thread is worker 0, and workers - 1 threads
     // are started here and wait for tasks.
@@ -141,5 +182,24 @@ private:
     std::optional<TaskRef> FOpenTask;
     std::uint64_t FOpenGeneration = 0;
 };
+
+template <typename F> void Doorbell::Wait(F&& ready)
+{
+    if (WorkerPool::Spin(ready))
+        return;
+    // Either the ringer sees this sleeper (both fences order its count and the ringer's change; under
+    // ThreadSanitizer both change the count), or this waiter sees the change: a ring is never lost.
+    FSleepers.fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+        const std::uint32_t seen = FRings.load(std::memory_order_seq_cst);
+#if !SUITE_THREAD_SANITIZER
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+        if (ready())
+            break;
+        FRings.wait(seen, std::memory_order_seq_cst);
+    }
+    FSleepers.fetch_sub(1, std::memory_order_release);
+}
 
 } // namespace transport

@@ -7,6 +7,7 @@
 #include "SrcAssociation.h"
 #include "SrcbookInstance.h"
 #include "SrcbookMainForm.h"
+#include "SuiteVersion.h"
 
 #include <QApplication>
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Srcbook"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kSuiteVersion));
     QStringList arguments = app.arguments().mid(1);
 
     if (arguments.contains(QStringLiteral("--register-association"))) {

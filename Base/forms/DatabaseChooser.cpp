@@ -1,5 +1,6 @@
 #include "DatabaseChooser.h"
 
+#include "DialogWindow.h"
 #include "LinkEditorForm.h"
 
 #include <QFileDialog>
@@ -13,6 +14,7 @@ QString TDatabaseChooser::ChooseDatabaseFile(const QString& title, const QString
 {
     QFileDialog dialog(FParent, title, FLastFolder, filter);
     dialog.setObjectName(QStringLiteral("DatabaseFileDialog"));
+    KeepDialogButtons(dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

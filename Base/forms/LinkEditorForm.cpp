@@ -1,5 +1,7 @@
 #include "LinkEditorForm.h"
 
+#include "DialogWindow.h"
+
 #include "DbConnection.h"
 
 #include <QComboBox>
@@ -111,6 +113,7 @@ TLinkEditorForm::TLinkEditorForm(const QString& linkFile, QWidget* parent, TForm
 {
     const TTexts& t = Texts(language);
     setObjectName(QStringLiteral("LinkEditorForm"));
+    KeepDialogButtons(*this);
     setWindowTitle(Text(t.Caption).arg(QFileInfo(linkFile).fileName()));
 
     FProvider = new QComboBox(this);
@@ -184,6 +187,7 @@ TLinkEditorForm::TLinkEditorForm(const QString& linkFile, QWidget* parent, TForm
         const QString start = FDataSource->text().isEmpty() ? QFileInfo(FLinkFile).absolutePath() : FDataSource->text();
         QFileDialog dialog(this, QString(), start, filter);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        KeepDialogButtons(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             FDataSource->setText(dialog.selectedFiles().constFirst());
     });

@@ -1,5 +1,7 @@
 #include "SetValuesForm.h"
 
+#include "DialogWindow.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -42,6 +44,7 @@ TSetValuesForm::TSetValuesForm(QWidget* parent, TFormLanguage language) : QDialo
 {
     const TTexts& t = Texts(language);
     setObjectName(QStringLiteral("SetValuesForm"));
+    KeepDialogButtons(*this);
     setWindowTitle(QString::fromUtf8(t.Caption));
     FE1 = EnergyEdit("edE1", t, this);
     FE2 = EnergyEdit("edE2", t, this);

@@ -1,5 +1,7 @@
 #include "LASCIISpectraReader.h"
 
+#include "LCalibratedNumbering.h"
+
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
@@ -98,10 +100,21 @@ void TASCIISpectraReader::LoadLines(const QString& fileName, const TTextLines& l
     const qsizetype channelsPos = r.Find(channelsLabel), timesPos = r.Find(timesLabel);
     const qsizetype energyFirst = r.Find(energyLabel);
     const qsizetype energyLast = r.Find(energyLabel, energyFirst < 0 ? -1 : energyFirst + energyLabel.size());
-    if (channelsPos < 0 || timesPos < 0 || energyLast < 0)
-        throw VendorFileError(FFileName,
-                              QStringLiteral("a spectrum report names \"Number of channels\", \"Live/real "
-                                             "counting times(s)\" and \"Energy\" twice"));
+    QStringList missing;
+    if (channelsPos < 0)
+        missing << QStringLiteral("the label \"Number of channels\"");
+    if (timesPos < 0)
+        missing << QStringLiteral("the label \"Live/real counting times(s)\"");
+    if (energyFirst < 0)
+        missing << QStringLiteral("the label \"Energy\" (twice: the energies of the first and the last "
+                                  "channel, and the heading of the counts)");
+    else if (energyLast < 0)
+        missing << QStringLiteral("a second label \"Energy\" (the heading of the counts)");
+    if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        throw VendorFileError(FFileName, QStringLiteral("not a spectrum report: it lacks %1")
+                                             .arg(missing.isEmpty() ? last : missing.join(u", ") + " and " + last));
+    }
 
     const qint64 n = VendorInteger(r.After(channelsPos, channelsLabel, timesPos)).value_or(0);
     if (n < 0 || n > MaxChannels)
@@ -193,13 +206,14 @@ bool TASCIISpectraReader::GetDateTime(const QString&, TDateTime&) const
 
 void TASCIISpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
-    // The report gives the energies of the first and the last channel: a straight scale.
+    // The report gives the energies of the first and the last channel: a straight scale over the
+    // channel index from 0.
     TClEnRec rec;
     rec.LowPow = 1;
     rec.LowCoeff[0] = FFirstEnergy;
     rec.LowCoeff[1] =
         FCounts.empty() ? 0 : (FLastEnergy - FFirstEnergy) / static_cast<double>(FCounts.size());
-    calibration.SetClEnRec(rec);
+    calibration.SetClEnRec(FileRecordToModel(rec));
 }
 
 void TASCIISpectraReader::ReadFWHMCalibration(TClFw& calibration) const

@@ -1,5 +1,7 @@
 #include "LAspectSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
+
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 
@@ -166,5 +168,6 @@ bool TAspectSpectraReader::GetDateTime(const QString& key, TDateTime& value) con
 
 void TAspectSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
-    calibration.SetClEnRec(FEnergy);
+    // The file's coefficients are over the channel index from 0.
+    calibration.SetClEnRec(FileRecordToModel(FEnergy));
 }

@@ -1,5 +1,6 @@
 #include "LCanberraSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,10 @@ constexpr int EnergyCoefficients = 4;
 constexpr std::uint64_t CalibrationArea = 4 * EnergyCoefficients;
 constexpr double TicksPerSecond = 1e7;       // 100 ns units
 constexpr double DaysFrom1858To1899 = 15018; // 17 November 1858 to 30 December 1899
+// The block directory: 48-byte entries from byte 112, the block's position (in 512-byte records)
+// 10 bytes into an entry.
+constexpr std::uint64_t DirectoryStart = 112, DirectoryEntry = 48, DirectoryPosition = 10,
+                        RecordSize = 512;
 
 struct TCountArea
 {
@@ -41,6 +47,142 @@ std::optional<TCountArea> CountsOf(const TVendorFile& file, std::uint64_t a)
     if (!file.Contains(area.Begin, area.Length))
         return std::nullopt;
     return area;
+}
+
+// The blocks of a file: the byte of the acquisition block's identifier and the counts of the
+// spectrum block.
+struct TBlocks
+{
+    std::uint64_t Acquisition = 0;
+    TCountArea Counts;
+};
+
+std::uint32_t WordAt(const TVendorFile& file, std::uint64_t at)
+{
+    return TVendorFile::Decode<std::uint32_t>(file.Bytes().data() + at);
+}
+
+bool IsAcquisitionAt(const TVendorFile& file, std::uint64_t at)
+{
+    if (!file.Contains(at, AbKindWord + 4) || WordAt(file, at) != TCanberraSpectraReader::AcquisitionBlockId)
+        return false;
+    const std::uint32_t kind = WordAt(file, at + AbKindWord) & 0xFFFFFF;
+    return kind == KindPHA || kind == KindLFC;
+}
+
+QString Hex(std::uint32_t id)
+{
+    return QStringLiteral("0x%1").arg(id, 8, 16, QLatin1Char('0'));
+}
+
+// The block directory at the start of the file: entries of 48 bytes from byte 112, each the
+// block's identifier and, 10 bytes further, its position in 512-byte records; an identifier of 0
+// ends it. Where the directory names a block, the block lies there or the file is refused
+// (truncated files end before the blocks their directory names). Nothing when the file has no
+// directory that names a spectrum block.
+std::optional<TBlocks> BlocksFromDirectory(const TVendorFile& file)
+{
+    std::optional<std::uint64_t> spectrum, acquisition;
+    for (std::uint64_t e = DirectoryStart; file.Contains(e, DirectoryEntry); e += DirectoryEntry) {
+        const std::uint32_t id = WordAt(file, e);
+        if (id == 0)
+            break;
+        const std::uint64_t at = std::uint64_t(WordAt(file, e + DirectoryPosition)) * RecordSize;
+        if (id == TCanberraSpectraReader::SpectrumBlockId && !spectrum)
+            spectrum = at;
+        else if (id == TCanberraSpectraReader::AcquisitionBlockId && !acquisition)
+            acquisition = at;
+    }
+    // A directory whose entry points at no block of its kind (no position, or one that holds
+    // something else) is no directory: the blocks are looked for instead.
+    const auto named = [&](const std::optional<std::uint64_t>& at, std::uint32_t id) {
+        return at && *at != 0 && (!file.Contains(*at, 4) || WordAt(file, *at) == id);
+    };
+    if (!named(spectrum, TCanberraSpectraReader::SpectrumBlockId))
+        return std::nullopt;
+    const auto missing = [&](const char* block, std::uint32_t id, std::uint64_t at) {
+        return file.Error(QStringLiteral("the %1 block (identifier %2) that the block directory places at byte "
+                                         "%3 lies beyond the end of the file (%4 bytes)")
+                              .arg(QLatin1String(block), Hex(id))
+                              .arg(at)
+                              .arg(file.Size()));
+    };
+    if (acquisition && named(acquisition, TCanberraSpectraReader::AcquisitionBlockId) &&
+        !file.Contains(*acquisition, AbKindWord + 4))
+        throw missing("acquisition", TCanberraSpectraReader::AcquisitionBlockId, *acquisition);
+    if (!file.Contains(*spectrum, SbCountsBase))
+        throw missing("spectrum", TCanberraSpectraReader::SpectrumBlockId, *spectrum);
+    TBlocks blocks;
+    const std::optional<TCountArea> counts = CountsOf(file, *spectrum);
+    if (!counts)
+        throw file.Error(
+            QStringLiteral("the counts of the spectrum block at byte %1 lie beyond the end of the file")
+                .arg(*spectrum));
+    blocks.Counts = *counts;
+    if (acquisition && named(acquisition, TCanberraSpectraReader::AcquisitionBlockId))
+        blocks.Acquisition = *acquisition;
+    return blocks;
+}
+
+// Without a directory: every word that is a block identifier is a candidate. Blocks begin on
+// 512-byte records, so candidates there are preferred to others (a copy of an identifier in the
+// directory or the header never hides a block). Among them the last wins, except one inside the
+// counts of the spectrum block taken before it: that is a count.
+TBlocks BlocksFromScan(const TVendorFile& file)
+{
+    const std::uint64_t words = file.Size() / 4;
+    std::vector<std::uint64_t> spectra, acquisitions;
+    for (std::uint64_t i = 1; i < words; ++i) {
+        const std::uint32_t w = WordAt(file, 4 * i);
+        if (w == TCanberraSpectraReader::SpectrumBlockId)
+            spectra.push_back(4 * i);
+        else if (w == TCanberraSpectraReader::AcquisitionBlockId && IsAcquisitionAt(file, 4 * i))
+            acquisitions.push_back(4 * i);
+    }
+    const auto aligned = [](std::vector<std::uint64_t> all) {
+        std::vector<std::uint64_t> onRecords;
+        for (std::uint64_t at : all)
+            if (at % RecordSize == 0)
+                onRecords.push_back(at);
+        return onRecords.empty() ? all : onRecords;
+    };
+
+    std::uint64_t a = 0;
+    std::optional<TCountArea> counts;
+    for (std::uint64_t at : aligned(spectra))
+        if (!(counts && counts->Holds(at))) {
+            a = at;
+            counts = CountsOf(file, at);
+        }
+    if (a == 0)
+        throw file.Error(
+            QStringLiteral("no spectrum block (identifier %1)").arg(Hex(TCanberraSpectraReader::SpectrumBlockId)));
+    if (!counts)
+        throw file.Error(
+            QStringLiteral("the counts of the spectrum block at byte %1 lie beyond the end of the file")
+                .arg(a));
+    TBlocks blocks;
+    blocks.Counts = *counts;
+    for (std::uint64_t at : aligned(acquisitions))
+        if (!counts->Holds(at))
+            blocks.Acquisition = at;
+    return blocks;
+}
+
+TBlocks FindBlocks(const TVendorFile& file)
+{
+    const std::optional<TBlocks> named = BlocksFromDirectory(file);
+    TBlocks blocks = named ? *named : BlocksFromScan(file);
+    if (named && blocks.Acquisition == 0) {
+        // A directory that names no acquisition block: the one on a record outside the counts.
+        for (std::uint64_t at = RecordSize; file.Contains(at, 4); at += RecordSize)
+            if (IsAcquisitionAt(file, at) && !blocks.Counts.Holds(at))
+                blocks.Acquisition = at;
+    }
+    if (blocks.Acquisition == 0)
+        throw file.Error(QStringLiteral("no acquisition block (identifier %1 with PHA or LFC)")
+                             .arg(Hex(TCanberraSpectraReader::AcquisitionBlockId)));
+    return blocks;
 }
 
 } // namespace
@@ -64,36 +206,9 @@ void TCanberraSpectraReader::Load(const TVendorFile& file)
     FreeData();
     SetNames(file.FileName());
 
-    const std::uint64_t words = file.Size() / 4;
-    const auto word = [&](std::uint64_t i) {
-        return TVendorFile::Decode<std::uint32_t>(file.Bytes().data() + 4 * i);
-    };
-
-    // The last spectrum block identifier wins, except one inside the counts of the block found
-    // before it: that is a count.
-    std::uint64_t a = 0;
-    std::optional<TCountArea> counts;
-    for (std::uint64_t i = 1; i < words; ++i)
-        if (word(i) == SpectrumBlockId && !(counts && counts->Holds(4 * i))) {
-            a = 4 * i;
-            counts = CountsOf(file, a);
-        }
-    if (a == 0)
-        throw file.Error(QStringLiteral("no spectrum block (identifier 0x00012005)"));
-    if (!counts)
-        throw file.Error(
-            QStringLiteral("the counts of the spectrum block at byte %1 lie beyond the end of the file")
-                .arg(a));
-
-    std::uint64_t b = 0;
-    for (std::uint64_t i = 1; i + 44 < words; ++i)
-        if (word(i) == AcquisitionBlockId && !counts->Holds(4 * i)) {
-            const std::uint32_t kind = word(i + 44) & 0xFFFFFF;
-            if (kind == KindPHA || kind == KindLFC)
-                b = 4 * i;
-        }
-    if (b == 0)
-        throw file.Error(QStringLiteral("no acquisition block (identifier 0x00012000 with PHA or LFC)"));
+    const TBlocks blocks = FindBlocks(file);
+    const TCountArea* const counts = &blocks.Counts;
+    const std::uint64_t b = blocks.Acquisition;
 
     // The area lies inside the file (CountsOf): its counts are read without a check each.
     FCounts.resize(counts->Length / 4);
@@ -116,17 +231,33 @@ void TCanberraSpectraReader::Load(const TVendorFile& file)
     const std::uint64_t cal =
         b + AbCalibrationBase + file.Get<std::uint16_t>(b + AbCalibrationOffset, "the calibration offset");
     const std::span<const std::byte> area = file.Slice(cal, CalibrationArea, "the calibration area");
-    FEnergy.LowPow = 1;
+    TClEnRec energy;
+    energy.LowPow = 1;
+    bool calibrated = false;
     for (int k = 0; k < EnergyCoefficients; ++k) {
         const std::optional<double> c = PdpSingle(area.data() + 4 * k);
         if (!c)
             throw file.Error(QStringLiteral("the energy coefficient %1 at byte %2 is not a number")
                                  .arg(k)
                                  .arg(cal + 4 * static_cast<std::uint64_t>(k)));
-        FEnergy.LowCoeff[k] = *c;
-        if (*c != 0)
-            FEnergy.LowPow = std::max(FEnergy.LowPow, k);
+        energy.LowCoeff[k] = *c;
+        if (*c != 0) {
+            energy.LowPow = std::max(energy.LowPow, k);
+            calibrated = true;
+        }
     }
+    // An all-zero area is an uncalibrated spectrum. A calibration that cannot serve one (energies
+    // that do not rise, or run far outside any gamma spectrum) is a damaged file, not a spectrum
+    // to show at wrong energies.
+    if (!calibrated)
+        return;
+    const QString fault = FileCalibrationFault(energy, static_cast<int>(FCounts.size()) - 1);
+    if (!fault.isEmpty())
+        throw file.Error(QStringLiteral("the energy calibration at byte %1 cannot serve the spectrum: %2")
+                             .arg(cal)
+                             .arg(fault));
+    // The file's coefficients are over the channel index from 0.
+    FEnergy = FileRecordToModel(energy);
 }
 
 std::optional<double> TCanberraSpectraReader::PdpSingle(const std::byte* p)

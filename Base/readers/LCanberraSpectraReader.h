@@ -1,18 +1,23 @@
 #pragma once
-// Canberra ".cnf" spectrum files, type stCNF. The reader does not walk the file's block
-// structure: it finds the spectrum block (identifier 0x00012005) and the acquisition block
-// (identifier 0x00012000 whose word 44 places further begins with "PHA" or "LFC") by scanning the
-// file's 32-bit words, and takes every value at fixed distances from them:
+// Canberra ".cnf" spectrum files, type stCNF. Two blocks are read: the spectrum block (identifier
+// 0x00012005) and the acquisition block (identifier 0x00012000 whose word 44 places further begins
+// with "PHA" or "LFC"). Where they lie comes from the file's block directory (48-byte entries from
+// byte 112: identifier, and 10 bytes further the position in 512-byte records); a file without a
+// usable directory is scanned for the identifiers, blocks on 512-byte records first, the last
+// match winning except inside the counts of the spectrum block already taken. Every value is at a
+// fixed distance from its block:
 //   spectrum block A:    A + 40 UInt16 offset D of the counts from A + 48, A + 42 UInt16 channels N,
 //                        A + 48 + D the N UInt32 counts;
 //   acquisition block B: B + 34 UInt16 offset C of the calibration area from B + 116, B + 36
 //                        UInt16 offset T of the times from B + 57; at B + 57 + T - 8 the start and
 //                        at B + 57 + T the real and the live time, Int64 in units of 100 ns;
-//                        at B + 116 + C the four energy coefficients (keV, lowest order first) as
-//                        PDP-11 singles (PdpSingle).
-// Both blocks are required and every position derived from them must lie inside the file; a
-// word that matches an identifier inside the counts of the block already found is a count, not
-// a block.
+//                        at B + 116 + C the four energy coefficients (keV over the channel index
+//                        from 0, lowest order first) as PDP-11 singles (PdpSingle).
+// Both blocks are required and every position derived from them must lie inside the file; a block
+// the directory names beyond the end of the file refuses it, naming the block. An energy
+// calibration that is not a number, does not rise over the channels or puts the last channel
+// outside -100 keV ... 100 MeV refuses the file too; an all-zero one leaves the spectrum
+// uncalibrated. The calibration reaches the spectrum in the model's channel numbering.
 
 #include "LVendorSpectraReader.h"
 

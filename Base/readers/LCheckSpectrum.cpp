@@ -3,6 +3,7 @@
 #include "BinaryStream.h"
 #include "LReaderSupport.h"
 
+#include <cctype>
 #include <cstdint>
 #include <string_view>
 
@@ -38,6 +39,31 @@ bool Ordered(std::string_view text, std::string_view first, std::string_view sec
     const std::size_t a = text.find(first);
     const std::size_t b = text.find(second);
     return a != std::string_view::npos && b != std::string_view::npos && a < b;
+}
+
+// An XML element of that local name opens in the text ("<name" or "<prefix:name", followed by
+// white space, ">" or "/") before any tag closes it.
+bool HasRootElement(std::string_view text, std::string_view name)
+{
+    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end < text.size() && text[end] != '>' && text[end] != '/' && text[end] != ' ' && text[end] != '\t' &&
+            text[end] != '\r' && text[end] != '\n')
+            continue;
+        std::size_t open = at;
+        if (open > 0 && text[open - 1] == ':') {
+            // A namespace prefix: letters, digits, '-', '_' or '.' back to the '<'.
+            --open;
+            while (open > 0 && (std::isalnum(static_cast<unsigned char>(text[open - 1])) ||
+                                text[open - 1] == '-' || text[open - 1] == '_' || text[open - 1] == '.'))
+                --open;
+        }
+        if (open > 1 && text[open - 1] == '/' && text[open - 2] == '<')
+            return false; // closed before it was opened
+        if (open > 0 && text[open - 1] == '<')
+            return true;
+    }
+    return false;
 }
 
 // An XIA ".mca" file holds bare little-endian counts: a whole number of four-byte values, binary
@@ -103,9 +129,11 @@ TSpType CheckEightBit(const QString& ext, std::span<const std::byte> b)
         return stATS;
     if (contains("SpectrumText :"))
         return stInterceptor;
-    if (Ordered(text, "<N42InstrumentData", "</N42InstrumentData>"))
+    // N42 files by their root element, closed or not: a truncated one goes to the N42 readers,
+    // which say where it ends, and never to the report reader, whose labels it holds too.
+    if (HasRootElement(text, "N42InstrumentData"))
         return stN42;
-    if (Ordered(text, "<RadInstrumentData", "</RadInstrumentData>"))
+    if (HasRootElement(text, "RadInstrumentData"))
         return stN42v2;
     if (contains("Energy"))
         return stASCI;

@@ -1,5 +1,7 @@
 #include "LGreenStarSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
+
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 
@@ -110,5 +112,6 @@ bool TGreenStarSpectraReader::GetDateTime(const QString& key, TDateTime& value) 
 
 void TGreenStarSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
-    calibration.SetClEnRec(FEnergy);
+    // The file's coefficients are over the channel index from 0.
+    calibration.SetClEnRec(FileRecordToModel(FEnergy));
 }

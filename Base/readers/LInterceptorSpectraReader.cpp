@@ -1,5 +1,7 @@
 #include "LInterceptorSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
+
 #include "LVendorFile.h"
 #include "LVendorText.h"
 
@@ -140,5 +142,6 @@ bool TInterceptorSpectraReader::GetDateTime(const QString& key, TDateTime& value
 
 void TInterceptorSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
-    calibration.SetClEnRec(FEnergy);
+    // The file's coefficients are over the channel index from 0.
+    calibration.SetClEnRec(FileRecordToModel(FEnergy));
 }

@@ -1,5 +1,6 @@
 #include "LMarkedTextSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
@@ -279,8 +280,9 @@ void TMarkedTextSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) con
     rec.LowPow = 1;
     calibration.SetClEnRec(rec);
     calibration.Data().Clear();
+    // The files give channels by index from 0.
     for (const T3Point& p : FEnergyPoints)
-        calibration.Data().Add(p);
+        calibration.Data().Add(T3Point{p.X + FileIndexToChannel, p.Y, p.W});
     calibration.Calibrate();
 }
 

@@ -1,11 +1,76 @@
 #include "LN42SpectraReader.h"
 
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
+#include "LCommon.h"
 #include "LN42Values.h"
 #include "LReaderSupport.h"
 
 #include <algorithm>
 #include <tuple>
+
+namespace {
+
+// Every Spectrum under `node` in document order; a Spectrum's own children are not searched.
+void CollectSpectra(const pugi::xml_node& node, std::vector<pugi::xml_node>& spectra)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (n42::LocalName(c) == "Spectrum")
+            spectra.push_back(c);
+        else
+            CollectSpectra(c, spectra);
+    }
+}
+
+bool IsCalibrationOf(const pugi::xml_node& c, std::string_view type)
+{
+    return c.type() == pugi::node_element && n42::LocalName(c) == "Calibration" &&
+           n42::Attribute(c, "Type") == type;
+}
+
+// The first Calibration of the type among the node's children.
+pugi::xml_node FindCalibration(const pugi::xml_node& node, std::string_view type)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (IsCalibrationOf(c, type))
+            return c;
+    return {};
+}
+
+// The first Calibration of the type anywhere under the node whose ID is one of ids.
+pugi::xml_node FindCalibrationById(const pugi::xml_node& node, std::string_view type,
+                                   const std::vector<std::string_view>& ids)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (IsCalibrationOf(c, type) &&
+            std::find(ids.begin(), ids.end(), n42::Attribute(c, "ID")) != ids.end())
+            return c;
+        if (const pugi::xml_node found = FindCalibrationById(c, type, ids))
+            return found;
+    }
+    return {};
+}
+
+std::vector<std::string_view> Words(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t begin = text.find_first_not_of(" \t\r\n", at);
+        if (begin == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", begin), text.size());
+        words.push_back(text.substr(begin, end - begin));
+        at = end;
+    }
+    return words;
+}
+
+} // namespace
 
 bool TN42SpectraReader::LoadFromFile(const QString& fileName)
 {
@@ -24,27 +89,62 @@ void TN42SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
     FreeData();
     n42::Parse(FXMLDoc, bytes, FFileName);
     const pugi::xml_node root = FXMLDoc.document_element();
-    FMeasurementNode = n42::Child(root, "Measurement");
-    if (!FMeasurementNode)
-        throw ReaderError(FFileName, QStringLiteral("no Measurement element in %1")
-                                         .arg(QString::fromUtf8(root ? root.name() : "the document")));
-    FSpectrumNode = n42::Child(FMeasurementNode, "Spectrum");
-    if (!FSpectrumNode)
-        throw ReaderError(FFileName, QStringLiteral("no Spectrum element in Measurement"));
-    if (const pugi::xml_node data = n42::Child(FSpectrumNode, "ChannelData"))
-        FCounts = n42::ParseCounts(n42::Text(data),
-                                   n42::Attribute(data, "Compression") == "CountedZeroes" ||
-                                       n42::Attribute(data, "compressionCode") == "CountedZeroes",
-                                   FFileName, QStringLiteral("ChannelData"));
+    const QString rootName = QString::fromUtf8(root ? root.name() : "the document");
+    std::vector<TSpectrumEntry> spectra;
+    bool measurement = false;
+    for (pugi::xml_node m = root.first_child(); m; m = m.next_sibling()) {
+        if (m.type() != pugi::node_element || n42::LocalName(m) != "Measurement")
+            continue;
+        measurement = true;
+        std::vector<pugi::xml_node> found;
+        CollectSpectra(m, found);
+        for (const pugi::xml_node& s : found) {
+            // Every spectrum's counts are checked now, so that a load gives a reader that can
+            // answer for any spectrum; they are read again when asked.
+            Counts(s, spectra.size() + 1);
+            spectra.push_back({s, m});
+        }
+    }
+    if (!measurement)
+        throw ReaderError(FFileName, QStringLiteral("no Measurement element in %1").arg(rootName));
+    if (spectra.empty())
+        throw ReaderError(FFileName, QStringLiteral("no Spectrum element in a Measurement of %1").arg(rootName));
+    FSpectra = std::move(spectra);
 }
 
 void TN42SpectraReader::FreeData()
 {
-    FSpectrumNode = {};
-    FMeasurementNode = {};
+    FSpectra.clear();
+    FSpectra.shrink_to_fit();
+    FSpectrumIndex = 0;
     FXMLDoc.reset();
-    FCounts.clear();
-    FCounts.shrink_to_fit();
+}
+
+std::vector<std::uint32_t> TN42SpectraReader::Counts(const pugi::xml_node& spectrum, std::size_t number) const
+{
+    const pugi::xml_node data = n42::Child(spectrum, "ChannelData");
+    if (!data)
+        return {};
+    const QString what = number == 1 ? QStringLiteral("ChannelData")
+                                     : QStringLiteral("ChannelData of spectrum %1").arg(number);
+    return n42::ParseCounts(n42::Text(data),
+                            n42::Attribute(data, "Compression") == "CountedZeroes" ||
+                                n42::Attribute(data, "compressionCode") == "CountedZeroes",
+                            FFileName, what);
+}
+
+pugi::xml_node TN42SpectraReader::Nearest(std::string_view localName) const
+{
+    if (FSpectra.empty())
+        return {};
+    const TSpectrumEntry& e = Current();
+    for (pugi::xml_node n = e.Spectrum; n; n = n.parent()) {
+        if (const pugi::xml_node c = n42::Child(n, localName))
+            return c;
+        if (n == e.Measurement)
+            break;
+    }
+    return {};
 }
 
 bool TN42SpectraReader::GetString(const QString& key, QString& value) const
@@ -72,7 +172,7 @@ bool TN42SpectraReader::GetFloat(const QString& key, double& value) const
                                                       : nullptr;
     if (!element)
         return false;
-    const pugi::xml_node node = n42::Child(FSpectrumNode, element);
+    const pugi::xml_node node = Nearest(element);
     if (!node)
         return false;
     n42::ParseDuration(n42::Text(node), value);
@@ -83,7 +183,7 @@ bool TN42SpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 {
     if (!SameKey(key, u"measbegin"))
         return false;
-    const pugi::xml_node node = n42::Child(FSpectrumNode, "StartTime");
+    const pugi::xml_node node = Nearest("StartTime");
     if (!node)
         return false;
     n42::ParseDateTime(n42::Text(node), value);
@@ -92,20 +192,49 @@ bool TN42SpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 
 int TN42SpectraReader::GetData(std::span<std::uint32_t> buffer) const
 {
-    return CopyCounts(FCounts, buffer);
+    return FSpectra.empty() ? 0 : CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
 }
 
 void TN42SpectraReader::GetStrings(const QString&, QStringList&) const {}
 
 void TN42SpectraReader::GetMeasurementPoint(TMeasurementPoint&) const {}
 
+void TN42SpectraReader::GetExtraStrings(const QString&, QStringList&) const {}
+
+int TN42SpectraReader::GetSpectraCount() const
+{
+    return static_cast<int>(FSpectra.size());
+}
+
+void TN42SpectraReader::SelectSpectrum(int index)
+{
+    if (index < 1 || index > GetSpectraCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index - 1).toStdString());
+    FSpectrumIndex = static_cast<std::size_t>(index - 1);
+}
+
+int TN42SpectraReader::GetTractType() const
+{
+    return 1;
+}
+
 pugi::xml_node TN42SpectraReader::Calibration(std::string_view type) const
 {
-    for (const pugi::xml_node& parent : {FSpectrumNode, FMeasurementNode, FXMLDoc.document_element()})
-        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element && n42::LocalName(c) == "Calibration" &&
-                n42::Attribute(c, "Type") == type)
-                return c;
+    if (FSpectra.empty())
+        return {};
+    const TSpectrumEntry& e = Current();
+    const pugi::xml_node root = FXMLDoc.document_element();
+    // The calibrations the spectrum names, wherever they stand.
+    const std::vector<std::string_view> ids = Words(n42::Attribute(e.Spectrum, "CalibrationIDs"));
+    if (!ids.empty())
+        if (const pugi::xml_node c = FindCalibrationById(root, type, ids))
+            return c;
+    for (pugi::xml_node n = e.Spectrum; n; n = n.parent()) {
+        if (const pugi::xml_node c = FindCalibration(n, type))
+            return c;
+        if (n == root)
+            break;
+    }
     return {};
 }
 
@@ -135,7 +264,7 @@ void TN42SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
         rec.LowPow = static_cast<std::int32_t>(c.size()) - 1;
         std::copy(c.begin(), c.end(), rec.LowCoeff.begin());
     }
-    calibration.SetClEnRec(rec);
+    calibration.SetClEnRec(FileRecordToModel(rec));
 }
 
 void TN42SpectraReader::ReadFWHMCalibration(TClFw& calibration) const

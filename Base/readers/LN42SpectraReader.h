@@ -1,14 +1,19 @@
 #pragma once
-// The reader of ANSI N42.42-2006 instrument-data files (root element N42InstrumentData), one
-// spectrum per file: the first Spectrum of the root's first Measurement.
+// The reader of ANSI N42.42-2006 instrument-data files (root element N42InstrumentData). A file
+// holds one or more Measurement elements; their spectra stand directly in the Measurement or, in
+// portal and multi-detector files, deeper (in SpectrumMeasurement, DetectorMeasurement, ...).
+// Spectrum k (1-based) is the k-th Spectrum in document order; the reader answers for spectrum 1
+// until another is selected, so it serves as a single-spectrum reader too.
 //
-// Answers: "measbegin" from the Spectrum's StartTime; "livetime" and "realtime" (seconds) from its
-// LiveTime and RealTime durations; the counts from its ChannelData (also with the standard's
-// "CountedZeroes" compression); "name" and "shifer" the file name without folder and extension,
-// "filename" the path (empty over a stream). The energy calibration is the Calibration of
-// Type "Energy" (in the Spectrum, else in the Measurement, else among the root's children), its
-// Equation's Coefficients c0 ... c(m-1) of energy over channel becoming the classic record
-// (LowPow = m - 1); the width calibration the one of Type "FWHM" into the width coefficients.
+// Answers for the selected spectrum: "measbegin" from its StartTime; "livetime" and "realtime"
+// (seconds) from its LiveTime and RealTime durations (each looked for in the Spectrum, then in the
+// elements that hold it up to the Measurement); the counts from its ChannelData (also with the
+// standard's "CountedZeroes" compression); "name" and "shifer" the file name without folder and
+// extension, "filename" the path (empty over a stream). The energy calibration is the Calibration
+// of Type "Energy" that the Spectrum's CalibrationIDs name, else the first one in the Spectrum,
+// the elements that hold it, then the root; its Equation's Coefficients c0 ... c(m-1) of energy
+// over the channel index from 0 reach the spectrum re-expanded over the model's channel numbers.
+// The width calibration is the one of Type "FWHM" (FWHM over energy) into the width coefficients.
 // Elements are matched by local name, so prefixed files read like unprefixed ones.
 
 #include "LISpectraReader.h"
@@ -20,7 +25,7 @@
 #include <span>
 #include <vector>
 
-class TN42SpectraReader : public TAbstractSpectraReader
+class TN42SpectraReader : public TAbstractSpectraReader2
 {
 public:
     TN42SpectraReader() = default;
@@ -43,15 +48,31 @@ public:
     void GetStrings(const QString& key, QStringList& list) const override;
     void GetMeasurementPoint(TMeasurementPoint& point) const override;
 
+    void GetExtraStrings(const QString& key, QStringList& list) const override;
+    int GetSpectraCount() const override;
+    // Raises EListError "List index out of bounds (index)" outside 1 .. GetSpectraCount.
+    void SelectSpectrum(int index) override;
+    int GetTractType() const override;
+
 private:
-    // The first Calibration of the type: in the Spectrum, the Measurement, then the root.
+    struct TSpectrumEntry
+    {
+        pugi::xml_node Spectrum;
+        pugi::xml_node Measurement; // the Measurement that holds it, at any depth
+    };
+    // The counts of a spectrum (number counts from 1, for messages).
+    std::vector<std::uint32_t> Counts(const pugi::xml_node& spectrum, std::size_t number) const;
+    const TSpectrumEntry& Current() const { return FSpectra[FSpectrumIndex]; }
+    // The first child of that name of the spectrum, else of the elements that hold it up to its
+    // Measurement.
+    pugi::xml_node Nearest(std::string_view localName) const;
+    // The Calibration of the type the spectrum uses.
     pugi::xml_node Calibration(std::string_view type) const;
 
     QString FShifr;
     QString FName;
     QString FFileName;
     pugi::xml_document FXMLDoc;
-    pugi::xml_node FMeasurementNode;
-    pugi::xml_node FSpectrumNode;
-    std::vector<std::uint32_t> FCounts;
+    std::vector<TSpectrumEntry> FSpectra;
+    std::size_t FSpectrumIndex = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "BinaryStream.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 #include "LCommon.h"
 #include "LN42Values.h"
 #include "LReaderSupport.h"
@@ -164,8 +165,8 @@ pugi::xml_node TN42v2SpectraReader::Referenced(std::string_view element,
 
 void TN42v2SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
-    const pugi::xml_node values =
-        n42::Child(Referenced("EnergyCalibration", "energyCalibrationReference"), "CoefficientValues");
+    const pugi::xml_node node = Referenced("EnergyCalibration", "energyCalibrationReference");
+    const pugi::xml_node values = n42::Child(node, "CoefficientValues");
     if (!values)
         return;
     const std::vector<double> c =
@@ -174,7 +175,37 @@ void TN42v2SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
     TClEnRec rec;
     rec.LowPow = static_cast<std::int32_t>(c.size()) - 1;
     std::copy(c.begin(), c.end(), rec.LowCoeff.begin());
-    calibration.SetClEnRec(rec);
+
+    // Deviation pairs: at each of EnergyValues the true energy lies the matching one of
+    // EnergyDeviationValues away from the polynomial's.
+    std::vector<TEnergyDeviation> rows;
+    const pugi::xml_node energies = n42::Child(node, "EnergyValues");
+    const pugi::xml_node deviations = n42::Child(node, "EnergyDeviationValues");
+    if (energies && deviations) {
+        const std::size_t maxRows = MaxChannels;
+        const std::vector<double> e = n42::ParseCoefficients(n42::Text(energies), maxRows, FFileName,
+                                                             QStringLiteral("EnergyCalibration EnergyValues"));
+        const std::vector<double> d =
+            n42::ParseCoefficients(n42::Text(deviations), maxRows, FFileName,
+                                   QStringLiteral("EnergyCalibration EnergyDeviationValues"));
+        if (d.size() != e.size())
+            throw ReaderError(FFileName,
+                              QStringLiteral("EnergyCalibration has %1 EnergyValues but %2 EnergyDeviationValues")
+                                  .arg(e.size())
+                                  .arg(d.size()));
+        for (std::size_t i = 0; i < e.size(); ++i)
+            rows.push_back({e[i], d[i]});
+    }
+    // The coefficients are over the channel index from 0.
+    calibration.SetClEnRec(FileRecordToModel(rec));
+    if (!rows.empty()) {
+        try {
+            calibration.SetDeviations(std::move(rows));
+        } catch (const ECalibrationError& x) {
+            throw ReaderError(FFileName,
+                              QStringLiteral("EnergyCalibration: %1").arg(QString::fromUtf8(x.what())));
+        }
+    }
 }
 
 void TN42v2SpectraReader::ReadFWHMCalibration(TClFw& calibration) const

@@ -6,8 +6,9 @@
 // For the selected spectrum: the counts from ChannelData (plain or "CountedZeroes"), "livetime"
 // from its LiveTimeDuration, the energy calibration from the root's EnergyCalibration whose id
 // the spectrum's energyCalibrationReference names (CoefficientValues c0 ... c(m-1) of energy over
-// channel into the classic record), the width calibration from the FWHMCalibration its
-// FWHMCalibrationReference names (the EnergyValues/FWHMValues points, fitted). From the
+// the channel index from 0, re-expanded over the model's channel numbers, with the deviation pairs
+// of its EnergyValues/EnergyDeviationValues as the calibration's deviation table), the width
+// calibration from the FWHMCalibration its FWHMCalibrationReference names (the EnergyValues/FWHMValues points, fitted). From the
 // measurement that holds the spectrum: "name" and "shifer" (its MeasurementClassCode),
 // "measbegin" (StartDateTime) and "realtime" (RealTimeDuration). "filename" is the path.
 //

@@ -1,5 +1,7 @@
 #include "LOrtecSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
+
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
@@ -277,5 +279,6 @@ bool TOrtecSpectraReader::GetDateTime(const QString& key, TDateTime& value) cons
 void TOrtecSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
 {
     if (FHasEnergy)
-        calibration.SetClEnRec(FEnergy);
+        // The file's coefficients are over the channel index from 0.
+        calibration.SetClEnRec(FileRecordToModel(FEnergy));
 }

@@ -105,6 +105,8 @@ ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile
         return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader2>(SpectrumFile);
     case stN42v2:
         return TAbstractSpectraReader::CreateFromFile<TN42v2SpectraReader>(SpectrumFile);
+    case stN42:
+        return TAbstractSpectraReader::CreateFromFile<TN42SpectraReader>(SpectrumFile);
     default:
         return nullptr;
     }

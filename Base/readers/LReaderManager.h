@@ -2,7 +2,8 @@
 // The factory of spectrum readers: detects a file's type (LCheckSpectrum.h) and returns the
 // matching reader, already loaded. Single-spectrum readers come from GetSpectraReader; the
 // readers of files of several spectra (native ".spm"/".spmx", N42.42-2011, Atomtex) from
-// GetSpectraReader2 (Atomtex files from both: the reader refuses them, as the maker's spectrum
+// GetSpectraReader2 (N42.42-2006 files, which may hold several, from both, answering for their
+// first spectrum until another is selected; Atomtex files from both: the reader refuses them, as the maker's spectrum
 // object it needs is not available on this system); GetNIVOSpectraReader picks one spectrum of a native file
 // by geometry.
 //
@@ -32,7 +33,7 @@ public:
 
     // Detects the type (refusing a file of no recognised type), then as the overload with a type.
     static ISpectraReader2Ptr GetSpectraReader2(const QString& SpectrumFile);
-    // stSPM and stSPMX: the native multi-spectrum reader; stN42v2: the N42.42-2011 reader; stATS:
+    // stSPM and stSPMX: the native multi-spectrum reader; stN42v2 and stN42: the N42.42 readers; stATS:
     // the Atomtex reader; other types nullptr. No spectrum is selected.
     static ISpectraReader2Ptr GetSpectraReader2(const QString& SpectrumFile, TSpType SpectrumType);
 

@@ -1,5 +1,6 @@
 #include "LWSPSpectraReader.h"
 
+#include "LCalibratedNumbering.h"
 #include "LReaderSupport.h"
 #include "LVendorFile.h"
 #include "LVendorText.h"
@@ -18,7 +19,7 @@ constexpr QStringView MarkerTexts[] = {u"$SPEC_ID:", u"$SPEC_REM:",  u"$DATE_MEA
 
 // The date line: mm/dd/yyyy hh:mm:ss by character positions (1-based, inclusive).
 constexpr int MonthFirst = 1, DayFirst = 4, YearFirst = 7, YearLast = 10;
-constexpr int HourFirst = 12, MinuteFirst = 15, SecondFirst = 18, DateLineLength = 19;
+constexpr int HourFirst = 12;
 constexpr double PointWeight = 100; // 1 / 0.1^2: the weight of a 0.1 keV uncertainty
 constexpr double MeVToKeV = 1000;
 // Coefficients without a unit are MeV unless they put the last channel above this energy (keV):
@@ -44,6 +45,39 @@ struct TWspStart
     bool TimeRead = true;
 };
 
+// The time of day of a clock text "h:mm:ss", with a fraction of a second ("13:41:07.0") and a
+// 12-hour clock ("3:12:28 PM") allowed; none when it is no time.
+std::optional<TDateTime> ClockTime(QStringView text)
+{
+    QString t = text.trimmed().toString();
+    std::optional<bool> afternoon;
+    if (t.endsWith(u"AM", Qt::CaseInsensitive) || t.endsWith(u"PM", Qt::CaseInsensitive)) {
+        afternoon = t.endsWith(u"PM", Qt::CaseInsensitive);
+        t.chop(2);
+        t = t.trimmed();
+    }
+    const QStringList hms = t.split(u':');
+    if (hms.size() != 3)
+        return std::nullopt;
+    bool okH = false, okM = false;
+    int h = hms[0].toInt(&okH);
+    const int m = hms[1].toInt(&okM);
+    double sec = 0;
+    const std::optional<double> s = VendorNumber(hms[2]);
+    if (s)
+        sec = *s;
+    if (!okH || !okM || !s || hms[1].size() != 2 || m < 0 || m > 59 || !(sec >= 0 && sec < 60))
+        return std::nullopt;
+    if (afternoon) {
+        if (h < 1 || h > 12)
+            return std::nullopt;
+        h = h % 12 + (*afternoon ? 12 : 0);
+    }
+    if (h < 0 || h > 23)
+        return std::nullopt;
+    return (h * 3600.0 + m * 60.0 + sec) / 86400.0;
+}
+
 TWspStart WspStart(QStringView text)
 {
     // Positions count from the line's start: only blanks after the layout are dropped.
@@ -51,23 +85,22 @@ TWspStart WspStart(QStringView text)
     while (!line.isEmpty() && line.back().isSpace())
         line.chop(1);
     TWspStart start;
-    TDateTime date = 0, time = 0;
+    TDateTime date = 0;
     if (line.size() < YearLast ||
         !TryEncodeDate(DateField(line, YearFirst, YearLast), DateField(line, MonthFirst, MonthFirst + 1),
                        DateField(line, DayFirst, DayFirst + 1), date))
         return start;
     start.Date = date;
     // A time of midnight is not written by every program.
-    if (line.size() == YearLast)
+    const QStringView clock = line.sliced(YearLast);
+    if (clock.trimmed().isEmpty())
         return start;
-    if (line.size() > DateLineLength ||
-        !TryEncodeTime(DateField(line, HourFirst, HourFirst + 1),
-                       DateField(line, MinuteFirst, MinuteFirst + 1),
-                       DateField(line, SecondFirst, SecondFirst + 1), 0, time)) {
+    const std::optional<TDateTime> time = ClockTime(clock);
+    if (!time) {
         start.TimeRead = false;
         return start;
     }
-    start.Date = ComposeDateTime(date, time);
+    start.Date = ComposeDateTime(date, *time);
     return start;
 }
 
@@ -136,6 +169,11 @@ void TWSPSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
                 break;
             }
     }
+    // The suite's earlier writer gave its energy points (and their copy under "$ENER_DATA_X:")
+    // in the spectrum's channel numbers and wrote no "$SPEC_ID:": its files keep them so.
+    for (qsizetype i = 0; FMarkers[mSpecId] < 0 && i < FLines.Count(); ++i)
+        if (FLines[i].startsWith(u"$ENER_DATA_X:"))
+            FPointsInChannelNumbers = true;
     QStringList missing;
     for (TMarker m : {mDate, mTime, mData})
         if (FMarkers[m] < 0)
@@ -301,11 +339,12 @@ void TWSPSpectraReader::ApplyFileCalibration(TClEnergy& calibration) const
         rec.LowCoeff[1] = 1;
         calibration.SetClEnRec(rec);
         calibration.Data().Clear();
+        const double toChannel = FPointsInChannelNumbers ? 0 : FileIndexToChannel;
         for (const T3Point& p : FEnergyPoints)
-            calibration.Data().Add(p);
+            calibration.Data().Add(T3Point{p.X + toChannel, p.Y, p.W});
         calibration.Calibrate();
     } else if (FMcaCal) {
-        calibration.SetClEnRec(*FMcaCal);
+        calibration.SetClEnRec(FileRecordToModel(*FMcaCal));
     }
 }
 
@@ -334,7 +373,7 @@ void TWSPSpectraReader::Linearize()
     rec.LowPow = 1;
     rec.LowCoeff[1] = slope;
     TClEnergy linear, fromFile;
-    linear.SetClEnRec(rec);
+    linear.SetClEnRec(FileRecordToModel(rec));
     ApplyFileCalibration(fromFile);
     if (linear.IsEqual(fromFile))
         return;
@@ -350,7 +389,7 @@ void TWSPSpectraReader::Linearize()
     const std::vector<double> channels(FTableChannels.begin(),
                                        FTableChannels.begin() + static_cast<std::ptrdiff_t>(n));
     FCounts = LinearizeCounts(FCounts, slope, channels, smoothed);
-    FLinearCalibr = rec;
+    FLinearCalibr = FileRecordToModel(rec);
     FNeedLinearize = true;
 }
 
@@ -435,6 +474,7 @@ void TWSPSpectraReader::FreeData()
     FTableChannels.clear();
     FTableEnergies.clear();
     FNeedLinearize = false;
+    FPointsInChannelNumbers = false;
     FLinearCalibr = TClEnRec{};
 }
 
@@ -455,6 +495,6 @@ void TWSPSpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
         return;
     }
     calibration.SetClEnRec(FLinearCalibr);
-    calibration.SetClBeg(0);
-    calibration.SetClEnd(static_cast<int>(FCounts.size()) - 1);
+    calibration.SetClBeg(1);
+    calibration.SetClEnd(static_cast<int>(FCounts.size()));
 }

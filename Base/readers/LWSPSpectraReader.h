@@ -1,7 +1,8 @@
 #pragma once
 // WSP and IAEA-style ".spe" spectrum files, type stWSP: line-oriented text in which marker lines
 // announce the lines that follow them:
-//   "$DATE_MEA:"   next line: the start, mm/dd/yyyy hh:mm:ss (the time may be missing)
+//   "$DATE_MEA:"   next line: the start, mm/dd/yyyy hh:mm:ss (the time may be missing, carry a
+//                  fraction of a second or be on a 12-hour clock with AM or PM)
 //   "$MEAS_TIM:"   next line: live and real time, s
 //   "$DATA:"       next line: the first and the last channel ("0 16383": 16384 channels); then
 //                  the counts from the first channel on, any number a line (a marker line before
@@ -12,7 +13,10 @@
 //                  their unit ("keV" or "MeV"); without a unit MeV, unless that puts the last
 //                  channel above 100 MeV: then keV, with a warning
 //   "$ENER_TABLE:" next line: the number of rows R; then R lines "channel energy" (keV)
-// A later marker line of the same kind wins.
+// A later marker line of the same kind wins. Channels in the file are indexes from 0; the
+// calibration reaches the spectrum in the model's channel numbering (from 1). Files of the suite's
+// earlier writer (a "$ENER_DATA_X:" copy of the points and no "$SPEC_ID:") gave their points in the
+// channel numbering already and are read as they were written.
 //
 // A start whose date reads but whose time does not keeps the date at midnight; either case is
 // reported with a warning naming what could not be read.
@@ -98,5 +102,6 @@ private:
     std::optional<TClEnRec> FMcaCal;
     std::vector<double> FTableChannels, FTableEnergies; // keV
     bool FNeedLinearize = false;
-    TClEnRec FLinearCalibr;
+    bool FPointsInChannelNumbers = false;
+    TClEnRec FLinearCalibr; // the model's channel numbering
 };

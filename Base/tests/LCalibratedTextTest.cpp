@@ -114,6 +114,53 @@ TEST(CalibrationText, TwoPolynomialLinesRoundTrip)
     }
 }
 
+// A deviation table follows the curve: the energy of a channel is the curve's plus the deviation
+// at that energy; it is written with the calibration's lines and read back, a malformed one is
+// refused, and a new curve (a record handed over, a fit) leaves it behind.
+TEST(CalibrationText, DeviationTableFollowsTheCurveAndItsLines)
+{
+    TClEnergy cal;
+    TClEnRec rec;
+    rec.LowPow = 1;
+    rec.LowCoeff[1] = 2;
+    cal.SetClEnRec(rec);
+    cal.SetClBeg(0);
+    cal.SetClEnd(4096);
+    cal.SetDeviations({{1000, 4}, {0, 0}, {500, -1}});
+    const struct
+    {
+        double channel, energy;
+    } rows[] = {{0, 0}, {125, 250 - 0.5}, {250, 500 - 1}, {400, 800 + 2}, {1000, 2000 + 4}};
+    for (const auto& r : rows)
+        EXPECT_NEAR(ChannelToEnergy(&cal, r.channel), r.energy, 1e-12) << r.channel;
+    EXPECT_NEAR(EnergyToChannel(&cal, 802), 400, 0.002);
+
+    TClEnergy back;
+    back.ReadFromSpeText(cal.WriteToSpeText());
+    ASSERT_EQ(back.Deviations().size(), 3u);
+    for (const auto& r : rows)
+        EXPECT_NEAR(ChannelToEnergy(&back, r.channel), r.energy, 1e-9) << r.channel;
+    // Lines without a table read as a plain curve, also into a calibration that had one.
+    back.ReadFromSpeText(QStringLiteral("ENERGY=1,0,2\r\n"));
+    EXPECT_TRUE(back.Deviations().empty());
+
+    for (const char* bad : {"ENERGY=1,0,2\r\nENERGYDEVIATION=2,0,0,100\r\n",
+                            "ENERGY=1,0,2\r\nENERGYDEVIATION=1,x,0\r\n"}) {
+        TClEnergy kept(cal);
+        EXPECT_THROW(kept.ReadFromSpeText(QString::fromLatin1(bad)), ECalibrationError) << bad;
+        EXPECT_EQ(kept.Deviations().size(), 3u) << bad;
+    }
+
+    TClEnergy fitted(cal);
+    fitted.Data().Add(T3Point{10, 20, 1});
+    fitted.Data().Add(T3Point{20, 40, 1});
+    ASSERT_TRUE(fitted.Calibrate());
+    EXPECT_TRUE(fitted.Deviations().empty());
+    TClEnergy handed(cal);
+    handed.SetClEnRec(rec);
+    EXPECT_TRUE(handed.Deviations().empty());
+}
+
 TEST(CalibrationText, KeysAreFoundAtLineStartsAndReadWhole)
 {
     // A degree-12 line of about 400 characters: its last coefficient lies far past character 255.

@@ -1,4 +1,5 @@
 #include "LLibrary.h"
+#include "LLibraryUnits.h"
 
 #include "TestFiles.h"
 #include "TestLibraries.h"
@@ -128,6 +129,39 @@ TEST(LLibraryText, EveryHalfLifeUnitWordReadsBack)
     for (const Case& c : words)
         EXPECT_EQ(HalfLifeUnitFromText(QString::fromUtf16(c.Word)), c.Unit)
             << QString::fromUtf16(c.Word).toStdString();
+}
+
+// The usual spellings of other libraries' units, in any case and with or without brackets; a word
+// that names no time unit is none, and a nuclide line with it is reported with its number.
+TEST(LLibraryText, UsualUnitSpellingsReadAndUnknownOnesAreReported)
+{
+    const struct
+    {
+        const char16_t* Word;
+        std::optional<THalfLifeType> Unit;
+    } cases[] = {
+        {u"y", hlYear},      {u"(Y)", hlYear},    {u"yr", hlYear},       {u"[a]", hlYear},   {u"d", hlDay},
+        {u"(D)", hlDay},     {u"h", hlHour},      {u"H", hlHour},        {u"m", hlMinute},   {u"min", hlMinute},
+        {u"(M)", hlMinute},  {u"s", hlSecond},    {u"(S)", hlSecond},    {u"ms", hlMSecond}, {u"MS", hlMSecond},
+        {u"us", hlUSecond},  {u"µs", hlUSecond},  {u"(us)", hlUSecond},  {u"ns", hlNSecond}, {u"sec", hlSecond},
+        {u"fortnight", {}},  {u"kg", {}},         {u"(x)", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HalfLifeUnitFromWord(QString::fromUtf16(c.Word)), c.Unit) << QString::fromUtf16(c.Word).toStdString();
+
+    const QString text = QStringLiteral("<NIVO Nuclide library Version=1.5>\r\n"
+                                        "Cs-137     30.08   (y)\r\n"
+                                        "  661.657    0.003    85.1        0.2\r\n"
+                                        "Xx-1       2.5     (fortnights)\r\n"
+                                        "  100.0      0.003    50          1\r\n");
+    const auto lib = ParseText(text);
+    ASSERT_EQ(lib->NucCount(), 2);
+    EXPECT_EQ(lib->GetNuclide("Cs-137")->HLUnit, hlYear);
+    EXPECT_NEAR(lib->GetNuclide("Cs-137")->HalfLifeInSeconds(), 30.08 * 365.25 * 86400, 30.08 * 86400);
+    const QStringList warnings = LibraryTextWarnings(TTextCodec::DefaultAnsi().Encode(text));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("line 4:")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("fortnights")) << warnings[0].toStdString();
 }
 
 TEST(LLibraryText, OldLayoutWithoutHeader)

@@ -1,11 +1,13 @@
 #include "LSpectrum.h"
 
 #include "../readers/tests/MemorySpectraReader.h"
+#include "LCalibratedNumbering.h"
 #include "LEtalonFileHelper.h"
 #include "NativeTestReader.h"
 
 #include "BinaryStream.h"
 #include "DateTimeFormat.h"
+#include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -299,11 +301,14 @@ TEST(TSpectrumFiles, GreenStarHeaderFields)
     EXPECT_EQ(At<std::uint8_t>(b, 329), 1);
     EXPECT_FLOAT_EQ(At<float>(b, 342), 2.5f);
     EXPECT_EQ(At<std::int16_t>(b, 346), 1);
-    EXPECT_FLOAT_EQ(At<float>(b, 356), static_cast<float>(s->EnCLbr().keVChannel()));
-    EXPECT_FLOAT_EQ(At<float>(b, 360), 0.5f);
+    // The straight scale over the file's channel index from 0: the spectrum's channel 1 is index 0.
+    const double keVChannel = ModelRecordToFile(s->EnCLbr().ClEnRec()).LowCoeff[1];
+    const double offset = ChannelToEnergy(&s->EnCLbr(), 1);
+    EXPECT_FLOAT_EQ(At<float>(b, 356), static_cast<float>(keVChannel));
+    EXPECT_FLOAT_EQ(At<float>(b, 360), static_cast<float>(offset));
     EXPECT_EQ(QByteArray(b.constData() + 410), QByteArray("GC2018"));
     EXPECT_EQ(At<std::uint8_t>(b, 512), 1);
-    EXPECT_FLOAT_EQ(At<float>(b, 517), 0.5f);
+    EXPECT_FLOAT_EQ(At<float>(b, 517), static_cast<float>(offset));
     EXPECT_EQ(At<double>(b, 521), 3600.0);
     EXPECT_EQ(At<double>(b, 529), 3700.5);
     EXPECT_EQ(At<std::uint32_t>(b, 1657 + 4 * 1024), s->GetChannel(1024));
@@ -326,13 +331,20 @@ TEST(TSpectrumFiles, BsiAndWspTexts)
 
     s->Save(dir.filePath("w.txt"), stWSP);
     const QStringList wsp = QString::fromLatin1(ReadAll(dir.filePath("w.txt"))).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(wsp[0], QStringLiteral("$DATE_MEA:"));
-    EXPECT_EQ(wsp[1], QStringLiteral("03/04/2021 05:06:07"));
-    EXPECT_EQ(wsp[3], QStringLiteral("   3600    3701"));
+    EXPECT_EQ(wsp[0], QStringLiteral("$SPEC_ID:"));
+    // The file is in the ANSI code page; the test reads its bytes one a character.
+    EXPECT_EQ(wsp[1], QString::fromLatin1(TTextCodec::DefaultAnsi().Encode(s->Shifr())));
+    EXPECT_EQ(wsp[2], QStringLiteral("$DATE_MEA:"));
+    EXPECT_EQ(wsp[3], QStringLiteral("03/04/2021 05:06:07"));
+    EXPECT_EQ(wsp[5], QStringLiteral("   3600    3701"));
     // The first and the last channel, then one count a line.
-    EXPECT_EQ(wsp[5], QStringLiteral("0 19"));
-    EXPECT_EQ(wsp[6 + 2], QStringLiteral("4000000000"));
-    EXPECT_EQ(wsp[6 + 20], QStringLiteral("$ENER_DATA:"));
+    EXPECT_EQ(wsp[7], QStringLiteral("0 19"));
+    EXPECT_EQ(wsp[8 + 2], QStringLiteral("4000000000"));
+    EXPECT_EQ(wsp[8 + 20], QStringLiteral("$ENER_DATA:"));
+    // Points at channel indexes from 0: index 10 is the spectrum's channel 11.
+    EXPECT_EQ(wsp[8 + 22].split(u' ', Qt::SkipEmptyParts).value(0), QStringLiteral("10"));
+    EXPECT_NEAR(wsp[8 + 22].split(u' ', Qt::SkipEmptyParts).value(1).toDouble(),
+                ChannelToEnergy(&s->EnCLbr(), 11), 1e-6);
 }
 
 TEST(TSpectrumObject, RefusesMoreChannelsThanItHolds)

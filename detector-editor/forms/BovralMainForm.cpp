@@ -133,6 +133,10 @@ TBovralMainForm::TBovralMainForm(TBovralSession& session, QString placementFile,
         const QColor chosen = QColorDialog::getColor(current, parent);
         return chosen.isValid() ? chosen : current;
     };
+    FFileChooser = [this](bool save, const QString& suggested, QWidget* parent) {
+        return save ? QFileDialog::getSaveFileName(parent, QString(), suggested, T(InFilter))
+                    : QFileDialog::getOpenFileName(parent, QString(), QString(), T(InFilter));
+    };
     resize(1120, 700);
     SetTexts();
     WWindowPlacement placement;
@@ -420,6 +424,7 @@ QWidget* TBovralMainForm::BuildDetectorPage()
     FTexts[tabs] = TabDimensions; // the tab texts are set by SetTexts
     FDetectorTabs = tabs;
     left->addWidget(tabs, 1);
+    left->addWidget(RefusalLabel(TSection::Detector));
     h->addLayout(left, 0);
     FDetectorView = new TCrossSectionView(FSession, FViewState, TCrossSectionView::TPage::Detector,
                                           [this](TEditField f) { return LabelText(f); });
@@ -474,6 +479,7 @@ QWidget* TBovralMainForm::BuildCollimatorPage()
     FTexts[tabs] = TabDimensions;
     FCollimatorTabs = tabs;
     left->addWidget(tabs, 1);
+    left->addWidget(RefusalLabel(TSection::Collimator));
     h->addLayout(left, 0);
     FCollimatorView = new TCrossSectionView(FSession, FViewState, TCrossSectionView::TPage::Collimator,
                                             [this](TEditField f) { return LabelText(f); });
@@ -495,6 +501,7 @@ QWidget* TBovralMainForm::BuildAnalyzerPage()
     auto* cv = new QVBoxLayout(column);
     cv->addWidget(RecordHeader(TRecordKind::Analyzer, nullptr));
     cv->addWidget(ValueGrid({FieldN_Ch, FieldKeVPerCh, FieldFwhm122, FieldFwhm1332}));
+    cv->addWidget(RefusalLabel(TSection::Analyzer));
     v->addWidget(column);
     v->addStretch(1);
     return page;
@@ -552,7 +559,7 @@ void TBovralMainForm::Refresh()
     FCollimatorMaterials->setCurrentIndex(m.Collimator.Type);
     for (auto& [field, edit] : FEdits) {
         const bool editable = FSession.Section(static_cast<TRecordKind>(SectionOf(field))).Editable;
-        if (!edit->Refused())
+        if (!(edit->hasFocus() && edit->isModified())) // not over a value being typed
             edit->setText(FieldText(m, field));
         edit->setEnabled(editable);
         FUpDowns[field]->setEnabled(editable);
@@ -697,13 +704,40 @@ void TBovralMainForm::ShowPage(TRecordKind kind)
     FPages->setCurrentIndex(static_cast<int>(TBovralSession::Index(kind)));
 }
 
+QLabel* TBovralMainForm::RefusalLabel(TSection section)
+{
+    static const char* const names[] = {"RefusalDetector", "RefusalCollimator", "RefusalAnalyzer"};
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(names[static_cast<int>(section)]));
+    label->setWordWrap(true);
+    label->setMaximumWidth(460);
+    label->setFrameShape(QFrame::StyledPanel);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
+    label->setPalette(p);
+    label->hide();
+    FRefusals[section] = label;
+    return label;
+}
+
+void TBovralMainForm::ShowRefusal(TSection section, const QString& text)
+{
+    QLabel* label = FRefusals.at(section);
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
 void TBovralMainForm::Commit(TEditField field)
 {
     TValueEdit* edit = FEdits.at(field);
-    const TEditResult r = FSession.CommitEdit(field, edit->text());
-    edit->SetRefused(r.Outcome == TOutcome::Refused, r.Outcome == TOutcome::Refused ? r.Range.Text() : QString());
-    edit->setText(r.Text);
+    const QString typed = edit->text();
+    const TEditResult r = FSession.CommitEdit(field, typed);
+    // A refused value never stays on screen: the edit, the views' labels and Save all show the stored one.
+    const QString stored = FieldText(FSession.Model(), field);
+    edit->setText(r.Outcome == TOutcome::Refused ? stored : r.Text);
     edit->setModified(false);
+    ShowRefusal(SectionOf(field), RefusalMessage(field, r, T(Captions().at(field)), typed, stored,
+                                                 FSession.Language().Russian()));
     Refresh();
 }
 
@@ -712,28 +746,27 @@ void TBovralMainForm::StepField(TEditField field, int direction)
     TValueEdit* edit = FEdits.at(field);
     if (!edit->isEnabled())
         return;
-    edit->SetRefused(false);
     const TEditResult r = FSession.StepEdit(field, direction);
     edit->setText(r.Text);
     edit->setModified(false);
+    ShowRefusal(SectionOf(field), RefusalMessage(field, r, T(Captions().at(field)), {}, r.Text,
+                                                 FSession.Language().Russian()));
     Refresh();
 }
 
 void TBovralMainForm::Restore(TEditField field)
 {
     TValueEdit* edit = FEdits.at(field);
-    edit->SetRefused(false);
     edit->setText(FieldText(FSession.Model(), field));
     edit->setModified(false);
+    ShowRefusal(SectionOf(field), {});
 }
 
 void TBovralMainForm::NewRecord(TRecordKind kind)
 {
     if (!FSession.ConfirmDiscard(kind, true))
         return;
-    for (auto& [field, edit] : FEdits)
-        if (static_cast<TRecordKind>(SectionOf(field)) == kind)
-            edit->SetRefused(false);
+    ShowRefusal(static_cast<TSection>(TBovralSession::Index(kind)), {});
     FSession.NewRecord(kind);
     ShowPage(kind);
 }
@@ -761,8 +794,8 @@ QWidget* TBovralMainForm::OpenList(TRecordKind kind, TListFunction function)
     list->setEnabled(true);
     connect(list, &QObject::destroyed, this, [this] {
         setEnabled(true);
-        for (auto& [field, edit] : FEdits)
-            edit->SetRefused(false);
+        for (auto& [section, label] : FRefusals)
+            ShowRefusal(section, {});
         Refresh();
         FitVisibleView();
     });
@@ -789,7 +822,7 @@ void TBovralMainForm::ImportIn()
 {
     if (!FSession.ConfirmDiscard(TRecordKind::Detector))
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), T(InFilter));
+    const QString path = FFileChooser(false, QString(), this);
     if (path.isEmpty())
         return;
     FSession.Import(path);
@@ -799,7 +832,7 @@ void TBovralMainForm::ImportIn()
 void TBovralMainForm::ExportIn()
 {
     const QString name = FSession.Section(TRecordKind::Detector).Name;
-    const QString path = QFileDialog::getSaveFileName(this, QString(), name, T(InFilter));
+    const QString path = FFileChooser(true, name, this);
     if (!path.isEmpty())
         FSession.Export(path);
 }

@@ -31,6 +31,9 @@ class TCrossSectionView;
 
 // Asks for a colour with the current one preselected; a cancelled choice gives the preselected colour.
 using TColorChooser = std::function<QColor(const QColor& current, QWidget* parent)>;
+// Asks for a detector text file to read (save false) or to write (save true, suggested name given);
+// an empty text when the user cancels.
+using TFileChooser = std::function<QString(bool save, const QString& suggested, QWidget* parent)>;
 
 enum class TListFunction
 {
@@ -63,6 +66,7 @@ public:
     // A click on a layer's colour swatch: the colour dialog, then the record takes the new colour.
     void ChooseColor(TSwatch swatch);
     void SetColorChooser(TColorChooser chooser) { FColorChooser = std::move(chooser); }
+    void SetFileChooser(TFileChooser chooser) { FFileChooser = std::move(chooser); }
     TCrossSectionView* DetectorView() const { return FDetectorView; }
     TCrossSectionView* CollimatorView() const { return FCollimatorView; }
     const TViewState& ViewState() const { return FViewState; }
@@ -87,6 +91,9 @@ private:
     void Commit(TEditField field);
     void StepField(TEditField field, int direction);
     void Restore(TEditField field);
+    // Says why a value of the section was refused (an empty text clears the message).
+    void ShowRefusal(TSection section, const QString& text);
+    QLabel* RefusalLabel(TSection section);
     void OpenLoad(TRecordKind kind);
     void ImportIn();
     void ExportIn();
@@ -108,6 +115,7 @@ private:
     std::map<TEditField, TValueEdit*> FEdits;
     std::map<TEditField, TUpDown*> FUpDowns;
     std::map<TEditField, QLabel*> FCaptions;
+    std::map<TSection, QLabel*> FRefusals; // under each page's edits
     std::map<TSwatch, QLabel*> FSwatches;
     std::map<TLayerKey, QLabel*> FLayerNames;
     std::map<TLayerKey, QPushButton*> FLayerButtons;
@@ -133,6 +141,7 @@ private:
     TViewCode FShownDetectorView = ViewCoaxial;
     TViewCode FShownCollimatorView = ViewCollimator1;
     TColorChooser FColorChooser;
+    TFileChooser FFileChooser;
     QAction* FRussian = nullptr;
     QAction* FEnglish = nullptr;
 };

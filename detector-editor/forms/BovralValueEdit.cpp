@@ -14,13 +14,6 @@ TValueEdit::TValueEdit(const QString& name, QWidget* parent) : QLineEdit(parent)
     setMinimumWidth(70);
 }
 
-void TValueEdit::SetRefused(bool refused, const QString& range)
-{
-    FRefused = refused;
-    setStyleSheet(refused ? QStringLiteral("QLineEdit { background: #ffd0d0; color: #a00000; }") : QString());
-    setToolTip(range);
-}
-
 void TValueEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

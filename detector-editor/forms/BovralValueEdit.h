@@ -1,7 +1,7 @@
 #pragma once
 // One value of the editor: a text edit with its up-down buttons. The form commits the typed text
 // when the edit is left or Enter is pressed, steps on the arrows and the buttons, and puts the stored
-// value back on Esc; a refused value stays in the edit, marked, with the range it had to lie in.
+// value back on Esc. A refused value is not kept: the form puts the stored value back and says why.
 
 #include <QLineEdit>
 #include <QWidget>
@@ -16,10 +16,6 @@ class TValueEdit final : public QLineEdit
 public:
     explicit TValueEdit(const QString& name, QWidget* parent = nullptr);
 
-    // Marks the text as refused (range: what was allowed), or clears the mark.
-    void SetRefused(bool refused, const QString& range = {});
-    bool Refused() const { return FRefused; }
-
 signals:
     void CommitRequested();    // left or Enter
     void StepRequested(int direction);
@@ -30,9 +26,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     // A turn of the wheel over the edit steps its value, as the arrow keys do.
     void wheelEvent(QWheelEvent* event) override;
-
-private:
-    bool FRefused = false;
 };
 
 // The two small buttons beside an edit.

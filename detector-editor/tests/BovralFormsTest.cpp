@@ -29,21 +29,32 @@ namespace {
 using bovral::test::BovralForms;
 using bovral::test::Child;
 
-TEST_F(BovralForms, TypedValuesAreStoredOrRefusedWithAMark)
+TEST_F(BovralForms, TypedValuesAreStoredOrRefusedWithTheReason)
 {
-    Start({});
+    Start({"DN=1"}, TLanguage::English);
     auto* diameter = Child<TValueEdit>(form.get(), "Edit1");
+    auto* refusal = Child<QLabel>(form.get(), "RefusalDetector");
+    auto* save = Child<QPushButton>(form.get(), "Button1");
     EXPECT_EQ(diameter->text(), "7.4");
-    Type("Edit1", "8.6");
-    EXPECT_TRUE(diameter->Refused());
-    EXPECT_EQ(diameter->text(), "8.6");
-    EXPECT_FALSE(diameter->toolTip().isEmpty());
-    EXPECT_EQ(session->Model().Detector[DC_CrystalDiameter], 7.4);
+    EXPECT_FALSE(refusal->isVisible());
+    // A refused value never stays in the edit, so the views' labels and Save see the stored value.
+    for (const char* typed : {"8.6", "abc", "1e9"}) {
+        SCOPED_TRACE(typed);
+        Type("Edit1", typed);
+        EXPECT_EQ(diameter->text(), "7.4");
+        EXPECT_EQ(session->Model().Detector[DC_CrystalDiameter], 7.4);
+        EXPECT_TRUE(refusal->isVisible());
+        EXPECT_FALSE(save->isEnabled());
+    }
+    EXPECT_TRUE(refusal->text().contains("less than 8.5 cm (the inner diameter of the cap")) << refusal->text().toStdString();
+    diameter->setFocus();
+    QTest::keyClicks(diameter, "5");
     QTest::keyClick(diameter, Qt::Key_Escape);
-    EXPECT_FALSE(diameter->Refused());
+    EXPECT_FALSE(refusal->isVisible());
     EXPECT_EQ(diameter->text(), "7.4");
     Type("Edit1", "8,4");
-    EXPECT_FALSE(diameter->Refused());
+    EXPECT_FALSE(refusal->isVisible());
+    EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(diameter->text(), "8.4");
     EXPECT_EQ(session->Model().Detector[DC_CrystalDiameter], 8.4);
     QTest::keyClick(diameter, Qt::Key_Up); // 8.5 reaches the cap's inside: refused

@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "ProgramTestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -159,14 +160,39 @@ TEST_F(BovralSessionTest, RequestedRecordsOpenAsTheModellingProgramAsksAndMissin
     }
 }
 
-TEST_F(BovralSessionTest, AMissingDatabaseEndsTheStartWithItsName)
+TEST_F(BovralSessionTest, AMissingDatabaseEndsTheStartWithItsNameAndPlaceAndNothingIsCreated)
 {
-    ASSERT_TRUE(QFile::remove(folder.File("Configs.udl")));
-    TBovralSession s(folder.Path(), {}, language);
-    EXPECT_FALSE(s.Create());
-    ASSERT_EQ(recorder.Messages().size(), 1u);
-    EXPECT_EQ(recorder.Messages()[0].Caption, "Bovral: Ошибка");
-    EXPECT_TRUE(recorder.Messages()[0].Text.startsWith("База данных Configs.mdb не найдена"));
+    struct
+    {
+        const char* Name;
+        TSuiteBase Base;
+        bool RemoveLink; // else the database file behind the link
+        const char* Said;
+        const char* Where;
+    } cases[] = {
+        {"no link", TSuiteBase::Configs, true, "База данных Configs.mdb не найдена", "нет ссылки Configs.udl"},
+        {"no file behind the link", TSuiteBase::Detectors, false, "База данных Detectors.mdb не найдена",
+         "которого нет. Ничего не создано."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgramTestFolder program({TBovralDatabases::Order.begin(), TBovralDatabases::Order.end()});
+        const QString file = program.DatabaseFile(c.Base);
+        const QString base = SuiteSchema::Schema(c.Base).BaseName;
+        ASSERT_TRUE(QFile::remove(c.RemoveLink ? program.File(base + ".udl") : file));
+        TMessageRecorder messages;
+        TBovralSession s(program.Path(), {}, language);
+        EXPECT_FALSE(s.Create());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        const QString text = messages.Messages()[0].Text;
+        EXPECT_EQ(messages.Messages()[0].Caption, "Bovral: Ошибка");
+        EXPECT_TRUE(text.startsWith(c.Said)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Where))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(c.RemoveLink ? program.Path() : file))) << text.toStdString();
+        if (!c.RemoveLink) {
+            EXPECT_FALSE(QFile::exists(file)) << "an empty database was made behind the link";
+        }
+    }
 }
 
 TEST_F(BovralSessionTest, SaveAsNewThenSaveOverAndQuestionsAboutUnsavedChanges)

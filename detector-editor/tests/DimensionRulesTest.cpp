@@ -135,6 +135,56 @@ TEST(DimensionRules, EveryRowOfTheTable)
     }
 }
 
+// A refusal names the value, the limit it broke with what the limit is made of, and the value that
+// stays; in the language of the windows.
+TEST(DimensionRules, ARefusalSaysWhichLimitAndWhy)
+{
+    const struct
+    {
+        TEditField Field;
+        const char* Typed; // nullptr: a step up
+        bool Russian;
+        const char* Message;
+        std::function<void(TBovralModel&)> Prepare = {};
+    } cases[] = {
+        {Field(DC_CrystalDiameter), "9.5", false,
+         "Crystal diameter: 9.5 cm is refused, it must be less than 8.5 cm (the inner diameter of the cap: the cap "
+         "diameter less twice the cap side thickness and twice the side cladding). The value stays 7.4 cm."},
+        {Field(DC_CrystalDiameter), "1e9", true,
+         "Диаметр кристалла: значение 1e+09 см не принято, оно должно быть меньше 8.5 см (внутренний диаметр "
+         "крышки: диаметр крышки без двух толщин крышки сбоку и двух толщин упаковки сбоку). Остаётся 7.4 см."},
+        {Field(DC_CrystalDiameter), "1", false,
+         "Crystal diameter: 1 cm is refused, it must be greater than 1.14 cm (the hole diameter plus twice the side "
+         "and twice the hole-side dead layer). The value stays 7.4 cm."},
+        {Field(DC_CrystalDiameter), " abc ", false, "Crystal diameter: \"abc\" is not a number. The value stays 7.4 cm."},
+        {Field(DC_CrystalDiameter), "abc", true, "Диаметр кристалла: «abc» — не число. Остаётся 7.4 см."},
+        {FieldT1Front, "12.1", false,
+         "Crystal diameter: 12.1 cm is refused, it must be at most 12 cm (the collimator length). The value stays 2 cm."},
+        {Field(DS_CrystalDiameter), "0", false,
+         "Crystal diameter: 0 cm is refused, it must be greater than 0 cm. The value stays 6.3 cm."},
+        {FieldN_Ch, nullptr, false,
+         "Crystal diameter: 32896 is refused, it must be at most 32768 (the most channels a spectrum holds). The "
+         "value stays 32768.",
+         [](TBovralModel& m) { m.Detector.N_Ch = 32768; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        TBovralModel model;
+        if (c.Prepare)
+            c.Prepare(model);
+        const QString caption = c.Russian ? QStringLiteral("Диаметр кристалла") : QStringLiteral("Crystal diameter");
+        const TEditResult r = c.Typed ? CommitTyped(model, c.Field, QString::fromUtf8(c.Typed)) : Step(model, c.Field, +1);
+        EXPECT_EQ(RefusalMessage(c.Field, r, caption, QString::fromUtf8(c.Typed ? c.Typed : ""), FieldText(model, c.Field),
+                                 c.Russian)
+                      .toStdString(),
+                  c.Message);
+    }
+    TBovralModel model;
+    EXPECT_EQ(RefusalMessage(Field(DC_CrystalDiameter), CommitTyped(model, Field(DC_CrystalDiameter), "8"), "x", "8",
+                             "8", false),
+              "");
+}
+
 TEST(DimensionRules, TheCutWidthKeepsTheShownSideThickness)
 {
     TBovralModel model;

@@ -89,6 +89,10 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
         if (measured)
             NewMeasurement();
     };
+    FSession.ShowToolWindows = [this](bool shown) {
+        if (FZones)
+            FZones->setVisible(shown);
+    };
     if (FExchange)
         FExchange->OnActivate = [this] { BringToFront(this); };
     // After every control took its new text: the texts that follow the document and the focus.
@@ -105,6 +109,7 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
 TFrmEffEngine::~TFrmEffEngine()
 {
     FSession.OnChanged = nullptr;
+    FSession.ShowToolWindows = nullptr;
     FSession.SetDialogs(nullptr);
     if (FExchange)
         FExchange->OnActivate = nullptr;
@@ -161,11 +166,7 @@ void TFrmEffEngine::BuildForm()
     FSrcbookAction = AddAction(QStringLiteral("actStartSrcbook"), &TDovazTexts::StartSrcbook);
 
     connect(open, &QAction::triggered, this, [this] { FSession.OpenFilesAction(); });
-    connect(add, &QAction::triggered, this, [this] {
-        const QStringList names = FDialogs.OpenFiles(FSession.Engine().CommonData.DefaultDir);
-        if (!names.isEmpty())
-            FSession.AddEfrFiles(names);
-    });
+    connect(add, &QAction::triggered, this, [this] { FSession.AddDataAction(); });
     connect(FSaveAction, &QAction::triggered, this, [this] { FSession.SaveAction(); });
     connect(FSaveAsAction, &QAction::triggered, this, [this] { FSession.SaveAsAction(); });
     connect(FSaveEfaAction, &QAction::triggered, this, [this] { FSession.SaveCalibrationAsAction(); });

@@ -21,6 +21,7 @@
 #include "MessageBox.h"
 #include "NumberFormat.h"
 #include "ObjectName.h"
+#include "SuiteVersion.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -242,7 +243,7 @@ void TFrmEffEngine::BuildMenus()
     connect(preferences, &QAction::triggered, this, [this] { ShowPreferences(this, FSession, PreferencesHost()); });
     QAction* about = act("actAbout", &TMainTexts::About);
     connect(about, &QAction::triggered, this, [this] {
-        TFrmAbout box(FSession.Settings.Language, QCoreApplication::applicationVersion(), QString(), this);
+        TFrmAbout box(FSession.Settings.Language, QString::fromLatin1(kSuiteVersion), QString(), this);
         box.exec();
     });
     QAction* calibrations = act("actShowCalibrations", &TMainTexts::ShowCalibrations);
@@ -538,6 +539,7 @@ void TFrmEffEngine::EnsureZonesDialog()
     };
     FZones = new TFrmZones(FSession, std::move(host), this);
     FZones->setObjectName(QStringLiteral("FrmZones"));
+    connect(FZones, &TFrmZones::Closed, this, [this] { UpdateActions(); });
 }
 
 void TFrmEffEngine::RebuildZonesDialog()

@@ -109,7 +109,7 @@ TMainTexts English()
     t.ContainerCorrection = QStringLiteral("Container correction");
     t.CalculateDialog = QStringLiteral("Calculate efficiency...");
     t.CalculateEfficiency = QStringLiteral("Calculate efficiency");
-    t.Dovazovizi = QStringLiteral("Dovazovizi");
+    t.Dovazovizi = QStringLiteral("Efficiency");
     t.Absolute = QStringLiteral("Absolute");
     t.Relative = QStringLiteral("Relative");
     t.ChangeZones = QStringLiteral("Change zones...");
@@ -130,7 +130,7 @@ TMainTexts English()
     t.ErrorCurveColor = QStringLiteral("Error curve color");
     t.Columns = QStringLiteral("Columns");
     t.LinesColumns = {QStringLiteral("Nuclide / Energy, keV"), QStringLiteral("Color"), QStringLiteral("Geometry"),
-                      QStringLiteral("Material"), QStringLiteral("Detector"), QStringLiteral("Dovazovizi"),
+                      QStringLiteral("Material"), QStringLiteral("Detector"), QStringLiteral("Efficiency"),
                       QStringLiteral("Uncertainty, %"), QStringLiteral("Area"), QStringLiteral("Uncertainty"),
                       QStringLiteral("Intensity"), QStringLiteral("Deviation, %"), QStringLiteral("Chi-square")};
     t.SourcesColumns = {QStringLiteral("Source / Nuclide"), QStringLiteral("Geometry / Activity"),

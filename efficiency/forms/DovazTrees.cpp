@@ -134,7 +134,8 @@ QVariant TLinesModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return lineRow ? LineCellText(*l, index.column(), FSettings.Sigma,
                                       Engine()->EffState == effreg::TEffState::esApprox && FCurve ? FCurve() : nullptr)
-                       : SectionCellText(*s, index.column(), FSettings.Language);
+                       : index.column() == tcEnergy ? SectionTitle(*Engine(), *s)
+                                                    : SectionCellText(*s, index.column(), FSettings.Language);
     case Qt::CheckStateRole:
         if (index.column() != 0)
             return {};

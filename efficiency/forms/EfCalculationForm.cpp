@@ -34,7 +34,7 @@ TCalcTexts TCalcTexts::English()
     t.Caption = QStringLiteral("Calculate efficiency");
     t.Energy = QStringLiteral("Energy");
     t.KeV = QStringLiteral("keV");
-    t.Efficiency = QStringLiteral("Dovazovizi");
+    t.Efficiency = QStringLiteral("Efficiency");
     t.Uncertainty = QStringLiteral("Uncertainty");
     t.Calculate = QStringLiteral("Calculate");
     t.Range = QStringLiteral("Range");

@@ -95,14 +95,14 @@ TOptionsTexts TOptionsTexts::English()
     t.Caption = QStringLiteral("Preferences");
     t.Columns = QStringLiteral("Columns");
     t.Display = QStringLiteral("Display options");
-    t.Calculation = QStringLiteral("Dovazovizi calculation");
+    t.Calculation = QStringLiteral("Efficiency calculation");
     t.General = QStringLiteral("General");
     t.Ok = QStringLiteral("Ok");
     t.Apply = QStringLiteral("Apply");
     t.Cancel = QStringLiteral("Cancel");
     t.Nuclide = QStringLiteral("Nuclide");
     t.SourceNuclide = QStringLiteral("Source / Nuclide");
-    t.LinesColumns = {"Color", "Geometry", "Material", "Detector", "Dovazovizi", "Uncertainty", "Area",
+    t.LinesColumns = {"Color", "Geometry", "Material", "Detector", "Efficiency", "Uncertainty", "Area",
                       "Area uncertainty", "Intensity", "Deviation", "Chi-square"};
     t.SourcesColumns = {"Geometry / Activity", "Date / Uncertainty", "Source set"};
     t.ScaleGroup = QStringLiteral("Scale");

@@ -54,7 +54,9 @@ QString RowName(int index)
 } // namespace
 
 TFrmZones::TFrmZones(TDovazSession& session, TZonesHost host, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FSession(session),
+    // A tool window of the main window: it stays above its owner only, so that the owner's modal
+    // dialogs and questions come above it.
+    : QDialog(parent, Qt::Tool), FSession(session),
       FTexts(TextsFor<TZonesTexts>(session.Settings.Language)), FSaveCalibrationAs(host.SaveCalibrationAs),
       FLogic(session, std::move(host))
 {
@@ -108,6 +110,9 @@ TFrmZones::TFrmZones(TDovazSession& session, TZonesHost host, QWidget* parent)
     root->addWidget(scrollBoxZones, 1);
     root->addWidget(pnlPower);
     resize(370, 260);
+    // Enter in a Power box changes nothing but the degree: no button is the default.
+    for (QPushButton* b : {btnAddZone, btnSew, btnSaveEfa})
+        b->setAutoDefault(false);
 
     connect(btnAddZone, &QPushButton::clicked, this, [this] {
         FLogic.AddZone();
@@ -142,6 +147,7 @@ QWidget* TFrmZones::AddZoneFrame(int index)
     auto* spin = Named(new QSpinBox, "jvSpinEdtPower");
     auto* del = Named(new QPushButton(QStringLiteral("-")), "btnDelete");
     del->setFixedWidth(32);
+    del->setAutoDefault(false);
     del->setProperty("Tag", index);
     row->addWidget(label);
     row->addWidget(spin, 1);
@@ -170,7 +176,7 @@ void TFrmZones::SyncRows()
         QWidget* frame = FRowsBox->findChild<QWidget*>(RowName(i), Qt::FindDirectChildrenOnly);
         if (!frame)
             break;
-        delete frame;
+        DropRow(frame);
     }
     btnSew->setEnabled(FLogic.SewEnabled());
     ShowWarning(FLogic.WarningVisible());
@@ -223,26 +229,22 @@ void TFrmZones::PowerChanged(QSpinBox* spin)
 void TFrmZones::DeleteClicked(QWidget* frame)
 {
     const int index = frame->findChild<QPushButton*>(QStringLiteral("btnDelete"))->property("Tag").toInt();
-    // A row is never freed inside its own button's click: the work is posted.
     if (FSession.Engine().ZonesList.Count() < 2) {
+        // The last zone: every zone is cleared, and the main window frees this window, which must
+        // not happen inside its own button's click.
         QMetaObject::invokeMethod(
             this,
             [this, index] {
                 close();
-                FLogic.DeleteZone(index); // clears every zone; the main window may free this window
+                FLogic.DeleteZone(index);
             },
             Qt::QueuedConnection);
         return;
     }
-    FLogic.DeleteZone(index);
-    QMetaObject::invokeMethod(this, [this, frame, index] { RemoveRow(frame, index); }, Qt::QueuedConnection);
-}
-
-void TFrmZones::RemoveRow(QWidget* frame, int deleted)
-{
-    delete frame;
-    // The rows after the deleted one follow their zones: names, numbers and tags.
-    for (int i = deleted + 1;; ++i) {
+    // The row leaves the rows first, so that whatever the deletion refreshes sees rows that match
+    // the zones left; the rows after it follow their zones: names, numbers and tags.
+    DropRow(frame);
+    for (int i = index + 1;; ++i) {
         QWidget* row = FRowsBox->findChild<QWidget*>(RowName(i), Qt::FindDirectChildrenOnly);
         if (!row)
             break;
@@ -250,7 +252,17 @@ void TFrmZones::RemoveRow(QWidget* frame, int deleted)
         row->findChild<QLabel*>(QStringLiteral("lblZone"))->setText(QString::number(i));
         row->findChild<QPushButton*>(QStringLiteral("btnDelete"))->setProperty("Tag", i - 1);
     }
+    FLogic.DeleteZone(index);
     SyncRows();
+}
+
+void TFrmZones::DropRow(QWidget* frame)
+{
+    // The only place a row is freed, and never at once: its own button may be in its click.
+    frame->setObjectName(QString());
+    frame->hide();
+    frame->setEnabled(false);
+    frame->deleteLater();
 }
 
 void TFrmZones::SewClicked()
@@ -273,6 +285,7 @@ void TFrmZones::closeEvent(QCloseEvent* event)
 {
     StorePlacement();
     QDialog::closeEvent(event);
+    emit Closed();
 }
 
 } // namespace dovaz

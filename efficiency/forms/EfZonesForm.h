@@ -42,13 +42,18 @@ public:
     // The rows shown, in order.
     int RowCount() const;
 
+signals:
+    // The window was closed (F5, its close box): the main window may open it again.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void SyncRows();
     QWidget* AddZoneFrame(int index);
-    void RemoveRow(QWidget* frame, int deleted);
+    // Takes a row out of the rows and frees it once the events in hand are done.
+    void DropRow(QWidget* frame);
     void DeleteClicked(QWidget* frame);
     void PowerChanged(QSpinBox* spin);
     void SewClicked();

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dovaz {
 
@@ -29,8 +30,33 @@ constexpr TText IdentifyLinesHintText{
     "\"Preferences\" -> \"Effitsientsy calculation\" -> \"Identify lines\".",
     "\r\nВозможно, нужно также отметить \"Идентифицировать линии\" в расчёте эффективности: \"Настройки\" -> "
     "\"Параметры...\" -> \"Расчёт эффективности\" -> \"Идентифицировать линии\"."};
+constexpr TText NotFiniteText{
+    "These lines got no finite efficiency and are left out of the plot and the approximation (check the "
+    "activities and the half-life units of the nuclide library):\n%1",
+    "Для этих линий эффективность не получилась конечной, они не попадут на график и в аппроксимацию "
+    "(проверьте активности и единицы периодов полураспада в библиотеке нуклидов):\n%1"};
 constexpr TText IncorrectCalculationDataText{"Incorrect data entered for the calculation of the efficiency! Check them.",
                                              "Для расчёта эффективности введены неверные данные! Проверьте их."};
+
+// A colour for a new group of results: its nuclide's colour while no section of the document has
+// it, else the first of a set of well-separated colours that none has, so that two groups of the
+// same nuclide never share a colour on the plot.
+TColor DistinctColor(const effreg::TEffEngine& e, TColor wanted)
+{
+    const auto used = [&](TColor c) {
+        return std::any_of(e.EffNuclideList.begin(), e.EffNuclideList.end(),
+                           [c](const auto& s) { return s->Nuclide.Color == c; });
+    };
+    if (!used(wanted))
+        return wanted;
+    // Blue-green-red values: red, blue, green, orange, purple, teal, brown, magenta, olive, navy.
+    static constexpr TColor others[] = {0x0000E0, 0xE00000, 0x00A000, 0x0080FF, 0x800080,
+                                        0x808000, 0x204080, 0xC000C0, 0x008080, 0x800000};
+    for (const TColor c : others)
+        if (!used(c))
+            return c;
+    return wanted;
+}
 
 int HighestRelative(const effreg::TEffEngine& e)
 {
@@ -312,6 +338,7 @@ bool TCalcDriver::BuildSections(TRun& run)
     bool result = false;
     std::unique_ptr<effreg::TTcFile> tcFile;
     bool tcLoaded = false;
+    QStringList notFinite;
 
     for (std::size_t i = 0; i < e.NuclLinesList.size(); ++i) {
         const effreg::TNuclLine& first = *e.NuclLinesList[i];
@@ -334,10 +361,10 @@ bool TCalcDriver::BuildSections(TRun& run)
                                                             section->SourceName);
         // Numbers stay distinct after deletions: always above every number in use.
         section->SectNo = e.NextSectNo();
-        nuclide.Color = e.ColorScheme ? e.ColorScheme->GetColor(nuclide.NuclName)
-                                      : RGBColor(QRandomGenerator::global()->bounded(250),
-                                                 QRandomGenerator::global()->bounded(250),
-                                                 QRandomGenerator::global()->bounded(250));
+        nuclide.Color = DistinctColor(e, e.ColorScheme ? e.ColorScheme->GetColor(nuclide.NuclName)
+                                                       : RGBColor(QRandomGenerator::global()->bounded(250),
+                                                                  QRandomGenerator::global()->bounded(250),
+                                                                  QRandomGenerator::global()->bounded(250)));
 
         std::vector<effreg::TNuclLine*> taken;
         bool unnamedByPeer = false;
@@ -360,6 +387,19 @@ bool TCalcDriver::BuildSections(TRun& run)
                 m->AddToEff = false;
             e.ResetIdentificationNotAdd();
         };
+
+        // An efficiency that is not a finite number (a half-life read in the wrong unit, a zero
+        // activity) can be neither plotted nor fitted: such lines stay out and are named.
+        std::erase_if(nuclide.LinesList, [&](const std::unique_ptr<effreg::TNuclLine>& l) {
+            if (std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg()))
+                return false;
+            notFinite << QStringLiteral("%1 %2 keV").arg(l->NuclName, QString::number(l->LibEnergy(), 'f', 2));
+            return true;
+        });
+        if (nuclide.LinesList.empty()) {
+            giveBack();
+            continue;
+        }
 
         if (e.CommonData.TcCorrection && settings.WarningTcMessage && unnamedByPeer) {
             if (!tcLoaded) {
@@ -416,6 +456,9 @@ bool TCalcDriver::BuildSections(TRun& run)
         e.EffNuclideList.push_back(std::move(section));
         result = true;
     }
+    // Said once, after every section of the call was built.
+    if (!notFinite.isEmpty())
+        MessageBox::Warning(FSession.Tr(AttentionCaption), FSession.Tr(NotFiniteText).arg(notFinite.join(u'\n')));
     return result;
 }
 

@@ -8,6 +8,7 @@
 // folder are ever deleted (HandOverDir).
 
 #include "DovazSession.h"
+#include "LLibraryUnits.h"
 
 #include "BinaryStream.h"
 #include "CContainers.h"
@@ -41,6 +42,8 @@ using TText = TDovazSession::TText;
 
 // The messages of the hand-over files in both languages.
 constexpr TText HandOverUnreadableText{"Cannot read the hand-over file %1: %2", "Не удаётся прочитать файл передачи %1: %2"};
+constexpr TText LibraryWarningsText{"The nuclide library %1 has lines that were not understood:\n%2",
+                                    "В библиотеке нуклидов %1 есть непонятые строки:\n%2"};
 constexpr TText TrailingBytesText{"%1 bytes after the entry", "%1 байт после записи калибровки"};
 constexpr TText NotNativeSpectrumText{"not a spectrum in the native format", "это не спектр в собственном формате"};
 
@@ -176,6 +179,8 @@ void TDovazSession::LoadSpectrumResults(const QString& resultFile, const QString
         if (!library.isEmpty() && QFileInfo(library).isFile()) {
             try {
                 std::unique_ptr<TLibrary> loaded = TLibrary::Load(library, TLibraryType::ltLib);
+                if (const QStringList warnings = LibraryFileWarnings(library); !warnings.isEmpty())
+                    MessageBox::Warning(Tr(AttentionCaption), Tr(LibraryWarningsText).arg(library, warnings.join(u'\n')));
                 loaded->Name = QStringLiteral("Current library");
                 FEngine->NuclLibrary = std::move(loaded);
                 FEngine->NonCorrectNuclLibrary = std::make_unique<TLibrary>(FEngine->NuclLibrary->Name);

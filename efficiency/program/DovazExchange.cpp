@@ -23,8 +23,8 @@ constexpr TText RequestRefusedText{"The spectrum program did not take the reques
 constexpr TText NoSpectrumProgramText{"Lumivane not running or spectrum is not open",
                                       "Lumivane не запущена или спектр не открыт"};
 constexpr TText SeveralSpectrumProgramsText{
-    "Now running several programs \"Lumivane\". Dovazovizi will be transferred to the active window %1!",
-    "Сейчас запущено несколько программ \"Lumivane\". Dovazovizi будет передана в активное окно %1!"};
+    "Now running several programs \"Lumivane\". The efficiency will be transferred to the active window %1!",
+    "Сейчас запущено несколько программ \"Lumivane\". Эффективность будет передана в активное окно %1!"};
 constexpr TText CalibrationRefusedText{"The spectrum program did not take the calibration: %1",
                                        "Программа обработки спектров не приняла калибровку: %1"};
 constexpr TText ResultsUnreadableText{"The measurement results cannot be read: %1",

@@ -44,6 +44,12 @@ constexpr TText ChangeConfigurationEfrText{
 constexpr TText IncorrectSourcesText{"Incorrect etalon sources file %1", "Неверный файл эталонных источников %1"};
 constexpr TText IncorrectCalibrationText{"Incorrect calibration file %1\n%2", "Неверный файл калибровки %1\n%2"};
 
+constexpr TText NotEfficiencyFileText{"It is neither an efficiency registration nor a calibration file.",
+                                      "Это не файл регистрации эффективности и не файл калибровки."};
+constexpr TText PartlyReadText{"Parts of %1 were not read:\n%2", "Часть файла %1 не прочитана:\n%2"};
+constexpr TText LineText{"line %1: %2", "строка %1: %2"};
+constexpr TText MissingFileText{"The file %1 does not exist.", "Файл %1 не существует."};
+
 QString IncorrectEfr(const TDovazSession& session, const QString& name, const QString& reason)
 {
     QString text = session.Tr(IncorrectEfrText).arg(name);
@@ -70,6 +76,24 @@ void KeepBackup(const QString& fileName)
 
 // ---- .efr files
 
+void TDovazSession::ReportEfrWarnings()
+{
+    // One message per file, each skipped line with its number.
+    std::vector<std::pair<QString, QStringList>> files;
+    for (const effreg::TEfrWarning& w : FEngine->EfrWarnings()) {
+        if (files.empty() || files.back().first != w.FileName)
+            files.emplace_back(w.FileName, QStringList());
+        files.back().second << Tr(LineText).arg(w.Line).arg(w.Message);
+    }
+    for (const auto& [file, lines] : files)
+        MessageBox::Warning(Tr(AttentionCaption), Tr(PartlyReadText).arg(file, lines.join(u'\n')));
+}
+
+void TDovazSession::ReportMissingFile(const QString& fileName)
+{
+    MessageBox::Error(Tr(ErrorCaption), Tr(MissingFileText).arg(QFileInfo(fileName).absoluteFilePath()));
+}
+
 bool TDovazSession::OpenEfrFiles(const QStringList& names)
 {
     if (names.isEmpty())
@@ -77,9 +101,10 @@ bool TDovazSession::OpenEfrFiles(const QStringList& names)
     QStringList loaded, errors;
     for (const QString& name : names) {
         QStringList fileErrors;
-        if (FEngine->LoadEfrFiles({name}, !loaded.isEmpty(), fileErrors))
+        if (FEngine->LoadEfrFiles({name}, !loaded.isEmpty(), fileErrors)) {
             loaded << name;
-        else
+            ReportEfrWarnings();
+        } else
             errors << IncorrectEfr(*this, name, fileErrors.join(u'\n'));
     }
     // Files that did not read are named; the others are open. None read: the document stays.
@@ -114,9 +139,10 @@ bool TDovazSession::AddEfrFiles(const QStringList& names)
     QStringList added;
     for (const QString& name : names) {
         QStringList fileErrors;
-        if (FEngine->LoadEfrFiles({name}, true, fileErrors))
+        if (FEngine->LoadEfrFiles({name}, true, fileErrors)) {
             added << name;
-        else
+            ReportEfrWarnings();
+        } else
             MessageBox::Error(Tr(ErrorCaption), IncorrectEfr(*this, name, fileErrors.join(u'\n')));
     }
     if (!added.isEmpty()) {
@@ -145,6 +171,8 @@ bool TDovazSession::LoadEfr(bool showError)
         reason = QString::fromUtf8(e.what());
     }
     if (ok) {
+        if (showError)
+            ReportEfrWarnings();
         // A file read back after saving keeps the user's choices.
         RefreshFilterLists(*FEngine, 2, Settings.Language);
     } else {
@@ -245,6 +273,12 @@ bool TDovazSession::TryToSave(const QString& fileName)
     return true;
 }
 
+void TDovazSession::ToolWindows(bool shown) const
+{
+    if (ShowToolWindows)
+        ShowToolWindows(shown);
+}
+
 int TDovazSession::AskSaveChanges()
 {
     if (!SaveEnabled())
@@ -252,9 +286,12 @@ int TDovazSession::AskSaveChanges()
     const QString file = FEngine->CommonData.EfrFile;
     const QString question =
         file.isEmpty() ? Tr(SaveChangesText) : Tr(SaveChangesToText).arg(QFileInfo(file).fileName());
+    ToolWindows(false);
     const TMsgButton answer = MessageBox::Question(ProgramCaption, question, mbYesNoCancel, mbNo);
-    if (answer == mbCancel)
+    if (answer == mbCancel) {
+        ToolWindows(true);
         return saCancelled;
+    }
     if (answer == mbYes) {
         SaveAction();
         return saSaved;
@@ -266,10 +303,17 @@ int TDovazSession::AskSaveCalibration()
 {
     if (FEfaSaved || !SaveCalibrationEnabled())
         return saNothing;
+    // A calibration file shown keeps the zones window, which then belongs to no calculation.
+    const bool tools = !Settings.LoadEfa;
+    if (tools)
+        ToolWindows(false);
     const TMsgButton answer =
         MessageBox::Question(ProgramCaption, Tr(SaveCalibrationText), mbYesNoCancel, mbNo);
-    if (answer == mbCancel)
+    if (answer == mbCancel) {
+        if (tools)
+            ToolWindows(true);
         return saCancelled;
+    }
     if (answer == mbYes) {
         SaveCalibrationAsAction();
         return saSaved;
@@ -442,8 +486,18 @@ void TDovazSession::OpenFilesAction()
         FEngine->ZonesList.Clear();
         if (OpenEfaFiles(names))
             SetViewMode(false);
+    } else {
+        MessageBox::Error(Tr(ErrorCaption), IncorrectEfr(*this, names.first(), Tr(NotEfficiencyFileText)));
+        return;
     }
     c.DefaultDir = QFileInfo(names.first()).absolutePath();
+}
+
+void TDovazSession::AddDataAction()
+{
+    const QStringList names = FDialogs->OpenFiles(FEngine->CommonData.DefaultDir);
+    if (!names.isEmpty())
+        AddEfrFiles(names);
 }
 
 void TDovazSession::ClearAction()

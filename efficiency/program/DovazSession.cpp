@@ -171,6 +171,10 @@ void TDovazSession::OpenStartupFiles()
     const effreg::TCommonData& c = FEngine->CommonData;
     if (!c.SRCFile.isEmpty())
         LoadSources();
+    // A file the command line names that is not there is said, not passed over.
+    for (const QString& named : {c.EfrFile, FEfaFileName})
+        if (!named.isEmpty() && !QFileInfo(named).isFile())
+            ReportMissingFile(named);
     if (!c.EfrFile.isEmpty() && QFileInfo(c.EfrFile).isFile())
         LoadEfr(true);
     else if (!FEfaFileName.isEmpty() && QFileInfo(FEfaFileName).isFile())

@@ -82,6 +82,9 @@ public:
     QString Tr(const TText& text) const { return QString::fromUtf8(RussianTexts() ? text.Ru : text.En); }
     // Called after every change the window shows (caption, status, view mode, document).
     std::function<void()> OnChanged;
+    // The main window's tool windows: hidden (false) while a save question is asked, shown again
+    // (true) when the question is cancelled.
+    std::function<void(bool shown)> ShowToolWindows;
     void Changed();
 
     // ---- start-up and shut-down
@@ -138,6 +141,7 @@ public:
 
     // ---- files (DovazFiles.cpp)
     void OpenFilesAction();                    // "Open..."
+    void AddDataAction();                      // "Add data...": .efr files to the sections
     bool OpenEfrFiles(const QStringList& names);
     bool AddEfrFiles(const QStringList& names);
     bool SaveEnabled() const;
@@ -182,6 +186,10 @@ private:
     void ShowEntries(); // the state of the window while calibration entries are shown
 
     void SetStatus(int panel, const QString& text);
+    void ToolWindows(bool shown) const;
+    // What the last .efr read skipped, by file and line; a file named that does not exist.
+    void ReportEfrWarnings();
+    void ReportMissingFile(const QString& fileName);
     void ReadZonesAtStart();
     void PruneValidLists();
     bool SaveTo(const QString& fileName, effreg::TMaterialFormat format);

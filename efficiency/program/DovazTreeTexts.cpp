@@ -7,6 +7,7 @@
 #include "LFormatNIVO.h"
 #include "NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dovaz {
@@ -23,6 +24,24 @@ const TFormatSettings& Format()
 QString Shortest(double v) { return FloatToStr(v, Format()); }
 
 } // namespace
+
+QString SectionTitle(const effreg::TEffEngine& doc, const effreg::TSection& s)
+{
+    const auto same = [&](auto text) {
+        return std::any_of(doc.EffNuclideList.begin(), doc.EffNuclideList.end(),
+                           [&](const auto& other) { return other.get() != &s && text(*other) == text(s); });
+    };
+    const auto plain = [](const effreg::TSection& x) { return SectionCellText(x, tcEnergy, QString()); };
+    if (!same(plain))
+        return plain(s);
+    const auto placed = [](const effreg::TSection& x) {
+        return QStringLiteral("%1 (%2; %3; %4)")
+            .arg(x.Nuclide.NuclName, x.SourceName, x.CommonData.Geometry, x.CommonData.Detector);
+    };
+    if (!same(placed))
+        return placed(s);
+    return placed(s) + QStringLiteral(" #") + QString::number(s.SectNo);
+}
 
 QString SectionCellText(const effreg::TSection& s, int column, const QString& language)
 {

@@ -24,6 +24,9 @@ enum TSourcesColumn { tcSource, tcSGeometry, tcDate, tcSourceSet };
 
 // A section row's text in a column.
 QString SectionCellText(const effreg::TSection& section, int column, const QString& language);
+// A section row's title: "nuclide (source)", with the geometry and detector added when another
+// section of the document would read the same, and its number when even those are the same.
+QString SectionTitle(const effreg::TEffEngine& doc, const effreg::TSection& section);
 // A line row's text; curve: the fitted entry (deviation and chi-square only with one, for a
 // valid line); sigma: the settings' sigma (2 gives 1.96, 3 gives 3, else 1).
 QString LineCellText(const effreg::TNuclLine& line, int column, int sigma, const TEffEntry* curve);

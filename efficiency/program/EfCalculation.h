@@ -37,7 +37,7 @@ enum class TScaleState
 struct TEffCalcHeader
 {
     QString Energy = QStringLiteral("Energy, keV");
-    QString Efficiency = QStringLiteral("Dovazovizi");
+    QString Efficiency = QStringLiteral("Efficiency");
     QString Uncertainty = QStringLiteral("Uncertainty, %");
 };
 

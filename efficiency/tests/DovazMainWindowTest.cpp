@@ -3,6 +3,7 @@
 // that leaves the document alone; and the window's pictures.
 #include "DovazDocumentCompare.h"
 #include "DovazTestSupport.h"
+#include "DovazWindowExample.h"
 
 #include "Clipboard.h"
 #include "DovazClipboard.h"
@@ -51,6 +52,7 @@ struct ScriptedFiles final : IDovazDialogs {
 };
 
 using DovazMainWindow = dovaztest::StandinFixture;
+using dovaztest::Example;
 
 void Trigger(TFrmEffEngine& form, const char* name)
 {
@@ -178,52 +180,6 @@ TEST_F(DovazMainWindow, AWholeCalibrationAtTheWindowSavesWhatTheEngineComputesHe
     messages->Answer(mbNo);
     form.close();
 }
-
-// A window with a calculated source, two zones and a selected line.
-struct Example {
-    QTemporaryDir dir;
-    std::unique_ptr<TMessageRecorder> messages = std::make_unique<TMessageRecorder>();
-    std::unique_ptr<TDovazSession> session;
-    std::unique_ptr<TFrmEffEngine> form;
-
-    Example(const QString& language, QSize size, bool zones = true)
-    {
-        efftest::WriteText(dir.filePath("EfficiencySettings.ini"),
-                           QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=%2\r\n"
-                                          "[Efficiency_calculation_settings]\r\nViewManualPage=1\r\n")
-                               .arg(QStringLiteral(SUITE_BIN_DIR), language));
-        const QString src = dir.filePath("sources.src");
-        efftest::WriteSourceFile(src);
-        session = std::make_unique<TDovazSession>(dir.path(), dir.filePath("EfficiencySettings.ini"));
-        session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
-        session->Engine().LoadSRCFile();
-        // Peak areas that give the detector's smooth efficiency with a few per cent of scatter.
-        auto trial = effreg::TEffEngine::Copy(session->Engine());
-        trial->CalcEfficiency(efftest::SetName, efftest::SourceName, true);
-        for (std::size_t i = 0; i < trial->NuclLinesList.size(); ++i) {
-            const effreg::TNuclLine& t = *trial->NuclLinesList[i];
-            if (t.EffReg() > 0)
-                session->Engine().NuclLinesList[i]->Area *=
-                    efftest::TrueEfficiency(t.LibEnergy()) / t.EffReg() * (1 + 0.03 * std::sin(3.0 * i));
-        }
-        form = std::make_unique<TFrmEffEngine>(*session, nullptr);
-        form->resize(size);
-        form->show();
-        form->Actions().CalculateFromSource(efftest::SetName, efftest::SourceName);
-        if (zones) {
-            form->Actions().ChangeZones(form->Plot()->CurrentView());
-            form->Actions().AddZone(form->Plot()->CurrentView());
-        }
-        form->LinesTree()->expandAll();
-        const effreg::TSection& s = *session->Engine().EffNuclideList.back();
-        form->LinesTree()->FocusLine(s.SectNo, s.Nuclide.LinesList[0]->LibEnergy(), s.Nuclide.LinesList[0]->EffReg());
-    }
-    ~Example()
-    {
-        form.reset();
-        session.reset();
-    }
-};
 
 TEST_F(DovazMainWindow, PaintingNeverChangesTheDocument)
 {

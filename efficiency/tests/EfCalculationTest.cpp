@@ -87,7 +87,7 @@ TEST(EfCalculation, TheThreeSpacingsGiveTheirEnergiesAndTheCurvesValues)
             EXPECT_NEAR(energies[i], c.Energies[i], 1e-4 * c.Energies[i]) << i;
         EXPECT_EQ(calc->Summary().Points, c.SummaryPoints);
         ASSERT_EQ(calc->Lines().size(), qsizetype(energies.size() + 1));
-        EXPECT_EQ(calc->Lines()[0], QStringLiteral("Energy, keV\tDovazovizi\tUncertainty, %"));
+        EXPECT_EQ(calc->Lines()[0], QStringLiteral("Energy, keV\tEfficiency\tUncertainty, %"));
 
         // Each line holds the curve's value at its energy, in the table's text forms.
         double minErr = 1e9, maxErr = -1;

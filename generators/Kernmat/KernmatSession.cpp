@@ -81,6 +81,7 @@ TKernmatSession::TKernmatSession(QString programFolder, const QStringList& argum
     : TGeneratorSession(std::move(programFolder), QStringLiteral("Kernmat"), edition,
                         ReadKernmatStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TKernmatTexts::For(edition)), FStart(ReadKernmatStart(TCommandLineKeys(arguments))),
+      FRefusedKeys(RefusedKernmatKeys(TCommandLineKeys(arguments), edition)),
       FPump([] { QCoreApplication::processEvents(); })
 {
     FAutomatic = FStart.KeysGiven || !FStart.Visible;
@@ -99,7 +100,7 @@ void TKernmatSession::Pump()
 
 bool TKernmatSession::Create()
 {
-    if (!OpenBases(KernmatBases()))
+    if (!AcceptKeys(FRefusedKeys) || !OpenBases(KernmatBases()))
         return false;
     RemoveOrphanedParts(MatrixMainTable::MatrixFolder(ProgramFolder()));
     if (FStart.Detector != -1)

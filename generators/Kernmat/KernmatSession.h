@@ -138,6 +138,7 @@ private:
 
     const TKernmatTexts& FTexts;
     TKernmatStart FStart;
+    QStringList FRefusedKeys;
     std::function<void()> FPump;
     std::function<void()> FSaveProbe;
 

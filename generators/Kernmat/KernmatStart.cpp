@@ -23,3 +23,13 @@ TKernmatStart ReadKernmatStart(const TCommandLineKeys& keys)
     }
     return s;
 }
+
+QStringList RefusedKernmatKeys(const TCommandLineKeys& keys, TEdition edition)
+{
+    static const std::vector<TKeyRule> rules = {
+        {"VI=", TKeyKind::Integer},
+        {"DN=", TKeyKind::Integer},
+        {"AN=", TKeyKind::Integer},
+    };
+    return RefusedKeys(keys, rules, edition);
+}

@@ -5,6 +5,7 @@
 // given), calculate, save (replacing a stored matrix without asking) and end.
 
 #include "GeneratorKeys.h"
+#include "KeyRules.h"
 
 #include <QString>
 
@@ -19,3 +20,5 @@ struct TKernmatStart
 };
 
 TKernmatStart ReadKernmatStart(const TCommandLineKeys& keys);
+// The keys whose values are no whole number or lie outside their range: one line each.
+QStringList RefusedKernmatKeys(const TCommandLineKeys& keys, TEdition edition);

@@ -49,8 +49,8 @@ TKernmatTexts Make(TEdition e)
     x.ProgressCaption = t("Kernmat: Response matrix calculation", "Kernmat: Расчет матрицы отклика");
     x.RowsLabel = t("Rows calculated:", "Рассчитано строк:");
     x.TimeLabel = t("Time remained:", "До окончания осталось:");
-    x.RowsOfNone = QString::fromUtf8("0 из %1");
-    x.RowsOf = QString::fromUtf8("%1 из %2");
+    x.RowsOfNone = t("0 of %1", "0 из %1");
+    x.RowsOf = t("%1 of %2", "%1 из %2");
     x.WarningCaption = t("Warning", "Предупреждение");
     x.ResultsWillBeLost = t("Results will be lost. ", "Результаты будут утеряны. ");
     x.ContinueQuestion = t("Continue?", "Продолжить?");

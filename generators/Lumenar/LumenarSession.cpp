@@ -1,5 +1,6 @@
 #include "LumenarSession.h"
 
+#include "KeyRules.h"
 #include "OrvellasTable.h"
 
 #include <QDir>
@@ -17,6 +18,30 @@ const TEditRule MinTrials{0, 0, 10, 100, true, TEditFormat::Integer};
 const TEditRule MaxTrials{0, 1000000, 100, 1000, true, TEditFormat::Integer};
 const TEditRule Precision{0.01, 100, 1, 10, false, TEditFormat::Fixed2};
 } // namespace LumenarEdits
+
+QStringList RefusedLumenarKeys(const TCommandLineKeys& keys, TEdition edition)
+{
+    using namespace LumenarEdits;
+    static const std::vector<TKeyRule> rules = {
+        {"VI=", TKeyKind::Integer},
+        {"CN=", TKeyKind::Integer},
+        {"DE=", TKeyKind::Real, ConversionGain.Min, ConversionGain.Max},
+        {"NMIN=", TKeyKind::Integer, 0, MaxTrials.Max},
+        {"NMAX=", TKeyKind::Integer, 1, MaxTrials.Max},
+        {"PPREC=", TKeyKind::Real, Precision.Min, Precision.Max},
+        {"CPREC=", TKeyKind::Real, Precision.Min, Precision.Max},
+        {"CALC=", TKeyKind::Integer},
+    };
+    QStringList refused = RefusedKeys(keys, rules, edition);
+    if (!refused.isEmpty())
+        return refused;
+    const TRunTexts t = ReadLumenarStart(keys).Texts;
+    const QString order = KeyOrderRefusal("NMIN=", t.MinTrials, "NMAX=", t.MaxTrials,
+                                          MinTrials.Read(t.MinTrials) <= MaxTrials.Read(t.MaxTrials), edition);
+    if (!order.isEmpty())
+        refused << order;
+    return refused;
+}
 
 namespace {
 
@@ -45,6 +70,7 @@ TLumenarSession::TLumenarSession(QString programFolder, const QStringList& argum
                         ReadLumenarStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TLumenarTexts::For(edition)),
       FStart(ReadLumenarStart(TCommandLineKeys(arguments))),
+      FRefusedKeys(RefusedLumenarKeys(TCommandLineKeys(arguments), edition)),
       FLog(InFolder(ProgramFolder(), "Lumenar.log")), FGeometryLog(InFolder(ProgramFolder(), "PSGeometry.log")),
       FParameters(StartParameters()), FKeysGiven(FStart.KeysGiven), FAutoCalculate(FStart.AutoCalculate)
 {
@@ -61,7 +87,7 @@ bool TLumenarSession::Create()
         if (!log->Start(LogStartedLine(FTexts.Edition)))
             WriteLog(*log, QString()); // reports the failure once
 
-    if (!OpenBases(LumenarBases()))
+    if (!AcceptKeys(FRefusedKeys) || !OpenBases(LumenarBases()))
         return false;
 
     if (FStart.ConfigurationNumber != -1) {

@@ -31,6 +31,10 @@ extern const TEditRule MaxTrials;      // thousands, the minimum shown..1000000
 extern const TEditRule Precision;      // %, 0.01..100
 } // namespace LumenarEdits
 
+// The keys whose values are no number of their kind, lie outside the edits' bounds, or come in the
+// wrong order (NMIN= above NMAX=): one line each.
+QStringList RefusedLumenarKeys(const TCommandLineKeys& keys, TEdition edition);
+
 // Which controls of the main form are enabled.
 struct TLumenarControls
 {
@@ -132,6 +136,7 @@ private:
 
     TLumenarTexts FTexts;
     TLumenarStart FStart;
+    QStringList FRefusedKeys;
     TGeneratorLog FLog;
     TGeneratorLog FGeometryLog;
     std::unique_ptr<TLumenarConfiguration> FConfiguration;

@@ -1,5 +1,6 @@
 #include "QuilletCalculation.h"
 
+#include "CountPrecision.h"
 #include "PostedCall.h"
 
 #include <QElapsedTimer>
@@ -87,9 +88,14 @@ void TQuilletCalculation::run()
                 break;
             }
             const TPointLimits& limits = FInput.Limits;
+            // The full-energy peak's precision as a share of the histories (the record's is a
+            // Poisson count's, far larger where most histories end in the peak).
+            response::ResponsePointBlock stop = r->Point;
+            stop.FepPrecision = BinomialPrecision(CountOfPoissonPrecision(stop.FepPrecision),
+                                                  static_cast<double>(point.Histories));
             if (!AnotherPass(point.Histories, limits,
                              ContinuumRuleHolds(*r, limits.ContinuumLimit, limits.AllRegions),
-                             PeakRuleHolds(r->Point, limits.PeakLimit, limits.AllPeaks)))
+                             PeakRuleHolds(stop, limits.PeakLimit, limits.AllPeaks)))
                 break;
         }
         point.Terminated = end.Terminated;

@@ -37,6 +37,13 @@ QString KeV(double mev)
     return QString::number(static_cast<long long>(std::trunc(mev * 1000)));
 }
 
+// Whether any point counted a full-energy event: without one the response is of no use.
+bool AnyFullEnergyEvent(const TStoredResponse& response)
+{
+    return std::any_of(response.Blocks.begin(), response.Blocks.end(),
+                       [](const ResponsePointBlock& b) { return b.FepEfficiency > 0; });
+}
+
 } // namespace
 
 TQuilletSession::TQuilletSession(QString programFolder, const QStringList& arguments, TEdition edition,
@@ -45,6 +52,7 @@ TQuilletSession::TQuilletSession(QString programFolder, const QStringList& argum
                         ReadQuilletStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TQuilletTexts::For(edition)),
       FStart(ReadQuilletStart(TCommandLineKeys(arguments))),
+      FRefusedKeys(RefusedQuilletKeys(TCommandLineKeys(arguments), edition)),
       FLog(InFolder(ProgramFolder(), "Quillet.log")), FGeometryLog(InFolder(ProgramFolder(), "DRGeometry.log")),
       FParameters(FStart.Parameters(StartParameters())), FKeysGiven(FStart.KeysGiven),
       FAutoCalculate(FStart.AutoCalculate)
@@ -62,7 +70,7 @@ bool TQuilletSession::Create()
         if (!log->Start(LogStartedLine(FTexts.Edition)))
             WriteLog(*log, QString()); // reports the failure once
 
-    if (!OpenBases(QuilletBases()))
+    if (!AcceptKeys(FRefusedKeys) || !OpenBases(QuilletBases()))
         return false;
 
     if (FStart.DetectorNumber != -1) {
@@ -293,6 +301,12 @@ void TQuilletSession::OnFinished(const TQuilletCalculation::TEnd& end)
         EndProgram(TExitStatus::Terminated);
         return;
     }
+    if (!AnyFullEnergyEvent(*FResult)) {
+        Save(); // refused, with the reason: trying again would not help
+        if (!Visible())
+            EndProgram(TExitStatus::CalculationFailed);
+        return;
+    }
     FinishAutomaticRun([this] { return Save(); });
 }
 
@@ -328,6 +342,13 @@ bool TQuilletSession::Save()
 {
     if (!Idle() || !FResult || FResultsSaved)
         return false;
+    // Without a full-energy event at any point there is nothing a matrix or a spectrum could use, and
+    // it must not take the place of a good response.
+    if (!AnyFullEnergyEvent(*FResult)) {
+        WriteLog(FLog, FTexts.NothingToSave + u'\n');
+        FMessages.Error(FTexts.NothingToSave);
+        return false;
+    }
     emit StatusText(FTexts.Saving);
     try {
         TDbConnection& db = FBases.Get(B::Detectors);

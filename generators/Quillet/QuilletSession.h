@@ -62,9 +62,9 @@ public:
     QString LogPath() const { return FLog.Path(); }
     QString GeometryLogPath() const { return FGeometryLog.Path(); }
 
-    // Creation: both logs started anew, the databases opened, the detector named by the keys loaded.
-    // False when a database cannot be opened: the message has been given and the program ends with
-    // the status InputMissing.
+    // Creation: both logs started anew, the keys checked, the databases opened, the detector named by
+    // the keys loaded. False when a key's value is refused (status KeyRefused) or a database cannot
+    // be opened (InputMissing): the message has been given and the program ends.
     bool Create();
     // The first activation of a keyed start (a hidden run is always keyed): a detector that was not
     // found is reported and the program ends; with AutoCalculate the calculation starts with the
@@ -91,7 +91,8 @@ public:
     void Terminate();
     // Stores the response, replacing a stored one of the detector: asked first, unless the run is
     // automatic, when the detector has a stored response, a response matrix or an instrument
-    // spectrum. False when nothing was stored.
+    // spectrum. A result without a full-energy event at any point is refused with a message. False
+    // when nothing was stored.
     bool Save();
 
 
@@ -148,6 +149,7 @@ private:
 
     TQuilletTexts FTexts;
     TQuilletStart FStart;
+    QStringList FRefusedKeys;
     TGeneratorLog FLog;
     TGeneratorLog FGeometryLog;
     std::optional<TQuilletDetector> FDetector;

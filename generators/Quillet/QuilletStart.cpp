@@ -4,8 +4,8 @@
 #include <limits>
 
 namespace QuilletEdits {
-const TEditRule Emin{1, std::numeric_limits<double>::max(), 1, 100, false, TEditFormat::General};
-const TEditRule Emax{1, std::numeric_limits<double>::max(), 1, 100, false, TEditFormat::General};
+const TEditRule Emin{1, MostEnergyKeV, 1, 100, false, TEditFormat::General};
+const TEditRule Emax{1, MostEnergyKeV, 1, 100, false, TEditFormat::General};
 const TEditRule Points{2, 10000, 1, 10, true, TEditFormat::Integer};
 const TEditRule Nmin{0, 1000000, 10, 100, true, TEditFormat::Integer};
 const TEditRule Nmax{0, 1000000, 100, 1000, true, TEditFormat::Integer};
@@ -107,4 +107,38 @@ TQuilletStart ReadQuilletStart(const TCommandLineKeys& keys)
     if (const auto v = given(keys.Real(QStringLiteral("EMAXX="))))
         s.XRayEscapeEmax = Threshold(*v);
     return s;
+}
+
+QStringList RefusedQuilletKeys(const TCommandLineKeys& keys, TEdition edition)
+{
+    using namespace QuilletEdits;
+    // One point is the response at one energy: the run takes the least grid of two.
+    static const std::vector<TKeyRule> rules = {
+        {"VI=", TKeyKind::Integer},
+        {"DN=", TKeyKind::Integer},
+        {"EMIN=", TKeyKind::Real, Emin.Min, Emin.Max},
+        {"EMAX=", TKeyKind::Real, Emax.Min, Emax.Max},
+        {"NP=", TKeyKind::Integer, 1, Points.Max},
+        {"NMIN=", TKeyKind::Integer, Nmin.Min, Nmin.Max},
+        {"NMAX=", TKeyKind::Integer, 1, Nmax.Max},
+        {"PPREC=", TKeyKind::Real, Precision.Min, Precision.Max},
+        {"CPREC=", TKeyKind::Real, Precision.Min, Precision.Max},
+        {"LG=", TKeyKind::Integer},
+        {"PALL=", TKeyKind::Integer},
+        {"CALL=", TKeyKind::Integer},
+        {"CALC=", TKeyKind::Integer},
+        {"EMINC=", TKeyKind::Real},
+        {"EMINA=", TKeyKind::Real},
+        {"EMAXX=", TKeyKind::Real},
+    };
+    QStringList refused = RefusedKeys(keys, rules, edition);
+    if (!refused.isEmpty())
+        return refused;
+    const TRunTexts t = ReadQuilletStart(keys).Texts;
+    for (const QString& line :
+         {KeyOrderRefusal("EMIN=", t.Emin, "EMAX=", t.Emax, Emin.Read(t.Emin) <= Emax.Read(t.Emax), edition),
+          KeyOrderRefusal("NMIN=", t.Nmin, "NMAX=", t.Nmax, Nmin.Read(t.Nmin) <= Nmax.Read(t.Nmax), edition)})
+        if (!line.isEmpty())
+            refused << line;
+    return refused;
 }

@@ -5,6 +5,7 @@
 // rules of the seven numeric edits.
 
 #include "GeneratorKeys.h"
+#include "KeyRules.h"
 #include "NumericEdit.h"
 #include "Response.h"
 
@@ -16,8 +17,11 @@
 // The rules of the seven edits. Bounds that follow another edit (Emin below Emax, Nmin below Nmax)
 // are set by the form; here they are the absolute bounds a run is held to.
 namespace QuilletEdits {
-extern const TEditRule Emin;      // keV, 1.., step 1, page 100
-extern const TEditRule Emax;      // keV, 1.., step 1, page 100
+// The top of the energy grid. The responses serve gamma-ray spectra, which end well below it; one
+// above only makes every point's channel arrays (a channel a keV) huge without a full-energy event.
+constexpr double MostEnergyKeV = 20000;
+extern const TEditRule Emin;      // keV, 1..20000, step 1, page 100
+extern const TEditRule Emax;      // keV, 1..20000, step 1, page 100
 extern const TEditRule Points;    // 2..10000, step 1, page 10
 extern const TEditRule Nmin;      // thousands of histories, 0..1000000, step 10, page 100
 extern const TEditRule Nmax;      // thousands of histories, 0..1000000, step 100, page 1000
@@ -75,3 +79,6 @@ struct TQuilletStart
 
 // Values are taken as written; a run holds them to their bounds when it starts.
 TQuilletStart ReadQuilletStart(const TCommandLineKeys& keys);
+// The keys whose values are no number of their kind, lie outside the edits' bounds, or come in the
+// wrong order (EMIN= above EMAX=, NMIN= above NMAX=): one line each.
+QStringList RefusedQuilletKeys(const TCommandLineKeys& keys, TEdition edition);

@@ -72,6 +72,10 @@ TQuilletTexts Make(TEdition e)
                           "Для данного детектора имеются результаты расчетов.\nПродолжить ?");
     x.Saving = t("Saving calculation results...", "Сохранение результатов расчета...");
     x.SaveFailed = t("The response cannot be saved: %1", "Функция отклика не может быть сохранена: %1");
+    x.NothingToSave = t("No point of the calculation counted a full-energy event: such a response is of no use and is "
+                        "not saved. A stored response stays as it is.",
+                        "Ни в одной точке расчета нет событий в пике полного поглощения: такая функция отклика "
+                        "бесполезна и не сохраняется. Сохраненная функция отклика остается прежней.");
     x.CalculationStarted = t("Calculation started...", "Расчет начат...");
     x.Executed = t("E:%1 keV => Executed: %2 trials", "E:%1 кэВ => Выполнено: %2 испытаний");
     x.CalculationTerminatedStatus = t("Calculation terminated...", "Расчет прерван...");

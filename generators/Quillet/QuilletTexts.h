@@ -39,6 +39,7 @@ struct TQuilletTexts
     QString ReplaceQuestion;
     QString Saving;
     QString SaveFailed; // %1 reason
+    QString NothingToSave; // no point counted a full-energy event
     QString CalculationStarted;
     QString Executed; // %1 energy keV (already formatted), %2 trials
     QString CalculationTerminatedStatus;

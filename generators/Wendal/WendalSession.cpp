@@ -63,6 +63,7 @@ TWendalSession::TWendalSession(QString programFolder, const QStringList& argumen
     : TGeneratorSession(std::move(programFolder), QStringLiteral("Wendal"), edition,
                         ReadWendalStart(TCommandLineKeys(arguments)).Visible, parent),
       FTexts(TWendalTexts::For(edition)), FStart(ReadWendalStart(TCommandLineKeys(arguments))),
+      FRefusedKeys(RefusedWendalKeys(TCommandLineKeys(arguments), edition)),
       FPump([] { QCoreApplication::processEvents(); })
 {
     FAutomatic = FStart.KeysGiven || !FStart.Visible;
@@ -81,7 +82,7 @@ QString TWendalSession::EffFilePath() const
 
 bool TWendalSession::Create()
 {
-    if (!OpenBases(WendalBases()))
+    if (!AcceptKeys(FRefusedKeys) || !OpenBases(WendalBases()))
         return false;
     if (FStart.Configuration != -1) {
         FSpectrum = LoadSpectrum(FStart.Configuration, FSpectrumFailure);
@@ -135,6 +136,19 @@ std::optional<TLoadedSpectrum> TWendalSession::LoadSpectrum(int configId, QStrin
     }
 }
 
+QString TWendalSession::SpectrumMissing(int configId)
+{
+    bool configured = false;
+    try {
+        configured = FBases.Get(B::Configs)
+                         .Query(QStringLiteral("SELECT ID FROM Config WHERE ID = ?"), {configId})
+                         .next();
+    } catch (const EDatabaseError&) {
+        // Unreadable: said as not found.
+    }
+    return (configured ? FTexts.NoPhysicalSpectrum : FTexts.ConfigurationNotFound).arg(configId);
+}
+
 std::optional<TLoadedMatrix> TWendalSession::LoadMatrix(int detector, int analyzer)
 {
     try {
@@ -171,7 +185,7 @@ void TWendalSession::FirstActivation()
         else if (FStart.Configuration == -1)
             FMessages.Attention(FTexts.ConfigurationRequired);
         else if (FStart.ConfigurationName.isEmpty())
-            FMessages.Attention(FTexts.ConfigurationNotFound.arg(FStart.Configuration));
+            FMessages.Attention(SpectrumMissing(FStart.Configuration));
         else
             FMessages.Attention(FTexts.ConfigurationNamedNotFound.arg(FStart.Configuration).arg(FStart.ConfigurationName));
         FAutomatic = false;
@@ -455,7 +469,7 @@ bool TWendalSession::ChooseSpectrum(int configId)
     QString failure;
     FSpectrum = LoadSpectrum(configId, failure);
     if (!FSpectrum)
-        FMessages.Error(failure.isEmpty() ? FTexts.ConfigurationNotFound.arg(configId) : FTexts.LoadFailed.arg(failure));
+        FMessages.Error(failure.isEmpty() ? SpectrumMissing(configId) : FTexts.LoadFailed.arg(failure));
     emit StateChanged();
     return FSpectrum.has_value();
 }

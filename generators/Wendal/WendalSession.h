@@ -130,6 +130,8 @@ signals:
 private:
     // Loaders; false with the reason in failure when the data cannot be used.
     std::optional<TLoadedSpectrum> LoadSpectrum(int configId, QString& failure);
+    // Why no spectrum of the configuration was loaded: it has no physical spectrum, or it is not there.
+    QString SpectrumMissing(int configId);
     std::optional<TLoadedMatrix> LoadMatrix(int detector, int analyzer);
     bool Step(int& gauge);
     TRunOutcome Fail(const QString& reason, TExitStatus status);
@@ -142,6 +144,7 @@ private:
 
     const TWendalTexts& FTexts;
     TWendalStart FStart;
+    QStringList FRefusedKeys;
     std::function<void()> FPump;
     std::function<void()> FSaveProbe;
     std::uint64_t FMemoryLimit = 0;

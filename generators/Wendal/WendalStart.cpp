@@ -29,3 +29,14 @@ TWendalStart ReadWendalStart(const TCommandLineKeys& keys)
     s.Visible = s.VisibleKey && s.Calc == 0;
     return s;
 }
+
+QStringList RefusedWendalKeys(const TCommandLineKeys& keys, TEdition edition)
+{
+    static const std::vector<TKeyRule> rules = {
+        {"VI=", TKeyKind::Integer},
+        {"CN=", TKeyKind::Integer},
+        {"AN=", TKeyKind::Integer},
+        {"CALC=", TKeyKind::Integer, 0, 2},
+    };
+    return RefusedKeys(keys, rules, edition);
+}

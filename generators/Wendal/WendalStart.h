@@ -7,6 +7,7 @@
 // when absent).
 
 #include "GeneratorKeys.h"
+#include "KeyRules.h"
 
 #include <QString>
 
@@ -24,3 +25,5 @@ struct TWendalStart
 };
 
 TWendalStart ReadWendalStart(const TCommandLineKeys& keys);
+// The keys whose values are no whole number or lie outside their range: one line each.
+QStringList RefusedWendalKeys(const TCommandLineKeys& keys, TEdition edition);

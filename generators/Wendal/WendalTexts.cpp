@@ -44,6 +44,8 @@ TWendalTexts Make(TEdition e)
     x.ConfigurationRequired = t("Configuration must be specified.", "Необходимо указать конфигурацию.");
     x.ConfigurationNotFound = t("Configuration #%1 not found.", "Конфигурация №%1 не найдена.");
     x.ConfigurationNamedNotFound = t("Configuration #%1 \"%2\" not found.", "Конфигурация №%1 \"%2\" не найдена.");
+    x.NoPhysicalSpectrum = t("Configuration #%1 has no physical spectrum: it has to be calculated first.",
+                             "Для конфигурации №%1 нет физического спектра: его нужно сначала рассчитать.");
     x.AnalyzerRequired = t("Analyzer must be specified.", "Необходимо задать анализатор.");
     x.MatrixNotFound = t("Response matrix for analyzer #%1 not found.", "Матрица отклика для анализатора №%1 не найдена.");
     x.MatrixNamedNotFound = t("Response matrix for analyzer #%1 \"%2\" not found.",

@@ -23,6 +23,7 @@ struct TWendalTexts
 
     // Messages (%1 number, %2 name).
     QString ConfigurationRequired, ConfigurationNotFound, ConfigurationNamedNotFound;
+    QString NoPhysicalSpectrum; // %1 number: the configuration is there, its physical spectrum is not
     QString AnalyzerRequired, MatrixNotFound, MatrixNamedNotFound;
     QString ResponseNotFound; // %1 detector
     QString MemoryCaption, MemoryStatus, CalculationCaption, CalculationStatus;

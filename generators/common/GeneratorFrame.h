@@ -60,6 +60,7 @@ enum class TExitStatus : int
     SaveFailed = 4,   // the result could not be stored
     Unexpected = 5,   // an error no handler expected ended a hidden run
     CalculationFailed = 6, // a step of the calculation failed (memory, unreadable data); nothing saved
+    KeyRefused = 7,        // a key of the command line has a value that is no number or out of range
 };
 
 // Whether no person can answer a message box: SUITE_NONINTERACTIVE=1 in the environment (tests,

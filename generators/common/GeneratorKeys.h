@@ -46,6 +46,8 @@ public:
     std::optional<QString> QuotedName(const QString& key) const;
     // A name of any length (a folder, say), read as QuotedName reads one.
     std::optional<QString> Text(const QString& key) const;
+    // The value as written, for checking it (KeyRules.h); nothing when the key is absent.
+    std::optional<QString> Written(const QString& key) const { return Value(key); }
 
 private:
     std::optional<QString> Value(const QString& key) const;

@@ -60,6 +60,19 @@ void TGeneratorSession::Close()
     EndWork();
 }
 
+bool TGeneratorSession::AcceptKeys(const QStringList& refused)
+{
+    if (refused.isEmpty())
+        return true;
+    const QString text = refused.join(u'\n');
+    // A hidden run's message reaches the log by itself.
+    if (!FMessages.Hidden())
+        LogLine(text + u'\n');
+    FMessages.Error(text);
+    FExitStatus = TExitStatus::KeyRefused;
+    return false;
+}
+
 bool TGeneratorSession::OpenBases(const std::vector<TLinkedBase>& bases)
 {
     const TLinkedDatabases::TOpenResult opened = FBases.Open(FProgramFolder, bases);

@@ -75,6 +75,9 @@ protected:
     // error stream and the status line) and the run goes on without it.
     void WriteLog(TGeneratorLog& log, const QString& text);
 
+    // The keys' refusals (KeyRules.h): none, true; else they are told in one message and logged, the
+    // status becomes KeyRefused, and false is returned: the program ends before it does anything.
+    bool AcceptKeys(const QStringList& refused);
     // Opens the databases in order. A failure is logged and told (the base's name, the path and
     // the reason), the status becomes InputMissing, and false is returned.
     bool OpenBases(const std::vector<TLinkedBase>& bases);

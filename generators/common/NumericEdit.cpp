@@ -1,6 +1,7 @@
 #include "NumericEdit.h"
 
 #include "FormatSettings.h"
+#include "GeneratorFrame.h"
 #include "NumberFormat.h"
 
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -37,6 +39,16 @@ double TEditRule::Read(const QString& text) const
     if (!TryStrToFloat(text, value, point) || !std::isfinite(value))
         return 0;
     return Integer ? std::trunc(value) : value;
+}
+
+bool TEditRule::IsNumber(const QString& text) const
+{
+    const QStringView t = QStringView(text).trimmed();
+    int whole = 0;
+    if (Integer && TryStrToInt(t, whole))
+        return true;
+    double value = 0;
+    return !t.isEmpty() && TryStrToFloat(t, value, TFormatSettings()) && std::isfinite(value);
 }
 
 QString TEditRule::Text(double value) const
@@ -105,9 +117,12 @@ QString TNumericEdit::Text() const
 void TNumericEdit::SetText(const QString& text)
 {
     FEdit->setText(text);
-    // A text put in while the edit has the focus is the value Esc goes back to.
+    // A text put in while the edit has the focus is the value Esc goes back to; otherwise it is the
+    // value a refused text gives way to.
     if (FEntered)
         Enter();
+    else
+        FOldValue = FRule.Read(text);
 }
 
 void TNumericEdit::SetValue(double value)
@@ -140,7 +155,22 @@ void TNumericEdit::Enter()
 void TNumericEdit::Leave()
 {
     const TEditRule rule = FEntered ? FEnteredRule : CurrentRule();
-    FEdit->setText(rule.Text(rule.Bound(rule.Read(FEdit->text()))));
+    const QString typed = FEdit->text();
+    if (rule.IsNumber(typed)) {
+        FRefusal.clear();
+        FOldValue = rule.Bound(rule.Read(typed));
+        FEdit->setText(rule.Text(FOldValue));
+    } else {
+        // Text that is no number means nothing: the value on entry stays, and the user is told.
+        const QString kept = rule.Text(rule.Bound(FOldValue));
+        FEdit->setText(kept);
+        FRefusal = EditionText(BuildEdition(), "\"%1\" is not a number; the value stays %2.",
+                               "«%1» — не число; значение остаётся %2.")
+                       .arg(typed.trimmed(), kept);
+        if (isVisible())
+            QToolTip::showText(FEdit->mapToGlobal(QPoint(0, FEdit->height())), FRefusal, FEdit);
+        emit Refused(FRefusal);
+    }
     FEntered = false;
     emit Committed();
 }

@@ -3,7 +3,9 @@
 // pair. The value is bounded when the edit is left, stepped by the arrow keys and the buttons,
 // stepped further by PageUp and PageDown; Esc restores the value the edit had when it was entered;
 // Enter moves the focus to the up-down buttons. Text typed is not bounded while the edit keeps the
-// focus. The rules live in TEditRule, tested without windows; TNumericEdit is the widget.
+// focus; when it is left a number is bounded, and text that is no number ("abc") is refused: the
+// value the edit had on entry comes back and a tip says why. The rules live in TEditRule, tested
+// without windows; TNumericEdit is the widget.
 
 #include <QString>
 #include <QWidget>
@@ -32,6 +34,8 @@ struct TEditRule
     // The value of a text: a decimal number with '.' (an integer edit also truncates one); a text
     // that is not a number reads as 0.
     double Read(const QString& text) const;
+    // Whether the text is a number of the edit's kind (blanks around it allowed).
+    bool IsNumber(const QString& text) const;
     QString Text(double value) const;
     // v below Min (or not a number) becomes Min; then above Max becomes Max.
     double Bound(double value) const;
@@ -66,8 +70,13 @@ public:
     QToolButton* DownButton() const { return FDown; }
     QWidget* UpDown() const { return FUpDown; }
 
+    // Why the last text left in the edit was refused; empty when it was taken.
+    const QString& Refusal() const { return FRefusal; }
+
 signals:
     void Committed();
+    // Text that is no number was left in the edit: the value on entry is back.
+    void Refused(const QString& why);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,7 +94,8 @@ private:
     QWidget* FUpDown;
     QToolButton* FUp;
     QToolButton* FDown;
-    double FOldValue = 0;
+    double FOldValue = 0; // on entry (Esc goes back to it), else the last value set or taken
+    QString FRefusal;
     bool FEntered = false;
     TEditRule FEnteredRule;
 };

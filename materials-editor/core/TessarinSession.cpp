@@ -1,25 +1,77 @@
 #include "TessarinSession.h"
 
+#include "AppPaths.h"
 #include "CConnectedToBase.h"
+#include "DbLink.h"
 #include "TessarinTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 TTessarinSession::TTessarinSession() = default;
 TTessarinSession::~TTessarinSession() = default;
 
+QString MissingDatabaseBehindLink(const QString& folder, const QString& baseName, TFormLanguage language)
+{
+    QString link = FindLinkFile(folder.isEmpty() ? QDir::currentPath() : folder, baseName);
+    if (link.isEmpty() && !QFileInfo::exists(QDir(folder).filePath(baseName + QStringLiteral(".sqlite")))) {
+        // As the connection looks further: the suite's database folder.
+        const QString registryFolder =
+            ReadRegistryValue(GlobalRegKey() + QStringLiteral("\\DataBase"), QStringLiteral("Directory")).toString();
+        if (!registryFolder.isEmpty())
+            link = FindLinkFile(registryFolder, baseName);
+    }
+    if (link.isEmpty())
+        return {};
+    TDbLink target;
+    try {
+        target = ReadLinkFile(link);
+    } catch (const EDatabaseError&) {
+        return {}; // the connection reports a link it cannot read
+    }
+    if (target.Provider != TDbProvider::SQLite)
+        return {};
+    const QFileInfo file(target.DataSource);
+    if (file.isFile() && file.size() > 0)
+        return {};
+    const QString linkShown = QDir::toNativeSeparators(link);
+    const QString fileShown = QDir::toNativeSeparators(target.DataSource);
+    if (language == TFormLanguage::Russian)
+        return file.exists() ? QStringLiteral("База данных \"%1\": файл %2, указанный ссылкой %3, пуст.")
+                                   .arg(baseName, fileShown, linkShown)
+                             : QStringLiteral("База данных \"%1\": файла %2, указанного ссылкой %3, нет.")
+                                   .arg(baseName, fileShown, linkShown);
+    return file.exists() ? QStringLiteral("Database \"%1\": the file %2 named by the link %3 is empty.")
+                               .arg(baseName, fileShown, linkShown)
+                         : QStringLiteral("Database \"%1\": the file %2 named by the link %3 does not exist.")
+                               .arg(baseName, fileShown, linkShown);
+}
+
 bool TTessarinSession::Open(const QString& folder, const TTessarinSettings& settings, QString& error)
 {
     FStore.reset();
-    FData.SetLanguage(TTessarinTexts::FromSetting(settings.Language));
+    const TFormLanguage language = TTessarinTexts::FromSetting(settings.Language);
+    FData.SetLanguage(language);
+    // A database behind a link is opened only where it exists: opening a missing one would make
+    // an empty file that no later start could tell from a database.
+    error = MissingDatabaseBehindLink(folder, settings.MaterialName, language);
+    if (!error.isEmpty())
+        return false;
     if (FData.OpenDatabase(folder, settings.MaterialName) != 0) {
-        error = QStringLiteral("The materials database \"%1\" cannot be opened from %2.").arg(settings.MaterialName, folder);
+        error = language == TFormLanguage::Russian
+                    ? QStringLiteral("База данных материалов \"%1\" не открывается из папки %2.").arg(settings.MaterialName, folder)
+                    : QStringLiteral("The materials database \"%1\" cannot be opened from %2.").arg(settings.MaterialName, folder);
         return false;
     }
     // The absorption database is optional: without it the materials connection serves
     // (absConnection()), and its absence is no error of the program.
-    FData.OpenDatabaseAbs(folder, settings.AbsorptionName, true);
+    if (MissingDatabaseBehindLink(folder, settings.AbsorptionName, language).isEmpty())
+        FData.OpenDatabaseAbs(folder, settings.AbsorptionName, true);
     std::vector<TDbConnection*> hardware;
     for (auto [name, connection] : {std::pair{QStringLiteral("Detectors"), &FDetectors},
                                     std::pair{QStringLiteral("Collimators"), &FCollimators}}) {
+        if (!MissingDatabaseBehindLink(folder, name, language).isEmpty())
+            continue;
         QString base = name, dir = folder;
         if (ConnectToBase(base, dir, QString(), GlobalRegKey(), *connection, true))
             hardware.push_back(&**connection);

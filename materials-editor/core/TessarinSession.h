@@ -20,13 +20,21 @@ enum TAddStatus : int {
     asNotDelivered = 3, // a running Tessarin was not reached or did not answer
 };
 
+// Why the database of that base name, found as a link in folder (else in the registry's database
+// folder), cannot be opened without creating it: the link names a SQLite file that does not exist
+// or is empty. Empty when there is no such link or its database is there. In the language given.
+QString MissingDatabaseBehindLink(const QString& folder, const QString& baseName, TFormLanguage language);
+
 class TTessarinSession {
 public:
     TTessarinSession();
     ~TTessarinSession();
 
     // Opens the databases named by the settings from the links in folder (the program's folder).
-    // False, with the reason, when the materials database cannot be opened.
+    // False, with the reason, when the materials database cannot be opened. A link whose database
+    // file is missing or empty is never opened (that would create an empty database behind it):
+    // the materials database then fails with a reason that names the database, the link and the
+    // file looked for; another database is left closed.
     bool Open(const QString& folder, const TTessarinSettings& settings, QString& error);
     bool IsOpen() const;
 

@@ -18,7 +18,12 @@ const std::array<QString, kMaterialColumns>& ColumnSettingKeys()
     return keys;
 }
 
-void TTessarinSettings::Load(const TIniFile& ini)
+QString LanguageOfLocale(const QLocale& locale)
+{
+    return locale.language() == QLocale::Russian ? QStringLiteral("Russian") : QStringLiteral("English");
+}
+
+void TTessarinSettings::Load(const TIniFile& ini, const QLocale& UserLocale)
 {
     *this = TTessarinSettings();
     const QString material = ini.ReadString(kBase, QStringLiteral("MaterialName"), QString()).trimmed();
@@ -42,9 +47,11 @@ void TTessarinSettings::Load(const TIniFile& ini)
     SortColumn = ini.ReadInteger(kMatter, QStringLiteral("LastSortColumn"), 0);
     if (SortColumn < 0 || SortColumn >= kMaterialColumns)
         SortColumn = 0;
-    Language = ini.ReadString(kCommon, QStringLiteral("Language"), QStringLiteral("Russian")) == QStringLiteral("Russian")
-                   ? QStringLiteral("Russian")
-                   : QStringLiteral("English");
+    const QString language = ini.ReadString(kCommon, QStringLiteral("Language"), QString()).trimmed();
+    if (language.isEmpty())
+        Language = LanguageOfLocale(UserLocale);
+    else
+        Language = language == QStringLiteral("Russian") ? QStringLiteral("Russian") : QStringLiteral("English");
     for (const QString& key : ini.ReadSection(kRecent))
         if (!key.trimmed().isEmpty() && RecentConditions.size() < 10)
             RecentConditions << key.trimmed();

@@ -4,6 +4,7 @@
 // selected at start, the main window's placement, columns and sorting, the recent search conditions,
 // the language, and the sizes and values the dialogs keep.
 
+#include <QLocale>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -28,14 +29,18 @@ struct TTessarinSettings {
     bool SortAscending = false;
     int SortColumn = 0;
     std::array<int, kMaterialColumns> ColumnWidths{}; // 0: design width
-    QString Language = QStringLiteral("Russian");
+    QString Language = QStringLiteral("Russian"); // Load: the locale's when the file names none
     QStringList RecentConditions; // newest first
 
-    // Reads the settings; missing or empty values take the defaults.
-    void Load(const TIniFile& ini);
+    // Reads the settings; missing or empty values take the defaults. Without a language in the
+    // file, the program speaks the language of the user's locale (UserLocale).
+    void Load(const TIniFile& ini, const QLocale& UserLocale = QLocale::system());
     // Writes them back (the recent conditions' section is rewritten whole, empty entries left out).
     void Save(TIniFile& ini) const;
 };
+
+// The interface language for a locale: "Russian" in a Russian locale, else "English".
+QString LanguageOfLocale(const QLocale& locale);
 
 // The settings keys of the visibility of each grid column, in column order.
 const std::array<QString, kMaterialColumns>& ColumnSettingKeys();

@@ -73,6 +73,8 @@ const std::map<int, TPair>& Table()
         {159, {"элемент(ы) %s не найден(ы)", "element(s) %s not found"}},
         {160, {"пример формулы", "example of the formula"}},
         {169, {"Энергия, МэВ", "Energy, MeV"}},
+        {170, {"%1 больше наибольшего допустимого здесь значения, %2.", "%1 is more than the largest value allowed here, %2."}},
+        {171, {"%1 меньше наименьшего допустимого здесь значения, %2.", "%1 is less than the smallest value allowed here, %2."}},
     };
     return table;
 }

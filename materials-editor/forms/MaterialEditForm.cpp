@@ -2,12 +2,14 @@
 
 #include "FormulaParser.h"
 #include "IniFile.h"
+#include "LimitSpinBox.h"
 #include "MaterialRules.h"
 #include "MaterialsTableModel.h"
 #include "PeriodicTableForm.h"
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
+#include "MessageBox.h"
 #include "ObjectName.h"
 
 #include <QColorDialog>
@@ -62,14 +64,19 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     FDescription = Named(new QLineEdit(FEdited.LongNameRu(), this), "edtDiscription");
     FNameEn = Named(new QLineEdit(FEdited.ShortNameEn(), this), "edtNameEn");
     FDescriptionEn = Named(new QLineEdit(FEdited.LongNameEn(), this), "edtDiscriptionEn");
-    FDensity = Named(new QDoubleSpinBox(this), "edtDensity");
+    FDensity = Named(new TLimitDoubleSpinBox(this), "edtDensity");
     FDensity->setDecimals(7);
     FDensity->setRange(0, 100);
     FDensity->setValue(FEdited.Density());
-    FAtomMass = Named(new QDoubleSpinBox(this), "edtAtomMass");
+    FAtomMass = Named(new TLimitDoubleSpinBox(this), "edtAtomMass");
     FAtomMass->setDecimals(7);
     FAtomMass->setRange(0, 1000);
     FAtomMass->setValue(FEdited.AtomicMass());
+    // A number beyond a box's limits is told, never cut to the digits that fit.
+    for (auto [box, label] : {std::pair{FDensity, 4}, std::pair{FAtomMass, 5}})
+        connect(box, &TLimitDoubleSpinBox::limitExceeded, this, [this, row = label](const QString& message) {
+            MessageBox::Warning(Tx(92), FLabels[row]->text() + QStringLiteral(": ") + message);
+        });
     FFormula = Named(new QLineEdit(FEdited.Formula(), this), "edtFormula");
     FColor = Named(new QLineEdit(this), "edtColor");
     FColor->setReadOnly(true);
@@ -255,6 +262,8 @@ void TEditMaterialForm::SetTexts()
     FLabels[2]->setText(Tx(149) + ' ' + of + en);
     FLabels[3]->setText(Tx(148) + ' ' + of + en);
     FLabels[4]->setText(Tx(147) + QStringLiteral(", ") + Tx(135));
+    for (TLimitDoubleSpinBox* box : {FDensity, FAtomMass})
+        box->SetLimitTexts({Tx(170), Tx(171)});
     FLabels[5]->setText(Tx(145));
     FLabels[6]->setText(Tx(146) + ' ' + of);
     FLabels[7]->setText(Tx(144) + ' ' + of);

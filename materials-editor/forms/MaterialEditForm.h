@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QDoubleSpinBox;
+class TLimitDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,7 +51,7 @@ private:
     bool FFilled = false;
 
     QLineEdit *FName, *FDescription, *FNameEn, *FDescriptionEn, *FFormula, *FColor;
-    QDoubleSpinBox *FDensity, *FAtomMass;
+    TLimitDoubleSpinBox *FDensity, *FAtomMass;
     QGroupBox* FCompound;
     QLabel* FCompoundText;
     QTabWidget* FPages;

@@ -75,8 +75,9 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     FGrid->verticalHeader()->hide();
     FGrid->horizontalHeader()->setSectionsClickable(true);
     FGrid->setWordWrap(false);
-    connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmTessarin::SortOn);
-    connect(FGrid, &QTableView::doubleClicked, this, [this] { EditMaterial(); });
+    connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { Guarded([this, column] { SortOn(column); }); });
+    connect(FGrid, &QTableView::doubleClicked, this, [this] { Guarded([this] { EditMaterial(); }); });
 
     FCompound = new QGroupBox(FSplitter);
     FCompound->setObjectName(QStringLiteral("CompoundPanel"));
@@ -114,17 +115,20 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     outer->addLayout(buttons);
     setCentralWidget(central);
 
-    connect(FSearch, &QPushButton::clicked, this, &TfrmTessarin::FindText);
-    connect(FSearch2, &QPushButton::clicked, this, &TfrmTessarin::SearchByCompound);
-    connect(FNew, &QPushButton::clicked, this, &TfrmTessarin::NewMaterial);
-    connect(FEdit, &QPushButton::clicked, this, &TfrmTessarin::EditMaterial);
-    connect(FCopy, &QPushButton::clicked, this, &TfrmTessarin::CopyMaterial);
-    connect(FAds, &QPushButton::clicked, this, &TfrmTessarin::ShowAttenuation);
-    connect(FMendel, &QPushButton::clicked, this, &TfrmTessarin::ShowPeriodicTable);
-    connect(FDelete, &QPushButton::clicked, this, &TfrmTessarin::DeleteMaterial);
-    connect(FAbsEnergy, &QPushButton::clicked, this, [this] {
-        TfrmSectionByEn(FSession, CurrentNumber(), FIni, this).exec();
-    });
+    // A command that fails on the database says so and leaves the window as it was: an error must
+    // not leave a slot (Qt cannot carry it through its event loop; the program would abort).
+    const auto command = [this](QPushButton* button, void (TfrmTessarin::*run)()) {
+        connect(button, &QPushButton::clicked, this, [this, run] { Guarded([this, run] { (this->*run)(); }); });
+    };
+    command(FSearch, &TfrmTessarin::FindText);
+    command(FSearch2, &TfrmTessarin::SearchByCompound);
+    command(FNew, &TfrmTessarin::NewMaterial);
+    command(FEdit, &TfrmTessarin::EditMaterial);
+    command(FCopy, &TfrmTessarin::CopyMaterial);
+    command(FAds, &TfrmTessarin::ShowAttenuation);
+    command(FMendel, &TfrmTessarin::ShowPeriodicTable);
+    command(FDelete, &TfrmTessarin::DeleteMaterial);
+    command(FAbsEnergy, &TfrmTessarin::ShowCoefficient);
     connect(FClose, &QPushButton::clicked, this, &QWidget::close);
     connect(FColumnList, &QPushButton::clicked, this, [this] {
         FSettings.FieldListShown = !FFieldList->isVisible();
@@ -132,7 +136,7 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     });
     connect(FLanguage, &QPushButton::clicked, this, &TfrmTessarin::SwitchLanguage);
     auto* del = new QShortcut(QKeySequence::Delete, FGrid);
-    connect(del, &QShortcut::activated, this, &TfrmTessarin::DeleteMaterial);
+    connect(del, &QShortcut::activated, this, [this] { Guarded([this] { DeleteMaterial(); }); });
     connect(&TTessarinTexts::Instance(), &TTessarinTexts::Changed, this, &TfrmTessarin::SetTexts);
 
     FFieldList->setVisible(FSettings.FieldListShown);
@@ -346,6 +350,28 @@ void TfrmTessarin::ShowAttenuation()
 {
     const int row = FGrid->currentIndex().row();
     TAdsForm(FSession, FModel.ShortName(row, true), FIni, this).exec();
+}
+
+void TfrmTessarin::ShowCoefficient()
+{
+    TfrmSectionByEn(FSession, CurrentNumber(), FIni, this).exec();
+}
+
+bool TfrmTessarin::Guarded(const std::function<void()>& run)
+{
+    try {
+        run();
+        return true;
+    } catch (const std::exception& e) {
+        MessageBox::Error(Tx(150), QString::fromUtf8(e.what()));
+    }
+    // What the failed command changed before it failed is shown as the database holds it.
+    try {
+        Reload(CurrentNumber());
+    } catch (const std::exception&) {
+        // the database itself is gone; the message above said why
+    }
+    return false;
 }
 
 void TfrmTessarin::ShowPeriodicTable()

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -43,6 +44,7 @@ public:
     void SearchByCompound();
     void ShowAttenuation();
     void ShowPeriodicTable();
+    void ShowCoefficient();
     void FindText();
     void SortOn(int column);
     void SwitchLanguage();
@@ -51,6 +53,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs a command; a failure is shown in a message and the table reloaded. False then.
+    bool Guarded(const std::function<void()>& run);
     void SetTexts();
     void Reload(int selectNumber);
     void ShowComposition();

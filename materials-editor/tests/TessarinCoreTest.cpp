@@ -432,11 +432,24 @@ TEST(TessarinSettings, RoundTripAndDefaults)
 {
     TIniFile empty;
     TTessarinSettings defaults;
-    defaults.Load(empty);
+    defaults.Load(empty, QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_EQ(defaults.MaterialName, QStringLiteral("Materials"));
     EXPECT_EQ(defaults.SelectedMaterial, 1);
-    EXPECT_EQ(defaults.Language, QStringLiteral("Russian"));
     EXPECT_FALSE(defaults.SortAscending);
+    // A file that names no language: the user's locale decides, English outside a Russian one.
+    const struct
+    {
+        QLocale Locale;
+        const char* Language;
+    } locales[] = {{QLocale(QLocale::Russian, QLocale::Russia), "Russian"},
+                   {QLocale(QLocale::Russian, QLocale::Ukraine), "Russian"},
+                   {QLocale(QLocale::English, QLocale::UnitedStates), "English"},
+                   {QLocale(QLocale::German, QLocale::Germany), "English"},
+                   {QLocale::c(), "English"}};
+    for (const auto& l : locales) {
+        defaults.Load(empty, l.Locale);
+        EXPECT_EQ(defaults.Language, QString::fromLatin1(l.Language)) << l.Locale.name().toStdString();
+    }
 
     TTessarinSettings s;
     s.SelectedMaterial = 7;
@@ -451,7 +464,7 @@ TEST(TessarinSettings, RoundTripAndDefaults)
     TIniFile ini;
     s.Save(ini);
     TTessarinSettings back;
-    back.Load(ini);
+    back.Load(ini, QLocale(QLocale::Russian, QLocale::Russia)); // the file's language wins
     EXPECT_EQ(back.SelectedMaterial, 7);
     EXPECT_EQ(back.Window, s.Window);
     EXPECT_EQ(back.ColumnVisible, s.ColumnVisible);

@@ -13,7 +13,16 @@
 #include "TessarinTestDatabases.h"
 #include "TessarinTexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -50,6 +59,8 @@ struct Program {
         QString error;
         EXPECT_TRUE(session.Open(folder.Path(), TTessarinSettings(), error));
         ini = std::make_unique<TIniFile>(folder.File(QStringLiteral("cont.ini")));
+        // The language the modelling program writes before it starts Tessarin.
+        ini->WriteString(QStringLiteral("Common"), QStringLiteral("Language"), QStringLiteral("Russian"));
         TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
     }
     int Count(const QString& sql) { return session.Materials().Scalar(sql).toInt(); }
@@ -179,6 +190,285 @@ TEST(TessarinForms, PeriodicTableClickTogglesTheFit)
     EXPECT_TRUE(table.Fitted());
 }
 
+// Runs Act on the next modal dialog once it is shown (from the dialog's own event loop).
+void OnNextDialog(std::function<void(QWidget*)> act, int tries = 200)
+{
+    QTimer::singleShot(10, [act, tries] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            ASSERT_GT(tries, 0) << "no dialog came";
+            OnNextDialog(act, tries - 1);
+            return;
+        }
+        act(dialog);
+    });
+}
+
+// A dialog's answer: act, then its button of that object name clicked.
+std::function<void(QWidget*)> Press(const char* button, std::function<void(QWidget*)> act = {})
+{
+    return [button, act](QWidget* dialog) {
+        if (act)
+            act(dialog);
+        auto* b = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_TRUE(b) << button;
+        b->click();
+    };
+}
+
+// Every button of the main window once, in the order a user might take them, with its effect on
+// the database or the window.
+TEST(TessarinForms, EveryCommandOfTheMainWindowDoesItsWork)
+{
+    Program p;
+    TMessageRecorder messages;
+    TfrmTessarin window(p.session, *p.ini);
+    window.show();
+    QCoreApplication::processEvents();
+    const int water = p.Count(QStringLiteral("SELECT Number FROM Materials WHERE ShortNameEn = 'Water'"));
+    const int materials = p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials"));
+    auto count = [&] { return p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials")); };
+    auto shortNameEn = [&](int number) {
+        return p.session.Materials().Scalar(QStringLiteral("SELECT ShortNameEn FROM Materials WHERE Number = %1").arg(number)).toString();
+    };
+    int created = -1, copy = -1;
+    window.SelectNumber(water);
+
+    struct TCommand {
+        const char* Button;
+        std::function<void(QWidget*)> Answer; // the dialog's answer; none: no dialog
+        std::function<void()> Check;
+    };
+    const TCommand commands[] = {
+        {"btnSearch", [](QWidget* d) {
+             auto* input = qobject_cast<QInputDialog*>(d);
+             ASSERT_TRUE(input);
+             input->setTextValue(QStringLiteral("Air"));
+             input->accept();
+         },
+         [&] { EXPECT_EQ(shortNameEn(window.CurrentNumber()).left(3), QStringLiteral("Air")); }},
+        {"btnNew", [](QWidget* d) {
+             d->findChild<QLineEdit*>(QStringLiteral("edtname"))->setText(QStringLiteral("Гипс"));
+             d->findChild<QLineEdit*>(QStringLiteral("edtNameEn"))->setText(QStringLiteral("Gypsum"));
+             d->findChild<QDoubleSpinBox*>(QStringLiteral("edtDensity"))->setValue(2.32);
+             d->findChild<QLineEdit*>(QStringLiteral("edtFormulaEntry"))->setText(QStringLiteral("CaSO4"));
+             Press("btnCalculate")(d);
+             Press("btnSave")(d);
+         },
+         [&] {
+             EXPECT_EQ(count(), materials + 1);
+             created = window.CurrentNumber();
+             EXPECT_EQ(shortNameEn(created), QStringLiteral("Gypsum"));
+         }},
+        {"btnEdit", Press("btnSave", [](QWidget* d) {
+             d->findChild<QLineEdit*>(QStringLiteral("edtNameEn"))->setText(QStringLiteral("Gypsum (anhydrite)"));
+         }),
+         [&] {
+             EXPECT_EQ(window.CurrentNumber(), created);
+             EXPECT_EQ(shortNameEn(created), QStringLiteral("Gypsum (anhydrite)"));
+         }},
+        {"btnCopy", {},
+         [&] {
+             EXPECT_EQ(count(), materials + 2);
+             copy = window.CurrentNumber();
+             EXPECT_GT(copy, created);
+             EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Compounds WHERE MaterialNumber = %1").arg(copy)), 3);
+         }},
+        {"btnDelete", {},
+         [&] {
+             EXPECT_EQ(count(), materials + 1);
+             EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE Number = %1").arg(copy)), 0);
+             ASSERT_FALSE(messages.Messages().empty());
+             EXPECT_EQ(messages.Messages().back().Kind, TMsgKind::Confirmation);
+         }},
+        {"btnSearch2", Press("btnClose"), [&] { EXPECT_GE(window.CurrentNumber(), 0); }},
+        {"btnAds", Press("btnClose", [](QWidget* d) {
+             EXPECT_GT(d->findChild<QTableWidget*>(QStringLiteral("VTSection"))->rowCount(), 10);
+         }),
+         [] {}},
+        {"btnAbsEnergy", Press("btnClose", [](QWidget* d) {
+             d->findChild<QDoubleSpinBox*>(QStringLiteral("edtEnergy"))->setValue(661.657);
+             EXPECT_FALSE(d->findChild<QLineEdit*>(QStringLiteral("edtRes"))->text().isEmpty());
+         }),
+         [] {}},
+        {"btnMendel", [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
+        {"btnColumnList", {}, [&] { EXPECT_FALSE(window.findChild<QGroupBox*>(QStringLiteral("ColumnList"))->isVisible()); }},
+        {"btnLanguage", {}, [&] { EXPECT_EQ(TTessarinTexts::Instance().Language(), TTessarinLanguage::English); }},
+        {"btnClose", {},
+         [&] {
+             EXPECT_FALSE(window.isVisible());
+             EXPECT_EQ(p.ini->ReadString(QStringLiteral("Common"), QStringLiteral("Language"), QString()), QStringLiteral("English"));
+             EXPECT_FALSE(p.ini->ReadBool(QStringLiteral("MatterConfig"), QStringLiteral("ColumnList"), true));
+         }},
+    };
+    messages.Answer(mbYes); // the question of "Delete"
+    for (const TCommand& c : commands) {
+        SCOPED_TRACE(c.Button);
+        auto* button = window.findChild<QPushButton*>(QString::fromLatin1(c.Button));
+        ASSERT_TRUE(button);
+        if (c.Answer)
+            OnNextDialog(c.Answer);
+        button->click();
+        QCoreApplication::processEvents();
+        c.Check();
+    }
+    for (const TMessage& m : messages.Messages())
+        EXPECT_EQ(m.Kind, TMsgKind::Confirmation) << m.Text.toStdString();
+    TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// A command that fails on the database tells why and leaves the window working.
+TEST(TessarinForms, ACommandThatFailsOnTheDatabaseIsToldAndTheWindowGoesOn)
+{
+    Program p;
+    TMessageRecorder messages;
+    TfrmTessarin window(p.session, *p.ini);
+    window.show();
+    window.SelectNumber(1);
+    // Every new row is refused from now on: the copy cannot be stored.
+    p.session.Materials().Execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Materials BEGIN SELECT RAISE(ABORT, 'no room for a material'); END"));
+    const int before = p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials"));
+    window.findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(messages.Messages()[0].Text.contains(QStringLiteral("no room for a material")))
+        << messages.Messages()[0].Text.toStdString();
+    EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials")), before);
+    EXPECT_EQ(window.Model().rowCount(), before);
+}
+
+// The editor's buttons, each once, on a new material.
+TEST(TessarinForms, EveryButtonOfTheEditorDoesItsWork)
+{
+    Program p;
+    TMessageRecorder messages;
+    TMaterial material;
+    TEditMaterialForm form(p.session, material, *p.ini);
+    form.show();
+    QCoreApplication::processEvents();
+    auto* compound = Find<QLabel>(&form, "CompoundText");
+    struct TButton {
+        const char* Name;
+        std::function<void()> Prepare;
+        std::function<void(QWidget*)> Answer; // the dialog's answer; none: no dialog
+        std::function<void()> Check;
+    };
+    const TButton buttons[] = {
+        {"btnCalculate", [&] { Find<QLineEdit>(&form, "edtFormulaEntry")->setText(QStringLiteral("Xy2O")); }, {},
+         [&] { EXPECT_TRUE(Find<QLabel>(&form, "lblFormulaHint")->text().contains(QStringLiteral("Xy"))); }},
+        {"btnMix",
+         [&] {
+             Find<QSpinBox>(&form, "edtMaterialCount")->setValue(1);
+             auto* grid = Find<QTableWidget>(&form, "MixtureGrid");
+             static_cast<QComboBox*>(grid->cellWidget(0, 0))->setCurrentIndex(1);
+             static_cast<QDoubleSpinBox*>(grid->cellWidget(0, 1))->setValue(1);
+         },
+         {}, [&] { EXPECT_FALSE(Find<QLabel>(&form, "lblMixResult")->text().isEmpty()); }},
+        {"btnApply",
+         [&] {
+             Find<QTabWidget>(&form, "pgComposition")->setCurrentIndex(1);
+             Find<QLineEdit>(&form, "edtFormulaEntry")->setText(QStringLiteral("H2O2"));
+         },
+         {}, [&] { EXPECT_TRUE(compound->text().contains(QStringLiteral("O  -  0.94"))) << compound->text().toStdString(); }},
+        {"btnMendel", {}, [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
+        {"btnColor", {}, [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
+        {"btnExit", {}, {}, [&] { EXPECT_EQ(form.result(), QDialog::Rejected); }},
+        {"btnSave",
+         [&] {
+             Find<QLineEdit>(&form, "edtname")->setText(QStringLiteral("Перекись"));
+             Find<QLineEdit>(&form, "edtNameEn")->setText(QStringLiteral("Peroxide"));
+             Find<QDoubleSpinBox>(&form, "edtDensity")->setValue(1.45);
+         },
+         {},
+         [&] {
+             EXPECT_EQ(form.result(), QDialog::Accepted) << Find<QLabel>(&form, "lblStatus")->text().toStdString();
+             EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE ShortNameEn = 'Peroxide'")), 1);
+             EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Compounds WHERE MaterialNumber = %1").arg(material.Number())), 2);
+         }},
+    };
+    for (const TButton& b : buttons) {
+        SCOPED_TRACE(b.Name);
+        if (b.Prepare)
+            b.Prepare();
+        if (b.Answer)
+            OnNextDialog(b.Answer);
+        auto* button = Find<QPushButton>(&form, b.Name);
+        ASSERT_TRUE(button);
+        button->click();
+        QCoreApplication::processEvents();
+        b.Check();
+    }
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().join(u'\n').toStdString();
+}
+
+// A density typed beyond the box's limit is told in the program's language, not cut to the
+// digits that fit.
+TEST(TessarinForms, ADensityAboveItsLimitIsToldNotCut)
+{
+    Program p;
+    for (auto [language, told] :
+         {std::pair{TTessarinLanguage::Russian, "Плотность, г/см3: 120 больше наибольшего допустимого здесь значения, 100."},
+          std::pair{TTessarinLanguage::English, "Density, g/cm3: 120 is more than the largest value allowed here, 100."}}) {
+        TTessarinTexts::Instance().SetLanguage(language);
+        TMessageRecorder messages;
+        TMaterial material;
+        TEditMaterialForm form(p.session, material, *p.ini);
+        form.show();
+        QCoreApplication::processEvents();
+        auto* density = Find<QDoubleSpinBox>(&form, "edtDensity");
+        density->setValue(2.5);
+        density->setFocus();
+        density->selectAll();
+        QTest::keyClicks(density, QStringLiteral("120"));
+        EXPECT_TRUE(density->text().startsWith(QStringLiteral("120"))) << density->text().toStdString();
+        QTest::keyClick(density, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(told));
+        EXPECT_DOUBLE_EQ(density->value(), 2.5);
+        EXPECT_TRUE(form.isVisible());
+        form.reject();
+    }
+    TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// A link whose database file is missing: the start names the database and where it was looked
+// for, creates nothing and ends.
+TEST(TessarinSession, ALinkToAMissingDatabaseIsNamedAndNothingIsCreated)
+{
+    TTessarinFolder folder;
+    const QString file = folder.File(QStringLiteral("Databases/Materials.sqlite"));
+    ASSERT_TRUE(QFile::remove(file));
+    for (TTessarinLanguage language : {TTessarinLanguage::English, TTessarinLanguage::Russian}) {
+        TTessarinSettings settings;
+        settings.Language = TTessarinTexts::ToSetting(language);
+        TTessarinSession session;
+        QString error;
+        EXPECT_FALSE(session.Open(folder.Path(), settings, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("\"Materials\""))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Materials.udl"))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    // An empty file behind the link (left by an older start) is no database either.
+    QFile empty(file);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    TTessarinSession session;
+    QString error;
+    EXPECT_FALSE(session.Open(folder.Path(), TTessarinSettings(), error));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    // A missing optional database behind its link stays missing too; the program opens.
+    ASSERT_TRUE(QFile::remove(file));
+    TTessarinFolder other;
+    const QString detectors = other.File(QStringLiteral("Databases/Detectors.sqlite"));
+    ASSERT_TRUE(QFile::remove(detectors));
+    TTessarinSession opened;
+    EXPECT_TRUE(opened.Open(other.Path(), TTessarinSettings(), error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(detectors));
+}
+
 // The program as the modelling program starts it: the executable copied into a program folder of
 // its own, with a private runtime folder for its instance record.
 struct RunningProgram {
@@ -239,6 +529,22 @@ TEST(TessarinProgram, AddStoresWithAndWithoutARunningWindow)
         << "a built-in material is not overwritten, and the caller hears of it";
     window.kill();
     window.waitForFinished(5000);
+}
+
+TEST(TessarinProgram, AStartWithoutItsDatabaseSaysWhichAndCreatesNothing)
+{
+    RunningProgram program;
+    const QString file = program.folder.File(QStringLiteral("Databases/Materials.sqlite"));
+    ASSERT_TRUE(QFile::remove(file));
+    QProcess p;
+    p.setProcessEnvironment(program.Env());
+    p.start(program.exe, {QStringLiteral("-add"), QStringLiteral("Соль;Соль;Salt;Salt;2.16;11;0.3934;17;0.6066")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), int(asNoDatabase));
+    const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QDir::toNativeSeparators(file))) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // Builds every window of the program in the language over the example databases and hands each to

@@ -1,6 +1,7 @@
 #include "IsoAddNuclideForm.h"
 
 #include "DateTimeFormat.h"
+#include "DialogWindow.h"
 #include "IsoCalcEnergySpectrum.h"
 #include "IsoDataModule.h"
 #include "IsoEnsdfFunctions.h"
@@ -39,6 +40,7 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     : QDialog(parent), FData(data), FGridMode(mode == 2), FRussian(russian)
 {
     setObjectName(QStringLiteral("frmAddNuclide"));
+    KeepDialogButtons(*this);
     setWindowTitle(Tr(russian, "Выбрать", "Add"));
     FChoice.Nuclides.AddCopies(chosen);
     const double now = Now();
@@ -270,17 +272,32 @@ void TfrmAddNuclide::Accept()
     accept();
 }
 
-int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner, int mode, bool russian)
+void TfrmAddNuclide::ShowKept(const TSourceDialogValues& kept)
+{
+    FChoice.Activity = kept.Activity;
+    FActivity->setValue(kept.Activity);
+    FPoints->setValue(kept.Points);
+}
+
+TSourceDialogValues TfrmAddNuclide::Kept() const
+{
+    return {FActivity->value(), FPoints->value()};
+}
+
+int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner, int mode, bool russian,
+                       TSourceDialogValues* kept)
 {
     TfrmAddNuclide dialog(data, spectrum.Nuclides, mode, russian, owner);
+    if (kept)
+        dialog.ShowKept(*kept);
     if (dialog.exec() != QDialog::Accepted)
         return QDialog::Rejected;
+    if (kept)
+        *kept = dialog.Kept();
     dialog.Choice().ApplyTo(spectrum, dialog.GridMode(), dialog.GridText(), nullptr);
-    bool ok = false;
-    const QString name = QInputDialog::getText(owner, Tr(russian, "Сохранить как...", "Save as..."), Tr(russian, "Название", "Name"),
-                                               QLineEdit::Normal, spectrum.Name, &ok);
-    if (ok)
-        spectrum.Name = name;
+    if (const std::optional<QString> name =
+            AskName(owner, Tr(russian, "Сохранить как...", "Save as..."), Tr(russian, "Название", "Name"), spectrum.Name))
+        spectrum.Name = *name;
     if (spectrum.LineText.isEmpty())
         CalcSourceLineSpectrum(&spectrum, data);
     return QDialog::Accepted;

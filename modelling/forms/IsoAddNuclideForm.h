@@ -21,6 +21,13 @@ class QTableView;
 class TEnergySpectrum;
 class TIsoData;
 
+// What the dialog keeps between uses: the activity of new nuclides and the grid's number of points.
+struct TSourceDialogValues
+{
+    double Activity = 1000;
+    int Points = 10;
+};
+
 class TfrmAddNuclide : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +37,9 @@ public:
     TAddNuclideChoice& Choice() { return FChoice; }
     bool GridMode() const { return FGridMode; }
     const QString& GridText() const { return FGridText; }
+    // The kept values shown, and the values to keep.
+    void ShowKept(const TSourceDialogValues& kept);
+    TSourceDialogValues Kept() const;
     // The commands of the buttons.
     void AddCurrent();
     void Locate(const QString& text);
@@ -63,5 +73,7 @@ private:
 };
 
 // Opens the dialog for the source; on OK the source takes the choice, its name (asked for) and its
-// line text. Returns QDialog::Accepted or Rejected.
-int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner, int mode, bool russian);
+// line text. kept (when given) is shown and, on OK, takes the dialog's values. Returns
+// QDialog::Accepted or Rejected.
+int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner, int mode, bool russian,
+                       TSourceDialogValues* kept = nullptr);

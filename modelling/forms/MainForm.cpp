@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -30,11 +31,14 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +85,19 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     ConnectCameraTargets();
 
     connect(&FSession, &TGeodraftSession::ListsChanged, this, &TForm2::FillLists);
+    // The response and matrix programs run alongside: what they computed shows once they end.
+    auto* watch = new QTimer(this);
+    watch->setInterval(1000);
+    connect(watch, &QTimer::timeout, this, [this] {
+        if (FSession.Applications().TakeEndedStarts())
+            RefreshLists();
+    });
+    watch->start();
+    connect(&FSession, &TGeodraftSession::Busy, this, [this](bool busy) {
+        Busy(busy);
+        if (busy) // the wait cursor shows before the long work begins
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     connect(FSetup, &TSetupPanels::ObjectImported, this, [this] {
         FSession.ReloadHardwareLists();
         FillLists();
@@ -90,6 +107,7 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     connect(&FSession, &TGeodraftSession::FolderChanged, this, [this](const QString& folder) {
         JvSetDB->setText(QDir::toNativeSeparators(folder));
         FStatusFolder->setText(QDir::toNativeSeparators(folder));
+        CleanInterruptedRuns();
     });
     ApplyLanguage();
 }
@@ -233,6 +251,28 @@ void TForm2::BuildToolBars()
     auto* object = Named(addToolBar(QString()), "TBObject");
     object->addAction(acObjCreate);
     object->addAction(acDelObj);
+
+    // The sources: the same actions as the Source menu's.
+    auto* source = Named(addToolBar(QString()), "TBSource");
+    for (const char* name : {"acSource", "acEnerg", "acDelSource"})
+        source->addAction(findChild<QAction*>(QString::fromLatin1(name)));
+
+    // The spectrometer's records in the detector editor; Settings > Edit/Create spectrometer shows
+    // and hides this bar (hidden until asked for).
+    auto* spectr = Named(addToolBar(QString()), "TBSpectr");
+    const std::pair<const char*, TRecordKind> records[] = {{"SpDetItem", TRecordKind::Detector},
+                                                           {"SpAnalItem", TRecordKind::Analyzer},
+                                                           {"SpCollItem", TRecordKind::Collimator}};
+    for (const auto& record : records) {
+        QAction* a = NewAction(this, record.first);
+        const TRecordKind kind = record.second;
+        connect(a, &QAction::triggered, this, [this, kind] { EditRecordClick(kind, true); });
+        spectr->addAction(a);
+    }
+    spectr->hide();
+    QAction* edCr = findChild<QAction*>(QStringLiteral("TBEdCr"));
+    connect(edCr, &QAction::toggled, spectr, &QToolBar::setVisible);
+    connect(spectr, &QToolBar::visibilityChanged, edCr, [edCr, spectr] { edCr->setChecked(spectr->isVisibleTo(spectr->parentWidget())); });
 
     QMenu* bars = findChild<QMenu*>(QStringLiteral("HToolbars"));
     for (QToolBar* bar : findChildren<QToolBar*>()) {
@@ -399,6 +439,7 @@ void TForm2::FirstActivation()
         QByteArray::fromBase64(ReadRegistryValue(kToolbarsKey, QStringLiteral("Layout")).toString().toLatin1());
     if (!layout.isEmpty())
         restoreState(layout);
+    CleanInterruptedRuns();
     FillLists();
     UpdateSpectrumProgram();
     ApplyLanguage();
@@ -534,8 +575,28 @@ void TForm2::ApplyLanguage()
 void TForm2::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         UpdateSpectrumProgram();
+        RefreshLists();
+    }
+}
+
+void TForm2::RefreshLists()
+{
+    if (FFilling || !FSession.Databases().Connected())
+        return;
+    if (FSession.RefreshHardwareLists())
+        return; // the lists were filled again, spectrometers and all
+    const auto same = [](const std::vector<TSpectrometerEntry>& a, const std::vector<TSpectrometerEntry>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+            return x.Detector == y.Detector && x.Analyzer == y.Analyzer && x.Text == y.Text;
+        });
+    };
+    const std::vector<TSpectrometerEntry> before = FSpectrometers;
+    FillSpectrometerList();
+    DetBoxClick(); // the response and matrix state of the chosen records
+    if (!same(before, FSpectrometers))
+        ChooseSetup();
 }
 
 void TForm2::SaveToolbarLayout()

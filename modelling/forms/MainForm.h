@@ -77,6 +77,9 @@ public:
     // Objects > Calculate the efficiency: the run of the set-up on the form; Result.efr is opened
     // in the efficiency program when it holds efficiencies. (MainFormRun.cpp)
     TRunOutcome RaschClick();
+    // The rows of a modelling run that was killed (its journal left in the databases folder) are
+    // removed, and the user told; at the first activation and after a folder switch.
+    void CleanInterruptedRuns();
     // The current Result.efr in the efficiency program.
     void BtView1Click();
     QString ResultFile() const;
@@ -88,6 +91,10 @@ public:
     // The spectrometer's analyzer in the generate-spectra mode; nothing otherwise.
     std::optional<int> SpectrometerAnalyzer() const;
     bool GenerateSpectra() const;
+    // What other programs changed shows: the lists when their records changed, the spectrometers
+    // when a response or a matrix came or went. Runs at every activation and when a program
+    // started alongside (the response or matrix program) ends.
+    void RefreshLists();
     // Double click in SpectrBox: asks for the chosen detector's new name, then renames it.
     void SpectrBoxDblClick();
     // Renames the chosen detector in the Detectors database; the lists follow, the same entry

@@ -6,6 +6,7 @@
 #include "EffMainCont.h"
 #include "MainFormTexts.h"
 #include "ObjectTemplate.h"
+#include "SetupPanels.h"
 #include "UAboutForm.h"
 
 #include <QAction>
@@ -127,7 +128,7 @@ void TForm2::DelBtnClick()
 
 void TForm2::acMaterialExecute()
 {
-    FSession.OpenMaterials(0);
+    FSession.OpenMaterials(FSetup->ClickedMaterial());
 }
 
 void TForm2::TBDBCopyWithoutCalcClick()

@@ -6,8 +6,10 @@
 
 #include "MainFormTexts.h"
 #include "ModellingRun.h"
+#include "RunJournal.h"
 #include "SetupPanels.h"
 
+#include "DialogWindow.h"
 #include "GeneratorFrame.h"
 #include "MessageBox.h"
 
@@ -26,6 +28,23 @@ void TForm2::AttachRunActions()
     }
     // acEff (view the efficiency) is the results link's: on either page it writes Result.efr for
     // what is chosen there and opens it.
+}
+
+void TForm2::CleanInterruptedRuns()
+{
+    TGeodraftDatabases& dbs = FSession.Databases();
+    if (!dbs.Connected())
+        return;
+    QStringList told;
+    try {
+        told = ::CleanInterruptedRuns(RunJournalFolder(dbs.Folder()),
+                                      {dbs.Get(B::Objects), dbs.Get(B::Configs), dbs.Get(B::OrvellasDB), dbs.Get(B::AppSpecsDB)},
+                                      FSession.Russian());
+    } catch (const std::exception& e) {
+        told << QString::fromUtf8(e.what());
+    }
+    if (!told.isEmpty())
+        MessageBox::Information(QStringLiteral("Geodraft"), told.join(u'\n'));
 }
 
 QString TForm2::ResultFile() const
@@ -70,13 +89,12 @@ TRunOutcome TForm2::RaschClick()
 
     TModellingRun run({dbs.Get(B::Objects), dbs.Get(B::Configs), dbs.Get(B::OrvellasDB), dbs.Get(B::AppSpecsDB)},
                       FSession.Applications(), *data);
+    run.JournalFolder = RunJournalFolder(dbs.Folder());
     run.AskName = [this, russian](const QString& name) -> std::optional<QString> {
         if (NonInteractiveRun())
             return name;
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, MainFormText(russian, "Save geometry", "Сохранение геометрии"),
-                                                   MainFormText(russian, "Name", "Название"), QLineEdit::Normal, name, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+        return AskName(this, MainFormText(russian, "Save geometry", "Сохранение геометрии"),
+                       MainFormText(russian, "Name", "Название"), name);
     };
     QWidget* configurations = FSetup->ConfigBox();
     configurations->setEnabled(false);

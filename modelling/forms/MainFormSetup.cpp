@@ -3,6 +3,8 @@
 
 #include "MainForm.h"
 
+#include "DialogWindow.h"
+
 #include "MainFormTexts.h"
 #include "SetupPanels.h"
 
@@ -153,12 +155,10 @@ void TForm2::SpectrBoxDblClick()
     const auto detector = SpectrometerDetector();
     if (!detector)
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, MainFormText(FSession.Russian(), "New name of the detector", "Новое имя детектора"),
-                                               MainFormText(FSession.Russian(), "Name", "Имя"), QLineEdit::Normal, detector->Name,
-                                               &ok);
-    if (ok)
-        RenameSpectrometerDetector(name);
+    if (const std::optional<QString> name =
+            AskName(this, MainFormText(FSession.Russian(), "New name of the detector", "Новое имя детектора"),
+                    MainFormText(FSession.Russian(), "Name", "Имя"), detector->Name))
+        RenameSpectrometerDetector(*name);
 }
 
 bool TForm2::RenameSpectrometerDetector(const QString& name)

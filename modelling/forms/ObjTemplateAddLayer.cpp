@@ -1,5 +1,7 @@
 #include "ObjTemplateAddLayer.h"
 
+#include "DialogWindow.h"
+
 #include "TemplateEditor.h"
 
 #include "IniFile.h"
@@ -28,6 +30,7 @@ TfrmObjTemplateAddLayer::TfrmObjTemplateAddLayer(const TTemplateMaterials& mater
     : QDialog(parent), FMaterials(materials)
 {
     setObjectName(QStringLiteral("frmObjTemplateAddLayer"));
+    KeepDialogButtons(*this);
     setWindowTitle(EditorText(TEditorText::AddLayerCaption, language));
     FName = Named(new QLineEdit(QStringLiteral("Layer")), "edtLayerName");
     FThickness = Named(new QDoubleSpinBox, "edtLayerT");

@@ -283,7 +283,9 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
         auto* edit = Named(new QLineEdit, name.constData());
         edit->setReadOnly(true);
         edit->setEnabled(false);
-        edit->setMaximumWidth(90);
+        // Wide enough for the whole number: a narrow box shows only its last digits.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000.00000")) + 16);
+        edit->setMaximumWidth(edit->minimumWidth() + 20);
         w.Editor = edit;
         break;
     }
@@ -416,8 +418,11 @@ void TfrmObjectTemplate::Fill()
         } else if (auto* edit = qobject_cast<QLineEdit*>(w.Editor)) {
             const QString text = f.Kind == TFieldKind::Density ? (v.isValid() ? QString::number(v.toDouble(), 'f', 5) : QString())
                                                                 : v.toString();
-            if (edit->text() != text)
+            if (edit->text() != text) {
                 edit->setText(text);
+                if (!edit->hasFocus())
+                    edit->setCursorPosition(0); // its beginning in view, not its last digits
+            }
         } else if (auto* label = qobject_cast<QLabel*>(w.Editor))
             label->setText(Number2(v.toDouble()));
         if (w.Caption)

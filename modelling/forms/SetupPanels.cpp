@@ -40,6 +40,19 @@
 
 using B = SuiteSchema::TSuiteBase;
 
+namespace {
+
+// A distance with that many decimals; a value that rounds to zero reads "0.0", never "-0.0".
+QString PlacementText(double cm, int decimals)
+{
+    QString text = QString::number(cm, 'f', decimals);
+    if (text.startsWith(u'-') && text.mid(1).remove(u'0').remove(u'.').isEmpty())
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 TSourceDropTree::TSourceDropTree(QWidget* parent)
@@ -134,6 +147,8 @@ QWidget* TSetupPanels::PartsBox()
     });
     connect(FParts, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         FHighlighted = item->data(0, Qt::UserRole).toInt();
+        if (FHighlighted >= 0 && FHighlighted < static_cast<int>(FSetup.Parts().size()))
+            FClickedMaterial = FSetup.Parts()[static_cast<std::size_t>(FHighlighted)].N_Matter;
         Rebuild();
     });
     layout->addWidget(FPageVST, 1);
@@ -252,7 +267,9 @@ QWidget* TSetupPanels::ScenePlace()
     for (int axis = 0; axis < 3; ++axis) {
         auto* label = FAxisLabels[axis] = new QLabel; // "X, cm" in the language (ApplyLanguage)
         FEdits[axis] = Named(new QLineEdit, edits[axis]);
-        auto* validator = new QDoubleValidator(-OffsetLimit / 1000.0, OffsetLimit / 1000.0, 3, FEdits[axis]);
+        // Any number passes the box; one beyond the limits is refused with a word when entered
+        // (a range in the validator would leave it in the box, silently unapplied).
+        auto* validator = new QDoubleValidator(-1e9, 1e9, 3, FEdits[axis]);
         validator->setLocale(QLocale::c());
         validator->setNotation(QDoubleValidator::StandardNotation);
         FEdits[axis]->setValidator(validator);
@@ -262,8 +279,19 @@ QWidget* TSetupPanels::ScenePlace()
         FSliders[axis]->setSingleStep(100);
         FSliders[axis]->setPageStep(1000);
         connect(FEdits[axis], &QLineEdit::editingFinished, this, [this, axis] {
-            if (!FUpdating)
-                SetOffset(axis, FEdits[axis]->text().toDouble());
+            if (FUpdating)
+                return;
+            const double cm = FEdits[axis]->text().toDouble();
+            const double limit = OffsetLimit / double(OffsetUnitsPerCm);
+            if (std::abs(cm) > limit) {
+                ShowPlacement(); // the box shows the place kept
+                Tell(Text("The offset %1 cm lies beyond ±%2 cm: the detector stays where it was.",
+                          "Смещение %1 см выходит за пределы ±%2 см: детектор остаётся на месте.")
+                         .arg(cm)
+                         .arg(limit));
+                return;
+            }
+            SetOffset(axis, cm);
         });
         connect(FSliders[axis], &QSlider::valueChanged, this, [this, axis](int units) {
             if (!FUpdating)
@@ -318,13 +346,6 @@ void TSetupPanels::AttachActions()
         if (!file.isEmpty())
             ImportObjectFile(file);
     });
-    // The template commands: the template editor on a new object of each kind (Tag = kind).
-    const char* templates[TemplateKindCount] = {"TBICone",   "TBSimpleCylinder", "TBBohka",      "TBCist",
-                                                "TBpro",     "TBItem8",          "TBItem13",     "TBItem14",
-                                                "TBItem15",  "TBItem16",         "TBComplexBox", "TBRectPlate",
-                                                "TBComplexCylinder", "TBRoundPlate", "TBExpPlate"};
-    for (int kind = 0; kind < TemplateKindCount; ++kind)
-        bind(templates[kind], [this, kind] { NewTemplateObject(kind); });
     if (auto* objects = FForm->findChild<QMenu*>(QStringLiteral("HObject"))) {
         auto* save = Named(new QAction(FForm), "TBSaveObj");
         objects->insertAction(action("TBLoadObj"), save);
@@ -341,24 +362,6 @@ void TSetupPanels::AttachActions()
     UpdateSourceCommands();
 }
 
-void TSetupPanels::NewTemplateObject(int kind)
-{
-    TIsoObjectsData* data = FSession.ObjectsData();
-    TMaterialsData* materials = FSession.MaterialsData();
-    if (!data || !materials || !materials->matConnection()) {
-        Tell(Text("The databases are not connected", "Базы данных не подключены"));
-        return;
-    }
-    TTemplateEditorSetup setup;
-    setup.Materials = materials->matConnection();
-    setup.Objects = data;
-    setup.SettingsFile = FSession.Paths().GeodraftIni;
-    setup.Language = FSession.Russian() ? TEditorLanguage::Russian : TEditorLanguage::English;
-    int saved = -1;
-    if (EditObjectTemplate(FForm, setup, kind, std::nullopt, &saved))
-        emit ObjectImported(saved); // the form reloads its lists and selects the new object
-}
-
 void TSetupPanels::ApplyLanguage()
 {
     PartsBox();
@@ -366,6 +369,19 @@ void TSetupPanels::ApplyLanguage()
     ScenePlace();
     ConfigBox();
     static_cast<QGroupBox*>(FPartsBox)->setTitle(Text("Parts", "Составные части"));
+    // The parts' material names in the new language; the set-up (place, sources) stays.
+    TIsoObjectsData* data = FSession.ObjectsData();
+    if (FObject && data && FSession.Databases().Connected() && !FSetup.Parts().empty()) {
+        try {
+            if (const std::optional<int> root = data->ObjectRoot(FObject->Number)) {
+                const TPartsLoad load = LoadObjectParts(*data, FSession.Databases().Get(B::Objects), *root, FSession.Russian());
+                FSetup.TakeMaterialNames(load.Parts, BuildContainers(FPattern, load.Parts, FTemplate.get()));
+                FillPartTrees();
+            }
+        } catch (const std::exception&) {
+            // the names stay as they were
+        }
+    }
     FSourcesTree->setHeaderLabels({Text("Nuclide", "Нуклид"), Text("Activity", "Активность")});
     FView->SetRussian(FSession.Russian());
     for (int axis = 0; axis < 3; ++axis)
@@ -722,8 +738,13 @@ void TSetupPanels::AddSource(int mode)
     }
     auto source = std::make_unique<TEnergySpectrum>();
     source->Comment = QStringLiteral("Bq");
-    if (EditEnergySpectrum(*source, *nuclides, FForm, mode, FSession.Russian()) != 1)
+    // A new source starts from the activity and grid of the last one (kept in the settings).
+    TGeodraftSettings& settings = FSession.Settings();
+    TSourceDialogValues kept{settings.SourceActivity, settings.SourcePoints};
+    if (EditEnergySpectrum(*source, *nuclides, FForm, mode, FSession.Russian(), &kept) != 1)
         return;
+    settings.SourceActivity = kept.Activity;
+    settings.SourcePoints = kept.Points;
     try {
         if (!source->LineText.isEmpty() && FSession.ObjectsData())
             FSession.ObjectsData()->SaveEnergySpectrum(*source);
@@ -885,13 +906,13 @@ void TSetupPanels::ShowPlacement()
         return;
     FUpdating = true;
     for (int axis = 0; axis < 3; ++axis) {
-        FEdits[axis]->setText(QString::number(FPlacement.OffsetCm(axis), 'f', 3));
+        FEdits[axis]->setText(PlacementText(FPlacement.OffsetCm(axis), 3));
         FSliders[axis]->setValue(FPlacement.Offsets()[static_cast<std::size_t>(axis)]);
     }
     (FPlacement.View() == TDetectorView::Side ? FSide : FAbove)->setChecked(true);
     (FPlacement.CentreOrigin() ? FCentre : FLeft)->setChecked(true);
     FAim->setChecked(FAimed);
-    FDistance->setText(FPlacement.Placed() ? QString::asprintf("%3.1f", FPlacement.ObjectDetectorDistance()) : QString());
+    FDistance->setText(FPlacement.Placed() ? PlacementText(FPlacement.ObjectDetectorDistance(), 1) : QString());
     FUpdating = false;
 }
 

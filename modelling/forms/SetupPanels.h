@@ -96,8 +96,6 @@ public:
     bool ImportSourceFile(const QString& fileName);
     bool ImportObjectFile(const QString& fileName);
     bool ExportObjectFile(const QString& fileName);
-    // The template editor on a new object of the kind (0 .. 14).
-    void NewTemplateObject(int kind);
     void SetView(TDetectorView view);
     void SetCentreOrigin(bool centre);
     void SetOffset(int axis, double cm);
@@ -128,6 +126,8 @@ public:
     QString Warning() const;
 
     const TObjectSetup& Setup() const { return FSetup; }
+    // The material (N_Matter) of the part clicked last in the parts tree; 0 before any click.
+    int ClickedMaterial() const { return FClickedMaterial; }
     const TSourceList& Sources() const { return FSources; }
     const TDetectorPlacement& Placement() const { return FPlacement; }
     const TSetupScene& Scene() const { return FScene; }
@@ -174,6 +174,7 @@ private:
     std::vector<TConfigEntry> FConfigs;
     std::vector<int> FHidden;
     int FHighlighted = -1;
+    int FClickedMaterial = 0;
     int FPattern = 0;
     bool FAimed = false;
     bool FUpdating = false;

@@ -1,5 +1,7 @@
 #include "UAboutForm.h"
 
+#include "DialogWindow.h"
+
 #include "AboutInfo.h"
 
 #include "ObjectName.h"
@@ -26,6 +28,7 @@ TFrmAbout::TFrmAbout(const TGeodraftPaths& paths, bool russian, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrmAbout"));
+    KeepDialogButtons(*this);
     setWindowTitle(russian ? QStringLiteral("О программе") : QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);

@@ -1,9 +1,13 @@
 #include "LUtils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+
+#include "Publication.h"
 
 #include <cmath>
 #include <unistd.h>
@@ -47,10 +51,30 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-int RunAndWaitIdle(const QString& program, const QStringList& arguments, const QString& workingDir)
+int RunAndWaitIdle(const QString& program, const QStringList& arguments, const QString& workingDir,
+                   const QString& readyRecord, int timeoutMs)
 {
     qint64 pid = 0;
-    return QProcess::startDetached(program, arguments, workingDir, &pid) ? 0 : -1;
+    if (!QProcess::startDetached(program, arguments, workingDir, &pid) || pid <= 0)
+        return -1;
+    if (readyRecord.isEmpty())
+        return 0;
+    const std::uint64_t ticks = ProcessStartTicks(pid);
+    const QString name = readyRecord + QString::number(pid);
+    QElapsedTimer waited;
+    waited.start();
+    // The caller's windows keep painting; its user input waits until the program takes input.
+    for (;;) {
+        if (ReadPublication(name))
+            return 0;
+        if (!IsProcessAlive(pid, ticks))
+            return kRunEndedBeforeReady;
+        if (waited.elapsed() >= timeoutMs)
+            return kRunWaitTimeout;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(20);
+    }
 }
 
 int PoissonRandom(double mean, std::mt19937_64& random)

@@ -17,9 +17,15 @@ void SplitMantissaExponent(double x, double& mantissa, int& exponent);
 // this program's windows painted but taking no input. Its exit code, or -1 when it could not be
 // started or crashed.
 int RunAndWait(const QString& program, const QStringList& arguments, const QString& workingDir = QString());
-// Starts the program and returns once it runs (0), without waiting for its end; -1 when it could
-// not be started.
-int RunAndWaitIdle(const QString& program, const QStringList& arguments, const QString& workingDir = QString());
+// Starts the program and waits until it is ready for input, not for its end: until it publishes
+// the record readyRecord + its process id (Publication.h; an empty name waits for nothing), at most
+// timeoutMs, keeping this program's windows painted but taking no input. 0 when it is ready,
+// kRunWaitTimeout when the time ran out, kRunEndedBeforeReady when it ended first, -1 when it
+// could not be started.
+constexpr int kRunWaitTimeout = 258;
+constexpr int kRunEndedBeforeReady = 1;
+int RunAndWaitIdle(const QString& program, const QStringList& arguments, const QString& workingDir = QString(),
+                   const QString& readyRecord = QString(), int timeoutMs = 60000);
 
 // A Poisson-distributed count of that mean: the product method below 50, the normal
 // approximation from twelve uniform numbers at 50 and above; 0 for a mean of 0 or less.

@@ -118,6 +118,19 @@ bool TApplications::IsRunning(int index) const
     return false;
 }
 
+bool TApplications::TakeEndedStarts()
+{
+    bool ended = false;
+    for (int i = 0; i < Count; ++i) {
+        TChild& child = FChildren[i];
+        if (FRunning[i] || child.Pid <= 0 || IsProcessAlive(child.Pid, child.Ticks))
+            continue;
+        child = {};
+        ended = true;
+    }
+    return ended;
+}
+
 TStartResult TApplications::Fail(const QString& path, const QString& reason) const
 {
     TStartResult r;

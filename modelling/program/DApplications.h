@@ -67,6 +67,10 @@ public:
     // of that executable runs).
     bool IsRunning(int index) const;
 
+    // True once for every program started alongside that has ended since the last call: what it
+    // computed (a response, a matrix) can be shown now.
+    bool TakeEndedStarts();
+
     // Starts the program with the arguments. missingText: the text in front of the path when the
     // file is missing ("Missing file ").
     TStartResult Run(int index, const QStringList& arguments, const QString& missingText);

@@ -134,24 +134,57 @@ void WriteTemplateDatabases(const QString& templateFolder, const QString& refere
     }
 }
 
+TMatrixFolderState ReadMatrixFolderState(const QString& folder)
+{
+    TMatrixFolderState state;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.mtx")}, QDir::Files, QDir::Name))
+        state.insert(f.fileName(), {f.size(), f.lastModified().toMSecsSinceEpoch()});
+    return state;
+}
+
+QStringList MatricesMadeSince(const TMatrixFolderState& before, const QString& folder)
+{
+    QStringList made;
+    const TMatrixFolderState now = ReadMatrixFolderState(folder);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            made << it.key();
+    return made;
+}
+
 bool CopyMissingMatrices(const QString& sourceFolder, const QString& destinationFolder, QStringList& copied,
-                         QString& error)
+                         QString& error, const TMatrixTransfer& transfer)
 {
     const QDir from(sourceFolder);
     if (!from.exists())
         return true;
-    const QStringList names = from.entryList({QStringLiteral("*.mtx")}, QDir::Files, QDir::Name);
+    QStringList names = from.entryList({QStringLiteral("*.mtx")}, QDir::Files, QDir::Name);
+    if (transfer.Only)
+        names.removeIf([&](const QString& name) { return !transfer.Only->contains(name); });
     if (names.isEmpty())
         return true;
     if (!QDir().mkpath(destinationFolder)) {
         error = QStringLiteral("Cannot create the folder %1").arg(destinationFolder);
         return false;
     }
+    bool copying = false;
     for (const QString& name : names) {
+        const QString source = from.filePath(name);
         const QString target = QDir(destinationFolder).filePath(name);
         if (QFileInfo::exists(target))
             continue;
-        if (!CopyCheckedFile(from.filePath(name), target, error))
+        // A matrix is hundreds of megabytes: on one file system both folders share the file.
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+            copied << name;
+            if (transfer.Linked)
+                *transfer.Linked << name;
+            continue;
+        }
+        if (!copying && transfer.BeforeCopy)
+            transfer.BeforeCopy();
+        copying = true;
+        if (!CopyCheckedFile(source, target, error))
             return false;
         copied << name;
     }
@@ -207,6 +240,11 @@ TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source)
     bool ok = CopyFolderFiles(from, work, true, error);
     if (ok) {
         try {
+            // A table dropped from a database of the folder is made again in the copy (empty), as
+            // a connection of the folder would; the deletions below reach every table.
+            for (SuiteSchema::TSuiteBase base : TGeodraftDatabases::ConnectedBases())
+                if (QFileInfo::exists(DatabaseFile(work, base)))
+                    OpenFolderDatabase(work, base);
             std::vector<int> detectors;
             std::vector<int> analyzers;
             {

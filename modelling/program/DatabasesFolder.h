@@ -6,8 +6,13 @@
 // Every copy is checked byte for byte against its source; a copy that fails leaves nothing half
 // made behind (a new folder is built under a temporary name and renamed into place at the end).
 
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // Copies every file of source (with its subfolders) into destination, creating it. Existing
 // files of destination are replaced only when replace is true (otherwise kept). Each copied file
@@ -24,10 +29,26 @@ bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStr
 // and empty with all its tables. Throws std::runtime_error naming what could not be written.
 void WriteTemplateDatabases(const QString& templateFolder, const QString& referenceFolder);
 
-// Copies the matrix files (*.mtx) of sourceFolder that destinationFolder lacks; copied gets their
-// names. A missing source folder copies nothing.
+// The matrix files (*.mtx) of a folder by name, with their size and time of change, to tell later
+// which matrices a run made.
+using TMatrixFolderState = QMap<QString, QPair<qint64, qint64>>;
+TMatrixFolderState ReadMatrixFolderState(const QString& folder);
+// The matrix files of folder that are new or changed since before.
+QStringList MatricesMadeSince(const TMatrixFolderState& before, const QString& folder);
+
+struct TMatrixTransfer
+{
+    std::optional<QStringList> Only;  // the names to transfer; every matrix when not given
+    std::function<void()> BeforeCopy; // runs once before the first file that must be copied
+    QStringList* Linked = nullptr;    // gets the names hard-linked instead of copied
+};
+
+// Brings the matrix files (*.mtx) of sourceFolder that destinationFolder lacks there; copied gets
+// their names. Where both folders are on one file system a file is hard-linked (instant, however
+// large); elsewhere it is copied and checked. A missing source folder brings nothing; an existing
+// matrix is never replaced.
 bool CopyMissingMatrices(const QString& sourceFolder, const QString& destinationFolder, QStringList& copied,
-                         QString& error);
+                         QString& error, const TMatrixTransfer& transfer = {});
 
 // Makes target a copy of source: the copy is made beside target and replaces it only when whole.
 bool ReplaceFolderCopy(const QString& source, const QString& target, QString& error);

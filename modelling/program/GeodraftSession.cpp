@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibrary>
 
 using SuiteSchema::TSuiteBase;
@@ -129,15 +131,8 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
         FApplications.SetSpectrumProgramPath(FSettings.SpectrumProgram);
     FApplications.Init(Russian());
     FParentWindow = ReadParentMapHandle();
-    if (FCommandLine.Automation && !FCommandLine.MeasurementPoint.isEmpty()) {
-        try {
-            FMeasurementPoint.LoadFromString(FCommandLine.MeasurementPoint);
-        } catch (const std::exception& e) {
-            Error(Text("The point of measurement of the command line is not understood: %1",
-                       "Точка измерения командной строки не распознана: %1")
-                      .arg(QString::fromStdString(e.what())));
-        }
-    }
+    if (FCommandLine.Automation)
+        ReadMeasurementPoint();
 
     const QString folder = PrepareStartFolder(FSettings.DatabasesFolder, report.Done);
     report.Folder = folder;
@@ -180,6 +175,37 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
     if (!report.Done.isEmpty())
         Tell(report.Done.join(QLatin1Char('\n')));
     return report;
+}
+
+void TGeodraftSession::ReadMeasurementPoint()
+{
+    FMeasurementPoint = TMeasurementPoint();
+    FMeasurementPointError.clear();
+    const QString text = FCommandLine.MeasurementPoint.trimmed();
+    // "{}" (or nothing) names no point: the stored place stays. Anything else must be a point
+    // that reads whole, or the run would compute a geometry nobody asked for.
+    if (text.isEmpty())
+        return;
+    QJsonParseError parse;
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8(), &parse);
+    QString why;
+    if (parse.error != QJsonParseError::NoError || !json.isObject())
+        why = Text("it is not a JSON object", "это не объект JSON");
+    else if (!json.object().isEmpty() && !json.object().contains(QStringLiteral("Name")))
+        why = Text("it has no \"Name\"", "в ней нет \"Name\"");
+    else if (!json.object().isEmpty()) {
+        try {
+            FMeasurementPoint.LoadFromString(text);
+        } catch (const std::exception& e) {
+            why = QString::fromStdString(e.what());
+        }
+    }
+    if (why.isEmpty())
+        return;
+    FMeasurementPoint = TMeasurementPoint();
+    FMeasurementPointError = Text("The point of measurement of the command line cannot be read (%1): %2",
+                                  "Точка измерения командной строки не читается (%1): %2")
+                                 .arg(why, FCommandLine.MeasurementPoint);
 }
 
 QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList& done)
@@ -268,13 +294,41 @@ void TGeodraftSession::ReloadHardwareLists()
     emit ListsChanged();
 }
 
+bool TGeodraftSession::RefreshHardwareLists()
+{
+    if (!FDatabases.Connected())
+        return false;
+    try {
+        if (FDatabases.Detectors() == FDetectors && FDatabases.Analyzers() == FAnalyzers &&
+            FDatabases.Collimators() == FCollimators && FDatabases.Objects() == FObjects)
+            return false;
+    } catch (const std::exception&) {
+        return false; // a database busy with another program: the next refresh reads it
+    }
+    ReloadHardwareLists();
+    return true;
+}
+
 void TGeodraftSession::SaveComputedMatrices()
 {
     if (!FMatricesChanged || !FDatabases.Connected())
         return;
+    // Only the matrices made since this Geodraft first started the matrix program: a matrix another
+    // program left in the working folder is not this run's to publish.
+    bool copying = false;
+    TMatrixTransfer transfer;
+    transfer.Only = MatricesMadeSince(FMatricesBefore.value_or(TMatrixFolderState()), FPaths.MatrixFolder());
+    transfer.BeforeCopy = [&] {
+        copying = true;
+        emit Busy(true);
+    };
     QStringList copied;
     QString error;
-    if (!CopyMissingMatrices(FPaths.MatrixFolder(), DatabasesMatrixFolder(FDatabases.Folder()), copied, error))
+    const bool ok = CopyMissingMatrices(FPaths.MatrixFolder(), DatabasesMatrixFolder(FDatabases.Folder()), copied,
+                                        error, transfer);
+    if (copying)
+        emit Busy(false);
+    if (!ok)
         Error(error);
 }
 
@@ -324,6 +378,7 @@ TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
     if (QFileInfo(matrices).isDir() && !ReplaceFolderCopy(matrices, FPaths.MatrixFolder(), error))
         Error(error);
     FMatricesChanged = false;
+    FMatricesBefore.reset();
     FSettings.DatabasesFolder = folder;
     SuiteLinks::SetDatabasesFolder(folder);
     ReloadHardwareLists();
@@ -363,9 +418,14 @@ TStartResult TGeodraftSession::CalculateResponse(const std::optional<TListedReco
 TStartResult TGeodraftSession::CalculateMatrix(const std::optional<TListedRecord>& detector,
                                                const std::optional<TListedRecord>& analyzer)
 {
+    // What the working folder holds before this Geodraft's first matrix request is not its own.
+    const TMatrixFolderState before = ReadMatrixFolderState(FPaths.MatrixFolder());
     const TStartResult r = FApplications.Run(spKernmat, MatrixArguments(detector, analyzer), MissingFileText());
-    if (r.Ran())
+    if (r.Ran()) {
+        if (!FMatricesBefore)
+            FMatricesBefore = before;
         FMatricesChanged = true;
+    }
     return r;
 }
 

@@ -6,6 +6,7 @@
 // command runs in tests with scripted answers.
 
 #include "DApplications.h"
+#include "DatabasesFolder.h"
 #include "IsoDataModule.h"
 #include "IsoObjectsDataModule.h"
 #include "LMaterialsDataModule.h"
@@ -97,6 +98,9 @@ public:
 
     // The lists of the set-up panel, reloaded from the databases.
     void ReloadHardwareLists();
+    // Reloads the lists only when the databases hold other records than they show (another
+    // program changed them); true then (ListsChanged was sent).
+    bool RefreshHardwareLists();
     const std::vector<TListedRecord>& DetectorList() const { return FDetectors; }
     const std::vector<TListedRecord>& AnalyzerList() const { return FAnalyzers; }
     const std::vector<TListedRecord>& CollimatorList() const { return FCollimators; }
@@ -129,6 +133,9 @@ public:
     // The automation start: the point of measurement and the names of its command line.
     bool Automation() const { return FCommandLine.Automation; }
     const TMeasurementPoint& MeasurementPoint() const { return FMeasurementPoint; }
+    // Why the command line's point of measurement cannot be read; empty when it reads (or names
+    // no point, "{}"). The automation run is refused then.
+    const QString& MeasurementPointError() const { return FMeasurementPointError; }
     // The main window of the spectrum-analysis program that started Geodraft (its published
     // record "<program>Map"); 0 when another program started it.
     std::uint32_t ParentWindow() const { return FParentWindow; }
@@ -154,6 +161,8 @@ signals:
     void ListsChanged();
     void LanguageChanged();
     void FolderChanged(const QString& folder);
+    // Around work that takes long (a matrix that must be copied): the windows show the wait cursor.
+    void Busy(bool busy);
 
 private:
     bool Confirm(const QString& caption, const QString& text) const;
@@ -162,6 +171,7 @@ private:
     bool RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work);
     QString PrepareStartFolder(const QString& stored, QStringList& done);
     void ConnectObjectsDatabase();
+    void ReadMeasurementPoint();
 
     TGeodraftPaths FPaths;
     TGeodraftSettings FSettings;
@@ -171,7 +181,10 @@ private:
     // The program's one interface language (Russian until the settings are read).
     TLanguageSwitch FLanguage{TFormLanguage::Russian};
     bool FMatricesChanged = false;
+    // The working matrix folder before the first matrix request since the last switch.
+    std::optional<TMatrixFolderState> FMatricesBefore;
     TMeasurementPoint FMeasurementPoint;
+    QString FMeasurementPointError;
     std::uint32_t FParentWindow = 0;
     std::vector<TListedRecord> FDetectors, FAnalyzers, FCollimators, FObjects;
     // Declared after the databases they use, so they end first.

@@ -10,6 +10,7 @@ namespace {
 const QString kForm = QStringLiteral("TForm2");
 const QString kGeneral = QStringLiteral("General");
 const QString kCommon = QStringLiteral("Common");
+const QString kSourceDialog = QStringLiteral("frmAddNuclide");
 
 QString Language(bool russian)
 {
@@ -30,6 +31,8 @@ void TGeodraftSettings::Load(const QString& file)
     CollimatorTag = ini.ReadInteger(kForm, QStringLiteral("ListColl.Tag"), -1);
     ObjectTag = ini.ReadInteger(kForm, QStringLiteral("ObjBox.Tag"), -1);
     ConfigurationTag = ini.ReadInteger(kForm, QStringLiteral("Conf_L.Tag"), -1);
+    SourceActivity = ini.ReadFloat(kSourceDialog, QStringLiteral("edtActivity.Value"), 1000);
+    SourcePoints = ini.ReadInteger(kSourceDialog, QStringLiteral("edtNPoints.Value"), 10);
     const int w = ini.ReadInteger(kForm, QStringLiteral("Width"), 0);
     const int h = ini.ReadInteger(kForm, QStringLiteral("Height"), 0);
     Window = w > 0 && h > 0 ? QRect(ini.ReadInteger(kForm, QStringLiteral("Left"), 0),
@@ -49,6 +52,8 @@ void TGeodraftSettings::Save(const QString& file) const
     ini.WriteInteger(kForm, QStringLiteral("ListColl.Tag"), CollimatorTag);
     ini.WriteInteger(kForm, QStringLiteral("ObjBox.Tag"), ObjectTag);
     ini.WriteInteger(kForm, QStringLiteral("Conf_L.Tag"), ConfigurationTag);
+    ini.WriteFloat(kSourceDialog, QStringLiteral("edtActivity.Value"), SourceActivity);
+    ini.WriteInteger(kSourceDialog, QStringLiteral("edtNPoints.Value"), SourcePoints);
     if (Window.isValid()) {
         ini.WriteInteger(kForm, QStringLiteral("Left"), Window.left());
         ini.WriteInteger(kForm, QStringLiteral("Top"), Window.top());

@@ -25,6 +25,9 @@ struct TGeodraftSettings
     int ObjectTag = -1;
     int ConfigurationTag = -1; // the analysis configuration of the spectrum program
     QRect Window;              // empty: the design size
+    // The source dialog's last activity and number of grid points (section "frmAddNuclide").
+    double SourceActivity = 1000;
+    int SourcePoints = 10;
 
     // Missing file or keys give the defaults; EIniFileError when the file cannot be read.
     void Load(const QString& file);

@@ -27,6 +27,7 @@ struct TListedRecord
     int Number = -1;
     QString Name;
     int Pattern = 0; // objects: N_Pattern, the template kind + 1 (0: made outside the template editor)
+    bool operator==(const TListedRecord&) const = default;
 };
 
 class TGeodraftDatabases

@@ -1,5 +1,7 @@
 #include "AutomationRun.h"
 
+#include "RunJournal.h"
+
 #include "SetupChoice.h"
 #include "SetupScene.h"
 
@@ -40,6 +42,10 @@ void PrepareAutomation(TGeodraftSession& session, TAutomationSetup& a, const QSt
         return;
     }
     const TGeodraftCommandLine& command = session.CommandLine();
+    if (!session.MeasurementPointError().isEmpty()) {
+        a.Error = session.MeasurementPointError();
+        return;
+    }
     TRunSetup& run = a.Run;
     run.Russian = session.Russian();
 
@@ -80,6 +86,13 @@ void PrepareAutomation(TGeodraftSession& session, TAutomationSetup& a, const QSt
             objectNumber = q.value(1).toInt();
             collimatorNumber = q.value(2).toInt();
             stored = TSetupChoice(dbs.Get(B::Configs), nullptr).Configuration(*a.StoredConfig);
+        }
+        // A misspelt geometry must not run the first object instead.
+        if (!stored) {
+            a.Error = text("The configuration \"%1\" of the detector \"%2\" is unknown.",
+                           "Конфигурация \"%1\" детектора \"%2\" неизвестна.")
+                          .arg(command.GeometryName, detector->Name);
+            return;
         }
     }
     const TListedRecord* object = FindByNumber(session.ObjectList(), objectNumber);
@@ -151,6 +164,18 @@ int RunAutomation(TGeodraftSession& session, QTextStream& out, QTextStream& err,
 {
     QElapsedTimer whole;
     whole.start();
+    if (session.Databases().Connected()) {
+        TGeodraftDatabases& dbs = session.Databases();
+        try {
+            for (const QString& line :
+                 CleanInterruptedRuns(RunJournalFolder(dbs.Folder()),
+                                      {dbs.Get(B::Objects), dbs.Get(B::Configs), dbs.Get(B::OrvellasDB), dbs.Get(B::AppSpecsDB)},
+                                      session.Russian()))
+                out << line << Qt::endl;
+        } catch (const std::exception& e) {
+            err << "Geodraft: " << e.what() << Qt::endl;
+        }
+    }
     TAutomationSetup a;
     try {
         PrepareAutomation(session, a, physicalKeys);
@@ -164,6 +189,7 @@ int RunAutomation(TGeodraftSession& session, QTextStream& out, QTextStream& err,
     TGeodraftDatabases& dbs = session.Databases();
     TModellingRun run({dbs.Get(B::Objects), dbs.Get(B::Configs), dbs.Get(B::OrvellasDB), dbs.Get(B::AppSpecsDB)},
                       session.Applications(), *session.ObjectsData());
+    run.JournalFolder = RunJournalFolder(dbs.Folder());
     run.StepStarted = [&](const QString& step) { out << "  " << step << "..." << Qt::endl; };
     const QString path = ResultFilePath(session.Paths().SuiteFolder, session.CommandLine().ResultFolder);
     out << "Efficiency by modelling: " << a.Run.SpectrometerName << "; " << a.Run.ObjectName << "; "
@@ -185,9 +211,15 @@ int RunAutomation(TGeodraftSession& session, QTextStream& out, QTextStream& err,
             else
                 out << QString::asprintf("  %12.3f  %16.4e  %12.4e", p.Energy, p.Efficiency, p.Error) << Qt::endl;
     }
-    out << Qt::endl << "Wall time of each step:" << Qt::endl;
+    // The cores a program used: its processor time over its wall time.
+    out << Qt::endl << "Wall time and cores used of each step:" << Qt::endl;
     for (const TRunStepTime& t : o.Times)
-        out << QString::asprintf("  %-10s %8.1f s", qPrintable(t.Step), t.Seconds) << Qt::endl;
+        if (t.ProcessorSeconds > 0 && t.Seconds > 0)
+            out << QString::asprintf("  %-10s %8.1f s  %5.2f cores", qPrintable(t.Step), t.Seconds,
+                                     t.ProcessorSeconds / t.Seconds)
+                << Qt::endl;
+        else
+            out << QString::asprintf("  %-10s %8.1f s", qPrintable(t.Step), t.Seconds) << Qt::endl;
     out << QString::asprintf("  %-10s %8.1f s", "whole run", whole.elapsed() / 1000.0) << Qt::endl;
     if (o.Result.Written)
         out << Qt::endl << "Result.efr: " << o.ResultPath << Qt::endl;

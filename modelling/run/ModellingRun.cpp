@@ -1,4 +1,7 @@
 #include "ModellingRun.h"
+#include "RunJournal.h"
+
+#include "LUtils.h"
 
 #include "IsoObjects.h"
 
@@ -10,11 +13,23 @@
 #include <QProcess>
 #include <QSqlQuery>
 
+#include <sys/resource.h>
+
 #include <cfenv>
 #include <cmath>
 #include <memory>
 
 namespace {
+
+// The processor time (user and system) of the child processes this process has waited for.
+double ChildrenProcessorSeconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0.0;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The unit text of a scaled copy: its intensities are activities of the part (Bq) whatever the
 // source's unit was, and a later run over a restored configuration must not scale them again.
@@ -120,14 +135,13 @@ bool OpenResultFile(const TApplications& applications, const QString& path, bool
                                        QDir::toNativeSeparators(program));
         return false;
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({path, russian ? QStringLiteral("Russian") : QStringLiteral("English")});
-    process.setWorkingDirectory(QFileInfo(program).absolutePath());
-    if (!process.startDetached()) {
-        MessageBox::Error(caption, (russian ? QStringLiteral("Не удалось запустить программу %1: %2")
-                                            : QStringLiteral("The program %1 could not be started: %2"))
-                                       .arg(QDir::toNativeSeparators(program), process.errorString()));
+    // Geodraft goes on once the efficiency program takes input: it publishes its window then.
+    const int waited = RunAndWaitIdle(program, {path, russian ? QStringLiteral("Russian") : QStringLiteral("English")},
+                                      QFileInfo(program).absolutePath(), QStringLiteral("EfficiencyMap"));
+    if (waited < 0) {
+        MessageBox::Error(caption, (russian ? QStringLiteral("Не удалось запустить программу %1")
+                                            : QStringLiteral("The program %1 could not be started"))
+                                       .arg(QDir::toNativeSeparators(program)));
         return false;
     }
     return true;
@@ -163,6 +177,8 @@ void TModellingRun::Undo(TRunOutcome& out)
         attempt([&] { FDb.Objects.Execute(QStringLiteral("DELETE FROM Source WHERE N_Source = ?"), {out.SourceGroup}); });
     for (const int copy : out.Copies)
         attempt([&] { FObjectsData.DeleteEnergySpectrum(copy); });
+    if (!failures.isEmpty() && FJournal)
+        FJournal->Keep(); // the next start tries again
     if (failures.isEmpty()) {
         out.ConfigId = 0;
         out.SourceGroup = 0;
@@ -210,6 +226,10 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
     FRussian = s.Russian;
     TRunOutcome out;
     out.ResultPath = resultPath;
+    // Outside the try: a failure's clean-up (Undo) may keep the journal.
+    TRunJournal journal(JournalFolder);
+    FJournal = &journal;
+    TRunRecords written;
     if (!s.Setup || s.Setup->Parts().empty() || !s.Placement.Placed()) {
         out.Status = TRunStatus::NoDetector;
         return out;
@@ -299,7 +319,8 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
         out.GeometryName = name;
         section.Geometry = name;
 
-        // Scaled copies and the Source group.
+        // Scaled copies and the Source group; the journal names each write as it is made, so a
+        // run that is killed is cleaned at the next start.
         std::vector<int> spectrumOf(chosen.size());
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             const TChosen& c = chosen[k];
@@ -321,9 +342,12 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             FObjectsData.SaveEnergySpectrum(*copy);
             out.Copies.push_back(copy->N_EnergySpectrum);
             spectrumOf[k] = copy->N_EnergySpectrum;
+            written.Copies = out.Copies;
+            journal.Record(written);
         }
+        // The group's rows all or none, so that the journal names no half group.
+        TTransaction sourceRows(FDb.Objects);
         const int group = FDb.Objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Source), 0) + 1 FROM Source")).toInt();
-        out.SourceGroup = group;
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             const TObjParam& p = parts[static_cast<std::size_t>(chosen[k].Index)];
             // Enabled: the activity is in Bq (never empty: a stored group reads back as it was written).
@@ -331,12 +355,18 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
                                                "Enabled) VALUES (?, ?, ?, ?, ?)"),
                                 {group, p.SourceName, p.N_Sample, spectrumOf[k], !p.SourceUnit.contains(u'/')});
         }
+        sourceRows.Commit();
+        out.SourceGroup = group;
+        written.SourceGroup = group;
+        journal.Record(written);
         FDb.Configs.Execute(QStringLiteral("INSERT INTO Config (ConfigName, Det_N, Col_N, Object_N, Source_N, X, Y, Z, "
                                            "Phi, Theta, Vector) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                             {name, s.Detector, s.Collimator, s.Object, group, crystal.X, crystal.Y, crystal.Z,
                              out.Angles.Phi, out.Angles.Theta, s.Placement.View() == TDetectorView::Top});
         out.ConfigId = FDb.Configs.LastInsertId().toLongLong();
         const qint64 id = out.ConfigId;
+        written.ConfigId = id;
+        journal.Record(written);
 
         // The two programs, each judged by its status and its row for the new configuration.
         const QString missing = Text("Missing file ", "Отсутствует файл ");
@@ -346,8 +376,9 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
                 StepStarted(step);
             QElapsedTimer timer;
             timer.start();
+            const double processorBefore = ChildrenProcessorSeconds();
             const TStartResult r = FApplications.Run(index, arguments, missing);
-            out.Times.push_back({step, timer.elapsed() / 1000.0});
+            out.Times.push_back({step, timer.elapsed() / 1000.0, ChildrenProcessorSeconds() - processorBefore});
             switch (r.Outcome) {
             case TStartOutcome::Finished: break;
             case TStartOutcome::AlreadyRunning:

@@ -30,6 +30,8 @@
 #include <optional>
 #include <vector>
 
+class TRunJournal;
+
 // The databases the run writes and reads.
 struct TRunDatabases
 {
@@ -77,6 +79,7 @@ struct TRunStepTime
 {
     QString Step;
     double Seconds = 0;
+    double ProcessorSeconds = 0; // of the program the step ran (0: the step ran no program)
 };
 
 struct TRunOutcome
@@ -110,6 +113,10 @@ public:
     // Told before each step ("Lumenar", "Wendal", "Result.efr").
     std::function<void(const QString& step)> StepStarted;
 
+    // Where the run keeps its journal (RunJournal.h; RunJournalFolder of the databases folder);
+    // empty keeps none.
+    QString JournalFolder;
+
     // Runs the set-up; the result file goes to resultPath.
     TRunOutcome Run(const TRunSetup& setup, const QString& resultPath);
 
@@ -124,6 +131,7 @@ private:
     TApplications& FApplications;
     TIsoObjectsData& FObjectsData;
     bool FRussian = false;
+    TRunJournal* FJournal = nullptr; // the journal of the run going on
 };
 
 // The default name of a configuration: "<object>; <point>" when the point of measurement has a
@@ -135,6 +143,7 @@ TMeasurementPoint ResultPoint(const TRunSetup& setup, const scene::TVec3& crysta
 // The gradient of an exponential plate object (+alpha increasing, -alpha decreasing), 0 otherwise.
 double ExpPlateAlpha(TIsoObjectsData& data, int nObject, int nPattern);
 
-// Starts the efficiency program on the result file (not waited): its path and the language word.
+// Starts the efficiency program on the result file (its path and the language word) and waits
+// until it takes input (its published record "EfficiencyMap<pid>"), at most a minute, not for its end.
 // A missing program or a failed start is told; false then.
 bool OpenResultFile(const TApplications& applications, const QString& path, bool russian);

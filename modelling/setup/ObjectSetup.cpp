@@ -199,3 +199,14 @@ int DeleteSources(TSourceList& list, TObjectSetup& setup, const std::vector<int>
     }
     return deleted;
 }
+
+void TObjectSetup::TakeMaterialNames(const std::vector<TObjParam>& parts, const std::vector<TObjParam>& containers)
+{
+    const auto take = [](std::vector<TObjParam>& mine, const std::vector<TObjParam>& read) {
+        for (std::size_t i = 0; i < mine.size() && i < read.size(); ++i)
+            if (mine[i].N_Sample == read[i].N_Sample)
+                mine[i].MaterialName = read[i].MaterialName;
+    };
+    take(FParts, parts);
+    take(FContainers, containers);
+}

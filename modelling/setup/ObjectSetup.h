@@ -27,6 +27,9 @@ class TObjectSetup
 public:
     void SetParts(std::vector<TObjParam> parts, std::vector<TObjParam> containers = {});
     void Clear();
+    // The material names of the same object read in another language (parts and containers in
+    // the same order); a part of another N_Sample keeps its name.
+    void TakeMaterialNames(const std::vector<TObjParam>& parts, const std::vector<TObjParam>& containers);
 
     const std::vector<TObjParam>& Parts() const { return FParts; }
     const std::vector<TObjParam>& Containers() const { return FContainers; }

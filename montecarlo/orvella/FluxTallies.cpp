@@ -141,6 +141,17 @@ FluxTally::FluxTally(int lines, int channels)
 
 void FluxTally::EndHistory()
 {
+    if (FHeld) {
+        for (int bin : FTouched) {
+            const auto b = static_cast<std::size_t>(bin);
+            FJournal.push_back({bin, FHistory[b]});
+            FHistory[b] = 0.0;
+            FTouchedFlag[b] = 0;
+        }
+        FJournal.push_back({-1, 0.0});
+        FTouched.clear();
+        return;
+    }
     double lines = 0.0, channels = 0.0;
     for (int bin : FTouched) {
         const auto b = static_cast<std::size_t>(bin);
@@ -156,6 +167,26 @@ void FluxTally::EndHistory()
     FLinesTotalSquares += lines * lines;
     FChannelsTotal += channels;
     FChannelsTotalSquares += channels * channels;
+}
+
+void FluxTally::Release()
+{
+    double lines = 0.0, channels = 0.0;
+    for (const Held& h : FJournal) {
+        if (h.Bin < 0) {
+            FLinesTotal += lines;
+            FLinesTotalSquares += lines * lines;
+            FChannelsTotal += channels;
+            FChannelsTotalSquares += channels * channels;
+            lines = channels = 0.0;
+            continue;
+        }
+        const auto b = static_cast<std::size_t>(h.Bin);
+        FSum[b] += h.Score;
+        FSquares[b] += h.Score * h.Score;
+        (h.Bin < FLines ? lines : channels) += h.Score;
+    }
+    FJournal.clear();
 }
 
 void FluxTally::Add(const FluxTally& other)

@@ -87,8 +87,14 @@ public:
     // A score of the current history for a line (0 .. Lines() - 1) or a channel.
     void ScoreLine(int line, double score) { Score(line, score); }
     void ScoreChannel(int channel, double score) { Score(FLines + channel, score); }
-    // Closes the current history: its sums enter the tallies.
+    // Closes the current history: its sums enter the tallies (or are held, below).
     void EndHistory();
+    // Held histories: EndHistory keeps their scores aside in the order they came until Release adds
+    // them to the sums, exactly as EndHistory would have, or Drop discards them (the histories of a
+    // call run ahead that does not come).
+    void Hold(bool held) { FHeld = held; }
+    void Release();
+    void Drop() { FJournal.clear(); }
     // Adds the tallies of another thread (of the same size).
     void Add(const FluxTally& other);
 
@@ -123,6 +129,14 @@ private:
     CacheAlignedVector<double> FHistory;
     CacheAlignedVector<unsigned char> FTouchedFlag;
     CacheAlignedVector<int> FTouched;
+    // The scores of the held histories: bin and score, a bin of -1 closing each history.
+    struct Held
+    {
+        int Bin;
+        double Score;
+    };
+    std::vector<Held> FJournal;
+    bool FHeld = false;
 };
 
 // The result record with the arrays it points to. The record's address stays the same for the life

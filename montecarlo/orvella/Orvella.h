@@ -13,12 +13,15 @@
 //
 // Life of a calculation: Orvella_Prepare, any number of Orvella_Calculate, Orvella_Reset. All state is
 // held once per process: one calculation per process at a time, and the operations must not be called
-// from two threads at once. One Orvella_Calculate spreads its histories over the cores: each thread
-// has its own random stream (the generator jumped 2^128 numbers ahead per thread) and its own
-// tallies, summed at the end. Environment variables read at Orvella_Prepare: ORVELLA_THREADS caps the
-// number of threads (one thread reproduces the single-thread sequence exactly); ORVELLA_SEED, a
-// positive whole number, fixes the generator's seed (otherwise it comes from the clock and the system's entropy
-// source), so that a run with the same seed and thread count repeats exactly.
+// from two threads at once. One Orvella_Calculate spreads its histories over the cores the process
+// may use and that other programs leave it: history i is one of 64 random streams (the generator
+// jumped 2^128 numbers ahead per stream), each with its own tallies, summed in the order of the
+// streams at the end, whichever thread ran them. Between calls of up to 16384 histories the threads
+// go on with the histories of a next call of the same histories, which a call with other histories
+// discards. Environment variables read at Orvella_Prepare: ORVELLA_THREADS caps the number of
+// threads; ORVELLA_SEED, a positive whole number, fixes the generator's seed (otherwise it comes from
+// the clock and the system's entropy source), so that a run with the same seed repeats exactly, on
+// any number of threads and in any batches.
 
 #include <cstddef>
 #include <cstdint>

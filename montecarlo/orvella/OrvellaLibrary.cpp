@@ -45,10 +45,14 @@ LibraryOptions OptionsFromEnvironment()
 
 OrvellaLibrary::OrvellaLibrary(LibraryOptions options) : FOptions(std::move(options)) {}
 
-OrvellaLibrary::~OrvellaLibrary() = default;
+OrvellaLibrary::~OrvellaLibrary()
+{
+    StopAhead(false); // before the workers' task and the state it works on go
+}
 
 void OrvellaLibrary::Reset()
 {
+    StopAhead(false);
     FPool.reset(); // stops the workers
     FStreams.clear();
     FModel.reset(); // geometries, materials and photon data
@@ -153,28 +157,40 @@ void OrvellaLibrary::Build(const std::vector<ObjectCellData>& cells)
 
 void OrvellaLibrary::StartStreams()
 {
-    const int threads = FOptions.Threads > 0 ? FOptions.Threads : transport::UsableCores();
+    const int threads = std::min(FOptions.Threads > 0 ? FOptions.Threads : transport::UsableCores(), StreamCount);
     // Stream t is the seed's generator jumped t times, 2^128 numbers after stream t - 1: no two
-    // threads draw the same numbers; stream 0 is the single-thread sequence.
+    // streams draw the same numbers.
     FStreams.clear();
-    for (const transport::RandomStream& rng : transport::RandomStream::Streams(FOptions.Seed, threads))
+    for (const transport::RandomStream& rng : transport::RandomStream::Streams(FOptions.Seed, StreamCount))
         FStreams.push_back(std::make_unique<HistoryStream>(*FModel, rng, FOptions.StackCapacity));
     FPool = std::make_unique<transport::WorkerPool>(threads);
+    FShare = transport::CoreShare(threads);
+    FAhead->Active.store(threads, std::memory_order_relaxed);
+    FStreamRuns = std::make_unique<std::atomic<std::uint64_t>[]>(FStreams.size());
+    FSaved.assign(FStreams.size(), transport::RandomStream(1));
+    FRuns = 0;
 }
 
 void OrvellaLibrary::RunStreams(std::uint64_t histories)
 {
     // History i of the calculation belongs to stream i mod streams, so that batches of any size
     // continue the same per-stream sequences. The workers take the streams one after another as they
-    // come free: whichever runs a stream, its histories and tallies are the same.
+    // come free: whichever runs a stream, its histories and tallies are the same. Only the workers
+    // the machine's other load leaves cores for take part.
     const auto streams = static_cast<std::uint64_t>(FStreams.size());
     const auto before = static_cast<std::uint64_t>(FRequested) - histories;
     const auto runBy = [&](std::uint64_t n, std::uint64_t t) { return n / streams + (t < n % streams ? 1 : 0); };
+    const int active = FShare.Cores();
     std::atomic<std::uint64_t> next{0};
-    FPool->Share([&](int) {
+    FPool->Share([&](int w) {
+        if (w >= active)
+            return;
         for (std::uint64_t t = next++; t < streams; t = next++)
             FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
     });
+    ++FRuns;
+    for (std::size_t t = 0; t < FStreams.size(); ++t)
+        FStreamRuns[t].store(FRuns, std::memory_order_relaxed);
 }
 
 const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool finish)
@@ -186,13 +202,15 @@ const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool
     if (histories > 0) {
         FRequested += histories;
         try {
-            RunStreams(static_cast<std::uint64_t>(histories));
+            RunCall(static_cast<std::uint64_t>(histories), finish);
         } catch (const std::exception& e) {
             FFailed = true;
             FMessage = e.what();
             return nullptr;
         }
         FCompleted += histories;
+    } else if (finish) {
+        StopAhead(true); // the histories run ahead do not count
     }
     if (finish)
         Finish();
@@ -201,9 +219,13 @@ const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool
 
 void OrvellaLibrary::Finish()
 {
+    // No worker runs a stream now (a finishing call opens none ahead): the held histories, all of
+    // calls that came, go into the sums first.
     FluxTally merged(FModel->Lines->Count(), FModel->Channels->Reported());
-    for (const auto& stream : FStreams)
+    for (const auto& stream : FStreams) {
+        stream->Tally().Release();
         merged.Add(stream->Tally());
+    }
     FResult.Compute(merged, FRequested, FModel->Lines->TotalIntensity(), FModel->Channels->Width());
 }
 

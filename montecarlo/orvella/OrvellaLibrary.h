@@ -7,10 +7,14 @@
 #include "PhotonHistory.h"
 
 #include "PhotonDataError.h"
+#include "UsableCores.h"
 #include "WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +23,7 @@ namespace orvella {
 
 struct LibraryOptions
 {
-    int Threads = 0;   // threads of one Calculate; 0: every core
+    int Threads = 0;   // threads of one Calculate; 0: every usable core. The results do not depend on it.
     std::uint64_t Seed = 0; // generator seed; 0: a fresh seed at every Prepare
     std::optional<transport::PhotonDataFolders> Folders;      // default: LIB beside the running program
     std::size_t StackCapacity = HistoryStream::StackCapacity; // particles one history may hold at once
@@ -32,6 +36,17 @@ LibraryOptions OptionsFromEnvironment();
 class OrvellaLibrary
 {
 public:
+    // Random streams of a calculation, whatever the threads: history i is one of stream
+    // i mod StreamCount, each stream with tallies of its own, added up in the order of the streams,
+    // so that the results of a seed are the same for any number of threads and any batches. A call's
+    // histories come in as many blocks, one per stream, which the threads take one at a time as they
+    // come free, so that a thread the system has left off its core holds up no more than its block.
+    static constexpr int StreamCount = 64;
+    // Calls of up to this many histories on several workers run ahead: while the caller is away
+    // between calls, the workers run the streams of a next call like the last one (see
+    // OrvellaCalls.cpp). Longer calls gain little by it.
+    static constexpr std::int64_t AheadHistories = 16384;
+
     explicit OrvellaLibrary(LibraryOptions options = {});
     ~OrvellaLibrary();
     OrvellaLibrary(const OrvellaLibrary&) = delete;
@@ -49,15 +64,64 @@ public:
     const FluxSpectrumResult& Result() const { return FResult.Record(); }
     const std::string& Message() const { return FMessage; }
     bool Prepared() const { return FModel != nullptr; }
-    int Threads() const { return static_cast<int>(FStreams.size()); }
+    int Threads() const { return FPool ? FPool->Size() : 0; }
     double RequestedHistories() const { return FRequested; }
     const OrvellaModel* Model() const { return FModel.get(); }
 
 private:
     void Build(const std::vector<ObjectCellData>& cells);
     void StartStreams();
+    // A call's histories over the streams: run ahead (RunAheadCall) or within the call (RunStreams).
+    void RunCall(std::uint64_t histories, bool finish);
     void RunStreams(std::uint64_t histories);
+    void RunAheadCall(std::uint64_t histories, bool finish);
+    // Sets up the streams of call c: before histories ran before it, in `runs` calls of every stream.
+    void OpenCall(std::uint64_t c, std::uint64_t before, std::uint64_t histories, std::uint64_t runs);
+    // Runs streams of call c until none is left to take; false when the task stops or a worker failed.
+    bool RunStreamsOf(std::uint64_t c);
+    bool RunStream(std::uint64_t c, std::size_t t);
+    // The workers' task that spans calls (w >= 1), and its end; rollback: the streams run for a call
+    // that did not come go back to where they were, their held histories dropped.
+    void RunAhead(int w);
+    void StopAhead(bool rollback);
     void Finish();
+
+    // The task that spans calls: the caller's current call, the last one the workers may run (the
+    // next one while it is run ahead), and what they wait on.
+    struct AheadState
+    {
+        alignas(64) std::atomic<std::uint64_t> Confirmed{0};
+        std::atomic<std::uint64_t> Limit{0};
+        alignas(64) std::atomic<bool> Stop{false};
+        std::atomic<bool> Failed{false};
+        // The workers that take part (numbered below it), as for a call within the call.
+        alignas(64) std::atomic<int> Active{1};
+        transport::Doorbell LimitBell;  // Limit raised, or the task ends
+        transport::Doorbell StreamBell; // a stream's run ended, a worker failed, or the task ends
+        transport::Doorbell Capped;     // Active changed, or the task ends
+        std::mutex Mutex;
+        std::exception_ptr Failure; // a worker's first (under Mutex)
+        // The caller's own: whether the task runs, the call opened ahead (0: none), its histories,
+        // and the number of the last call set up.
+        bool Running = false;
+        std::uint64_t Opened = 0, Histories = 0, Number = 0;
+    };
+    // A call by the parity of its number: what a worker needs to run a stream of it (written for the
+    // call after next only), the counter of its streams (the call's number above CallShift bits, the
+    // next stream below) and of the streams run.
+    static constexpr int CallShift = 24;
+    static constexpr std::uint64_t StreamMask = (std::uint64_t{1} << CallShift) - 1;
+    struct alignas(64) CallPlan
+    {
+        std::uint64_t Before = 0, Histories = 0, Runs = 0;
+        alignas(64) std::atomic<std::uint64_t> Next{0};
+        alignas(64) std::atomic<std::uint64_t> Done{0};
+    };
+    struct AheadTask
+    {
+        OrvellaLibrary* Library;
+        void operator()(int w) const { Library->RunAhead(w); }
+    };
 
     LibraryOptions FOptions;
     GeometrySettings FGeometry{};
@@ -65,7 +129,16 @@ private:
     CalculationParameters FParameters{};
     std::unique_ptr<OrvellaModel> FModel;
     std::vector<std::unique_ptr<HistoryStream>> FStreams;
-    std::unique_ptr<transport::WorkerPool> FPool; // one worker per stream, from Prepare to Reset
+    // Per stream: the calls it has run (a stream's run waits for its run of the call before) and
+    // its generator before its last run; the calls every stream has run.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> FStreamRuns;
+    std::vector<transport::RandomStream> FSaved;
+    std::uint64_t FRuns = 0;
+    CallPlan FPlans[2];
+    std::unique_ptr<AheadState> FAhead = std::make_unique<AheadState>();
+    AheadTask FAheadTask{this};
+    std::unique_ptr<transport::WorkerPool> FPool; // from Prepare to Reset
+    transport::CoreShare FShare{1};                // how many of its workers take part in a call
     double FRequested = 0.0, FCompleted = 0.0;
     bool FFailed = false;
     std::string FMessage;

@@ -65,6 +65,7 @@ public:
     static constexpr int MaxCoherentPoints = 32;
 
     const FluxTally& Tally() const { return FTally; }
+    FluxTally& Tally() { return FTally; }
     transport::RandomStream& Generator() { return FRng; }
 
 private:

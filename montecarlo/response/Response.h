@@ -12,15 +12,16 @@
 //
 // Life of a calculation: Response_Prepare, any number of Response_Calculate, Response_Reset. All state
 // is held once per process: one calculation per process at a time, and the operations must not be
-// called from two threads at once. One Response_Calculate spreads its histories over the cores: each
-// thread has its own random stream (the generator jumped 2^128 numbers ahead per thread) and its own
-// tallies, summed exactly at the end. Between calls of up to 16384 histories the threads go on with
-// the histories of a next call of the same histories and energy, which a call with other arguments
+// called from two threads at once. One Response_Calculate spreads its histories over the cores the
+// process may use and that other programs leave it: history i of an energy is one of 256 random
+// streams (the generator jumped 2^128 numbers ahead per stream), whichever thread runs it, and the
+// counts are summed exactly. Between calls of up to 16384 histories the threads go on with the
+// histories of a next call of the same histories and energy, which a call with other arguments
 // discards: the results are those of calls run one after the other, and the threads go to sleep
-// within about a millisecond when no call comes. Environment variables read at Response_Prepare: RESPONSE_THREADS
-// caps the number of threads (one thread reproduces the single-thread sequence exactly);
-// RESPONSE_SEED, a positive whole number, fixes the generator's seed (otherwise it comes from the clock and the system's
-// entropy source), so that a run with the same seed and thread count repeats exactly.
+// within microseconds when no work is left. Environment variables read at Response_Prepare:
+// RESPONSE_THREADS caps the number of threads; RESPONSE_SEED, a positive whole number, fixes the
+// generator's seed (otherwise it comes from the clock and the system's entropy source), so that a run
+// with the same seed repeats exactly, on any number of threads and in any batches.
 
 #include <array>
 #include <bit>

@@ -120,12 +120,14 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
             std::make_unique<MeasurementGeometry>(FGeometrySettings, FMaterialSettings, std::move(library));
 
         // Streams: the seed's generator and its jumps, 2^128 numbers apart, so that no two draw the
-        // same numbers; several per worker, so that the workers share a call's histories evenly.
-        const int threads = ThreadsFromEnvironment(FOptions.Threads);
-        FStreams = transport::RandomStream::Streams(FOptions.Seed, threads > 1 ? threads * StreamsPerWorker : 1);
+        // same numbers; as many whatever the workers, so that these do not change the results.
+        const int threads = std::min(ThreadsFromEnvironment(FOptions.Threads), StreamCount);
+        FStreams = transport::RandomStream::Streams(FOptions.Seed, StreamCount);
         FSaved = FStreams;
         FStreamRuns = std::make_unique<std::atomic<std::uint64_t>[]>(FStreams.size());
         FPool = std::make_unique<transport::WorkerPool>(threads);
+        FShare = transport::CoreShare(threads);
+        FAhead->Active.store(threads, std::memory_order_relaxed);
         FBlocks = std::make_unique<StreamBlock[]>(2 * static_cast<std::size_t>(threads));
         FMerged.assign(static_cast<std::size_t>(threads), 0);
         FMergedCodes.assign(static_cast<std::size_t>(threads), 0);

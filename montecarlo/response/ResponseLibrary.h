@@ -12,6 +12,7 @@
 
 #include "PhotonDataError.h"
 #include "RandomStream.h"
+#include "UsableCores.h"
 #include "WorkerPool.h"
 
 #include <atomic>
@@ -35,8 +36,8 @@ struct LibraryOptions
     std::optional<transport::PhotonDataFolders> Folders;
     // A positive whole number starts the generators there; 0 seeds them afresh at every Prepare.
     std::uint64_t Seed = 0;
-    // Worker threads: 0 takes every core. Fixed at Prepare; the results of a seed depend on it, and
-    // one thread runs the single stream of the seed.
+    // Worker threads: 0 takes every usable core. Fixed at Prepare; the results of a seed do not
+    // depend on it.
     int Threads = 0;
 };
 
@@ -45,10 +46,12 @@ class ResponseLibrary
 public:
     // Workers per calculation are capped so that their tallies stay within this budget.
     static constexpr std::size_t TallyMemoryBudget = std::size_t{1} << 30; // bytes
-    // Random streams per worker when there are several (one worker has one stream): small shares of a
-    // call's histories, so that the workers that run out of their own streams near the end of a call
-    // take the last ones of the others and all finish within about one stream of each other.
-    static constexpr int StreamsPerWorker = 32;
+    // Random streams of a calculation, whatever the workers: history i of an energy is one of stream
+    // i mod StreamCount, so that the results of a seed are the same for any number of workers and
+    // any batches. A call's histories come in as many small blocks, one per stream, which the workers
+    // take one at a time as they come free: all finish within about one block of each other, and a
+    // worker the system has left off its core holds up no more than the block it is in.
+    static constexpr int StreamCount = 256;
     // Calls of up to this many histories on several workers: the workers run the next call's streams
     // while the caller computes the result, which is a good part of such a call. (Longer calls gain
     // little by it, and a call with other arguments would discard more.)
@@ -105,6 +108,10 @@ private:
         alignas(64) std::atomic<std::uint64_t> Confirmed{0};
         std::atomic<std::uint64_t> Limit{0};
         alignas(64) std::atomic<bool> Stop{false};
+        // The workers that take part (those numbered below it: the cores the calculation gets now,
+        // see transport::CoreShare); the others sleep on Capped until it rises or the task ends.
+        alignas(64) std::atomic<int> Active{1};
+        transport::Doorbell Capped;
         // Workers that found nothing to run for a while sleep on Wake.
         alignas(64) std::atomic<int> Sleeping{0};
         std::mutex Mutex;
@@ -170,8 +177,10 @@ private:
     std::vector<transport::RandomStream> FSaved;
     std::unique_ptr<std::atomic<std::uint64_t>[]> FStreamRuns;
     std::uint64_t FRuns = 0; // calls that ran every stream, since Prepare
-    // The workers from Prepare to Reset, each with its history runner and its tally.
+    // The workers from Prepare to Reset, each with its history runner and its tally, and how many of
+    // them the machine's other load leaves cores for.
     std::unique_ptr<transport::WorkerPool> FPool;
+    transport::CoreShare FShare{1};
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
     // What a worker scored in a call: the codes of its histories' scores (the tally adds them up after
     // the call, in time proportional to the histories, whatever the channels), and for long calls a
@@ -246,6 +255,9 @@ private:
         // stop without looking at every block again (each on a line another worker changes).
         alignas(64) std::atomic<std::uint64_t> Exhausted{0};
         std::uint64_t Number = 0; // of the last call set up
+        // Rung when a stream's run ends, a worker runs out of streams, the scores are added up or a
+        // worker fails: the threads that wait for one of these sleep on it after a short poll.
+        transport::Doorbell Bell;
     };
     std::unique_ptr<CallState> FCall = std::make_unique<CallState>();
     std::unique_ptr<AheadState> FAhead = std::make_unique<AheadState>();

@@ -93,10 +93,13 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     const auto at = static_cast<std::size_t>(s);
     // The stream's run of the call before may still be going on (the next call run ahead).
     std::atomic<std::uint64_t>& runs = FStreamRuns[at];
-    for (unsigned i = 0; runs.load(std::memory_order_acquire) != plan.Runs; ++i) {
-        if (FCall->Aborted.load(std::memory_order_relaxed) || FAhead->Stop.load(std::memory_order_relaxed))
+    if (runs.load(std::memory_order_acquire) != plan.Runs) {
+        const auto stopped = [this] {
+            return FCall->Aborted.load(std::memory_order_relaxed) || FAhead->Stop.load(std::memory_order_relaxed);
+        };
+        FCall->Bell.Wait([&] { return runs.load(std::memory_order_acquire) == plan.Runs || stopped(); });
+        if (runs.load(std::memory_order_acquire) != plan.Runs)
             return false;
-        transport::WorkerPool::Pause(i);
     }
     HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
     WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
@@ -125,6 +128,7 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     runs.store(plan.Runs + 1, std::memory_order_release);
     if (plan.Publish)
         list.Published.store(c * WorkerScores::PublishedCall + list.Codes.size(), std::memory_order_release);
+    FCall->Bell.Ring();
     return true;
 }
 
@@ -165,6 +169,7 @@ bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
         list.StreamsRun = run;
         list.RanOut = Clock::now();
         list.DoneCall.store(c, std::memory_order_release);
+        FCall->Bell.Ring();
     }
     return true;
 }
@@ -179,7 +184,22 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
     // The scores of the workers that are done are added up, and those of the streams the others have
     // finished; the histories are done when the streams of the workers done make up all the streams.
     std::int64_t done = 0;
-    for (unsigned i = 0; done != plan.Streams; ++i) {
+    // Whether a worker has finished something since: a stream (short calls) or its last one.
+    const auto news = [&] {
+        if (FCall->Aborted.load(std::memory_order_relaxed))
+            return true;
+        for (int v = 0; v < FPool->Size(); ++v) {
+            const auto at = static_cast<std::size_t>(v);
+            if (FMerged[at])
+                continue;
+            const CallScores& list = FWorkerScores[at]->Of[p];
+            if (list.DoneCall.load(std::memory_order_acquire) == c ||
+                (plan.Publish && list.Published.load(std::memory_order_acquire) > tag + FMergedCodes[at]))
+                return true;
+        }
+        return false;
+    };
+    while (done != plan.Streams) {
         if (FCall->Aborted.load(std::memory_order_relaxed))
             return false;
         bool merged = false;
@@ -205,7 +225,7 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
             }
         }
         if (!merged)
-            transport::WorkerPool::Pause(i);
+            FCall->Bell.Wait(news);
     }
     if (plan.Streams > 0)
         ++FRuns;
@@ -242,8 +262,9 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     // Workers that run histories: those of the pool, fewer when their tallies of long calls would not
     // fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
-    const auto runners = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
+    const auto runners = static_cast<int>(
+        std::min<std::size_t>({static_cast<std::size_t>(FPool->Size()), static_cast<std::size_t>(FShare.Cores()),
+                               std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)}));
     const std::uint64_t c = ++call.Number;
     OpenCall(c, static_cast<std::int64_t>(FRequested) - histories, histories, FRuns, runners);
     Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
@@ -266,13 +287,8 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     call.Stage = 0;
     // Waits for ready() while no worker has failed; false when one has.
     const auto waitFor = [&](auto ready) {
-        for (unsigned i = 0;; ++i) {
-            if (ready())
-                return true;
-            if (call.Aborted.load(std::memory_order_relaxed))
-                return false;
-            transport::WorkerPool::Pause(i);
-        }
+        call.Bell.Wait([&] { return ready() || call.Aborted.load(std::memory_order_relaxed); });
+        return ready();
     };
     try {
         FPool->Share([&](int w) {
@@ -286,10 +302,12 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
                     FCompleted = FRequested;
                     FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
                     call.Stage.store(1, std::memory_order_release);
+                    call.Bell.Ring();
                 } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
                     return;
                 }
                 FStages.Help(w, FPool->Size());
+                call.Bell.Ring(); // the caller may wait for the pieces to be done
                 if (w == 0) {
                     if (!waitFor([&] { return FStages.Done(); }))
                         return;
@@ -297,6 +315,7 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
                 }
             } catch (...) {
                 call.Aborted = true; // nobody waits for this worker any longer
+                call.Bell.Ring();
                 throw;
             }
         });
@@ -318,7 +337,12 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     const auto callStart = Clock::now();
     AheadState& ahead = *FAhead;
     CallState& call = *FCall;
-    const int workers = FPool->Size();
+    // The workers that take part: those the machine's other load leaves cores for.
+    const int workers = FShare.Cores();
+    if (workers != ahead.Active.load(std::memory_order_relaxed)) {
+        ahead.Active.store(workers, std::memory_order_seq_cst);
+        ahead.Capped.Ring();
+    }
     const auto before = static_cast<std::int64_t>(FRequested) - histories;
     // This call, unless the workers have started it already as the one after the last.
     std::uint64_t c = ahead.Opened;
@@ -347,6 +371,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
         complete = RunStreamsOf(0, c) && AddUpScores(c, firstOut);
     } catch (...) {
         call.Aborted = true;
+        call.Bell.Ring();
         StopAhead(false);
         Resynchronise();
         throw;
@@ -377,8 +402,15 @@ void ResponseLibrary::RunAhead(int w)
     std::uint64_t c = ahead.Confirmed.load(std::memory_order_acquire);
     try {
         for (;;) {
+            const auto stopped = [&] { return ahead.Stop.load(std::memory_order_seq_cst); };
+            if (w >= ahead.Active.load(std::memory_order_seq_cst)) {
+                // Not taking part while others keep the cores busy: asleep until that changes.
+                ahead.Capped.Wait([&] { return stopped() || w < ahead.Active.load(std::memory_order_seq_cst); });
+                if (stopped())
+                    return;
+            }
             const auto ready = [&] {
-                return ahead.Stop.load(std::memory_order_seq_cst) || ahead.Limit.load(std::memory_order_seq_cst) >= c;
+                return stopped() || ahead.Limit.load(std::memory_order_seq_cst) >= c;
             };
             if (!ready())
                 ahead.Wait(ready);
@@ -397,6 +429,7 @@ void ResponseLibrary::RunAhead(int w)
                 ahead.Failure = std::current_exception();
         }
         FCall->Aborted = true;
+        FCall->Bell.Ring();
     }
 }
 
@@ -410,6 +443,8 @@ void ResponseLibrary::StopAhead(bool rollback)
         const std::lock_guard lock(ahead.Mutex);
         ahead.Wake.notify_all();
     }
+    FCall->Bell.Ring();
+    ahead.Capped.Ring();
     FPool->End(); // the task catches its own failures: nothing to rethrow
     ahead.Running = false;
     ahead.Stop = false;

@@ -106,8 +106,9 @@ TDbLink ParseConnectionString(const QString& text, const QString& baseDir)
         if (link.Database.isEmpty())
             Fail(QStringLiteral("PostgreSQL connection string has no Database"));
     } else if (p.startsWith(u"microsoft.jet") || p.startsWith(u"microsoft.ace")) {
-        Fail(QStringLiteral("Access databases (provider %1) are not supported: convert the database to SQLite "
-                            "and link it with Provider=SQLite")
+        Fail(QStringLiteral("Access databases (provider %1) cannot be linked: put the .mdb or .accdb file in the "
+                            "databases folder under its base name and the suite imports it into SQLite (or run "
+                            "ImportAccess on the folder), then link the SQLite database with Provider=SQLite")
                  .arg(provider));
     } else if (provider.isEmpty()) {
         Fail(QStringLiteral("Connection string names no Provider"));

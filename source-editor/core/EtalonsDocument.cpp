@@ -5,7 +5,9 @@
 #include "SrcbookLanguage.h"
 #include "TextWords.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
@@ -21,6 +23,11 @@ const TText kSetTaken{"Etalons file has source set with the same name!",
                       "В файле эталонов уже есть набор с таким именем!"};
 const TText kSourceTaken{"Source set %1 has source with the same name!", "В наборе %1 уже есть источник с таким именем!"};
 const TText kNuclideTaken{"Source %1 has nuclide with the same name!", "В источнике %1 уже есть нуклид с таким именем!"};
+
+const TText kMissing{"The file does not exist.", "Файл не существует."};
+const TText kFolder{"This is a folder, not a file.", "Это папка, а не файл."};
+const TText kNotText{"This is not a calibration-source file.", "Это не файл эталонных источников."};
+const TText kAtLine{"(line %1)", "(строка %1)"};
 
 void Report(QString* error, const QString& text)
 {
@@ -166,6 +173,42 @@ void TEtalonsDocument::LoadEtalons(const QString& file)
     FStorage = std::move(loaded);
     FFileName = QFileInfo(file).absoluteFilePath();
     FModified = false;
+}
+
+QString TEtalonsDocument::FileProblem(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return Tr(kMissing);
+    if (info.isDir())
+        return Tr(kFolder);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    const QByteArray bytes = f.readAll();
+    // Only the marks of the layout are looked at: brackets, '=' and line breaks. Text in UTF-8 or
+    // a code page never holds a zero byte; UTF-16 begins with its byte-order mark.
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        text = QStringDecoder(QStringDecoder::Utf16)(bytes);
+    } else {
+        if (bytes.contains('\0'))
+            return Tr(kNotText);
+        text = QString::fromLatin1(bytes);
+    }
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        if (i == 0 && line.startsWith(QStringLiteral("\u00EF\u00BB\u00BF")))
+            line = line.mid(3).trimmed();
+        if (line.startsWith(u'\uFEFF'))
+            line = line.mid(1).trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') || line.contains(u'=')
+            || (line.startsWith(u'[') && line.endsWith(u']')))
+            continue;
+        return Tr(kNotText) + u' ' + Tr(kAtLine).arg(i + 1);
+    }
+    return {};
 }
 
 void TEtalonsDocument::SaveEtalons(const QString& file, bool russianTexts)

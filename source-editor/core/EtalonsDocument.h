@@ -92,6 +92,10 @@ public:
     // Replaces the contents by the file's; a file that does not exist opens empty. A file that
     // cannot be read raises its error and leaves the contents as they were.
     void LoadEtalons(const QString& file);
+    // Why the file cannot be opened as a calibration-source file (empty when it can): it is not
+    // there, it is a folder, or it is not the text of one (the first line that is neither a
+    // section, a key with its value nor a comment is named).
+    static QString FileProblem(const QString& file);
     // Writes the file (a temporary file renamed over the old one); clears the mark.
     void SaveEtalons(const QString& file, bool russianTexts = false);
 

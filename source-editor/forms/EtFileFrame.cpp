@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTimeEdit>
@@ -158,6 +159,31 @@ public:
         const int column = index.column();
         // The rows are rebuilt after the commit, once the view has let go of the editor.
         QTimer::singleShot(0, &FFrame, [frame = &FFrame, r = *row, column, text, moment] { frame->Commit(r, column, text, moment); });
+    }
+
+protected:
+    // Up or Down in an editor (its list or calendar closed: an open one has the keys) stores the
+    // value and moves to the row above or below, as in a table.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool vertical = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+            if (vertical && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                QTreeWidget* tree = FFrame.Tree();
+                const std::optional<TRow> row = RowAt(tree->currentIndex());
+                const int column = tree->currentIndex().column();
+                const bool up = key->key() == Qt::Key_Up;
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                // After the queued commit has rebuilt the rows.
+                if (row)
+                    QTimer::singleShot(0, &FFrame, [frame = &FFrame, r = *row, column, up] { frame->MoveCurrent(r, column, up); });
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -310,6 +336,20 @@ void TEtalonsTree::dropEvent(QDropEvent* event)
     event->accept();
 }
 
+void TEtalonsTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A value cell is edited; the name cell keeps expanding and collapsing its row.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const std::optional<TRow> row = index.isValid() ? FFrame.RowOf(itemFromIndex(index.siblingAtColumn(0))) : std::nullopt;
+    if (event->button() == Qt::LeftButton && row && index.column() > 0 && FFrame.CellEditable(*row, index.column())) {
+        setCurrentIndex(index);
+        edit(index);
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
 void TEtalonsTree::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() == Qt::ControlModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
@@ -379,6 +419,12 @@ void TEtFileFrame::NewEtalons()
 
 bool TEtFileFrame::LoadEtalons(const QString& file)
 {
+    // A file that is not one is refused: the window never takes its name, so no later save can
+    // replace it.
+    if (const QString problem = TEtalonsDocument::FileProblem(file); !problem.isEmpty()) {
+        MessageBox::Error(Tr(kCaption), Tr(kNotRead).arg(file, problem));
+        return false;
+    }
     try {
         FDocument.LoadEtalons(file);
     } catch (const std::exception& e) {
@@ -703,6 +749,16 @@ bool TEtFileFrame::CellEditable(const TRow& row, int column) const
     default:
         return false;
     }
+}
+
+void TEtFileFrame::MoveCurrent(const TRow& from, int column, bool up)
+{
+    QTreeWidgetItem* item = ItemOf(from);
+    if (!item)
+        return;
+    QTreeWidgetItem* next = up ? FTree->itemAbove(item) : FTree->itemBelow(item);
+    if (next)
+        FTree->setCurrentItem(next, std::max(column, 0));
 }
 
 bool TEtFileFrame::CanEdit() const

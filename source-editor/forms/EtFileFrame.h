@@ -34,6 +34,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool Accepts(QDropEvent* event, const QPoint& pos);
@@ -89,6 +90,8 @@ public:
     void AllSelection();
     bool CanEdit() const;
     void Edit();
+    // Makes the row above or below the row from (in tree order) current, in that column.
+    void MoveCurrent(const TRow& from, int column, bool up);
     // A drop from this tree or another frame's.
     void Drop(TEtFileFrame& from, const std::optional<TRow>& target, TEtalonsDocument::TAttach attach, bool copy);
 

@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SrcbookLanguage.h"
+#include "SuiteVersion.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -207,8 +208,7 @@ TFrmAbout::TFrmAbout(QWidget* owner) : QDialog(owner)
     icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(48, 48));
     auto* notice = Named(new QLabel(Tr(kNotice)), "lblNotice");
     notice->setWordWrap(true);
-    const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("0.0.0")
-                                                                             : QCoreApplication::applicationVersion();
+    const QString version = QString::fromLatin1(kSuiteVersion);
     auto* versionLabel = Named(new QLabel(Tr(kVersion) + QStringLiteral(": ") + version), "lblVersion");
     auto* link = Named(new QLabel(QStringLiteral("<a href=\"https://gammasuite.example.org\">gammasuite.example.org</a>")), "lblLink");
     link->setOpenExternalLinks(true);

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTreeWidget>
@@ -33,7 +34,9 @@ namespace {
 const TText kTitle{"Etalons file editor", "Редактор файлов эталонов"};
 const TText kNew{"New", "Новый"};
 const TText kWarning{"Warning!", "Внимание!"};
-const TText kUnsaved{"All unsaved changes will be lost! Continue?", "Все несохраненные изменения будут потеряны! Продолжить?"};
+const TText kUnsaved{"%1 has unsaved changes. Save them?\n\nYes: save, No: discard the changes, Cancel: go on editing.",
+                     "В %1 есть несохранённые изменения. Сохранить их?\n\nДа: сохранить, Нет: отбросить изменения, "
+                     "Отмена: продолжить правку."};
 const TText kFilter{"Etalon source files (*.src);;All files (*)", "Файлы эталонов (*.src);;Все файлы (*)"};
 const TText kDeleting{"Deleting %1!", "Удаление %1!"};
 const TText kDeleteQuestion{"Do you want delete %1 %2 ?", "Удалить %1 %2 ?"};
@@ -143,10 +146,17 @@ bool TEChildWindow::EtFrameModified()
 {
     if (!FFrame->Modified())
         return false;
-    if (MessageBox::Question(Tr(kWarning), Tr(kUnsaved), mbYesNo) != mbYes)
+    const QString name = FPath.isEmpty() ? Tr(kNew) : QFileInfo(FPath).fileName();
+    switch (MessageBox::Question(Tr(kWarning), Tr(kUnsaved).arg(name), mbYesNoCancel, mbYes)) {
+    case mbYes:
+        // Saved, or the window stays (the save was cancelled or failed and said so).
+        return !(Save && Save());
+    case mbNo:
+        FFrame->Document().SetModified(false);
+        return false;
+    default:
         return true;
-    FFrame->Document().SetModified(false);
-    return false;
+    }
 }
 
 QSize TEChildWindow::sizeHint() const
@@ -194,6 +204,17 @@ TMainSrcbook::TMainSrcbook(const QStringList& arguments, const QString& settings
     FContext.LoadRecent(TDataType::dtMaterial);
     FFirstRun = (!arguments.isEmpty() && !arguments.front().isEmpty()) || FContext.Settings.RecentFiles.isEmpty();
 
+    ChooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), FContext.Settings.LastDir, Tr(kFilter));
+    };
+    ChooseSaveFile = [this] {
+        QString selected;
+        QString file = QFileDialog::getSaveFileName(this, QString(), FContext.Settings.LastDir, Tr(kFilter), &selected);
+        if (!file.isEmpty() && selected == Tr(kFilter).section(QStringLiteral(";;"), 0, 0)
+            && QFileInfo(file).suffix() != QLatin1String("src"))
+            file = QDir(QFileInfo(file).absolutePath()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".src"));
+        return file;
+    };
     BuildMenus();
     statusBar();
     connect(FMdi, &QMdiArea::subWindowActivated, this, &TMainSrcbook::UpdateActions);
@@ -314,7 +335,7 @@ void TMainSrcbook::BuildMenus()
             c->EtFileFrame()->NewEtalons();
     });
     on("actOpen", [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), FContext.Settings.LastDir, Tr(kFilter));
+        const QString file = ChooseOpenFile();
         if (file.isEmpty())
             return;
         FContext.Settings.LastDir = QFileInfo(file).absolutePath();
@@ -425,6 +446,7 @@ TEtFileFrame* TMainSrcbook::ActiveFrame() const
 TEChildWindow* TMainSrcbook::NewChildWindow()
 {
     auto* child = new TEChildWindow(FContext);
+    child->Save = [this, child] { return SaveChild(child, false); };
     QMdiSubWindow* sub = FMdi->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     TEtFileFrame* frame = child->EtFileFrame();
@@ -446,13 +468,20 @@ TEChildWindow* TMainSrcbook::NewChildWindow()
 TEChildWindow* TMainSrcbook::OpenEtalonFile(const QString& path, bool newWindow)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    AddRecentFile(FContext.Settings.RecentFiles, absolute);
-    FillReopenMenu();
     TEChildWindow* child = newWindow ? nullptr : ActiveChild();
+    const bool made = !child;
     if (!child)
         child = NewChildWindow();
-    if (child->EtFileFrame()->LoadEtalons(absolute))
+    if (child->EtFileFrame()->LoadEtalons(absolute)) {
         child->SetFilePath(absolute);
+        AddRecentFile(FContext.Settings.RecentFiles, absolute);
+    } else if (made) {
+        // The refusal was said; no empty window stands for the file.
+        if (QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+            sub->close();
+        child = nullptr;
+    }
+    FillReopenMenu();
     UpdateActions();
     return child;
 }
@@ -514,12 +543,9 @@ bool TMainSrcbook::SaveChild(TEChildWindow* child, bool askName)
         return false;
     QString file = child->FilePath();
     if (askName || file.isEmpty() || !file.endsWith(QLatin1String(".src"))) {
-        QString selected;
-        file = QFileDialog::getSaveFileName(this, QString(), FContext.Settings.LastDir, Tr(kFilter), &selected);
+        file = ChooseSaveFile();
         if (file.isEmpty())
             return false;
-        if (selected == Tr(kFilter).section(QStringLiteral(";;"), 0, 0) && QFileInfo(file).suffix() != QLatin1String("src"))
-            file = QDir(QFileInfo(file).absolutePath()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".src"));
         FContext.Settings.LastDir = QFileInfo(file).absolutePath();
     }
     if (!child->EtFileFrame()->SaveEtalons(file))
@@ -679,7 +705,27 @@ void TMainSrcbook::UpdateActions()
 void TMainSrcbook::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    FitScreen();
     FirstShow();
+}
+
+void TMainSrcbook::FitScreen()
+{
+    // The window with its frame inside the screen's free area (a 1366x768 screen less its panel
+    // leaves some 730 pixels of height).
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fit = size().boundedTo(free.size() - frame).expandedTo(minimumSize());
+    if (fit != size())
+        resize(fit);
+    QRect outer = frameGeometry();
+    outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
+    outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
+    if (outer.topLeft() != frameGeometry().topLeft())
+        move(outer.topLeft());
 }
 
 void TMainSrcbook::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 #include <QMap>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -31,8 +32,11 @@ public:
     const QString& FilePath() const { return FPath; }
     void SetFilePath(const QString& path);
     void Retranslate();
-    // The unsaved-changes question; true when the window must stay open.
+    // The unsaved-changes question (save, discard, or go on editing); true when the window must
+    // stay open.
     bool EtFrameModified();
+    // Saves the window's file (asking for a name when it has none); true when saved.
+    std::function<bool()> Save;
     // The size a cascaded or restored window takes: the tree's three columns and some twenty rows,
     // not the bare tree's few hundred pixels that showed only the property names.
     QSize sizeHint() const override;
@@ -65,8 +69,9 @@ public:
     // The first showing: the file of the command line (or of its result.txt), else the most
     // recently used file. Runs once.
     void FirstShow();
-    // Puts the path at the top of the recent files and loads it into the active window, or into a
-    // new one when none is active (or newWindow).
+    // Loads the file into the active window, or into a new one when none is active (or newWindow),
+    // and puts it at the top of the recent files. A file that is refused is said and leaves no new
+    // window: null then.
     TEChildWindow* OpenEtalonFile(const QString& path, bool newWindow = false);
     TEChildWindow* NewChildWindow();
     // A second start's arguments: a .src file opens in a new window.
@@ -77,6 +82,11 @@ public:
     QString HandBackFile() const;
     void UpdateActions();
     void Retranslate();
+
+    // The file dialogs, replaceable (tests answer them): the file to open, the file to save under
+    // (".src" added for the file type's filter); empty when cancelled.
+    std::function<QString()> ChooseOpenFile;
+    std::function<QString()> ChooseSaveFile;
 
     // Commands (also reached through the actions).
     bool SaveChild(TEChildWindow* child, bool askName);
@@ -100,6 +110,8 @@ private:
     void FillReopenMenu();
     void SetLanguage(TLanguage language);
     void TileByShape();
+    // Shrinks and moves the window so that it lies wholly on its screen's free area.
+    void FitScreen();
 
     TSrcbookContext FContext;
     QStringList FArguments;

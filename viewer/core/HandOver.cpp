@@ -8,3 +8,27 @@ QStringList FilesToOpen(const QStringList& Arguments)
             files << argument;
     return files;
 }
+
+void THandOverQueue::Add(const QStringList& Files)
+{
+    if (!Files.isEmpty())
+        FBatches.push_back(Files);
+}
+
+void THandOverQueue::OpenAll(const TOpener& Open)
+{
+    if (FOpening)
+        return;
+    FOpening = true;
+    // Cleared however the opening ends.
+    struct TGuard
+    {
+        bool& Flag;
+        ~TGuard() { Flag = false; }
+    } guard{FOpening};
+    while (!FBatches.empty()) {
+        const QStringList batch = FBatches.front();
+        FBatches.pop_front();
+        Open(batch);
+    }
+}

@@ -58,8 +58,9 @@ TZoneTable BuildZoneTable(const TSpectrum& Spectrum)
         const TZone* zone = zones.GetZone(i);
         TZoneRow row;
         row.Number = i + 1;
-        row.Begin = zone->ChBegin();
-        row.End = zone->ChEnd();
+        // The zone's channel indexes count from 0; the user meets channels numbered from 1.
+        row.Begin = zone->ChBegin() + 1;
+        row.End = zone->ChEnd() + 1;
         row.Counts = zone->Counts();
         row.HasRate = Spectrum.LiveTime() > 0;
         row.CountRate = row.HasRate ? double(row.Counts) / Spectrum.LiveTime() : 0.0;

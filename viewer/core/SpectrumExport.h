@@ -30,8 +30,8 @@ QStringList SpectrumTextLines(const TSpectrum& Spectrum, const TFormatSettings& 
 struct TZoneRow
 {
     int Number = 0;
-    int Begin = 0; // first channel index
-    int End = 0;   // last channel index
+    int Begin = 0; // first channel, numbered from 1 as the status line and the text export number them
+    int End = 0;   // last channel, numbered from 1
     std::int64_t Counts = 0;
     double CountRate = 0;  // counts / live time
     bool HasRate = false;  // false while the live time is 0: the rate is the integer 0

@@ -1,5 +1,6 @@
 #include "DeviceDialog.h"
 
+#include "LimitSpinBox.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -53,12 +55,18 @@ TDevParam::TDevParam(IDeviceHost& Host, const TDeviceParam& Param, QWidget* Pare
     };
     for (int i = 0; i < 4; ++i) {
         FLabels[std::size_t(i)] = new QLabel(QString::fromLatin1(rows[i].Label));
-        auto* edit = Named(new QSpinBox, rows[i].Edit);
+        auto* edit = Named(new TLimitSpinBox, rows[i].Edit);
         edit->setRange(rows[i].Min, rows[i].Max);
         edit->setSingleStep(rows[i].Step);
         edit->setMinimumWidth(110);
         FEdits[std::size_t(i)] = edit;
         form->addRow(FLabels[std::size_t(i)], edit);
+        // A number beyond the box's limits is told, never cut to the digits that fit.
+        connect(edit, &TLimitSpinBox::limitExceeded, this, [this, i](const QString& message) {
+            QString label = FLabels[std::size_t(i)]->text();
+            label.remove(QRegularExpression(QStringLiteral("\\s*:\\s*$")));
+            MessageBox::Error(kError, label + QStringLiteral(": ") + message);
+        });
         connect(edit, &QSpinBox::valueChanged, this, [this, i](int value) {
             if (FFilling)
                 return;

@@ -1,6 +1,7 @@
 #include "PeakviewMainForm.h"
 
 #include "AboutDialog.h"
+#include "ChildTiling.h"
 #include "HandOver.h"
 #include "SpectrumChild.h"
 #include "SpectrumExport.h"
@@ -13,7 +14,7 @@
 
 #include "IniFile.h"
 #include "LSpectrum.h"
-#include "MdiTiling.h"
+#include "LSpectrumFit.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 #include "SingleInstance.h"
@@ -28,10 +29,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -67,6 +70,8 @@ TNIVOMain::TNIVOMain(TIniFile& Ini, const TScarLibrary* Library, QWidget* Parent
 {
     setObjectName(QStringLiteral("NIVOMain"));
     setWindowTitle(QStringLiteral("Peakview"));
+    // The viewer's zone refits minimise all fit groups together under their bounds.
+    SetBoundedLockstepFit(true);
     FLanguage = ReadLanguage(FIni);
     FRecent.Load(FIni);
     FRecentDir = ReadRecentDir(FIni);
@@ -142,7 +147,7 @@ void TNIVOMain::BuildMenus()
 
     QMenu* windows = Named(menuBar()->addMenu(QStringLiteral("&Windows")), "WindowsMenu");
     action(windows, QStringLiteral("&Arrange"), "ArrangeAction", [this] { FMdi->tileSubWindows(); });
-    action(windows, QStringLiteral("&Cascade"), "CascadeAction", [this] { FMdi->cascadeSubWindows(); });
+    action(windows, QStringLiteral("&Cascade"), "CascadeAction", [this] { Cascade(); });
     action(windows, QStringLiteral("C&lose"), "CloseAction", [this] { FMdi->closeActiveSubWindow(); });
     action(windows, QStringLiteral("&Minimize All"), "MinimizeAllAction", [this] {
         for (QMdiSubWindow* w : FMdi->subWindowList())
@@ -260,9 +265,25 @@ bool TNIVOMain::OpenFiles(const QStringList& Files)
 
 std::int32_t TNIVOMain::HandOver(const QStringList& Arguments)
 {
-    BringToFront(this);
-    OpenFiles(FilesToOpen(Arguments));
+    QueueFiles(FilesToOpen(Arguments), true);
     return 1;
+}
+
+void TNIVOMain::QueueFiles(const QStringList& Files, bool BringForward)
+{
+    FHandOvers.Add(Files);
+    FBringForward = FBringForward || BringForward;
+    // A queued call: it runs after the handler that queued the files has returned.
+    QMetaObject::invokeMethod(this, &TNIVOMain::OpenQueuedFiles, Qt::QueuedConnection);
+}
+
+void TNIVOMain::OpenQueuedFiles()
+{
+    if (FBringForward) {
+        FBringForward = false;
+        BringToFront(this);
+    }
+    FHandOvers.OpenAll([this](const QStringList& batch) { return OpenFiles(batch); });
 }
 
 void TNIVOMain::ShowError(const QString& Message)
@@ -327,7 +348,36 @@ void TNIVOMain::ChildClosed(TSpectrumChild* Child)
 
 void TNIVOMain::Tile(bool OneAboveTheOther)
 {
-    TileSubWindows(*FMdi, OneAboveTheOther);
+    Arrange(TileRects(int(ShownChildren().size()), FMdi->viewport()->rect(), OneAboveTheOther));
+}
+
+void TNIVOMain::Cascade()
+{
+    Arrange({});
+}
+
+QList<QMdiSubWindow*> TNIVOMain::ShownChildren() const
+{
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : FMdi->subWindowList())
+        if (!w->isMinimized())
+            shown << w;
+    return shown;
+}
+
+void TNIVOMain::Arrange(std::vector<QRect> Rects)
+{
+    const QList<QMdiSubWindow*> shown = ShownChildren();
+    const bool cascade = Rects.empty();
+    if (cascade) // too many to tile readably: cascaded, each keeps a plot that can be read
+        Rects = CascadeRects(int(shown.size()), FMdi->viewport()->rect(),
+                             style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+    for (int i = 0; i < shown.size() && i < int(Rects.size()); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(Rects[std::size_t(i)]);
+        if (cascade)
+            shown[i]->raise(); // the last one on top, every title bar in sight
+    }
 }
 
 // ---------------------------------------------------------------- status line
@@ -714,5 +764,5 @@ void TNIVOMain::DropFiles(const QList<QUrl>& Urls)
     for (const QUrl& url : Urls)
         if (url.isLocalFile())
             files << url.toLocalFile();
-    OpenFiles(files);
+    QueueFiles(files, false);
 }

@@ -8,6 +8,7 @@
 #include "CoAn2.h"
 #include "DeviceDialog.h"
 #include "DeviceThread.h"
+#include "HandOver.h"
 #include "PeakviewSettings.h"
 #include "SpectrumChild.h"
 #include "SpectrumViewTypes.h"
@@ -17,9 +18,11 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class QFileDialog;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class TAnalyzerChild;
 class TIniFile;
@@ -52,10 +55,15 @@ public:
     bool OpenFiles(const QStringList& Files);
     // The files of the command line, opened when the window is first activated.
     void SetStartFiles(const QStringList& Files) { FStartFiles = Files; }
-    // A later start's arguments: the window comes to the front and opens every argument whole.
+    // A later start's arguments, from the exchange channel's handler: answered (1) at once; the
+    // window comes to the front and opens every argument whole after the handler has returned,
+    // so that no message box opens inside it.
     std::int32_t HandOver(const QStringList& Arguments);
-    // Files dropped from the file manager, opened in their order (local files only).
+    // Files dropped from the file manager, opened in their order (local files only), likewise
+    // after the drop's handler has returned.
     void DropFiles(const QList<QUrl>& Urls);
+    // True while handed-over or dropped files wait to be opened or are being opened.
+    bool HandOverPending() const { return !FHandOvers.Empty() || FHandOvers.Opening(); }
     void ShowError(const QString& Message);
 
     // ---- status line
@@ -72,6 +80,8 @@ public:
     void ChildClosed(TSpectrumChild* Child);
     void TileHorizontally() { Tile(true); }
     void TileVertically() { Tile(false); }
+    // Children overlapping, each a title bar's height below and right of the one before.
+    void Cascade();
 
     // ---- device
     void OpenDevice();
@@ -117,10 +127,15 @@ protected:
 
 private:
     void Tile(bool OneAboveTheOther);
+    QList<QMdiSubWindow*> ShownChildren() const;
+    // Puts the shown children into the rectangles; none: a cascade.
+    void Arrange(std::vector<QRect> Rects);
     void BuildMenus();
     void UpdateRecentMenu();
     void OpenDialog();
     void ExportWithDialog(TExportKind Kind);
+    void QueueFiles(const QStringList& Files, bool BringForward);
+    void OpenQueuedFiles();
     void RestorePlacement();
     void SavePlacement();
     std::shared_ptr<TTract> ConnectDevice(const QString& Name);
@@ -138,6 +153,8 @@ private:
     QPointer<TAnalyzerChild> FAnalyzer;
     TDeviceStatus FDeviceStatus;
     QStringList FStartFiles;
+    THandOverQueue FHandOvers;
+    bool FBringForward = false;
     bool FFirstActivation = true;
     bool FPlacementRestored = false;
     QMdiArea* FMdi;

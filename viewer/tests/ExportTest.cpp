@@ -156,6 +156,8 @@ std::unique_ptr<TSpectrum> SpectrumWithZones(double liveTime)
 
 } // namespace
 
+// Zones over the channel indexes 100-119, 300-309 and 500-502: listed as the status line and the
+// text export number channels, from 1.
 TEST(ZoneTable, RowsCountFromOneWithCountsAndRates)
 {
     struct Row
@@ -164,12 +166,12 @@ TEST(ZoneTable, RowsCountFromOneWithCountsAndRates)
         QStringList Lines;
     };
     const Row rows[] = {
-        {4, {"Number\tBegin\tEnd\tCounts\tCount rate", "1\t100\t119\t200\t50.00", "2\t300\t309\t100\t25.00",
-             "3\t500\t502\t30\t7.50"}},
-        {3, {"Number\tBegin\tEnd\tCounts\tCount rate", "1\t100\t119\t200\t66.66667", "2\t300\t309\t100\t33.33333",
-             "3\t500\t502\t30\t10.00"}},
-        {0, {"Number\tBegin\tEnd\tCounts\tCount rate", "1\t100\t119\t200\t0.00", "2\t300\t309\t100\t0.00",
-             "3\t500\t502\t30\t0.00"}},
+        {4, {"Number\tBegin\tEnd\tCounts\tCount rate", "1\t101\t120\t200\t50.00", "2\t301\t310\t100\t25.00",
+             "3\t501\t503\t30\t7.50"}},
+        {3, {"Number\tBegin\tEnd\tCounts\tCount rate", "1\t101\t120\t200\t66.66667", "2\t301\t310\t100\t33.33333",
+             "3\t501\t503\t30\t10.00"}},
+        {0, {"Number\tBegin\tEnd\tCounts\tCount rate", "1\t101\t120\t200\t0.00", "2\t301\t310\t100\t0.00",
+             "3\t501\t503\t30\t0.00"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Live);
@@ -191,9 +193,9 @@ TEST(ExcelExport, TheZoneSheetFillsOneRowPerZoneUnderTheHeadings)
     const auto cells = Cells(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     const std::map<QString, QString> expected = {
         {"A1", "Number"}, {"B1", "Begin"}, {"C1", "End"}, {"D1", "Counts"}, {"E1", "Count rate"},
-        {"A2", "1"},      {"B2", "100"},   {"C2", "119"}, {"D2", "200"},    {"E2", "50"},
-        {"A3", "2"},      {"B3", "300"},   {"C3", "309"}, {"D3", "100"},    {"E3", "25"},
-        {"A4", "3"},      {"B4", "500"},   {"C4", "502"}, {"D4", "30"},     {"E4", "7.5"},
+        {"A2", "1"},      {"B2", "101"},   {"C2", "120"}, {"D2", "200"},    {"E2", "50"},
+        {"A3", "2"},      {"B3", "301"},   {"C3", "310"}, {"D3", "100"},    {"E3", "25"},
+        {"A4", "3"},      {"B4", "501"},   {"C4", "503"}, {"D4", "30"},     {"E4", "7.5"},
     };
     EXPECT_EQ(cells, expected);
 }

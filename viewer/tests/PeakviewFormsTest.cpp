@@ -1,7 +1,7 @@
 // Peakview's windows driven without a person: spectra opened and tiled, the status line, the
 // analyzer window over the simulated device, the device dialog, the exports and a later start that
 // hands its arguments to the running window.
-#include "SimDeviceFixture.h"
+#include "PeakviewWindowFixture.h"
 #include "TestEvents.h"
 
 #include "DeviceDialog.h"
@@ -33,38 +33,15 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <functional>
 #include <numeric>
+#include <utility>
+#include <vector>
 #include <thread>
 
 using namespace pvtest;
 using namespace std::chrono_literals;
 
-
-class PeakviewWindow : public SimDevice
-{
-protected:
-    void SetUp() override
-    {
-        SimDevice::SetUp();
-        FIni = std::make_unique<TIniFile>(FDir.filePath(QStringLiteral("NIVO.INI")));
-    }
-    // A spectrum file of the plot's test spectrum, 1024 or more channels.
-    QString SpectrumFile(const QString& Name, int Size = 1024)
-    {
-        const QString path = FDir.filePath(Name);
-        plottest::MakeSpectrum(Size)->Save(path, stSpe);
-        return path;
-    }
-    std::unique_ptr<TNIVOMain> Window()
-    {
-        auto w = std::make_unique<TNIVOMain>(*FIni, &Library());
-        w->resize(1200, 760);
-        w->show();
-        return w;
-    }
-    std::unique_ptr<TIniFile> FIni;
-    TMessageRecorder FMessages;
-};
 
 TEST_F(PeakviewWindow, TwoSpectraOpenTiledOneAboveTheOther)
 {
@@ -345,8 +322,102 @@ TEST_F(PeakviewWindow, ALaterStartHandsOverAPathWithBlanksWholeAlsoWhileTheFirst
         instance.Publish(channel.Handle());
         ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }));
         EXPECT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(WaitFor([&] { return !w->HandOverPending(); }));
         ASSERT_EQ(w->Children().size(), 1) << FMessages.Texts().join(u'\n').toStdString();
         EXPECT_EQ(w->Children()[0]->FileName(), spectrum);
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+namespace {
+
+// A message box that stays open while WhileOpen runs (the events of the window go on meanwhile,
+// as in a real box's own event loop); every message is recorded and gets the headless answer.
+class TBoxOpenWhile final : public IMessageHandler
+{
+public:
+    explicit TBoxOpenWhile(std::function<void()> WhileOpen)
+        : FWhileOpen(std::move(WhileOpen)), FPrevious(MessageBox::SetHandler(this))
+    {
+    }
+    ~TBoxOpenWhile() override { MessageBox::SetHandler(FPrevious); }
+    TMsgButton Show(const TMessage& Message) override
+    {
+        Messages.push_back(Message);
+        if (auto whileOpen = std::exchange(FWhileOpen, nullptr))
+            whileOpen();
+        return HeadlessAnswer(Message.Buttons);
+    }
+    std::vector<TMessage> Messages;
+
+private:
+    std::function<void()> FWhileOpen;
+    IMessageHandler* FPrevious;
+};
+
+// A later start of the program with one file; its exit code and what it wrote to its error output.
+struct TLaterStart
+{
+    int ExitCode = -1;
+    QString Errors;
+};
+
+TLaterStart RunLaterStart(const QString& File)
+{
+    QProcess process;
+    process.start(QStringLiteral(SUITE_BIN_DIR "/Peakview"), {File});
+    EXPECT_TRUE(process.waitForStarted());
+    // The window answers from this thread's event loop.
+    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }));
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+} // namespace
+
+// A user double-clicks two spectra in a file manager: the first cannot be read, and the second is
+// handed over while the first one's error box is still open. Each later start has its answer at
+// once and says nothing of arguments not taken; the box opens only after the channel's handler
+// has returned, and the second file opens once the box is closed.
+TEST_F(PeakviewWindow, AHandOverArrivingWhileABoxIsOpenIsAnsweredAndOpensAfterTheBox)
+{
+    const QString bad = FDir.filePath(QStringLiteral("gone.spe"));
+    const QString good = SpectrumFile(QStringLiteral("good one.spe"));
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        auto w = Window();
+        TSingleInstance instance(QStringLiteral("PeakviewMap"));
+        ASSERT_TRUE(instance.IsPrimary());
+        int inHandler = 0, boxesInHandler = 0;
+        TCopyDataChannel channel([&](const TCopyDataMessage& m) -> std::int32_t {
+            const auto args = DecodeActivation(m);
+            ++inHandler;
+            const std::int32_t result = args ? w->HandOver(*args) : 0;
+            --inHandler;
+            return result;
+        });
+        instance.Publish(channel.Handle());
+        TLaterStart second;
+        int windowsWhileOpen = -1;
+        TBoxOpenWhile box([&] {
+            boxesInHandler += inHandler;
+            second = RunLaterStart(good);
+            windowsWhileOpen = int(w->Children().size());
+        });
+        const TLaterStart first = RunLaterStart(bad);
+        ASSERT_TRUE(WaitFor([&] { return !box.Messages.empty() && !w->HandOverPending(); }));
+
+        for (const TLaterStart& start : {first, second}) {
+            EXPECT_EQ(start.ExitCode, 0);
+            EXPECT_FALSE(start.Errors.contains(QStringLiteral("did not take"))) << start.Errors.toStdString();
+        }
+        EXPECT_EQ(boxesInHandler, 0) << "no box inside the channel's handler";
+        ASSERT_EQ(box.Messages.size(), 1u);
+        EXPECT_TRUE(box.Messages[0].Text.contains(QStringLiteral("gone.spe")));
+        EXPECT_EQ(windowsWhileOpen, 0) << "the second file waits for the box";
+        ASSERT_EQ(w->Children().size(), 1);
+        EXPECT_EQ(w->Children()[0]->FileName(), good);
     }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
@@ -367,6 +438,7 @@ TEST_F(PeakviewWindow, CommandLineFilesOpenAtTheFirstActivationAndDroppedFilesIn
 
     w->DropFiles({QUrl::fromLocalFile(b), QUrl::fromLocalFile(FDir.filePath(QStringLiteral("gone.spe"))),
                   QUrl::fromLocalFile(a)});
+    ASSERT_TRUE(WaitFor([&] { return !w->HandOverPending(); })); // opened after the drop's handler
     ASSERT_EQ(w->Children().size(), 3) << FMessages.Texts().join(u'\n').toStdString(); // the failing file stops the rest of the drop
     EXPECT_EQ(w->Children()[2]->FileName(), b);
     EXPECT_EQ(FMessages.Messages().size(), 1u);
@@ -416,23 +488,6 @@ TEST_F(PeakviewWindow, ADeviceChangeEndsThePollingOfTheOldProxyFirst)
     Open("Slow")->Stop();
 }
 
-namespace {
-
-// Answers the next modal dialog: Act gets it, then its button of that object name is clicked.
-void AnswerDialog(const char* Button, std::function<void(QWidget*)> Act = {})
-{
-    QTimer::singleShot(0, [Button, Act] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_TRUE(dialog);
-        if (Act)
-            Act(dialog);
-        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(Button));
-        ASSERT_TRUE(button);
-        button->click();
-    });
-}
-
-} // namespace
 
 TEST_F(PeakviewWindow, SettingsReachEveryWindowAndColoursOnlyTheActiveOne)
 {

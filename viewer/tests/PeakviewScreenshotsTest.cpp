@@ -103,6 +103,18 @@ TEST(Screenshots, Peakview)
     window.resize(760, 720);
     EXPECT_FALSE(suite::test::SaveScreenshot(window, "Peakview", "analyzer-760").isEmpty());
     window.StopDevice();
+
+    // Eight spectra opened at once on a screen of 1366 x 768: a grid of readable plots.
+    window.Analyzer()->close();
+    QCoreApplication::processEvents();
+    window.resize(1366, 740);
+    QStringList many;
+    for (int i = 1; i <= 8; ++i) {
+        many << dir.filePath(QStringLiteral("sample %1.spe").arg(i));
+        plottest::MakeFittedSpectrum(1024)->Save(many.last(), stSpe);
+    }
+    ASSERT_TRUE(window.OpenFiles(many));
+    EXPECT_FALSE(suite::test::SaveScreenshot(window, "Peakview", "many").isEmpty());
     unsetenv("SCAR_SIM_CONFIG");
     unsetenv("SCAR_SIM_STATE");
 }

@@ -2,6 +2,7 @@
 // editor and the database chooser that ConnectToBase asks.
 
 #include "DatabaseChooser.h"
+#include "DialogWindow.h"
 #include "LinkEditorForm.h"
 #include "SetValuesForm.h"
 
@@ -222,5 +223,54 @@ TEST(Screenshots, SharedForms)
         TLinkEditorForm editor(path, nullptr, language);
         editor.TestConnection();
         EXPECT_FALSE(suite::test::SaveScreenshot(editor, QStringLiteral("Base"), QStringLiteral("LinkEditor"), code).isEmpty());
+
+        // The name question takes its texts from the caller; the picture shows the whole name.
+        if (language == TFormLanguage::English) {
+            OnNextModal([&](QWidget& dialog) {
+                EXPECT_FALSE(suite::test::SaveScreenshot(dialog, QStringLiteral("Base"), QStringLiteral("NameDialog"), code).isEmpty());
+                QMetaObject::invokeMethod(&dialog, "reject");
+            });
+            AskName(nullptr, QStringLiteral("Save geometry"), QStringLiteral("Name"),
+                    QStringLiteral("Water cylinder 200 ml; (0.000, -12.500, 3.250); Lead collimator 50 mm"));
+        }
+    }
+}
+
+// A dialog has a close button but neither minimise nor maximise; the name question shows the
+// whole default name, gives the name entered, and nothing when cancelled.
+TEST(SharedForms, DialogsKeepOnlyTheCloseButtonAndTheNameQuestionShowsTheWholeName)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("Detectors.udl"));
+    TDbLink written;
+    written.DataSource = dir.filePath(QStringLiteral("Detectors.sqlite"));
+    WriteLinkFile(link, written);
+    TLinkEditorForm linkEditor(link, nullptr, TFormLanguage::English);
+    TSetValuesForm values(nullptr, TFormLanguage::English);
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&linkEditor, &values}) {
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << dialog->objectName().toStdString();
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << dialog->objectName().toStdString();
+    }
+
+    const QString name = QStringLiteral("Water cylinder 200 ml; (0.000, -12.500, 3.250); Lead collimator 50 mm");
+    const struct
+    {
+        bool Accept;
+        QString Typed;
+        std::optional<QString> Answer;
+    } cases[] = {{true, QString(), name}, {true, QStringLiteral("Short"), QStringLiteral("Short")}, {false, QString(), std::nullopt}};
+    for (const auto& c : cases) {
+        OnNextModal([&](QWidget& dialog) {
+            EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            auto& box = *dialog.findChild<QLineEdit*>();
+            EXPECT_EQ(box.text(), name);
+            EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(name)) << "the whole default name in view";
+            if (!c.Typed.isEmpty())
+                box.setText(c.Typed);
+            QMetaObject::invokeMethod(&dialog, c.Accept ? "accept" : "reject");
+        });
+        EXPECT_EQ(AskName(nullptr, QStringLiteral("Save geometry"), QStringLiteral("Name"), name), c.Answer);
     }
 }

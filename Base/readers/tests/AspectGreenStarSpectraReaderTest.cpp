@@ -5,6 +5,7 @@
 
 #include "DateTimeFormat.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 
 #include <gtest/gtest.h>
 
@@ -162,9 +163,12 @@ TEST(AspectGreenStarSpectraReaders, ReadCountsTimesDatesAndCalibration)
         EXPECT_NEAR(t, c.begin.value_or(-1), 1e-8);
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
-        EXPECT_EQ(energy.ClEnRec().LowPow, c.lowPow);
+        // The file's coefficients, over the channel index from 0, once turned back from the
+        // spectrum's channel numbers.
+        const TClEnRec file = ModelRecordToFile(energy.ClEnRec());
+        EXPECT_EQ(file.LowPow, c.lowPow);
         for (int k = 0; k < 4; ++k)
-            EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[k], c.coeff[k]) << k;
+            EXPECT_FLOAT_EQ(file.LowCoeff[k], c.coeff[k]) << k;
         for (const auto& [key, expected] : c.floats) {
             double v = -1;
             EXPECT_TRUE(reader->GetFloat(key, v)) << key;

@@ -2,6 +2,7 @@
 // calibrations' own spectrum lines, N42 files of both editions from their elements.
 
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 #include "LN42SpectraReader.h"
 #include "LN42v2SpectraReader.h"
 #include "LNivoSpectraReader.h"
@@ -12,6 +13,8 @@
 #include "ReaderTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace testfiles;
 
@@ -100,15 +103,18 @@ TEST(CalibrationReading, Edition2006CoefficientsBeyondThree)
     const auto reader = FromBytes<TN42SpectraReader>(Utf8(n42files::Edition2006()));
     TClEnergy energy;
     reader->ReadEnergyCalibration(energy);
-    const TClEnRec& rec = energy.ClEnRec();
+    // The file's coefficients are over the channel index from 0, the spectrum's over channel
+    // numbers from 1: turned back, the record is the file's.
+    const TClEnRec rec = ModelRecordToFile(energy.ClEnRec());
     EXPECT_EQ(rec.LowPow, 4);
     const double expected[] = {-21.8, 12.1, 6.55e-03, 1.5e-7, -2e-11};
     for (int k = 0; k < 5; ++k)
-        EXPECT_DOUBLE_EQ(rec.LowCoeff[k], expected[k]) << k;
+        EXPECT_NEAR(rec.LowCoeff[k], expected[k], 1e-12 * std::fabs(expected[k])) << k;
     EXPECT_EQ(rec.LowCoeff[5], 0);
     EXPECT_EQ(rec.HighPow, 0);
     EXPECT_EQ(rec.Edge, 0);
-    EXPECT_NEAR(energy.EvalClassic(1000), -21.8 + 12100 + 6550 + 150 - 20, 1e-6);
+    // Index 1000 of the file is the spectrum's channel 1001.
+    EXPECT_NEAR(energy.EvalClassic(1001), -21.8 + 12100 + 6550 + 150 - 20, 1e-6);
 
     // Every FWHM coefficient read takes part.
     TClFw width;

@@ -53,6 +53,16 @@ TBytes Cnf(const std::vector<std::uint32_t>& counts)
     return b;
 }
 
+// The block directory as the acquisition software writes it: 48-byte entries from byte 112, the
+// block's position in 512-byte records 10 bytes into each; bytes of the spectrum entry that, taken
+// for a spectrum block, would name counts over both blocks.
+void Directory(TBytes& b)
+{
+    b.Put<std::uint32_t>(112, TCanberraSpectraReader::AcquisitionBlockId).Put<std::uint32_t>(122, B / 512);
+    b.Put<std::uint32_t>(160, TCanberraSpectraReader::SpectrumBlockId).Put<std::uint32_t>(170, A / 512);
+    b.Put<std::uint16_t>(200, 0).Put<std::uint16_t>(202, 1024);
+}
+
 // Through the reader manager, as programs open files: detection must pick this reader.
 ISpectraReaderPtr Load(const QTemporaryDir& dir, const TBytes& b)
 {
@@ -87,16 +97,39 @@ TEST(CanberraSpectraReader, ReadsCountsTimesStartAndCalibration)
         EXPECT_TRUE(reader->GetDateTime("MeasBegin", begin));
         // The fraction of a second is kept.
         EXPECT_NEAR(begin, (4294967296.0 + 86400.25) / 86400 - 15018, 0.001 / 86400);
+        // The coefficients are over the channel index from 0; the spectrum numbers channels from 1.
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
         EXPECT_EQ(energy.ClEnRec().LowPow, 2);
-        EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[0], 1.5f);
-        EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[1], 0.25f);
-        EXPECT_FLOAT_EQ(energy.ClEnRec().LowCoeff[2], 2e-6f);
-        EXPECT_EQ(energy.ClEnRec().LowCoeff[3], 0);
+        for (double index : {0.0, 1.0, 2.0, 1000.0})
+            EXPECT_NEAR(ChannelToEnergy(&energy, index + 1),
+                        double(1.5f) + double(0.25f) * index + double(2e-6f) * index * index, 1e-9)
+                << index;
         QString name;
         EXPECT_TRUE(reader->GetString("shifer", name));
         EXPECT_EQ(name, "s");
+    }
+}
+
+// Files whose directory's spectrum entry, taken for the block, would hide both real blocks: the
+// directory places them, and so does the scan of a file whose directory names no position.
+TEST(CanberraSpectraReader, BlocksWhereTheDirectoryPlacesThem)
+{
+    const std::vector<std::uint32_t> counts(1500, 7);
+    for (const bool positions : {true, false}) {
+        SCOPED_TRACE(positions ? "directory with positions" : "directory without positions");
+        TBytes b = Cnf(counts);
+        Directory(b);
+        if (!positions)
+            b.Put<std::uint32_t>(122, 0).Put<std::uint32_t>(170, 0);
+        QTemporaryDir dir;
+        const ISpectraReaderPtr reader = Load(dir, b);
+        std::vector<std::uint32_t> buffer(MaxChannels);
+        ASSERT_EQ(reader->GetData(buffer), 1500);
+        EXPECT_TRUE(std::equal(counts.begin(), counts.end(), buffer.begin()));
+        double live = 0;
+        EXPECT_TRUE(reader->GetFloat("livetime", live));
+        EXPECT_DOUBLE_EQ(live, 299);
     }
 }
 
@@ -158,6 +191,26 @@ TEST(CanberraSpectraReader, RefusesMissingBlocksAndPositionsOutsideTheFile)
         {"calibration value beyond any number",
          [](TBytes& b) { b.Put<std::uint16_t>(CalibrationAt + 4, 0x7F80); }, "the energy coefficient 1"},
         {"a few bytes", [](TBytes& b) { b.Resize(3); }, "no spectrum block"},
+        {"energies that do not rise (a damaged slope)",
+         [](TBytes& b) {
+             PutPdp(b, CalibrationAt, -5.f);
+             PutPdp(b, CalibrationAt + 4, 1e-32f);
+             PutPdp(b, CalibrationAt + 8, 0.f);
+         },
+         "its energies do not rise from channel 0 to channel 1"},
+        {"a last channel beyond 100 MeV",
+         [](TBytes& b) {
+             PutPdp(b, CalibrationAt + 4, 1e5f);
+             PutPdp(b, CalibrationAt + 8, 0.f);
+         },
+         "outside -100 keV ... 100 MeV"},
+        {"truncated after the acquisition block its directory names",
+         [](TBytes& b) {
+             Directory(b);
+             b.Resize(B + 1024);
+         },
+         "the spectrum block (identifier 0x00012005) that the block directory places at byte 2048 lies beyond "
+         "the end of the file (1536 bytes)"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

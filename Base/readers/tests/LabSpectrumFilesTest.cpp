@@ -117,7 +117,7 @@ struct TLabFile
     std::uint64_t total;
     double live, real; // s
     TDateTime start;
-    std::array<double, 3> energies; // keV at channels 0, 8 and 15
+    std::array<double, 3> energies; // keV at channel indexes 0, 8 and 15 of the file
     std::size_t warnings;
 };
 
@@ -195,8 +195,9 @@ TEST(LabSpectrumFiles, ChannelsCountsTimesStartAndEnergiesAsTheFilesHoldThem)
         reader->ReadEnergyCalibration(energy);
         const int channels[] = {0, 8, 15};
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(ChannelToEnergy(&energy, channels[k]), c.energies[k], 1e-5)
-                << "channel " << channels[k];
+            // The file's index k is the spectrum's channel k + 1.
+            EXPECT_NEAR(ChannelToEnergy(&energy, channels[k] + 1), c.energies[k], 1e-5)
+                << "index " << channels[k];
     }
 }
 

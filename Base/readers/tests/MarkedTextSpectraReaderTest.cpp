@@ -133,7 +133,8 @@ TEST(MarkedTextSpectraReaders, ReadCountsTimesDatesCommentAndCalibration)
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
         EXPECT_EQ(energy.ClEnRec().LowPow, 1);
-        EXPECT_NEAR(energy.EvalClassic(500), c.energyAt500, 1e-6);
+        // Index 500 of the file is the spectrum's channel 501.
+        EXPECT_NEAR(energy.EvalClassic(501), c.energyAt500, 1e-6);
         s = "keep";
         EXPECT_EQ(reader->GetString("detector", s), c.detector != nullptr);
         EXPECT_EQ(s, c.detector ? c.detector : "keep");

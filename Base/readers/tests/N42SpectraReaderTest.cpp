@@ -1,12 +1,15 @@
 #include "LN42SpectraReader.h"
 #include "LN42Values.h"
 #include "LN42v2SpectraReader.h"
+#include "LReaderManager.h"
 
 #include "BinaryStream.h"
 #include "N42Files.h"
 #include "ReaderTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace testfiles;
 
@@ -152,6 +155,58 @@ TEST(N42SpectraReader, Edition2006TimesCountsAndNames)
     live = -7;
     EXPECT_TRUE(months->GetFloat("livetime", live));
     EXPECT_EQ(live, -7);
+}
+
+// Portal and multi-detector files of the 2006 edition hold their spectra deeper in each
+// Measurement; every spectrum of every measurement is read, in document order, each with the times
+// of the nearest element that gives them.
+TEST(N42SpectraReader, Edition2006SpectraInsideSpectrumMeasurements)
+{
+    const auto spectrum = [](const char* id, const char* live, const char* counts) {
+        return QStringLiteral("<Spectrum ID=\"%1\"><LiveTime>%2</LiveTime><ChannelData>%3</ChannelData>"
+                              "</Spectrum>")
+            .arg(id, live, counts);
+    };
+    const QString xml =
+        "<N42InstrumentData><Measurement><SpectrumMeasurement><StartTime>2010-04-01T09:15:00</StartTime>"
+        "<RealTime>PT10S</RealTime>" +
+        spectrum("A1", "PT9S", "1 2") + spectrum("A2", "PT8S", "3 4 5") +
+        "</SpectrumMeasurement></Measurement><Measurement><DetectorMeasurement><SpectrumMeasurement>"
+        "<StartTime>2010-04-01T09:16:00</StartTime>" +
+        spectrum("B1", "PT7S", "6") + "</SpectrumMeasurement></DetectorMeasurement></Measurement>"
+        "</N42InstrumentData>";
+    QTemporaryDir dir;
+    const QString path = Write(dir, "portal.n42", Utf8(xml));
+    // The manager gives the reader for one spectrum and for several.
+    const ISpectraReaderPtr single = TReaderManager::GetSpectraReader(path);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(Counts(*single), (std::vector<std::uint32_t>{1, 2}));
+    const ISpectraReader2Ptr reader = TReaderManager::GetSpectraReader2(path);
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->GetSpectraCount(), 3);
+    const struct
+    {
+        std::vector<std::uint32_t> counts;
+        double live;
+        std::optional<double> real;
+        TDateTime start;
+    } rows[] = {{{1, 2}, 9, 10, At(2010, 4, 1, 9, 15, 0)},
+                {{3, 4, 5}, 8, 10, At(2010, 4, 1, 9, 15, 0)},
+                {{6}, 7, std::nullopt, At(2010, 4, 1, 9, 16, 0)}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        reader->SelectSpectrum(i + 1);
+        EXPECT_EQ(Counts(*reader), rows[i].counts);
+        double live = 0, real = -1;
+        TDateTime start = 0;
+        EXPECT_TRUE(reader->GetFloat("livetime", live));
+        EXPECT_EQ(live, rows[i].live);
+        EXPECT_EQ(reader->GetFloat("realtime", real), rows[i].real.has_value());
+        EXPECT_EQ(real, rows[i].real.value_or(-1));
+        EXPECT_TRUE(reader->GetDateTime("measbegin", start));
+        EXPECT_NEAR(start, rows[i].start, 1e-9);
+    }
+    EXPECT_THROW(reader->SelectSpectrum(4), EListError);
 }
 
 TEST(N42SpectraReader, Edition2011SpectraMeasurementsAndSelection)

@@ -3,8 +3,11 @@
 #include "VendorFiles.h"
 
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <functional>
 #include <stdexcept>
@@ -168,9 +171,12 @@ TEST(OrtecSpectraReader, ReadsCountsTimesDatesAndCalibrationOfBothFormats)
         EXPECT_NEAR(begin, c.begin, 1e-8);
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
-        EXPECT_EQ(energy.ClEnRec().LowPow, c.lowPow);
+        // The file's coefficients, over the channel index from 0, once turned back from the
+        // spectrum's channel numbers.
+        const TClEnRec file = ModelRecordToFile(energy.ClEnRec());
+        EXPECT_EQ(file.LowPow, c.lowPow);
         for (int k = 0; k < 3; ++k)
-            EXPECT_DOUBLE_EQ(energy.ClEnRec().LowCoeff[k], c.coeff[k]) << k;
+            EXPECT_NEAR(file.LowCoeff[k], c.coeff[k], 1e-12 * std::fabs(c.coeff[k])) << k;
         QString s;
         EXPECT_TRUE(reader->GetString("comment", s));
         EXPECT_EQ(s, c.comment);

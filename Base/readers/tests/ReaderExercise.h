@@ -195,7 +195,7 @@ inline void ExerciseReader(TReaderKind kind, std::span<const std::byte> bytes)
             AskEverySpectrum(*Load<TNivoSpectraReader2>(bytes));
             break;
         case TReaderKind::N42:
-            AskEverything(*Load<TN42SpectraReader>(bytes));
+            AskEverySpectrum(*Load<TN42SpectraReader>(bytes));
             break;
         case TReaderKind::N42v2:
             AskEverySpectrum(*Load<TN42v2SpectraReader>(bytes));

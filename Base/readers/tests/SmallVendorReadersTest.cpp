@@ -13,6 +13,7 @@
 
 #include "DateTimeFormat.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 #include "LSpectrum.h"
 
 #include <gtest/gtest.h>
@@ -245,9 +246,12 @@ TEST(SmallVendorReaders, ReadWhatInstrumentsWriteThroughTheManager)
         EXPECT_NEAR(t, c.begin.value_or(-1), 1e-8);
         TClEnergy energy;
         reader->ReadEnergyCalibration(energy);
-        EXPECT_EQ(energy.ClEnRec().LowPow, c.lowPow);
-        EXPECT_DOUBLE_EQ(energy.ClEnRec().LowCoeff[0], c.coeff[0]);
-        EXPECT_DOUBLE_EQ(energy.ClEnRec().LowCoeff[1], c.coeff[1]);
+        // The file's scale, over the channel index from 0, once turned back from the spectrum's
+        // channel numbers.
+        const TClEnRec file = ModelRecordToFile(energy.ClEnRec());
+        EXPECT_EQ(file.LowPow, c.lowPow);
+        EXPECT_NEAR(file.LowCoeff[0], c.coeff[0], 1e-12);
+        EXPECT_NEAR(file.LowCoeff[1], c.coeff[1], 1e-12);
         for (const auto& [key, expected] : c.strings) {
             QString v;
             EXPECT_TRUE(reader->GetString(key, v)) << key;
@@ -304,7 +308,10 @@ TEST(SmallVendorReaders, RefuseWhatTheyCannotReadNamingFileAndLine)
         {"ASCII report cut short", Text("g.txt", AsciiReport(report, "1 keV: 1").section("\r\n", 0, -3)),
          "counts end after 8 of 16"},
         {"ASCII report without times", Text("h.txt", Lines({"Number of channels: 1", "Energy", "Energy"})),
-         "Live/real"},
+         "it lacks the label \"Live/real counting times(s)\""},
+        {"ASCII report with one Energy label",
+         Text("h.txt", Lines({"Number of channels: 1", "Live/real counting times(s): 1/1", "Energy: 5"})),
+         "it lacks a second label \"Energy\" (the heading of the counts)"},
         {"TriCarb counting time that is no number", Text("i.txt", Lines({"CTime=long,Min", "COUNTS"})),
          "line 1"},
         {"TriCarb cut short", Text("j.txt", TriCarb(3999)), "3999 of 4000"},

@@ -4,6 +4,7 @@
 
 #include "DateTimeFormat.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 #include "LSpectrum.h"
 #include "MessageBox.h"
 
@@ -121,6 +122,24 @@ TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
          EncodeDate(2014, 12, 31),
          1,
          {10, 300, 0}},
+        {"a time with a fraction of a second",
+         Wsp("03/15/2012 13:41:07.5", eight),
+         eight,
+         EncodeDate(2012, 3, 15) + EncodeTime(13, 41, 7, 500),
+         0,
+         {0, 0, 0}},
+        {"a time on a 12-hour clock",
+         Wsp("03/15/2012 3:12:28 PM", eight),
+         eight,
+         EncodeDate(2012, 3, 15) + EncodeTime(15, 12, 28, 0),
+         0,
+         {0, 0, 0}},
+        {"12 AM is the hour after midnight",
+         Wsp("03/15/2012 12:05:00 am", eight),
+         eight,
+         EncodeDate(2012, 3, 15) + EncodeTime(0, 5, 0, 0),
+         0,
+         {0, 0, 0}},
         {"a damaged time keeps the date",
          Wsp("03/15/2012 25:61:00", eight),
          eight,
@@ -155,9 +174,12 @@ TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
         const bool repeated = c.text.count("$MEAS_TIM:") == 2;
         EXPECT_EQ(live, repeated ? 10.5 : 3600);
         EXPECT_EQ(real, repeated ? 11.5 : 3650);
-        EXPECT_EQ(r->Energy.ClEnRec().LowPow, c.lowPow);
+        // The file's scale, over the channel index from 0, once turned back from the spectrum's
+        // channel numbers.
+        const TClEnRec file = ModelRecordToFile(r->Energy.ClEnRec());
+        EXPECT_EQ(file.LowPow, c.lowPow);
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(r->Energy.ClEnRec().LowCoeff[k], c.coeff[k], 1e-9) << k;
+            EXPECT_NEAR(file.LowCoeff[k], c.coeff[k], 1e-9) << k;
         QString name;
         EXPECT_TRUE(r->Reader->GetString("shifer", name));
         EXPECT_EQ(name, "s");
@@ -180,6 +202,9 @@ TEST(WSPSpectraReader, WhatCannotBeReadIsReportedAndTheRestKept)
         {"MCA coefficients without a unit, read in MeV",
          Wsp("03/15/2012 10:22:05", eight, {"$MCA_CAL:", "2", "0 0.5"}), nullptr},
         {"a time of midnight not written", Wsp("03/15/2012", eight), nullptr},
+        {"a time with a fraction of a second", Wsp("03/15/2012 13:41:07.0", eight), nullptr},
+        {"a time on a 12-hour clock", Wsp("03/15/2012 3:12:28 PM", eight), nullptr},
+        {"13 PM is no time", Wsp("03/15/2012 13:12:28 PM", eight), "The start time \"13:12:28 PM\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,11 +256,12 @@ TEST(WSPSpectraReader, ConversionQuestionAskedAtLoadDecidesCountsAndCalibrationT
         recorder.Answer(mbYes);
         const auto r = Load(text);
         EXPECT_EQ(recorder.Messages().size(), 1u);
+        // Through zero at the file's index 0, the spectrum's channel 1.
         EXPECT_EQ(r->Energy.ClEnRec().LowPow, 1);
-        EXPECT_DOUBLE_EQ(r->Energy.ClEnRec().LowCoeff[0], 0);
+        EXPECT_DOUBLE_EQ(ChannelToEnergy(&r->Energy, 1), 0);
         EXPECT_DOUBLE_EQ(r->Energy.ClEnRec().LowCoeff[1], 2);
-        EXPECT_EQ(r->Energy.ClBeg(), 0);
-        EXPECT_EQ(r->Energy.ClEnd(), 99);
+        EXPECT_EQ(r->Energy.ClBeg(), 1);
+        EXPECT_EQ(r->Energy.ClEnd(), 100);
         // Channel edges fall on the old ones: the counts stay, but for the channels at the ends
         // that have no edge inside the table.
         for (std::size_t j = 0; j < counts.size(); ++j)

@@ -4,10 +4,13 @@
 #include "GeneratorWidgets.h"
 #include "NumberFormat.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -166,6 +169,20 @@ TRecordGridWindow::TOutcome TMatrixBrowser::ActOn(int record)
 
 // ---- Progress --------------------------------------------------------------------------------
 
+namespace {
+
+// Wide enough for the whole caption beside the title bar's buttons (a window manager draws the
+// caption in a bold font of about the window's size).
+void FitToTitle(QWidget* window)
+{
+    QFont title = window->font();
+    title.setBold(true);
+    window->setMinimumWidth(
+        std::max(window->minimumWidth(), QFontMetrics(title).horizontalAdvance(window->windowTitle()) + 160));
+}
+
+} // namespace
+
 TKernmatProgressForm::TKernmatProgressForm(TKernmatSession& session, QWidget* parent)
     : TGeneratorProgressForm("Form10", session.Texts().ProgressCaption, parent), FSession(session)
 {
@@ -185,8 +202,10 @@ TKernmatProgressForm::TKernmatProgressForm(TKernmatSession& session, QWidget* pa
     layout->addWidget(FTime, 1, 1);
     layout->addWidget(FGauge, 2, 0, 1, 2);
     setMinimumWidth(360);
+    FitToTitle(this);
     connect(&session, &TKernmatSession::CalculationStarted, this, [this, &texts](int rows) {
         setWindowTitle(texts.CalculationStatus.arg(rows).arg(rows));
+        FitToTitle(this);
         FRows->setText(texts.RowsOfNone.arg(rows));
         FTime->clear();
         FGauge->setRange(0, std::max(rows, 1));

@@ -85,9 +85,11 @@ void TKernmatMainForm::BuildForm()
     auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
     FDatabaseItem = file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TKernmatMainForm::OpenBrowser);
+    FDatabaseItem->setObjectName(QStringLiteral("DetectorResponseDB1"));
     file->addSeparator();
-    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
     FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TKernmatMainForm::OpenAbout);
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
 

@@ -14,10 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using B = SuiteSchema::TSuiteBase;
 
@@ -80,7 +83,7 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
     EXPECT_FALSE(calculate->isEnabled());
     EXPECT_TRUE(form.centralWidget()->isEnabled());
     EXPECT_FALSE(form.Progress()->isVisible());
-    EXPECT_EQ(form.Progress()->Rows()->text(), QString::fromUtf8("400 из 400"));
+    EXPECT_EQ(form.Progress()->Rows()->text(), "400 of 400");
 
 
     form.ClickSave();
@@ -100,6 +103,57 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
     EXPECT_FALSE(QFile::exists(folder.File("DRMatrix/d1a1.mtx")));
     browser->close();
     form.close();
+    EXPECT_TRUE(QFile::exists(folder.File("Kernmat.ini")));
+}
+
+// Every menu item and button of the main form once, in the order a user meets them, each with what
+// it did to the windows, the matrix or the databases.
+TEST_F(KernmatForms, EveryCommandOfTheMainFormOnce)
+{
+    TKernmatSession session(folder.Path(), QStringList{QStringLiteral("Kernmat")}, TEdition::English);
+    ASSERT_TRUE(session.Create());
+    TKernmatMainForm window(session, folder.File("Kernmat.ini"));
+    TKernmatMainForm* form = &window;
+    QSignalSpy closed(form, &TKernmatMainForm::Closed);
+    form->show();
+    QApplication::processEvents();
+    const auto closeWindow = [](const char* name) {
+        if (QDialog* w = OpenWindow<QDialog>(name))
+            w->close();
+        QApplication::processEvents();
+    };
+    const struct
+    {
+        const char* Control;
+        std::function<bool()> Done;
+        std::function<void()> After;
+    } steps[] = {
+        {"DetectorResponseDB1", [] { return OpenWindow<TMatrixBrowser>("Form6") != nullptr; }, [&] { closeWindow("Form6"); }},
+        {"About1", [] { return OpenWindow<QDialog>("Form9") != nullptr; }, [&] { closeWindow("Form9"); }},
+        {"Button1", [] { return OpenWindow<TDetectorChooser>("Form4") != nullptr; },
+         [] {
+             auto* chooser = OpenWindow<TDetectorChooser>("Form4");
+             chooser->SelectRow(1);
+             chooser->Act();
+             QApplication::processEvents();
+         }},
+        {"Button2", [] { return OpenWindow<TAnalyzerChooser>("Form2") != nullptr; },
+         [] {
+             OpenWindow<TAnalyzerChooser>("Form2")->Act();
+             QApplication::processEvents();
+         }},
+        {"Button3", [&] { return Find<QLabel>(form, "LabelMatrix")->text() == "Calculated"; }, {}},
+        {"Button4", [&] { return QFile::exists(folder.File("DRMatrix/d1a1.mtx")); }, {}},
+        {"Button5", [&] { return Find<QLabel>(form, "LabelMatrix")->text() == "Not calculated"; }, {}},
+        {"Exit1", [&] { return closed.count() == 1; }, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Control);
+        RunCommand(form, step.Control);
+        EXPECT_TRUE(step.Done());
+        if (step.After)
+            step.After();
+    }
     EXPECT_TRUE(QFile::exists(folder.File("Kernmat.ini")));
 }
 

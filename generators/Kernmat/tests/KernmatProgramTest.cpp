@@ -130,4 +130,27 @@ TEST(KernmatProgram, AConfigFolderThatCannotBeMadeStopsNothing)
     EXPECT_EQ(QFile(folder.File("DRMatrix/d1a1.mtx")).size(), 400 * 400 * 8);
 }
 
+// Keys whose values no one can mean end the run before anything is built or stored.
+TEST(KernmatProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        QStringList Keys;
+        const char* Said;
+    } cases[] = {
+        {{"DN=one", "AN=1"}, "Kernmat: Error: Key DN= value \"one\" is not a whole number."},
+        {{"DN=1", "AN=1.5"}, "Kernmat: Error: Key AN= value \"1.5\" is not a whole number."},
+        {{"DN=+", "AN=1"}, "Kernmat: Error: Key DN= value \"+\" is not a whole number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys.join(' ').toStdString());
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        EXPECT_EQ(folder.Run(QStringList{"VI=0"} + c.Keys), 7);
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Said))) << folder.Errors.toStdString();
+        TDbConnection matrices = folder.Open(B::ResMatrices);
+        EXPECT_FALSE(matrices.Query("SELECT 1 FROM Matrix_Main").next());
+    }
+}
+
 } // namespace

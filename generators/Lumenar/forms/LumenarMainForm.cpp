@@ -84,10 +84,16 @@ void TLumenarMainForm::BuildForm()
                                                 {FTexts.DetectorLabel, FDetector},
                                                 {FTexts.CollimatorLabel, FCollimator},
                                                 {FTexts.ObjectLabel, FObject}};
+    // Each value keeps room for its lines whether a configuration is loaded or not (three for the
+    // name, two for the others), so a long name never moves the controls below; a longer text is
+    // cut at the bottom and shows whole in its tip.
     int r = 0;
     for (const auto& [caption, value] : rows) {
-        cg->addWidget(new QLabel(caption, configuration), r, 0);
+        auto* label = new QLabel(caption, configuration);
+        cg->addWidget(label, r, 0, Qt::AlignTop);
         value->setWordWrap(true);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        value->setFixedHeight(value->fontMetrics().lineSpacing() * (value == FConfigName ? 3 : 2) + 2);
         cg->addWidget(value, r++, 1);
     }
     FLoad = new QPushButton(FTexts.LoadConfiguration, configuration);
@@ -185,12 +191,16 @@ void TLumenarMainForm::BuildForm()
     // Menus.
     auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TLumenarMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TLumenarMainForm::OpenBrowser)->setObjectName(QStringLiteral("Open1"));
     file->addSeparator();
-    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
     FParametersMenu = menuBar()->addAction(Mnemonic(FTexts.ParametersItem), this, &TLumenarMainForm::OpenParameters);
+    FParametersMenu->setObjectName(QStringLiteral("Settings"));
     FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TLumenarMainForm::OpenAbout);
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    for (TNumericEdit* e : {FMinTrials, FMaxTrials, FUncollidedPrecision, FCollidedPrecision, FConversionGain})
+        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
 
     connect(FCalculate, &QPushButton::clicked, this, &TLumenarMainForm::ClickCalculate);
     connect(FTerminate, &QPushButton::clicked, this, &TLumenarMainForm::ClickTerminate);
@@ -269,8 +279,10 @@ void TLumenarMainForm::ShowConfiguration()
                                                   {FDetector, c ? c->DetectorName : QString()},
                                                   {FCollimator, c ? c->CollimatorName : QString()},
                                                   {FObject, c ? c->ObjectName : QString()}};
-    for (const auto& [label, text] : labels)
+    for (const auto& [label, text] : labels) {
         PaintLabel(label, c ? text : FTexts.NoValue, c ? QColor(Qt::black) : QColor(Qt::red));
+        label->setToolTip(c ? text : QString());
+    }
 }
 
 void TLumenarMainForm::InitFields()

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using B = SuiteSchema::TSuiteBase;
 
 namespace {
@@ -92,6 +94,102 @@ TEST_F(LumenarForms, KeyedStartRunsThroughTheButtonsAndShowsTheCharts)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(folder.Text("Lumenar.log").contains("\r\nLog ended: "));
     EXPECT_TRUE(folder.Text("Lumenar.ini").startsWith("[0,1,"));
+}
+
+// Every menu item and button of the main form once, in the order a user meets them, each with what
+// it did to the windows, the run or the databases.
+TEST_F(LumenarForms, EveryCommandOfTheMainFormOnce)
+{
+    Start("");
+    const auto set = [this](const char* edit, const char* text) { Find<QLineEdit>(form, edit)->setText(text); };
+    const auto closeWindow = [](const char* name) {
+        if (QDialog* w = OpenWindow<QDialog>(name))
+            w->close();
+        QCoreApplication::processEvents();
+    };
+    auto* save = Find<QPushButton>(form, "Button1");
+    QSignalSpy closed(form, &TLumenarMainForm::Closed);
+    const struct
+    {
+        const char* Control;
+        std::function<void()> Before;
+        std::function<bool()> Done;
+        std::function<void()> After;
+    } steps[] = {
+        {"Button4", {}, [] { return OpenWindow<TConfigChooser>("Form3") != nullptr; },
+         [] {
+             auto* chooser = OpenWindow<TConfigChooser>("Form3");
+             chooser->Grid()->setCurrentCell(1, 0);
+             chooser->Act();
+             QCoreApplication::processEvents();
+         }},
+        {"Open1", {}, [] { return OpenWindow<TSpectraBrowser>("Form2") != nullptr; }, [&] { closeWindow("Form2"); }},
+        {"Settings", {}, [] { return OpenWindow<TParametersForm>("Form7") != nullptr; }, [&] { closeWindow("Form7"); }},
+        {"About1", {}, [] { return OpenWindow<QDialog>("Form8") != nullptr; }, [&] { closeWindow("Form8"); }},
+        {"Button2",
+         [&] {
+             set("EditMinTrials", "0");
+             set("EditMaxTrials", "1");
+         },
+         [&] { return WaitFor([&] { return save->isEnabled(); }); }, {}},
+        {"Button1", {},
+         [&] {
+             TDbConnection orvellas = folder.Open(B::OrvellasDB);
+             return OrvellasTable::Has(orvellas, Example::WaterConfig) && !save->isEnabled();
+         },
+         {}},
+        {"Button7", {}, [&] { return !session->HasResults() && Find<QPushButton>(form, "Button2")->isEnabled(); }, {}},
+        {"Button3",
+         [&] {
+             set("EditMaxTrials", "100000");
+             set("EditMinTrials", "100000");
+             RunCommand(form, "Button2");
+             recorder.Answer(mbYes);
+         },
+         [&] {
+             return WaitFor([&] { return session->Idle(); }) && !recorder.Messages().empty() &&
+                    recorder.Messages().back().Text == "Do you want to terminate the calculation ?";
+         },
+         {}},
+        {"Exit1", {}, [&] { return OpenWindow<QDialog>("Form6") != nullptr && closed.count() == 0; },
+         [&] {
+             QTest::mouseClick(Find<QPushButton>(OpenWindow<QDialog>("Form6"), "Button2"), Qt::LeftButton);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Control);
+        if (step.Before)
+            step.Before();
+        RunCommand(form, step.Control);
+        EXPECT_TRUE(step.Done());
+        if (step.After)
+            step.After();
+    }
+    EXPECT_EQ(closed.count(), 1);
+}
+
+// A configuration name of several lines never moves the controls below it; the whole name is in
+// the label's tip.
+TEST_F(LumenarForms, ALongConfigurationNameKeepsTheLeftColumnInPlace)
+{
+    const QString name = QStringLiteral("Water cylinder of 200 ml standing on the bare detector, measured for the "
+                                        "yearly check of the laboratory's efficiencies");
+    folder.Open(B::Configs).Execute(QStringLiteral("UPDATE Config SET ConfigName = ? WHERE ID = ?"),
+                                    {name, Example::WaterConfig});
+    Start("");
+    auto* trials = Find<QWidget>(form, "GroupBox2");
+    const int before = trials->mapTo(form, QPoint()).y();
+    form->OpenChooser();
+    auto* chooser = OpenWindow<TConfigChooser>("Form3");
+    ASSERT_NE(chooser, nullptr);
+    chooser->Grid()->setCurrentCell(1, 0);
+    chooser->Act();
+    QCoreApplication::processEvents();
+    auto* label = Find<QLabel>(form, "LabelConfiguration");
+    ASSERT_EQ(label->text(), name);
+    EXPECT_EQ(label->toolTip(), name);
+    EXPECT_EQ(trials->mapTo(form, QPoint()).y(), before);
 }
 
 TEST_F(LumenarForms, ShownAutomaticRunSavesAndClosesItself)

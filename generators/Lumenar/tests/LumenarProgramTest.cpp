@@ -81,4 +81,30 @@ TEST(LumenarProgram, MissingDatabaseLinkEndsTheRun)
     EXPECT_TRUE(folder.Text("Lumenar.log").contains("Database Materials.mdb not found"));
 }
 
+// Keys whose values no one can mean end the run before anything is calculated or stored.
+TEST(LumenarProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        QStringList Keys;
+        const char* Said;
+    } cases[] = {
+        {{"DE=wide"}, "Lumenar: Error: Key DE= value \"wide\" is not a number."},
+        {{"DE=500"}, "Lumenar: Error: Key DE= value 500 is out of range: it must be from 0.1 to 100."},
+        {{"NMAX=-5"}, "Lumenar: Error: Key NMAX= value -5 is out of range: it must be from 1 to 1000000."},
+        {{"NMIN=xyz"}, "Lumenar: Error: Key NMIN= value \"xyz\" is not a whole number."},
+        {{"CPREC=1e9"}, "Lumenar: Error: Key CPREC= value 1e9 is out of range: it must be from 0.01 to 100."},
+        {{"NMIN=20000"}, "Lumenar: Error: Key NMIN= value 20000 is above key NMAX= value 10000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys.join(' ').toStdString());
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        EXPECT_EQ(folder.Run(QStringList{"CN=1", "ON=1", "VI=0", "CALC=1"} + c.Keys), 7);
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Said))) << folder.Errors.toStdString();
+        TDbConnection orvellas = folder.Open(B::OrvellasDB);
+        EXPECT_FALSE(orvellas.Query("SELECT 1 FROM Orvellas").next());
+    }
+}
+
 } // namespace

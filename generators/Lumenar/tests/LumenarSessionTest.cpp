@@ -82,7 +82,7 @@ TEST_F(LumenarSession, KeyedStartsThatNameNoConfigurationEndTheProgram)
     } cases[] = {
         {"CT=\"Point source\"", "A configuration must be identified."},
         {"CN=1 CT=\"Another name\"", "Configuration #1 \"Another name\" not found."},
-        {"CN=12abc", "Configuration #12 not found."},
+        {"CN=12", "Configuration #12 not found."},
         {"CALC=1", "A configuration must be identified."},
     };
     for (const auto& c : cases) {
@@ -164,32 +164,25 @@ TEST_F(LumenarSession, AutomaticRunCalculatesSavesLogsAndEnds)
     EXPECT_TRUE(geometry.contains("\r\nLog ended: "));
 }
 
-TEST_F(LumenarSession, KeyValuesOutsideTheEditLimitsAreBoundedAndReported)
+// Key values outside the edits' limits are no one's meaning: the run refuses them all at once and
+// ends before anything is calculated or stored.
+TEST_F(LumenarSession, KeyValuesOutsideTheEditLimitsAreRefusedBeforeAnythingRuns)
 {
     TLumenarSession session(folder.Path(),
                             Line("CN=1 VI=0 CALC=1 NMIN=-5 NMAX=1 DE=0 PPREC=0 CPREC=500"), TEdition::English);
-    QSignalSpy quit(&session, &TLumenarSession::QuitRequested);
-    ASSERT_TRUE(session.Create());
-    session.FirstActivation(session.Start().Texts);
-    ASSERT_TRUE(WaitFor([&] { return quit.count() > 0; }));
-    EXPECT_EQ(quit[0][0].toInt(), static_cast<int>(TExitStatus::Success));
+    EXPECT_FALSE(session.Create());
+    EXPECT_EQ(session.ExitStatus(), static_cast<int>(TExitStatus::KeyRefused));
     session.Close();
 
     TDbConnection orvellas = folder.Open(B::OrvellasDB);
-    const auto stored = OrvellasTable::Read(orvellas, Example::PointConfig);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->Nmin, 0);
-    EXPECT_EQ(stored->Nmax, 1);
-    EXPECT_DOUBLE_EQ(stored->DE, 0.0001);
-    EXPECT_DOUBLE_EQ(stored->PrecPeak, 0.01);
-    EXPECT_DOUBLE_EQ(stored->PrecContinuum, 100.0);
+    EXPECT_FALSE(OrvellasTable::Read(orvellas, Example::PointConfig).has_value());
     const QString log = folder.Text("Lumenar.log");
-    for (const char* line : {"NMIN = -5 is out of range; 0 is used.\r\n",
-                             "DE = 0.00 is out of range; 0.1 is used.\r\n",
-                             "PPREC = 0.00 is out of range; 0.01 is used.\r\n",
-                             "CPREC = 500.00 is out of range; 100.00 is used.\r\n"})
+    for (const char* line : {"Key NMIN= value -5 is out of range: it must be from 0 to 1000000.",
+                             "Key DE= value 0 is out of range: it must be from 0.1 to 100.",
+                             "Key PPREC= value 0 is out of range: it must be from 0.01 to 100.",
+                             "Key CPREC= value 500 is out of range: it must be from 0.01 to 100."})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
-    EXPECT_FALSE(log.contains("NMAX =")) << log.toStdString();
+    EXPECT_FALSE(log.contains("NMAX=")) << log.toStdString();
 }
 
 TEST_F(LumenarSession, ShownRunAsksBeforeReplacingAndKeepsUnsavedResults)

@@ -219,11 +219,13 @@ void TQuilletMainForm::BuildForm()
     // Menus.
     auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TQuilletMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TQuilletMainForm::OpenBrowser)->setObjectName(QStringLiteral("Open1"));
     file->addSeparator();
-    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
     FParametersMenu = menuBar()->addAction(Mnemonic(FTexts.ParametersItem), this, &TQuilletMainForm::OpenParameters);
+    FParametersMenu->setObjectName(QStringLiteral("Settings"));
     FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TQuilletMainForm::OpenAbout);
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     connect(FCalculate, &QPushButton::clicked, this, &TQuilletMainForm::ClickCalculate);
@@ -235,6 +237,8 @@ void TQuilletMainForm::BuildForm()
     connect(FLogarithmic, &QCheckBox::toggled, this, &TQuilletMainForm::DrawEnergyGrid);
     for (TNumericEdit* e : {FEmin, FEmax, FPoints})
         connect(e, &TNumericEdit::Committed, this, &TQuilletMainForm::DrawEnergyGrid);
+    for (TNumericEdit* e : {FEmin, FEmax, FPoints, FNmin, FNmax, FPeakPrecision, FContinuumPrecision})
+        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
 
     // Within a 1366 x 768 screen with its title bar and a panel.
     setFixedSize(QSize(1240, 680).expandedTo(minimumSizeHint()));

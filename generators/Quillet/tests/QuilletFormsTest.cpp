@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using B = SuiteSchema::TSuiteBase;
 
 namespace {
@@ -117,6 +119,85 @@ TEST_F(QuilletForms, KeyedStartRunsThroughTheButtonsAndShowsTheContinuum)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(folder.Text("Quillet.log").contains("\r\nLog ended: "));
     EXPECT_TRUE(folder.Text("Quillet.ini").startsWith("[0,1,"));
+}
+
+// Every menu item, button and box of the main form once, in the order a user meets them, each with
+// what it did to the windows, the run or the databases.
+TEST_F(QuilletForms, EveryCommandOfTheMainFormOnce)
+{
+    Start("");
+    const auto set = [this](const char* edit, const char* text) { Find<QLineEdit>(form, edit)->setText(text); };
+    const auto closeWindow = [](const char* name) {
+        if (QDialog* w = OpenWindow<QDialog>(name))
+            w->close();
+        QCoreApplication::processEvents();
+    };
+    auto* save = Find<QPushButton>(form, "Button1");
+    QSignalSpy closed(form, &TQuilletMainForm::Closed);
+    const struct
+    {
+        const char* Control;
+        std::function<void()> Before;
+        std::function<bool()> Done;
+        std::function<void()> After;
+    } steps[] = {
+        {"Button5", {}, [] { return OpenWindow<TDetectorChooser>("Form3") != nullptr; },
+         [] {
+             auto* chooser = OpenWindow<TDetectorChooser>("Form3");
+             chooser->SelectRow(1);
+             chooser->Act();
+         }},
+        {"Open1", {}, [] { return OpenWindow<TResponseBrowser>("Form4") != nullptr; }, [&] { closeWindow("Form4"); }},
+        {"Settings", {}, [] { return OpenWindow<TParametersForm>("Form7") != nullptr; }, [&] { closeWindow("Form7"); }},
+        {"About1", {}, [] { return OpenWindow<QDialog>("Form2") != nullptr; }, [&] { closeWindow("Form2"); }},
+        {"CheckBox1", {}, [this] { return !Find<QCheckBox>(form, "CheckBox1")->isChecked(); }, {}},
+        {"CheckBox2", {}, [this] { return !Find<QCheckBox>(form, "CheckBox2")->isChecked(); }, {}},
+        {"CheckBox3", {}, [this] { return !Find<QCheckBox>(form, "CheckBox3")->isChecked(); }, {}},
+        {"Button6", {}, [this] { return !form->LogarithmicAxis(); }, {}},
+        {"Button2",
+         [&] {
+             set("Edit6", "2");
+             set("Edit3", "300");
+             set("Edit5", "600");
+             set("Edit4", "0");
+             set("Edit1", "1");
+         },
+         [&] { return WaitFor([&] { return save->isEnabled(); }) && session->Result()->PointsDone() == 2; }, {}},
+        {"Button1", {},
+         [&] {
+             TDbConnection detectors = folder.Open(B::Detectors);
+             return QuilletResponseTables::Has(detectors, Example::HpgeDetector) && !save->isEnabled();
+         },
+         {}},
+        {"Button4", {}, [&] { return !session->HasResults() && Find<QPushButton>(form, "Button2")->isEnabled(); }, {}},
+        {"Button3",
+         [&] {
+             set("Edit4", "100000");
+             set("Edit1", "100000");
+             RunCommand(form, "Button2");
+             recorder.Answer(mbYes);
+         },
+         [&] {
+             return WaitFor([&] { return session->Idle(); }) && !recorder.Messages().empty() &&
+                    recorder.Messages().back().Text == "Do you want to terminate the calculation ?";
+         },
+         {}},
+        {"Exit1", {}, [&] { return OpenWindow<QDialog>("Form6") != nullptr && closed.count() == 0; },
+         [&] {
+             QTest::mouseClick(Find<QPushButton>(OpenWindow<QDialog>("Form6"), "Button2"), Qt::LeftButton);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Control);
+        if (step.Before)
+            step.Before();
+        RunCommand(form, step.Control);
+        EXPECT_TRUE(step.Done());
+        if (step.After)
+            step.After();
+    }
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(QuilletForms, AttentionGuardsUnsavedResultsOnResetAndClose)
@@ -243,6 +324,11 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
         eminEdit->Commit();
         EXPECT_EQ(emin->text(), QString::fromLatin1(shown));
     }
+    // Text that is no number is refused: the value stays, and the status line says why.
+    emin->setText("abc");
+    eminEdit->Commit();
+    EXPECT_EQ(emin->text(), "1");
+    EXPECT_EQ(form->statusBar()->currentMessage(), "\"abc\" is not a number; the value stays 1.");
     // PageUp in the points edit steps by 10; Esc restores the value the edit was entered with.
     auto* points = Find<QLineEdit>(form, "Edit6");
     points->setFocus();

@@ -82,12 +82,12 @@ TEST(QuilletProgram, KeysThatCannotMakeAGridNeverReplaceAStoredResponse)
         QStringList Keys;
         const char* Told;
     } cases[] = {
-        {"Inverted", {"EMIN=3000", "EMAX=40", "NP=20"}, "The energy grid needs Emin not above Emax; 3000 keV and 40 keV given."},
-        {"NoPoints", {"EMIN=40", "EMAX=3000", "NP=0"}, "The energy grid needs at least one point; 0 given."},
-        {"NegativePoints", {"NP=-4"}, "The energy grid needs at least one point; -4 given."},
+        {"Inverted", {"EMIN=3000", "EMAX=40", "NP=20"}, "Key EMIN= value 3000 is above key EMAX= value 40."},
+        {"NoPoints", {"EMIN=40", "EMAX=3000", "NP=0"}, "Key NP= value 0 is out of range: it must be from 1 to 10000."},
+        {"NegativePoints", {"NP=-4"}, "Key NP= value -4 is out of range: it must be from 1 to 10000."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(folder.Run(QStringList{"DN=1", "CALC=1", "VI=0", "NMIN=0", "NMAX=1"} + c.Keys), 1) << c.Name;
+        EXPECT_EQ(folder.Run(QStringList{"DN=1", "CALC=1", "VI=0", "NMIN=0", "NMAX=1"} + c.Keys), 7) << c.Name;
         EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Told))) << c.Name << ": " << folder.Errors.toStdString();
         EXPECT_TRUE(folder.Text("Quillet.log").contains(QString::fromLatin1(c.Told))) << c.Name;
         TDbConnection detectors = folder.Open(B::Detectors);
@@ -120,6 +120,34 @@ TEST(QuilletProgram, MissingDatabaseLinkEndsTheRun)
     EXPECT_EQ(folder.Run({"DN=1", "VI=0", "CALC=1"}), 1);
     EXPECT_TRUE(folder.Errors.contains("Quillet: Error: Database AppSpecsDB.mdb not found"))
         << folder.Errors.toStdString();
+}
+
+// Keys whose values no one can mean end the run before anything is calculated or stored.
+TEST(QuilletProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        QStringList Keys;
+        const char* Said;
+    } cases[] = {
+        {{"EMIN=abc"}, "Quillet: Error: Key EMIN= value \"abc\" is not a number."},
+        {{"EMAX=1e8"}, "Quillet: Error: Key EMAX= value 1e8 is out of range: it must be from 1 to 20000."},
+        {{"NMIN=xyz"}, "Quillet: Error: Key NMIN= value \"xyz\" is not a whole number."},
+        {{"NMAX=-5"}, "Quillet: Error: Key NMAX= value -5 is out of range: it must be from 1 to 1000000."},
+        {{"LG=yes"}, "Quillet: Error: Key LG= value \"yes\" is not a whole number."},
+        {{"PPREC=0"}, "Quillet: Error: Key PPREC= value 0 is out of range: it must be from 0.01 to 100."},
+        {{"EMIN=3000", "EMAX=200"}, "Quillet: Error: Key EMIN= value 3000 is above key EMAX= value 200."},
+        {{"NMIN=20000"}, "Quillet: Error: Key NMIN= value 20000 is above key NMAX= value 10000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys.join(' ').toStdString());
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        EXPECT_EQ(folder.Run(QStringList{"DN=1", "VI=0", "CALC=1"} + c.Keys), 7);
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Said))) << folder.Errors.toStdString();
+        TDbConnection detectors = folder.Open(B::Detectors);
+        EXPECT_FALSE(QuilletResponseTables::Has(detectors, Example::HpgeDetector));
+    }
 }
 
 } // namespace

@@ -159,8 +159,9 @@ TEST_F(QuilletSession, HiddenRunComputesTheHpgeResponseStoresItAndEnds)
 }
 
 // 20 and 21 keV photons stop in the example detector's 0.7 mm front dead layer: each point runs to
-// Nmax (no full-energy event never satisfies the peak rule), the response is stored as counted and
-// the log names the points whose fractions rest on too few events.
+// Nmax (no full-energy event never satisfies the peak rule) and the log names the points whose
+// fractions rest on too few events. A response without a single full-energy event is of no use: it
+// is not saved, and the run ends with the calculation's failure.
 TEST_F(QuilletSession, PointsWithTooFewFullEnergyEventsRunToNmaxAndAreNamedInTheLog)
 {
     TQuilletSession session(folder.Path(), Line("DN=1 VI=0 CALC=1 NP=2 EMIN=20 EMAX=21 NMIN=0 NMAX=1"),
@@ -169,18 +170,23 @@ TEST_F(QuilletSession, PointsWithTooFewFullEnergyEventsRunToNmaxAndAreNamedInThe
     ASSERT_TRUE(session.Create());
     session.FirstActivation(session.Start().Texts);
     ASSERT_TRUE(WaitFor([&] { return quit.count() > 0; }));
-    EXPECT_EQ(quit[0][0].toInt(), 0);
+    EXPECT_EQ(quit[0][0].toInt(), static_cast<int>(TExitStatus::CalculationFailed));
     ASSERT_TRUE(session.Result());
     ASSERT_EQ(session.Result()->PointsDone(), 2);
     for (const response::ResponsePointBlock& b : session.Result()->Blocks)
-        EXPECT_LT(FullEnergyEvents(b), MinFullEnergyEvents);
-    EXPECT_TRUE(session.ResultsSaved());
+        EXPECT_EQ(FullEnergyEvents(b), 0);
+    EXPECT_FALSE(session.ResultsSaved());
+    EXPECT_FALSE(session.Save());
+    TDbConnection detectors = folder.Open(B::Detectors);
+    EXPECT_FALSE(QuilletResponseTables::Has(detectors, Example::HpgeDetector));
     session.Close();
     const QString log = folder.Text("Quillet.log");
     for (const char* point : {"Point 1 from 2 (20 keV) => 100000 trials for ", "Point 2 from 2 (21 keV) => 100000 trials for ",
                               "Point 1 (20 keV): only ", "Point 2 (21 keV): only ",
                               " full-energy events in 100000 trials; its fractions are not reliable",
-                              "2 points counted fewer than 100 full-energy events"})
+                              "2 points counted fewer than 100 full-energy events",
+                              "No point of the calculation counted a full-energy event: such a response is of no "
+                              "use and is not saved."})
         EXPECT_TRUE(log.contains(QString::fromUtf8(point))) << point << "\n" << log.toStdString();
 }
 

@@ -153,10 +153,11 @@ void TWendalMainForm::BuildForm()
 
     auto* file = menuBar()->addMenu(Mnemonic(FTexts.FileMenu));
     FFileMenu = file->menuAction();
-    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TWendalMainForm::OpenBrowser);
+    file->addAction(Mnemonic(FTexts.DatabaseItem), this, &TWendalMainForm::OpenBrowser)->setObjectName(QStringLiteral("SpectrumTemplatesDB1"));
     file->addSeparator();
-    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close);
+    file->addAction(Mnemonic(FTexts.ExitItem), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
     FAboutMenu = menuBar()->addAction(Mnemonic(FTexts.AboutItem), this, &TWendalMainForm::OpenAbout);
+    FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
 

@@ -14,12 +14,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -100,6 +103,60 @@ TEST(WendalForms, InteractiveRunThroughTheWindows)
     EXPECT_FALSE(browser->ActionButton()->isEnabled());
     browser->close();
     form.close();
+    EXPECT_TRUE(QFile::exists(folder.File("Wendal.ini")));
+}
+
+// Every menu item and button of the main form once, in the order a user meets them, each with what
+// it did to the windows, the spectrum or the databases.
+TEST(WendalForms, EveryCommandOfTheMainFormOnce)
+{
+    TProgramTestFolder folder(WendalLinks());
+    int n = 0;
+    PrepareWendalFolder(folder, n);
+    TMessageRecorder recorder;
+    TWendalSession session(folder.Path(), QStringList{QStringLiteral("Wendal")}, TEdition::English);
+    ASSERT_TRUE(session.Create());
+    TWendalMainForm window(session, folder.File("Wendal.ini"));
+    TWendalMainForm* form = &window;
+    QSignalSpy closed(form, &TWendalMainForm::Closed);
+    form->show();
+    QApplication::processEvents();
+    const auto closeWindow = [](const char* name) {
+        if (QDialog* w = OpenWindow<QDialog>(name))
+            w->close();
+        QApplication::processEvents();
+    };
+    const struct
+    {
+        const char* Control;
+        std::function<bool()> Done;
+        std::function<void()> After;
+    } steps[] = {
+        {"SpectrumTemplatesDB1", [] { return OpenWindow<TResultsBrowser>("Form5") != nullptr; }, [&] { closeWindow("Form5"); }},
+        {"About1", [] { return OpenWindow<QDialog>("Form9") != nullptr; }, [&] { closeWindow("Form9"); }},
+        {"Button1", [] { return OpenWindow<TSpectrumChooser>("Form8") != nullptr; },
+         [] {
+             OpenWindow<TSpectrumChooser>("Form8")->Act();
+             QApplication::processEvents();
+         }},
+        {"Button5", [] { return OpenWindow<TMatrixChooser>("Form6") != nullptr; },
+         [] {
+             OpenWindow<TMatrixChooser>("Form6")->Act();
+             QApplication::processEvents();
+         }},
+        {"Button7", [&] { return form->Series()->count() == TestChannels; }, {}},
+        {"Button14", [&] { return form->LogarithmicAxis(); }, {}},
+        {"Button9", [&] { return QFile::exists(folder.File("eff.txt")); }, {}},
+        {"Button10", [&] { return Find<QLabel>(form, "LabelSpectrum")->text() == "Not loaded"; }, {}},
+        {"Exit1", [&] { return closed.count() == 1; }, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Control);
+        RunCommand(form, step.Control);
+        EXPECT_TRUE(step.Done());
+        if (step.After)
+            step.After();
+    }
     EXPECT_TRUE(QFile::exists(folder.File("Wendal.ini")));
 }
 

@@ -64,4 +64,27 @@ TEST(WendalProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
     }
 }
 
+// Keys whose values no one can mean end the run before anything is folded or stored.
+TEST(WendalProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        QStringList Keys;
+        const char* Said;
+    } cases[] = {
+        {{"CN=x", "AN=9", "CALC=2"}, "Wendal: Error: Key CN= value \"x\" is not a whole number."},
+        {{"CN=1", "AN=9", "CALC=5"}, "Wendal: Error: Key CALC= value 5 is out of range: it must be from 0 to 2."},
+        {{"CN=1", "AN=", "CALC=2"}, "Wendal: Error: Key AN= value \"\" is not a whole number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys.join(' ').toStdString());
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        EXPECT_EQ(folder.Run(c.Keys), 7);
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Said))) << folder.Errors.toStdString();
+        TDbConnection db = folder.Open(B::AppSpecsDB);
+        EXPECT_FALSE(AppSpecsTable::Read(db, Example::PointConfig, TestAnalyzer).has_value());
+    }
+}
+
 } // namespace

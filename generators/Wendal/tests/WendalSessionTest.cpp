@@ -151,7 +151,7 @@ TEST_F(WendalSession, KeyedStartsReportWhatIsMissing)
     } cases[] = {
         {"AN=9 CALC=2", {"Configuration must be specified."}},
         {"CN=77 AN=9 CALC=2", {"Configuration #77 not found."}},
-        {"CN=2 AN=9 CALC=2", {"Configuration #2 not found."}}, // no physical spectrum stored
+        {"CN=2 AN=9 CALC=2", {"Configuration #2 has no physical spectrum: it has to be calculated first."}},
         {"CN=1 CT=\"Water\" AN=9 CALC=2", {"Configuration #1 \"Water\" not found."}},
         {"CN=1 CALC=2", {"Analyzer must be specified."}},
         {"CN=1 AN=1 CALC=2", {"Response matrix for analyzer #1 not found."}},

@@ -7,6 +7,8 @@
 #include "GeneratorKeys.h"
 #include "MessageBox.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QString>
 #include <QWidget>
@@ -21,6 +23,24 @@ template <typename T> T* Find(QWidget* parent, const char* name)
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// Runs a command of a window as its user does: triggers the menu item or clicks the button, check
+// box or label of that object name (a failure when there is none or it is disabled), then lets the
+// events run.
+inline void RunCommand(QWidget* window, const char* name)
+{
+    const QString n = QString::fromLatin1(name);
+    if (auto* action = window->findChild<QAction*>(n)) {
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    } else {
+        auto* button = window->findChild<QAbstractButton*>(n);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+    QCoreApplication::processEvents();
 }
 
 template <class TFolder, class TSession, class TProgram> class TProgramForms : public ::testing::Test

@@ -74,6 +74,34 @@ TEST_F(NumericEditWidget, LeavingBoundsTheTypedText)
     EXPECT_EQ(edit->Text(), "100");
 }
 
+// Text that is no number is refused when the edit is left: the value on entry comes back, with the
+// reason; a number out of range is still held to the range.
+TEST_F(NumericEditWidget, LeavingRefusesTextThatIsNoNumber)
+{
+    const struct
+    {
+        const char* Typed;
+        const char* Shown;
+        bool Refused;
+    } cases[] = {{"abc", "10", true}, {"", "10", true}, {"7,5", "10", true}, {" 12.5 ", "12.5", false}, {"1e8", "100", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        edit->SetText("10");
+        edit->LineEdit()->setFocus();
+        QTest::keyClick(edit->LineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit->LineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(edit->LineEdit(), c.Typed);
+        other->setFocus();
+        EXPECT_EQ(edit->Text(), c.Shown);
+        EXPECT_EQ(!edit->Refusal().isEmpty(), c.Refused);
+    }
+    edit->SetText("10");
+    edit->LineEdit()->setFocus();
+    edit->LineEdit()->setText("abc");
+    other->setFocus();
+    EXPECT_EQ(edit->Refusal(), "\"abc\" is not a number; the value stays 10.");
+}
+
 TEST_F(NumericEditWidget, EscRestoresTheValueOnEntryAndEnterMovesToTheUpDown)
 {
     edit->SetText("10.0");

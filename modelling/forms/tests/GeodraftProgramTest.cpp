@@ -188,4 +188,60 @@ TEST(GeodraftProgram, ASecondStartActivatesTheRunningProgramAndEnds)
     }
 }
 
+// A run killed midway (here while the instrument spectrum program runs) leaves the rows it wrote
+// and its journal; the next start removes them and says so.
+TEST(GeodraftProgram, TheRowsOfAKilledRunAreRemovedAtTheNextStart)
+{
+    using B = SuiteSchema::TSuiteBase;
+    TGeodraftTestFolder test;
+    const QString databases = test.CopyExampleDatabases("Databases");
+    TGeodraftTestFolder::AddResponses(databases, {1});
+    const QString program = test.File("Geodraft");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GEODRAFT_PROGRAM), program));
+    for (const char* name : {"Lumenar", "Wendal"})
+        ASSERT_TRUE(QFile::link(QStringLiteral(GENERATOR_STANDIN), test.File(name)));
+    QDir().mkpath(test.File("run"));
+    QFile::setPermissions(test.File("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", test.File("run"));
+    env.insert("XDG_CONFIG_HOME", test.File("config"));
+    env.insert("GEODRAFT_GENERATOR_DATABASES", databases);
+    env.insert("GEODRAFT_GENERATOR_EFFICIENCIES", "(661.657;2.000e-03;4.000e-05);");
+    env.insert("GEODRAFT_GENERATOR_MODE_WENDAL", "write-kill");
+
+    const std::pair<B, const char*> tables[] = {{B::Configs, "Config"},       {B::Objects, "Source"},
+                                                {B::Objects, "SampleEnergySpectrum"}, {B::OrvellasDB, "Orvellas"},
+                                                {B::AppSpecsDB, "AppSpecs"}};
+    const auto rows = [&] {
+        QStringList counts;
+        for (const auto& [base, table] : tables)
+            counts << QStringLiteral("%1 %2").arg(QLatin1String(table)).arg(
+                          TGeodraftTestFolder::Open(databases, base)
+                              .Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+                              .toInt());
+        return counts;
+    };
+    const QStringList before = rows();
+
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(program, {"vostak", "english", test.Path(), "{}", "HPGe coaxial",
+                        "Water cylinder 200 ml; on the detector; No collimator"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit) << "killed";
+    EXPECT_NE(rows(), before) << "the killed run left its rows";
+    EXPECT_EQ(QDir(databases + "/RunJournal").entryList(QDir::Files).size(), 1);
+
+    TMessageRecorder messages;
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({"x", "english"}).Connected);
+    TForm2 form(session);
+    form.FirstActivation();
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(QDir(databases + "/RunJournal").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(messages.Texts().join('\n').contains("interrupted modelling run")) << messages.Texts().join('\n').toStdString();
+}
+
 } // namespace

@@ -13,7 +13,9 @@
 #include "SceneView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -416,4 +418,37 @@ TEST(SetupPanels, TheFormKeepsThePlacementWholeAndFitsTheScreen)
         f.Form->resize(1366, 740);
         EXPECT_EQ(f.Form->size(), QSize(1366, 740));
     }
+}
+
+// The detector's place as the user types it: a value within ±500 cm moves the detector, one beyond
+// is refused with a word and the box shows the place kept; no box or label ever reads "-0.0".
+TEST(SetupPanels, APlacementBeyondTheLimitsIsRefusedAndSaidSo)
+{
+    TSetupFixture f;
+    f.Choose(1, 1, 1); // the scintillator beside the water cylinder
+    auto* x = f.Form->findChild<QLineEdit*>(QStringLiteral("edtLX"));
+    const struct
+    {
+        const char* Typed;
+        const char* Shown;
+        bool Told;
+    } cases[] = {{"-2.5", "-2.500", false}, {"600", "-2.500", true}, {"-500.5", "-2.500", true}, {"500", "500.000", false},
+                 {"-0.0001", "0.000", false}};
+    for (const auto& c : cases) {
+        f.Messages.Clear();
+        x->setText(QString::fromLatin1(c.Typed));
+        QTest::keyClick(x, Qt::Key_Return);
+        EXPECT_EQ(x->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+        EXPECT_EQ(f.Messages.Messages().size(), c.Told ? 1u : 0u) << c.Typed;
+        if (c.Told && !f.Messages.Messages().empty()) {
+            EXPECT_TRUE(f.Messages.Messages()[0].Text.contains(QStringLiteral("500"))) << c.Typed;
+        }
+    }
+    const QString distance = f.Form->findChild<QLabel*>(QStringLiteral("lblObjDetDist"))->text();
+    EXPECT_FALSE(distance.startsWith(QStringLiteral("-0.0"))) << distance.toStdString();
+    // The detector opposite the object, then aimed at its centre.
+    f.Form->findChild<QPushButton*>(QStringLiteral("btnDetOppositeObj"))->click();
+    EXPECT_EQ(x->text(), QStringLiteral("0.000"));
+    f.Form->findChild<QCheckBox*>(QStringLiteral("BoxCentr"))->click();
+    EXPECT_TRUE(f.Form->findChild<QCheckBox*>(QStringLiteral("BoxCentr"))->isChecked());
 }

@@ -2,7 +2,12 @@
 
 #include "LUtils.h"
 
+#include "Publication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,6 +65,38 @@ TEST(LUtils, RunAndWaitPassesArgumentsWholeAndReturnsTheExitCode)
     EXPECT_EQ(RunAndWait(dir.filePath(QStringLiteral("no-such-program")), {}), -1);
     EXPECT_EQ(RunAndWaitIdle(dir.filePath(QStringLiteral("no-such-program")), {}), -1);
     EXPECT_FALSE(GetParentProcessExeName().isEmpty());
+}
+
+// The wait for a program to take input ends when it publishes its record, when it ends first, or
+// when the time runs out; it never waits for the program's end.
+TEST(LUtils, RunAndWaitIdleWaitsForThePublishedRecord)
+{
+    const QString records = QFileInfo(PublicationPath(QStringLiteral("x"))).absolutePath();
+    const QString publish = QStringLiteral("printf 'pid=%s\\nhandle=7\\n' $$ > \"$0/ReadyTest$$.rec.part\"; "
+                                           "mv \"$0/ReadyTest$$.rec.part\" \"$0/ReadyTest$$.rec\"; sleep 3");
+    const struct
+    {
+        const char* Name;
+        QString Script;
+        QString Record;
+        int Result;
+        int MaxMs;
+    } cases[] = {
+        {"publishes, runs on", publish, QStringLiteral("ReadyTest"), 0, 2500},
+        {"no record asked for", QStringLiteral("sleep 3"), QString(), 0, 1000},
+        {"ends without a record", QStringLiteral("exit 0"), QStringLiteral("ReadyTest"), kRunEndedBeforeReady, 2500},
+        {"never ready", QStringLiteral("sleep 3"), QStringLiteral("ReadyTest"), kRunWaitTimeout, 2500},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(RunAndWaitIdle(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), c.Script, records}, QString(), c.Record, 400),
+                  c.Result)
+            << c.Name;
+        EXPECT_LT(t.elapsed(), c.MaxMs) << c.Name;
+    }
+    for (const QString& left : QDir(records).entryList({QStringLiteral("ReadyTest*")}, QDir::Files))
+        QFile::remove(QDir(records).filePath(left));
 }
 
 } // namespace

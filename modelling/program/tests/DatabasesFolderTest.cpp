@@ -16,9 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using SuiteSchema::TSuiteBase;
 
 namespace {
+
+// The file's inode: two names of one file share it.
+ino_t Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 void WriteSettings(const TGeodraftTestFolder& folder, const QString& databases)
 {
@@ -301,6 +310,72 @@ TEST(DatabasesFolder, MatricesComputedSinceTheSwitchReachTheFolderThatIsLeft)
     EXPECT_EQ(QDir(b).entryList(QDir::Files), (QStringList{"new.mtx", "old.mtx"}));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "kept") << "an existing matrix is never replaced";
+    // On one file system the matrix is shared, not copied.
+    EXPECT_EQ(Inode(b + "/new.mtx"), Inode(a + "/new.mtx"));
+}
+
+// At shutdown only the matrices this Geodraft had made reach the databases folder: one that the
+// working folder held before its first matrix request stays out, however the two folders differ.
+TEST(DatabasesFolder, ShutdownBringsOnlyTheMatricesThisRunMade)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    test.AddStandIns({"Kernmat"});
+    const QString databases = test.CopyExampleDatabases("Databases");
+    WriteSettings(test, databases);
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({}).Connected);
+    messages.Clear(); // what start-up did
+    const QString working = test.Paths().MatrixFolder();
+    QDir().mkpath(working);
+    const auto write = [](const QString& path, const char* text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(working + "/other.mtx", "another program's");
+    write(working + "/changed.mtx", "before");
+    int busy = 0;
+    QObject::connect(&session, &TGeodraftSession::Busy, [&](bool on) { busy += on ? 1 : 0; });
+    ASSERT_TRUE(session.CalculateMatrix(session.DetectorList().front(), session.AnalyzerList().front()).Ran());
+    WaitFor([&] { return test.Calls().size() == 1; });
+    write(working + "/d1a1.mtx", "made");
+    write(working + "/changed.mtx", "made again, longer");
+    session.Shutdown();
+    EXPECT_EQ(QDir(databases + "/DRMatrix").entryList(QDir::Files), (QStringList{"changed.mtx", "d1a1.mtx"}));
+    EXPECT_EQ(Inode(databases + "/DRMatrix/d1a1.mtx"), Inode(working + "/d1a1.mtx"));
+    EXPECT_EQ(busy, 0) << "a hard link needs no wait";
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().join('\n').toStdString();
 }
 
 } // namespace
+
+// A suite table that was dropped from a database of the folder comes back, empty, when Geodraft
+// connects the folder (at start-up and at a switch); the rows of the other tables stay.
+TEST(DatabasesFolder, ADroppedTableIsMadeAgainWhenTheFolderIsConnected)
+{
+    TGeodraftTestFolder test;
+    TMessageRecorder messages;
+    const QString first = test.CopyExampleDatabases("First");
+    const QString second = test.CopyExampleDatabases("Second");
+    for (const QString& folder : {first, second})
+        TGeodraftTestFolder::Open(folder, TSuiteBase::Configs).Execute("DROP TABLE Config");
+    WriteSettings(test, first);
+    TGeodraftSession session(test.Paths());
+    ASSERT_TRUE(session.StartUp({}).Connected);
+    const auto configs = [&](const QString& folder) {
+        return TGeodraftTestFolder::Open(folder, TSuiteBase::Configs).Scalar("SELECT COUNT(*) FROM Config").toInt();
+    };
+    EXPECT_EQ(configs(first), 0);
+    EXPECT_EQ(session.SwitchFolder(second), TFolderChange::Switched);
+    EXPECT_EQ(configs(second), 0);
+    EXPECT_EQ(session.DetectorList().size(), 2u);
+
+    // The copy without calculations of a folder that lost the table, made before the folder is
+    // connected again.
+    const QString third = test.CopyExampleDatabases("Third");
+    TGeodraftTestFolder::Open(third, TSuiteBase::Configs).Execute("DROP TABLE Config");
+    const TCopyWithoutCalculations copy = CreateDBCopyWithoutCalc(third);
+    ASSERT_TRUE(copy.Created) << copy.Error.toStdString();
+    EXPECT_EQ(configs(copy.Copy), 0);
+}

@@ -131,25 +131,42 @@ TEST(Automation, RunsTheNamedGeometryAgainAndWritesResultEfrIntoTheResultFolder)
 TEST(Automation, WhatCannotRunIsToldAndLeavesNothingBehind)
 {
     TAutomationFixture f;
+    const QString water = kWater;
     struct TCase
     {
         const char* Spectrometer;
         const char* Mode;
+        QString Point;
+        QString Geometry;
         const char* Told;
     } cases[] = {
-        {"NaI(Tl) 63x63", "write", "computed responses"},
-        {"HPGe coaxial--No such analyzer", "write", "no response matrix"},
-        {"HPGe coaxial", "nothing", "removed"},
+        {"NaI(Tl) 63x63", "write", kNoPoint, water, "computed responses"},
+        {"HPGe coaxial--No such analyzer", "write", kNoPoint, water, "no response matrix"},
+        {"HPGe coaxial", "nothing", kNoPoint, water, "removed"},
+        // The point of measurement (fourth word) that cannot be read.
+        {"HPGe coaxial", "write", R"({"Name":"P","Position":[{"X":0},{"Y":0},{"Z":"abc"}]})", water, "holds no number \"Z\""},
+        {"HPGe coaxial", "write", R"({"Name":"P","Position":[{"X":0}]})", water, "cannot be read"},
+        {"HPGe coaxial", "write", R"({"Name":"P")", water, "not a JSON object"},
+        {"HPGe coaxial", "write", "Z=2", water, "not a JSON object"},
+        {"HPGe coaxial", "write", R"({"Position":[{"X":0},{"Y":0},{"Z":2}]})", water, "no \"Name\""},
+        // The geometry that is no configuration of the detector.
+        {"HPGe coaxial", "write", kNoPoint, "Water cylinder 200 ml", "is unknown"},
+        {"HPGe coaxial--Analyzer 8192 channels", "write", Point("2 cm", -2), "No such geometry", "is unknown"},
     };
+    TDbConnection objects = TGeodraftTestFolder::Open(f.Dbs, B::Objects);
+    const QString sources = QStringLiteral("SELECT COUNT(*) FROM Source");
+    const int sourceRows = objects.Scalar(sources).toInt();
     for (const TCase& c : cases) {
+        const std::string name = std::string(c.Spectrometer) + " / " + c.Point.toStdString() + " / " + c.Geometry.toStdString();
         qputenv("GEODRAFT_GENERATOR_MODE", c.Mode);
         f.Out.clear();
         f.Err.clear();
-        EXPECT_EQ(f.Run(QString::fromUtf8(c.Spectrometer)), 1) << c.Spectrometer;
-        EXPECT_TRUE(f.Err.contains(QString::fromUtf8(c.Told))) << c.Spectrometer << ": " << f.Err.toStdString();
-        EXPECT_FALSE(QFile::exists(QDir(f.Results).filePath(QStringLiteral("Result.efr")))) << c.Spectrometer;
+        EXPECT_EQ(f.Run(QString::fromUtf8(c.Spectrometer), c.Point, c.Geometry), 1) << name;
+        EXPECT_TRUE(f.Err.contains(QString::fromUtf8(c.Told))) << name << ": " << f.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(f.Results).filePath(QStringLiteral("Result.efr")))) << name;
         TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
-        EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), 2) << c.Spectrometer;
+        EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), 2) << name;
+        EXPECT_EQ(objects.Scalar(sources).toInt(), sourceRows) << name;
     }
 }
 

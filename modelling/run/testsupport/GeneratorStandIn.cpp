@@ -6,7 +6,8 @@
 //                    text of GEODRAFT_GENERATOR_EFFICIENCIES;
 //   nothing          saves nothing and ends with status 0 (the user closed it without saving);
 //   fail             saves nothing and ends with status 3;
-//   write-fail       saves its row, then ends with status 3.
+//   write-fail       saves its row, then ends with status 3;
+//   write-kill       saves its row, then kills the program that started it (a run killed midway).
 // GEODRAFT_GENERATOR_MODE_<program> overrides the mode for one program. The databases are the
 // <Base>.sqlite files of GEODRAFT_GENERATOR_DATABASES. Each start appends its program name and
 // arguments as one JSON line to GEODRAFT_STANDIN_LOG.
@@ -25,6 +26,9 @@
 #include <QStringList>
 
 #include <cstdio>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -92,5 +96,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), e.what());
         return 4;
     }
+    if (mode == QLatin1String("write-kill"))
+        ::kill(::getppid(), SIGKILL);
     return mode == QLatin1String("write-fail") ? 3 : 0;
 }

@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace orvella::test {
 namespace {
@@ -258,19 +262,25 @@ TEST(PointFlux, ExponentialTransformKeepsTheFluxes)
     }
 }
 
-// Histories spread over threads give the fluxes of one thread within the errors; a repeat with the
-// same seed and thread count repeats exactly; one thread is the single generator sequence.
-TEST(PointFlux, ThreadsAgreeWithOneThread)
+// Whatever threads run the histories and whatever batches they come in, a seed gives the same numbers:
+// history i is one of stream i mod StreamCount, the seed's generator jumped that many times, and
+// the streams' tallies add up in their order. Calls run ahead between calls (a next call of other
+// histories, a finish, a pause long enough for the workers to sleep) change nothing either.
+TEST(PointFlux, ThreadsAndBatchesLeaveTheResultsAsTheyAre)
 {
     Measurement s;
     s.CoaxialDetector();
     s.AddWaterCylinder(3.0, 4.0, {{0.662, 1.332}, {1.0, 1.0}});
     s.PlaceOnAxis(2.0 + 1.0 + s.CoaxialCentreToFront());
+    // batches: histories of a call, negative for a call that finishes the result, 0 for a pause
     const auto run = [&](int threads, std::vector<int> batches) {
         OrvellaLibrary library(Options(threads, 31));
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
         for (int n : batches)
-            library.Calculate(n, false);
+            if (n == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            else
+                EXPECT_NE(library.Calculate(std::abs(n), n < 0), nullptr);
         const FluxSpectrumResult* r = library.Calculate(0, true);
         std::vector<double> out = {r->UncollidedFlux, r->UncollidedError, r->CollidedFlux, r->CollidedError};
         for (int i = 0; i < r->LineCount; ++i)
@@ -280,24 +290,36 @@ TEST(PointFlux, ThreadsAgreeWithOneThread)
         return out;
     };
     const std::vector<double> one = run(1, {30000});
-    const std::vector<double> four = run(4, {30000});
-    EXPECT_EQ(run(4, {30000}), four);
-    EXPECT_EQ(run(1, {10000, 5000, 15000}), one); // batches continue the one sequence
-    for (int total : {0, 2}) {
-        const double sigma = std::hypot(one[total] * one[total + 1], four[total] * four[total + 1]) / 100.0;
-        EXPECT_GT(one[total], 0.0);
-        EXPECT_NEAR(four[total], one[total], 3.0 * sigma);
-        EXPECT_NE(four[total], one[total]);
-    }
+    EXPECT_GT(one[0], 0.0);
+    EXPECT_GT(one[2], 0.0);
+    const struct
+    {
+        int threads;
+        std::vector<int> batches;
+    } cases[] = {
+        {4, {30000}},
+        {3, {10000, 5000, 15000}},
+        {1, {7, 9993, 20000}},
+        {4, {1000, 1000, -1000, 1000, 0, 1000, 500, -1500, 4000, 1000, 0, 1000, 17000}},
+        {3, {-2000, 2000, 2000, -2000, 2000, 2000, 2000, -2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.threads, c.batches), one) << c.threads << " threads, " << c.batches.size() << " calls";
 
-    // One thread of the library is one stream from the seed.
+    // The library's streams against a hand-run loop over the same generators.
     OrvellaLibrary library(Options(1, 31));
     ASSERT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
-    HistoryStream stream(*library.Model(), transport::RandomStream(31));
-    stream.Run(30000);
+    std::vector<std::unique_ptr<HistoryStream>> streams;
+    for (const transport::RandomStream& rng : transport::RandomStream::Streams(31, OrvellaLibrary::StreamCount))
+        streams.push_back(std::make_unique<HistoryStream>(*library.Model(), rng));
+    for (int h = 0; h < 30000; ++h)
+        streams[static_cast<std::size_t>(h % OrvellaLibrary::StreamCount)]->RunHistory();
+    FluxTally merged(library.Model()->Lines->Count(), library.Model()->Channels->Reported());
+    for (const auto& stream : streams)
+        merged.Add(stream->Tally());
     const double I = library.Model()->Lines->TotalIntensity();
-    EXPECT_EQ(one[4 + 1], I * stream.Tally().LineSum(1) / 30000.0);
-    EXPECT_EQ(one[2], I * stream.Tally().ChannelsTotal() / 30000.0);
+    EXPECT_EQ(one[4 + 1], I * merged.LineSum(1) / 30000.0);
+    EXPECT_EQ(one[2], I * merged.ChannelsTotal() / 30000.0);
 }
 
 // Pair production in a lead source scores the 0.511 MeV line; above a threshold of 0.511 MeV the

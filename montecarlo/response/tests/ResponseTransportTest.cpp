@@ -361,8 +361,9 @@ TEST(ResponseTransport, StreamsRunAheadAreSetBackForAnotherCall)
     }
 }
 
-// A fixed seed and thread count give the same result whatever batches the histories come in (calls
-// of no histories between them, a call long enough for the workers' lists of scores to overflow), and
+// A fixed seed gives the same result whatever threads run the histories and whatever batches they
+// come in (calls of no histories between them, a call long enough for the workers' lists of scores to
+// overflow), and
 // what a caller reads after any sequence of calls, energies and widths is the result computed afresh
 // from the tallies.
 TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
@@ -383,7 +384,7 @@ TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
         {2, {250000}},
         {2, {50000, 0, 200000}},
     };
-    std::map<std::pair<int, int>, ReadResult> first; // by threads and histories
+    std::map<int, ReadResult> first; // by histories
     for (const Case& c : cases) {
         ResponseLibrary library(test::Options(99, c.threads));
         ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
@@ -396,7 +397,7 @@ TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
         }
         const ReadResult read = Read(*r, library.CompletedHistories());
         const std::string what = std::to_string(c.threads) + " threads, " + std::to_string(c.batches.size()) + " calls";
-        const auto [at, inserted] = first.try_emplace({c.threads, histories}, read);
+        const auto [at, inserted] = first.try_emplace(histories, read);
         if (!inserted)
             ExpectSameResult(read, at->second, what);
 
@@ -428,36 +429,37 @@ TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
     }
 }
 
-TEST(ResponseTransport, OneStreamReproducesTheSingleThreadSequence)
+// History i of an energy is one of stream i mod StreamCount, the seed's generator jumped that many
+// times, whichever thread runs it.
+TEST(ResponseTransport, HistoriesFollowTheirStreamsWhateverTheThreads)
 {
-    // The library's single stream against a hand-run loop over the same generator.
-    ResponseLibrary library(test::Options(777, 1));
-    ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
-              ResponseReady);
-    library.Calculate(3000, 0.6617, 0.001);
+    constexpr int Histories = 3000;
+    ResponseLibrary one(test::Options(777, 1)), four(test::Options(777, 4));
+    for (ResponseLibrary* library : {&one, &four}) {
+        ASSERT_EQ(library->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
+                  ResponseReady);
+        library->Calculate(Histories, 0.6617, 0.001);
+    }
 
-    ResponseTally tally(0.6617, 0.001, library.Geometry()->CrystalKLines(), library.Parameters());
-    HistoryRunner runner(*library.Geometry());
-    transport::RandomStream rng(777);
-    for (int h = 0; h < 3000; ++h) {
-        const HistoryScore s = runner.Run(0.6617, rng);
+    // The library's streams against a hand-run loop over the same generators.
+    ResponseTally tally(0.6617, 0.001, one.Geometry()->CrystalKLines(), one.Parameters());
+    HistoryRunner runner(*one.Geometry());
+    std::vector<transport::RandomStream> streams =
+        transport::RandomStream::Streams(777, ResponseLibrary::StreamCount);
+    for (int h = 0; h < Histories; ++h) {
+        const HistoryScore s = runner.Run(0.6617, streams[static_cast<std::size_t>(h % ResponseLibrary::StreamCount)]);
         if (s.Deposit != 0.0)
             tally.Score(s.Deposit, s.EntryMark);
     }
-    for (int i = 0; i < tally.WindowCount(); ++i)
-        EXPECT_EQ(library.Tally()->WindowCounts(i), tally.WindowCounts(i)) << i;
-    for (int k = 0; k < tally.Channels(); ++k)
-        ASSERT_EQ(library.Tally()->Counts()[static_cast<std::size_t>(k)],
-                  tally.Counts()[static_cast<std::size_t>(k)]);
-    // Streams of several threads are different parts of the same sequence: equal statistics.
-    ResponseLibrary four(test::Options(777, 4));
-    ASSERT_EQ(four.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
-              ResponseReady);
-    const double fep4 = four.Calculate(3000, 0.6617, 0.001)->Point.FepEfficiency;
-    const double fep1 = library.Result().Point.FepEfficiency;
-    const double sigma = Sigma(fep1, 3000, library.Geometry()->ConeCosine());
-    EXPECT_NE(fep4, fep1);
-    EXPECT_NEAR(fep4, fep1, 4.0 * std::sqrt(2.0) * sigma);
+    for (const ResponseLibrary* library : {&one, &four}) {
+        for (int i = 0; i < tally.WindowCount(); ++i)
+            EXPECT_EQ(library->Tally()->WindowCounts(i), tally.WindowCounts(i)) << library->Workers() << ", " << i;
+        for (int k = 0; k < tally.Channels(); ++k)
+            ASSERT_EQ(library->Tally()->Counts()[static_cast<std::size_t>(k)],
+                      tally.Counts()[static_cast<std::size_t>(k)])
+                << library->Workers() << ", " << k;
+    }
+    EXPECT_EQ(std::memcmp(&one.Result().Point, &four.Result().Point, PointBlockSize), 0);
 }
 
 TEST(ResponseTransport, AnotherCrystalLeavesNoXRayEntriesOfTheFirst)

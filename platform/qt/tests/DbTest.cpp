@@ -54,7 +54,7 @@ TEST_F(DbLinkTest, RefusesWhatItCannotOpen)
         const char* text;
         const char* fragment;
     } cases[] = {
-        {"Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Data Source=x.mdb", "convert the database to SQLite"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Data Source=x.mdb", "the suite imports it into SQLite"},
         {"Provider=SQLite", "no Data Source"},
         {"Data Source=x.sqlite", "no Provider"},
         {"Provider=Oracle;Data Source=x", "Unknown database provider"},

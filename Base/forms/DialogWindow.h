@@ -1,0 +1,17 @@
+#pragma once
+// What every dialog of the suite shares: a title bar with the close button only (a dialog is
+// neither minimised nor maximised), and the one-line name question whose box shows the whole
+// default name.
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Gives the dialog's window a title and a close button, without minimise and maximise buttons.
+void KeepDialogButtons(QWidget& dialog);
+
+// Asks for a name with the default name in the box, all of it in view (up to the width of the
+// screen). The name entered, or nothing when the question was cancelled.
+std::optional<QString> AskName(QWidget* parent, const QString& title, const QString& label, const QString& name);

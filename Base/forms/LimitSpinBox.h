@@ -1,0 +1,71 @@
+#pragma once
+// Number boxes that say so when the number typed lies beyond their limits. A plain spin box
+// refuses the keystroke that takes the number past its limit, so "99999" typed into a box that
+// holds up to 32768 silently became "9999". These boxes keep what was typed while it is being
+// typed, and take a number only when the typing is done (Return, leaving the box: no keyboard
+// tracking, so the value is never a cut-off part of what is being typed); a number beyond the
+// limits is then reported by limitExceeded, after the event in hand (a handler may show a message
+// box), and the box goes back to the value it had before the typing.
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+#include <functional>
+
+// The texts of the report: %1 the number typed, %2 the limit it passes. English by default.
+struct TLimitTexts
+{
+    QString Above = QStringLiteral("%1 is more than the largest value allowed here, %2.");
+    QString Below = QStringLiteral("%1 is less than the smallest value allowed here, %2.");
+};
+
+// The report of a number beyond [Minimum, Maximum], shown as the box shows numbers; empty when the
+// number lies within.
+QString LimitReport(double Value, double Minimum, double Maximum, const TLimitTexts& Texts,
+                    const std::function<QString(double)>& Shown);
+
+class TLimitSpinBox : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit TLimitSpinBox(QWidget* Parent = nullptr) : QSpinBox(Parent) { setKeyboardTracking(false); }
+    void SetLimitTexts(const TLimitTexts& Texts) { FTexts = Texts; }
+
+signals:
+    void limitExceeded(const QString& Message);
+
+protected:
+    QValidator::State validate(QString& Text, int& Pos) const override;
+    void fixup(QString& Input) const override;
+    // Return with a number beyond the limits reports it and goes no further (no dialog's default
+    // button takes the old value meanwhile).
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    TLimitTexts FTexts;
+    mutable QString FReported; // the text last reported, so that one typing is reported once
+};
+
+class TLimitDoubleSpinBox : public QDoubleSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit TLimitDoubleSpinBox(QWidget* Parent = nullptr) : QDoubleSpinBox(Parent) { setKeyboardTracking(false); }
+    void SetLimitTexts(const TLimitTexts& Texts) { FTexts = Texts; }
+
+signals:
+    void limitExceeded(const QString& Message);
+
+protected:
+    QValidator::State validate(QString& Text, int& Pos) const override;
+    void fixup(QString& Input) const override;
+    // Return with a number beyond the limits reports it and goes no further (no dialog's default
+    // button takes the old value meanwhile).
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    TLimitTexts FTexts;
+    mutable QString FReported; // the text last reported, so that one typing is reported once
+};

@@ -1,0 +1,285 @@
+// The transport libraries called as the generators call them, on 1, 2, 4 and every usable core, on
+// an idle machine and with a busy program on half the cores.
+//
+// Quillet's pattern: Response called with 1000 histories at a time, a run of calls at each energy of
+// a grid from 26 keV to 3 MeV. Lumenar's: Orvella called with 1000 histories at a time, the result
+// finished every 20th call, for a litre of water with a mixed source in front of a coaxial HPGe.
+//
+// Printed, in one run: the wall time of each pattern for each number of cores, idle and loaded, and
+// the speed-ups over one core as ratios, with the targets: idle, a speed-up of at least 0.8 times
+// the cores; with half the cores busy, every core no slower than the free cores alone and never
+// slower than one core. Also the processor time per history against one core's (what the waiting
+// workers cost), and whether the results at a fixed seed are the same, bit for bit, on 1, 2 and
+// every core. The best of several rounds is taken, so that the load of others counts less; the
+// machine's load average is printed first and last, as the figures mean little without it.
+//
+// The busy program is this one started again with --busy: a thread per core it is given that
+// counts until it is stopped, and ends by itself after a time limit in any case.
+//
+// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds).
+#include "OrvellaLibrary.h"
+#include "OrvellaTestSupport.h"
+#include "ResponseExamples.h"
+#include "ResponseLibrary.h"
+
+#include "UsableCores.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int CallHistories = 1000;
+constexpr int BusySecondsLimit = 600; // the busy program ends by itself after this in any case
+
+// --busy: threads that count until the process is stopped (or the limit is reached).
+int Busy(int threads)
+{
+    alarm(BusySecondsLimit);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> spinners;
+    for (int t = 0; t < threads; ++t)
+        spinners.emplace_back([&stop] {
+            volatile std::uint64_t n = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                n = n + 1;
+        });
+    for (std::thread& t : spinners)
+        t.join();
+    return 0;
+}
+
+// The busy program on `threads` cores while it lives.
+class BusyProgram
+{
+public:
+    explicit BusyProgram(int threads)
+    {
+        if (threads <= 0)
+            return;
+        FPid = fork();
+        if (FPid == 0) {
+            const std::string count = std::to_string(threads);
+            execl("/proc/self/exe", "bench_generator_calls", "--busy", count.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // its threads running
+    }
+    ~BusyProgram()
+    {
+        if (FPid <= 0)
+            return;
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+    }
+    BusyProgram(const BusyProgram&) = delete;
+    BusyProgram& operator=(const BusyProgram&) = delete;
+
+private:
+    pid_t FPid = -1;
+};
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+struct Timing
+{
+    double Wall = 0, Processor = 0; // s
+};
+
+// The best wall time of the calls (the preparation left out) over the rounds; the processor time of
+// the same round.
+Timing Measure(const std::function<Timing(int)>& once, int threads, int rounds)
+{
+    Timing best{1e300, 0};
+    for (int r = 0; r < rounds; ++r) {
+        const Timing t = once(threads);
+        if (t.Wall < best.Wall)
+            best = t;
+    }
+    return best;
+}
+
+// Quillet: energies of a logarithmic grid from 26 keV to 3 MeV, 20 calls at each.
+const std::vector<double>& QuilletEnergies()
+{
+    static const std::vector<double> energies = [] {
+        std::vector<double> e;
+        const int n = 8;
+        for (int i = 0; i < n; ++i)
+            e.push_back(0.026 * std::pow(3.0 / 0.026, i / double(n - 1)));
+        return e;
+    }();
+    return energies;
+}
+constexpr int QuilletCallsPerEnergy = 20;
+
+Timing RunQuillet(int threads, std::vector<double>* digest)
+{
+    response::LibraryOptions options;
+    options.Folders = orvella::test::Folders();
+    options.Seed = 59;
+    options.Threads = threads;
+    response::ResponseLibrary library(options);
+    if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
+                        response::ExampleParameters()) != response::ResponseReady) {
+        std::fprintf(stderr, "Response: %s\n", library.Message().c_str());
+        std::exit(1);
+    }
+    const auto start = Clock::now();
+    const double cpu = ProcessorSeconds();
+    for (double E : QuilletEnergies()) {
+        const response::ResponseResult* r = nullptr;
+        for (int c = 0; c < QuilletCallsPerEnergy; ++c)
+            r = library.Calculate(CallHistories, E, 0.001);
+        if (digest) {
+            const auto* point = reinterpret_cast<const double*>(&r->Point);
+            digest->insert(digest->end(), point, point + sizeof r->Point / sizeof(double));
+            for (int k = 0; k <= r->LastChannel; ++k)
+                digest->push_back(r->Spectrum[k]);
+        }
+    }
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu};
+}
+
+constexpr int LumenarCalls = 120, LumenarFinishEvery = 20;
+
+Timing RunLumenar(int threads, std::vector<double>* digest)
+{
+    using namespace orvella;
+    test::Measurement s;
+    s.CoaxialDetector();
+    s.AddWaterCylinder(5.42, 10.84, {{0.0595, 0.122, 0.662, 1.173, 1.332}, {0.36, 0.86, 0.85, 1.0, 1.0}});
+    s.PlaceOnAxis(10.84 / 2.0 + 1.0 + s.CoaxialCentreToFront());
+    s.Materials.Blocks[BlockEnvironment] = test::Air();
+    LibraryOptions options;
+    options.Threads = threads;
+    options.Seed = 59;
+    options.Folders = test::Folders();
+    OrvellaLibrary library(options);
+    if (library.Prepare(s.Geometry, s.Materials, s.Parameters) != OrvellaReady) {
+        std::fprintf(stderr, "Orvella: %s\n", library.Message().c_str());
+        std::exit(1);
+    }
+    const auto start = Clock::now();
+    const double cpu = ProcessorSeconds();
+    const FluxSpectrumResult* r = nullptr;
+    for (int c = 1; c <= LumenarCalls; ++c)
+        r = library.Calculate(CallHistories, c % LumenarFinishEvery == 0);
+    const Timing t{std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu};
+    if (digest && r) {
+        digest->insert(digest->end(), {r->UncollidedFlux, r->UncollidedError, r->CollidedFlux, r->CollidedError});
+        for (int i = 0; i < r->LineCount; ++i)
+            digest->push_back(r->LineFlux[i]);
+        for (int k = 0; k < r->ChannelCount; ++k)
+            digest->push_back(r->CollidedSpectrum[k]);
+    }
+    return t;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+void Report(const char* name, const std::function<Timing(int, std::vector<double>*)>& run, int rounds)
+{
+    const int usable = transport::UsableCores();
+    std::vector<int> counts = {1};
+    for (int c = 2; c < usable; c *= 2)
+        counts.push_back(c);
+    if (usable > 1)
+        counts.push_back(usable);
+    const int busy = usable / 2, free = usable - busy;
+    if (std::find(counts.begin(), counts.end(), free) == counts.end()) {
+        counts.push_back(free);
+        std::sort(counts.begin(), counts.end());
+    }
+
+    // Bit for bit on 1, 2 and every core.
+    std::vector<double> one, two, all;
+    run(1, &one);
+    run(std::min(2, usable), &two);
+    run(usable, &all);
+    const bool same = SameBits(one, two) && SameBits(one, all);
+
+    std::vector<Timing> idle, loaded;
+    for (int c : counts)
+        idle.push_back(Measure([&](int t) { return run(t, nullptr); }, c, rounds));
+    {
+        const BusyProgram program(busy);
+        for (int c : counts)
+            loaded.push_back(Measure([&](int t) { return run(t, nullptr); }, c, rounds));
+    }
+
+    std::printf("\n%s (%zu results compared)\n", name, one.size());
+    std::printf("  same results on 1, 2 and %d cores, bit for bit: %s\n", usable, same ? "yes" : "NO");
+    std::printf("  %5s  %10s  %8s  %8s  %10s  %8s  %8s\n", "cores", "idle s", "speed-up", "per core", "loaded s",
+                "speed-up", "cpu/1");
+    const Timing base = idle.front(), baseLoaded = loaded.front();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const double speedup = base.Wall / idle[i].Wall;
+        std::printf("  %5d  %10.3f  %8.2f  %8.2f  %10.3f  %8.2f  %8.2f\n", counts[i], idle[i].Wall, speedup,
+                    speedup / counts[i], loaded[i].Wall, baseLoaded.Wall / loaded[i].Wall,
+                    idle[i].Processor / base.Processor);
+    }
+    const std::size_t last = counts.size() - 1;
+    const auto at = [&](int c) { return static_cast<std::size_t>(std::find(counts.begin(), counts.end(), c) - counts.begin()); };
+    const double idleRatio = base.Wall / idle[last].Wall / usable;
+    const double overFree = loaded[at(free)].Wall / loaded[last].Wall;
+    const double overOne = loaded.front().Wall / loaded[last].Wall;
+    std::printf("  idle: speed-up on %d cores / %d = %.2f (target >= 0.80)\n", usable, usable, idleRatio);
+    std::printf("  %d cores busy: %d cores against the %d free cores alone %.2f, against one core %.2f "
+                "(targets >= 1.00)\n",
+                busy, usable, free, overFree, overOne);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--busy")
+        return Busy(std::atoi(argv[2]));
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::printf("usable cores %d; load average at the start %s\n", transport::UsableCores(), LoadAverage().c_str());
+    std::printf("Quillet: %zu energies x %d calls of %d histories; Lumenar: %d calls of %d histories, "
+                "finished every %d\n",
+                QuilletEnergies().size(), QuilletCallsPerEnergy, CallHistories, LumenarCalls, CallHistories,
+                LumenarFinishEvery);
+    std::printf("(cpu/1: processor time against one core's, idle)\n");
+    Report("Response, Quillet's calls", RunQuillet, rounds);
+    Report("Orvella, Lumenar's calls", RunLumenar, rounds);
+    std::printf("\nload average at the end %s\n", LoadAverage().c_str());
+    return 0;
+}

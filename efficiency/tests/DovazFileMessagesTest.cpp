@@ -1,0 +1,134 @@
+// Files that are not what their name or the command line says are named to the user, with the line
+// where a file stopped being readable; lines whose efficiency is not a finite number stay off the
+// plot and the approximation, and are named.
+#include "DovazTestSupport.h"
+
+#include "DovazMainActions.h"
+#include "LLibrary.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <random>
+
+using namespace dovaz;
+
+namespace {
+
+using DovazFileMessages = dovaztest::DovazFixture;
+
+// Dialogs that open the files given.
+struct MsgOpenDialogs final : IDovazDialogs {
+    QStringList names;
+    QStringList OpenFiles(const QString&) override { return names; }
+};
+
+// A registration file of the test source's four sections.
+void MsgWriteEfr(const QString& path, const QString& src)
+{
+    auto e = efftest::MeasuredDocument(src, QString());
+    ASSERT_TRUE(e->LoadSRCFile());
+    ASSERT_EQ(e->CalcEfficiency(efftest::SetName, efftest::SourceName, true), 0);
+    efftest::BuildSections(*e, efftest::SourceName, efftest::Geometry);
+    e->SaveEfrFile(path, effreg::TMaterialFormat::FMNew, QStringLiteral("English"));
+}
+
+void MsgWriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
+{
+    const QString src = Path("sources.src");
+    efftest::WriteSourceFile(src);
+    const QString whole = Path("whole.efr");
+    MsgWriteEfr(whole, src);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray good = in.readAll();
+    // Broken off inside the values of its last line record.
+    const QByteArray cut = good.left(good.lastIndexOf('=') + 4);
+    const int cutLine = int(cut.count('\n')) + 1;
+    MsgWriteBytes(Path("cut.efr"), cut);
+    std::mt19937 random(57);
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i)
+        noise.append(char(random() & 0xFF));
+    MsgWriteBytes(Path("noise.efr"), noise);
+    MsgWriteBytes(Path("letter.efr"), "Dear colleagues,\r\nthe calibration is attached.\r\n");
+
+    enum class Way { CommandLine, OpenDialog };
+    struct Case {
+        const char* what;
+        const char* file;
+        Way way;
+        bool sections;           // some sections are read
+        QStringList said;        // parts of the one message
+    };
+    const Case cases[] = {
+        {"a file on the command line that is not there", "missing.efr", Way::CommandLine, false,
+         {"missing.efr", "does not exist"}},
+        {"random bytes on the command line", "noise.efr", Way::CommandLine, false, {"noise.efr"}},
+        {"a broken-off file on the command line", "cut.efr", Way::CommandLine, true,
+         {"cut.efr", QStringLiteral("line %1").arg(cutLine)}},
+        {"a letter opened", "letter.efr", Way::OpenDialog, false, {"letter.efr", "neither"}},
+        {"random bytes opened", "noise.efr", Way::OpenDialog, false, {"noise.efr"}},
+        {"a broken-off file opened", "cut.efr", Way::OpenDialog, true, {"cut.efr", QStringLiteral("line %1").arg(cutLine)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        auto session = NewSession();
+        MsgOpenDialogs dialogs;
+        dialogs.names = {Path(c.file)};
+        session->SetDialogs(&dialogs);
+        if (c.way == Way::CommandLine) {
+            session->ProcessCommandLine({Path(c.file)});
+            session->OpenStartupFiles();
+        } else {
+            session->OpenFilesAction();
+        }
+        EXPECT_EQ(!session->Engine().EffNuclideList.empty(), c.sections);
+        ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(messages->Texts()[0].contains(part)) << messages->Texts()[0].toStdString();
+        session->SetDialogs(nullptr);
+    }
+    // A whole file says nothing.
+    messages->Clear();
+    auto session = NewSession();
+    session->ProcessCommandLine({whole});
+    session->OpenStartupFiles();
+    EXPECT_EQ(session->Engine().EffNuclideList.size(), 4u);
+    EXPECT_TRUE(messages->Messages().empty()) << messages->Texts().join("; ").toStdString();
+}
+
+// A half-life read in the wrong unit gives an efficiency that is no number: those lines are left
+// out, the others are calculated, and the message names the lines left out.
+TEST_F(DovazFileMessages, LinesWithoutAFiniteEfficiencyAreLeftOutAndNamed)
+{
+    const QString src = Path("sources.src");
+    efftest::WriteSourceFile(src);
+    auto session = NewSession();
+    session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
+    ASSERT_TRUE(session->Engine().LoadSRCFile());
+    for (TLibrary* library : {session->Engine().NuclLibrary.get(), session->Engine().NonCorrectNuclLibrary.get()})
+        library->GetNuclide(QStringLiteral("Co-60"))->HLUnit = hlSecond;
+    TMainActions actions(*session);
+    ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
+    const effreg::TEffEngine& e = session->Engine();
+    ASSERT_FALSE(e.EffNuclideList.empty());
+    for (const auto& s : e.EffNuclideList) {
+        EXPECT_NE(s->Nuclide.NuclName, "Co-60");
+        for (const auto& l : s->Nuclide.LinesList)
+            EXPECT_TRUE(std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg())) << l->LibEnergy();
+    }
+    ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
+    EXPECT_TRUE(messages->Texts()[0].contains("Co-60 1173")) << messages->Texts()[0].toStdString();
+    EXPECT_TRUE(messages->Texts()[0].contains("Co-60 1332")) << messages->Texts()[0].toStdString();
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// Every command of Geodraft's main form once, as the user reaches it (button, menu item, tool bar
+// button), with its effect on the databases, on the programs it starts or on the form: the
+// deletions after their question, the detector editor's and generators' starts, the template
+// menu (one editor per item), the tool bars of the Settings menu, and what other programs left in
+// the databases showing without a mode toggle.
+
+#include "GeodraftSession.h"
+#include "GeodraftTestFolder.h"
+#include "MainForm.h"
+#include "ObjectTemplate.h"
+#include "SetupPanels.h"
+#include "UAboutForm.h"
+
+#include "IniFile.h"
+#include "MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using B = SuiteSchema::TSuiteBase;
+
+namespace {
+
+// The example databases with both detectors' responses, a matrix of the first detector and the
+// analyzer, stand-ins for the programs the form starts, and the form over them.
+struct TCommandsFixture
+{
+    TCommandsFixture()
+    {
+        Test.MakeTemplates();
+        Test.AddStandIns({"Bovral", "Quillet", "Kernmat", "Tessarin"});
+        Folder = Test.CopyExampleDatabases("Databases");
+        TGeodraftTestFolder::AddResponses(Folder, {1});
+        TGeodraftTestFolder::Open(Folder, B::ResMatrices)
+            .Execute("INSERT INTO Matrix_Main (N_Det, N_Anal, File_Name) VALUES (1, 1, 'd1a1.mtx')");
+        for (const QString& dir : {Folder + "/DRMatrix", Test.Paths().MatrixFolder()}) {
+            QDir().mkpath(dir);
+            QFile matrix(dir + "/d1a1.mtx");
+            EXPECT_TRUE(matrix.open(QIODevice::WriteOnly));
+        }
+        QFile cont(Test.Paths().ContIni);
+        EXPECT_TRUE(cont.open(QIODevice::WriteOnly));
+        cont.write("[Common]\r\nLanguage=Russian\r\n");
+        cont.close();
+        TGeodraftSettings settings;
+        settings.DatabasesFolder = Folder;
+        settings.Russian = false;
+        settings.Save(Test.Paths().GeodraftIni);
+        Session = std::make_unique<TGeodraftSession>(Test.Paths());
+        Session->StartUp({});
+        Form = std::make_unique<TForm2>(*Session);
+        Form->FirstActivation();
+        Messages.Clear();
+    }
+
+    template <typename T> T* Find(const char* name) const
+    {
+        T* found = Form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    int Count(B base, const char* sql) const { return TGeodraftTestFolder::Open(Folder, base).Scalar(sql).toInt(); }
+    // The last start a stand-in recorded: its program and arguments.
+    QStringList LastCall() const
+    {
+        const auto calls = Test.Calls();
+        if (calls.empty())
+            return {};
+        QStringList call{calls.back()["program"].toString()};
+        for (const QJsonValue& v : calls.back()["arguments"].toArray())
+            call << v.toString();
+        return call;
+    }
+
+    TGeodraftTestFolder Test;
+    QString Folder;
+    TMessageRecorder Messages;
+    std::unique_ptr<TGeodraftSession> Session;
+    std::unique_ptr<TForm2> Form;
+};
+
+// Counts the modal windows of type T that open while it lives, closing each one.
+template <typename T> class TModalCounter
+{
+public:
+    TModalCounter()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!modal || modal->property("counted").toBool())
+                return;
+            modal->setProperty("counted", true);
+            ++Opened;
+            modal->reject();
+        });
+        FTimer.start();
+    }
+    int Opened = 0;
+
+private:
+    QTimer FTimer;
+};
+
+void Click(QObject* control)
+{
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        button->click();
+    else if (auto* action = qobject_cast<QAction*>(control))
+        action->trigger();
+}
+
+TEST(GeodraftMainFormCommands, EachDeletionAsksThenRemovesItsRecords)
+{
+    TCommandsFixture f;
+    struct TCase
+    {
+        const char* Control;
+        B Base;
+        const char* Rows;
+        int Before, After;
+    } cases[] = {
+        {"btnDeleteMatrix", B::ResMatrices, "SELECT COUNT(*) FROM Matrix_Main", 1, 0},
+        {"btnResponse", B::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 1", 1, 0},
+        {"btnDeleteAnalyzer", B::Analyzers, "SELECT COUNT(*) FROM Analyzer_Data", 1, 0},
+        {"btnDeleteCollimator", B::Collimators, "SELECT COUNT(*) FROM Collimators", 2, 1},
+        {"btnDeleteDetector", B::Detectors, "SELECT COUNT(*) FROM Detectors", 2, 1},
+        {"acDelObj", B::Objects, "SELECT COUNT(*) FROM Objects", 2, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Control);
+        f.Find<QListWidget>("ListDet")->setCurrentRow(0);
+        f.Find<QListWidget>("ListAnal")->setCurrentRow(0);
+        f.Find<QListWidget>("ObjBox")->setCurrentRow(0);
+        QObject* control = f.Form->findChild<QObject*>(QString::fromLatin1(c.Control));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(f.Count(c.Base, c.Rows), c.Before);
+        f.Messages.Clear();
+        f.Messages.Answer(mbNo);
+        Click(control);
+        EXPECT_EQ(f.Count(c.Base, c.Rows), c.Before) << "No keeps the record";
+        ASSERT_EQ(f.Messages.Messages().size(), 1u);
+        EXPECT_EQ(f.Messages.Messages()[0].Kind, TMsgKind::Confirmation);
+        f.Messages.Answer(mbYes);
+        Click(control);
+        EXPECT_EQ(f.Count(c.Base, c.Rows), c.After);
+    }
+    EXPECT_FALSE(QFile::exists(f.Folder + "/DRMatrix/d1a1.mtx")) << "the matrix file went with its row";
+    EXPECT_EQ(f.Find<QListWidget>("ListDet")->count(), 1) << "the lists follow";
+}
+
+TEST(GeodraftMainFormCommands, EachProgramCommandStartsItsProgramForTheChosenRecord)
+{
+    TCommandsFixture f;
+    const QString detector = f.Session->DetectorList().at(1).Name;
+    const QString analyzer = f.Session->AnalyzerList().at(0).Name;
+    const QString collimator = f.Session->CollimatorList().at(0).Name;
+    const auto number = [](const std::vector<TListedRecord>& list, std::size_t i) { return QString::number(list.at(i).Number); };
+    const QString det = number(f.Session->DetectorList(), 1), anal = number(f.Session->AnalyzerList(), 0),
+                  coll = number(f.Session->CollimatorList(), 0);
+    const struct
+    {
+        const char* Control;
+        QStringList Call;
+    } cases[] = {
+        {"btnEditCreateDetector", {"Bovral", "DN=" + det, "DT=" + detector, "DE=1"}},
+        {"btnViewDetector", {"Bovral", "DN=" + det, "DT=" + detector, "DE=0"}},
+        {"btnEditCreateAnalyzer", {"Bovral", "AN=" + anal, "AT=" + analyzer, "AE=1"}},
+        {"btnViewAnalyzer", {"Bovral", "AN=" + anal, "AT=" + analyzer, "AE=0"}},
+        {"btnEditCreateCollimator", {"Bovral", "CN=" + coll, "CT=" + collimator, "CE=1"}},
+        {"btnViewCollimator", {"Bovral", "CN=" + coll, "CT=" + collimator, "CE=0"}},
+        {"SpDetItem", {"Bovral", "DN=" + det, "DT=" + detector, "DE=1"}},
+        {"SpAnalItem", {"Bovral", "AN=" + anal, "AT=" + analyzer, "AE=1"}},
+        {"SpCollItem", {"Bovral", "CN=" + coll, "CT=" + collimator, "CE=1"}},
+        {"btnResponse", {"Quillet", "DN=" + det, "DT=" + detector, "VI=1", "CALC=0"}},
+        {"btnMatrix", {"Kernmat", "DN=" + det, "DT=" + detector, "AN=" + anal, "AT=" + analyzer, "VI=0"}},
+        {"acMaterial", {"Tessarin"}},
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        // The detector editor selects the last record of its list when it ends: choose again.
+        f.Find<QListWidget>("ListDet")->setCurrentRow(1); // NaI(Tl) 63x63: no response yet
+        f.Find<QListWidget>("ListAnal")->setCurrentRow(0);
+        f.Find<QListWidget>("ListColl")->setCurrentRow(0);
+        QObject* control = f.Form->findChild<QObject*>(QString::fromLatin1(c.Control));
+        ASSERT_NE(control, nullptr);
+        Click(control);
+        ASSERT_TRUE(WaitFor([&] { return f.Test.Calls().size() > n; }, 10000));
+        n = f.Test.Calls().size();
+        EXPECT_EQ(f.LastCall(), c.Call);
+        WaitFor([&] { return !f.Session->Applications().IsRunning(spQuillet) && !f.Session->Applications().IsRunning(spKernmat); });
+    }
+    EXPECT_TRUE(f.Messages.Messages().empty()) << f.Messages.Texts().join('\n').toStdString();
+}
+
+// The materials editor opens on the material of the part clicked last.
+TEST(GeodraftMainFormCommands, MaterialsOpenOnThePartClickedLast)
+{
+    TCommandsFixture f;
+    auto* tree = f.Find<QTreeWidget>("VST");
+    const auto& parts = f.Form->SetupPanels()->Setup().Parts();
+    ASSERT_FALSE(parts.empty());
+    QTreeWidgetItem* last = tree->topLevelItem(0);
+    while (last->childCount() > 0)
+        last = last->child(last->childCount() - 1);
+    const int part = last->data(0, Qt::UserRole).toInt();
+    emit tree->itemClicked(last, 0);
+    f.Find<QAction>("acMaterial")->trigger();
+    const TIniFile ini(f.Test.Paths().ContIni);
+    EXPECT_EQ(ini.ReadInteger("MatterConfig", "N_Matter", -1), parts.at(static_cast<std::size_t>(part)).N_Matter);
+    EXPECT_NE(parts.at(static_cast<std::size_t>(part)).N_Matter, 0);
+}
+
+// Every Objects > Template item opens one template editor (a second one would store the object
+// twice).
+TEST(GeodraftMainFormCommands, EachTemplateItemOpensOneTemplateEditor)
+{
+    TCommandsFixture f;
+    TModalCounter<TfrmObjectTemplate> editors;
+    for (const char* item : {"TBICone", "TBSimpleCylinder", "TBBohka", "TBCist", "TBpro", "TBItem8", "TBItem13", "TBItem14",
+                             "TBItem15", "TBItem16", "TBComplexBox", "TBRectPlate", "TBComplexCylinder", "TBRoundPlate",
+                             "TBExpPlate"}) {
+        editors.Opened = 0;
+        f.Find<QAction>(item)->trigger();
+        EXPECT_EQ(editors.Opened, 1) << item;
+    }
+    EXPECT_EQ(f.Count(B::Objects, "SELECT COUNT(*) FROM Objects"), 2) << "cancelled editors store nothing";
+}
+
+// The Settings and Objects toggles, the copy of the databases, the about box and Exit.
+TEST(GeodraftMainFormCommands, TogglesCopyAboutAndExitDoWhatTheySay)
+{
+    TCommandsFixture f;
+    auto* spectr = f.Find<QToolBar>("TBSpectr");
+    auto* source = f.Find<QToolBar>("TBSource");
+    EXPECT_FALSE(spectr->isVisibleTo(f.Form.get())) << "hidden until asked for";
+    EXPECT_TRUE(source->isVisibleTo(f.Form.get()));
+    for (const char* name : {"acSource", "acEnerg", "acDelSource"})
+        EXPECT_TRUE(source->actions().contains(f.Find<QAction>(name))) << name;
+    TModalCounter<TFrmAbout> about;
+    const struct
+    {
+        const char* Action;
+        std::function<bool()> Done;
+    } cases[] = {
+        {"TBEdCr", [&] { return spectr->isVisibleTo(f.Form.get()); }},
+        {"TBRus", [&] { return f.Session->Russian(); }},
+        {"TBeng", [&] { return !f.Session->Russian(); }},
+        {"TBOnSpectr", [&] { return f.Find<QAction>("TBOnSpectr")->isChecked(); }},
+        {"TBDBCopyWithoutCalc", [&] { return QFileInfo::exists(f.Folder + "Copy"); }},
+        {"HAbout", [&] { return about.Opened == 1; }},
+        {"TBEdCr", [&] { return !spectr->isVisibleTo(f.Form.get()); }},
+        {"TBExit", [&] { return f.Form->isHidden(); }},
+    };
+    f.Form->show();
+    for (const auto& c : cases) {
+        f.Find<QAction>(c.Action)->trigger();
+        EXPECT_TRUE(c.Done()) << c.Action;
+    }
+    TGeodraftSettings stored;
+    stored.Load(f.Test.Paths().GeodraftIni);
+    EXPECT_FALSE(stored.Russian) << "Exit saved the settings";
+}
+
+// A response, matrix or detector that another program saved shows when Geodraft is activated or
+// when the program it started alongside ends, without toggling a mode.
+TEST(GeodraftMainFormCommands, WhatOtherProgramsSavedShowsWithoutAToggle)
+{
+    TCommandsFixture f;
+    auto* spectrometers = f.Find<QComboBox>("SpectrBox");
+    ASSERT_EQ(spectrometers->count(), 1) << "only the first detector has a response";
+    // The response program saves while it runs; it ends, and the list follows.
+    f.Find<QListWidget>("ListDet")->setCurrentRow(1);
+    TGeodraftTestFolder::AddResponses(f.Folder, {2});
+    f.Find<QPushButton>("btnResponse")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spectrometers->count() == 2; }, 10000));
+    // A detector another program made shows at the next activation.
+    TGeodraftTestFolder::Open(f.Folder, B::Detectors)
+        .Execute("INSERT INTO Detectors (Det_N, Name, Type) VALUES (3, 'HPGe new', 'Coaxial')");
+    f.Form->RefreshLists();
+    EXPECT_EQ(f.Find<QListWidget>("ListDet")->count(), 3);
+}
+
+} // namespace

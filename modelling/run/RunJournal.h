@@ -1,0 +1,52 @@
+#pragma once
+// The journal of a modelling run: what the run has written so far (the scaled source copies, the
+// Source group, the Config row), kept in a small file while it runs and removed when it ends,
+// whether it succeeded or cleaned up after itself. A run that is killed leaves its journal; the
+// next start of Geodraft removes the rows it names (CleanInterruptedRuns), so an unfinished
+// configuration never shows among the results.
+//
+// The journals of a databases folder lie in its folder "RunJournal", one file per running process
+// ("run-<pid>.json", written whole or not at all). A journal whose process still runs (another
+// Geodraft on the same folder) is left alone.
+
+#include "ModellingRun.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct TRunRecords
+{
+    std::vector<int> Copies; // N_EnergySpectrum of the scaled copies
+    int SourceGroup = 0;     // N_Source of the run's Source rows
+    qint64 ConfigId = 0;     // ID of the Config row (and of its physical and instrument spectra)
+};
+
+// The folder of the journals of a databases folder.
+QString RunJournalFolder(const QString& databasesFolder);
+
+class TRunJournal
+{
+public:
+    // folder: where the journal goes; empty keeps none.
+    explicit TRunJournal(QString folder);
+    ~TRunJournal(); // the run ended: the journal goes, unless Keep was called
+    TRunJournal(const TRunJournal&) = delete;
+    TRunJournal& operator=(const TRunJournal&) = delete;
+
+    // Writes what the run has written so far; std::runtime_error when it cannot be written (the
+    // run then writes nothing more).
+    void Record(const TRunRecords& written);
+    // What the run wrote could not all be removed: the journal stays for the next start.
+    void Keep() { FKeep = true; }
+    const QString& Path() const { return FPath; }
+
+private:
+    QString FPath;
+    bool FKeep = false;
+};
+
+// Removes the rows named by the journals in folder whose process has ended, and those journals.
+// Returns one line per run cleaned (what was removed, or why it could not be).
+QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases databases, bool russian);
