@@ -10,7 +10,10 @@
 // the cores; with half the cores busy, every core no slower than the free cores alone and never
 // slower than one core. Also the processor time per history against one core's (what the waiting
 // workers cost), and whether the results at a fixed seed are the same, bit for bit, on 1, 2 and
-// every core. The best of several rounds is taken, so that the load of others counts less; the
+// every core. Beside them, what the machine itself allows: as many one-core calculations as there
+// are usable cores, run at once without a pool, against one alone (on a virtual machine whose cores
+// share physical ones, or with a clock that drops as more cores work, no pool can do better than
+// that). The best of several rounds is taken, so that the load of others counts less; the
 // machine's load average is printed first and last, as the figures mean little without it.
 //
 // The busy program is this one started again with --busy: a thread per core it is given that
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -145,7 +149,8 @@ const std::vector<double>& QuilletEnergies()
 }
 constexpr int QuilletCallsPerEnergy = 20;
 
-Timing RunQuillet(int threads, std::vector<double>* digest)
+// together: the threads of one-core calculations run at once start their calls together.
+Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* together)
 {
     response::LibraryOptions options;
     options.Folders = orvella::test::Folders();
@@ -157,6 +162,8 @@ Timing RunQuillet(int threads, std::vector<double>* digest)
         std::fprintf(stderr, "Response: %s\n", library.Message().c_str());
         std::exit(1);
     }
+    if (together)
+        together->arrive_and_wait();
     const auto start = Clock::now();
     const double cpu = ProcessorSeconds();
     for (double E : QuilletEnergies()) {
@@ -175,7 +182,7 @@ Timing RunQuillet(int threads, std::vector<double>* digest)
 
 constexpr int LumenarCalls = 120, LumenarFinishEvery = 20;
 
-Timing RunLumenar(int threads, std::vector<double>* digest)
+Timing RunLumenar(int threads, std::vector<double>* digest, std::barrier<>* together)
 {
     using namespace orvella;
     test::Measurement s;
@@ -192,6 +199,8 @@ Timing RunLumenar(int threads, std::vector<double>* digest)
         std::fprintf(stderr, "Orvella: %s\n", library.Message().c_str());
         std::exit(1);
     }
+    if (together)
+        together->arrive_and_wait();
     const auto start = Clock::now();
     const double cpu = ProcessorSeconds();
     const FluxSpectrumResult* r = nullptr;
@@ -213,7 +222,32 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-void Report(const char* name, const std::function<Timing(int, std::vector<double>*)>& run, int rounds)
+using Pattern = std::function<Timing(int, std::vector<double>*, std::barrier<>*)>;
+
+// What the machine itself allows: `cores` calculations of one core each at once, each on a thread of
+// its own, with no pool and nothing shared between them; the mean wall time of one, best of the
+// rounds. Against one such calculation alone it tells how much slower a core runs the histories
+// when every core is busy (cores that share a physical core, a shared cache, a lower clock).
+double Independent(const Pattern& run, int cores, int rounds)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        std::barrier together(cores);
+        std::vector<double> walls(static_cast<std::size_t>(cores));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < cores; ++i)
+            threads.emplace_back([&, i] { walls[static_cast<std::size_t>(i)] = run(1, nullptr, &together).Wall; });
+        for (std::thread& t : threads)
+            t.join();
+        double sum = 0.0;
+        for (double w : walls)
+            sum += w;
+        best = std::min(best, sum / cores);
+    }
+    return best;
+}
+
+void Report(const char* name, const Pattern& run, int rounds)
 {
     const int usable = transport::UsableCores();
     std::vector<int> counts = {1};
@@ -229,18 +263,19 @@ void Report(const char* name, const std::function<Timing(int, std::vector<double
 
     // Bit for bit on 1, 2 and every core.
     std::vector<double> one, two, all;
-    run(1, &one);
-    run(std::min(2, usable), &two);
-    run(usable, &all);
+    run(1, &one, nullptr);
+    run(std::min(2, usable), &two, nullptr);
+    run(usable, &all, nullptr);
     const bool same = SameBits(one, two) && SameBits(one, all);
 
     std::vector<Timing> idle, loaded;
     for (int c : counts)
-        idle.push_back(Measure([&](int t) { return run(t, nullptr); }, c, rounds));
+        idle.push_back(Measure([&](int t) { return run(t, nullptr, nullptr); }, c, rounds));
+    const double independent = usable > 1 ? Independent(run, usable, rounds) : idle.front().Wall;
     {
         const BusyProgram program(busy);
         for (int c : counts)
-            loaded.push_back(Measure([&](int t) { return run(t, nullptr); }, c, rounds));
+            loaded.push_back(Measure([&](int t) { return run(t, nullptr, nullptr); }, c, rounds));
     }
 
     std::printf("\n%s (%zu results compared)\n", name, one.size());
@@ -260,6 +295,9 @@ void Report(const char* name, const std::function<Timing(int, std::vector<double
     const double overFree = loaded[at(free)].Wall / loaded[last].Wall;
     const double overOne = loaded.front().Wall / loaded[last].Wall;
     std::printf("  idle: speed-up on %d cores / %d = %.2f (target >= 0.80)\n", usable, usable, idleRatio);
+    std::printf("  what the machine allows: %d one-core calculations at once, each %.2f as fast as one alone; "
+                "the pool reaches %.2f of that\n",
+                usable, base.Wall / independent, idleRatio / (base.Wall / independent));
     std::printf("  %d cores busy: %d cores against the %d free cores alone %.2f, against one core %.2f "
                 "(targets >= 1.00)\n",
                 busy, usable, free, overFree, overOne);
