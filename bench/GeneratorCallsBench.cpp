@@ -19,7 +19,10 @@
 // The busy program is this one started again with --busy: a thread per core it is given that
 // counts until it is stopped, and ends by itself after a time limit in any case.
 //
-// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds).
+// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With --phases it
+// prints instead where the time of Quillet's calls goes, energy by energy, on one core and on every
+// usable core: the histories (to the end of the last stream), the end of them while workers out of
+// streams wait for the last ones, and the result after them.
 #include "OrvellaLibrary.h"
 #include "OrvellaTestSupport.h"
 #include "ResponseExamples.h"
@@ -305,8 +308,38 @@ void Report(const char* name, const Pattern& run, int rounds)
 
 } // namespace
 
+// --phases: Response's own account of its calls (ResponseLibrary::Times), 100 calls per energy.
+int Phases()
+{
+    for (int threads : {1, transport::UsableCores()}) {
+        std::printf("%d core(s)\n  %9s  %9s  %11s  %12s  %9s\n", threads, "keV", "call us", "histories", "last streams",
+                    "after");
+        for (double E : QuilletEnergies()) {
+            response::LibraryOptions options;
+            options.Folders = orvella::test::Folders();
+            options.Seed = 59;
+            options.Threads = threads;
+            response::ResponseLibrary library(options);
+            if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
+                                response::ExampleParameters()) != response::ResponseReady)
+                return 1;
+            const auto start = Clock::now();
+            for (int c = 0; c < 100; ++c)
+                library.Calculate(CallHistories, E, 0.001);
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            const response::ResponseLibrary::CallTimes& t = library.Times();
+            const double us = 1e6 / t.Calls;
+            std::printf("  %9.1f  %9.1f  %11.1f  %12.1f  %9.1f\n", E * 1000.0, wall * us, t.Histories * us,
+                        t.LastStreams * us, t.AfterHistories * us);
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--phases")
+        return Phases();
     if (argc == 3 && std::string_view(argv[1]) == "--busy")
         return Busy(std::atoi(argv[2]));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
