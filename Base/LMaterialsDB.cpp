@@ -28,15 +28,12 @@ constexpr int RetryWaitMs = 50;
 
 bool HasColumn(TDbConnection& db, const QString& table, const QString& column)
 {
-    return db.Database().record(table).contains(column);
+    return db.HasColumn(table, column);
 }
 
 bool HasTable(TDbConnection& db, const QString& table)
 {
-    for (const QString& t : db.Database().tables())
-        if (t.compare(table, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return db.HasTable(table);
 }
 
 // The scalar fields of a Materials row.
@@ -160,7 +157,7 @@ void TElement::CorrectAbsorption(TDbConnection& dbAbs)
 
 void TMaterial::LoadCompound(TDbConnection& db, TDbConnection* dbAbs, TMaterialInfo info)
 {
-    QSqlQuery q = db.Query(QStringLiteral("SELECT ElementNumber, ElementFraction FROM Compounds WHERE MaterialNumber = ?"),
+    QSqlQuery q = db.Query(QStringLiteral("SELECT ElementNumber, ElementFraction FROM Compounds WHERE MaterialNumber = ? ORDER BY rowid"),
                       {FNumber});
     std::vector<std::unique_ptr<TElement>> elements;
     while (q.next())
@@ -324,7 +321,7 @@ void TMaterialList::LoadFromDB(TDbConnection& db, TDbConnection* dbAbs, TLanguag
     QSqlQuery rows = db.Query(QStringLiteral("SELECT * FROM Materials") + OrderBy(language));
     std::multimap<int, std::pair<int, double>> compounds; // material -> (Z, fraction), rows in order
     if (info != TMaterialInfo::miMaterial) {
-        QSqlQuery c = db.Query(QStringLiteral("SELECT MaterialNumber, ElementNumber, ElementFraction FROM Compounds"));
+        QSqlQuery c = db.Query(QStringLiteral("SELECT MaterialNumber, ElementNumber, ElementFraction FROM Compounds ORDER BY rowid"));
         while (c.next())
             compounds.emplace(c.value(0).toInt(), std::make_pair(c.value(1).toInt(), c.value(2).toDouble()));
     }

@@ -3,6 +3,7 @@
 #include "CConnectedToBase.h"
 #include "LMaterials.h"
 #include "MessageBox.h"
+#include "SuiteSchema.h"
 
 #include <QSqlQuery>
 
@@ -38,8 +39,16 @@ int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::op
 {
     QString name = bName;
     QString dir = launchDir;
-    if (ConnectToBase(name, dir, QString(), GlobalRegKey(), connection, true))
-        return 0;
+    if (ConnectToBase(name, dir, QString(), GlobalRegKey(), connection, true)) {
+        // A new server schema gets the materials tables, as a new SQLite file has them. (An
+        // absorption database is optional: an empty one would hide the materials' own sections.)
+        try {
+            if (connection->IsServer() && &connection == &FMatConnection)
+                SuiteSchema::EnsureSchema(*connection, SuiteSchema::TSuiteBase::Materials);
+            return 0;
+        } catch (const EDatabaseError&) {
+        }
+    }
     connection.reset();
     if (!quiet)
         MessageBox::Error(InLanguage(FLanguage, ErrorCaption), InLanguage(FLanguage, ConnectionError).arg(bName));

@@ -672,11 +672,14 @@ public:
     // (never Compton or backscatter peaks); with DeleteZones also their zone links and empty zones.
     void DeleteUnreliablePeaks(bool DeleteZones);
     // The chi-square of a fitted zone per degree of freedom: its channels less its background
-    // terms and each peak's area and position.
+    // terms, each peak's area and position, and the common width when the zone fits it.
     static double ZoneChiSquarePerDof(const TZone& Zone);
-    // Marks every fitted zone whose chi-square per degree of freedom is beyond the configuration's
-    // PoorFitChiSquare with the fit status zfsPoorFit (a zone fitted well again loses the mark);
-    // the number marked.
+    // Marks the fitted zones: zfsWidthMismatch where an own gamma peak's width is more than 20 %
+    // away from the width calibration's, else zfsPoorFit where the chi-square per degree of
+    // freedom is beyond the configuration's PoorFitChiSquare and the chi-square beyond what the
+    // zone's degrees of freedom allow at the search sensitivity's confidence (a zone fitted well
+    // again loses its mark). Zones marked zfsResidualUndone or by the engine keep their status.
+    // The number of zones that carry a mark.
     int MarkPoorZones();
     // Activities of the nuclides of a library whose lines carry areas, for one efficiency.
     // ESpectrumDomainError for a live time, efficiency or sum of yields that is not positive
@@ -754,9 +757,18 @@ private:
     bool NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const;
     void ConfiguredMarkUp();
     void InsertSpecialPeaks();
-    // In every zone whose fit is poor: a peak at the window, one width long, of the largest
-    // positive residuals; the number inserted.
-    int InsertResidualPeaks();
+    // The residual step of the simple driver in every poor zone (ResidualStepInZone); the number
+    // of zones whose fit it changed.
+    int ResidualPeakStep();
+    // Tries a free width for the zone's peaks and one more peak at the window, one width long, of
+    // its largest positive residuals; keeps the peak when it is significant, costs no significant
+    // peak and explains the residuals better than the free width (F-test at the search's
+    // confidence), else the free width when it explains them better than before, else the zone as
+    // it was (marked zfsResidualUndone when the peak would have cost a significant one). True when
+    // the zone's fit changed.
+    bool ResidualStepInZone(TZone& Zone);
+    // Removes a peak from the list and from every zone's own list.
+    void RemoveTrialPeak(int PeakId);
     int PlacePeak(TPeak& Peak, bool Merge, bool Rough, bool InNewZone, bool Fit);
     bool InsertSpecialPeak(double E, TLineType LineType, double WidthFactor, double Area);
     double NoiseAround(double E, double Centre) const;

@@ -3,6 +3,7 @@
 
 #include "LSpectrum.h"
 
+#include "FitSignificance.h"
 #include "IntList.h"
 #include "LEfficiencyFunc.h"
 #include "LMarkUp.h"
@@ -12,8 +13,9 @@
 #include "LSpectrumZones.h"
 #include "Rounding.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,75 +76,290 @@ void TSpectrum::Search(bool Fit, TFitType FitType, TPeakSearchType SearchType)
 
 namespace {
 
-// How often a driver tries the residual peak of its poor zones before it accepts them.
+// How often the simple driver tries the residual peak of its poor zones before it accepts them.
 constexpr int kResidualRounds = 2;
+// A fitted peak width further than this (relative) from the width calibration's marks its zone.
+constexpr double kWidthMismatch = 0.2;
 
-bool IsPoorFit(const TZone& zone, double limit)
+double ZoneChiSquareSum(const TZone& Zone)
 {
-    return zone.DoneFitting() && zone.FitStatus() != TZoneFitStatus::zfsSingular &&
-           TSpectrum::ZoneChiSquarePerDof(zone) > limit;
+    return Zone.ChiSquare() * Zone.Length();
+}
+
+// Background terms, each peak's area and position, and the zone's common width when it is free.
+int ZoneParameters(const TZone& Zone)
+{
+    const int peaks = Zone.Peaks().Count();
+    const bool width = Zone.MinimizeOptions().Contains(moFWHM) && peaks > 0;
+    return Zone.BackFactor() + 1 + 2 * peaks + (width ? 1 : 0);
+}
+
+int ZoneDof(const TZone& Zone)
+{
+    return std::max(Zone.Length() - ZoneParameters(Zone), 1);
+}
+
+// A fitted zone is poor when its chi-square per degree of freedom is beyond the configured limit
+// and its chi-square is beyond what its degrees of freedom allow at the search's confidence: the
+// chi-square per degree of freedom of a short zone scatters so widely that a limit alone would
+// call ordinary fits of narrow peaks poor.
+bool IsPoorFit(const TZone& Zone, double Limit, double Alpha)
+{
+    if (!Zone.DoneFitting() || Zone.FitStatus() == TZoneFitStatus::zfsSingular)
+        return false;
+    const int dof = ZoneDof(Zone);
+    const double chi = ZoneChiSquareSum(Zone);
+    return chi / dof > Limit && ChiSquareUpperTail(dof, chi) < Alpha;
+}
+
+bool Significant(const TPeak& Peak, double Sens)
+{
+    return !(Peak.dArea * Sens > Peak.Area);
+}
+
+// Whether an own gamma peak of the zone has a width more than kWidthMismatch away from the
+// calibration's.
+bool WidthOffCalibration(const TSpectrum& Spectrum, const TZone& Zone)
+{
+    for (const auto& p : Zone.Peaks()) {
+        if (p->ZoneIdx != Zone.ZoneId() || p->LineType != lnGamma)
+            continue;
+        const double w = Spectrum.GetFWN(p->Channel);
+        if (w > 0 && std::fabs(p->FWHMChannel / w - 1) > kWidthMismatch)
+            return true;
+    }
+    return false;
+}
+
+// The channel number of the window, one width long, of the zone's largest positive residuals
+// (its moment over the positive residuals); -1 when there is none.
+double ResidualChannel(const TSpectrum& Spectrum, const TZone& Zone)
+{
+    const std::vector<double>& d = Zone.Deviations();
+    const int length = std::min(Zone.Length(), static_cast<int>(d.size()));
+    const int n = std::max(static_cast<int>(RoundHalfEven(Spectrum.GetFWN(Zone.ChBegin() + length / 2))), 2);
+    double best = 0, centre = -1;
+    for (int i = 0; i + n <= length; ++i) {
+        double S = 0, M = 0, P = 0;
+        for (int k = i; k < i + n; ++k) {
+            const double v = d[static_cast<std::size_t>(k)];
+            S += v;
+            if (v > 0) {
+                M += v * k;
+                P += v;
+            }
+        }
+        if (S > best && P > 0) {
+            best = S;
+            centre = M / P;
+        }
+    }
+    // Channel numbers are one above the zone's channel indices.
+    return centre >= 0 ? Zone.ChBegin() + centre + 1 : -1;
+}
+
+// Whether the model with P2 parameters and chi-square Chi2 explains N channels better than the one
+// with P1 < P2 parameters and chi-square Chi1 by more than chance at the false-alarm rate Alpha.
+bool SignificantlyBetter(double Chi1, int P1, double Chi2, int P2, int N, double Alpha)
+{
+    const int extra = P2 - P1, dof = N - P2;
+    if (extra <= 0 || dof <= 0 || !(Chi2 >= 0) || !(Chi1 > Chi2))
+        return false;
+    const double F = (Chi1 - Chi2) / extra / std::max(Chi2 / dof, 1e-300);
+    return FisherUpperTail(extra, dof, F) < Alpha;
+}
+
+// Moves the zone's edges and relinks its peaks; the zone is to be fitted again.
+void SetZoneRange(TZone& Zone, int Begin, int End)
+{
+    if (Zone.ChBegin() == Begin && Zone.ChEnd() == End)
+        return;
+    Zone.SetChBegin(Begin);
+    Zone.SetChEnd(End);
+    Zone.CheckZone();
+    Zone.UpdateZonePeaks();
 }
 
 } // namespace
 
 double TSpectrum::ZoneChiSquarePerDof(const TZone& Zone)
 {
-    const int parameters = Zone.BackFactor() + 1 + 2 * Zone.Peaks().Count();
-    const int dof = std::max(Zone.Length() - parameters, 1);
-    return Zone.ChiSquare() * Zone.Length() / dof;
+    return ZoneChiSquareSum(Zone) / ZoneDof(Zone);
 }
 
 int TSpectrum::MarkPoorZones()
 {
     const double limit = FConfig->PoorFitChiSquare();
+    const double alpha = NormalUpperTail(FConfig->SearchSens());
     int marked = 0;
     for (int z = 0; z < FZones->ZonesCount(); ++z) {
         TZone& zone = *FZones->GetZone(z);
-        if (IsPoorFit(zone, limit)) {
+        const TZoneFitStatus status = zone.FitStatus();
+        // The engine's own verdicts and an undone residual step stand until the zone is refitted.
+        if (status == TZoneFitStatus::zfsSingular || status == TZoneFitStatus::zfsNotConverged)
+            continue;
+        if (status == TZoneFitStatus::zfsResidualUndone) {
+            ++marked;
+            continue;
+        }
+        if (zone.DoneFitting() && WidthOffCalibration(*this, zone)) {
+            zone.SetFitStatus(TZoneFitStatus::zfsWidthMismatch);
+            ++marked;
+        } else if (IsPoorFit(zone, limit, alpha)) {
             zone.SetFitStatus(TZoneFitStatus::zfsPoorFit);
             ++marked;
-        } else if (zone.FitStatus() == TZoneFitStatus::zfsPoorFit) {
+        } else {
             zone.SetFitStatus(TZoneFitStatus::zfsOk);
         }
     }
     return marked;
 }
 
-int TSpectrum::InsertResidualPeaks()
+void TSpectrum::RemoveTrialPeak(int PeakId)
+{
+    for (int i = 0; i < FPeaks->Count(); ++i)
+        if (FPeaks->Peak(i)->PeakId == PeakId) {
+            FPeaks->Delete(i);
+            break;
+        }
+    FZones->DeletePeakWithIdx(PeakId);
+}
+
+bool TSpectrum::ResidualStepInZone(TZone& Zone)
+{
+    const double sens = FConfig->SearchSens();
+    const double alpha = NormalUpperTail(sens);
+    const double channel = ResidualChannel(*this, Zone);
+    if (channel < 0)
+        return false;
+    // The zone's peaks as they stand: what the step goes back to, and the peaks it may not lose.
+    std::vector<std::unique_ptr<TPeak>> before;
+    std::vector<int> guarded;
+    bool gamma = false;
+    for (const auto& own : Zone.Peaks())
+        if (TPeak* p = FPeaks->GetPeakByIndex(own->PeakId)) {
+            before.push_back(TPeak::Copy(*p));
+            if (Significant(*p, sens) && p->LineType != lnCompton && p->LineType != lnBackScattering)
+                guarded.push_back(p->PeakId);
+            gamma = gamma || (p->ZoneIdx == Zone.ZoneId() && p->LineType == lnGamma);
+        }
+    const int beginBefore = Zone.ChBegin(), endBefore = Zone.ChEnd();
+    const auto restore = [&] {
+        for (const auto& b : before)
+            if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
+                b->CopyTo(p);
+        SetZoneRange(Zone, beginBefore, endBefore);
+    };
+    const auto loses = [&] {
+        return std::any_of(guarded.begin(), guarded.end(), [&](int id) {
+            const TPeak* p = FPeaks->GetPeakByIndex(id);
+            return !p || !Significant(*p, sens);
+        });
+    };
+
+    // The extra peak's tails must lie in the zone, as the mark-up would give them: a zone cut
+    // short under a peak lets its background take part of the peak's area. Both alternatives
+    // and the zone as it was are compared on those channels.
+    const double width = GetFWN(channel);
+    const auto edge = [&](double Offset) { return static_cast<int>(RoundHalfEven(channel + Offset)); };
+    const int trialBegin = std::max(edge(-std::max(3.0, width * FConfig->PeakLeftEdge())), FChBegin);
+    const int trialEnd = std::min(edge(std::max(3.0, width * FConfig->PeakRightEdge())), FChEnd);
+    int lowest = FChBegin, highest = FChEnd;
+    for (int z = 0; z < FZones->ZonesCount(); ++z) {
+        const TZone& other = *FZones->GetZone(z);
+        if (&other == &Zone)
+            continue;
+        if (other.ChEnd() <= beginBefore)
+            lowest = std::max(lowest, other.ChEnd());
+        if (other.ChBegin() >= endBefore)
+            highest = std::min(highest, other.ChBegin());
+    }
+    const int begin = std::min(beginBefore, std::max(trialBegin, lowest));
+    const int end = std::max(endBefore, std::min(trialEnd, highest));
+    if (begin != beginBefore || end != endBefore) {
+        SetZoneRange(Zone, begin, end);
+        if (!Zone.FitZone()) {
+            restore();
+            Zone.FitZone();
+            return false;
+        }
+    }
+
+    const int n = Zone.Length();
+    const double chi0 = ZoneChiSquareSum(Zone);
+    const int p0 = ZoneParameters(Zone);
+    const TMinimizeOptions options = Zone.MinimizeOptions();
+    TMinimizeOptions withWidth = options;
+    withWidth.Include(moFWHM);
+    const auto fitWithWidth = [&] {
+        Zone.WriteMinimizeOptions(withWidth);
+        const bool ok = Zone.FitZone();
+        if (!ok)
+            Zone.WriteMinimizeOptions(options);
+        return ok;
+    };
+    // Back to the peaks as they stood, on the channels of the comparison.
+    const auto restorePeaks = [&] {
+        for (const auto& b : before)
+            if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
+                b->CopyTo(p);
+        Zone.UpdateZonePeaks();
+    };
+
+    // A: the same peaks with their width refitted. A line wider than the width calibration says
+    // leaves residuals that look like a second peak; a free width explains them with one.
+    bool widthHelps = false;
+    double chiA = chi0;
+    int pA = p0;
+    if (gamma && !options.Contains(moFWHM)) {
+        if (fitWithWidth() && !loses()) {
+            chiA = ZoneChiSquareSum(Zone);
+            pA = ZoneParameters(Zone);
+            widthHelps = SignificantlyBetter(chi0, p0, chiA, pA, n, alpha);
+        }
+        Zone.WriteMinimizeOptions(options);
+        restorePeaks();
+    }
+    const double chiRef = widthHelps ? chiA : chi0;
+    const int pRef = widthHelps ? pA : p0;
+
+    // B: one more peak where the residuals are largest, kept only when it is significant, costs
+    // no significant peak and explains the residuals better than the free width does.
+    const int id = InsertPeakInList(channel);
+    bool lost = false;
+    if (id >= 0) {
+        Zone.UpdateZonePeaks();
+        if (Zone.FitZone()) {
+            const TPeak* added = FPeaks->GetPeakByIndex(id);
+            lost = loses();
+            if (added && Significant(*added, sens) && !lost &&
+                SignificantlyBetter(chiRef, pRef, ZoneChiSquareSum(Zone), ZoneParameters(Zone), n, alpha))
+                return true;
+        }
+        RemoveTrialPeak(id);
+        restorePeaks();
+    }
+    if (widthHelps && fitWithWidth())
+        return true;
+    restore();
+    Zone.FitZone();
+    if (lost)
+        Zone.SetFitStatus(TZoneFitStatus::zfsResidualUndone);
+    return false;
+}
+
+int TSpectrum::ResidualPeakStep()
 {
     const double limit = FConfig->PoorFitChiSquare();
-    std::vector<double> channels;
+    const double alpha = NormalUpperTail(FConfig->SearchSens());
+    int changed = 0;
     for (int z = 0; z < FZones->ZonesCount(); ++z) {
-        const TZone& zone = *FZones->GetZone(z);
-        if (!IsPoorFit(zone, limit))
-            continue;
-        const std::vector<double>& d = zone.Deviations();
-        const int length = std::min(zone.Length(), static_cast<int>(d.size()));
-        const int n = std::max(static_cast<int>(RoundHalfEven(GetFWN(zone.ChBegin() + length / 2))), 2);
-        double best = 0, centre = -1;
-        for (int i = 0; i + n <= length; ++i) {
-            double S = 0, M = 0, P = 0;
-            for (int k = i; k < i + n; ++k) {
-                S += d[static_cast<std::size_t>(k)];
-                if (d[static_cast<std::size_t>(k)] > 0) {
-                    M += d[static_cast<std::size_t>(k)] * k;
-                    P += d[static_cast<std::size_t>(k)];
-                }
-            }
-            if (S > best && P > 0) {
-                best = S;
-                centre = M / P;
-            }
-        }
-        // Channel numbers are one above the zone's channel indices.
-        if (centre >= 0)
-            channels.push_back(zone.ChBegin() + centre + 1);
+        TZone& zone = *FZones->GetZone(z);
+        if (zone.FitStatus() != TZoneFitStatus::zfsResidualUndone && IsPoorFit(zone, limit, alpha) &&
+            ResidualStepInZone(zone))
+            ++changed;
     }
-    int inserted = 0;
-    for (double c : channels)
-        if (InsertPeakInList(c) >= 0)
-            ++inserted;
-    return inserted;
+    return changed;
 }
 
 void TSpectrum::SimpleSearchAndFit(double Sens)
@@ -151,22 +368,24 @@ void TSpectrum::SimpleSearchAndFit(double Sens)
     if (FPeaks->Count() == 0)
         return;
     InsertSpecialPeaks();
-    for (int residualRounds = 0;;) {
+    for (;;) {
         ConfiguredMarkUp();
         FZones->FitZones();
         const int n = FPeaks->Count();
         DeleteUnreliablePeaks(true);
         if (FPeaks->Count() == 0)
+            return;
+        if (FPeaks->Count() == n)
             break;
-        if (FPeaks->Count() != n)
-            continue;
-        // The fits stand; a zone that its peaks do not describe gets the peak its residuals show
-        // before it is accepted.
-        if (residualRounds < kResidualRounds && InsertResidualPeaks() > 0) {
-            ++residualRounds;
-            continue;
-        }
-        break;
+    }
+    // The fits stand; a zone that its peaks do not describe gets the peak its residuals show, or
+    // its width refitted, before it is accepted. Each step keeps every significant peak.
+    for (int round = 0; round < kResidualRounds; ++round)
+        if (ResidualPeakStep() == 0)
+            break;
+    if (FZones->ZonesCount() > 0) {
+        RunPeaksHandlers();
+        RunZonesHandlers();
     }
     MarkPoorZones();
 }

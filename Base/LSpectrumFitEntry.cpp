@@ -31,63 +31,22 @@ bool FinalSolveFailed(const TUfFitReport& report)
                        [](TZoneFitStatus s) { return s == TZoneFitStatus::zfsSingular; });
 }
 
-// The weights of every zone's channels from the fitted model instead of the counts:
-// 1 / (mu + (k mu)^2) with mu the model (at least one count) and k the differential non-linearity.
-std::vector<TDblVectr> ModelWeights(const TEngineResult& r, double DiffNonlin)
-{
-    const double k = DiffNonlin / 100;
-    const IZoneFitPattern& pattern = *r.data.Pattern;
-    std::vector<TDblVectr> weights;
-    for (std::size_t z = 0; z < r.data.ZoneArr.size(); ++z) {
-        const TZoneUf& zone = r.data.ZoneArr[z];
-        TDblVectr w(static_cast<std::size_t>(zone.zLength));
-        const std::vector<double> step(zone.stepCoeff.begin(), zone.stepCoeff.end());
-        for (int c = zone.zBeg; c <= zone.zEnd; ++c) {
-            double mu = 0, x = 1;
-            for (const long double b : zone.backgrCoeff) {
-                mu += static_cast<double>(b) * x;
-                x *= c - zone.zBeg;
-            }
-            for (const TPeakDatum& p : r.data.PeaksData)
-                if (p.lZone <= static_cast<int>(z) && static_cast<int>(z) <= p.rZone)
-                    mu += p.S * pattern.PatternAndStep(static_cast<int>(step.size()) - 1, step, p.LineType, p.E,
-                                                       p.FW, p.P, c);
-            mu = std::isfinite(mu) ? std::max(mu, 1.0) : 1.0;
-            w[static_cast<std::size_t>(c - zone.zBeg)] = 1 / (mu + (k * mu) * (k * mu));
-        }
-        weights.push_back(std::move(w));
-    }
-    return weights;
-}
-
-TEngineResult RunEngineOnce(TSpectrum& Spectrum, const TZoneArray& Zones, bool Separate,
-                            const std::vector<TDblVectr>* Weights)
+// Weights from the counts (1 / n) make a least-squares fit lean towards channels that fluctuated
+// low: areas come out short by about a count per channel, which a small peak on a low background
+// feels at once, and its uncertainty comes out too large. The engine's final solve therefore takes
+// its weights from the model fitted so far (1 / mu, widened by the differential non-linearity):
+// that solves the Poisson likelihood's own equations to first order, and its chi-square is
+// Pearson's.
+TEngineResult RunEngine(TSpectrum& Spectrum, const TZoneArray& Zones, bool Separate)
 {
     TEngineResult r;
     SpectrumToFitData(Spectrum, Zones, r.data);
-    if (Weights)
-        for (std::size_t z = 0; z < r.data.ZoneArr.size() && z < Weights->size(); ++z)
-            r.data.ZoneArr[z].zWeights = (*Weights)[z];
+    r.data.Options.FinalWeightsFromModel = true;
+    r.data.Options.WeightNonlinearity = Spectrum.Config().DiffNonlin() / 100;
     r.report =
         UfFitZones(true, Separate, r.data.UseIntRatio, r.data.PeaksData, r.nucs, r.data.ZoneArr,
                    r.data.BriefNucs, r.data.NucRatios, r.data.Options, r.libNucs, r.degPeaks, r.degNucs);
     return r;
-}
-
-// Weights from the counts (1 / n) make a least-squares fit lean towards channels that fluctuated
-// low: areas come out short by about a count per channel, which a small peak on a low background
-// feels at once. A second fit with weights from the first fit's model (1 / mu) solves the Poisson
-// likelihood's own equations to first order and takes that bias away; its chi-square is Pearson's.
-TEngineResult RunEngine(TSpectrum& Spectrum, const TZoneArray& Zones, bool Separate)
-{
-    TEngineResult first = RunEngineOnce(Spectrum, Zones, Separate, nullptr);
-    if (!first.report.Done || FinalSolveFailed(first.report) || !first.data.Pattern)
-        return first;
-    const std::vector<TDblVectr> weights = ModelWeights(first, Spectrum.Config().DiffNonlin());
-    TEngineResult second = RunEngineOnce(Spectrum, Zones, Separate, &weights);
-    if (!second.report.Done || FinalSolveFailed(second.report))
-        return first;
-    return second;
 }
 
 // The refusal or failure told to the user; false when the results may be written back.

@@ -176,10 +176,15 @@ bool TSpectrum::NextSearchMaximum(double Sens, int& p, int AEnd, double& Positio
                 return false;
             continue;
         }
-        double f = C[p] / std::sqrt(D[p]);
+        const double own = C[p] / std::sqrt(D[p]);
+        double f = own;
         if (C[p - 1] > 0 && C[p + 1] > 0 && D[p - 1] > 0 && D[p + 1] > 0)
             f = C[p - 1] / std::sqrt(D[p - 1]) + f + C[p + 1] / std::sqrt(D[p + 1]);
-        bool accepted = f > 2 * Sens;
+        // The sum over the neighbours serves peaks many channels wide, whose correlation is smooth.
+        // A peak of two or three channels has a correlation as narrow as the filter: its neighbours
+        // hold little or turn negative, so it would need twice the sensitivity in one channel; its
+        // own significance at the sensitivity accepts it.
+        bool accepted = f > 2 * Sens || own > Sens;
         if (!accepted && f > 1) {
             const double limit = 4 * Sens / f;
             accepted = E[p - 1] > limit || E[p] > limit || E[p + 1] > limit;

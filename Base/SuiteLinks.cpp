@@ -64,8 +64,7 @@ TDbConnection OpenSuiteDatabase(const QString& linkFolder, TSuiteBase base)
     if (linkFile.isEmpty())
         throw EDatabaseError(QStringLiteral("No link %1.udl in %2").arg(name, linkFolder).toStdString());
     TDbConnection db = TDbConnection::Open(ReadLinkFile(linkFile));
-    if (db.Link().Provider == TDbProvider::SQLite)
-        SuiteSchema::EnsureSchema(db, base);
+    SuiteSchema::EnsureSchema(db, base);
     return db;
 }
 

@@ -29,7 +29,7 @@ QString DatabasesFolder();
 void SetDatabasesFolder(const QString& folder);
 
 // Opens the database of base through its link in linkFolder (the link's name in any letter case)
-// and, for a SQLite database, brings it up to the schema (SuiteSchema::EnsureSchema). Throws
+// and brings it up to the schema (SuiteSchema::EnsureSchema). Throws
 // EDatabaseError naming the folder when the link is missing, or the link or database at fault.
 TDbConnection OpenSuiteDatabase(const QString& linkFolder, SuiteSchema::TSuiteBase base);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The one schema of the suite's SQLite databases: which databases the databases folder holds, their
+// The one schema of the suite's databases, SQLite files or schemas of a PostgreSQL server: which databases the databases folder holds, their
 // tables, columns, keys and cascading relations, and the operation that brings a database file up to
 // that schema. Every program and tool that opens a suite database goes through EnsureSchema (the
 // links module's OpenSuiteDatabase does), so a new file gets every table and an older file gets the
@@ -57,7 +57,7 @@ enum class TBaseOwner
 struct TColumn
 {
     QString Name;
-    QString Type; // SQLite declared type: INTEGER, REAL, TEXT, BLOB, BOOLEAN, VARCHAR(255) ...
+    QString Type; // declared type: INTEGER, REAL, TEXT, BLOB, BOOLEAN, VARCHAR(255) ... (mapped on a server)
     QString Constraint =
         {}; // column constraint text (PRIMARY KEY, REFERENCES ... ON DELETE CASCADE), or empty
 };
@@ -95,17 +95,20 @@ const TBaseSchema& Schema(TSuiteBase base);
 // The base whose name equals name ignoring case (link names are matched that way), if any.
 std::optional<TSuiteBase> FindBase(const QString& name);
 
-// The CREATE statements of a table and of its indexes, in the order they run.
-QStringList CreateStatements(const TTable& table);
+// The CREATE statements of a table and of its indexes, in the order they run, for a SQLite file or
+// for a server schema (names in lower case, server types, numbered keys as identity columns and
+// the column rowid that keeps the order rows were written in).
+QStringList CreateStatements(const TTable& table, TDbProvider provider = TDbProvider::SQLite);
 
-// Brings the SQLite database open on db up to the schema of base, in one transaction (a savepoint
-// when the caller has one open): creates missing tables with their keys and indexes and, for a
-// suite database, adds to an existing table the columns it lacks (an older file). A database kept by
-// an outside maintainer that already has tables is left as it is. Returns the statements that ran;
-// an up-to-date database runs none and is not touched. The materials and absorptions tables come
+// Brings the database open on db (a SQLite file, or the link's schema of a server database, which
+// is created when missing) up to the schema of base, in one transaction (a savepoint when the
+// caller has one open): creates missing tables with their keys and indexes and, for a suite
+// database, adds to an existing table the columns it lacks (an older file). A database kept by an
+// outside maintainer that already has tables is left as it is. Returns the statements that ran;
+// an up-to-date database runs none and changes nothing. The materials and absorptions tables come
 // from the materials storage module (LMaterialsSchema.h); for them the result names the tables that
-// were created. Throws ESchemaError when a statement fails (the database is then as it was) or when
-// the database is not SQLite: a database server's schema is set up by its administrator.
+// were created. Throws ESchemaError when a statement fails (the database is then as it was).
+// A plain QSqlDatabase goes through TDbConnection::Wrap.
 QStringList EnsureSchema(TDbConnection& db, TSuiteBase base);
 
 // The file name of a base's database in the databases folder: <BaseName>.sqlite.

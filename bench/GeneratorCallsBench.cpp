@@ -10,13 +10,19 @@
 // the cores; with half the cores busy, every core no slower than the free cores alone and never
 // slower than one core. Also the processor time per history against one core's (what the waiting
 // workers cost), and whether the results at a fixed seed are the same, bit for bit, on 1, 2 and
-// every core. The best of several rounds is taken, so that the load of others counts less; the
+// every core. Beside them, what the machine itself allows: as many one-core calculations as there
+// are usable cores, run at once without a pool, against one alone (on a virtual machine whose cores
+// share physical ones, or with a clock that drops as more cores work, no pool can do better than
+// that). The best of several rounds is taken, so that the load of others counts less; the
 // machine's load average is printed first and last, as the figures mean little without it.
 //
 // The busy program is this one started again with --busy: a thread per core it is given that
 // counts until it is stopped, and ends by itself after a time limit in any case.
 //
-// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds).
+// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With --phases it
+// prints instead where the time of Quillet's calls goes, energy by energy, on one core and on every
+// usable core: the histories (to the end of the last stream), the end of them while workers out of
+// streams wait for the last ones, and the result after them.
 #include "OrvellaLibrary.h"
 #include "OrvellaTestSupport.h"
 #include "ResponseExamples.h"
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -145,7 +152,8 @@ const std::vector<double>& QuilletEnergies()
 }
 constexpr int QuilletCallsPerEnergy = 20;
 
-Timing RunQuillet(int threads, std::vector<double>* digest)
+// together: the threads of one-core calculations run at once start their calls together.
+Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* together)
 {
     response::LibraryOptions options;
     options.Folders = orvella::test::Folders();
@@ -157,6 +165,8 @@ Timing RunQuillet(int threads, std::vector<double>* digest)
         std::fprintf(stderr, "Response: %s\n", library.Message().c_str());
         std::exit(1);
     }
+    if (together)
+        together->arrive_and_wait();
     const auto start = Clock::now();
     const double cpu = ProcessorSeconds();
     for (double E : QuilletEnergies()) {
@@ -175,7 +185,7 @@ Timing RunQuillet(int threads, std::vector<double>* digest)
 
 constexpr int LumenarCalls = 120, LumenarFinishEvery = 20;
 
-Timing RunLumenar(int threads, std::vector<double>* digest)
+Timing RunLumenar(int threads, std::vector<double>* digest, std::barrier<>* together)
 {
     using namespace orvella;
     test::Measurement s;
@@ -192,6 +202,8 @@ Timing RunLumenar(int threads, std::vector<double>* digest)
         std::fprintf(stderr, "Orvella: %s\n", library.Message().c_str());
         std::exit(1);
     }
+    if (together)
+        together->arrive_and_wait();
     const auto start = Clock::now();
     const double cpu = ProcessorSeconds();
     const FluxSpectrumResult* r = nullptr;
@@ -213,7 +225,32 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-void Report(const char* name, const std::function<Timing(int, std::vector<double>*)>& run, int rounds)
+using Pattern = std::function<Timing(int, std::vector<double>*, std::barrier<>*)>;
+
+// What the machine itself allows: `cores` calculations of one core each at once, each on a thread of
+// its own, with no pool and nothing shared between them; the mean wall time of one, best of the
+// rounds. Against one such calculation alone it tells how much slower a core runs the histories
+// when every core is busy (cores that share a physical core, a shared cache, a lower clock).
+double Independent(const Pattern& run, int cores, int rounds)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        std::barrier together(cores);
+        std::vector<double> walls(static_cast<std::size_t>(cores));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < cores; ++i)
+            threads.emplace_back([&, i] { walls[static_cast<std::size_t>(i)] = run(1, nullptr, &together).Wall; });
+        for (std::thread& t : threads)
+            t.join();
+        double sum = 0.0;
+        for (double w : walls)
+            sum += w;
+        best = std::min(best, sum / cores);
+    }
+    return best;
+}
+
+void Report(const char* name, const Pattern& run, int rounds)
 {
     const int usable = transport::UsableCores();
     std::vector<int> counts = {1};
@@ -229,18 +266,19 @@ void Report(const char* name, const std::function<Timing(int, std::vector<double
 
     // Bit for bit on 1, 2 and every core.
     std::vector<double> one, two, all;
-    run(1, &one);
-    run(std::min(2, usable), &two);
-    run(usable, &all);
+    run(1, &one, nullptr);
+    run(std::min(2, usable), &two, nullptr);
+    run(usable, &all, nullptr);
     const bool same = SameBits(one, two) && SameBits(one, all);
 
     std::vector<Timing> idle, loaded;
     for (int c : counts)
-        idle.push_back(Measure([&](int t) { return run(t, nullptr); }, c, rounds));
+        idle.push_back(Measure([&](int t) { return run(t, nullptr, nullptr); }, c, rounds));
+    const double independent = usable > 1 ? Independent(run, usable, rounds) : idle.front().Wall;
     {
         const BusyProgram program(busy);
         for (int c : counts)
-            loaded.push_back(Measure([&](int t) { return run(t, nullptr); }, c, rounds));
+            loaded.push_back(Measure([&](int t) { return run(t, nullptr, nullptr); }, c, rounds));
     }
 
     std::printf("\n%s (%zu results compared)\n", name, one.size());
@@ -260,6 +298,9 @@ void Report(const char* name, const std::function<Timing(int, std::vector<double
     const double overFree = loaded[at(free)].Wall / loaded[last].Wall;
     const double overOne = loaded.front().Wall / loaded[last].Wall;
     std::printf("  idle: speed-up on %d cores / %d = %.2f (target >= 0.80)\n", usable, usable, idleRatio);
+    std::printf("  what the machine allows: %d one-core calculations at once, each %.2f as fast as one alone; "
+                "the pool reaches %.2f of that\n",
+                usable, base.Wall / independent, idleRatio / (base.Wall / independent));
     std::printf("  %d cores busy: %d cores against the %d free cores alone %.2f, against one core %.2f "
                 "(targets >= 1.00)\n",
                 busy, usable, free, overFree, overOne);
@@ -267,8 +308,38 @@ void Report(const char* name, const std::function<Timing(int, std::vector<double
 
 } // namespace
 
+// --phases: Response's own account of its calls (ResponseLibrary::Times), 100 calls per energy.
+int Phases()
+{
+    for (int threads : {1, transport::UsableCores()}) {
+        std::printf("%d core(s)\n  %9s  %9s  %11s  %12s  %9s\n", threads, "keV", "call us", "histories", "last streams",
+                    "after");
+        for (double E : QuilletEnergies()) {
+            response::LibraryOptions options;
+            options.Folders = orvella::test::Folders();
+            options.Seed = 59;
+            options.Threads = threads;
+            response::ResponseLibrary library(options);
+            if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
+                                response::ExampleParameters()) != response::ResponseReady)
+                return 1;
+            const auto start = Clock::now();
+            for (int c = 0; c < 100; ++c)
+                library.Calculate(CallHistories, E, 0.001);
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            const response::ResponseLibrary::CallTimes& t = library.Times();
+            const double us = 1e6 / t.Calls;
+            std::printf("  %9.1f  %9.1f  %11.1f  %12.1f  %9.1f\n", E * 1000.0, wall * us, t.Histories * us,
+                        t.LastStreams * us, t.AfterHistories * us);
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--phases")
+        return Phases();
     if (argc == 3 && std::string_view(argv[1]) == "--busy")
         return Busy(std::atoi(argv[2]));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

@@ -71,6 +71,12 @@ struct TFitOptions
     // their bounds by the lockstep L-BFGS-B minimiser, and when a normal matrix of positions and
     // widths cannot be inverted their variances come from its singular value decomposition.
     bool BoundedLockstep = false;
+    // The final solve weighs every channel by the expected counts of the model fitted so far,
+    // 1 / (mu + (k mu)^2) with mu at least one count and k = WeightNonlinearity, instead of by the
+    // zones' weights: weights from the counts make areas lean towards channels that fluctuated low
+    // and overstate the uncertainties of small peaks on a low background.
+    bool FinalWeightsFromModel = false;
+    double WeightNonlinearity = 0;
 };
 
 // How the fit of one zone ended.
@@ -79,8 +85,12 @@ enum class TZoneFitStatus
     zfsOk,
     zfsSingular,    // the final linear solve failed: areas and background are not fitted values
     zfsNotConverged, // the minimisation of the zone's nonlinear parameters stopped without converging
-    zfsPoorFit       // fitted, but the chi-square per degree of freedom is beyond the configured limit
+    zfsPoorFit,      // fitted, but the chi-square per degree of freedom is beyond the configured limit
                      // (set by the spectrum's search-and-fit drivers, never by the engine)
+    zfsResidualUndone, // fitted poorly; the peak its residuals asked for was taken back because the
+                       // zone would have lost a significant peak with it (set by the drivers)
+    zfsWidthMismatch   // fitted, with peak widths more than 20 % away from the width calibration's
+                       // (set by the drivers)
 };
 
 // What a fit call reports besides its records.

@@ -89,6 +89,9 @@ struct TUfFitState
     TReal2DArray sewRows;
     TInteger2DArray patternAct, patternLine, sewColsAct, sewColsLine;
     bool flPatternActValid = false, flPatternLineValid = false;
+    // While the minimiser tries points only the solution of the linear stage is needed: the
+    // variances of the factors are left as they were and come with the next full solve.
+    bool flValuesOnly = false;
     bool flSewColsActValid = false, flSewColsLineValid = false;
     TBoolVectr lastBadAct;
     int lastLinearCode = -1; // code of the latest linear solve
@@ -155,6 +158,9 @@ public:
 
     // Linear stage.
     int SolveLinearStage();
+    // With FinalWeightsFromModel: the weights from the model at the current factors, then the
+    // linear stage and the objective again (after the first solve and before the final one).
+    void ReweightFromModel();
     void FillBackgroundBasis();
     void ComputePeakShapes();
     void ComputeNucShapes();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace uf_engine {
 
@@ -282,6 +283,16 @@ void TUfFitEngine::MinimisePhase()
     TReal2DArray typsizes, lower, upper;
     PrepareGroupMinimisation(params, typsizes, lower, upper);
     TInteger1DArray iterations, codes;
+    // The trial points need no variances; the final solve below computes them.
+    struct TValuesOnly
+    {
+        bool& Flag;
+        explicit TValuesOnly(bool& F) : Flag(F) { Flag = true; }
+        ~TValuesOnly() { Flag = false; }
+        TValuesOnly(const TValuesOnly&) = delete;
+        TValuesOnly& operator=(const TValuesOnly&) = delete;
+    };
+    std::optional<TValuesOnly> valuesOnly(std::in_place, s.flValuesOnly);
     if (s.options.BoundedLockstep)
         MinimiseGroupsLockstep(params, lower, upper, codes);
     else
@@ -303,6 +314,7 @@ void TUfFitEngine::MinimisePhase()
                 for (int idx : fg.groupLineIdxs)
                     s.peaks[static_cast<std::size_t>(idx)].flChange = true;
     }
+    valuesOnly.reset();
     TReal1DArray values;
     GroupValues(params, std::vector<bool>(s.fitGroups.size(), true), values);
     for (std::size_t b = 0; b < s.fitGroups.size() && b < codes.size(); ++b)
@@ -321,6 +333,9 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
     s.flPatternActValid = s.flPatternLineValid = false;
     s.lastLinearCode = SolveLinearStage();
     ComputeObjective(nullptr, s.reducedChi2);
+    // The positions and widths are minimised with weights from this first model already, so that
+    // they do not lean towards channels that fluctuated low either.
+    ReweightFromModel();
     for (TPeakDatum& p : s.peaks)
         p.flChange = false;
     // 5. First uncertainties of positions and widths, where none is known.
@@ -336,7 +351,9 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
         }
     }
 
-    // 7. Minimisation phases.
+    // 7. Minimisation phases; the final solve with weights from the model before the uncertainties
+    // of positions and widths.
+    bool reweighted = false;
     if (!s.peaks.empty()) {
         std::vector<TReal1DArray> params;
         BuildSpFitGroups(params);
@@ -393,12 +410,16 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
                     suspendSteps();
                 BuildSpFitGroups(params);
             }
+            ReweightFromModel();
+            reweighted = true;
             NonLinearDispersions(*s.pattern, s.zones, s.allWeights, s.peaks, s.fitGroups,
                                  s.options.BoundedLockstep);
             if (steps)
                 restoreSteps();
         }
     }
+    if (!reweighted)
+        ReweightFromModel();
 
     // 8.-9. Activities of single-line and fitted nuclides.
     auto setNamed = [](TNucData& list, const std::u16string& name, double act, double dAct) {

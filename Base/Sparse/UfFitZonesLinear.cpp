@@ -212,9 +212,14 @@ int TUfFitEngine::SolveNormalSystem(bool activityLayout)
         }
         static const TInteger2DArray kNoColumns;
         SparseConstrainedLsq(n, s.normalMatrix, s.sewRows, s.normalRhs, pattern,
-                             s.flSewActive ? cols : kNoColumns, x, var, code);
+                             s.flSewActive ? cols : kNoColumns, x, var, code, !s.flValuesOnly);
         if (code != -1)
             return code;
+        if (s.flValuesOnly) {
+            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+                s.factorValues[k] = x[k];
+            return -1;
+        }
     } else {
         TReal1DArray scale;
         code = JacobiScale(n, s.normalMatrix, &s.normalRhs, scale);

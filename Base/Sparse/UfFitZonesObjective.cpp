@@ -6,6 +6,7 @@
 // analytical step derivatives and forward differences for positions and widths.
 #include "UfFitZonesEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -219,6 +220,26 @@ void TUfFitEngine::ComputeObjective(TReal1DArray* PerGroup, double& ReducedChi2)
     if (PerGroup)
         for (std::size_t g = 0; g < s.fitGroups.size(); ++g)
             (*PerGroup)[g] /= s.zones[static_cast<std::size_t>(s.fitGroups[g].ownZoneIdx)].zLength;
+}
+
+void TUfFitEngine::ReweightFromModel()
+{
+    if (!s.options.FinalWeightsFromModel || s.lastLinearCode != -1)
+        return;
+    const double k = s.options.WeightNonlinearity;
+    for (std::size_t z = 0; z < s.zones.size(); ++z) {
+        const TZoneUf& zone = s.zones[z];
+        for (int i = zone.zOffset; i < zone.zOffset + zone.zLength; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            double mu = 0;
+            for (int f : s.zoneFactors[z])
+                mu += s.factorValues[static_cast<std::size_t>(f)] * s.basis[static_cast<std::size_t>(f)][ii];
+            mu = std::isfinite(mu) ? std::max(mu, 1.0) : 1.0;
+            s.allWeights[ii] = 1 / (mu + (k * mu) * (k * mu));
+        }
+    }
+    s.lastLinearCode = SolveLinearStage();
+    ComputeObjective(nullptr, s.reducedChi2);
 }
 
 int TUfFitEngine::GroupValues(const std::vector<TReal1DArray>& Params, const std::vector<bool>& Active,

@@ -57,7 +57,7 @@ void InverseTimes(const cs_di& Z, std::vector<double>& v)
 void SparseConstrainedLsq(int n, const TReal2DArray& NRows, const TReal2DArray& CRows,
                           const TReal1DArray& Rhs, const TInteger2DArray& NPattern,
                           const TInteger2DArray& CPattern, TReal1DArray& X, TReal1DArray& Variances,
-                          int& Code)
+                          int& Code, bool WithVariances)
 {
     Code = -1;
     const auto un = static_cast<std::size_t>(std::max(n, 0));
@@ -129,9 +129,10 @@ void SparseConstrainedLsq(int n, const TReal2DArray& NRows, const TReal2DArray& 
 
         // Unconstrained part: variances are the squared row norms of Z, the solution Z (Z^T b').
         std::vector<double> var(un, 0.0);
-        for (int j = 0; j < n; ++j)
-            for (int p = Z->p[j]; p < Z->p[j + 1]; ++p)
-                var[static_cast<std::size_t>(Z->i[p])] += Z->x[p] * Z->x[p];
+        if (WithVariances)
+            for (int j = 0; j < n; ++j)
+                for (int p = Z->p[j]; p < Z->p[j + 1]; ++p)
+                    var[static_cast<std::size_t>(Z->i[p])] += Z->x[p] * Z->x[p];
         std::vector<double> x(un);
         for (std::size_t k = 0; k < un; ++k)
             x[k] = b[static_cast<std::size_t>(perm.get()[k])];
@@ -164,8 +165,30 @@ void SparseConstrainedLsq(int n, const TReal2DArray& NRows, const TReal2DArray& 
                 Code = failCol >= 0 ? failCol : kSparseStorageFailure;
                 return;
             }
-            // H := C^T Zs (n x m, dense, column by column).
             const auto um = static_cast<std::size_t>(m);
+            if (!WithVariances) {
+                // x := x - N^-1 C^T S^-1 C x through the sparse factors alone.
+                std::vector<double> cx(um, 0.0), sx;
+                for (int v = 0; v < n; ++v)
+                    for (int p = C->p[v]; p < C->p[v + 1]; ++p)
+                        cx[static_cast<std::size_t>(C->i[p])] += C->x[p] * x[static_cast<std::size_t>(v)];
+                if (SolveWithInverseFactor(*Zs, sx, cx) != -1)
+                    throw std::bad_alloc();
+                std::vector<double> t(un, 0.0);
+                for (int v = 0; v < n; ++v)
+                    for (int p = C->p[v]; p < C->p[v + 1]; ++p)
+                        t[static_cast<std::size_t>(v)] += C->x[p] * sx[static_cast<std::size_t>(C->i[p])];
+                InverseTimes(*Z, t);
+                for (std::size_t v = 0; v < un; ++v)
+                    x[v] -= t[v];
+                X.assign(un, 0.0);
+                for (std::size_t k = 0; k < un; ++k) {
+                    const auto c = static_cast<std::size_t>(perm.get()[k]);
+                    X[c] = x[k] * d[c];
+                }
+                return;
+            }
+            // H := C^T Zs (n x m, dense, column by column).
             std::vector<std::vector<double>> zs(um, std::vector<double>(um, 0.0)); // zs[column][row]
             for (int j = 0; j < m; ++j)
                 for (int p = Zs->p[j]; p < Zs->p[j + 1]; ++p)
@@ -198,11 +221,16 @@ void SparseConstrainedLsq(int n, const TReal2DArray& NRows, const TReal2DArray& 
 
         // Back to the caller's order, unscaled.
         X.assign(un, 0.0);
-        Variances.assign(un, 0.0);
         for (std::size_t k = 0; k < un; ++k) {
             const auto c = static_cast<std::size_t>(perm.get()[k]);
             X[c] = x[k] * d[c];
-            Variances[c] = var[k] * d[c] * d[c];
+        }
+        if (WithVariances) {
+            Variances.assign(un, 0.0);
+            for (std::size_t k = 0; k < un; ++k) {
+                const auto c = static_cast<std::size_t>(perm.get()[k]);
+                Variances[c] = var[k] * d[c] * d[c];
+            }
         }
     } catch (const std::bad_alloc&) {
         Code = kSparseStorageFailure;

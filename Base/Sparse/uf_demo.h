@@ -15,8 +15,9 @@
 // number: the column at which the inverse factor of N (or of the Schur complement C N^-1 C^T)
 // fails, counted in the reordered matrix, or, for a column of N without a positive finite diagonal
 // or without its diagonal listed, that column in the caller's numbering. On failure X and
-// Variances are not written.
+// Variances are not written. Without WithVariances only X is computed (Variances is left as it
+// is): the solution alone costs a fraction of the variances under many constraints.
 void SparseConstrainedLsq(int n, const TReal2DArray& NRows, const TReal2DArray& CRows,
                           const TReal1DArray& Rhs, const TInteger2DArray& NPattern,
                           const TInteger2DArray& CPattern, TReal1DArray& X, TReal1DArray& Variances,
-                          int& Code);
+                          int& Code, bool WithVariances = true);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,21 @@ QByteArray IconvCodePage(unsigned codePage)
     return "CP" + QByteArray::number(codePage);
 }
 
+// A table definition read for one use, freed with it; a table that cannot be read is refused.
+struct TTableDef {
+    MdbTableDef* Def = nullptr;
+    TTableDef(MdbCatalogEntry* entry, const QString& path, const QString& table) : Def(mdb_read_table(entry))
+    {
+        if (!Def)
+            throw EAccessError(QStringLiteral("Cannot read the table %1 of %2: it is damaged").arg(table, path).toStdString());
+        mdb_read_columns(Def);
+    }
+    ~TTableDef() { mdb_free_tabledef(Def); }
+    TTableDef(const TTableDef&) = delete;
+    TTableDef& operator=(const TTableDef&) = delete;
+    MdbColumn* Column(unsigned i) const { return static_cast<MdbColumn*>(g_ptr_array_index(Def->columns, i)); }
+};
+
 } // namespace
 
 QString AccessPasswordAdvice()
@@ -60,15 +76,24 @@ struct TAccessFile::TImpl {
             mdb_close(Mdb);
     }
 
-    MdbCatalogEntry* Entry(const QString& table) const
+    // The user tables of the catalogue, in the file's order.
+    std::vector<MdbCatalogEntry*> UserTables() const
     {
+        std::vector<MdbCatalogEntry*> tables;
         for (unsigned i = 0; i < Mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(Mdb->catalog, i));
-            if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry)
-                && QString::fromUtf8(entry->object_name) == table)
-                return entry;
+            if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+                tables.push_back(entry);
         }
-        return nullptr;
+        return tables;
+    }
+
+    TTableDef Table(const QString& path, const QString& table) const
+    {
+        for (MdbCatalogEntry* entry : UserTables())
+            if (QString::fromUtf8(entry->object_name) == table)
+                return TTableDef(entry, path, table);
+        throw EAccessError(QStringLiteral("%1 has no table %2").arg(path, table).toStdString());
     }
 };
 
@@ -129,34 +154,12 @@ QString TAccessFile::Format() const
 QStringList TAccessFile::Tables() const
 {
     QStringList tables;
-    MdbHandle* mdb = FImpl->Mdb;
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-            tables << QString::fromUtf8(entry->object_name);
-    }
+    for (MdbCatalogEntry* entry : FImpl->UserTables())
+        tables << QString::fromUtf8(entry->object_name);
     return tables;
 }
 
 namespace {
-
-// A table definition read for one use, freed with it.
-struct TTableDef {
-    MdbTableDef* Def = nullptr;
-    explicit TTableDef(MdbCatalogEntry* entry) : Def(mdb_read_table(entry))
-    {
-        if (Def)
-            mdb_read_columns(Def);
-    }
-    ~TTableDef()
-    {
-        if (Def)
-            mdb_free_tabledef(Def);
-    }
-    TTableDef(const TTableDef&) = delete;
-    TTableDef& operator=(const TTableDef&) = delete;
-    MdbColumn* Column(unsigned i) const { return static_cast<MdbColumn*>(g_ptr_array_index(Def->columns, i)); }
-};
 
 QVariant RawValue(MdbHandle* mdb, const MdbColumn* col, const QByteArray& bound, int boundLength)
 {
@@ -188,12 +191,7 @@ QVariant RawValue(MdbHandle* mdb, const MdbColumn* col, const QByteArray& bound,
 
 std::vector<TAccessColumn> TAccessFile::Columns(const QString& table) const
 {
-    MdbCatalogEntry* entry = FImpl->Entry(table);
-    if (!entry)
-        throw EAccessError(QStringLiteral("%1 has no table %2").arg(FPath, table).toStdString());
-    const TTableDef def(entry);
-    if (!def.Def)
-        throw EAccessError(QStringLiteral("Cannot read the table %1 of %2: it is damaged").arg(table, FPath).toStdString());
+    const TTableDef def = FImpl->Table(FPath, table);
     std::vector<TAccessColumn> columns;
     for (unsigned i = 0; i < def.Def->num_cols; ++i)
         columns.push_back({QString::fromUtf8(def.Column(i)->name), TypeOf(def.Column(i)->col_type)});
@@ -202,12 +200,7 @@ std::vector<TAccessColumn> TAccessFile::Columns(const QString& table) const
 
 void TAccessFile::ReadRows(const QString& table, const std::function<void(const std::vector<QVariant>&)>& row) const
 {
-    MdbCatalogEntry* entry = FImpl->Entry(table);
-    if (!entry)
-        throw EAccessError(QStringLiteral("%1 has no table %2").arg(FPath, table).toStdString());
-    const TTableDef def(entry);
-    if (!def.Def)
-        throw EAccessError(QStringLiteral("Cannot read the table %1 of %2: it is damaged").arg(table, FPath).toStdString());
+    const TTableDef def = FImpl->Table(FPath, table);
     MdbHandle* mdb = FImpl->Mdb;
     const unsigned count = def.Def->num_cols;
     std::vector<QByteArray> buffers(count);

@@ -37,11 +37,34 @@ bool ReturnBeyondLimits(const QAbstractSpinBox& Box, const QKeyEvent& Event, dou
     return typed && (*typed > Maximum || *typed < Minimum);
 }
 
-// Reports after the event in hand: the handler may open a message box.
-template <typename Box> void Report(const Box* Sender, const QString& Message)
+// A text the plain box refuses stays as typed while it is a number beyond the limits (a whole one for
+// a box of whole numbers), until the box takes it.
+QValidator::State BeyondLimitsState(const QAbstractSpinBox& Box, QValidator::State State, const QString& Text,
+                                    const QString& Prefix, const QString& Suffix, double Minimum, double Maximum,
+                                    bool WholeOnly)
 {
+    if (State != QValidator::Invalid)
+        return State;
+    const std::optional<double> typed = TypedNumber(Box, Text, Prefix, Suffix);
+    const bool number = typed && (!WholeOnly || *typed == std::trunc(*typed));
+    return number && (*typed > Maximum || *typed < Minimum) ? QValidator::Intermediate : State;
+}
+
+// Reports a taken number beyond the box's limits once per typing, after the event in hand: the handler
+// may open a message box.
+template <typename Box>
+void ReportBeyondLimits(const Box* Sender, const QString& Input, QString& Reported, const TLimitTexts& Texts,
+                        const std::function<QString(double)>& Shown)
+{
+    const std::optional<double> typed = TypedNumber(*Sender, Input, Sender->prefix(), Sender->suffix());
+    if (!typed || Input == Reported)
+        return;
+    const QString message = LimitReport(*typed, Sender->minimum(), Sender->maximum(), Texts, Shown);
+    if (message.isEmpty())
+        return;
+    Reported = Input;
     auto* box = const_cast<Box*>(Sender);
-    QMetaObject::invokeMethod(box, [box, Message] { emit box->limitExceeded(Message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(box, [box, message] { emit box->limitExceeded(message); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -60,53 +83,27 @@ QValidator::State TLimitSpinBox::validate(QString& Text, int& Pos) const
 {
     if (Text != FReported)
         FReported.clear();
-    const QValidator::State state = QSpinBox::validate(Text, Pos);
-    if (state != QValidator::Invalid)
-        return state;
-    const std::optional<double> typed = TypedNumber(*this, Text, prefix(), suffix());
-    // A whole number beyond the limits stays as typed until the box takes it.
-    return typed && *typed == std::trunc(*typed) && (*typed > maximum() || *typed < minimum())
-               ? QValidator::Intermediate
-               : state;
+    return BeyondLimitsState(*this, QSpinBox::validate(Text, Pos), Text, prefix(), suffix(), minimum(), maximum(), true);
 }
 
 void TLimitSpinBox::fixup(QString& Input) const
 {
     QSpinBox::fixup(Input);
-    const std::optional<double> typed = TypedNumber(*this, Input, prefix(), suffix());
-    if (!typed || Input == FReported)
-        return;
-    const QString message = LimitReport(*typed, minimum(), maximum(), FTexts,
-                                        [this](double v) { return locale().toString(qint64(v)); });
-    if (message.isEmpty())
-        return;
-    FReported = Input;
-    Report(this, message);
+    ReportBeyondLimits(this, Input, FReported, FTexts, [this](double v) { return locale().toString(qint64(v)); });
 }
 
 QValidator::State TLimitDoubleSpinBox::validate(QString& Text, int& Pos) const
 {
     if (Text != FReported)
         FReported.clear();
-    const QValidator::State state = QDoubleSpinBox::validate(Text, Pos);
-    if (state != QValidator::Invalid)
-        return state;
-    const std::optional<double> typed = TypedNumber(*this, Text, prefix(), suffix());
-    return typed && (*typed > maximum() || *typed < minimum()) ? QValidator::Intermediate : state;
+    return BeyondLimitsState(*this, QDoubleSpinBox::validate(Text, Pos), Text, prefix(), suffix(), minimum(), maximum(),
+                             false);
 }
 
 void TLimitDoubleSpinBox::fixup(QString& Input) const
 {
     QDoubleSpinBox::fixup(Input);
-    const std::optional<double> typed = TypedNumber(*this, Input, prefix(), suffix());
-    if (!typed || Input == FReported)
-        return;
-    const QString message = LimitReport(*typed, minimum(), maximum(), FTexts,
-                                        [this](double v) { return locale().toString(v, 'g', 15); });
-    if (message.isEmpty())
-        return;
-    FReported = Input;
-    Report(this, message);
+    ReportBeyondLimits(this, Input, FReported, FTexts, [this](double v) { return locale().toString(v, 'g', 15); });
 }
 
 void TLimitSpinBox::keyPressEvent(QKeyEvent* Event)

@@ -183,6 +183,33 @@ TEST(PeakSearch, PeakIsPlacedWithAreaAndBounds)
 
 // A repeated search clears the work buffers of its range first: it accepts exactly what the first
 // search accepted, not also the weaker maxima that doubled sums would let through.
+// A peak under two channels wide has a correlation as narrow as the filter: centred on a channel
+// its neighbours hold nearly nothing. It is found when its own channel is significant at the
+// sensitivity, wherever it lies in the channel, and not below that.
+TEST(PeakSearch, PeakOfTwoChannelsIsFoundWhereverItLies)
+{
+    struct TCase
+    {
+        const char* Name;
+        double Centre, Area;
+        int Found;
+    };
+    const TCase cases[] = {
+        {"centred on a channel", 300.0, 300, 1},
+        {"a third off the centre", 300.33, 300, 1},
+        {"near a channel edge", 300.45, 300, 1},
+        {"too weak", 300.0, 60, 0},
+    };
+    for (const TCase& c : cases) {
+        auto s = Plain(WithPeak(600, 20, c.Centre, c.Area, 1.9), 1.9);
+        s->SearchPeaksInZone(3, 0, 599);
+        ASSERT_EQ(s->PeakCount(), c.Found) << c.Name;
+        if (c.Found) {
+            EXPECT_NEAR(s->GetPeak(0)->Channel, c.Centre, 0.3) << c.Name;
+        }
+    }
+}
+
 TEST(PeakSearch, RepeatedSearchFindsTheSamePeaks)
 {
     auto s = synthetic::MakeSpectrum();

@@ -1,4 +1,5 @@
 #include "SuiteSchema.h"
+#include "TestPgServer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,9 +30,16 @@ qlonglong count(TDbConnection& db, const QString& sql)
     return db.Scalar(sql).toLongLong();
 }
 
+// The database's own description of its tables, columns and indexes.
 QStringList schemaDump(TDbConnection& db)
 {
-    QSqlQuery q = db.Query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    QSqlQuery q = db.IsServer()
+                      ? db.Query(QStringLiteral("SELECT c.table_name, c.column_name, c.data_type || ' ' || "
+                                                "COALESCE(c.column_default, '') FROM information_schema.columns c "
+                                                "WHERE c.table_schema = ? UNION ALL SELECT tablename, indexname, "
+                                                "indexdef FROM pg_indexes WHERE schemaname = ? ORDER BY 1, 2"),
+                                 {db.Schema(), db.Schema()})
+                      : db.Query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
     QStringList out;
     while (q.next())
         out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
@@ -184,17 +192,18 @@ std::vector<ExpectedTable> expectedTables()
     };
 }
 
-QMetaType::Type kindType(QChar kind)
+// On the server integers are 64-bit and booleans 0/1 integers.
+QMetaType::Type kindType(QChar kind, bool server)
 {
     switch (kind.toLatin1()) {
     case 'i':
-        return QMetaType::Int;
+        return server ? QMetaType::LongLong : QMetaType::Int;
     case 'r':
         return QMetaType::Double;
     case 'b':
         return QMetaType::QByteArray;
     case 'z':
-        return QMetaType::Bool;
+        return server ? QMetaType::Int : QMetaType::Bool;
     default:
         return QMetaType::QString;
     }
@@ -207,17 +216,51 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(SuiteSchemaTest, EveryTableTheProgramsUseExistsWithItsColumnsAndTypes)
+// The tests that hold for a SQLite file and for a server schema alike.
+class SuiteSchemaOnBoth : public ::testing::TestWithParam<TDbProvider>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TDbProvider::PostgreSQL) {
+            SUITE_REQUIRE_PG();
+            FServer = TestPg::NewDatabase();
+        }
+    }
+    bool Server() const { return GetParam() == TDbProvider::PostgreSQL; }
+    // The database called name: a file of the temporary folder, or a schema of the test database.
+    TDbConnection Open(const QString& name)
+    {
+        if (!Server())
+            return open(FDir.filePath(name + QStringLiteral(".sqlite")));
+        TDbLink link = FServer;
+        link.Schema = QString(name).replace(u'.', u'_').toLower();
+        return TDbConnection::Open(link);
+    }
+    QTemporaryDir FDir;
+    TDbLink FServer;
+};
+
+INSTANTIATE_TEST_SUITE_P(Providers, SuiteSchemaOnBoth,
+                         ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == TDbProvider::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+TEST_P(SuiteSchemaOnBoth, EveryTableTheProgramsUseExistsWithItsColumnsAndTypes)
 {
     std::map<TSuiteBase, TDbConnection> connections;
     for (const TBaseSchema& b : AllBases()) {
-        TDbConnection db = open(File(b.BaseName + QStringLiteral(".sqlite")));
+        TDbConnection db = Open(b.BaseName);
         EnsureSchema(db, b.Base);
         connections.emplace(b.Base, std::move(db));
     }
     for (const ExpectedTable& e : expectedTables()) {
         SCOPED_TRACE(Schema(e.Base).BaseName.toStdString() + "." + e.Table);
-        const QSqlRecord record = connections.at(e.Base).Database().record(QString::fromLatin1(e.Table));
+        // The server's driver looks a name without schema up in "public" only, and as written.
+        TDbConnection& db = connections.at(e.Base);
+        const QString table = QString::fromLatin1(e.Table);
+        const QSqlRecord record = db.Database().record(Server() ? db.Schema() + u'.' + table.toLower() : table);
         ASSERT_FALSE(record.isEmpty()) << "table missing";
         for (const QString& item : e.Columns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString name = item.section(QLatin1Char(':'), 0, 0);
@@ -226,36 +269,53 @@ TEST_F(SuiteSchemaTest, EveryTableTheProgramsUseExistsWithItsColumnsAndTypes)
             const QChar kind = item.section(QLatin1Char(':'), 1, 1).at(0);
             if (kind == QLatin1Char('?'))
                 continue;
-            EXPECT_EQ(record.field(i).metaType().id(), kindType(kind)) << "type of " << name.toStdString();
+            EXPECT_EQ(record.field(i).metaType().id(), kindType(kind, Server())) << "type of " << name.toStdString();
         }
     }
 }
 
-TEST_F(SuiteSchemaTest, CreatingTwiceChangesNothing)
+TEST_P(SuiteSchemaOnBoth, CreatingTwiceChangesNothing)
 {
     for (const TBaseSchema& b : AllBases()) {
         SCOPED_TRACE(b.BaseName.toStdString());
-        const QString path = File(b.BaseName + QStringLiteral(".sqlite"));
+        const QString path = FDir.filePath(b.BaseName + QStringLiteral(".sqlite"));
         {
-            TDbConnection db = open(path);
+            TDbConnection db = Open(b.BaseName);
             const QStringList first = EnsureSchema(db, b.Base);
             EXPECT_FALSE(first.isEmpty());
         }
-        const QByteArray before = fileHash(path);
+        const QByteArray before = Server() ? QByteArray() : fileHash(path);
         QStringList dumpBefore;
         {
-            TDbConnection db = open(path);
+            TDbConnection db = Open(b.BaseName);
             dumpBefore = schemaDump(db);
+            EXPECT_FALSE(dumpBefore.isEmpty());
             EXPECT_TRUE(EnsureSchema(db, b.Base).isEmpty());
             EXPECT_EQ(schemaDump(db), dumpBefore);
         }
-        EXPECT_EQ(fileHash(path), before);
+        if (!Server()) {
+            EXPECT_EQ(fileHash(path), before);
+        }
     }
+}
+
+// No two columns of a table differ only in letter case: the server keeps every name in lower case.
+TEST(SuiteSchemaNames, DistinctIgnoringCase)
+{
+    for (const TBaseSchema& b : AllBases())
+        for (const TTable& t : b.Tables) {
+            QStringList seen;
+            for (const TColumn& c : t.Columns) {
+                EXPECT_FALSE(seen.contains(c.Name, Qt::CaseInsensitive)) << t.Name.toStdString() << "." << c.Name.toStdString();
+                EXPECT_NE(c.Name.compare(QStringLiteral("rowid"), Qt::CaseInsensitive), 0) << t.Name.toStdString();
+                seen << c.Name;
+            }
+        }
 }
 
 // Older files lack columns that the programs add at run time or that came later; opening them adds
 // the columns and keeps every row.
-TEST_F(SuiteSchemaTest, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
+TEST_P(SuiteSchemaOnBoth, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
 {
     struct Case
     {
@@ -282,37 +342,43 @@ TEST_F(SuiteSchemaTest, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.AddedColumn.toStdString());
-        TDbConnection db = open(File(Schema(c.Base).BaseName + QStringLiteral(".old.sqlite")));
+        TDbConnection db = Open(Schema(c.Base).BaseName + QStringLiteral(".old"));
+        if (Server())
+            db.Execute(QStringLiteral("CREATE SCHEMA %1").arg(db.Schema()));
         for (const QString& sql : c.OldLayout)
-            db.Execute(sql);
+            db.Execute(QString(sql).replace(QStringLiteral(" double"), QStringLiteral(" double precision")));
         const QStringList ran = EnsureSchema(db, c.Base);
-        EXPECT_TRUE(ran.contains(
-            QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" INTEGER").arg(c.CheckTable, c.AddedColumn)));
+        const QString added = Server() ? QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" bigint")
+                                             .arg(c.CheckTable.toLower(), c.AddedColumn.toLower())
+                                       : QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" INTEGER")
+                                             .arg(c.CheckTable, c.AddedColumn);
+        EXPECT_TRUE(ran.contains(added)) << ran.join(u'\n').toStdString();
         EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL")
                                 .arg(c.CheckTable, c.AddedColumn)),
                   c.RowsKept);
         for (const TTable& t : Schema(c.Base).Tables)
-            EXPECT_FALSE(db.Database().record(t.Name).isEmpty()) << t.Name.toStdString();
+            EXPECT_TRUE(db.HasTable(t.Name)) << t.Name.toStdString();
         EXPECT_TRUE(EnsureSchema(db, c.Base).isEmpty());
     }
 }
 
 // A database kept by its outside maintainer is never altered: the nuclide reader tells its
 // layouts apart by the columns and tables present.
-TEST_F(SuiteSchemaTest, OutsideDatabaseWithTablesIsLeftAsDelivered)
+TEST_P(SuiteSchemaOnBoth, OutsideDatabaseWithTablesIsLeftAsDelivered)
 {
-    TDbConnection db = open(File(QStringLiteral("Isotrove.sqlite")));
-    db.Execute(
-        QStringLiteral("CREATE TABLE Nuclides (Nuclides_Num int, Full_Name text, T_sec double, T1_2 text)"));
+    TDbConnection db = Open(QStringLiteral("Isotrove"));
+    if (Server())
+        db.Execute(QStringLiteral("CREATE SCHEMA isotrove"));
+    db.Execute(QStringLiteral("CREATE TABLE Nuclides (Nuclides_Num int, Full_Name text, T_sec double precision, T1_2 text)"));
     const QStringList before = schemaDump(db);
     EXPECT_TRUE(EnsureSchema(db, TSuiteBase::Isotrove).isEmpty());
     EXPECT_EQ(schemaDump(db), before);
-    EXPECT_EQ(db.Database().record(QStringLiteral("Nuclides")).indexOf(QStringLiteral("EFormat")), -1);
+    EXPECT_FALSE(db.HasColumn(QStringLiteral("Nuclides"), QStringLiteral("EFormat")));
 }
 
 // The deletes of the modelling program and of the detector editor remove only main rows and rely
 // on these relations for the rest.
-TEST_F(SuiteSchemaTest, CascadingDeletesRemoveDependentRowsOnly)
+TEST_P(SuiteSchemaOnBoth, CascadingDeletesRemoveDependentRowsOnly)
 {
     const std::map<TSuiteBase, QStringList> fixtures = {
         {TSuiteBase::Detectors,
@@ -389,7 +455,7 @@ TEST_F(SuiteSchemaTest, CascadingDeletesRemoveDependentRowsOnly)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Delete.toStdString());
-        TDbConnection db = open(File(QStringLiteral("cascade%1.sqlite").arg(n++)));
+        TDbConnection db = Open(QStringLiteral("cascade%1").arg(n++));
         EnsureSchema(db, c.Base);
         for (const QString& sql : fixtures.at(c.Base))
             db.Execute(sql);
@@ -401,7 +467,7 @@ TEST_F(SuiteSchemaTest, CascadingDeletesRemoveDependentRowsOnly)
 
 // Keys refuse rows that would break the one-row-per-key rules the programs rely on, and rows that
 // hang on a missing main row.
-TEST_F(SuiteSchemaTest, KeysRefuseDuplicateAndOrphanRows)
+TEST_P(SuiteSchemaOnBoth, KeysRefuseDuplicateAndOrphanRows)
 {
     struct Case
     {
@@ -429,7 +495,7 @@ TEST_F(SuiteSchemaTest, KeysRefuseDuplicateAndOrphanRows)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Refused.toStdString());
-        TDbConnection db = open(File(QStringLiteral("keys%1.sqlite").arg(n++)));
+        TDbConnection db = Open(QStringLiteral("keys%1").arg(n++));
         EnsureSchema(db, c.Base);
         for (const QString& sql : c.Setup)
             db.Execute(sql);
@@ -437,9 +503,9 @@ TEST_F(SuiteSchemaTest, KeysRefuseDuplicateAndOrphanRows)
     }
 }
 
-TEST_F(SuiteSchemaTest, ConfigIdsAreNeverReused)
+TEST_P(SuiteSchemaOnBoth, ConfigIdsAreNeverReused)
 {
-    TDbConnection db = open(File(QStringLiteral("Configs.sqlite")));
+    TDbConnection db = Open(QStringLiteral("Configs"));
     EnsureSchema(db, TSuiteBase::Configs);
     db.Execute(QStringLiteral("INSERT INTO Config (ConfigName) VALUES ('a'), ('b')"));
     db.Execute(QStringLiteral("DELETE FROM Config WHERE ID = 2"));

@@ -56,6 +56,17 @@ inline const std::vector<TTrueLine>& Lines()
     return lines;
 }
 
+// The binning and resolution of a synthetic detector: the true FWHM (keV) is FwhmA + FwhmB sqrt(E /
+// keV); the spectrum's width calibration holds CalibrationScale times that (1: the truth).
+struct TBinning
+{
+    int Channels = kChannels;
+    double KeVPerChannel = kKeVPerChannel;
+    double FwhmA = 0.7, FwhmB = 0.025;
+    double CalibrationScale = 1;
+    double Fwhm(double E) const { return FwhmA + FwhmB * std::sqrt(E); }
+};
+
 // Standard normal distribution function.
 inline double Phi(double x)
 {
@@ -64,10 +75,10 @@ inline double Phi(double x)
 
 // Adds to Mean the expected counts of a Gaussian line: the bin of channel number n = i + 1 spans
 // n -+ 0.5.
-inline void AddLine(std::vector<double>& mean, double Energy, double Area)
+inline void AddLine(std::vector<double>& mean, double Energy, double Area, const TBinning& b = {})
 {
-    const double x0 = Energy / kKeVPerChannel;
-    const double sigma = Fwhm(Energy) / kKeVPerChannel / 2.3548200450309493;
+    const double x0 = Energy / b.KeVPerChannel;
+    const double sigma = b.Fwhm(Energy) / b.KeVPerChannel / 2.3548200450309493;
     const int size = static_cast<int>(mean.size());
     const int lo = std::max(0, static_cast<int>(x0 - 12 * sigma));
     const int hi = std::min(size - 1, static_cast<int>(x0 + 12 * sigma));
@@ -139,23 +150,23 @@ inline std::unique_ptr<TEffEntry> PointsEntry()
 
 // A spectrum of the given counts with the calibrations, pattern, live time and efficiency of the
 // synthetic detector.
-inline std::unique_ptr<TSpectrum> Dressed(const std::vector<std::uint32_t>& counts)
+inline std::unique_ptr<TSpectrum> Dressed(const std::vector<std::uint32_t>& counts, const TBinning& b = {})
 {
     TConfig config;
     Configure(config);
     config.SetSpectrumLeft(20);
-    config.SetSpectrumRight(kChannels - 20);
+    config.SetSpectrumRight(b.Channels - 20);
     auto s = std::make_unique<TSpectrum>(counts.data(), static_cast<int>(counts.size()), &config);
     TClEnRec r;
     r.LowPow = 1;
-    r.LowCoeff[1] = kKeVPerChannel;
+    r.LowCoeff[1] = b.KeVPerChannel;
     s->EnCLbr().SetClEnRec(r);
     s->EnCLbr().SetClBeg(1);
-    s->EnCLbr().SetClEnd(kChannels - 1);
+    s->EnCLbr().SetClEnd(b.Channels - 1);
     s->FWClbr().SetPower(1);
     TClArray fw{};
-    fw[0] = 0.7;
-    fw[1] = 0.025;
+    fw[0] = b.CalibrationScale * b.FwhmA;
+    fw[1] = b.CalibrationScale * b.FwhmB;
     s->FWClbr().SetCoeff(fw);
     s->CheckCalibrations();
     TPeakPattern pattern(ctPPD);
@@ -188,18 +199,19 @@ struct TCaseLine
 // (rising by Slope per channel) between the energies From and To (keV); the spectrum's channel range
 // is that window, everything outside it is empty.
 inline std::unique_ptr<TSpectrum> MakeCaseSpectrum(const std::vector<TCaseLine>& lines, double Level,
-                                                   double Slope, double From, double To, unsigned seed)
+                                                   double Slope, double From, double To, unsigned seed,
+                                                   const TBinning& b = {})
 {
-    std::vector<double> mean(kChannels, 0.0);
-    const int lo = static_cast<int>(From / kKeVPerChannel), hi = static_cast<int>(To / kKeVPerChannel);
+    std::vector<double> mean(static_cast<std::size_t>(b.Channels), 0.0);
+    const int lo = static_cast<int>(From / b.KeVPerChannel), hi = static_cast<int>(To / b.KeVPerChannel);
     for (int i = lo; i <= hi; ++i)
         mean[static_cast<std::size_t>(i)] = Level + Slope * (i - lo);
     for (const TCaseLine& l : lines)
-        AddLine(mean, l.Energy, l.Area);
-    for (int i = 0; i < kChannels; ++i)
+        AddLine(mean, l.Energy, l.Area, b);
+    for (int i = 0; i < b.Channels; ++i)
         if (i < lo || i > hi)
             mean[static_cast<std::size_t>(i)] = 0;
-    auto s = Dressed(Noisy(mean, seed));
+    auto s = Dressed(Noisy(mean, seed), b);
     s->SetChBegin(lo + 2);
     s->SetChEnd(hi - 2);
     return s;

@@ -129,21 +129,22 @@ void Replace(TDbConnection& db, const TStoredResponse& r)
         QStringLiteral("INSERT INTO Calc_Results (%1) VALUES (%2)")
             .arg(Quoted(columns), QStringList(columns.size(), QStringLiteral("?")).join(u','));
 
-    TTransaction transaction(db);
-    // The cascading relation would remove the points with their main row; removing them here as
-    // well keeps the replacement whole on a database without it.
-    db.Execute(QStringLiteral("DELETE FROM Calc_Results WHERE Det_N = ?"), {r.Detector});
-    db.Execute(QStringLiteral("DELETE FROM Main_Calc_Results WHERE Det_N = ?"), {r.Detector});
-    db.Execute(
-        QStringLiteral("INSERT INTO Main_Calc_Results (Det_N, nn, Emin, Emax, N_Points, Log_Scale, Nmin, "
-                       "Nmax, Prec_Peak, All_Peaks, Prec_Continuum, All_Regions, Source_Distance) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {r.Detector, r.PointsDone(), r.Emin, r.Emax, r.GridPoints, r.LogScale ? 1 : 0, r.Nmin, r.Nmax,
-         r.PrecPeak, r.AllPeaks ? 1 : 0, r.PrecContinuum, r.AllRegions ? 1 : 0, r.SourceDistance});
-    for (std::size_t i = 0; i < r.Blocks.size(); ++i)
-        db.Execute(insert, QVariantList{r.Detector, static_cast<int>(i + 1), r.Energies[i]} +
-                               PointValues(r.Blocks[i]));
-    transaction.Commit();
+    // A save that meets another program's writing is repeated whole (SaveWithRetries).
+    SaveWithRetries(db, [&] {
+        // The cascading relation would remove the points with their main row; removing them here
+        // as well keeps the replacement whole on a database without it.
+        db.Execute(QStringLiteral("DELETE FROM Calc_Results WHERE Det_N = ?"), {r.Detector});
+        db.Execute(QStringLiteral("DELETE FROM Main_Calc_Results WHERE Det_N = ?"), {r.Detector});
+        db.Execute(
+            QStringLiteral("INSERT INTO Main_Calc_Results (Det_N, nn, Emin, Emax, N_Points, Log_Scale, Nmin, "
+                           "Nmax, Prec_Peak, All_Peaks, Prec_Continuum, All_Regions, Source_Distance) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {r.Detector, r.PointsDone(), r.Emin, r.Emax, r.GridPoints, r.LogScale ? 1 : 0, r.Nmin, r.Nmax,
+             r.PrecPeak, r.AllPeaks ? 1 : 0, r.PrecContinuum, r.AllRegions ? 1 : 0, r.SourceDistance});
+        for (std::size_t i = 0; i < r.Blocks.size(); ++i)
+            db.Execute(insert, QVariantList{r.Detector, static_cast<int>(i + 1), r.Energies[i]} +
+                                   PointValues(r.Blocks[i]));
+    });
 }
 
 bool Has(TDbConnection& db, int detector)

@@ -64,15 +64,19 @@ void Replace(TDbConnection& db, const TAppSpectrum& row)
                                  .arg(row.Energy.size())
                                  .arg(row.Spectrum.size())
                                  .toStdString());
-    db.Execute(QStringLiteral("DELETE FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?"), {row.ConfigId, row.Analyzer});
-    db.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal, Energy, Spectrum, NPeaks, Peaks, Efficiencies, "
-                              "dEfficiencies, Efficiencies_txt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {row.ConfigId, row.Analyzer, DoublesToBlob(row.Energy), DoublesToBlob(row.Spectrum),
-                static_cast<int>(row.Efficiencies.size()),
-                DoublesToBlob(Column(row.Efficiencies, &folding::TEfficiency::Energy)),
-                DoublesToBlob(Column(row.Efficiencies, &folding::TEfficiency::Efficiency)),
-                DoublesToBlob(Column(row.Efficiencies, &folding::TEfficiency::DEfficiency)),
-                EfficienciesText(row.Efficiencies)});
+    // The old row goes and the new one comes in one transaction, repeated whole when it meets
+    // another program's writing.
+    SaveWithRetries(db, [&] {
+        db.Execute(QStringLiteral("DELETE FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?"), {row.ConfigId, row.Analyzer});
+        db.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal, Energy, Spectrum, NPeaks, Peaks, Efficiencies, "
+                                  "dEfficiencies, Efficiencies_txt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {row.ConfigId, row.Analyzer, DoublesToBlob(row.Energy), DoublesToBlob(row.Spectrum),
+                    static_cast<int>(row.Efficiencies.size()),
+                    DoublesToBlob(Column(row.Efficiencies, &folding::TEfficiency::Energy)),
+                    DoublesToBlob(Column(row.Efficiencies, &folding::TEfficiency::Efficiency)),
+                    DoublesToBlob(Column(row.Efficiencies, &folding::TEfficiency::DEfficiency)),
+                    EfficienciesText(row.Efficiencies)});
+    });
 }
 
 std::optional<TAppSpectrum> Read(TDbConnection& db, int configId, int analyzer)

@@ -17,33 +17,34 @@ void Replace(TDbConnection& db, const TPhysicalSpectrum& s)
                                             "different lengths")
                                  .arg(s.ConfigId)
                                  .toStdString());
-    TTransaction transaction(db);
-    db.Execute(QStringLiteral("DELETE FROM Orvellas WHERE Config_ID = ?"), {s.ConfigId});
-    db.Execute(QStringLiteral("INSERT INTO Orvellas (Config_ID, Nmin, Nmax, Prec_Peak, Prec_Continuum, "
-                              "Exp_Transformation, p_parameter, func, dfunc, fcol, dfcol, nChannels, nPeaks, "
-                              "dE, EPeaks, IPeaks, SPeaks, dSPeaks, EContinuum, SContinuum) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {s.ConfigId,
-                s.Nmin,
-                s.Nmax,
-                s.PrecPeak,
-                s.PrecContinuum,
-                s.ExpTransformation ? 1 : 0,
-                s.PParameter,
-                s.Func,
-                s.DFunc,
-                s.Fcol,
-                s.DFcol,
-                s.NChannels(),
-                s.NPeaks(),
-                s.DE,
-                DoublesToBlob(s.EPeaks),
-                DoublesToBlob(s.IPeaks),
-                DoublesToBlob(s.SPeaks),
-                DoublesToBlob(s.DSPeaks),
-                DoublesToBlob(s.EContinuum),
-                DoublesToBlob(s.SContinuum)});
-    transaction.Commit();
+    // One transaction, repeated whole when it meets another program's writing.
+    SaveWithRetries(db, [&] {
+        db.Execute(QStringLiteral("DELETE FROM Orvellas WHERE Config_ID = ?"), {s.ConfigId});
+        db.Execute(QStringLiteral("INSERT INTO Orvellas (Config_ID, Nmin, Nmax, Prec_Peak, Prec_Continuum, "
+                                  "Exp_Transformation, p_parameter, func, dfunc, fcol, dfcol, nChannels, nPeaks, "
+                                  "dE, EPeaks, IPeaks, SPeaks, dSPeaks, EContinuum, SContinuum) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {s.ConfigId,
+                    s.Nmin,
+                    s.Nmax,
+                    s.PrecPeak,
+                    s.PrecContinuum,
+                    s.ExpTransformation ? 1 : 0,
+                    s.PParameter,
+                    s.Func,
+                    s.DFunc,
+                    s.Fcol,
+                    s.DFcol,
+                    s.NChannels(),
+                    s.NPeaks(),
+                    s.DE,
+                    DoublesToBlob(s.EPeaks),
+                    DoublesToBlob(s.IPeaks),
+                    DoublesToBlob(s.SPeaks),
+                    DoublesToBlob(s.DSPeaks),
+                    DoublesToBlob(s.EContinuum),
+                    DoublesToBlob(s.SContinuum)});
+    });
 }
 
 bool Has(TDbConnection& db, int configId)

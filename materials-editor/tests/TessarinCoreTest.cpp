@@ -29,7 +29,7 @@ namespace {
 struct Session {
     TTessarinFolder folder;
     TTessarinSession session;
-    Session()
+    explicit Session(TDbProvider provider = TDbProvider::SQLite) : folder(provider)
     {
         QString error;
         EXPECT_TRUE(session.Open(folder.Path(), TTessarinSettings(), error)) << error.toStdString();
@@ -208,9 +208,24 @@ TEST(TessarinCompositions, ElementValuesAndMixtures)
     EXPECT_THROW(MixMaterials({{QStringLiteral("Water"), 0}}, store.MaterialLookup()), ETessarinRefusal);
 }
 
-TEST(TessarinAdd, CommandLineMaterialIsStoredUpdatedOrRefused)
+// The command line's material and the store's rules work alike on a SQLite folder and on a server.
+class TessarinOnBoth : public ::testing::TestWithParam<TDbProvider> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TDbProvider::PostgreSQL)
+            SUITE_REQUIRE_PG();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Providers, TessarinOnBoth, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         [](const auto& info) {
+                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+TEST_P(TessarinOnBoth, CommandLineMaterialIsStoredUpdatedOrRefused)
 {
-    Session s;
+    Session s(GetParam());
     const auto add = [&](const QString& text, QString& message) { return s.session.Add(text, message); };
     QString message;
     const int before = s.Count(QStringLiteral("SELECT COUNT(*) FROM Materials"));
@@ -275,9 +290,9 @@ TEST(TessarinAdd, CommandLineMaterialIsStoredUpdatedOrRefused)
     EXPECT_FALSE(present);
 }
 
-TEST(TessarinStore, BuiltInAndUsedMaterialsAreProtectedAndEditsKeepTheirNumber)
+TEST_P(TessarinOnBoth, BuiltInAndUsedMaterialsAreProtectedAndEditsKeepTheirNumber)
 {
-    Session s;
+    Session s(GetParam());
     TMaterialStore& store = s.session.Store();
     QString message;
     ASSERT_EQ(s.session.Add(QStringLiteral("Смесь;Смесь;Mix;Mix;1;1;0.5;8;0.5"), message), asStored);

@@ -70,7 +70,7 @@ void TIsoData::Attach(TDbConnection connection)
 void TIsoData::DetectVersion()
 {
     QSqlDatabase& db = FDb->Database();
-    const QStringList tables = db.tables(QSql::Tables);
+    const QStringList tables = FDb->Tables();
     auto hasTable = [&](const char* t) {
         for (const QString& name : tables)
             if (name.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)

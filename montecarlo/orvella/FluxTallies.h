@@ -95,6 +95,15 @@ public:
     void Hold(bool held) { FHeld = held; }
     void Release();
     void Drop() { FJournal.clear(); }
+    // The held histories of another tally (of the same size) follow this one's; the other holds none.
+    void TakeHeld(FluxTally& from)
+    {
+        if (FJournal.empty())
+            FJournal.swap(from.FJournal);
+        else
+            FJournal.insert(FJournal.end(), from.FJournal.begin(), from.FJournal.end());
+        from.FJournal.clear();
+    }
     // Adds the tallies of another thread (of the same size).
     void Add(const FluxTally& other);
 

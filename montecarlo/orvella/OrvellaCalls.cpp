@@ -13,6 +13,7 @@
 #include "OrvellaLibrary.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace orvella {
 
@@ -85,18 +86,9 @@ void OrvellaLibrary::RunAheadCall(std::uint64_t histories, bool finish)
     }
 
     // The caller runs streams too, then waits until every stream of the call has run.
-    const CallPlan& plan = FPlans[c & 1];
-    const std::uint64_t all = c << CallShift | static_cast<std::uint64_t>(FStreams.size());
     bool complete = false;
     try {
-        complete = RunStreamsOf(c);
-        if (complete) {
-            ahead.StreamBell.Wait([&] {
-                return plan.Done.load(std::memory_order_acquire) == all ||
-                       ahead.Failed.load(std::memory_order_acquire);
-            });
-            complete = plan.Done.load(std::memory_order_acquire) == all;
-        }
+        complete = RunStreamsOf(0, c) && AwaitStreams(c);
     } catch (...) {
         StopAhead(false);
         throw;
@@ -115,7 +107,7 @@ void OrvellaLibrary::RunAheadCall(std::uint64_t histories, bool finish)
     ++FRuns;
 }
 
-bool OrvellaLibrary::RunStreamsOf(std::uint64_t c)
+bool OrvellaLibrary::RunStreamsOf(int w, std::uint64_t c)
 {
     CallPlan& plan = FPlans[c & 1];
     const auto streams = static_cast<std::uint64_t>(FStreams.size());
@@ -128,13 +120,27 @@ bool OrvellaLibrary::RunStreamsOf(std::uint64_t c)
             return false;
         if (!plan.Next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
-        if (!RunStream(c, static_cast<std::size_t>(t)))
+        if (!RunStream(w, c, static_cast<std::size_t>(t)))
             return false;
         next = plan.Next.load(std::memory_order_acquire);
     }
 }
 
-bool OrvellaLibrary::RunStream(std::uint64_t c, std::size_t t)
+void OrvellaLibrary::StreamRun::SaveStart(const transport::RandomStream& rng)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        Start[i].store(rng.Current()[i], std::memory_order_relaxed);
+}
+
+transport::RandomStream OrvellaLibrary::StreamRun::LoadStart() const
+{
+    transport::RandomStream::State state{};
+    for (std::size_t i = 0; i < 4; ++i)
+        state[i] = Start[i].load(std::memory_order_relaxed);
+    return transport::RandomStream::FromState(state);
+}
+
+bool OrvellaLibrary::RunStream(int w, std::uint64_t c, std::size_t t)
 {
     AheadState& ahead = *FAhead;
     CallPlan& plan = FPlans[c & 1];
@@ -151,12 +157,97 @@ bool OrvellaLibrary::RunStream(std::uint64_t c, std::size_t t)
     HistoryStream& stream = *FStreams[t];
     // What it holds belongs to calls that have come: this one is at most the one after the caller's.
     stream.Tally().Release();
-    FSaved[t] = stream.Generator();
-    stream.Run(Share(plan.Before, plan.Histories, FStreams.size(), t));
-    runs.store(plan.Runs + 1, std::memory_order_release);
-    plan.Done.fetch_add(1, std::memory_order_acq_rel);
-    ahead.StreamBell.Ring();
+    // Once it counts as started, the caller may finish it, and the call may end and its plan be
+    // set up for a later call: what this thread needs of it is read before.
+    const transport::RandomStream rng = stream.Generator();
+    const std::uint64_t before = plan.Runs, histories = Share(plan.Before, plan.Histories, FStreams.size(), t);
+    StreamRun& run = FStreamRun[t];
+    run.SaveStart(rng);
+    run.Started.store(before + 1, std::memory_order_release);
+    const auto start = std::chrono::steady_clock::now();
+    RunCopy(w, c, t, before, histories, rng);
+    if (w == 0) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        FStreamSeconds = FStreamSeconds > 0.0 ? 0.75 * FStreamSeconds + 0.25 * seconds : seconds;
+    }
     return true;
+}
+
+void OrvellaLibrary::RunCopy(int w, std::uint64_t c, std::size_t t, std::uint64_t runs, std::uint64_t histories,
+                             const transport::RandomStream& start)
+{
+    AheadState& ahead = *FAhead;
+    StreamRun& run = FStreamRun[t];
+    HistoryStream& runner = *FRunners[static_cast<std::size_t>(w)];
+    runner.Generator() = start;
+    // Histories one by one, so that a thread another has overtaken stops within one history.
+    for (std::uint64_t h = histories; h > 0; --h) {
+        if (run.Claimed.load(std::memory_order_relaxed) != runs) {
+            runner.Tally().Drop();
+            return;
+        }
+        runner.RunHistory();
+    }
+    std::uint64_t expected = runs;
+    if (!run.Claimed.compare_exchange_strong(expected, runs + 1, std::memory_order_acq_rel)) {
+        runner.Tally().Drop();
+        return;
+    }
+    HistoryStream& stream = *FStreams[t];
+    stream.Tally().TakeHeld(runner.Tally());
+    stream.Generator() = runner.Generator();
+    FStreamRuns[t].store(runs + 1, std::memory_order_release);
+    // The call cannot end before this stream has run: its plan is still its own.
+    FPlans[c & 1].Done.fetch_add(1, std::memory_order_acq_rel);
+    ahead.StreamBell.Ring();
+}
+
+bool OrvellaLibrary::AwaitStreams(std::uint64_t c)
+{
+    AheadState& ahead = *FAhead;
+    const CallPlan& plan = FPlans[c & 1];
+    const std::uint64_t all = c << CallShift | static_cast<std::uint64_t>(FStreams.size());
+    const auto done = [&] {
+        return plan.Done.load(std::memory_order_acquire) == all || ahead.Failed.load(std::memory_order_acquire);
+    };
+    // Until the caller has timed a stream of its own, it does not know how long one takes.
+    if (FOptions.RerunAfterMicroseconds < 0 && FStreamSeconds <= 0.0) {
+        ahead.StreamBell.Wait(done);
+        return plan.Done.load(std::memory_order_acquire) == all;
+    }
+    const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        FOptions.RerunAfterMicroseconds >= 0 ? std::chrono::duration<double>(FOptions.RerunAfterMicroseconds * 1e-6)
+                                             : std::chrono::duration<double>(2.0 * FStreamSeconds));
+    for (bool helped = false;; helped = true) {
+        // Polls while a stream of it might still end in time, yielding the core now and then to a
+        // thread that waits for it, perhaps the one that runs the stream. After a stream run again,
+        // the others started before are overdue too.
+        const auto until = std::chrono::steady_clock::now() + patience;
+        for (unsigned step = 0; !helped && !done(); ++step) {
+            transport::WorkerPool::Pause(step);
+            if ((step & 63) == 63 && std::chrono::steady_clock::now() > until)
+                break;
+        }
+        if (done())
+            break;
+        // The stream held longest is most likely one of the first started that are still running.
+        std::size_t rerun = FStreams.size();
+        for (std::size_t t = 0; t < FStreams.size() && rerun == FStreams.size(); ++t) {
+            const StreamRun& run = FStreamRun[t];
+            if (run.Started.load(std::memory_order_acquire) == plan.Runs + 1 &&
+                run.Claimed.load(std::memory_order_acquire) == plan.Runs)
+                rerun = t;
+        }
+        if (rerun == FStreams.size()) { // none: they end on their own
+            ahead.StreamBell.Wait(done);
+            break;
+        }
+        // Its start as saved when it started: a later run of it starts only once this one is claimed,
+        // and then this copy's claim fails.
+        RunCopy(0, c, rerun, plan.Runs, Share(plan.Before, plan.Histories, FStreams.size(), rerun),
+                FStreamRun[rerun].LoadStart());
+    }
+    return plan.Done.load(std::memory_order_acquire) == all;
 }
 
 void OrvellaLibrary::RunAhead(int w)
@@ -179,7 +270,7 @@ void OrvellaLibrary::RunAhead(int w)
                 return;
             // A worker that fell behind (its thread left off its core) joins the caller's call.
             c = std::max(c, ahead.Confirmed.load(std::memory_order_acquire));
-            if (!RunStreamsOf(c))
+            if (!RunStreamsOf(w, c))
                 return;
             ++c;
         }
@@ -216,9 +307,12 @@ void OrvellaLibrary::StopAhead(bool rollback)
         const CallPlan& plan = FPlans[ahead.Opened & 1];
         for (std::size_t t = 0; t < FStreams.size(); ++t)
             if (FStreamRuns[t].load(std::memory_order_relaxed) == plan.Runs + 1) {
-                FStreams[t]->Generator() = FSaved[t];
+                StreamRun& run = FStreamRun[t];
+                FStreams[t]->Generator() = run.LoadStart();
                 FStreams[t]->Tally().Drop();
                 FStreamRuns[t].store(plan.Runs, std::memory_order_relaxed);
+                run.Started.store(plan.Runs, std::memory_order_relaxed);
+                run.Claimed.store(plan.Runs, std::memory_order_relaxed);
             }
     }
     ahead.Opened = 0;

@@ -55,6 +55,7 @@ void OrvellaLibrary::Reset()
     StopAhead(false);
     FPool.reset(); // stops the workers
     FStreams.clear();
+    FRunners.clear();
     FModel.reset(); // geometries, materials and photon data
     FFailed = false;
 }
@@ -167,7 +168,13 @@ void OrvellaLibrary::StartStreams()
     FShare = transport::CoreShare(threads);
     FAhead->Active.store(threads, std::memory_order_relaxed);
     FStreamRuns = std::make_unique<std::atomic<std::uint64_t>[]>(FStreams.size());
-    FSaved.assign(FStreams.size(), transport::RandomStream(1));
+    FStreamRun = std::make_unique<StreamRun[]>(FStreams.size());
+    FRunners.clear();
+    for (int w = 0; w < threads; ++w) {
+        FRunners.push_back(std::make_unique<HistoryStream>(*FModel, transport::RandomStream(1), FOptions.StackCapacity));
+        FRunners.back()->Tally().Hold(true);
+    }
+    FStreamSeconds = 0.0;
     FRuns = 0;
 }
 
@@ -189,8 +196,11 @@ void OrvellaLibrary::RunStreams(std::uint64_t histories)
             FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
     });
     ++FRuns;
-    for (std::size_t t = 0; t < FStreams.size(); ++t)
+    for (std::size_t t = 0; t < FStreams.size(); ++t) {
         FStreamRuns[t].store(FRuns, std::memory_order_relaxed);
+        FStreamRun[t].Started.store(FRuns, std::memory_order_relaxed);
+        FStreamRun[t].Claimed.store(FRuns, std::memory_order_relaxed);
+    }
 }
 
 const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool finish)

@@ -27,6 +27,11 @@ struct LibraryOptions
     std::uint64_t Seed = 0; // generator seed; 0: a fresh seed at every Prepare
     std::optional<transport::PhotonDataFolders> Folders;      // default: LIB beside the running program
     std::size_t StackCapacity = HistoryStream::StackCapacity; // particles one history may hold at once
+    // In calls run ahead: how long the caller, out of streams, waits for a stream another thread is
+    // running before it runs that stream's histories itself (the first to finish them counts, the
+    // other's are dropped: the same histories either way). Negative: twice the time a stream takes the
+    // caller. A thread the system has taken off its core then holds the call up no longer than that.
+    int RerunAfterMicroseconds = -1;
 };
 
 // Options from the environment: ORVELLA_THREADS caps the threads, ORVELLA_SEED fixes the seed
@@ -77,9 +82,18 @@ private:
     void RunAheadCall(std::uint64_t histories, bool finish);
     // Sets up the streams of call c: before histories ran before it, in `runs` calls of every stream.
     void OpenCall(std::uint64_t c, std::uint64_t before, std::uint64_t histories, std::uint64_t runs);
-    // Runs streams of call c until none is left to take; false when the task stops or a worker failed.
-    bool RunStreamsOf(std::uint64_t c);
-    bool RunStream(std::uint64_t c, std::size_t t);
+    // Thread w (0: the caller) runs streams of call c until none is left to take; false when the task
+    // stops or a worker failed.
+    bool RunStreamsOf(int w, std::uint64_t c);
+    bool RunStream(int w, std::uint64_t c, std::size_t t);
+    // Thread w runs the histories of stream t in call c (its run `runs` + 1) from the generator state
+    // start on its own runner, and makes them the stream's unless another thread has finished them
+    // first (then, or as soon as it sees that, it drops them).
+    void RunCopy(int w, std::uint64_t c, std::size_t t, std::uint64_t runs, std::uint64_t histories,
+                 const transport::RandomStream& start);
+    // The caller, out of streams of call c, waits until every stream of it has run, running itself
+    // those that another thread has held too long; false when a worker failed or the task stops.
+    bool AwaitStreams(std::uint64_t c);
     // The workers' task that spans calls (w >= 1), and its end; rollback: the streams run for a call
     // that did not come go back to where they were, their held histories dropped.
     void RunAhead(int w);
@@ -129,11 +143,25 @@ private:
     CalculationParameters FParameters{};
     std::unique_ptr<OrvellaModel> FModel;
     std::vector<std::unique_ptr<HistoryStream>> FStreams;
-    // Per stream: the calls it has run (a stream's run waits for its run of the call before) and
-    // its generator before its last run; the calls every stream has run.
+    // Per stream: the calls it has run (a stream's run waits for its run of the call before); the
+    // calls every stream has run.
     std::unique_ptr<std::atomic<std::uint64_t>[]> FStreamRuns;
-    std::vector<transport::RandomStream> FSaved;
     std::uint64_t FRuns = 0;
+    // Per stream in calls run ahead: the runs started (the count after the run) with the generator
+    // where the last one started (for a thread that runs it again, and to set the stream back), and
+    // the runs whose histories a thread has claimed as the stream's (the first to finish them).
+    struct alignas(64) StreamRun
+    {
+        std::atomic<std::uint64_t> Started{0}, Claimed{0};
+        std::atomic<std::uint64_t> Start[4] = {};
+        void SaveStart(const transport::RandomStream& rng);
+        transport::RandomStream LoadStart() const;
+    };
+    std::unique_ptr<StreamRun[]> FStreamRun;
+    // Per thread of the pool: where it runs the histories of a stream in calls run ahead (its own
+    // particle stack and held tallies).
+    std::vector<std::unique_ptr<HistoryStream>> FRunners;
+    double FStreamSeconds = 0.0; // the time a stream has taken the caller lately
     CallPlan FPlans[2];
     std::unique_ptr<AheadState> FAhead = std::make_unique<AheadState>();
     AheadTask FAheadTask{this};

@@ -5,17 +5,85 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlRecord>
+#include <QThread>
 #include <QUuid>
 
-TDbConnection::TDbConnection(QSqlDatabase db, TDbLink link)
-    : FDb(std::move(db)), FName(FDb.connectionName()), FLink(std::move(link))
+namespace {
+
+// Failures that another writer caused. Server: SQLSTATE serialization_failure, deadlock_detected,
+// lock_not_available, unique_violation (a key another writer took first). SQLite: SQLITE_BUSY and
+// SQLITE_LOCKED (extended codes keep them in their low byte).
+bool IsConflict(TDbProvider provider, const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (provider == TDbProvider::PostgreSQL)
+        return code == u"40001" || code == u"40P01" || code == u"55P03" || code == u"23505";
+    bool ok = false;
+    const int value = code.toInt(&ok) & 0xff;
+    return ok && (value == 5 || value == 6);
+}
+
+QString Quoted(const QString& identifier)
+{
+    return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// The suite databases whose every program has been checked on a database server. A link file of
+// another suite database that names a server is refused when it is opened, with the reason, rather
+// than failing on its first statement.
+const QStringList kServerReady = {QStringLiteral("Materials"), QStringLiteral("Absorptions")};
+const QStringList kSuiteDatabases = {
+    QStringLiteral("Materials"),  QStringLiteral("Absorptions"), QStringLiteral("Collimators"),
+    QStringLiteral("Detectors"),  QStringLiteral("Objects"),     QStringLiteral("AppSpecsDB"),
+    QStringLiteral("Configs"),    QStringLiteral("Analyzers"),   QStringLiteral("ResMatrices"),
+    QStringLiteral("OrvellasDB"), QStringLiteral("Isotrove"),    QStringLiteral("Patterns"),
+    QStringLiteral("Containers")};
+
+void RequireServerReady(const TDbLink& link)
+{
+    if (link.Provider != TDbProvider::PostgreSQL || link.LinkFile.isEmpty())
+        return;
+    const QString base = QFileInfo(link.LinkFile).completeBaseName();
+    if (kSuiteDatabases.contains(base, Qt::CaseInsensitive) && !kServerReady.contains(base, Qt::CaseInsensitive))
+        throw EDatabaseError(QStringLiteral("Cannot open database %1: the link %2 names a PostgreSQL server, and the "
+                                            "%1 database can be kept only in a SQLite file so far (Provider=SQLite)")
+                                 .arg(base, link.LinkFile)
+                                 .toStdString());
+}
+
+} // namespace
+
+QString ServerStatement(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (const QChar c : sql) {
+        if (quote.isNull()) {
+            if (c == u'\'' || c == u'"')
+                quote = c;
+            out += c;
+        } else if (c == quote) {
+            quote = QChar(); // a doubled quote closes and opens again: same result
+            out += c;
+        } else {
+            out += quote == u'"' ? c.toLower() : c;
+        }
+    }
+    return out;
+}
+
+TDbConnection::TDbConnection(QSqlDatabase db, TDbLink link, bool owned)
+    : FDb(std::move(db)), FName(FDb.connectionName()), FLink(std::move(link)), FOwned(owned)
 {
 }
 
 TDbConnection::TDbConnection(TDbConnection&& other) noexcept
     : FDb(std::move(other.FDb)), FName(std::move(other.FName)), FLink(std::move(other.FLink)),
-      FLastInsertId(std::move(other.FLastInsertId)), FDepth(other.FDepth)
+      FLastInsertId(std::move(other.FLastInsertId)), FDepth(other.FDepth), FOwned(other.FOwned)
 {
+    other.FFailedQuery = QSqlQuery();
     other.FDb = QSqlDatabase();
     other.FName.clear();
     other.FDepth = 0;
@@ -30,6 +98,8 @@ TDbConnection& TDbConnection::operator=(TDbConnection&& other) noexcept
         FLink = std::move(other.FLink);
         FLastInsertId = std::move(other.FLastInsertId);
         FDepth = other.FDepth;
+        FOwned = other.FOwned;
+        other.FFailedQuery = QSqlQuery();
         other.FDb = QSqlDatabase();
         other.FName.clear();
         other.FDepth = 0;
@@ -43,6 +113,12 @@ void TDbConnection::Close() noexcept
 {
     if (FName.isEmpty())
         return;
+    FFailedQuery = QSqlQuery();
+    if (!FOwned) {
+        FDb = QSqlDatabase();
+        FName.clear();
+        return;
+    }
     FDb.close();
     FDb = QSqlDatabase(); // the last handle must go before the connection is removed
     QSqlDatabase::removeDatabase(FName);
@@ -51,6 +127,7 @@ void TDbConnection::Close() noexcept
 
 TDbConnection TDbConnection::Open(const TDbLink& link)
 {
+    RequireServerReady(link);
     const QString name = QStringLiteral("suite-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const bool sqlite = link.Provider == TDbProvider::SQLite;
     if (sqlite && !QFileInfo(link.DataSource).absoluteDir().exists())
@@ -59,7 +136,7 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
         QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name), link);
     QSqlDatabase& db = connection.FDb;
     if (!db.isValid())
-        connection.Fail(QStringLiteral("Database driver not available"), {}, db.lastError().text());
+        connection.Fail(QStringLiteral("Database driver not available"), {}, db.lastError());
     if (sqlite) {
         db.setDatabaseName(link.DataSource);
     } else {
@@ -68,21 +145,100 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
             db.setPort(link.Port);
         db.setDatabaseName(link.Database);
         db.setUserName(link.User);
+        // Without a password the client library reads its password file (~/.pgpass, PGPASSFILE).
         db.setPassword(link.Password);
     }
     if (!link.Options.isEmpty())
         db.setConnectOptions(link.Options);
     if (!db.open())
-        connection.Fail(QStringLiteral("Cannot open database"), {}, db.lastError().text());
-    if (sqlite)
+        connection.Fail(QStringLiteral("Cannot open database"), {}, db.lastError());
+    if (sqlite) {
         connection.Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } else {
+        // The suite database's schema first; names it does not hold are not looked up elsewhere.
+        connection.Execute(QStringLiteral("SET search_path TO %1").arg(Quoted(connection.Schema())));
+        connection.Execute(QStringLiteral("SET client_min_messages TO warning"));
+    }
     return connection;
+}
+
+TDbConnection TDbConnection::Wrap(const QSqlDatabase& db)
+{
+    TDbLink link;
+    link.Provider = db.driverName() == u"QPSQL" ? TDbProvider::PostgreSQL : TDbProvider::SQLite;
+    if (link.Provider == TDbProvider::SQLite) {
+        link.DataSource = db.databaseName();
+    } else {
+        link.Host = db.hostName();
+        link.Port = db.port() > 0 ? db.port() : 0;
+        link.Database = db.databaseName();
+        link.User = db.userName();
+    }
+    TDbConnection connection(db, link, false);
+    if (link.Provider == TDbProvider::PostgreSQL)
+        connection.FLink.Schema = connection.Scalar(QStringLiteral("SELECT current_schema()")).toString();
+    return connection;
+}
+
+QString TDbConnection::Schema() const
+{
+    // Kept in lower case like every name on the server (quoted names are folded too).
+    return FLink.Schema.isEmpty() ? QStringLiteral("public") : FLink.Schema.toLower();
+}
+
+QStringList TDbConnection::Tables()
+{
+    QStringList names;
+    QSqlQuery q = IsServer() ? Query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                    "WHERE table_schema = ? AND table_type = 'BASE TABLE'"),
+                                     {Schema()})
+                             : Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool TDbConnection::HasTable(const QString& table)
+{
+    return Tables().contains(table, Qt::CaseInsensitive);
+}
+
+QStringList TDbConnection::Columns(const QString& table)
+{
+    QStringList names;
+    if (IsServer()) {
+        QSqlQuery q = Query(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = ? "
+                                           "AND table_name = ? ORDER BY ordinal_position"),
+                            {Schema(), table.toLower()});
+        while (q.next())
+            names << q.value(0).toString();
+    } else {
+        const QSqlRecord record = FDb.record(table);
+        for (int i = 0; i < record.count(); ++i)
+            names << record.fieldName(i);
+    }
+    return names;
+}
+
+bool TDbConnection::HasColumn(const QString& table, const QString& column)
+{
+    return Columns(table).contains(column, Qt::CaseInsensitive);
 }
 
 TDbConnection TDbConnection::OpenExisting(const TDbLink& link)
 {
-    if (link.Provider != TDbProvider::SQLite)
-        return Open(link);
+    if (link.Provider != TDbProvider::SQLite) {
+        TDbConnection connection = Open(link);
+        if (!connection.Scalar(QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?"),
+                               {connection.Schema()})
+                 .isValid())
+            throw EDatabaseMissing(QStringLiteral("Cannot open database %1: the server database has no schema "
+                                                  "\"%2\" (copy a databases folder into it first)")
+                                       .arg(connection.Description(), connection.Schema())
+                                       .toStdString());
+        return connection;
+    }
     const QString& file = link.DataSource;
     const auto refuse = [&file](const char* reason) {
         return QStringLiteral("Cannot open database %1: %2").arg(file, QString::fromUtf8(reason)).toStdString();
@@ -128,45 +284,74 @@ QString TDbConnection::Description() const
 {
     if (FLink.Provider == TDbProvider::SQLite)
         return FLink.DataSource;
-    return QStringLiteral("%1/%2").arg(FLink.Host.isEmpty() ? QStringLiteral("localhost") : FLink.Host,
-                                       FLink.Database);
+    const QString text = QStringLiteral("%1%2/%3").arg(
+        FLink.Host.isEmpty() ? QStringLiteral("localhost") : FLink.Host,
+        FLink.Port > 0 ? QStringLiteral(":%1").arg(FLink.Port) : QString(), FLink.Database);
+    return FLink.Schema.isEmpty() ? text : text + u'.' + FLink.Schema;
 }
 
-void TDbConnection::Fail(const QString& what, const QString& sql, const QString& driverText) const
+void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlError& error) const
 {
     QString message = QStringLiteral("%1 (%2)").arg(what, Description());
     if (!sql.isEmpty())
         message += QStringLiteral(": ") + sql;
-    if (!driverText.trimmed().isEmpty())
-        message += QStringLiteral(": ") + driverText.trimmed();
+    const QString driverText = error.text().trimmed();
+    if (!driverText.isEmpty())
+        message += QStringLiteral(": ") + driverText;
+    if (IsConflict(FLink.Provider, error))
+        throw EDatabaseConflict(message.toStdString());
     throw EDatabaseError(message.toStdString());
 }
 
-QSqlQuery TDbConnection::Run(const QString& sql, const std::function<void(QSqlQuery&)>& bind)
+QSqlQuery TDbConnection::Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind)
 {
+    FFailedQuery = QSqlQuery();
     QSqlQuery query(FDb);
-    if (!query.prepare(sql))
-        Fail(QStringLiteral("Invalid statement"), sql, query.lastError().text());
-    bind(query);
-    if (!query.exec())
-        Fail(QStringLiteral("Statement failed"), sql, query.lastError().text());
-    FLastInsertId = query.lastInsertId();
+    if (IsServer() && parameters == 0) {
+        // The server prepares queries and changes only: a statement without values (SET, CREATE,
+        // ALTER ...) runs as it stands.
+        if (!query.exec(ServerStatement(sql)))
+            Fail(QStringLiteral("Statement failed"), sql, query.lastError());
+    } else {
+        if (!query.prepare(IsServer() ? ServerStatement(sql) : sql))
+            Fail(QStringLiteral("Invalid statement"), sql, query.lastError());
+        bind(query);
+        if (!query.exec()) {
+            // The server refuses to free a prepared statement in a failed transaction: it is freed
+            // after the rollback.
+            const QSqlError error = query.lastError();
+            if (IsServer() && InTransaction())
+                FFailedQuery = std::move(query);
+            Fail(QStringLiteral("Statement failed"), sql, error);
+        }
+    }
+    // The server's driver asks for lastval(), an error that would end a transaction: a program that
+    // needs the key of a new row on both providers reads it with INSERT ... RETURNING.
+    FLastInsertId = IsServer() ? QVariant() : query.lastInsertId();
     return query;
+}
+
+QVariant TDbConnection::Bound(const QVariant& value) const
+{
+    // The server has no implicit cast between booleans and integers; the tables hold 0/1.
+    if (IsServer() && value.typeId() == QMetaType::Bool)
+        return value.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(value.toBool() ? 1 : 0);
+    return value;
 }
 
 QSqlQuery TDbConnection::Query(const QString& sql, const QVariantList& params)
 {
-    return Run(sql, [&](QSqlQuery& q) {
+    return Run(sql, static_cast<int>(params.size()), [&](QSqlQuery& q) {
         for (const QVariant& v : params)
-            q.addBindValue(v);
+            q.addBindValue(Bound(v));
     });
 }
 
 QSqlQuery TDbConnection::Query(const QString& sql, const QVariantMap& params)
 {
-    return Run(sql, [&](QSqlQuery& q) {
+    return Run(sql, static_cast<int>(params.size()), [&](QSqlQuery& q) {
         for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
+            q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), Bound(it.value()));
     });
 }
 
@@ -190,7 +375,7 @@ void TDbConnection::Begin()
 {
     if (FDepth == 0) {
         if (!FDb.transaction())
-            Fail(QStringLiteral("Cannot start a transaction"), {}, FDb.lastError().text());
+            Fail(QStringLiteral("Cannot start a transaction"), {}, FDb.lastError());
     } else {
         Execute(QStringLiteral("SAVEPOINT suite_sp%1").arg(FDepth));
     }
@@ -202,7 +387,7 @@ void TDbConnection::Commit()
     --FDepth;
     if (FDepth == 0) {
         if (!FDb.commit()) {
-            const QString error = FDb.lastError().text();
+            const QSqlError error = FDb.lastError();
             FDb.rollback();
             Fail(QStringLiteral("Cannot commit the transaction"), {}, error);
         }
@@ -223,6 +408,7 @@ void TDbConnection::Rollback() noexcept
     if (FDepth == 0) {
         if (!FDb.rollback())
             qWarning().noquote() << "Rollback failed on" << Description() << ":" << FDb.lastError().text();
+        FFailedQuery = QSqlQuery();
         return;
     }
     // Undo the savepoint's work and drop it; the enclosing transaction goes on.
@@ -232,6 +418,7 @@ void TDbConnection::Rollback() noexcept
         if (!q.exec(sql))
             qWarning().noquote() << "Rollback failed on" << Description() << ":" << q.lastError().text();
     }
+    FFailedQuery = QSqlQuery();
 }
 
 TTransaction::TTransaction(TDbConnection& connection) : FConnection(connection), FLevel(connection.FDepth)
@@ -261,4 +448,32 @@ void TTransaction::Rollback()
         return;
     FOpen = false;
     FConnection.Rollback();
+}
+
+void SaveWithRetries(TDbConnection& db, const std::function<void()>& save, int attempts)
+{
+    if (db.InTransaction()) {
+        TTransaction transaction(db);
+        save();
+        transaction.Commit();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TTransaction transaction(db);
+            save();
+            transaction.Commit();
+            return;
+        } catch (const EDatabaseConflict& e) {
+            if (attempt >= attempts)
+                throw EDatabaseError(QStringLiteral("Cannot save into %1 after %2 attempts, other programs were "
+                                                    "writing to it: %3")
+                                         .arg(db.Description())
+                                         .arg(attempts)
+                                         .arg(QString::fromStdString(e.what()))
+                                         .toStdString());
+        }
+        // Writers that met each other wait different, growing times before the next attempt.
+        QThread::msleep(static_cast<unsigned long>(20 * attempt + QUuid::createUuid().data1 % 30));
+    }
 }

@@ -5,6 +5,13 @@
 // A multi-row change runs inside a TTransaction, which rolls back unless committed; nested
 // transactions become savepoints.
 //
+// The same statements run on SQLite files and on a PostgreSQL server. On the server every suite
+// table and column name is kept in lower case (the server folds unquoted names that way), so a
+// statement may write names in any letter case, quoted or not: quoted names are folded before the
+// statement goes to the server. Booleans are stored as 0/1 integers on both, and bound bool values
+// become 0/1. Rows of a table come back in the order written with ORDER BY rowid on both (an
+// explicit column of that name on the server, SQLite's own row number in a file).
+//
 //   TDbConnection db = TDbConnection::Open(ReadLinkFile(linkPath));
 //   TTransaction tx(db);
 //   db.Execute("DELETE FROM Composition WHERE Material = ?", {id});
@@ -14,13 +21,22 @@
 #include "DbLink.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
+
+// A statement that met another writer: a locked database, a serialisation failure, a deadlock or a
+// key another writer took first. Repeating the whole transaction may succeed.
+class EDatabaseConflict : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 class TDbConnection {
 public:
@@ -32,7 +48,11 @@ public:
     // its link does: nothing is ever created. A SQLite file that is missing (EDatabaseMissing), not
     // a file, empty or not a SQLite database, and a database that is locked or damaged, are refused
     // with EDatabaseError naming the file and the reason.
+    // A server database must hold the link's schema (EDatabaseMissing otherwise).
     static TDbConnection OpenExisting(const TDbLink& link);
+    // Works on a connection the caller opened and keeps (it is not closed here); the provider
+    // follows its driver, and the schema of a server connection is its current one.
+    static TDbConnection Wrap(const QSqlDatabase& db);
 
     TDbConnection(TDbConnection&& other) noexcept;
     TDbConnection& operator=(TDbConnection&& other) noexcept;
@@ -43,7 +63,18 @@ public:
     // The Qt connection, for code that works on QSqlDatabase (schema set-up, models).
     QSqlDatabase& Database() { return FDb; }
     const TDbLink& Link() const { return FLink; }
-    QString Description() const; // the file or host/database, for messages
+    QString Description() const; // the file or host/database/schema, for messages (no password)
+    TDbProvider Provider() const { return FLink.Provider; }
+    bool IsServer() const { return FLink.Provider == TDbProvider::PostgreSQL; }
+    // The server schema the suite's tables live in ("public" when the link names none).
+    QString Schema() const;
+
+    // The catalogue: the tables of the database (its schema on a server) and a table's columns,
+    // in the letter case the database keeps them.
+    QStringList Tables();
+    bool HasTable(const QString& table);
+    QStringList Columns(const QString& table);
+    bool HasColumn(const QString& table, const QString& column);
 
     // Runs a statement with positional ('?') or named (':name') parameters. Query returns the
     // positioned-before-first query for reading rows; Execute returns the rows affected.
@@ -53,15 +84,17 @@ public:
     int Execute(const QString& sql, const QVariantMap& params);
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant Scalar(const QString& sql, const QVariantList& params = {});
+    // SQLite only (invalid on a server): INSERT ... RETURNING gives the key on both.
     QVariant LastInsertId() const { return FLastInsertId; }
 
     bool InTransaction() const { return FDepth > 0; }
 
 private:
     friend class TTransaction;
-    TDbConnection(QSqlDatabase db, TDbLink link);
-    QSqlQuery Run(const QString& sql, const std::function<void(QSqlQuery&)>& bind);
-    [[noreturn]] void Fail(const QString& what, const QString& sql, const QString& driverText) const;
+    TDbConnection(QSqlDatabase db, TDbLink link, bool owned = true);
+    QSqlQuery Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind);
+    [[noreturn]] void Fail(const QString& what, const QString& sql, const QSqlError& error) const;
+    QVariant Bound(const QVariant& value) const;
     void Begin();
     void Commit();
     void Rollback() noexcept;
@@ -72,7 +105,19 @@ private:
     TDbLink FLink;
     QVariant FLastInsertId;
     int FDepth = 0;
+    bool FOwned = true;
+    QSqlQuery FFailedQuery; // a failed statement of a server transaction, freed after the rollback
 };
+
+// The statement as the server gets it: names in double quotes folded to lower case (string
+// literals left as they are).
+QString ServerStatement(const QString& sql);
+
+// Runs save in a transaction and commits it. A save that meets another writer (EDatabaseConflict)
+// is rolled back and repeated, after a growing wait, up to attempts times; then EDatabaseError
+// says which database and why. Inside a transaction the caller opened nothing can be repeated:
+// save then runs once in a savepoint. The caller keeps its data: save must only write it.
+void SaveWithRetries(TDbConnection& db, const std::function<void()>& save, int attempts = 8);
 
 // A transaction (or a savepoint inside one) that rolls back unless committed.
 class TTransaction {

@@ -79,6 +79,8 @@ TDbLink ParseConnectionString(const QString& text, const QString& baseDir)
                 Fail(QStringLiteral("Invalid port \"%1\" in connection string").arg(value));
         } else if (name == u"database" || name == u"initial catalog")
             link.Database = value;
+        else if (name == u"schema" || name == u"search path" || name == u"searchpath")
+            link.Schema = value;
         else if (name == u"user id" || name == u"user" || name == u"uid")
             link.User = value;
         else if (name == u"password" || name == u"pwd")
@@ -134,13 +136,17 @@ TDbLink ReadLinkFile(const QString& path)
         }
         TDbLink link = ParseConnectionString(connection, QFileInfo(path).absolutePath());
         link.LinkFile = QFileInfo(path).absoluteFilePath();
+        if (link.Provider == TDbProvider::PostgreSQL && link.Schema.isEmpty())
+            link.Schema = DefaultSchema(QFileInfo(path).completeBaseName());
         return link;
     } catch (const std::runtime_error& e) {
         Fail(QStringLiteral("Database link %1: %2").arg(path, QString::fromStdString(e.what())));
     }
 }
 
-QString ConnectionString(const TDbLink& link, const QString& baseDir)
+namespace {
+
+QString ConnectionItems(const TDbLink& link, const QString& baseDir, bool withPassword)
 {
     QStringList items;
     if (link.Provider == TDbProvider::SQLite) {
@@ -159,14 +165,33 @@ QString ConnectionString(const TDbLink& link, const QString& baseDir)
         if (link.Port > 0)
             items << QStringLiteral("Port=%1").arg(link.Port);
         items << QStringLiteral("Database=") + Quote(link.Database);
+        if (!link.Schema.isEmpty())
+            items << QStringLiteral("Schema=") + Quote(link.Schema);
         if (!link.User.isEmpty())
             items << QStringLiteral("User ID=") + Quote(link.User);
-        if (!link.Password.isEmpty())
+        if (!link.Password.isEmpty() && withPassword)
             items << QStringLiteral("Password=") + Quote(link.Password);
     }
     if (!link.Options.isEmpty())
         items << link.Options;
     return items.join(u';');
+}
+
+} // namespace
+
+QString ConnectionString(const TDbLink& link, const QString& baseDir)
+{
+    return ConnectionItems(link, baseDir, true);
+}
+
+QString SafeConnectionString(const TDbLink& link, const QString& baseDir)
+{
+    return ConnectionItems(link, baseDir, false);
+}
+
+QString DefaultSchema(const QString& baseName)
+{
+    return baseName.toLower();
 }
 
 void WriteLinkFile(const QString& path, const TDbLink& link)
@@ -175,7 +200,12 @@ void WriteLinkFile(const QString& path, const TDbLink& link)
                          ConnectionString(link, QFileInfo(path).absolutePath()) + QStringLiteral("\r\n");
     const QByteArray bytes = EncodeText(text, TTextEncoding::Utf16LE, true, TTextCodec::DefaultAnsi());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    // The temporary file gets the final permissions before the password is in it.
+    if (written && !link.Password.isEmpty())
+        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    written = written && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
         Fail(QStringLiteral("Cannot write database link %1: %2").arg(path, file.errorString()));
 }
 

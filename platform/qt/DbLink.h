@@ -2,7 +2,16 @@
 // Database link files (.udl) beside the programs name the database a program opens:
 //   Provider=SQLite;Data Source=<file>            the embedded default; a relative file is taken
 //                                                 from the link file's folder
-//   Provider=PostgreSQL;Host=...;Port=...;Database=...;User ID=...;Password=...
+//   Provider=PostgreSQL;Host=...;Port=...;Database=...;Schema=...;User ID=...;Password=...
+//                                                 a schema of a server database: one server
+//                                                 database holds every suite database, each in its
+//                                                 own schema (by default the link's base name in
+//                                                 lower case); a Host that starts with '/' is the
+//                                                 folder of the server's Unix socket; further
+//                                                 items (sslmode=require, passfile=...) go to the
+//                                                 client library as they stand; without a
+//                                                 Password the client library's password file
+//                                                 (~/.pgpass, PGPASSFILE) is used
 // The text may be UTF-16LE with byte-order mark or ANSI, may start with the "[oledb]" header and
 // ';' comment lines, and holds one connection string of name=value items separated by ';' (names
 // without regard to case, values optionally quoted). Access providers (Jet, ACE) are refused with
@@ -31,6 +40,7 @@ struct TDbLink {
     QString Host;       // PostgreSQL
     int Port = 0;       // 0: the driver's default
     QString Database;
+    QString Schema;     // PostgreSQL: the schema the suite database lives in (empty: public)
     QString User;
     QString Password;
     QString Options;    // further driver options, passed on as they stand
@@ -43,10 +53,15 @@ TDbLink ParseConnectionString(const QString& text, const QString& baseDir);
 // Reads a link file (EDatabaseError naming the file when it cannot be read or parsed).
 TDbLink ReadLinkFile(const QString& path);
 // Writes a link file in the classic form (UTF-16LE with byte-order mark, "[oledb]" header),
-// atomically. A SQLite file inside the link's folder is written relative to it.
+// atomically. A SQLite file inside the link's folder is written relative to it. A link that holds a
+// password is readable by its owner only.
 void WriteLinkFile(const QString& path, const TDbLink& link);
 // The connection string of a link (the form ParseConnectionString reads).
 QString ConnectionString(const TDbLink& link, const QString& baseDir = {});
+// The same without the password, for messages and logs: a password is never shown.
+QString SafeConnectionString(const TDbLink& link, const QString& baseDir = {});
+// The schema a PostgreSQL link of that base name uses when it names none: the name in lower case.
+QString DefaultSchema(const QString& baseName);
 
 // The link file <baseName>.udl in folder, found without regard to the case of the name; empty
 // when there is none.

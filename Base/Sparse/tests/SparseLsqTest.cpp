@@ -127,7 +127,8 @@ struct TLsqProblem
     TReal1DArray b;
 };
 
-void Solve(const TLsqProblem& p, TReal1DArray& x, TReal1DArray& var, int& code, bool listLowerEntries = false)
+void Solve(const TLsqProblem& p, TReal1DArray& x, TReal1DArray& var, int& code, bool listLowerEntries = false,
+           bool withVariances = true)
 {
     const int n = static_cast<int>(p.N.size());
     TInteger2DArray NPattern(n), CPattern(n);
@@ -145,7 +146,7 @@ void Solve(const TLsqProblem& p, TReal1DArray& x, TReal1DArray& var, int& code, 
         for (int c = 0; c < n; ++c)
             if (p.C[k][c] != 0)
                 CPattern[c].push_back(k);
-    SparseConstrainedLsq(n, rows, p.C, p.b, NPattern, CPattern, x, var, code);
+    SparseConstrainedLsq(n, rows, p.C, p.b, NPattern, CPattern, x, var, code, withVariances);
 }
 
 // The constrained solution and variances by dense algebra: x = N^-1 b - N^-1 C^T S^-1 C N^-1 b,
@@ -242,6 +243,14 @@ TEST(SparseConstrainedLsq, AgreesWithTheDenseSolution)
         ASSERT_EQ(code, -1);
         for (int i = 0; i < c.n; ++i)
             EXPECT_NEAR(x2[i], x[i], 1e-12 * (1 + std::abs(x[i])));
+        // The solution alone is the same solution and leaves the variances as they were.
+        TReal1DArray x3, var3{-7};
+        Solve(p, x3, var3, code, false, false);
+        ASSERT_EQ(code, -1);
+        ASSERT_EQ(x3.size(), x.size());
+        for (int i = 0; i < c.n; ++i)
+            EXPECT_NEAR(x3[i], x[i], 1e-12 * (1 + std::abs(x[i])));
+        EXPECT_EQ(var3, TReal1DArray{-7});
     }
 }
 

@@ -265,7 +265,9 @@ TEST(PointFlux, ExponentialTransformKeepsTheFluxes)
 // Whatever threads run the histories and whatever batches they come in, a seed gives the same numbers:
 // history i is one of stream i mod StreamCount, the seed's generator jumped that many times, and
 // the streams' tallies add up in their order. Calls run ahead between calls (a next call of other
-// histories, a finish, a pause long enough for the workers to sleep) change nothing either.
+// histories, a finish, a pause long enough for the workers to sleep) change nothing either, nor a
+// caller that runs again at once every stream still running when it runs out (rerun after 0 microseconds):
+// the first copy of a stream's histories to finish counts, the other is dropped.
 TEST(PointFlux, ThreadsAndBatchesLeaveTheResultsAsTheyAre)
 {
     Measurement s;
@@ -273,8 +275,10 @@ TEST(PointFlux, ThreadsAndBatchesLeaveTheResultsAsTheyAre)
     s.AddWaterCylinder(3.0, 4.0, {{0.662, 1.332}, {1.0, 1.0}});
     s.PlaceOnAxis(2.0 + 1.0 + s.CoaxialCentreToFront());
     // batches: histories of a call, negative for a call that finishes the result, 0 for a pause
-    const auto run = [&](int threads, std::vector<int> batches) {
-        OrvellaLibrary library(Options(threads, 31));
+    const auto run = [&](int threads, std::vector<int> batches, int rerunAfter = -1) {
+        LibraryOptions options = Options(threads, 31);
+        options.RerunAfterMicroseconds = rerunAfter;
+        OrvellaLibrary library(options);
         EXPECT_EQ(library.Prepare(s.Geometry, s.Materials, s.Parameters), OrvellaReady);
         for (int n : batches)
             if (n == 0)
@@ -296,15 +300,19 @@ TEST(PointFlux, ThreadsAndBatchesLeaveTheResultsAsTheyAre)
     {
         int threads;
         std::vector<int> batches;
+        int rerunAfter = -1;
     } cases[] = {
         {4, {30000}},
         {3, {10000, 5000, 15000}},
         {1, {7, 9993, 20000}},
         {4, {1000, 1000, -1000, 1000, 0, 1000, 500, -1500, 4000, 1000, 0, 1000, 17000}},
         {3, {-2000, 2000, 2000, -2000, 2000, 2000, 2000, -2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}},
+        {4, {1000, 1000, -1000, 1000, 0, 1000, 500, -1500, 4000, 1000, 0, 1000, 17000}, 0},
+        {8, {3000, 3000, 3000, -3000, 3000, 3000, 3000, 3000, 3000, 3000}, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(run(c.threads, c.batches), one) << c.threads << " threads, " << c.batches.size() << " calls";
+        EXPECT_EQ(run(c.threads, c.batches, c.rerunAfter), one)
+            << c.threads << " threads, " << c.batches.size() << " calls, rerun after " << c.rerunAfter;
 
     // The library's streams against a hand-run loop over the same generators.
     OrvellaLibrary library(Options(1, 31));

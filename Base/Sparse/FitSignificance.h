@@ -1,0 +1,16 @@
+#pragma once
+// Tail probabilities of the F and chi-square distributions: the tests that decide whether a zone's
+// chi-square is beyond what its degrees of freedom allow, and whether one more parameter set
+// explains a zone's residuals better than chance would.
+
+// The probability that a variable of the F distribution with D1 and D2 degrees of freedom exceeds
+// F; 1 for F <= 0 or degrees of freedom that are not positive.
+double FisherUpperTail(double D1, double D2, double F);
+
+// The probability that a chi-square variable of Dof degrees of freedom exceeds X; 1 for X <= 0 or
+// Dof <= 0.
+double ChiSquareUpperTail(double Dof, double X);
+
+// The upper tail of the standard normal distribution beyond Sigmas standard deviations: the
+// probability of a false alarm of a test at that many standard deviations.
+double NormalUpperTail(double Sigmas);

@@ -1,0 +1,149 @@
+// Search and fit keep every real peak and invent none: lines far above the detection limit in
+// spectra whose peaks span only a few channels (so that the mark-up makes short zones), and a
+// single line met by a width calibration that is too narrow.
+
+#include "LSpectrum.h"
+#include "LSpectrumZones.h"
+
+#include "SyntheticSpectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using synthetic::TBinning;
+using synthetic::TCaseLine;
+
+enum class TKeepDriver
+{
+    Simple,
+    Precise
+};
+
+void RunKeepDriver(TSpectrum& s, TKeepDriver d)
+{
+    if (d == TKeepDriver::Simple)
+        s.SimpleSearchAndFit(s.Config().SearchSens());
+    else
+        s.PrecisionSearchAndFit(s.Config().SearchSens());
+}
+
+const char* DriverName(TKeepDriver d)
+{
+    return d == TKeepDriver::Simple ? "simple" : "precise";
+}
+
+// The peaks within half a true FWHM of the energy.
+std::vector<const TPeak*> KeepPeaksNear(const TSpectrum& s, double Energy, double Fwhm)
+{
+    std::vector<const TPeak*> found;
+    for (const auto& p : s.Peaks())
+        if (std::fabs(p->Energy - Energy) < Fwhm / 2)
+            found.push_back(p.get());
+    return found;
+}
+
+// A line's significance: its area over the noise of itself and the background under two widths.
+double LineSignificance(const TCaseLine& Line, double Level, const TBinning& b)
+{
+    const double background = Level * 2 * b.Fwhm(Line.Energy) / b.KeVPerChannel;
+    return Line.Area / std::sqrt(Line.Area + background);
+}
+
+struct TKeepCase
+{
+    const char* Name;
+    TBinning Binning;
+    std::vector<TCaseLine> Lines;
+    double Level, From, To;
+    unsigned Seed;
+};
+
+TBinning UnderSampledBinning()
+{
+    TBinning b;
+    b.Channels = 4096;
+    b.KeVPerChannel = 0.5; // FWHM 2.0 to 3.0 channels
+    return b;
+}
+
+// A natural-background-like HPGe spectrum of 4096 channels up to 3 MeV: peaks of 2 to 4 channels.
+TBinning NaturalBackgroundBinning()
+{
+    TBinning b;
+    b.Channels = 4096;
+    b.KeVPerChannel = 0.73;
+    b.FwhmA = 0.9;
+    b.FwhmB = 0.03;
+    return b;
+}
+
+std::vector<TKeepCase> KeepCases()
+{
+    return {
+        {"under-sampled",
+         UnderSampledBinning(),
+         {{300, 1e3}, {450, 1e5}, {600, 1e4}, {800, 1e3}, {1000, 1e5}, {1200, 1e6}},
+         20,
+         100,
+         1500,
+         11},
+        {"natural background",
+         NaturalBackgroundBinning(),
+         {{238.6, 4e3}, {295.2, 2e3}, {351.9, 3.5e3}, {583.2, 1.5e3}, {609.3, 3e3}, {911.2, 1e3},
+          {1460.8, 4e3}, {2614.5, 1.2e3}},
+         40,
+         50,
+         2900,
+         23},
+    };
+}
+
+} // namespace
+
+// Every line above 10 standard deviations is in the result of both drivers, as one peak.
+TEST(PeakKeeping, StrongLinesSurviveBothDrivers)
+{
+    for (const TKeepCase& c : KeepCases())
+        for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+            auto s = synthetic::MakeCaseSpectrum(c.Lines, c.Level, 0, c.From, c.To, c.Seed, c.Binning);
+            RunKeepDriver(*s, driver);
+            for (const TCaseLine& l : c.Lines) {
+                if (LineSignificance(l, c.Level, c.Binning) < 10)
+                    continue;
+                const std::vector<const TPeak*> found = KeepPeaksNear(*s, l.Energy, c.Binning.Fwhm(l.Energy));
+                EXPECT_EQ(found.size(), 1u) << c.Name << ", " << DriverName(driver) << ": " << found.size()
+                                            << " peaks at " << l.Energy << " keV";
+            }
+        }
+}
+
+// A width calibration 40 % too narrow: the simple driver's residual step makes the line one peak
+// of the line's width, not a split pair, and its zone says that the width is off the calibration.
+TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
+{
+    TBinning b;
+    b.CalibrationScale = 0.6;
+    const TCaseLine line{1460.8, 2e4};
+    const double fwhm = b.Fwhm(line.Energy);
+    for (const TKeepDriver driver : {TKeepDriver::Simple}) {
+        auto s = synthetic::MakeCaseSpectrum({line}, 30, 0, line.Energy - 30, line.Energy + 30, 5, b);
+        RunKeepDriver(*s, driver);
+        int near = 0;
+        const TPeak* peak = nullptr;
+        for (const auto& p : s->Peaks())
+            if (std::fabs(p->Energy - line.Energy) < 2 * fwhm) {
+                ++near;
+                peak = p.get();
+            }
+        ASSERT_EQ(near, 1) << DriverName(driver);
+        EXPECT_NEAR(peak->FWHM, fwhm, 0.1 * fwhm) << DriverName(driver);
+        const TZone* zone = s->Zones().GetZoneById(peak->ZoneIdx);
+        ASSERT_NE(zone, nullptr) << DriverName(driver);
+        EXPECT_EQ(zone->FitStatus(), TZoneFitStatus::zfsWidthMismatch) << DriverName(driver);
+    }
+}
