@@ -46,6 +46,10 @@ void SelectZonesBackFactor(TSpectrum& Spectrum)
                 break;
         }
         zone.SetBackFactor(degree);
+        // The trials fitted the zone's own copies of its peaks: the next fit starts from the
+        // peaks as they were, not from where a rejected degree moved them (a peak that a cubic
+        // background pushed aside, to a negative area, would stay there).
+        zone.UpdateZonePeaks();
     }
 }
 

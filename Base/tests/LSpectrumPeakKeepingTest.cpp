@@ -3,6 +3,7 @@
 // single line met by a width calibration that is too narrow.
 
 #include "LSpectrum.h"
+#include "LSpectrumUtils.h"
 #include "LSpectrumZones.h"
 
 #include "SyntheticSpectrum.h"
@@ -146,4 +147,24 @@ TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
         ASSERT_NE(zone, nullptr) << DriverName(driver);
         EXPECT_EQ(zone->FitStatus(), TZoneFitStatus::zfsWidthMismatch) << DriverName(driver);
     }
+}
+
+// Choosing a zone's background degree fits the zone with every trial degree; the next fit must start
+// from the peaks as they were, not from where a rejected cubic background pushed a narrow peak (to
+// a negative area, which then deleted a clear line).
+TEST(PeakKeeping, ChoosingTheBackgroundDegreeLeavesTheZonesPeaks)
+{
+    TBinning b;
+    b.KeVPerChannel = 0.3;
+    auto s = synthetic::MakeCaseSpectrum({{600, 100}, {640, 300}}, 9, 0, 525, 675, 12 * 7919, b);
+    s->Search(s->Config().SearchSens());
+    ASSERT_GT(s->Zones().ZonesCount(), 0);
+    SelectZonesBackFactor(*s);
+    for (int z = 0; z < s->Zones().ZonesCount(); ++z)
+        for (const auto& own : s->Zones().GetZone(z)->Peaks()) {
+            const TPeak* p = s->Peaks().GetPeakByIndex(own->PeakId);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(own->Channel, p->Channel) << "zone " << z;
+            EXPECT_EQ(own->Area, p->Area) << "zone " << z;
+        }
 }

@@ -1,7 +1,6 @@
 #include "CContainerDataModule.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -33,11 +32,7 @@ TContainerDataModule::TContainerDataModule(TDbConnection& containers) : FDb(cont
 
 bool TContainerDataModule::HasColumn(const QString& table, const QString& column)
 {
-    const QSqlRecord record = FDb.Database().record(table);
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FDb.HasColumn(table, column);
 }
 
 int TContainerDataModule::GetContainer(int number, TContainer& container, bool english)

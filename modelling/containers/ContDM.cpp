@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlRecord>
 
 namespace {
 
@@ -58,11 +57,7 @@ bool TDM::HasColumn(const QString& table, const QString& column)
 {
     if (!FContainers)
         return false;
-    const QSqlRecord record = FContainers->Database().record(table);
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FContainers->HasColumn(table, column);
 }
 
 void ReadContainerConfig(const TIniFile& ini, TContainerBases& bases)

@@ -4,9 +4,7 @@
 #include "IsoEnsdfFunctions.h"
 #include "IsoGammaConst.h"
 
-#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -30,15 +28,6 @@ int Integer(const QSqlQuery& q, const char* column)
 {
     const QVariant v = q.value(QString::fromLatin1(column));
     return v.isNull() ? 0 : v.toInt();
-}
-
-bool HasColumn(QSqlDatabase& db, const QString& table, const QString& column)
-{
-    const QSqlRecord r = db.record(table);
-    for (int i = 0; i < r.count(); ++i)
-        if (r.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -69,7 +58,6 @@ void TIsoData::Attach(TDbConnection connection)
 
 void TIsoData::DetectVersion()
 {
-    QSqlDatabase& db = FDb->Database();
     const QStringList tables = FDb->Tables();
     auto hasTable = [&](const char* t) {
         for (const QString& name : tables)
@@ -82,9 +70,9 @@ void TIsoData::DetectVersion()
         FVersion = 1;
     if (hasTable("DecaysMetastable"))
         FVersion = 2;
-    if (HasColumn(db, QStringLiteral("Nuclides"), QStringLiteral("EFormat")))
+    if (FDb->HasColumn(QStringLiteral("Nuclides"), QStringLiteral("EFormat")))
         FVersion = 3;
-    if (HasColumn(db, QStringLiteral("Decays"), QStringLiteral("DDecay_Branch")))
+    if (FDb->HasColumn(QStringLiteral("Decays"), QStringLiteral("DDecay_Branch")))
         FVersion = 4;
 }
 
@@ -203,7 +191,7 @@ int TIsoData::LoadLines(TNuclide* nuclide, double threshold)
     const std::optional<int> row = Locate(nuclide->Name, nuclide->Number);
     if (!row)
         return -3;
-    const bool hasXLineType = HasColumn(FDb->Database(), QStringLiteral("Lines"), QStringLiteral("XLineType"));
+    const bool hasXLineType = FDb->HasColumn(QStringLiteral("Lines"), QStringLiteral("XLineType"));
     QSqlQuery name = FDb->Query(QStringLiteral("SELECT Full_Name FROM Nuclides WHERE Nuclides_Num = ?"), {*row});
     const QString fullName = name.next() ? name.value(0).toString() : nuclide->Name;
     QSqlQuery q = FDb->Query(QStringLiteral("SELECT * FROM Lines WHERE Nuclides_Num = ? ORDER BY Energy"), {*row});

@@ -451,7 +451,9 @@ TEST_F(ExchangeTest, AnInstanceInAnotherProcessIsActivatedAndItsDeathFreesTheNam
         EXPECT_FALSE(second.IsPrimary());
         ASSERT_TRUE(second.Activate({"a", "b c"}).Ok());
     }
-    ASSERT_TRUE(first.waitForFinished(5000));
+    // The sender waits for the answer in an event loop, in which QProcess may already have seen the
+    // first instance end: waitForFinished is false for a process that has ended before the call.
+    ASSERT_TRUE(first.waitForFinished(5000) || first.state() == QProcess::NotRunning);
     EXPECT_EQ(QString::fromUtf8(first.readAll()).trimmed(), "activated: a|b c");
 
     QProcess crashed;
