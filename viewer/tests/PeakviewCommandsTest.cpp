@@ -46,13 +46,18 @@ void OnNextDialog(std::function<void(QWidget*)> Act, int Tries = 200)
     });
 }
 
-// A file dialog's answer: the file chosen, confirmed.
+// A file dialog's answer: the file chosen, confirmed. selectFile leaves the name field alone while
+// it has the focus (the user may be typing), and the dialog may or may not have given it the focus
+// yet when the answer comes: take the focus away first.
 std::function<void(QWidget*)> ChooseFile(const QString& File)
 {
     return [File](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(files) << dialog->objectName().toStdString();
+        if (QWidget* focused = files->focusWidget())
+            focused->clearFocus();
         files->selectFile(File);
+        ASSERT_EQ(files->selectedFiles(), QStringList{File});
         static_cast<QDialog*>(files)->accept(); // QFileDialog::accept, protected in the subclass
     };
 }
