@@ -132,6 +132,13 @@ public:
     const QString& ShortNameEn() const { return FShortNameEn; }
     void SetShortNameEn(const QString& value);
     const QString& ShortNameRu() const { return FShortNameRu; }
+    // The short name in one language, or in the other where it has none there (a material made in the
+    // other language's editor), so that a list never shows an empty name.
+    const QString& ShortName(bool Russian) const
+    {
+        const QString& wanted = Russian ? FShortNameRu : FShortNameEn;
+        return wanted.isEmpty() ? (Russian ? FShortNameEn : FShortNameRu) : wanted;
+    }
     void SetShortNameRu(const QString& value);
     const QString& Formula() const { return FFormula; }
     void SetFormula(const QString& value);

@@ -96,7 +96,7 @@ QString MaterialText(const TSection& Section, TMaterialFormat MFormat, const QSt
     const bool russian = Lang.contains(QStringLiteral("Russian"));
     if (MFormat == TMaterialFormat::FMNew)
         return m.SaveToString(russian ? TLanguage::lnRussian : TLanguage::lnEnglish);
-    return russian ? m.ShortNameRu() : m.ShortNameEn();
+    return m.ShortName(russian);
 }
 
 // One block under construction: the sixteen header lines, the nuclide lines and the line records.

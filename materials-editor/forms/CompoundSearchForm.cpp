@@ -121,7 +121,7 @@ void TCompoundSearch::SetTexts()
     FTabs->setTabText(1, Tx(14));
     FErrorLabel->setText(Tx(19));
     const bool russian = TTessarinTexts::Instance().Language() == TTessarinLanguage::Russian;
-    FSourceLabel->setText(Tx(18) + QStringLiteral(": ") + (russian ? FSource.ShortNameRu() : FSource.ShortNameEn()));
+    FSourceLabel->setText(Tx(18) + QStringLiteral(": ") + FSource.ShortName(russian));
     FElementsLabel->setText(Tx(102) + QStringLiteral(":"));
     FConditionLabel->setText(Tx(13) + QStringLiteral(":"));
     FClear->setText(Tx(91));

@@ -50,11 +50,7 @@ void AddParts(const TSample& sample, int parent, const std::vector<int>& embedde
     }
     p.Is_Embedded = std::find(embedded.begin(), embedded.end(), sample.N_Sample) != embedded.end();
     p.N_Matter = sample.Material.Number() != 0 ? sample.Material.Number() : sample.N_Matter;
-    // A material named in one language only (one made in the other language's editor) shows that
-    // name rather than none.
-    const QString& ru = sample.Material.ShortNameRu();
-    const QString& en = sample.Material.ShortNameEn();
-    p.MaterialName = russian ? (ru.isEmpty() ? en : ru) : (en.isEmpty() ? ru : en);
+    p.MaterialName = sample.Material.ShortName(russian);
     p.Density = sample.Material.Density();
     p.Colour = sample.Material.Color();
     p.ChildCount = p.Is_Embedded ? 0 : sample.Samples.Count();
