@@ -35,3 +35,20 @@ std::optional<QString> AskName(QWidget* parent, const QString& title, const QStr
         return std::nullopt;
     return dialog.textValue();
 }
+
+void FitWindowToScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen || window.isMaximized() || window.isFullScreen())
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize fit = window.size().boundedTo(free.size() - frame).expandedTo(window.minimumSize());
+    if (fit != window.size())
+        window.resize(fit);
+    QRect outer = window.frameGeometry();
+    outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
+    outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
+    if (outer.topLeft() != window.frameGeometry().topLeft())
+        window.move(outer.topLeft());
+}

@@ -1,5 +1,6 @@
 #include "DovazMainForm.h"
 
+#include "DialogWindow.h"
 #include "DovazExchange.h"
 #include "DovazMainTexts.h"
 #include "DovazPlotWidget.h"
@@ -312,21 +313,9 @@ void TFrmEffEngine::showEvent(QShowEvent* event)
 
 void TFrmEffEngine::FitScreen()
 {
-    // A placement kept from a larger screen, or a size asked for the whole screen, would leave the
-    // frame's edges outside a 1366x768 screen (less its panel).
-    const QScreen* screen = this->screen();
-    if (!screen || !isVisible() || isMaximized() || isFullScreen())
+    if (!isVisible())
         return;
-    const QRect free = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize fit = size().boundedTo(free.size() - frame).expandedTo(minimumSize());
-    if (fit != size())
-        resize(fit);
-    QRect outer = frameGeometry();
-    outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
-    outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
-    if (outer.topLeft() != frameGeometry().topLeft())
-        move(outer.topLeft());
+    FitWindowToScreen(*this);
 }
 
 void TFrmEffEngine::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "SrcbookMainForm.h"
 
+#include "DialogWindow.h"
 #include "ActivityDialogs.h"
 #include "MdiTiling.h"
 #include "MessageBox.h"
@@ -711,21 +712,7 @@ void TMainSrcbook::showEvent(QShowEvent* event)
 
 void TMainSrcbook::FitScreen()
 {
-    // The window with its frame inside the screen's free area (a 1366x768 screen less its panel
-    // leaves some 730 pixels of height).
-    const QScreen* screen = this->screen();
-    if (!screen || isMaximized() || isFullScreen())
-        return;
-    const QRect free = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize fit = size().boundedTo(free.size() - frame).expandedTo(minimumSize());
-    if (fit != size())
-        resize(fit);
-    QRect outer = frameGeometry();
-    outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
-    outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
-    if (outer.topLeft() != frameGeometry().topLeft())
-        move(outer.topLeft());
+    FitWindowToScreen(*this);
 }
 
 void TMainSrcbook::closeEvent(QCloseEvent* event)
