@@ -307,8 +307,17 @@ void ResultStages::Help(int worker, int workers)
         for (int i = pass == 0 ? worker : 0; i < pieces; i += pass == 0 ? workers : 1)
             if (Take(i))
                 done += Piece(i);
-    // The curves of the solved regions, while others are still being solved.
-    for (unsigned step = 0;; ++step) {
+    // The curves of the solved regions, while others are still being solved. A thread that waits for
+    // a region sleeps until a region is solved: the thread solving it may have been taken off its
+    // core, and one that polled would hold a core it may need.
+    const auto solved = [this, round] {
+        int n = 0;
+        for (const RegionState& region : FRegions)
+            n += region.Solved.load(std::memory_order_acquire) == round ? 1 : 0;
+        return n;
+    };
+    for (;;) {
+        const int seen = solved();
         bool waiting = false;
         for (int pass = 0; pass < 2; ++pass)
             for (int c = pass == 0 ? worker : 0; c < curves; c += pass == 0 ? workers : 1) {
@@ -324,7 +333,7 @@ void ResultStages::Help(int worker, int workers)
             }
         if (!waiting)
             break;
-        transport::WorkerPool::Pause(step);
+        FSolvedBell.Wait([&] { return solved() > seen; });
     }
     FFinished.fetch_add(done, std::memory_order_release);
 }
@@ -399,6 +408,7 @@ void ResultStages::Solve(int r)
         FBackscatter[at - ContinuumRegions] = f.Coefficients;
     }
     FRegions[at].Solved.store(FRound, std::memory_order_release);
+    FSolvedBell.Ring();
 }
 
 void ResultStages::Curve(int i)

@@ -123,6 +123,7 @@ private:
     std::array<int, Regions> FFirstCurve{}, FRegionCurves{};
     std::vector<fit::RegionSums> FPartial;
     std::array<RegionState, Regions> FRegions{};
+    transport::Doorbell FSolvedBell; // rung when a region is solved
     // Per piece, then per piece of the curves: the round in which a thread took it last. Each on a
     // cache line of its own, so that a worker takes its own pieces without waiting for the line.
     struct alignas(64) Claim
