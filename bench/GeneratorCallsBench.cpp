@@ -22,7 +22,8 @@
 // Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With --phases it
 // prints instead where the time of Quillet's calls goes, energy by energy, on one core and on every
 // usable core: the histories (to the end of the last stream), the end of them while workers out of
-// streams wait for the last ones, and the result after them.
+// streams wait for the last ones, and the result after them; and the streams the caller ran again
+// because the thread that ran them was held up.
 #include "OrvellaLibrary.h"
 #include "OrvellaTestSupport.h"
 #include "ResponseExamples.h"
@@ -312,8 +313,8 @@ void Report(const char* name, const Pattern& run, int rounds)
 int Phases()
 {
     for (int threads : {1, transport::UsableCores()}) {
-        std::printf("%d core(s)\n  %9s  %9s  %11s  %12s  %9s\n", threads, "keV", "call us", "histories", "last streams",
-                    "after");
+        std::printf("%d core(s)\n  %9s  %9s  %11s  %12s  %9s  %9s\n", threads, "keV", "call us", "histories",
+                    "last streams", "after", "reruns");
         for (double E : QuilletEnergies()) {
             response::LibraryOptions options;
             options.Folders = orvella::test::Folders();
@@ -329,8 +330,8 @@ int Phases()
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const response::ResponseLibrary::CallTimes& t = library.Times();
             const double us = 1e6 / t.Calls;
-            std::printf("  %9.1f  %9.1f  %11.1f  %12.1f  %9.1f\n", E * 1000.0, wall * us, t.Histories * us,
-                        t.LastStreams * us, t.AfterHistories * us);
+            std::printf("  %9.1f  %9.1f  %11.1f  %12.1f  %9.1f  %9llu\n", E * 1000.0, wall * us, t.Histories * us,
+                        t.LastStreams * us, t.AfterHistories * us, static_cast<unsigned long long>(library.Reruns()));
         }
     }
     return 0;

@@ -141,6 +141,45 @@ int UsableCores()
     return cores;
 }
 
+CoreShare::CoreShare(int cores, bool followLoad) : FCores(cores), FShare(std::max(1, cores)), FFollow(followLoad)
+{
+    if (cores <= 1 || !followLoad)
+        return;
+    // The calling thread runs; a thread of another program that runs at one look and not at the
+    // next (a short command, a compiler's start) is no load that lasts.
+    int others = -1;
+    for (int look = 0; look < FirstLooks; ++look) {
+        if (look > 0)
+            std::this_thread::sleep_for(FirstLooksApart);
+        const std::optional<std::string> text = ReadText("/proc/loadavg");
+        const int running = text ? RunningThreads(*text) : -1;
+        if (running < 0)
+            return; // no figures: every core
+        others = others < 0 ? running - 1 : std::min(others, running - 1);
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const int usable = UsableCores();
+    FShare = CoresLeft(others, usable, online > 0 ? static_cast<int>(online) : usable, cores);
+}
+
+int CoreShare::RunningThreads(std::string_view loadavg)
+{
+    std::istringstream in{std::string(loadavg)};
+    std::string one, five, fifteen;
+    int running = -1, total = -1;
+    char slash = 0;
+    if (!(in >> one >> five >> fifteen >> running >> slash >> total) || slash != '/' || running < 0)
+        return -1;
+    return running;
+}
+
+int CoreShare::CoresLeft(int others, int usable, int online, int cores)
+{
+    const double onOurs = online > usable && online > 0 ? static_cast<double>(others) * usable / online : others;
+    const int left = usable - static_cast<int>(std::lround(onOurs));
+    return std::clamp(left, 1, std::max(1, cores));
+}
+
 int CoreShare::CoresOf(double idle, double own, int cores)
 {
     const double share = std::max(0.0, idle) + std::max(0.0, own);
@@ -178,6 +217,8 @@ int CoreShare::Cores()
 {
     if (FCores <= 1)
         return 1;
+    if (!FFollow)
+        return FCores;
     const auto now = std::chrono::steady_clock::now();
     if (FSampled && now - FAt < Interval)
         return FShare;

@@ -29,13 +29,21 @@ int QuotaCores(const std::filesystem::path& root, std::string_view cgroup);
 //
 // Measured over the last interval of at least Interval: the idle time of the usable cores plus this
 // process's own processor time, in cores, rounded to the nearest. Sampled at most once an interval
-// (reading /proc/stat), so that a library can ask at every call.
+// (reading /proc/stat), so that a library can ask at every call. Until the first interval has
+// passed (a short run of calls lasts less), the cores that the threads others had running when it
+// was made leave: it looks a few times within a couple of milliseconds (/proc/loadavg) and takes
+// the least, so that a program that runs for a moment takes no core from the calculation.
 class CoreShare
 {
 public:
     static constexpr std::chrono::milliseconds Interval{100};
+    static constexpr int FirstLooks = 8;
+    static constexpr std::chrono::microseconds FirstLooksApart{250};
 
-    explicit CoreShare(int cores) : FCores(cores), FShare(cores) {}
+    // Looks at the others' threads now when cores > 1: make it while none of the calculation's
+    // workers runs. Not following the load, it always gives every core (tests that must run on
+    // several threads whatever else the machine does).
+    explicit CoreShare(int cores, bool followLoad = true);
     // The cores to use now, 1 .. the cores given.
     int Cores();
 
@@ -44,9 +52,17 @@ public:
     // The idle time (s) of the cores of the affinity mask from the text of /proc/stat (idle and
     // waiting for input and output), with ticks clock ticks a second; negative when unreadable.
     static double IdleSeconds(std::string_view stat, double ticks);
+    // The threads running on the machine from the text of /proc/loadavg ("0.50 0.40 0.30 3/200 123":
+    // the fourth field's first number); negative when unreadable.
+    static int RunningThreads(std::string_view loadavg);
+    // The cores left with `others` threads of other programs running on a machine of online cores, of
+    // which usable are the calculation's, for a pool of cores: the others' threads on the usable cores
+    // in proportion, 1 .. cores.
+    static int CoresLeft(int others, int usable, int online, int cores);
 
 private:
     int FCores, FShare;
+    bool FFollow = true;
     bool FSampled = false;
     std::chrono::steady_clock::time_point FAt;
     double FIdle = 0.0, FOwn = 0.0; // s, at FAt

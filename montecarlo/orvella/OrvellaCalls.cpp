@@ -126,20 +126,6 @@ bool OrvellaLibrary::RunStreamsOf(int w, std::uint64_t c)
     }
 }
 
-void OrvellaLibrary::StreamRun::SaveStart(const transport::RandomStream& rng)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        Start[i].store(rng.Current()[i], std::memory_order_relaxed);
-}
-
-transport::RandomStream OrvellaLibrary::StreamRun::LoadStart() const
-{
-    transport::RandomStream::State state{};
-    for (std::size_t i = 0; i < 4; ++i)
-        state[i] = Start[i].load(std::memory_order_relaxed);
-    return transport::RandomStream::FromState(state);
-}
-
 bool OrvellaLibrary::RunStream(int w, std::uint64_t c, std::size_t t)
 {
     AheadState& ahead = *FAhead;
@@ -161,15 +147,11 @@ bool OrvellaLibrary::RunStream(int w, std::uint64_t c, std::size_t t)
     // set up for a later call: what this thread needs of it is read before.
     const transport::RandomStream rng = stream.Generator();
     const std::uint64_t before = plan.Runs, histories = Share(plan.Before, plan.Histories, FStreams.size(), t);
-    StreamRun& run = FStreamRun[t];
-    run.SaveStart(rng);
-    run.Started.store(before + 1, std::memory_order_release);
+    FReruns.Start(w, t, before, rng);
     const auto start = std::chrono::steady_clock::now();
     RunCopy(w, c, t, before, histories, rng);
-    if (w == 0) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        FStreamSeconds = FStreamSeconds > 0.0 ? 0.75 * FStreamSeconds + 0.25 * seconds : seconds;
-    }
+    if (w == 0)
+        FReruns.Timed(std::chrono::steady_clock::now() - start);
     return true;
 }
 
@@ -177,19 +159,18 @@ void OrvellaLibrary::RunCopy(int w, std::uint64_t c, std::size_t t, std::uint64_
                              const transport::RandomStream& start)
 {
     AheadState& ahead = *FAhead;
-    StreamRun& run = FStreamRun[t];
+    const transport::StreamClaim& claim = FReruns[t];
     HistoryStream& runner = *FRunners[static_cast<std::size_t>(w)];
     runner.Generator() = start;
     // Histories one by one, so that a thread another has overtaken stops within one history.
     for (std::uint64_t h = histories; h > 0; --h) {
-        if (run.Claimed.load(std::memory_order_relaxed) != runs) {
+        if (claim.Overtaken(runs)) {
             runner.Tally().Drop();
             return;
         }
         runner.RunHistory();
     }
-    std::uint64_t expected = runs;
-    if (!run.Claimed.compare_exchange_strong(expected, runs + 1, std::memory_order_acq_rel)) {
+    if (!FReruns[t].Claim(runs)) {
         runner.Tally().Drop();
         return;
     }
@@ -210,43 +191,10 @@ bool OrvellaLibrary::AwaitStreams(std::uint64_t c)
     const auto done = [&] {
         return plan.Done.load(std::memory_order_acquire) == all || ahead.Failed.load(std::memory_order_acquire);
     };
-    // Until the caller has timed a stream of its own, it does not know how long one takes.
-    if (FOptions.RerunAfterMicroseconds < 0 && FStreamSeconds <= 0.0) {
-        ahead.StreamBell.Wait(done);
-        return plan.Done.load(std::memory_order_acquire) == all;
-    }
-    const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        FOptions.RerunAfterMicroseconds >= 0 ? std::chrono::duration<double>(FOptions.RerunAfterMicroseconds * 1e-6)
-                                             : std::chrono::duration<double>(2.0 * FStreamSeconds));
-    for (bool helped = false;; helped = true) {
-        // Polls while a stream of it might still end in time, yielding the core now and then to a
-        // thread that waits for it, perhaps the one that runs the stream. After a stream run again,
-        // the others started before are overdue too.
-        const auto until = std::chrono::steady_clock::now() + patience;
-        for (unsigned step = 0; !helped && !done(); ++step) {
-            transport::WorkerPool::Pause(step);
-            if ((step & 63) == 63 && std::chrono::steady_clock::now() > until)
-                break;
-        }
-        if (done())
-            break;
-        // The stream held longest is most likely one of the first started that are still running.
-        std::size_t rerun = FStreams.size();
-        for (std::size_t t = 0; t < FStreams.size() && rerun == FStreams.size(); ++t) {
-            const StreamRun& run = FStreamRun[t];
-            if (run.Started.load(std::memory_order_acquire) == plan.Runs + 1 &&
-                run.Claimed.load(std::memory_order_acquire) == plan.Runs)
-                rerun = t;
-        }
-        if (rerun == FStreams.size()) { // none: they end on their own
-            ahead.StreamBell.Wait(done);
-            break;
-        }
-        // Its start as saved when it started: a later run of it starts only once this one is claimed,
-        // and then this copy's claim fails.
-        RunCopy(0, c, rerun, plan.Runs, Share(plan.Before, plan.Histories, FStreams.size(), rerun),
-                FStreamRun[rerun].LoadStart());
-    }
+    while (!done())
+        FReruns.WaitOrRerun(plan.Runs, ahead.StreamBell, done, [&](std::size_t t) {
+            RunCopy(0, c, t, plan.Runs, Share(plan.Before, plan.Histories, FStreams.size(), t), FReruns[t].StartState());
+        });
     return plan.Done.load(std::memory_order_acquire) == all;
 }
 
@@ -307,12 +255,10 @@ void OrvellaLibrary::StopAhead(bool rollback)
         const CallPlan& plan = FPlans[ahead.Opened & 1];
         for (std::size_t t = 0; t < FStreams.size(); ++t)
             if (FStreamRuns[t].load(std::memory_order_relaxed) == plan.Runs + 1) {
-                StreamRun& run = FStreamRun[t];
-                FStreams[t]->Generator() = run.LoadStart();
+                FStreams[t]->Generator() = FReruns[t].StartState();
                 FStreams[t]->Tally().Drop();
                 FStreamRuns[t].store(plan.Runs, std::memory_order_relaxed);
-                run.Started.store(plan.Runs, std::memory_order_relaxed);
-                run.Claimed.store(plan.Runs, std::memory_order_relaxed);
+                FReruns[t].Reset(plan.Runs);
             }
     }
     ahead.Opened = 0;

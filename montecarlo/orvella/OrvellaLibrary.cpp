@@ -164,17 +164,17 @@ void OrvellaLibrary::StartStreams()
     FStreams.clear();
     for (const transport::RandomStream& rng : transport::RandomStream::Streams(FOptions.Seed, StreamCount))
         FStreams.push_back(std::make_unique<HistoryStream>(*FModel, rng, FOptions.StackCapacity));
+    FShare = transport::CoreShare(threads, FOptions.FollowLoad); // before the workers start
     FPool = std::make_unique<transport::WorkerPool>(threads);
-    FShare = transport::CoreShare(threads);
     FAhead->Active.store(threads, std::memory_order_relaxed);
     FStreamRuns = std::make_unique<std::atomic<std::uint64_t>[]>(FStreams.size());
-    FStreamRun = std::make_unique<StreamRun[]>(FStreams.size());
+    FReruns.Restart(FStreams.size(), threads);
+    FReruns.SetPatience(FOptions.RerunAfterMicroseconds);
     FRunners.clear();
     for (int w = 0; w < threads; ++w) {
         FRunners.push_back(std::make_unique<HistoryStream>(*FModel, transport::RandomStream(1), FOptions.StackCapacity));
         FRunners.back()->Tally().Hold(true);
     }
-    FStreamSeconds = 0.0;
     FRuns = 0;
 }
 
@@ -196,11 +196,9 @@ void OrvellaLibrary::RunStreams(std::uint64_t histories)
             FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
     });
     ++FRuns;
-    for (std::size_t t = 0; t < FStreams.size(); ++t) {
+    for (std::size_t t = 0; t < FStreams.size(); ++t)
         FStreamRuns[t].store(FRuns, std::memory_order_relaxed);
-        FStreamRun[t].Started.store(FRuns, std::memory_order_relaxed);
-        FStreamRun[t].Claimed.store(FRuns, std::memory_order_relaxed);
-    }
+    FReruns.Reset(FRuns);
 }
 
 const FluxSpectrumResult* OrvellaLibrary::Calculate(std::int32_t histories, bool finish)

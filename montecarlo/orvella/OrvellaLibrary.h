@@ -7,6 +7,7 @@
 #include "PhotonHistory.h"
 
 #include "PhotonDataError.h"
+#include "StreamReruns.h"
 #include "UsableCores.h"
 #include "WorkerPool.h"
 
@@ -32,6 +33,10 @@ struct LibraryOptions
     // other's are dropped: the same histories either way). Negative: twice the time a stream takes the
     // caller. A thread the system has taken off its core then holds the call up no longer than that.
     int RerunAfterMicroseconds = -1;
+    // Whether the threads that take part in a call are those the machine's other load leaves cores
+    // for (transport::CoreShare); false: every thread, whatever the load (tests that must run on
+    // several threads).
+    bool FollowLoad = true;
 };
 
 // Options from the environment: ORVELLA_THREADS caps the threads, ORVELLA_SEED fixes the seed
@@ -147,21 +152,12 @@ private:
     // calls every stream has run.
     std::unique_ptr<std::atomic<std::uint64_t>[]> FStreamRuns;
     std::uint64_t FRuns = 0;
-    // Per stream in calls run ahead: the runs started (the count after the run) with the generator
-    // where the last one started (for a thread that runs it again, and to set the stream back), and
-    // the runs whose histories a thread has claimed as the stream's (the first to finish them).
-    struct alignas(64) StreamRun
-    {
-        std::atomic<std::uint64_t> Started{0}, Claimed{0};
-        std::atomic<std::uint64_t> Start[4] = {};
-        void SaveStart(const transport::RandomStream& rng);
-        transport::RandomStream LoadStart() const;
-    };
-    std::unique_ptr<StreamRun[]> FStreamRun;
+    // Per stream in calls run ahead: the runs started and claimed, for the caller that runs a stream
+    // again (its patience from the options).
+    transport::StreamReruns FReruns;
     // Per thread of the pool: where it runs the histories of a stream in calls run ahead (its own
     // particle stack and held tallies).
     std::vector<std::unique_ptr<HistoryStream>> FRunners;
-    double FStreamSeconds = 0.0; // the time a stream has taken the caller lately
     CallPlan FPlans[2];
     std::unique_ptr<AheadState> FAhead = std::make_unique<AheadState>();
     AheadTask FAheadTask{this};

@@ -94,7 +94,6 @@ void ResponseLibrary::Reset()
     FBlocks.reset();
     FGeometry.reset(); // releases the materials and the photon data with them
     FStreams.clear();
-    FSaved.clear();
     FStreamRuns.reset();
     FRuns = 0;
     FreeTallies();
@@ -123,10 +122,12 @@ int ResponseLibrary::Prepare(const GeometrySettings& geometry, const MaterialSet
         // same numbers; as many whatever the workers, so that these do not change the results.
         const int threads = std::min(ThreadsFromEnvironment(FOptions.Threads), StreamCount);
         FStreams = transport::RandomStream::Streams(FOptions.Seed, StreamCount);
-        FSaved = FStreams;
         FStreamRuns = std::make_unique<std::atomic<std::uint64_t>[]>(FStreams.size());
+        FReruns.Restart(FStreams.size(), threads);
+        FReruns.SetPatience(FOptions.RerunAfterMicroseconds);
+        FRerunCodes.reserve(static_cast<std::size_t>(AheadHistories / StreamCount + 1));
+        FShare = transport::CoreShare(threads, FOptions.FollowLoad); // before the workers start
         FPool = std::make_unique<transport::WorkerPool>(threads);
-        FShare = transport::CoreShare(threads);
         FAhead->Active.store(threads, std::memory_order_relaxed);
         FBlocks = std::make_unique<StreamBlock[]>(2 * static_cast<std::size_t>(threads));
         FMerged.assign(static_cast<std::size_t>(threads), 0);

@@ -12,6 +12,7 @@
 
 #include "PhotonDataError.h"
 #include "RandomStream.h"
+#include "StreamReruns.h"
 #include "UsableCores.h"
 #include "WorkerPool.h"
 
@@ -39,6 +40,16 @@ struct LibraryOptions
     // Worker threads: 0 takes every usable core. Fixed at Prepare; the results of a seed do not
     // depend on it.
     int Threads = 0;
+    // In calls run ahead: how long the caller, out of streams, waits for a stream another thread is
+    // running before it runs that stream's histories itself (the first to finish them counts, the
+    // other's are dropped: the same histories either way). Negative: twice the time a stream takes
+    // the caller. A thread the system has taken off its core then holds the call up no longer than
+    // that. Taken at Prepare.
+    int RerunAfterMicroseconds = -1;
+    // Whether the workers that take part in a call are those the machine's other load leaves cores
+    // for (transport::CoreShare); false: every worker, whatever the load (tests that must run on
+    // several threads).
+    bool FollowLoad = true;
 };
 
 class ResponseLibrary
@@ -96,6 +107,8 @@ public:
         double Histories = 0.0, LastStreams = 0.0, AfterHistories = 0.0; // s
     };
     const CallTimes& Times() const { return FTimes; }
+    // Streams the caller has run again since Prepare, because the thread that ran them was held up.
+    std::uint64_t Reruns() const { return FReruns.Reruns(); }
     // The calculation parameters in effect (AnnihilationEscapeEmin raised to 1.5 once a tally raised it).
     const CalculationParameters& Parameters() const { return FParameters; }
 
@@ -145,12 +158,16 @@ private:
     // until none is left; false when it stopped because the task ends or a worker failed.
     bool RunStreamsOf(int w, std::uint64_t c);
     bool RunStream(int w, std::uint64_t c, std::int64_t s);
-    // The caller adds up the scores of call c as the workers finish its streams; false when a worker
-    // failed.
-    bool AddUpScores(std::uint64_t c, std::chrono::steady_clock::time_point& firstOut);
-    // Adds the scores of a worker in the calls of parity p to FTally (those after the first `from`
-    // codes of its list) and empties its lists.
-    void MergeScoresOf(int worker, int p, std::size_t from = 0);
+    // The caller adds up the scores of call c as the workers finish its streams, running itself (when
+    // rerun) a stream another thread holds too long; false when a worker failed.
+    bool AddUpScores(std::uint64_t c, std::chrono::steady_clock::time_point& firstOut, bool rerun);
+    // The same for calls whose lists may fill up: each worker's lists once it is out of streams.
+    bool AddUpLists(std::uint64_t c, std::chrono::steady_clock::time_point& firstOut);
+    // The caller runs stream s of call c again from where it started, and makes its histories the
+    // stream's unless the thread that runs it finishes first.
+    void RerunStream(std::uint64_t c, std::size_t s);
+    // Adds the scores of a worker in the calls of parity p to FTally and empties its lists.
+    void MergeScoresOf(int worker, int p);
     // Adds codes of another core's list: their cache lines are fetched together before they are read.
     void ApplyCodes(std::span<const ResponseTally::Code> codes);
     // The workers' task that spans calls (w >= 1): runs the streams of the caller's current call, then
@@ -172,10 +189,12 @@ private:
     CalculationParameters FParameters;
     std::unique_ptr<MeasurementGeometry> FGeometry;
     std::vector<transport::RandomStream> FStreams;
-    // Per stream: its state before its last run, and how many calls it has run (a worker that takes
-    // a stream of a call waits until the stream's run of the call before has ended).
-    std::vector<transport::RandomStream> FSaved;
+    // Per stream: how many calls it has run (a worker that takes a stream of a call waits until the
+    // stream's run of the call before has ended), and its runs as the caller that runs one again sees
+    // them, with the state each started from; the codes of the caller's copy.
     std::unique_ptr<std::atomic<std::uint64_t>[]> FStreamRuns;
+    transport::StreamReruns FReruns;
+    std::vector<ResponseTally::Code> FRerunCodes;
     std::uint64_t FRuns = 0; // calls that ran every stream, since Prepare
     // The workers from Prepare to Reset, each with its history runner and its tally, and how many of
     // them the machine's other load leaves cores for.
@@ -191,16 +210,21 @@ private:
     struct alignas(64) CallScores
     {
         std::vector<ResponseTally::Code> Codes;
-        // The number of the last call of this parity whose streams this worker ran out of: its scores
-        // of that call are complete, and the caller may add them up while other workers still run
-        // streams. Before it, how many streams it ran in that call and when it ran out of them.
+        // The call whose codes the list holds: its worker empties it when it starts a later one (in
+        // calls that publish their codes, the caller only reads the list).
+        std::uint64_t Call = 0;
+        // The number of the last call of this parity whose streams this worker ran out of, and before
+        // it, how many streams it ran in that call and when it ran out of them. In calls whose lists
+        // may fill up, its scores of that call are then complete, and the caller adds them up while
+        // other workers still run streams.
         alignas(64) std::atomic<std::uint64_t> DoneCall{0};
         std::int64_t StreamsRun = 0;
         std::chrono::steady_clock::time_point RanOut;
         // In calls whose codes cannot fill the list: the call's number times PublishedCall plus the
-        // codes of the streams this worker has finished in it, so that a caller that ran out of
-        // streams adds those up while the worker still runs its last one. The list never grows
-        // beyond its reserve in such calls, so the codes published stay where they are.
+        // codes of the streams this worker has finished (and claimed) in it, which the caller adds up
+        // as they come, while the worker still runs its next one. The list never grows beyond its
+        // reserve in such calls, so the codes published stay where they are; the codes of a run
+        // another copy claimed first are taken off the end before anything after them is published.
         std::atomic<std::uint64_t> Published{0};
         // The list's storage, reserved once and never moved: read here, the caller leaves the line
         // the worker changes at every score alone.
@@ -244,6 +268,8 @@ private:
         std::int64_t Before = 0, Histories = 0, Streams = 0;
         std::uint64_t Runs = 0; // calls every stream has run before this one
         bool Publish = false;
+        // The call's number above CallShift bits, the streams whose runs are claimed below.
+        alignas(64) std::atomic<std::uint64_t> Done{0};
     };
     CallPlan FPlans[2];
     // What a call's workers share, each on its own cache line.

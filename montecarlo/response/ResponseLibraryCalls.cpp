@@ -54,12 +54,11 @@ void ResponseLibrary::ApplyCodes(std::span<const ResponseTally::Code> codes)
     FTally->Apply(codes);
 }
 
-void ResponseLibrary::MergeScoresOf(int w, int p, std::size_t from)
+void ResponseLibrary::MergeScoresOf(int w, int p)
 {
     WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
     std::vector<ResponseTally::Code>& codes = scores.Of[p].Codes;
-    if (from < codes.size())
-        ApplyCodes(std::span<const ResponseTally::Code>(codes).subspan(from));
+    ApplyCodes(codes);
     codes.clear();
     if (scores.OverflowUsed) {
         FTally->Add(*scores.Overflow);
@@ -78,6 +77,7 @@ void ResponseLibrary::OpenCall(std::uint64_t c, std::int64_t before, std::int64_
     plan.Runs = runs;
     // Each history scores once at most: a call of no more histories than a list holds never fills one.
     plan.Publish = histories <= static_cast<std::int64_t>(WorkerScores::ListLength);
+    plan.Done.store(c << CallShift, std::memory_order_relaxed);
     const std::int64_t streams = plan.Streams;
     for (int b = 0; b < FPool->Size(); ++b) {
         StreamBlock& block = Block(c, b);
@@ -87,34 +87,61 @@ void ResponseLibrary::OpenCall(std::uint64_t c, std::int64_t before, std::int64_
     }
 }
 
+namespace {
+
+// Runs the histories of a stream's run runs + 1 from rng on, passing the code of each score to
+// store, while no other copy of the run has claimed it; false when one has.
+template <typename Store>
+bool RunCopy(HistoryRunner& runner, const ResponseTally& grid, double E0, transport::RandomStream& rng,
+             std::int64_t histories, const transport::StreamClaim& claim, std::uint64_t runs, Store&& store)
+{
+    for (std::int64_t h = histories; h > 0; --h) {
+        if (claim.Overtaken(runs))
+            return false;
+        const HistoryScore score = runner.Run(E0, rng);
+        if (score.Deposit == 0.0)
+            continue;
+        const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
+        if (code != ResponseTally::NoScore)
+            store(code);
+    }
+    return true;
+}
+
+} // namespace
+
 bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
 {
-    const CallPlan& plan = FPlans[c & 1];
+    CallPlan& plan = FPlans[c & 1];
     const auto at = static_cast<std::size_t>(s);
+    // What this thread needs of the plan, read before the run starts: from then on the caller may run
+    // the stream again and end the call, and the plan be set up for a later call.
+    const std::uint64_t before = plan.Runs;
+    const std::int64_t histories = Share(plan.Before, plan.Histories, plan.Streams, s);
+    const bool publish = plan.Publish;
     // The stream's run of the call before may still be going on (the next call run ahead).
     std::atomic<std::uint64_t>& runs = FStreamRuns[at];
-    if (runs.load(std::memory_order_acquire) != plan.Runs) {
+    if (runs.load(std::memory_order_acquire) != before) {
         const auto stopped = [this] {
             return FCall->Aborted.load(std::memory_order_relaxed) || FAhead->Stop.load(std::memory_order_relaxed);
         };
-        FCall->Bell.Wait([&] { return runs.load(std::memory_order_acquire) == plan.Runs || stopped(); });
-        if (runs.load(std::memory_order_acquire) != plan.Runs)
+        FCall->Bell.Wait([&] { return runs.load(std::memory_order_acquire) == before || stopped(); });
+        if (runs.load(std::memory_order_acquire) != before)
             return false;
     }
     HistoryRunner& runner = *FRunners[static_cast<std::size_t>(w)];
     WorkerScores& scores = *FWorkerScores[static_cast<std::size_t>(w)];
     CallScores& list = scores.Of[c & 1];
+    if (list.Call != c) {
+        list.Codes.clear();
+        list.Call = c;
+    }
     const ResponseTally& grid = *FTally;
-    const double E0 = FE0;
-    FSaved[at] = FStreams[at];
+    const std::size_t mark = list.Codes.size();
     transport::RandomStream rng = FStreams[at];
-    for (std::int64_t h = Share(plan.Before, plan.Histories, plan.Streams, s); h > 0; --h) {
-        const HistoryScore score = runner.Run(E0, rng);
-        if (score.Deposit == 0.0)
-            continue;
-        const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
-        if (code == ResponseTally::NoScore)
-            continue;
+    FReruns.Start(w, at, before, rng);
+    const auto start = Clock::now();
+    const bool finished = RunCopy(runner, grid, FE0, rng, histories, FReruns[at], before, [&](ResponseTally::Code code) {
         if (list.Codes.size() == WorkerScores::ListLength) {
             if (!scores.Overflow)
                 scores.Overflow = std::make_unique<ResponseTally>(grid.EmptyCopy());
@@ -123,13 +150,39 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
             list.Codes.clear();
         }
         list.Codes.push_back(code);
+    });
+    // Overtaken: the caller ran the stream again and its copy counts. (Only in calls whose lists
+    // never fill up: their codes since the mark are all this run's.)
+    if (!finished || !FReruns[at].Claim(before)) {
+        list.Codes.resize(mark);
+        return true;
     }
     FStreams[at] = rng;
-    runs.store(plan.Runs + 1, std::memory_order_release);
-    if (plan.Publish)
+    runs.store(before + 1, std::memory_order_release);
+    if (publish)
         list.Published.store(c * WorkerScores::PublishedCall + list.Codes.size(), std::memory_order_release);
+    plan.Done.fetch_add(1, std::memory_order_acq_rel); // the call cannot have ended before this
+    if (w == 0)
+        FReruns.Timed(Clock::now() - start);
     FCall->Bell.Ring();
     return true;
+}
+
+void ResponseLibrary::RerunStream(std::uint64_t c, std::size_t s)
+{
+    CallPlan& plan = FPlans[c & 1];
+    const std::uint64_t before = plan.Runs;
+    transport::RandomStream rng = FReruns[s].StartState();
+    FRerunCodes.clear();
+    if (!RunCopy(*FRunners[0], *FTally, FE0, rng, Share(plan.Before, plan.Histories, plan.Streams, static_cast<std::int64_t>(s)),
+                 FReruns[s], before, [this](ResponseTally::Code code) { FRerunCodes.push_back(code); }) ||
+        !FReruns[s].Claim(before))
+        return;
+    FStreams[s] = rng;
+    FStreamRuns[s].store(before + 1, std::memory_order_release);
+    FTally->Apply(FRerunCodes);
+    plan.Done.fetch_add(1, std::memory_order_acq_rel);
+    FCall->Bell.Ring();
 }
 
 bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
@@ -174,27 +227,77 @@ bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
     return true;
 }
 
-bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
+bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut, bool rerun)
 {
     const int p = static_cast<int>(c & 1);
     const CallPlan& plan = FPlans[p];
+    if (!plan.Publish)
+        return AddUpLists(c, firstOut);
     const std::uint64_t tag = c * WorkerScores::PublishedCall;
+    const std::uint64_t all = c << CallShift | static_cast<std::uint64_t>(plan.Streams);
     std::fill(FMerged.begin(), FMerged.end(), 0);
     std::fill(FMergedCodes.begin(), FMergedCodes.end(), 0);
-    // The scores of the workers that are done are added up, and those of the streams the others have
-    // finished; the histories are done when the streams of the workers done make up all the streams.
+    // The codes each worker has published, as they come: those of the streams it has finished (and
+    // claimed); the histories are done once every stream's run is claimed and its codes added.
+    const auto news = [&] {
+        if (FCall->Aborted.load(std::memory_order_relaxed) || plan.Done.load(std::memory_order_acquire) == all)
+            return true;
+        for (int v = 0; v < FPool->Size(); ++v) {
+            const auto at = static_cast<std::size_t>(v);
+            if (FWorkerScores[at]->Of[p].Published.load(std::memory_order_acquire) > tag + FMergedCodes[at])
+                return true;
+        }
+        return false;
+    };
+    for (;;) {
+        if (FCall->Aborted.load(std::memory_order_relaxed))
+            return false;
+        // Read before the codes: every stream claimed by then has published its codes.
+        const bool complete = plan.Done.load(std::memory_order_acquire) == all;
+        bool merged = false;
+        for (int v = 0; v < FPool->Size(); ++v) {
+            const auto at = static_cast<std::size_t>(v);
+            CallScores& list = FWorkerScores[at]->Of[p];
+            const std::uint64_t published = list.Published.load(std::memory_order_acquire);
+            if (published > tag + FMergedCodes[at]) {
+                const auto to = static_cast<std::size_t>(published - tag);
+                ApplyCodes(std::span<const ResponseTally::Code>(list.Data + FMergedCodes[at], to - FMergedCodes[at]));
+                FMergedCodes[at] = to;
+                merged = true;
+            }
+            if (!FMerged[at] && list.DoneCall.load(std::memory_order_acquire) == c) {
+                firstOut = std::min(firstOut, list.RanOut);
+                FMerged[at] = 1;
+            }
+        }
+        if (complete)
+            break;
+        if (merged)
+            continue;
+        if (rerun)
+            FReruns.WaitOrRerun(plan.Runs, FCall->Bell, news, [&](std::size_t s) { RerunStream(c, s); });
+        else
+            FCall->Bell.Wait(news);
+    }
+    if (plan.Streams > 0)
+        ++FRuns;
+    return true;
+}
+
+bool ResponseLibrary::AddUpLists(std::uint64_t c, Clock::time_point& firstOut)
+{
+    const int p = static_cast<int>(c & 1);
+    const CallPlan& plan = FPlans[p];
+    std::fill(FMerged.begin(), FMerged.end(), 0);
+    // The scores of the workers that are done are added up; the histories are done when the streams
+    // of the workers done make up all the streams.
     std::int64_t done = 0;
-    // Whether a worker has finished something since: a stream (short calls) or its last one.
     const auto news = [&] {
         if (FCall->Aborted.load(std::memory_order_relaxed))
             return true;
         for (int v = 0; v < FPool->Size(); ++v) {
             const auto at = static_cast<std::size_t>(v);
-            if (FMerged[at])
-                continue;
-            const CallScores& list = FWorkerScores[at]->Of[p];
-            if (list.DoneCall.load(std::memory_order_acquire) == c ||
-                (plan.Publish && list.Published.load(std::memory_order_acquire) > tag + FMergedCodes[at]))
+            if (!FMerged[at] && FWorkerScores[at]->Of[p].DoneCall.load(std::memory_order_acquire) == c)
                 return true;
         }
         return false;
@@ -205,23 +308,13 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut)
         bool merged = false;
         for (int v = 0; v < FPool->Size(); ++v) {
             const auto at = static_cast<std::size_t>(v);
-            if (FMerged[at])
-                continue;
             CallScores& list = FWorkerScores[at]->Of[p];
-            if (list.DoneCall.load(std::memory_order_acquire) == c) {
+            if (!FMerged[at] && list.DoneCall.load(std::memory_order_acquire) == c) {
                 done += list.StreamsRun;
                 firstOut = std::min(firstOut, list.RanOut);
-                MergeScoresOf(v, p, FMergedCodes[at]);
+                MergeScoresOf(v, p);
                 FMerged[at] = 1;
                 merged = true;
-            } else if (plan.Publish) {
-                const std::uint64_t published = list.Published.load(std::memory_order_acquire);
-                if (published > tag + FMergedCodes[at]) {
-                    const auto to = static_cast<std::size_t>(published - tag);
-                    ApplyCodes(std::span<const ResponseTally::Code>(list.Data + FMergedCodes[at], to - FMergedCodes[at]));
-                    FMergedCodes[at] = to;
-                    merged = true;
-                }
             }
         }
         if (!merged)
@@ -271,7 +364,7 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     if (FPool->Size() == 1) {
         RunStreamsOf(0, c);
         const auto start = Clock::now();
-        AddUpScores(c, firstOut);
+        AddUpScores(c, firstOut, false);
         FCompleted = FRequested;
         FStages.Run(*FTally, FCompleted, C, FArrays, FResult);
         FTimes.Calls += 1.0;
@@ -296,7 +389,7 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
                 if (w < runners && !RunStreamsOf(w, c))
                     return;
                 if (w == 0) {
-                    if (!AddUpScores(c, firstOut))
+                    if (!AddUpScores(c, firstOut, false))
                         return;
                     historiesEnd = Clock::now();
                     FCompleted = FRequested;
@@ -368,7 +461,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     Clock::time_point firstOut = Clock::time_point::max();
     bool complete = false;
     try {
-        complete = RunStreamsOf(0, c) && AddUpScores(c, firstOut);
+        complete = RunStreamsOf(0, c) && AddUpScores(c, firstOut, true);
     } catch (...) {
         call.Aborted = true;
         call.Bell.Ring();
@@ -472,8 +565,9 @@ void ResponseLibrary::RollBack(std::uint64_t c)
         for (std::int64_t s = block.Start; s < taken; ++s) {
             const auto at = static_cast<std::size_t>(s);
             if (FStreamRuns[at].load(std::memory_order_relaxed) == plan.Runs + 1) {
-                FStreams[at] = FSaved[at];
+                FStreams[at] = FReruns[at].StartState();
                 FStreamRuns[at].store(plan.Runs, std::memory_order_relaxed);
+                FReruns[at].Reset(plan.Runs);
             }
         }
     }
@@ -485,6 +579,7 @@ void ResponseLibrary::Resynchronise()
 {
     for (std::size_t s = 0; s < FStreams.size(); ++s)
         FStreamRuns[s].store(FRuns, std::memory_order_relaxed);
+    FReruns.Reset(FRuns);
     for (const std::unique_ptr<WorkerScores>& scores : FWorkerScores) {
         for (CallScores& list : scores->Of)
             list.Codes.clear();

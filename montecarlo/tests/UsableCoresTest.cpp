@@ -107,4 +107,24 @@ TEST(UsableCores, ShareOfTheCoresOthersLeave)
     EXPECT_LT(transport::CoreShare::IdleSeconds("intr 5\n", 100.0), 0.0);
 }
 
+// Before the first interval: the cores the threads of other programs running leave, those on other
+// cores than the calculation's in proportion, within 1 .. the pool; the running threads read from
+// /proc/loadavg.
+TEST(UsableCores, CoresOthersLeaveAtTheStart)
+{
+    const struct
+    {
+        int others, usable, online, cores, expected;
+    } cases[] = {{0, 8, 8, 8, 8}, {4, 8, 8, 8, 4}, {4, 8, 8, 2, 2}, {12, 8, 8, 8, 1},
+                 {8, 4, 16, 4, 2}, {3, 8, 8, 4, 4}, {0, 8, 8, 1, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(transport::CoreShare::CoresLeft(c.others, c.usable, c.online, c.cores), c.expected)
+            << c.others << " others, " << c.usable << " of " << c.online << " cores, pool " << c.cores;
+
+    EXPECT_EQ(transport::CoreShare::RunningThreads("0.50 0.40 0.30 3/200 123\n"), 3);
+    EXPECT_EQ(transport::CoreShare::RunningThreads("11.71 6.35 2.62 12/241 12250"), 12);
+    EXPECT_LT(transport::CoreShare::RunningThreads("0.50 0.40 0.30"), 0);
+    EXPECT_LT(transport::CoreShare::RunningThreads(""), 0);
+}
+
 } // namespace

@@ -31,6 +31,7 @@ LibraryOptions Options(int threads, std::uint64_t seed = 4711)
     o.Threads = threads;
     o.Seed = seed;
     o.Folders = Folders();
+    o.FollowLoad = false; // every thread asked for runs histories, however busy the machine
     return o;
 }
 

@@ -31,6 +31,7 @@ inline LibraryOptions Options(std::uint64_t seed, int threads, const transport::
     o.Folders = folders;
     o.Seed = seed;
     o.Threads = threads;
+    o.FollowLoad = false; // every thread asked for runs histories, however busy the machine
     return o;
 }
 

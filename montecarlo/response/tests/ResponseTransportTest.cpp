@@ -363,15 +363,17 @@ TEST(ResponseTransport, StreamsRunAheadAreSetBackForAnotherCall)
 
 // A fixed seed gives the same result whatever threads run the histories and whatever batches they
 // come in (calls of no histories between them, a call long enough for the workers' lists of scores to
-// overflow), and
-// what a caller reads after any sequence of calls, energies and widths is the result computed afresh
-// from the tallies.
+// overflow), also when the caller runs again at once every stream still running when it runs out of
+// streams (rerun after 0 microseconds: the first copy of a stream's histories to finish counts, the
+// other is dropped), and what a caller reads after any sequence of calls, energies and widths is the
+// result computed afresh from the tallies.
 TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
 {
     struct Case
     {
         int threads;
         std::vector<int> batches;
+        int rerunAfter = -1;
     };
     const Case cases[] = {
         {1, {3000}},
@@ -383,10 +385,14 @@ TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
         {1, std::vector<int>(5, 50000)},
         {2, {250000}},
         {2, {50000, 0, 200000}},
+        {4, {1000, 1000, 1000}, 0},
+        {8, {500, 500, 1000, 0, 7, 993}, 0},
     };
     std::map<int, ReadResult> first; // by histories
     for (const Case& c : cases) {
-        ResponseLibrary library(test::Options(99, c.threads));
+        LibraryOptions options = test::Options(99, c.threads);
+        options.RerunAfterMicroseconds = c.rerunAfter;
+        ResponseLibrary library(options);
         ASSERT_EQ(library.Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()),
                   ResponseReady);
         const ResponseResult* r = nullptr;
@@ -396,7 +402,8 @@ TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
             histories += n;
         }
         const ReadResult read = Read(*r, library.CompletedHistories());
-        const std::string what = std::to_string(c.threads) + " threads, " + std::to_string(c.batches.size()) + " calls";
+        const std::string what = std::to_string(c.threads) + " threads, " + std::to_string(c.batches.size()) +
+                                 " calls, rerun after " + std::to_string(c.rerunAfter);
         const auto [at, inserted] = first.try_emplace(histories, read);
         if (!inserted)
             ExpectSameResult(read, at->second, what);
@@ -427,6 +434,29 @@ TEST(ResponseTransport, ResultsDependOnTheHistoriesNotOnTheirBatches)
         ExpectSameResult(read, Read(fresh, library.CompletedHistories()),
                          std::to_string(call.energy) + " MeV, " + std::to_string(call.width) + " MeV channels");
     }
+}
+
+// A caller out of streams that runs again at once every stream another thread still runs (rerun
+// after 0 microseconds): whichever copy of a stream finishes first counts, the other is dropped, and
+// the results are those of one thread. Calls of 1000 histories, run ahead, and of 999 (the streams
+// run ahead set back) until the caller has run a few streams again (a worker held up while the
+// caller is out of streams: often on a busy machine, now and then on an idle one), 300 at most.
+TEST(ResponseTransport, StreamsTheCallerRunsAgainLeaveTheResultsAsTheyAre)
+{
+    LibraryOptions options = test::Options(99, 8);
+    options.RerunAfterMicroseconds = 0;
+    ResponseLibrary library(options), one(test::Options(99, 1));
+    for (ResponseLibrary* l : {&library, &one})
+        ASSERT_EQ(l->Prepare(ExampleCoaxialGeometry(5.0), ExampleCoaxialMaterials(), test::Thresholds()), ResponseReady);
+    int calls = 0, histories = 0;
+    for (; calls < 300 && library.Reruns() < 5; ++calls) {
+        const int n = calls % 4 == 3 ? 999 : 1000;
+        library.Calculate(n, 0.6617, 0.001);
+        histories += n;
+    }
+    one.Calculate(histories, 0.6617, 0.001);
+    ExpectSameResult(Read(library.Result(), library.CompletedHistories()), Read(one.Result(), one.CompletedHistories()),
+                     std::to_string(calls) + " calls, " + std::to_string(library.Reruns()) + " streams run again");
 }
 
 // History i of an energy is one of stream i mod StreamCount, the seed's generator jumped that many
