@@ -61,7 +61,8 @@ public:
     // i mod StreamCount, so that the results of a seed are the same for any number of workers and
     // any batches. A call's histories come in as many small blocks, one per stream, which the workers
     // take one at a time as they come free: all finish within about one block of each other, and a
-    // worker the system has left off its core holds up no more than the block it is in.
+    // worker the system has left off its core holds up no more than the block it is in (in calls run
+    // ahead no longer than the caller's patience, see LibraryOptions::RerunAfterMicroseconds).
     static constexpr int StreamCount = 256;
     // Calls of up to this many histories on several workers: the workers run the next call's streams
     // while the caller computes the result, which is a good part of such a call. (Longer calls gain

@@ -7,6 +7,11 @@
 // a task that spans calls. A stream's histories are the same whichever call runs them, so the results
 // are those of calls run one after the other; a call with other arguments (or Reset, or Prepare)
 // first sets the streams run ahead back to where they were.
+//
+// In those calls a worker the system takes off its core in the middle of a stream does not hold the
+// call up: the caller, out of streams, runs such a stream again from where it started once it has
+// waited its patience (transport::StreamReruns); the first copy to finish claims the run, the other
+// takes its codes off its list. A call ends when every stream's run is claimed and its codes added.
 #include "ResponseLibrary.h"
 
 #include <algorithm>
