@@ -16,8 +16,10 @@
 // that). The best of several rounds is taken, so that the load of others counts less; the
 // machine's load average is printed first and last, as the figures mean little without it.
 //
-// The busy program is this one started again with --busy: a thread per core it is given that
-// counts until it is stopped, and ends by itself after a time limit in any case.
+// Beside each time, the workers that took part in the last call ("took": the cores the libraries
+// found free of other load). The busy program is this one started again with --busy: a thread per
+// core it is given that counts until it is stopped, and ends by itself after a time limit in any
+// case.
 //
 // Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With --phases it
 // prints instead where the time of Quillet's calls goes, energy by energy, on one core and on every
@@ -124,6 +126,7 @@ std::string LoadAverage()
 struct Timing
 {
     double Wall = 0, Processor = 0; // s
+    int Taking = 0;                 // the workers that took part in the last call
 };
 
 // The best wall time of the calls (the preparation left out) over the rounds; the processor time of
@@ -181,7 +184,8 @@ Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* toge
                 digest->push_back(r->Spectrum[k]);
         }
     }
-    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu};
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu,
+            library.WorkersTakingPart()};
 }
 
 constexpr int LumenarCalls = 120, LumenarFinishEvery = 20;
@@ -210,7 +214,8 @@ Timing RunLumenar(int threads, std::vector<double>* digest, std::barrier<>* toge
     const FluxSpectrumResult* r = nullptr;
     for (int c = 1; c <= LumenarCalls; ++c)
         r = library.Calculate(CallHistories, c % LumenarFinishEvery == 0);
-    const Timing t{std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu};
+    const Timing t{std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu,
+                   library.ThreadsTakingPart()};
     if (digest && r) {
         digest->insert(digest->end(), {r->UncollidedFlux, r->UncollidedError, r->CollidedFlux, r->CollidedError});
         for (int i = 0; i < r->LineCount; ++i)
@@ -284,14 +289,14 @@ void Report(const char* name, const Pattern& run, int rounds)
 
     std::printf("\n%s (%zu results compared)\n", name, one.size());
     std::printf("  same results on 1, 2 and %d cores, bit for bit: %s\n", usable, same ? "yes" : "NO");
-    std::printf("  %5s  %10s  %8s  %8s  %10s  %8s  %8s\n", "cores", "idle s", "speed-up", "per core", "loaded s",
-                "speed-up", "cpu/1");
+    std::printf("  %5s  %10s  %8s  %8s  %6s  %10s  %8s  %6s  %8s\n", "cores", "idle s", "speed-up", "per core", "took",
+                "loaded s", "speed-up", "took", "cpu/1");
     const Timing base = idle.front(), baseLoaded = loaded.front();
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const double speedup = base.Wall / idle[i].Wall;
-        std::printf("  %5d  %10.3f  %8.2f  %8.2f  %10.3f  %8.2f  %8.2f\n", counts[i], idle[i].Wall, speedup,
-                    speedup / counts[i], loaded[i].Wall, baseLoaded.Wall / loaded[i].Wall,
-                    idle[i].Processor / base.Processor);
+        std::printf("  %5d  %10.3f  %8.2f  %8.2f  %6d  %10.3f  %8.2f  %6d  %8.2f\n", counts[i], idle[i].Wall, speedup,
+                    speedup / counts[i], idle[i].Taking, loaded[i].Wall, baseLoaded.Wall / loaded[i].Wall,
+                    loaded[i].Taking, idle[i].Processor / base.Processor);
     }
     const std::size_t last = counts.size() - 1;
     const auto at = [&](int c) { return static_cast<std::size_t>(std::find(counts.begin(), counts.end(), c) - counts.begin()); };

@@ -75,6 +75,9 @@ public:
     const std::string& Message() const { return FMessage; }
     bool Prepared() const { return FModel != nullptr; }
     int Threads() const { return FPool ? FPool->Size() : 0; }
+    // Of them, those that took part in the last call run ahead (the cores the machine's other load
+    // leaves, see transport::CoreShare).
+    int ThreadsTakingPart() const { return FAhead->Active.load(std::memory_order_relaxed); }
     double RequestedHistories() const { return FRequested; }
     const OrvellaModel* Model() const { return FModel.get(); }
 

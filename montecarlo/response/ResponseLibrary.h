@@ -94,6 +94,9 @@ public:
     const ResponseResult& Result() const { return FResult; }
     int Streams() const { return static_cast<int>(FStreams.size()); }
     int Workers() const { return FPool ? FPool->Size() : 0; }
+    // Of them, those that took part in the last call run ahead (the cores the machine's other load
+    // leaves, see transport::CoreShare).
+    int WorkersTakingPart() const { return FAhead->Active.load(std::memory_order_relaxed); }
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
     // Where the time of the calls on several workers goes, summed over the calls since Prepare: the
