@@ -1,6 +1,7 @@
 #include "SuiteCopy.h"
 
 #include "DbLink.h"
+#include "SuiteLinks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,11 +101,6 @@ void advanceNumbering(TDbConnection& to, const QString& table)
                   {quoted(to.Schema()) + u'.' + quoted(table.toLower()), column});
 }
 
-bool isServerLink(const QString& endPoint)
-{
-    return QFileInfo(endPoint).suffix().compare(QStringLiteral("udl"), Qt::CaseInsensitive) == 0;
-}
-
 TDbLink FileLink(const QString& file)
 {
     TDbLink link;
@@ -180,8 +176,8 @@ TDbLink ServerLink(const QString& serverLink, TSuiteBase base)
 
 int CopyDatabases(const QString& from, const QString& to, const TProgress& progress)
 {
-    const bool fromServer = isServerLink(from);
-    const bool toServer = isServerLink(to);
+    const bool fromServer = SuiteLinks::IsServerLink(from);
+    const bool toServer = SuiteLinks::IsServerLink(to);
     if (!fromServer && !QFileInfo(from).isDir())
         fail(QStringLiteral("%1 is neither a databases folder nor a server link (.udl)").arg(from));
     const auto say = [&](const QString& line) {

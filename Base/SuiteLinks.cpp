@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "DbLink.h"
+#include "SuiteCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,11 @@ QString LinkFileName(TSuiteBase base)
     return SuiteSchema::Schema(base).BaseName + QStringLiteral(".udl");
 }
 
+bool IsServerLink(const QString& databasesFolder)
+{
+    return QFileInfo(databasesFolder).suffix().compare(QStringLiteral("udl"), Qt::CaseInsensitive) == 0;
+}
+
 void WriteLinks(const QString& linkFolder, const QString& databasesFolder,
                 const std::vector<TSuiteBase>& bases)
 {
@@ -35,8 +41,12 @@ void WriteLinks(const QString& linkFolder, const QString& databasesFolder,
         if (!other.isEmpty() && QFileInfo(other).fileName() != LinkFileName(base) && !QFile::remove(other))
             throw EDatabaseError(QStringLiteral("Cannot remove the old link %1").arg(other).toStdString());
         TDbLink link;
-        link.Provider = TDbProvider::SQLite;
-        link.DataSource = databases.filePath(SuiteSchema::DatabaseFileName(base));
+        if (IsServerLink(databasesFolder)) {
+            link = SuiteCopy::ServerLink(databasesFolder, base);
+        } else {
+            link.Provider = TDbProvider::SQLite;
+            link.DataSource = databases.filePath(SuiteSchema::DatabaseFileName(base));
+        }
         WriteLinkFile(QDir(linkFolder).filePath(LinkFileName(base)), link);
     }
 }

@@ -15,10 +15,15 @@ namespace SuiteLinks {
 // "<BaseName>.udl".
 QString LinkFileName(SuiteSchema::TSuiteBase base);
 
+// A databases "folder" may instead name the link file (.udl) of a database server: the suite's
+// databases are then the schemas of that server database (SuiteCopy::ServerLink).
+bool IsServerLink(const QString& databasesFolder);
+
 // Writes the links of bases into linkFolder, each naming its file (<BaseName>.sqlite) in
 // databasesFolder: relative to linkFolder when the databases folder lies inside it (a program
-// folder that is moved keeps its links), by its absolute path otherwise. A link of the same name in
-// other letter case is replaced. Throws EDatabaseError naming the link that could not be written.
+// folder that is moved keeps its links), by its absolute path otherwise; for a server link, each
+// naming its schema of that server database. A link of the same name in other letter case is
+// replaced. Throws EDatabaseError naming the link that could not be written.
 void WriteLinks(const QString& linkFolder, const QString& databasesFolder,
                 const std::vector<SuiteSchema::TSuiteBase>& bases);
 

@@ -219,6 +219,16 @@ void TForm2::BuildToolBars()
             JvSetDBConfirmed(folder);
     });
     databases->addWidget(browse);
+    // A laboratory's database server: its link file (.udl) stands for the databases folder.
+    auto* server = Named(new QToolButton, "JvSetDBServer");
+    connect(server, &QToolButton::clicked, this, [this] {
+        FSession.SaveComputedMatrices();
+        const QString link = QFileDialog::getOpenFileName(this, windowTitle(), JvSetDB->text(),
+                                                          QStringLiteral("*.udl"));
+        if (!link.isEmpty())
+            JvSetDBConfirmed(link);
+    });
+    databases->addWidget(server);
 
     BuildSpectrometerBox(Named(addToolBar(QString()), "TBSpectrometer"));
 

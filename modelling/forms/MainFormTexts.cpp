@@ -112,6 +112,7 @@ constexpr TMainFormCaption kCaptions[] = {
     {"acEff", "View the efficiency", "Показать эффективность"},
     {"acCalcEff", "Calculate the efficiency", "Рассчитать эффективность"},
     {"lblDatabasesFolder", "Databases folder:", "Папка баз данных:"},
+    {"JvSetDBServer", "Server link…", "Ссылка на сервер…"},
     {"lblScene", "The set-up scene", "Сцена установки"},
 };
 

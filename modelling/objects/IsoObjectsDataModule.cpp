@@ -271,9 +271,9 @@ TIsoObjectsData::TWrittenObject TIsoObjectsData::WriteObject(const TSample& tree
 int TIsoObjectsData::SaveObject(TSample& tree, int nObject, const QString& name, std::optional<int> nPattern)
 {
     CheckMaterials(tree);
-    TTransaction transaction(FObjects);
-    const TWrittenObject written = WriteObject(tree, nObject, name, nPattern);
-    transaction.Commit();
+    // New numbers that another program took first meet its keys: the save is repeated.
+    TWrittenObject written;
+    SaveWithRetries(FObjects, [&] { written = WriteObject(tree, nObject, name, nPattern); });
     std::size_t next = 0;
     AssignIds(tree, written.Ids, next);
     return written.N_Object;
@@ -351,22 +351,28 @@ QStringList TIsoObjectsData::LoadEnergySpectra(TEnergySpectra& list)
 
 void TIsoObjectsData::SaveEnergySpectrum(TEnergySpectrum& spectrum)
 {
-    TTransaction transaction(FObjects);
     int id = spectrum.N_EnergySpectrum;
-    if (id <= 0)
-        id = NextId(FObjects, QStringLiteral("SampleEnergySpectrum"), QStringLiteral("N_EnergySpectrum"));
-    FObjects.Execute(QStringLiteral("DELETE FROM SampleNuclides WHERE N_EnergySpectrum = ?"), {id});
-    FObjects.Execute(QStringLiteral("DELETE FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"), {id});
-    FObjects.Execute(QStringLiteral("INSERT INTO SampleEnergySpectrum (N_EnergySpectrum, EnergySpectrum, Comments) "
-                                    "VALUES (?, ?, ?)"),
-                     {id, spectrum.LineText, spectrum.Name + Separator + spectrum.Comment});
-    for (int i = 0; i < spectrum.Nuclides.Count(); ++i) {
-        const TNuclide& n = *spectrum.Nuclides.GetItem(i);
-        FObjects.Execute(QStringLiteral("INSERT INTO SampleNuclides (N_EnergySpectrum, N_Nuclide, Name_Nuclide, "
-                                        "Activity, AttDate, MesDate) VALUES (?, ?, ?, ?, ?, ?)"),
-                         {id, n.Number, n.Name, static_cast<double>(n.Activity), n.AttestationDate, n.MeasurementDate});
-    }
-    transaction.Commit();
+    // A new spectrum takes the next number and replaces nothing: a number another program took
+    // first meets its key, and the save is repeated with the number after it.
+    SaveWithRetries(FObjects, [&] {
+        id = spectrum.N_EnergySpectrum;
+        if (id <= 0) {
+            id = NextId(FObjects, QStringLiteral("SampleEnergySpectrum"), QStringLiteral("N_EnergySpectrum"));
+        } else {
+            FObjects.Execute(QStringLiteral("DELETE FROM SampleNuclides WHERE N_EnergySpectrum = ?"), {id});
+            FObjects.Execute(QStringLiteral("DELETE FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"), {id});
+        }
+        FObjects.Execute(QStringLiteral("INSERT INTO SampleEnergySpectrum (N_EnergySpectrum, EnergySpectrum, Comments) "
+                                        "VALUES (?, ?, ?)"),
+                         {id, spectrum.LineText, spectrum.Name + Separator + spectrum.Comment});
+        for (int i = 0; i < spectrum.Nuclides.Count(); ++i) {
+            const TNuclide& n = *spectrum.Nuclides.GetItem(i);
+            FObjects.Execute(QStringLiteral("INSERT INTO SampleNuclides (N_EnergySpectrum, N_Nuclide, Name_Nuclide, "
+                                            "Activity, AttDate, MesDate) VALUES (?, ?, ?, ?, ?, ?)"),
+                             {id, n.Number, n.Name, static_cast<double>(n.Activity), n.AttestationDate,
+                              n.MeasurementDate});
+        }
+    });
     spectrum.N_EnergySpectrum = id;
 }
 

@@ -3,6 +3,7 @@
 #include "GeodraftPaths.h"
 #include "MainDB.h"
 #include "SetupDeletion.h"
+#include "SuiteCopy.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -103,12 +104,31 @@ bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStr
         error = QStringLiteral("The template databases folder %1 does not exist or is empty").arg(templateFolder);
         return false;
     }
-    const QStringList before = QDir(folder).entryList(QDir::Files);
-    if (!CopyFolderFiles(templateFolder, folder, false, error))
-        return false;
-    for (const QString& name : from.entryList(QDir::Files, QDir::Name))
-        if (!before.contains(name))
-            copied << name;
+    if (IsServerFolder(folder)) {
+        // A server gets the rows of the template databases it lacks, each in one transaction.
+        const QStringList before = DatabaseFiles(folder);
+        try {
+            for (const QString& name : from.entryList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
+                const std::optional<SuiteSchema::TSuiteBase> base = SuiteSchema::FindBase(QFileInfo(name).completeBaseName());
+                if (!base || before.contains(name))
+                    continue;
+                TDbConnection source = TDbConnection::OpenExisting(FolderDatabaseLink(templateFolder, *base));
+                TDbConnection target = TDbConnection::Open(FolderDatabaseLink(folder, *base));
+                SaveWithRetries(target, [&] { SuiteCopy::CopyBase(source, target, *base, {}); });
+                copied << name;
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+            return false;
+        }
+    } else {
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        if (!CopyFolderFiles(templateFolder, folder, false, error))
+            return false;
+        for (const QString& name : from.entryList(QDir::Files, QDir::Name))
+            if (!before.contains(name))
+                copied << name;
+    }
     if (!QDir().mkpath(DatabasesMatrixFolder(folder))) {
         error = QStringLiteral("Cannot create the folder %1").arg(DatabasesMatrixFolder(folder));
         return false;
@@ -218,6 +238,10 @@ bool ReplaceFolderCopy(const QString& source, const QString& target, QString& er
 
 QString CopyFolderName(const QString& databasesFolder)
 {
+    if (IsServerFolder(databasesFolder)) {
+        const QFileInfo link(NormalFolder(databasesFolder));
+        return QDir(link.absolutePath()).filePath(link.completeBaseName() + QStringLiteral("Copy"));
+    }
     return NormalFolder(databasesFolder) + QStringLiteral("Copy");
 }
 
@@ -237,7 +261,21 @@ TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source)
     const QString work = TemporarySibling(result.Copy, QStringLiteral("part"));
     QDir(work).removeRecursively();
     QString error;
-    bool ok = CopyFolderFiles(from, work, true, error);
+    bool ok = true;
+    if (IsServerFolder(from)) {
+        // The server's rows go into database files of the copy; the matrices lie beside the link.
+        try {
+            SuiteCopy::CopyDatabases(from, work, {});
+        } catch (const std::exception& e) {
+            ok = false;
+            error = QString::fromStdString(e.what());
+        }
+        const QString matrices = DatabasesMatrixFolder(from);
+        if (ok && QFileInfo(matrices).isDir())
+            ok = CopyFolderFiles(matrices, DatabasesMatrixFolder(work), true, error);
+    } else {
+        ok = CopyFolderFiles(from, work, true, error);
+    }
     if (ok) {
         try {
             // A table dropped from a database of the folder is made again in the copy (empty), as

@@ -21,7 +21,8 @@ bool CopyFolderFiles(const QString& source, const QString& destination, bool rep
 
 // Fills a folder that holds no database with the template databases: every file of
 // templateFolder that the folder lacks, and an empty DRMatrix folder. The files copied are
-// added to copied.
+// added to copied. A database server (IsServerFolder) gets the rows of every template database
+// whose schema it lacks.
 bool FillFromTemplate(const QString& templateFolder, const QString& folder, QStringList& copied, QString& error);
 
 // Writes the template databases into templateFolder: the reference databases (materials,
@@ -53,7 +54,8 @@ bool CopyMissingMatrices(const QString& sourceFolder, const QString& destination
 // Makes target a copy of source: the copy is made beside target and replaces it only when whole.
 bool ReplaceFolderCopy(const QString& source, const QString& target, QString& error);
 
-// The folder of the copy of a databases folder without calculations: <folder>Copy.
+// The folder of the copy of a databases folder without calculations: <folder>Copy (for the link of
+// a database server, <link name>Copy beside it).
 QString CopyFolderName(const QString& databasesFolder);
 
 struct TCopyWithoutCalculations
@@ -65,7 +67,8 @@ struct TCopyWithoutCalculations
 
 // Copies the databases folder source to <source>Copy without the calculations of its detectors
 // and analyzers: their configurations with the physical and instrument spectra, their response
-// matrices (rows and files). Detector responses and objects stay. The copy must be a new folder;
+// matrices (rows and files). Detector responses and objects stay. The copy of a database server's
+// link is a databases folder of files holding the server's rows. The copy must be a new folder;
 // it is built under a temporary name, cleaned there and renamed into place, so on any failure
 // no copy appears. The source folder is only read.
 TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source);

@@ -61,5 +61,9 @@ QString NormalFolder(const QString& folder)
 
 QString DatabasesMatrixFolder(const QString& databasesFolder)
 {
+    // A database server's link: the matrix files lie beside it.
+    const QFileInfo info(databasesFolder);
+    if (info.suffix().compare(QStringLiteral("udl"), Qt::CaseInsensitive) == 0)
+        return QDir(info.absolutePath()).filePath(QStringLiteral("DRMatrix"));
     return QDir(databasesFolder).filePath(QStringLiteral("DRMatrix"));
 }

@@ -33,5 +33,6 @@ struct TGeodraftPaths
 
 // A folder as the settings keep it: clean, absolute, without a trailing separator; empty stays empty.
 QString NormalFolder(const QString& folder);
-// The response-matrix folder of a databases folder, <folder>/DRMatrix.
+// The response-matrix folder of a databases folder, <folder>/DRMatrix (for the link of a database
+// server, DRMatrix beside the link).
 QString DatabasesMatrixFolder(const QString& databasesFolder);

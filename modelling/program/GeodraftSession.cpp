@@ -147,7 +147,7 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
             else
                 Error(error);
         }
-        if (!QFileInfo::exists(DatabaseFile(folder, TSuiteBase::Patterns))) {
+        if (!HoldsDatabase(folder, TSuiteBase::Patterns)) {
             try {
                 CreatePatternsDatabase(folder);
                 report.Done << Text("The template database %1 was created.", "Создана база данных шаблонов %1.")
@@ -218,7 +218,7 @@ QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList&
         return folder;
 
     const QString templates = NormalFolder(FPaths.TemplateDatabasesFolder());
-    const bool missing = !QFileInfo(folder).isDir();
+    const bool missing = !IsServerFolder(folder) && !QFileInfo(folder).isDir();
     const QString state = missing ? Text("The databases folder %1 does not exist.", "Папка баз данных %1 не существует.")
                                   : Text("The databases folder %1 holds no databases.", "В папке баз данных %1 нет баз данных.");
     const QString question = state.arg(QDir::toNativeSeparators(folder)) + QLatin1Char('\n') +
@@ -355,9 +355,10 @@ TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
     try {
         const QString absorptions = DatabaseFile(folder, TSuiteBase::Absorptions);
         const QString ours = DatabaseFile(FPaths.DefaultDatabasesFolder(), TSuiteBase::Absorptions);
-        if (!QFileInfo::exists(absorptions) && QFileInfo::exists(ours) && !QFile::copy(ours, absorptions))
+        if (!IsServerFolder(folder) && !QFileInfo::exists(absorptions) && QFileInfo::exists(ours) &&
+            !QFile::copy(ours, absorptions))
             throw EDatabaseError(QStringLiteral("Cannot copy %1 to %2").arg(ours, absorptions).toStdString());
-        if (!QFileInfo::exists(DatabaseFile(folder, TSuiteBase::Patterns)))
+        if (!HoldsDatabase(folder, TSuiteBase::Patterns))
             CreatePatternsDatabase(folder);
         QString used = folder;
         // The data modules use the connections that are replaced.
@@ -462,7 +463,10 @@ bool TGeodraftSession::SpectrumProgramExists() const
 
 TSetupDeletion TGeodraftSession::Deletion() const
 {
-    return TSetupDeletion(FDatabases.Folder(), {FPaths.MatrixFolder(), DatabasesMatrixFolder(FDatabases.Folder())});
+    // Where Geodraft holds each database: the folder's file, or the server a link names.
+    const TGeodraftDatabases& databases = FDatabases;
+    return TSetupDeletion([&databases](TSuiteBase base) { return databases.OpenAgain(base); },
+                          {FPaths.MatrixFolder(), DatabasesMatrixFolder(FDatabases.Folder())});
 }
 
 bool TGeodraftSession::RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work)

@@ -1,5 +1,6 @@
 #include "MainDB.h"
 
+#include "SuiteCopy.h"
 #include "SuiteLinks.h"
 
 #include <QDir>
@@ -23,24 +24,63 @@ QString DatabaseFile(const QString& folder, TSuiteBase base)
     return QDir(folder).filePath(SuiteSchema::DatabaseFileName(base));
 }
 
+bool IsServerFolder(const QString& folder)
+{
+    return SuiteLinks::IsServerLink(folder);
+}
+
 QStringList DatabaseFiles(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+    if (!IsServerFolder(folder))
+        return QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+    QStringList held;
+    try {
+        TDbConnection server = TDbConnection::Open(SuiteCopy::ServerLink(folder, TSuiteBase::Materials));
+        QStringList schemas;
+        QSqlQuery q = server.Query(QStringLiteral("SELECT schema_name FROM information_schema.schemata"));
+        while (q.next())
+            schemas << q.value(0).toString();
+        for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
+            if (schemas.contains(DefaultSchema(b.BaseName)))
+                held << SuiteSchema::DatabaseFileName(b.Base);
+    } catch (const EDatabaseError&) {
+        return {}; // a server that cannot be reached holds nothing the programs could use
+    }
+    return held;
+}
+
+bool HoldsDatabase(const QString& folder, TSuiteBase base)
+{
+    if (IsServerFolder(folder))
+        return DatabaseFiles(folder).contains(SuiteSchema::DatabaseFileName(base));
+    return QFileInfo::exists(DatabaseFile(folder, base));
+}
+
+TDbLink FolderDatabaseLink(const QString& folder, TSuiteBase base)
+{
+    if (IsServerFolder(folder))
+        return SuiteCopy::ServerLink(folder, base);
+    TDbLink link;
+    link.DataSource = DatabaseFile(folder, base);
+    return link;
 }
 
 TDbConnection OpenFolderDatabase(const QString& folder, TSuiteBase base)
 {
-    TDbLink link;
-    link.DataSource = DatabaseFile(folder, base);
-    TDbConnection db = TDbConnection::OpenExisting(link);
+    TDbConnection db = TDbConnection::OpenExisting(FolderDatabaseLink(folder, base));
     SuiteSchema::EnsureSchema(db, base);
     return db;
 }
 
 void CreatePatternsDatabase(const QString& folder)
 {
+    if (IsServerFolder(folder)) {
+        TDbConnection db = TDbConnection::Open(SuiteCopy::ServerLink(folder, TSuiteBase::Patterns));
+        SuiteSchema::EnsureSchema(db, TSuiteBase::Patterns);
+        return;
+    }
     SuiteSchema::WriteDatabaseFile(DatabaseFile(folder, TSuiteBase::Patterns), TSuiteBase::Patterns,
                                    [](TDbConnection&) {});
 }
@@ -73,9 +113,34 @@ QStringList TGeodraftDatabases::ConnectAll(QString& folder, bool rewriteAllLinks
     if (folder.isEmpty())
         folder = FPaths.DefaultDatabasesFolder();
 
+    // A base whose link names a database server is the laboratory's choice, which the programs
+    // Geodraft starts follow too: it is reached there, and its link is left as it is, unless every
+    // link is written anew for the folder.
+    const auto serverLink = [&](TSuiteBase base) -> std::optional<TDbLink> {
+        if (rewriteAllLinks)
+            return std::nullopt;
+        const QString link = FindLinkFile(FPaths.SuiteFolder, SuiteSchema::Schema(base).BaseName);
+        if (link.isEmpty())
+            return std::nullopt;
+        try {
+            const TDbLink named = ReadLinkFile(link);
+            if (named.Provider != TDbProvider::SQLite)
+                return named;
+        } catch (const EDatabaseError&) {
+        }
+        return std::nullopt; // unreadable: written anew
+    };
+
     std::map<TSuiteBase, std::unique_ptr<TDbConnection>> opened;
-    for (TSuiteBase base : ConnectedBases())
-        opened.emplace(base, std::make_unique<TDbConnection>(OpenFolderDatabase(folder, base)));
+    std::map<TSuiteBase, TDbLink> links;
+    for (TSuiteBase base : ConnectedBases()) {
+        const TDbLink link = IsServerFolder(folder) ? FolderDatabaseLink(folder, base)
+                                                    : serverLink(base).value_or(FolderDatabaseLink(folder, base));
+        auto db = std::make_unique<TDbConnection>(TDbConnection::OpenExisting(link));
+        SuiteSchema::EnsureSchema(*db, base);
+        opened.emplace(base, std::move(db));
+        links.emplace(base, link);
+    }
 
     std::vector<TSuiteBase> toWrite;
     for (TSuiteBase base : LinkedBases()) {
@@ -88,8 +153,11 @@ QStringList TGeodraftDatabases::ConnectAll(QString& folder, bool rewriteAllLinks
         if (!link.isEmpty()) {
             try {
                 const TDbLink named = ReadLinkFile(link);
-                // A database server named by a link is the laboratory's choice: left as it is.
-                current = named.Provider != TDbProvider::SQLite || SameFile(named.DataSource, DatabaseFile(folder, base));
+                const TDbLink wanted = FolderDatabaseLink(folder, base);
+                if (IsServerFolder(folder))
+                    current = ConnectionString(named) == ConnectionString(wanted);
+                else
+                    current = named.Provider != TDbProvider::SQLite || SameFile(named.DataSource, wanted.DataSource);
             } catch (const EDatabaseError&) {
                 current = false; // unreadable: written anew
             }
@@ -100,11 +168,22 @@ QStringList TGeodraftDatabases::ConnectAll(QString& folder, bool rewriteAllLinks
     SuiteLinks::WriteLinks(FPaths.SuiteFolder, folder, toWrite);
 
     FConnections = std::move(opened);
+    FLinks = std::move(links);
     FFolder = folder;
     QStringList written;
     for (TSuiteBase base : toWrite)
         written << SuiteLinks::LinkFileName(base);
     return written;
+}
+
+TDbConnection TGeodraftDatabases::OpenAgain(TSuiteBase base) const
+{
+    const auto it = FLinks.find(base);
+    if (it == FLinks.end())
+        throw EDatabaseError(QStringLiteral("The database %1 is not connected")
+                                 .arg(SuiteSchema::Schema(base).BaseName)
+                                 .toStdString());
+    return TDbConnection::OpenExisting(it->second);
 }
 
 TDbConnection& TGeodraftDatabases::Get(TSuiteBase base)

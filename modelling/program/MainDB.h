@@ -2,7 +2,10 @@
 // Geodraft's connections to the databases folder and the links of the suite programs.
 //
 // The databases folder holds one SQLite file per suite database (<Base>.sqlite) and the response
-// matrices (DRMatrix). Geodraft keeps a connection to each database it reads and writes, and the
+// matrices (DRMatrix); or it is the link of a database server that holds the suite databases as
+// schemas (the matrices then lie in DRMatrix beside the link). A held base whose link in the suite
+// folder names a server is reached there, so that Geodraft and the programs it starts work on the
+// same rows. Geodraft keeps a connection to each database it reads and writes, and the
 // suite programs it starts reach the same files through one link per database in the suite folder
 // (<Base>.udl). Connecting to a folder opens every connection first and only then moves the links
 // and the held connections to it, so a folder that cannot be opened leaves links and connections
@@ -56,6 +59,8 @@ public:
 
     // The connection of a held base; EDatabaseError when not connected.
     TDbConnection& Get(SuiteSchema::TSuiteBase base);
+    // A new connection to where the held base is (for work in transactions of its own).
+    TDbConnection OpenAgain(SuiteSchema::TSuiteBase base) const;
 
     // The lists of the set-up panel, in record order.
     std::vector<TListedRecord> Detectors();
@@ -81,14 +86,23 @@ private:
     TGeodraftPaths FPaths;
     QString FFolder;
     std::map<SuiteSchema::TSuiteBase, std::unique_ptr<TDbConnection>> FConnections;
+    std::map<SuiteSchema::TSuiteBase, TDbLink> FLinks; // where each held base was opened
 };
 
+// The databases folder names the link file (.udl) of a database server instead of a folder: each
+// suite database is then the schema of its name in that server database.
+bool IsServerFolder(const QString& folder);
 // The database file of base in folder.
 QString DatabaseFile(const QString& folder, SuiteSchema::TSuiteBase base);
-// The database files a folder holds (*.sqlite); none for a folder that does not exist.
+// The database files a folder holds (*.sqlite); none for a folder that does not exist. For a
+// server: the files of the suite databases whose schemas it holds (none when it cannot be reached).
 QStringList DatabaseFiles(const QString& folder);
+// The folder holds the database of base (its file, or its schema on the server).
+bool HoldsDatabase(const QString& folder, SuiteSchema::TSuiteBase base);
+// Where the database of base in folder is: its file, or its schema on the server.
+TDbLink FolderDatabaseLink(const QString& folder, SuiteSchema::TSuiteBase base);
 // Opens an existing database of a folder and brings it up to the suite's schema.
 TDbConnection OpenFolderDatabase(const QString& folder, SuiteSchema::TSuiteBase base);
 // Creates the template database of a folder: Patterns.sqlite with its tables (written whole or not
-// at all). EDatabaseError when it cannot be written.
+// at all), or its schema on a server. EDatabaseError when it cannot be written.
 void CreatePatternsDatabase(const QString& folder);

@@ -7,28 +7,12 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include <map>
-#include <optional>
+#include <memory>
+#include <utility>
 
 using SuiteSchema::TSuiteBase;
 
 namespace {
-
-QString Alias(TSuiteBase base)
-{
-    switch (base) {
-    case TSuiteBase::Configs: return QStringLiteral("cfg");
-    case TSuiteBase::Detectors: return QStringLiteral("det");
-    case TSuiteBase::Analyzers: return QStringLiteral("anl");
-    case TSuiteBase::Collimators: return QStringLiteral("col");
-    case TSuiteBase::ResMatrices: return QStringLiteral("mtx");
-    case TSuiteBase::OrvellasDB: return QStringLiteral("orv");
-    case TSuiteBase::AppSpecsDB: return QStringLiteral("app");
-    case TSuiteBase::Objects: return QStringLiteral("obj");
-    case TSuiteBase::Patterns: return QStringLiteral("pat");
-    default: return QStringLiteral("db%1").arg(static_cast<int>(base));
-    }
-}
 
 // "(?,?,?)" for n values.
 QString Placeholders(std::size_t n)
@@ -62,58 +46,41 @@ QString PatternTable(int pattern)
 
 } // namespace
 
-// One command: one connection with the databases it touches attached, one transaction, the
-// statements logged, the matrix files collected for removal after the commit.
+// One command: a connection to each database it touches, each with its transaction, the
+// statements logged, the matrix files collected for removal after the commits.
 class TSetupDeletion::TWork
 {
 public:
-    TWork(const QString& folder, const std::vector<TSuiteBase>& bases, QStringList& log)
+    TWork(const TOpener& open, const std::vector<TSuiteBase>& bases, QStringList& log)
         : FLog(log)
     {
         log.clear();
-        for (TSuiteBase base : bases) {
-            const QString file = DatabaseFile(folder, base);
-            if (!QFileInfo(file).isFile())
-                throw EDatabaseMissing(QStringLiteral("The database %1 does not exist").arg(file).toStdString());
-        }
-        TDbLink link;
-        link.DataSource = DatabaseFile(folder, bases.front());
-        FDb.emplace(TDbConnection::OpenExisting(link));
-        FNames[bases.front()] = QStringLiteral("main");
-        for (std::size_t i = 1; i < bases.size(); ++i) {
-            FDb->Execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(Alias(bases[i])),
-                         {DatabaseFile(folder, bases[i])});
-            FNames[bases[i]] = Alias(bases[i]);
-        }
-        FTransaction.emplace(*FDb);
+        for (TSuiteBase base : bases)
+            FDbs.emplace_back(base, std::make_unique<TDbConnection>(open(base)));
+        for (auto& [base, db] : FDbs)
+            FTransactions.push_back(std::make_unique<TTransaction>(*db));
     }
 
-    // A table of a base, qualified for the statements.
-    QString T(TSuiteBase base, const char* table) const
+    QSqlQuery Query(TSuiteBase base, const QString& sql, const QVariantList& params = {})
     {
-        return FNames.at(base) + QLatin1Char('.') + QString::fromLatin1(table);
+        FLog << sql;
+        return Db(base).Query(sql, params);
+    }
+    bool Exists(TSuiteBase base, const QString& sql, const QVariantList& params)
+    {
+        FLog << sql;
+        return Db(base).Scalar(sql, params).isValid();
+    }
+    void Run(TSuiteBase base, const QString& sql, const QVariantList& params)
+    {
+        FLog << sql;
+        Result.Rows += Db(base).Execute(sql, params);
     }
 
-    QSqlQuery Query(const QString& sql, const QVariantList& params = {})
-    {
-        FLog << sql;
-        return FDb->Query(sql, params);
-    }
-    bool Exists(const QString& sql, const QVariantList& params)
-    {
-        FLog << sql;
-        return FDb->Scalar(sql, params).isValid();
-    }
-    void Run(const QString& sql, const QVariantList& params)
-    {
-        FLog << sql;
-        Result.Rows += FDb->Execute(sql, params);
-    }
-
-    std::vector<qint64> Ids(const QString& sql, const QVariantList& params)
+    std::vector<qint64> Ids(TSuiteBase base, const QString& sql, const QVariantList& params)
     {
         std::vector<qint64> ids;
-        QSqlQuery q = Query(sql, params);
+        QSqlQuery q = Query(base, sql, params);
         while (q.next())
             ids.push_back(q.value(0).toLongLong());
         return ids;
@@ -122,22 +89,20 @@ public:
     // Collects the matrix files of the Matrix_Main rows that match, then deletes the rows.
     void DeleteMatrixRows(const QString& where, const QVariantList& params)
     {
-        QSqlQuery q = Query(QStringLiteral("SELECT File_Name FROM %1 WHERE %2").arg(T(TSuiteBase::ResMatrices, "Matrix_Main"), where),
+        QSqlQuery q = Query(TSuiteBase::ResMatrices, QStringLiteral("SELECT File_Name FROM Matrix_Main WHERE %1").arg(where),
                             params);
         while (q.next())
             FMatrixFiles << q.value(0).toString();
         q.finish();
-        Run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(T(TSuiteBase::ResMatrices, "Matrix_Main"), where), params);
+        Run(TSuiteBase::ResMatrices, QStringLiteral("DELETE FROM Matrix_Main WHERE %1").arg(where), params);
     }
 
     // The detector's response (its points go by the cascade). An older detectors database may
     // lack the table: there is no response to delete then.
     void DeleteResponseRow(int detector)
     {
-        if (Exists(QStringLiteral("SELECT 1 FROM %1 WHERE type = 'table' AND name = 'Main_Calc_Results'")
-                       .arg(T(TSuiteBase::Detectors, "sqlite_master")),
-                   {}))
-            Run(QStringLiteral("DELETE FROM %1 WHERE Det_N = ?").arg(T(TSuiteBase::Detectors, "Main_Calc_Results")), {detector});
+        if (Db(TSuiteBase::Detectors).HasTable(QStringLiteral("Main_Calc_Results")))
+            Run(TSuiteBase::Detectors, QStringLiteral("DELETE FROM Main_Calc_Results WHERE Det_N = ?"), {detector});
     }
 
     // The spectra of configurations, then the configurations.
@@ -146,16 +111,20 @@ public:
         if (ids.empty())
             return;
         const QString in = Placeholders(ids.size());
-        Run(QStringLiteral("DELETE FROM %1 WHERE Config_ID IN %2").arg(T(TSuiteBase::AppSpecsDB, "AppSpecs"), in), Values(ids));
-        Run(QStringLiteral("DELETE FROM %1 WHERE Config_ID IN %2").arg(T(TSuiteBase::OrvellasDB, "Orvellas"), in), Values(ids));
-        Run(QStringLiteral("DELETE FROM %1 WHERE ID IN %2").arg(T(TSuiteBase::Configs, "Config"), in), Values(ids));
+        Run(TSuiteBase::AppSpecsDB, QStringLiteral("DELETE FROM AppSpecs WHERE Config_ID IN %1").arg(in), Values(ids));
+        Run(TSuiteBase::OrvellasDB, QStringLiteral("DELETE FROM Orvellas WHERE Config_ID IN %1").arg(in), Values(ids));
+        Run(TSuiteBase::Configs, QStringLiteral("DELETE FROM Config WHERE ID IN %1").arg(in), Values(ids));
     }
 
-    // Commits, then removes the matrix files of the deleted rows from every matrix folder.
+    // Commits the databases in the reverse of the order they were named, which puts what depends on
+    // a row before the row (spectra before configurations, configurations before the detector):
+    // should a later commit fail, no row is left naming one that is gone. Then removes the matrix
+    // files of the deleted rows from every matrix folder.
     TDeletionResult Finish(const QStringList& matrixFolders)
     {
-        FTransaction->Commit();
-        FTransaction.reset();
+        for (auto it = FTransactions.rbegin(); it != FTransactions.rend(); ++it)
+            (*it)->Commit();
+        FTransactions.clear();
         for (const QString& name : FMatrixFiles) {
             // A name from the database names a file of the matrix folder, never a path elsewhere.
             if (name.isEmpty() || QFileInfo(name).fileName() != name || name == QLatin1String(".") ||
@@ -179,15 +148,38 @@ public:
     TDeletionResult Result;
 
 private:
+    TDbConnection& Db(TSuiteBase base)
+    {
+        for (auto& [b, db] : FDbs)
+            if (b == base)
+                return *db;
+        throw EDatabaseError(QStringLiteral("The database %1 is not open for this command")
+                                 .arg(SuiteSchema::Schema(base).BaseName)
+                                 .toStdString());
+    }
+
     QStringList& FLog;
-    std::optional<TDbConnection> FDb;
-    std::optional<TTransaction> FTransaction;
-    std::map<TSuiteBase, QString> FNames;
+    std::vector<std::pair<TSuiteBase, std::unique_ptr<TDbConnection>>> FDbs;
+    // Rolled back unless committed: destroyed before the connections.
+    std::vector<std::unique_ptr<TTransaction>> FTransactions;
     QStringList FMatrixFiles;
 };
 
 TSetupDeletion::TSetupDeletion(QString databasesFolder, QStringList matrixFolders)
-    : FDatabasesFolder(std::move(databasesFolder))
+    : FMatrixFolders(std::move(matrixFolders))
+{
+    FOpen = [folder = std::move(databasesFolder)](TSuiteBase base) {
+        if (!IsServerFolder(folder)) {
+            const QString file = DatabaseFile(folder, base);
+            if (!QFileInfo(file).isFile())
+                throw EDatabaseMissing(QStringLiteral("The database %1 does not exist").arg(file).toStdString());
+        }
+        return TDbConnection::OpenExisting(FolderDatabaseLink(folder, base));
+    };
+}
+
+TSetupDeletion::TSetupDeletion(TOpener open, QStringList matrixFolders)
+    : FOpen(std::move(open))
     , FMatrixFolders(std::move(matrixFolders))
 {
 }
@@ -210,69 +202,65 @@ std::vector<qint64> TSetupDeletion::ConfigIds(int detector, int collimator, int 
     }
     if (conditions.isEmpty())
         return {};
-    TWork w(FDatabasesFolder, {TSuiteBase::Configs}, FStatements);
-    return w.Ids(QStringLiteral("SELECT ID FROM main.Config WHERE %1 ORDER BY ID").arg(conditions.join(QStringLiteral(" OR "))),
+    TWork w(FOpen, {TSuiteBase::Configs}, FStatements);
+    return w.Ids(TSuiteBase::Configs,
+                 QStringLiteral("SELECT ID FROM Config WHERE %1 ORDER BY ID").arg(conditions.join(QStringLiteral(" OR "))),
                  params);
 }
 
 TDeletionResult TSetupDeletion::DeleteDetector(int detector)
 {
-    TWork w(FDatabasesFolder,
-            {TSuiteBase::Detectors, TSuiteBase::Configs, TSuiteBase::ResMatrices, TSuiteBase::OrvellasDB,
-             TSuiteBase::AppSpecsDB},
-            FStatements);
-    if (!w.Exists(QStringLiteral("SELECT 1 FROM %1 WHERE Det_N = ?").arg(w.T(TSuiteBase::Detectors, "Detectors")), {detector}))
-        return {};
-    w.Result.Found = true;
-    w.DeleteConfigurations(
-        w.Ids(QStringLiteral("SELECT ID FROM %1 WHERE Det_N = ? ORDER BY ID").arg(w.T(TSuiteBase::Configs, "Config")), {detector}));
-    w.DeleteMatrixRows(QStringLiteral("N_Det = ?"), {detector});
-    w.DeleteResponseRow(detector);
-    w.Run(QStringLiteral("DELETE FROM %1 WHERE Det_N = ?").arg(w.T(TSuiteBase::Detectors, "Detectors")), {detector});
-    return w.Finish(FMatrixFolders);
+    return DeleteDetectorWork(detector, true);
 }
 
 TDeletionResult TSetupDeletion::DeleteResponse(int detector)
 {
-    TWork w(FDatabasesFolder,
+    return DeleteDetectorWork(detector, false);
+}
+
+TDeletionResult TSetupDeletion::DeleteDetectorWork(int detector, bool withDetector)
+{
+    TWork w(FOpen,
             {TSuiteBase::Detectors, TSuiteBase::Configs, TSuiteBase::ResMatrices, TSuiteBase::OrvellasDB,
              TSuiteBase::AppSpecsDB},
             FStatements);
-    if (!w.Exists(QStringLiteral("SELECT 1 FROM %1 WHERE Det_N = ?").arg(w.T(TSuiteBase::Detectors, "Detectors")), {detector}))
+    if (!w.Exists(TSuiteBase::Detectors, QStringLiteral("SELECT 1 FROM Detectors WHERE Det_N = ?"), {detector}))
         return {};
     w.Result.Found = true;
     w.DeleteConfigurations(
-        w.Ids(QStringLiteral("SELECT ID FROM %1 WHERE Det_N = ? ORDER BY ID").arg(w.T(TSuiteBase::Configs, "Config")), {detector}));
+        w.Ids(TSuiteBase::Configs, QStringLiteral("SELECT ID FROM Config WHERE Det_N = ? ORDER BY ID"), {detector}));
     w.DeleteMatrixRows(QStringLiteral("N_Det = ?"), {detector});
     w.DeleteResponseRow(detector);
+    if (withDetector)
+        w.Run(TSuiteBase::Detectors, QStringLiteral("DELETE FROM Detectors WHERE Det_N = ?"), {detector});
     return w.Finish(FMatrixFolders);
 }
 
 TDeletionResult TSetupDeletion::DeleteAnalyzer(int analyzer)
 {
-    TWork w(FDatabasesFolder, {TSuiteBase::Analyzers, TSuiteBase::ResMatrices}, FStatements);
-    if (!w.Exists(QStringLiteral("SELECT 1 FROM %1 WHERE N_Anal = ?").arg(w.T(TSuiteBase::Analyzers, "Analyzer_Data")), {analyzer}))
+    TWork w(FOpen, {TSuiteBase::Analyzers, TSuiteBase::ResMatrices}, FStatements);
+    if (!w.Exists(TSuiteBase::Analyzers, QStringLiteral("SELECT 1 FROM Analyzer_Data WHERE N_Anal = ?"), {analyzer}))
         return {};
     w.Result.Found = true;
     w.DeleteMatrixRows(QStringLiteral("N_Anal = ?"), {analyzer});
-    w.Run(QStringLiteral("DELETE FROM %1 WHERE N_Anal = ?").arg(w.T(TSuiteBase::Analyzers, "Analyzer_Data")), {analyzer});
+    w.Run(TSuiteBase::Analyzers, QStringLiteral("DELETE FROM Analyzer_Data WHERE N_Anal = ?"), {analyzer});
     return w.Finish(FMatrixFolders);
 }
 
 TDeletionResult TSetupDeletion::DeleteCollimator(int collimator)
 {
-    TWork w(FDatabasesFolder, {TSuiteBase::Collimators}, FStatements);
-    if (!w.Exists(QStringLiteral("SELECT 1 FROM %1 WHERE Coll_N = ?").arg(w.T(TSuiteBase::Collimators, "Collimators")), {collimator}))
+    TWork w(FOpen, {TSuiteBase::Collimators}, FStatements);
+    if (!w.Exists(TSuiteBase::Collimators, QStringLiteral("SELECT 1 FROM Collimators WHERE Coll_N = ?"), {collimator}))
         return {};
     w.Result.Found = true;
-    w.Run(QStringLiteral("DELETE FROM %1 WHERE Coll_N = ?").arg(w.T(TSuiteBase::Collimators, "Collimators")), {collimator});
+    w.Run(TSuiteBase::Collimators, QStringLiteral("DELETE FROM Collimators WHERE Coll_N = ?"), {collimator});
     return w.Finish(FMatrixFolders);
 }
 
 TDeletionResult TSetupDeletion::DeleteMatrix(int detector, int analyzer)
 {
-    TWork w(FDatabasesFolder, {TSuiteBase::ResMatrices}, FStatements);
-    if (!w.Exists(QStringLiteral("SELECT 1 FROM %1 WHERE N_Det = ? AND N_Anal = ?").arg(w.T(TSuiteBase::ResMatrices, "Matrix_Main")),
+    TWork w(FOpen, {TSuiteBase::ResMatrices}, FStatements);
+    if (!w.Exists(TSuiteBase::ResMatrices, QStringLiteral("SELECT 1 FROM Matrix_Main WHERE N_Det = ? AND N_Anal = ?"),
                   {detector, analyzer}))
         return {};
     w.Result.Found = true;
@@ -282,11 +270,11 @@ TDeletionResult TSetupDeletion::DeleteMatrix(int detector, int analyzer)
 
 TDeletionResult TSetupDeletion::DeleteObject(int object)
 {
-    TWork w(FDatabasesFolder,
+    TWork w(FOpen,
             {TSuiteBase::Objects, TSuiteBase::Patterns, TSuiteBase::Configs, TSuiteBase::OrvellasDB,
              TSuiteBase::AppSpecsDB},
             FStatements);
-    QSqlQuery q = w.Query(QStringLiteral("SELECT N_Pattern, N_Sample FROM %1 WHERE N_Object = ?").arg(w.T(TSuiteBase::Objects, "Objects")),
+    QSqlQuery q = w.Query(TSuiteBase::Objects, QStringLiteral("SELECT N_Pattern, N_Sample FROM Objects WHERE N_Object = ?"),
                           {object});
     if (!q.next())
         return {};
@@ -297,29 +285,31 @@ TDeletionResult TSetupDeletion::DeleteObject(int object)
 
     const QString table = PatternTable(pattern);
     if (!table.isEmpty())
-        w.Run(QStringLiteral("DELETE FROM pat.%1 WHERE Object_N = ?").arg(table), {object});
+        w.Run(TSuiteBase::Patterns, QStringLiteral("DELETE FROM %1 WHERE Object_N = ?").arg(table), {object});
     w.DeleteConfigurations(
-        w.Ids(QStringLiteral("SELECT ID FROM %1 WHERE Object_N = ? ORDER BY ID").arg(w.T(TSuiteBase::Configs, "Config")), {object}));
+        w.Ids(TSuiteBase::Configs, QStringLiteral("SELECT ID FROM Config WHERE Object_N = ? ORDER BY ID"), {object}));
 
     // The samples of the object's tree: its root and every component below it.
     std::vector<qint64> parts;
     if (!root.isNull())
-        parts = w.Ids(QStringLiteral("WITH RECURSIVE parts(id) AS (SELECT ? UNION SELECT c.N_SampleComponent FROM %1 c "
-                                     "JOIN parts ON c.N_Sample = parts.id) SELECT id FROM parts ORDER BY id")
-                          .arg(w.T(TSuiteBase::Objects, "SampleComponents")),
+        parts = w.Ids(TSuiteBase::Objects,
+                      QStringLiteral("WITH RECURSIVE parts(id) AS (SELECT CAST(? AS BIGINT) UNION SELECT "
+                                     "c.N_SampleComponent FROM SampleComponents c JOIN parts ON c.N_Sample = parts.id) "
+                                     "SELECT id FROM parts ORDER BY id"),
                       {root});
-    w.Run(QStringLiteral("DELETE FROM %1 WHERE N_Object = ?").arg(w.T(TSuiteBase::Objects, "Objects")), {object});
+    w.Run(TSuiteBase::Objects, QStringLiteral("DELETE FROM Objects WHERE N_Object = ?"), {object});
     if (!parts.empty())
-        w.Run(QStringLiteral("DELETE FROM %1 WHERE N_Sample IN %2").arg(w.T(TSuiteBase::Objects, "Sample"), Placeholders(parts.size())),
+        w.Run(TSuiteBase::Objects, QStringLiteral("DELETE FROM Sample WHERE N_Sample IN %1").arg(Placeholders(parts.size())),
               Values(parts));
     return w.Finish(FMatrixFolders);
 }
 
 TDeletionResult TSetupDeletion::DeleteConfiguration(qint64 id)
 {
-    TWork w(FDatabasesFolder, {TSuiteBase::Configs, TSuiteBase::OrvellasDB, TSuiteBase::AppSpecsDB, TSuiteBase::Objects},
+    // The source group is committed last: a configuration never names a group that is gone.
+    TWork w(FOpen, {TSuiteBase::Objects, TSuiteBase::Configs, TSuiteBase::OrvellasDB, TSuiteBase::AppSpecsDB},
             FStatements);
-    QSqlQuery q = w.Query(QStringLiteral("SELECT Source_N FROM %1 WHERE ID = ?").arg(w.T(TSuiteBase::Configs, "Config")), {id});
+    QSqlQuery q = w.Query(TSuiteBase::Configs, QStringLiteral("SELECT Source_N FROM Config WHERE ID = ?"), {id});
     if (!q.next())
         return {};
     const QVariant group = q.value(0);
@@ -327,15 +317,14 @@ TDeletionResult TSetupDeletion::DeleteConfiguration(qint64 id)
     w.Result.Found = true;
     w.DeleteConfigurations({id});
     // A source group that another configuration still uses stays.
-    if (!group.isNull() &&
-        !w.Exists(QStringLiteral("SELECT 1 FROM %1 WHERE Source_N = ?").arg(w.T(TSuiteBase::Configs, "Config")), {group}))
-        w.Run(QStringLiteral("DELETE FROM %1 WHERE N_Source = ?").arg(w.T(TSuiteBase::Objects, "Source")), {group});
+    if (!group.isNull() && !w.Exists(TSuiteBase::Configs, QStringLiteral("SELECT 1 FROM Config WHERE Source_N = ?"), {group}))
+        w.Run(TSuiteBase::Objects, QStringLiteral("DELETE FROM Source WHERE N_Source = ?"), {group});
     return w.Finish(FMatrixFolders);
 }
 
 TDeletionResult TSetupDeletion::DeleteCalculations(const std::vector<int>& detectors, const std::vector<int>& analyzers)
 {
-    TWork w(FDatabasesFolder, {TSuiteBase::Configs, TSuiteBase::ResMatrices, TSuiteBase::OrvellasDB, TSuiteBase::AppSpecsDB},
+    TWork w(FOpen, {TSuiteBase::Configs, TSuiteBase::ResMatrices, TSuiteBase::OrvellasDB, TSuiteBase::AppSpecsDB},
             FStatements);
     w.Result.Found = true;
     if (detectors.empty())
@@ -344,8 +333,8 @@ TDeletionResult TSetupDeletion::DeleteCalculations(const std::vector<int>& detec
     if (!analyzers.empty())
         w.DeleteMatrixRows(QStringLiteral("N_Det IN %1 AND N_Anal IN %2").arg(dets, Placeholders(analyzers.size())),
                            Values(detectors) + Values(analyzers));
-    w.DeleteConfigurations(
-        w.Ids(QStringLiteral("SELECT ID FROM %1 WHERE Det_N IN %2 ORDER BY ID").arg(w.T(TSuiteBase::Configs, "Config"), dets),
-              Values(detectors)));
+    w.DeleteConfigurations(w.Ids(TSuiteBase::Configs,
+                                 QStringLiteral("SELECT ID FROM Config WHERE Det_N IN %1 ORDER BY ID").arg(dets),
+                                 Values(detectors)));
     return w.Finish(FMatrixFolders);
 }

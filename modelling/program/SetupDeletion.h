@@ -1,17 +1,19 @@
 #pragma once
 // Deleting set-up records with what was computed from them.
 //
-// Every command runs in one transaction over all the databases it touches (one SQLite connection
-// with the other database files attached), dependants before what they depend on: instrument and
-// physical spectra before their configurations, configurations and matrices before the detector.
+// Every command opens the databases it touches (SQLite files or schemas of a database server, each
+// through a connection of its own) and runs in one transaction on each, dependants before what they
+// depend on: instrument and physical spectra before their configurations, configurations and
+// matrices before the detector. The transactions are committed in that order too, so a failure
+// between two commits leaves no row naming one that is gone.
 // Rows of other tables that hang on a deleted row (a detector's dimensions and layers, a sample's
 // components and parameters, a response's points) go by the databases' cascading relations. The
 // matrix files of deleted Matrix_Main rows are removed only after the commit, from every matrix
 // folder given (the suite programs' working copy and the databases folder's own).
 //
 // A record that is not there deletes nothing and runs no statement; a list of configurations that
-// is empty runs no statement that uses it. A failing statement rolls everything back and throws
-// EDatabaseError; no file is then removed.
+// is empty runs no statement that uses it. A failing statement rolls every transaction back and
+// throws EDatabaseError; no file is then removed.
 
 #include "DbConnection.h"
 #include "SuiteSchema.h"
@@ -19,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct TDeletionResult
@@ -32,8 +35,14 @@ struct TDeletionResult
 class TSetupDeletion
 {
 public:
-    // databasesFolder: the folder of the database files; matrixFolders: where matrix files lie.
+    // Opens a new connection to a database of the set-up (EDatabaseError when it cannot).
+    using TOpener = std::function<TDbConnection(SuiteSchema::TSuiteBase)>;
+
+    // databasesFolder: the folder of the database files (or the link of a database server);
+    // matrixFolders: where matrix files lie.
     TSetupDeletion(QString databasesFolder, QStringList matrixFolders);
+    // The databases wherever open reaches them.
+    TSetupDeletion(TOpener open, QStringList matrixFolders);
 
     // The IDs of the Config rows with that detector, collimator or object (a number below 0 is not
     // a condition; no condition gives none), in ID order.
@@ -62,7 +71,8 @@ public:
 
 private:
     class TWork;
-    QString FDatabasesFolder;
+    TDeletionResult DeleteDetectorWork(int detector, bool withDetector);
+    TOpener FOpen;
     QStringList FMatrixFolders;
     QStringList FStatements;
 };

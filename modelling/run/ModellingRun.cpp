@@ -345,25 +345,33 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             written.Copies = out.Copies;
             journal.Record(written);
         }
-        // The group's rows all or none, so that the journal names no half group.
-        TTransaction sourceRows(FDb.Objects);
-        const int group = FDb.Objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Source), 0) + 1 FROM Source")).toInt();
-        for (std::size_t k = 0; k < chosen.size(); ++k) {
-            const TObjParam& p = parts[static_cast<std::size_t>(chosen[k].Index)];
-            // Enabled: the activity is in Bq (never empty: a stored group reads back as it was written).
-            FDb.Objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, N_EnergySpectrum, "
-                                               "Enabled) VALUES (?, ?, ?, ?, ?)"),
-                                {group, p.SourceName, p.N_Sample, spectrumOf[k], !p.SourceUnit.contains(u'/')});
-        }
-        sourceRows.Commit();
+        // The group's rows all or none, so that the journal names no half group. Its number is the
+        // next free one: on a server the table is locked against another run taking the same number
+        // until the rows are in (a file is locked by the first write; a clash there is repeated).
+        int group = 0;
+        SaveWithRetries(FDb.Objects, [&] {
+            if (FDb.Objects.IsServer())
+                FDb.Objects.Execute(QStringLiteral("LOCK TABLE Source IN SHARE ROW EXCLUSIVE MODE"));
+            group = FDb.Objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Source), 0) + 1 FROM Source")).toInt();
+            for (std::size_t k = 0; k < chosen.size(); ++k) {
+                const TObjParam& p = parts[static_cast<std::size_t>(chosen[k].Index)];
+                // Enabled: the activity is in Bq (never empty: a stored group reads back as it was written).
+                FDb.Objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, "
+                                                   "N_EnergySpectrum, Enabled) VALUES (?, ?, ?, ?, ?)"),
+                                    {group, p.SourceName, p.N_Sample, spectrumOf[k], !p.SourceUnit.contains(u'/')});
+            }
+        });
         out.SourceGroup = group;
         written.SourceGroup = group;
         journal.Record(written);
-        FDb.Configs.Execute(QStringLiteral("INSERT INTO Config (ConfigName, Det_N, Col_N, Object_N, Source_N, X, Y, Z, "
-                                           "Phi, Theta, Vector) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {name, s.Detector, s.Collimator, s.Object, group, crystal.X, crystal.Y, crystal.Z,
-                             out.Angles.Phi, out.Angles.Theta, s.Placement.View() == TDetectorView::Top});
-        out.ConfigId = FDb.Configs.LastInsertId().toLongLong();
+        // The new row's number comes back with it, on a file and on a server alike.
+        out.ConfigId = FDb.Configs
+                           .Scalar(QStringLiteral("INSERT INTO Config (ConfigName, Det_N, Col_N, Object_N, Source_N, X, "
+                                                  "Y, Z, Phi, Theta, Vector) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                                  "RETURNING ID"),
+                                   {name, s.Detector, s.Collimator, s.Object, group, crystal.X, crystal.Y, crystal.Z,
+                                    out.Angles.Phi, out.Angles.Theta, s.Placement.View() == TDetectorView::Top})
+                           .toLongLong();
         const qint64 id = out.ConfigId;
         written.ConfigId = id;
         journal.Record(written);

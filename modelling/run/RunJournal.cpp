@@ -26,7 +26,13 @@ QString JournalText(bool russian, const char* english, const char* russianText)
 
 QString RunJournalFolder(const QString& databasesFolder)
 {
-    return databasesFolder.isEmpty() ? QString() : QDir(databasesFolder).filePath(QStringLiteral("RunJournal"));
+    if (databasesFolder.isEmpty())
+        return {};
+    // A database server's link: the journal lies beside it.
+    const QFileInfo info(databasesFolder);
+    if (info.suffix().compare(QStringLiteral("udl"), Qt::CaseInsensitive) == 0)
+        return QDir(info.absolutePath()).filePath(QStringLiteral("RunJournal"));
+    return QDir(databasesFolder).filePath(QStringLiteral("RunJournal"));
 }
 
 TRunJournal::TRunJournal(QString folder)

@@ -23,7 +23,7 @@ struct TRunRecords
     qint64 ConfigId = 0;     // ID of the Config row (and of its physical and instrument spectra)
 };
 
-// The folder of the journals of a databases folder.
+// The folder of the journals of a databases folder (beside the link of a database server).
 QString RunJournalFolder(const QString& databasesFolder);
 
 class TRunJournal

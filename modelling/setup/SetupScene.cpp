@@ -2,6 +2,7 @@
 
 #include "MeshFile.h"
 #include "Profiles.h"
+#include "SuiteSchema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,15 +24,23 @@ double TDetectorShape::Value(const char* name, double fallback) const
 
 namespace {
 
-void ReadRow(TDbConnection& db, const QString& key, int number, QHash<QString, double>& values)
+void ReadRow(TDbConnection& db, SuiteSchema::TSuiteBase base, const QString& key, int number,
+             QHash<QString, double>& values)
 {
     QSqlQuery q = db.Query(QStringLiteral("SELECT * FROM Dimensions WHERE %1 = ?").arg(key), {number});
     if (!q.next())
         return;
+    // A server names its columns in lower case: each value is kept under the name of the suite's
+    // column (a column the suite does not know under the name it came with).
+    const SuiteSchema::TTable* table = SuiteSchema::Schema(base).FindTable(QStringLiteral("Dimensions"));
     const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i)
-        if (r.fieldName(i) != key)
-            values.insert(r.fieldName(i), q.value(i).toDouble());
+    for (int i = 0; i < r.count(); ++i) {
+        const QString name = r.fieldName(i);
+        if (name.compare(key, Qt::CaseInsensitive) == 0 || (db.IsServer() && name == u"rowid"))
+            continue;
+        const SuiteSchema::TColumn* column = table ? table->FindColumn(name) : nullptr;
+        values.insert(column ? column->Name : name, q.value(i).toDouble());
+    }
 }
 
 } // namespace
@@ -41,11 +50,11 @@ TDetectorShape ReadDetectorShape(TDbConnection& detectors, int detN, TDbConnecti
     TDetectorShape shape;
     const QVariant type = detectors.Scalar(QStringLiteral("SELECT Type FROM Detectors WHERE Det_N = ?"), {detN});
     shape.Coaxial = !type.isValid() || type.toString() == QLatin1String("Coaxial");
-    ReadRow(detectors, QStringLiteral("Det_N"), detN, shape.Values);
+    ReadRow(detectors, SuiteSchema::TSuiteBase::Detectors, QStringLiteral("Det_N"), detN, shape.Values);
     if (collimators) {
         const QVariant ctype = collimators->Scalar(QStringLiteral("SELECT Type FROM Collimators WHERE Coll_N = ?"), {collN});
         shape.CollimatorKind = ctype.isValid() ? CollimatorKind(ctype.toString()) : 0;
-        ReadRow(*collimators, QStringLiteral("Coll_N"), collN, shape.Values);
+        ReadRow(*collimators, SuiteSchema::TSuiteBase::Collimators, QStringLiteral("Coll_N"), collN, shape.Values);
     }
     return shape;
 }

@@ -32,8 +32,9 @@ QString Quoted(const QString& identifier)
 // The suite databases whose every program has been checked on a database server. A link file of
 // another suite database that names a server is refused when it is opened, with the reason, rather
 // than failing on its first statement.
-const QStringList kServerReady = {QStringLiteral("Materials"), QStringLiteral("Absorptions"), QStringLiteral("Isotrove"),
-                                   QStringLiteral("Containers")};
+const QStringList kServerReady = {QStringLiteral("Materials"),  QStringLiteral("Absorptions"), QStringLiteral("Isotrove"),
+                                   QStringLiteral("Containers"), QStringLiteral("Objects"),     QStringLiteral("Configs"),
+                                   QStringLiteral("AppSpecsDB"), QStringLiteral("ResMatrices"), QStringLiteral("OrvellasDB")};
 const QStringList kSuiteDatabases = {
     QStringLiteral("Materials"),  QStringLiteral("Absorptions"), QStringLiteral("Collimators"),
     QStringLiteral("Detectors"),  QStringLiteral("Objects"),     QStringLiteral("AppSpecsDB"),

@@ -1,6 +1,7 @@
 // Deleting set-up records: the rows and files of each command, their order, one transaction, and
-// nothing for a record that is not there.
+// nothing for a record that is not there; the commands as well on databases kept on a server.
 
+#include "GeodraftServerFolder.h"
 #include "GeodraftSession.h"
 #include "GeodraftTestFolder.h"
 #include "SetupDeletion.h"
@@ -24,10 +25,11 @@ namespace {
 // The example databases with calculations: configurations 1 and 2 of detector 1 and 3 of detector
 // 2, each with its physical and instrument spectra; responses of both detectors; a matrix of each
 // detector with analyzer 1, the matrix of detector 1 in both matrix folders, that of detector 2 in
-// the databases folder only.
+// the databases folder only. On a server, the databases folder is the server's link and its
+// matrix folder lies beside it.
 struct TCalculatedFolder
 {
-    TCalculatedFolder()
+    explicit TCalculatedFolder(TDbProvider provider = TDbProvider::SQLite)
     {
         Databases = Folder.CopyExampleDatabases(QStringLiteral("Databases"));
         Working = Folder.Paths().MatrixFolder();
@@ -51,6 +53,12 @@ struct TCalculatedFolder
         Touch(Working + "/d1a1.mtx");
         Touch(Databases + "/DRMatrix/d1a1.mtx");
         Touch(Databases + "/DRMatrix/d2a1.mtx");
+        if (provider == TDbProvider::PostgreSQL)
+            Databases = MoveDatabasesToServer(Folder, Databases,
+                                              {TSuiteBase::Collimators, TSuiteBase::Detectors, TSuiteBase::Objects,
+                                               TSuiteBase::AppSpecsDB, TSuiteBase::Configs, TSuiteBase::Analyzers,
+                                               TSuiteBase::ResMatrices, TSuiteBase::OrvellasDB, TSuiteBase::Patterns});
+        Matrices = DatabasesMatrixFolder(Databases);
     }
 
     static void Touch(const QString& path)
@@ -67,6 +75,17 @@ struct TCalculatedFolder
         return db.Scalar(sql).toInt();
     }
 
+    // The first column of every row, joined by commas.
+    QString Column(TSuiteBase base, const QString& sql)
+    {
+        TDbConnection db = TGeodraftTestFolder::Open(Databases, base);
+        QSqlQuery q = db.Query(sql);
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values.join(u',');
+    }
+
     // The DELETE statements run, as "<table>" names in order.
     static QStringList DeletedTables(const QStringList& statements)
     {
@@ -80,23 +99,36 @@ struct TCalculatedFolder
         return tables;
     }
 
-    TSetupDeletion Deletion() { return TSetupDeletion(Databases, {Working, Databases + "/DRMatrix"}); }
+    TSetupDeletion Deletion() { return TSetupDeletion(Databases, {Working, Matrices}); }
 
     TGeodraftTestFolder Folder;
-    QString Databases;
+    QString Databases; // the folder, or the server's link
     QString Working;
+    QString Matrices;
 };
 
 class SetupDeletionTest : public ::testing::Test, public TCalculatedFolder
 {
 };
 
-TEST_F(SetupDeletionTest, ADetectorGoesWithItsConfigurationsSpectraResponseAndMatrixDependantsFirst)
+// The commands on the example databases in files and on a server.
+class SetupDeletionOnProviders : public ::testing::TestWithParam<TDbProvider>
 {
-    TSetupDeletion deletion = Deletion();
+};
+
+// The calculated folder f of the test's provider (the test is skipped without a server).
+#define SUITE_CALCULATED_FOLDER(f)                                                                  \
+    if (GetParam() == TDbProvider::PostgreSQL)                                                      \
+        SUITE_REQUIRE_PG();                                                                         \
+    TCalculatedFolder f(GetParam())
+
+TEST_P(SetupDeletionOnProviders, ADetectorGoesWithItsConfigurationsSpectraResponseAndMatrixDependantsFirst)
+{
+    SUITE_CALCULATED_FOLDER(f);
+    TSetupDeletion deletion = f.Deletion();
     const TDeletionResult r = deletion.DeleteDetector(1);
     EXPECT_TRUE(r.Found);
-    EXPECT_EQ(DeletedTables(deletion.Statements()),
+    EXPECT_EQ(TCalculatedFolder::DeletedTables(deletion.Statements()),
               (QStringList{"AppSpecs", "Orvellas", "Config", "Matrix_Main", "Main_Calc_Results", "Detectors"}));
     // The spectra statements take the configurations as bound values behind IN.
     for (const QString& s : deletion.Statements()) {
@@ -105,83 +137,86 @@ TEST_F(SetupDeletionTest, ADetectorGoesWithItsConfigurationsSpectraResponseAndMa
         }
     }
 
-    EXPECT_EQ(Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Detectors WHERE Det_N = 1"), 0);
-    EXPECT_EQ(Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Dimensions WHERE Det_N = 1"), 0) << "cascaded";
-    EXPECT_EQ(Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 1"), 0);
-    EXPECT_EQ(Count(TSuiteBase::Configs, "SELECT group_concat(ID) FROM (SELECT ID FROM Config ORDER BY ID)"), 3);
-    EXPECT_EQ(Count(TSuiteBase::OrvellasDB, "SELECT group_concat(Config_ID) FROM (SELECT Config_ID FROM Orvellas ORDER BY Config_ID)"), 3);
-    EXPECT_EQ(Count(TSuiteBase::AppSpecsDB, "SELECT group_concat(Config_ID) FROM (SELECT Config_ID FROM AppSpecs ORDER BY Config_ID)"), 3);
-    EXPECT_EQ(Count(TSuiteBase::ResMatrices, "SELECT group_concat(N_Det) FROM (SELECT N_Det FROM Matrix_Main ORDER BY N_Det)"), 2);
+    EXPECT_EQ(f.Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Detectors WHERE Det_N = 1"), 0);
+    EXPECT_EQ(f.Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Dimensions WHERE Det_N = 1"), 0) << "cascaded";
+    EXPECT_EQ(f.Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 1"), 0);
+    EXPECT_EQ(f.Column(TSuiteBase::Configs, "SELECT ID FROM Config ORDER BY ID"), "3");
+    EXPECT_EQ(f.Column(TSuiteBase::OrvellasDB, "SELECT Config_ID FROM Orvellas ORDER BY Config_ID"), "3");
+    EXPECT_EQ(f.Column(TSuiteBase::AppSpecsDB, "SELECT Config_ID FROM AppSpecs ORDER BY Config_ID"), "3");
+    EXPECT_EQ(f.Column(TSuiteBase::ResMatrices, "SELECT N_Det FROM Matrix_Main ORDER BY N_Det"), "2");
     // The other detector keeps everything.
-    EXPECT_EQ(Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 2"), 1);
-    EXPECT_EQ(Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Dimensions WHERE Det_N = 2"), 1);
+    EXPECT_EQ(f.Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Main_Calc_Results WHERE Det_N = 2"), 1);
+    EXPECT_EQ(f.Count(TSuiteBase::Detectors, "SELECT COUNT(*) FROM Dimensions WHERE Det_N = 2"), 1);
     // The matrix file goes from both folders; the other detector's stays.
-    EXPECT_FALSE(QFile::exists(Working + "/d1a1.mtx"));
-    EXPECT_FALSE(QFile::exists(Databases + "/DRMatrix/d1a1.mtx"));
-    EXPECT_TRUE(QFile::exists(Databases + "/DRMatrix/d2a1.mtx"));
+    EXPECT_FALSE(QFile::exists(f.Working + "/d1a1.mtx"));
+    EXPECT_FALSE(QFile::exists(f.Matrices + "/d1a1.mtx"));
+    EXPECT_TRUE(QFile::exists(f.Matrices + "/d2a1.mtx"));
     EXPECT_EQ(r.FilesRemoved.size(), 2);
 }
 
-TEST(SetupDeletion, EachCommandDeletesItsRowsAndNoOthers)
+TEST_P(SetupDeletionOnProviders, EachCommandDeletesItsRowsAndNoOthers)
 {
     struct TCase
     {
         const char* Name;
         std::function<TDeletionResult(TSetupDeletion&)> Run;
         QStringList Tables; // the tables deleted from, in order
-        std::vector<std::pair<TSuiteBase, const char*>> Left; // a query and its expected group_concat
+        std::vector<std::pair<TSuiteBase, const char*>> Left; // a query and its expected column
         std::vector<const char*> Expected;
     };
     const std::vector<TCase> cases{
         {"response of detector 2", [](TSetupDeletion& d) { return d.DeleteResponse(2); },
          {"AppSpecs", "Orvellas", "Config", "Matrix_Main", "Main_Calc_Results"},
-         {{TSuiteBase::Detectors, "SELECT group_concat(Det_N) FROM (SELECT Det_N FROM Detectors ORDER BY Det_N)"},
-          {TSuiteBase::Detectors, "SELECT group_concat(Det_N) FROM (SELECT Det_N FROM Main_Calc_Results ORDER BY Det_N)"},
-          {TSuiteBase::Configs, "SELECT group_concat(ID) FROM (SELECT ID FROM Config ORDER BY ID)"},
-          {TSuiteBase::ResMatrices, "SELECT group_concat(N_Det) FROM (SELECT N_Det FROM Matrix_Main ORDER BY N_Det)"}},
+         {{TSuiteBase::Detectors, "SELECT Det_N FROM Detectors ORDER BY Det_N"},
+          {TSuiteBase::Detectors, "SELECT Det_N FROM Main_Calc_Results ORDER BY Det_N"},
+          {TSuiteBase::Configs, "SELECT ID FROM Config ORDER BY ID"},
+          {TSuiteBase::ResMatrices, "SELECT N_Det FROM Matrix_Main ORDER BY N_Det"}},
          {"1,2", "1", "1,2", "1"}},
         {"analyzer 1", [](TSetupDeletion& d) { return d.DeleteAnalyzer(1); }, {"Matrix_Main", "Analyzer_Data"},
          {{TSuiteBase::Analyzers, "SELECT COUNT(*) FROM Analyzer_Data"},
           {TSuiteBase::ResMatrices, "SELECT COUNT(*) FROM Matrix_Main"},
-          {TSuiteBase::AppSpecsDB, "SELECT group_concat(Config_ID) FROM (SELECT Config_ID FROM AppSpecs ORDER BY Config_ID)"}},
+          {TSuiteBase::AppSpecsDB, "SELECT Config_ID FROM AppSpecs ORDER BY Config_ID"}},
          {"0", "0", "1,2,3"}},
         {"collimator 1", [](TSetupDeletion& d) { return d.DeleteCollimator(1); }, {"Collimators"},
-         {{TSuiteBase::Collimators, "SELECT group_concat(Coll_N) FROM (SELECT Coll_N FROM Collimators ORDER BY Coll_N)"},
-          {TSuiteBase::Configs, "SELECT group_concat(ID) FROM (SELECT ID FROM Config ORDER BY ID)"}},
+         {{TSuiteBase::Collimators, "SELECT Coll_N FROM Collimators ORDER BY Coll_N"},
+          {TSuiteBase::Configs, "SELECT ID FROM Config ORDER BY ID"}},
          {"2", "1,2,3"}},
         {"matrix of detector 2 and analyzer 1", [](TSetupDeletion& d) { return d.DeleteMatrix(2, 1); }, {"Matrix_Main"},
-         {{TSuiteBase::ResMatrices, "SELECT group_concat(N_Det) FROM (SELECT N_Det FROM Matrix_Main ORDER BY N_Det)"}},
+         {{TSuiteBase::ResMatrices, "SELECT N_Det FROM Matrix_Main ORDER BY N_Det"}},
          {"1"}},
         {"object 2 (the water cylinder)", [](TSetupDeletion& d) { return d.DeleteObject(2); },
          {"AppSpecs", "Orvellas", "Config", "Objects", "Sample"},
-         {{TSuiteBase::Objects, "SELECT group_concat(N_Object) FROM (SELECT N_Object FROM Objects ORDER BY N_Object)"},
-          {TSuiteBase::Configs, "SELECT group_concat(ID) FROM (SELECT ID FROM Config ORDER BY ID)"},
-          {TSuiteBase::OrvellasDB, "SELECT group_concat(Config_ID) FROM (SELECT Config_ID FROM Orvellas ORDER BY Config_ID)"},
+         {{TSuiteBase::Objects, "SELECT N_Object FROM Objects ORDER BY N_Object"},
+          {TSuiteBase::Configs, "SELECT ID FROM Config ORDER BY ID"},
+          {TSuiteBase::OrvellasDB, "SELECT Config_ID FROM Orvellas ORDER BY Config_ID"},
           {TSuiteBase::Objects, "SELECT COUNT(*) FROM Sample WHERE N_Sample IN (SELECT N_Sample FROM Objects)"}},
          {"1", "1,3", "1,3", "1"}},
         {"configuration 2 and its own source group", [](TSetupDeletion& d) { return d.DeleteConfiguration(2); },
          {"AppSpecs", "Orvellas", "Config", "Source"},
-         {{TSuiteBase::Configs, "SELECT group_concat(ID) FROM (SELECT ID FROM Config ORDER BY ID)"},
-          {TSuiteBase::Objects, "SELECT group_concat(N_Source) FROM (SELECT DISTINCT N_Source FROM Source ORDER BY N_Source)"}},
+         {{TSuiteBase::Configs, "SELECT ID FROM Config ORDER BY ID"},
+          {TSuiteBase::Objects, "SELECT DISTINCT N_Source FROM Source ORDER BY N_Source"}},
          {"1,3", "1"}},
         {"configuration 3, whose source group configuration 1 shares", [](TSetupDeletion& d) { return d.DeleteConfiguration(3); },
          {"AppSpecs", "Orvellas", "Config"},
-         {{TSuiteBase::Objects, "SELECT group_concat(N_Source) FROM (SELECT DISTINCT N_Source FROM Source ORDER BY N_Source)"}},
+         {{TSuiteBase::Objects, "SELECT DISTINCT N_Source FROM Source ORDER BY N_Source"}},
          {"1,2"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TCalculatedFolder f;
+        SUITE_CALCULATED_FOLDER(f);
         TSetupDeletion deletion = f.Deletion();
         EXPECT_TRUE(c.Run(deletion).Found);
         EXPECT_EQ(TCalculatedFolder::DeletedTables(deletion.Statements()), c.Tables);
-        for (std::size_t i = 0; i < c.Left.size(); ++i) {
-            TDbConnection db = TGeodraftTestFolder::Open(f.Databases, c.Left[i].first);
-            EXPECT_EQ(db.Scalar(QString::fromLatin1(c.Left[i].second)).toString(), QString::fromLatin1(c.Expected[i]))
+        for (std::size_t i = 0; i < c.Left.size(); ++i)
+            EXPECT_EQ(f.Column(c.Left[i].first, QString::fromLatin1(c.Left[i].second)), QString::fromLatin1(c.Expected[i]))
                 << c.Left[i].second;
-        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, SetupDeletionOnProviders,
+                         ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL), [](const auto& info) {
+                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
+                         });
 
 TEST_F(SetupDeletionTest, NothingRunsForARecordNotFoundOrAnEmptyList)
 {

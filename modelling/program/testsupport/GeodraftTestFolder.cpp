@@ -72,9 +72,7 @@ std::vector<QJsonObject> TGeodraftTestFolder::Calls() const
 
 TDbConnection TGeodraftTestFolder::Open(const QString& folder, SuiteSchema::TSuiteBase base)
 {
-    TDbLink link;
-    link.DataSource = DatabaseFile(folder, base);
-    return TDbConnection::OpenExisting(link);
+    return TDbConnection::OpenExisting(FolderDatabaseLink(folder, base));
 }
 
 void TGeodraftTestFolder::AddResponses(const QString& folder, const std::vector<int>& detectors)

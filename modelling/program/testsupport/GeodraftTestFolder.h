@@ -41,7 +41,7 @@ public:
     std::vector<QJsonObject> Calls() const;
     QString LogFile() const { return File(QStringLiteral("standin.log")); }
 
-    // A connection to a database of a databases folder.
+    // A connection to a database of a databases folder (or of a database server's link).
     static TDbConnection Open(const QString& folder, SuiteSchema::TSuiteBase base);
     // A computed response (one point) for each detector in the Detectors database of a databases
     // folder: the detectors become spectrometers of the set-up.

@@ -9,7 +9,8 @@
 //   write-fail       saves its row, then ends with status 3;
 //   write-kill       saves its row, then kills the program that started it (a run killed midway).
 // GEODRAFT_GENERATOR_MODE_<program> overrides the mode for one program. The databases are the
-// <Base>.sqlite files of GEODRAFT_GENERATOR_DATABASES. Each start appends its program name and
+// <Base>.sqlite files of GEODRAFT_GENERATOR_DATABASES, or the schemas <base> of the server database
+// it names when it is a link file (.udl). Each start appends its program name and
 // arguments as one JSON line to GEODRAFT_STANDIN_LOG.
 
 #include "DbConnection.h"
@@ -42,9 +43,25 @@ QString Key(const QStringList& arguments, const QString& key)
 
 TDbConnection Open(const QString& base)
 {
+    const QString where = qEnvironmentVariable("GEODRAFT_GENERATOR_DATABASES");
     TDbLink link;
-    link.DataSource = QDir(qEnvironmentVariable("GEODRAFT_GENERATOR_DATABASES")).filePath(base + QStringLiteral(".sqlite"));
+    if (where.endsWith(QStringLiteral(".udl"), Qt::CaseInsensitive)) {
+        link = ReadLinkFile(where);
+        link.Schema = DefaultSchema(base);
+    } else {
+        link.DataSource = QDir(where).filePath(base + QStringLiteral(".sqlite"));
+    }
     return TDbConnection::OpenExisting(link);
+}
+
+// The row replaced whole, on a file and on a server alike.
+void Replace(TDbConnection& db, const QString& table, const QString& where, const QVariantList& keys,
+             const QString& insert, const QVariantList& values)
+{
+    TTransaction transaction(db);
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), keys);
+    db.Execute(insert, values);
+    transaction.Commit();
 }
 
 } // namespace
@@ -84,13 +101,14 @@ int main(int argc, char** argv)
     try {
         if (program == QLatin1String("Lumenar")) {
             TDbConnection db = Open(QStringLiteral("OrvellasDB"));
-            db.Execute(QStringLiteral("INSERT OR REPLACE INTO Orvellas (Config_ID, nPeaks) VALUES (?, 1)"), {config});
+            Replace(db, QStringLiteral("Orvellas"), QStringLiteral("Config_ID = ?"), {config},
+                    QStringLiteral("INSERT INTO Orvellas (Config_ID, nPeaks) VALUES (?, 1)"), {config});
         } else {
             const int analyzer = Key(arguments, QStringLiteral("AN")).toInt();
             TDbConnection db = Open(QStringLiteral("AppSpecsDB"));
-            db.Execute(QStringLiteral("INSERT OR REPLACE INTO AppSpecs (Config_ID, N_Anal, Efficiencies_txt) "
-                                      "VALUES (?, ?, ?)"),
-                       {config, analyzer, qEnvironmentVariable("GEODRAFT_GENERATOR_EFFICIENCIES")});
+            Replace(db, QStringLiteral("AppSpecs"), QStringLiteral("Config_ID = ? AND N_Anal = ?"), {config, analyzer},
+                    QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal, Efficiencies_txt) VALUES (?, ?, ?)"),
+                    {config, analyzer, qEnvironmentVariable("GEODRAFT_GENERATOR_EFFICIENCIES")});
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), e.what());
