@@ -53,7 +53,8 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     const QString work = dir.filePath("work");
     const QDir bin(QStringLiteral(SUITE_BIN_DIR));
     ASSERT_TRUE(QDir().mkpath(work + "/Databases"));
-    for (const QString& name : bin.entryList({"Quillet", "Kernmat", "Lumenar", "Wendal", "Geodraft", "*.so", "*.udl"}, QDir::Files))
+    for (const QString& name :
+         bin.entryList({"Quillet", "Kernmat", "Lumenar", "Wendal", "Geodraft", "*.so", "*.udl"}, QDir::Files))
         ASSERT_TRUE(QFile::copy(bin.filePath(name), QDir(work).filePath(name))) << name.toStdString();
     for (const QString& name : QDir(bin.filePath("Databases")).entryList({"*.sqlite"}, QDir::Files))
         ASSERT_TRUE(QFile::copy(bin.filePath("Databases/" + name), work + "/Databases/" + name));
@@ -94,24 +95,26 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     const int configurations = onServer(B::Configs).Scalar("SELECT COUNT(*) FROM Config").toInt();
 
     {
-        const auto [status, output] = RunProgram(work, "Quillet",
-                                          {QString("DN=%1").arg(Detector), "VI=0", "CALC=1", "EMIN=40", "EMAX=1500",
-                                           "NP=12", "NMIN=0", "NMAX=40", "PPREC=50", "CPREC=50"});
+        const auto [status, output] =
+            RunProgram(work, "Quillet",
+                       {QString("DN=%1").arg(Detector), "VI=0", "CALC=1", "EMIN=40", "EMAX=1500", "NP=12",
+                        "NMIN=0", "NMAX=40", "PPREC=50", "CPREC=50"});
         ASSERT_EQ(status, 0) << output.toStdString();
     }
     {
-        const auto [status, output] =
-            RunProgram(work, "Kernmat", {QString("DN=%1").arg(Detector), QString("AN=%1").arg(Analyzer), "VI=0"});
+        const auto [status, output] = RunProgram(
+            work, "Kernmat", {QString("DN=%1").arg(Detector), QString("AN=%1").arg(Analyzer), "VI=0"});
         ASSERT_EQ(status, 0) << output.toStdString();
         EXPECT_EQ(onServer(B::ResMatrices)
-                      .Scalar("SELECT COUNT(*) FROM Matrix_Main WHERE N_Det = ? AND N_Anal = ?", {Detector, Analyzer})
+                      .Scalar("SELECT COUNT(*) FROM Matrix_Main WHERE N_Det = ? AND N_Anal = ?",
+                              {Detector, Analyzer})
                       .toInt(),
                   1);
     }
     const QString results = dir.filePath("results");
     ASSERT_TRUE(QDir().mkpath(results));
-    const auto [status, output] =
-        RunProgram(work, "Geodraft", {"vostak", "english", results, "{}", detector + "--" + analyzer, geometry});
+    const auto [status, output] = RunProgram(
+        work, "Geodraft", {"vostak", "english", results, "{}", detector + "--" + analyzer, geometry});
     ASSERT_EQ(status, 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo(results + "/Result.efr").isFile()) << output.toStdString();
 
@@ -119,10 +122,13 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     TDbConnection configs = onServer(B::Configs);
     EXPECT_EQ(configs.Scalar("SELECT COUNT(*) FROM Config").toInt(), configurations + 1);
     const qint64 id = configs.Scalar("SELECT MAX(ID) FROM Config").toLongLong();
-    EXPECT_EQ(onServer(B::OrvellasDB).Scalar("SELECT nPeaks FROM Orvellas WHERE Config_ID = ?", {id}).toInt() > 0, true);
+    EXPECT_EQ(
+        onServer(B::OrvellasDB).Scalar("SELECT nPeaks FROM Orvellas WHERE Config_ID = ?", {id}).toInt() > 0,
+        true);
     const QString efficiencies =
         onServer(B::AppSpecsDB)
-            .Scalar("SELECT Efficiencies_txt FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?", {id, Analyzer})
+            .Scalar("SELECT Efficiencies_txt FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?",
+                    {id, Analyzer})
             .toString();
     static const QRegularExpression cs137(QStringLiteral("\\(661\\.6[0-9]*;([^;()]+);"));
     const QRegularExpressionMatch m = cs137.match(efficiencies);

@@ -81,6 +81,21 @@ bool HasRow(TDbConnection& db, const QString& sql, const QVariantList& params)
 
 } // namespace
 
+int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows)
+{
+    int group = 0;
+    SaveWithRetries(objects, [&] {
+        if (objects.IsServer())
+            objects.Execute(QStringLiteral("LOCK TABLE Source IN SHARE ROW EXCLUSIVE MODE"));
+        group = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Source), 0) + 1 FROM Source")).toInt();
+        for (const TSourceRow& row : rows)
+            objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, N_EnergySpectrum, "
+                                           "Enabled) VALUES (?, ?, ?, ?, ?)"),
+                            {group, row.Name, row.Sample, row.Spectrum, row.Enabled});
+    });
+    return group;
+}
+
 QString DefaultGeometryName(const TRunSetup& s, const scene::TVec3& crystal)
 {
     if (!s.MeasurementPoint.Name().isEmpty())
@@ -345,22 +360,14 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             written.Copies = out.Copies;
             journal.Record(written);
         }
-        // The group's rows all or none, so that the journal names no half group. Its number is the
-        // next free one: on a server the table is locked against another run taking the same number
-        // until the rows are in (a file is locked by the first write; a clash there is repeated).
-        int group = 0;
-        SaveWithRetries(FDb.Objects, [&] {
-            if (FDb.Objects.IsServer())
-                FDb.Objects.Execute(QStringLiteral("LOCK TABLE Source IN SHARE ROW EXCLUSIVE MODE"));
-            group = FDb.Objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Source), 0) + 1 FROM Source")).toInt();
-            for (std::size_t k = 0; k < chosen.size(); ++k) {
-                const TObjParam& p = parts[static_cast<std::size_t>(chosen[k].Index)];
-                // Enabled: the activity is in Bq (never empty: a stored group reads back as it was written).
-                FDb.Objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, "
-                                                   "N_EnergySpectrum, Enabled) VALUES (?, ?, ?, ?, ?)"),
-                                    {group, p.SourceName, p.N_Sample, spectrumOf[k], !p.SourceUnit.contains(u'/')});
-            }
-        });
+        // The group's rows all or none, so that the journal names no half group.
+        std::vector<TSourceRow> groupRows;
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            const TObjParam& p = parts[static_cast<std::size_t>(chosen[k].Index)];
+            // Enabled: the activity is in Bq (never empty: a stored group reads back as it was written).
+            groupRows.push_back({p.SourceName, p.N_Sample, spectrumOf[k], !p.SourceUnit.contains(u'/')});
+        }
+        const int group = StoreSourceGroup(FDb.Objects, groupRows);
         out.SourceGroup = group;
         written.SourceGroup = group;
         journal.Record(written);

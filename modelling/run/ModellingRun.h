@@ -143,6 +143,19 @@ TMeasurementPoint ResultPoint(const TRunSetup& setup, const scene::TVec3& crysta
 // The gradient of an exponential plate object (+alpha increasing, -alpha decreasing), 0 otherwise.
 double ExpPlateAlpha(TIsoObjectsData& data, int nObject, int nPattern);
 
+// A row of a run's source group: which part emits which spectrum.
+struct TSourceRow
+{
+    QString Name;
+    int Sample = 0;
+    int Spectrum = 0;
+    bool Enabled = true; // the activity is in Bq
+};
+// Stores rows as a new source group of the Objects database, all or none, under the next number
+// no group has, which it returns. Two runs storing at once get two numbers: on a server the table
+// is locked for the store; on a file the later writer meets the first one's lock and repeats.
+int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows);
+
 // Starts the efficiency program on the result file (its path and the language word) and waits
 // until it takes input (its published record "EfficiencyMap<pid>"), at most a minute, not for its end.
 // A missing program or a failed start is told; false then.

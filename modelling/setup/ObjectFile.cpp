@@ -243,40 +243,42 @@ TImportedObject ImportObject(TDbConnection& objects, const TObjectFile& file, co
 {
     if (file.Samples.empty())
         Fail(QStringLiteral("The file has no parts"));
-    TTransaction tx(objects);
-    const qint64 a = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Sample), 0) FROM Sample")).toLongLong() + 1;
-    const qint64 b = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Object), 0) FROM Objects")).toLongLong();
-    // The file's numbers, moved above every stored sample (the lowest of them to a). The numbers are
-    // whole numbers of the file, so their span may be anything up to 2^32: the new numbers must stay
-    // sample numbers (int) however far apart the file's lie.
-    qint64 lowest = file.Samples.front().N_Sample, highest = lowest;
-    for (const TObjectFileSample& s : file.Samples) {
-        lowest = std::min<qint64>(lowest, s.N_Sample);
-        highest = std::max<qint64>(highest, s.N_Sample);
-    }
-    if (highest - lowest + a > std::numeric_limits<int>::max() || b >= std::numeric_limits<int>::max())
-        Fail(QStringLiteral("The sample numbers of the file span %1 to %2, too far apart to be stored above the %3 "
-                            "sample numbers in use")
-                 .arg(lowest)
-                 .arg(highest)
-                 .arg(a - 1));
-    const auto id = [&](int relative) { return static_cast<int>(relative - lowest + a); };
-    for (const TObjectFileSample& s : file.Samples)
-        objects.Execute(QStringLiteral("INSERT INTO Sample (N_Sample, Name_Sample, N_Form, N_Matter, Is_Embedded) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {id(s.N_Sample), s.Name, s.N_Form, s.N_Matter, s.Embedded});
-    for (const TObjectFileComponent& c : file.Components)
-        objects.Execute(QStringLiteral("INSERT INTO SampleComponents (N_Sample, N_SampleComponent, R, Phi, Z) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {id(c.Parent), id(c.Child), c.R, c.Phi, c.Z});
-    for (const TObjectFileParameters& p : file.Parameters)
-        objects.Execute(QStringLiteral("INSERT INTO SampleParameters (N_Sample, SampleParam1, SampleParam2, SampleParam3) "
-                                       "VALUES (?, ?, ?, ?)"),
-                        {id(p.N_Sample), p.P1, p.P2, p.P3});
-    TImportedObject imported{static_cast<int>(b + 1), id(file.Samples.front().N_Sample), name};
-    objects.Execute(QStringLiteral("INSERT INTO Objects (N_Object, N_Sample, Name) VALUES (?, ?, ?)"),
-                    {imported.N_Object, imported.RootSample, name});
-    tx.Commit();
+    // Numbers another program took first meet their keys: the import is repeated above them.
+    TImportedObject imported;
+    SaveWithRetries(objects, [&] {
+        const qint64 a = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Sample), 0) FROM Sample")).toLongLong() + 1;
+        const qint64 b = objects.Scalar(QStringLiteral("SELECT COALESCE(MAX(N_Object), 0) FROM Objects")).toLongLong();
+        // The file's numbers, moved above every stored sample (the lowest of them to a). The numbers are
+        // whole numbers of the file, so their span may be anything up to 2^32: the new numbers must stay
+        // sample numbers (int) however far apart the file's lie.
+        qint64 lowest = file.Samples.front().N_Sample, highest = lowest;
+        for (const TObjectFileSample& s : file.Samples) {
+            lowest = std::min<qint64>(lowest, s.N_Sample);
+            highest = std::max<qint64>(highest, s.N_Sample);
+        }
+        if (highest - lowest + a > std::numeric_limits<int>::max() || b >= std::numeric_limits<int>::max())
+            Fail(QStringLiteral("The sample numbers of the file span %1 to %2, too far apart to be stored above the %3 "
+                                "sample numbers in use")
+                     .arg(lowest)
+                     .arg(highest)
+                     .arg(a - 1));
+        const auto id = [&](int relative) { return static_cast<int>(relative - lowest + a); };
+        for (const TObjectFileSample& s : file.Samples)
+            objects.Execute(QStringLiteral("INSERT INTO Sample (N_Sample, Name_Sample, N_Form, N_Matter, Is_Embedded) "
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            {id(s.N_Sample), s.Name, s.N_Form, s.N_Matter, s.Embedded});
+        for (const TObjectFileComponent& c : file.Components)
+            objects.Execute(QStringLiteral("INSERT INTO SampleComponents (N_Sample, N_SampleComponent, R, Phi, Z) "
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            {id(c.Parent), id(c.Child), c.R, c.Phi, c.Z});
+        for (const TObjectFileParameters& p : file.Parameters)
+            objects.Execute(QStringLiteral("INSERT INTO SampleParameters (N_Sample, SampleParam1, SampleParam2, SampleParam3) "
+                                           "VALUES (?, ?, ?, ?)"),
+                            {id(p.N_Sample), p.P1, p.P2, p.P3});
+        imported = {static_cast<int>(b + 1), id(file.Samples.front().N_Sample), name};
+        objects.Execute(QStringLiteral("INSERT INTO Objects (N_Object, N_Sample, Name) VALUES (?, ?, ?)"),
+                        {imported.N_Object, imported.RootSample, name});
+    });
     return imported;
 }
 

@@ -36,15 +36,16 @@ inline QString MoveDatabasesToServer(const TGeodraftTestFolder& folder, const QS
     QString error;
     const QString matrices = DatabasesMatrixFolder(databases);
     if (QFileInfo(matrices).isDir()) {
-        EXPECT_TRUE(CopyFolderFiles(matrices, DatabasesMatrixFolder(link), true, error)) << error.toStdString();
+        EXPECT_TRUE(CopyFolderFiles(matrices, DatabasesMatrixFolder(link), true, error))
+            << error.toStdString();
     }
     return link;
 }
 
 // The bases of the databases folder reached on the server instead: their links in the suite folder
 // name their schemas there, their files are removed.
-inline void LinkDatabasesToServer(const TGeodraftTestFolder& folder, const QString& databases, const QString& server,
-                                  const std::vector<SuiteSchema::TSuiteBase>& bases)
+inline void LinkDatabasesToServer(const TGeodraftTestFolder& folder, const QString& databases,
+                                  const QString& server, const std::vector<SuiteSchema::TSuiteBase>& bases)
 {
     SuiteLinks::WriteLinks(folder.Paths().SuiteFolder, server, bases);
     for (const SuiteSchema::TSuiteBase base : bases)

@@ -1,0 +1,100 @@
+// Two modelling runs on two machines storing their source groups into the same Objects table at
+// once, on a SQLite file and on a database server: every group is there whole under a number of
+// its own, never two runs' rows under one number.
+
+#include "ModellingRun.h"
+#include "SuiteSchema.h"
+#include "TestPgServer.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kStores = 100;
+const char* const kLinkVariable = "SUITE_TEST_SOURCE_GROUP_LINK";
+const char* const kWriterVariable = "SUITE_TEST_SOURCE_GROUP_WRITER";
+
+// One writer; the test below runs it in two processes of their own. Each group's two rows say
+// which writer stored them in which store.
+TEST(SourceGroupConcurrentWriter, Run)
+{
+    const QString link = qEnvironmentVariable(kLinkVariable);
+    if (link.isEmpty())
+        GTEST_SKIP() << "run as a writer process by SourceGroupConcurrency.TwoRunsLoseNothing";
+    const int writer = qEnvironmentVariableIntValue(kWriterVariable);
+    TDbConnection db = TDbConnection::Open(ParseConnectionString(link, {}));
+    for (int i = 0; i < kStores; ++i) {
+        const QString name = QStringLiteral("%1-%2").arg(writer).arg(i);
+        StoreSourceGroup(db, {{name, writer, i, true}, {name, writer, i, false}});
+    }
+}
+
+class SourceGroupConcurrency : public ::testing::TestWithParam<TDbProvider>
+{
+};
+
+TEST_P(SourceGroupConcurrency, TwoRunsLoseNothing)
+{
+    QTemporaryDir dir;
+    TDbLink link;
+    if (GetParam() == TDbProvider::PostgreSQL) {
+        SUITE_REQUIRE_PG();
+        link = TestPg::NewDatabase(QStringLiteral("objects"));
+    } else {
+        link.DataSource = dir.filePath(QStringLiteral("Objects.sqlite"));
+    }
+    TDbConnection db = TDbConnection::Open(link);
+    SuiteSchema::EnsureSchema(db, SuiteSchema::TSuiteBase::Objects);
+
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int writer : {1, 2}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kLinkVariable), ConnectionString(link));
+        env.insert(QString::fromLatin1(kWriterVariable), QString::number(writer));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SourceGroupConcurrentWriter.Run")});
+        writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+
+    // group -> the stores whose rows it holds
+    std::map<int, QStringList> groups;
+    QSqlQuery q =
+        db.Query(QStringLiteral("SELECT N_Source, Name_Source, N_Sample, N_EnergySpectrum FROM Source"));
+    while (q.next())
+        groups[q.value(0).toInt()] << QStringLiteral("%1 %2/%3")
+                                          .arg(q.value(1).toString())
+                                          .arg(q.value(2).toInt())
+                                          .arg(q.value(3).toInt());
+    q.finish();
+    EXPECT_EQ(groups.size(), 2u * kStores);
+    QSet<QString> stores;
+    for (const auto& [group, rows] : groups) {
+        ASSERT_EQ(rows.size(), 2) << "group " << group << ": " << rows.join(u'|').toStdString();
+        EXPECT_EQ(rows[0], rows[1]) << "group " << group << " holds two runs' rows";
+        stores.insert(rows[0]);
+    }
+    EXPECT_EQ(stores.size(), 2 * kStores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, SourceGroupConcurrency,
+                         ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         [](const auto& info) {
+                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+} // namespace
