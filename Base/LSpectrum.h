@@ -757,6 +757,17 @@ private:
     bool NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const;
     void ConfiguredMarkUp();
     void InsertSpecialPeaks();
+    // The verdict both drivers give on their peaks: Fit; merge unresolved pairs of unreliable
+    // peaks (MergeUnreliablePairs) and fit again when any was merged; delete the unreliable peaks
+    // with their zones (DeleteUnreliablePeaks); until a pass deletes none. False when no peak is
+    // left.
+    bool FitUntilReliable(const std::function<void()>& Fit);
+    // Two neighbouring peaks of one line type, closer than their mean width and both unreliable at
+    // the sensitivity Sens, become one at their area-weighted channel holding both areas (the
+    // zones' copies follow). The number of peaks merged away.
+    int MergeUnreliablePairs(double Sens);
+    // DeleteUnreliablePeaks with the significance limit Sens instead of the configuration's.
+    void DeleteUnreliablePeaks(bool DeleteZones, double Sens);
     // The residual step of the simple driver in every poor zone (ResidualStepInZone); the number
     // of zones whose fit it changed.
     int ResidualPeakStep();

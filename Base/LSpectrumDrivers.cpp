@@ -78,6 +78,11 @@ namespace {
 
 // How often the simple driver tries the residual peak of its poor zones before it accepts them.
 constexpr int kResidualRounds = 2;
+// The precise driver's early fits (long sewn zones of cubic backgrounds) only clear away what lies
+// this many standard deviations below the search sensitivity: a weak peak's significance moves by
+// about that much between those fits and the final zones, and whether it is a peak is decided once,
+// by the final fit, as in the simple driver.
+constexpr double kEarlyMargin = 1;
 // A fitted peak width further than this (relative) from the width calibration's marks its zone.
 constexpr double kWidthMismatch = 0.2;
 
@@ -348,6 +353,53 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
     return false;
 }
 
+bool TSpectrum::FitUntilReliable(const std::function<void()>& Fit)
+{
+    const double sens = FConfig->SearchSens();
+    for (;;) {
+        Fit();
+        if (MergeUnreliablePairs(sens) > 0)
+            Fit();
+        const int n = FPeaks->Count();
+        DeleteUnreliablePeaks(true);
+        if (FPeaks->Count() == 0)
+            return false;
+        if (FPeaks->Count() == n)
+            return true;
+    }
+}
+
+int TSpectrum::MergeUnreliablePairs(double Sens)
+{
+    const auto mergeable = [&](const TPeak& p) {
+        return p.LineType != lnCompton && p.LineType != lnBackScattering && !Significant(p, Sens);
+    };
+    int merged = 0;
+    for (int i = 0; i + 1 < FPeaks->Count();) {
+        TPeak& a = *FPeaks->Peak(i);
+        TPeak& b = *FPeaks->Peak(i + 1);
+        const double area = a.Area + b.Area;
+        if (a.LineType != b.LineType || !mergeable(a) || !mergeable(b) || !(area > 0) ||
+            !(std::fabs(b.Channel - a.Channel) < (a.FWHMChannel + b.FWHMChannel) / 2)) {
+            ++i;
+            continue;
+        }
+        // The larger keeps its identity and takes the pair's area at the pair's centre.
+        TPeak& kept = a.Area >= b.Area ? a : b;
+        const TPeak& gone = &kept == &a ? b : a;
+        if (a.Area > 0 && b.Area > 0)
+            kept.Channel = (a.Channel * a.Area + b.Channel * b.Area) / area;
+        kept.Energy = ChannelToEnergy(&EnCLbr(), kept.Channel);
+        kept.Area = area;
+        kept.dArea = std::hypot(a.dArea, b.dArea);
+        RemoveTrialPeak(gone.PeakId);
+        ++merged;
+    }
+    if (merged > 0)
+        FZones->UpdateZonesPeaks();
+    return merged;
+}
+
 int TSpectrum::ResidualPeakStep()
 {
     const double limit = FConfig->PoorFitChiSquare();
@@ -368,16 +420,11 @@ void TSpectrum::SimpleSearchAndFit(double Sens)
     if (FPeaks->Count() == 0)
         return;
     InsertSpecialPeaks();
-    for (;;) {
-        ConfiguredMarkUp();
-        FZones->FitZones();
-        const int n = FPeaks->Count();
-        DeleteUnreliablePeaks(true);
-        if (FPeaks->Count() == 0)
-            return;
-        if (FPeaks->Count() == n)
-            break;
-    }
+    if (!FitUntilReliable([this] {
+            ConfiguredMarkUp();
+            FZones->FitZones();
+        }))
+        return;
     // The fits stand; a zone that its peaks do not describe gets the peak its residuals show, or
     // its width refitted, before it is accepted. Each step keeps every significant peak.
     for (int round = 0; round < kResidualRounds; ++round)
@@ -456,17 +503,25 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
         return;
     InsertSpecialPeaks();
     const auto sew = [this] { FZones->FitZonesWithSew(false); };
-    const TFitType saved = FZones->FitType();
-    FZones->SetFitType(ftAllSpectrum);
-    FitAllZones(true);
-    FZones->SetFitType(saved);
-    DeleteUnreliablePeaks(false);
+    const double early = std::max(FConfig->SearchSens() - kEarlyMargin, 0.0);
+    const auto firstFit = [this] {
+        const TFitType saved = FZones->FitType();
+        FZones->SetFitType(ftAllSpectrum);
+        FitAllZones(true);
+        FZones->SetFitType(saved);
+    };
+    firstFit();
+    // The search may give one line two candidates that share its area: neither alone looks
+    // significant, together they may be a strong line.
+    if (MergeUnreliablePairs(early) > 0)
+        firstFit();
+    DeleteUnreliablePeaks(false, early);
     FitAllZones(true);
     InsertPeaksFromDeviations(*this);
     FitAllZones(true);
     MergeClosePeaks(*this);
     FitAllZones(true);
-    DeleteInsignificantPeaks(*this);
+    DeleteInsignificantPeaks(*this, early);
     FitAllZones(true);
     ConfiguredMarkUp();
     sew();
@@ -481,10 +536,11 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
     DeleteInadequatePeaks(*this);
     FZones->UpdateZonesPeaks();
     FZones->DeleteEmptyZones();
+    // The verdict on the peaks is the simple driver's, on the final zones.
     if (FZones->ZonesCount() > 0) {
         SelectZonesBackFactor(*this);
-        sew();
-        FZones->SetFitType(ftSew);
+        if (FitUntilReliable(sew))
+            FZones->SetFitType(ftSew);
     }
     MarkPoorZones();
 }
@@ -537,9 +593,13 @@ void TSpectrum::PrecisionSearchAndFitAllZones(double Sens)
 
 void TSpectrum::DeleteUnreliablePeaks(bool DeleteZones)
 {
+    DeleteUnreliablePeaks(DeleteZones, FConfig->SearchSens());
+}
+
+void TSpectrum::DeleteUnreliablePeaks(bool DeleteZones, double sens)
+{
     if (FPeaks->Count() == 0)
         return;
-    const double sens = FConfig->SearchSens();
     TIntegerList deleted;
     for (int i = 0; i < FPeaks->Count();) {
         const TPeak& p = *FPeaks->Peak(i);

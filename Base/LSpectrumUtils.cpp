@@ -237,8 +237,12 @@ template <typename Pred> int DeletePeaksWhere(TSpectrum& Spectrum, Pred pred)
 
 int DeleteInsignificantPeaks(TSpectrum& Spectrum)
 {
-    const double sens = Spectrum.Config().SearchSens();
-    return DeletePeaksWhere(Spectrum, [&](const TPeak& p) { return p.dArea * sens > p.Area; });
+    return DeleteInsignificantPeaks(Spectrum, Spectrum.Config().SearchSens());
+}
+
+int DeleteInsignificantPeaks(TSpectrum& Spectrum, double Sens)
+{
+    return DeletePeaksWhere(Spectrum, [&](const TPeak& p) { return p.dArea * Sens > p.Area; });
 }
 
 int DeleteInsignificantGammaPeaks(TSpectrum& Spectrum)

@@ -45,8 +45,9 @@ int InsertPeaksFromDeviations(TSpectrum& Spectrum);
 // number of peaks.
 int MergeClosePeaks(TSpectrum& Spectrum);
 // Deletes the peaks with dArea * SearchSens > Area (only lnGamma peaks for the second, which then
-// relinks the zones); the number deleted.
+// relinks the zones); the number deleted. The overload takes the significance limit Sens instead.
 int DeleteInsignificantPeaks(TSpectrum& Spectrum);
+int DeleteInsignificantPeaks(TSpectrum& Spectrum, double Sens);
 int DeleteInsignificantGammaPeaks(TSpectrum& Spectrum);
 // Deletes the peaks with non-positive energy from the spectrum and every zone; the number deleted
 // from the spectrum.

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -158,22 +157,41 @@ TEST(FitStatistics, PreciseDriverGivesUnbiasedAreasAndHonestUncertainties)
     CheckDriver(TDriver::Precise);
 }
 
-// Noise alone: spectra of a smooth continuum over 8192 channels hold no peak. The search passes
-// many fluctuations to the fit; what survives the drivers' significance test are noise peaks, about
-// as many from either driver.
-TEST(FitStatistics, BothDriversKeepFewNoisePeaks)
+// Noise alone: flat continua of 8192 channels (some 650 peak widths) hold no peak. The search
+// passes dozens of fluctuations to the fit; what survives is what the deletion rule lets through at
+// the search sensitivity of 3 standard deviations, about one or two a spectrum. Both drivers keep a
+// peak by that one rule on their own fit, so they keep as many: the mean of the per-spectrum
+// difference lies within three of its standard errors of zero. (A driver that also deletes on the
+// early fits of its long zones keeps fewer; one that skips the rule after its last fit, more.)
+TEST(FitStatistics, BothDriversKeepAsManyNoisePeaks)
 {
-    constexpr int kSpectra = 6;
+    struct TNoiseCase
+    {
+        double Level; // counts per channel
+        unsigned Seed;
+    };
+    std::vector<TNoiseCase> cases;
+    for (const double level : {30.0, 300.0})
+        for (unsigned k = 1; k <= 12; ++k)
+            cases.push_back({level, k * 104729});
+    std::vector<double> difference;
     double kept[2] = {0, 0};
-    for (int seed = 1; seed <= kSpectra; ++seed)
+    for (const TNoiseCase& c : cases) {
+        int n[2] = {0, 0};
         for (const TDriver driver : {TDriver::Simple, TDriver::Precise}) {
-            auto s = synthetic::MakeCaseSpectrum({}, 300, -0.02, 100, 100 + 8192 * synthetic::kKeVPerChannel,
-                                                 static_cast<unsigned>(seed * 104729));
+            auto s = synthetic::MakeCaseSpectrum({}, c.Level, 0, 100, 100 + 8192 * synthetic::kKeVPerChannel, c.Seed);
             RunDriver(*s, driver);
-            kept[driver == TDriver::Simple ? 0 : 1] += s->PeakCount();
+            n[driver == TDriver::Simple ? 0 : 1] = s->PeakCount();
         }
-    const double simple = kept[0] / kSpectra, precise = kept[1] / kSpectra;
-    std::cout << "noise peaks per spectrum: simple " << simple << ", precise " << precise << "\n";
-    EXPECT_LE(simple, 1.5);
-    EXPECT_LE(precise, 1.5);
+        kept[0] += n[0];
+        kept[1] += n[1];
+        difference.push_back(n[0] - n[1]);
+    }
+    const double spectra = static_cast<double>(cases.size());
+    const TMoments d = Moments(difference);
+    const double standardError = d.Spread / std::sqrt(spectra);
+    EXPECT_LE(std::fabs(d.Mean), 3 * standardError + 0.05)
+        << "noise peaks per spectrum: simple " << kept[0] / spectra << ", precise " << kept[1] / spectra;
+    EXPECT_LE(kept[0] / spectra, 2.5);
+    EXPECT_LE(kept[1] / spectra, 2.5);
 }

@@ -123,6 +123,31 @@ TEST(PeakKeeping, StrongLinesSurviveBothDrivers)
         }
 }
 
+// A line of 17 standard deviations that reaches the fit as two candidates a fraction of a width
+// apart (one placed beside the search's own): the two share its area so closely that neither alone
+// looks significant. Both drivers keep one peak with the line's area, not none.
+TEST(PeakKeeping, TwoCandidatesOfOneLineBecomeOnePeak)
+{
+    const TBinning b;
+    const TCaseLine line{600, 1e3};
+    const double fwhm = b.Fwhm(line.Energy);
+    for (const double offset : {0.3, 0.5})
+        for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+            auto s = synthetic::MakeCaseSpectrum({line}, 50, 0, line.Energy - 25, line.Energy + 25, 77, b);
+            const double energy = line.Energy + offset * fwhm;
+            const double channel = energy / b.KeVPerChannel, width = fwhm / b.KeVPerChannel;
+            TPeak extra(channel, 0.1, energy, fwhm, width, 0.1, line.Area / 2, std::sqrt(line.Area),
+                        static_cast<int>(channel - 2 * width), static_cast<int>(channel + 2 * width), 0);
+            extra.OrgFWHMChannel = width;
+            extra.OrgFWHM = fwhm;
+            s->AddPeak(extra);
+            RunKeepDriver(*s, driver);
+            const std::vector<const TPeak*> found = KeepPeaksNear(*s, line.Energy, 2 * fwhm);
+            ASSERT_EQ(found.size(), 1u) << DriverName(driver) << ", second candidate " << offset << " FWHM away";
+            EXPECT_NEAR(found.front()->Area, line.Area, 3 * found.front()->dArea) << DriverName(driver);
+        }
+}
+
 // A width calibration 40 % too narrow: the simple driver's residual step makes the line one peak
 // of the line's width, not a split pair, and its zone says that the width is off the calibration.
 TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
