@@ -1,5 +1,6 @@
 // Objects and Patterns databases: trees saved and read back, overwrites that keep the parts' ids,
-// saves that fail without a trace, source spectra, and every template kind stored and loaded back.
+// saves that fail without a trace, source spectra, and every template kind stored and loaded back;
+// the saves and reads as well with the Objects database on a PostgreSQL server.
 
 #include "IsoObjectsDataModule.h"
 #include "TemplateTestSupport.h"
@@ -7,6 +8,7 @@
 #include "ProgramTestFolder.h"
 #include "SuiteLinks.h"
 #include "SuiteSchema.h"
+#include "TestPgServer.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -20,11 +22,13 @@ using B = SuiteSchema::TSuiteBase;
 namespace {
 
 // The example databases copied into a temporary folder, with an empty Objects and Patterns
-// database beside them and real materials loaded by name.
+// database beside them (the Objects database on the test server for TDbProvider::PostgreSQL) and
+// real materials loaded by name.
 struct TFixture
 {
-    TFixture()
-        : Folder(std::vector<B>{}), Materials(Folder.Open(B::Materials)), Objects(OpenEmpty("EmptyObjects.sqlite", B::Objects)),
+    explicit TFixture(TDbProvider objects = TDbProvider::SQLite)
+        : Folder(std::vector<B>{}), Materials(Folder.Open(B::Materials)),
+          Objects(objects == TDbProvider::SQLite ? OpenEmpty("EmptyObjects.sqlite", B::Objects) : OpenOnServer()),
           Patterns(OpenEmpty("EmptyPatterns.sqlite", B::Patterns)), Data(Objects, &Materials)
     {
         Data.SetPatterns(&Patterns);
@@ -41,7 +45,15 @@ struct TFixture
         return db;
     }
 
-    // Every row of the Objects database, for comparing before and after.
+    static TDbConnection OpenOnServer()
+    {
+        TDbConnection db = TDbConnection::Open(TestPg::NewDatabase(QStringLiteral("objects")));
+        SuiteSchema::EnsureSchema(db, B::Objects);
+        return db;
+    }
+
+    // Every row of the Objects database, for comparing before and after (without the server's
+    // column that keeps the order rows were written in).
     QStringList Dump()
     {
         QStringList rows;
@@ -51,7 +63,8 @@ struct TFixture
             while (q.next()) {
                 QStringList values{QString::fromLatin1(table)};
                 for (int i = 0; i < q.record().count(); ++i)
-                    values << q.value(i).toString();
+                    if (!Objects.IsServer() || q.record().fieldName(i) != u"rowid")
+                        values << q.value(i).toString();
                 rows << values.join(QLatin1Char('|'));
             }
         }
@@ -95,9 +108,19 @@ std::unique_ptr<TSample> ThreeSamples(const TMaterials& m)
     return root;
 }
 
-TEST(ObjectsDatabase, ATreeIsSavedInPreOrderAndReadBack)
+// The saves and reads of the Objects database on a SQLite file and on a server.
+class ObjectsDatabaseOn : public ::testing::TestWithParam<TDbProvider>
 {
-    TFixture f;
+};
+
+#define SUITE_OBJECTS_FIXTURE(f)                                                                    \
+    if (GetParam() == TDbProvider::PostgreSQL)                                                      \
+        SUITE_REQUIRE_PG();                                                                         \
+    TFixture f(GetParam())
+
+TEST_P(ObjectsDatabaseOn, ATreeIsSavedInPreOrderAndReadBack)
+{
+    SUITE_OBJECTS_FIXTURE(f);
     auto tree = ThreeSamples(f.Real);
     EXPECT_EQ(f.Data.SaveObject(*tree, -1, QStringLiteral("Three"), 6), 1);
     EXPECT_EQ(f.Ints("SELECT N_Sample FROM Sample ORDER BY rowid"), (std::vector<int>{1, 2, 3}));
@@ -131,9 +154,9 @@ TEST(ObjectsDatabase, ATreeIsSavedInPreOrderAndReadBack)
     EXPECT_EQ(read.TreeSize(), 3);
 }
 
-TEST(ObjectsDatabase, AnOverwriteKeepsTheObjectAndReusesItsPartsIds)
+TEST_P(ObjectsDatabaseOn, AnOverwriteKeepsTheObjectAndReusesItsPartsIds)
 {
-    TFixture f;
+    SUITE_OBJECTS_FIXTURE(f);
     auto first = ThreeSamples(f.Real);
     f.Data.SaveObject(*first, -1, QStringLiteral("First"));
     auto second = ThreeSamples(f.Real);
@@ -250,9 +273,9 @@ TEST(ObjectsDatabase, StoredTreesAreReadAsStored)
     EXPECT_EQ(spectra.GetItem(0)->N_EnergySpectrum, 9);
 }
 
-TEST(ObjectsDatabase, SourceSpectra)
+TEST_P(ObjectsDatabaseOn, SourceSpectra)
 {
-    TFixture f;
+    SUITE_OBJECTS_FIXTURE(f);
     TEnergySpectrum mix;
     mix.Name = QStringLiteral("Mix");
     mix.Comment = QStringLiteral("Bq");
@@ -309,9 +332,9 @@ TEST(ObjectsDatabase, SourceSpectra)
     EXPECT_EQ(f.Ints("SELECT COUNT(*) FROM SampleNuclides WHERE N_EnergySpectrum = 1"), (std::vector<int>{0}));
 }
 
-TEST(ObjectsDatabase, EveryTemplateIsStoredAndLoadedBack)
+TEST_P(ObjectsDatabaseOn, EveryTemplateIsStoredAndLoadedBack)
 {
-    TFixture f;
+    SUITE_OBJECTS_FIXTURE(f);
     for (int kind = 0; kind < TemplateKindCount; ++kind) {
         std::unique_ptr<TObjectTemplate> stored = Example(static_cast<TTemplateKind>(kind), f.Real);
         const QString name = QStringLiteral("Object of kind %1").arg(kind);
@@ -347,6 +370,11 @@ TEST(ObjectsDatabase, EveryTemplateIsStoredAndLoadedBack)
     TCone cone;
     EXPECT_FALSE(f.Data.LoadTemplate(cone, 99));
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, ObjectsDatabaseOn, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         [](const auto& info) {
+                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
+                         });
 
 TEST(PatternsDatabase, RowsOfTheFiveKinds)
 {
