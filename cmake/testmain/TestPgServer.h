@@ -13,7 +13,9 @@
 #include "DbConnection.h"
 #include "DbLink.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QString>
@@ -26,6 +28,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The build folder's pgtest/: the server script and the state file of the CTest run's server.
 #define SUITE_TEST_PG_SCRIPT SUITE_BIN_DIR "/../pgtest/pg-test-server"
@@ -156,6 +160,34 @@ inline TDbLink NewDatabase(const QString& schema = {})
     TDbConnection admin = TDbConnection::Open(LinkTo(server, QStringLiteral("postgres")));
     admin.Execute(QStringLiteral("CREATE DATABASE ") + name);
     return LinkTo(server, name, schema);
+}
+
+// The name of a provider parameter in a test's name: SQLite or PostgreSQL.
+inline std::string ProviderName(const ::testing::TestParamInfo<TDbProvider>& info)
+{
+    return info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// Runs the test writerTest of this test program in processes of its own, one for each set of
+// environment variables given, all at once (two programs on two machines writing the same tables),
+// and expects each to end with status 0 (its output is shown otherwise).
+inline void RunWriterProcesses(const QString& writerTest, const std::vector<QMap<QString, QString>>& environments)
+{
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QMap<QString, QString>& variables : environments) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            env.insert(it.key(), it.value());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + writerTest});
+        writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+        ASSERT_TRUE(p->waitForFinished(240000)) << writerTest.toStdString();
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
 }
 
 } // namespace TestPg

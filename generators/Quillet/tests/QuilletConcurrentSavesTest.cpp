@@ -6,8 +6,6 @@
 #include "SuiteSchema.h"
 #include "TestPgServer.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,22 +65,11 @@ TEST_P(QuilletConcurrentSaves, TwoProcessesLoseNothing)
     TDbConnection db = TDbConnection::Open(link);
     SuiteSchema::EnsureSchema(db, SuiteSchema::TSuiteBase::Detectors);
 
-    std::vector<std::unique_ptr<QProcess>> writers;
-    for (int writer : {1, 2}) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kLinkVariable), ConnectionString(link));
-        env.insert(QString::fromLatin1(kWriterVariable), QString::number(writer));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=QuilletConcurrentWriter.Run")});
-        writers.push_back(std::move(p));
-    }
-    for (auto& p : writers) {
-        ASSERT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-    }
+    std::vector<QMap<QString, QString>> writers;
+    for (int writer : {1, 2})
+        writers.push_back({{QString::fromLatin1(kLinkVariable), ConnectionString(link)},
+                           {QString::fromLatin1(kWriterVariable), QString::number(writer)}});
+    TestPg::RunWriterProcesses(QStringLiteral("QuilletConcurrentWriter.Run"), writers);
 
     for (int writer : {1, 2})
         for (int i = 0; i < kSaves; ++i) {
@@ -99,8 +86,6 @@ TEST_P(QuilletConcurrentSaves, TwoProcessesLoseNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, QuilletConcurrentSaves,
-                         ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL), [](const auto& info) {
-                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
-                         });
+                         ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL), TestPg::ProviderName);
 
 } // namespace

@@ -372,9 +372,7 @@ TEST_P(ObjectsDatabaseOn, EveryTemplateIsStoredAndLoadedBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ObjectsDatabaseOn, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
-                         [](const auto& info) {
-                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
-                         });
+                         TestPg::ProviderName);
 
 TEST(PatternsDatabase, RowsOfTheFiveKinds)
 {

@@ -213,10 +213,8 @@ TEST_P(SetupDeletionOnProviders, EachCommandDeletesItsRowsAndNoOthers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Providers, SetupDeletionOnProviders,
-                         ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL), [](const auto& info) {
-                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
-                         });
+INSTANTIATE_TEST_SUITE_P(Providers, SetupDeletionOnProviders, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         TestPg::ProviderName);
 
 TEST_F(SetupDeletionTest, NothingRunsForARecordNotFoundOrAnEmptyList)
 {

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -218,21 +217,8 @@ TEST(AutomationOnServer, TwoGeodraftsSavingAtOnceLoseNothing)
             .Scalar(QStringLiteral("SELECT COUNT(*) FROM Source WHERE N_Source = ?"), {stored})
             .toInt();
     ASSERT_GT(groupRows, 0);
-    std::vector<std::unique_ptr<QProcess>> writers;
-    for (int writer = 0; writer < 2; ++writer) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kWriterFolder), f.Folder.Path());
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=AutomationConcurrentWriter.Run")});
-        writers.push_back(std::move(p));
-    }
-    for (auto& p : writers) {
-        ASSERT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-    }
+    const QMap<QString, QString> writer{{QString::fromLatin1(kWriterFolder), f.Folder.Path()}};
+    TestPg::RunWriterProcesses(QStringLiteral("AutomationConcurrentWriter.Run"), {writer, writer});
 
     EXPECT_EQ(f.Count(B::Configs, "SELECT COUNT(*) FROM Config"), before + 2 * kRunsEach);
     TDbConnection configs = f.Open(B::Configs);

@@ -6,15 +6,12 @@
 #include "SuiteSchema.h"
 #include "TestPgServer.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -54,22 +51,11 @@ TEST_P(SourceGroupConcurrency, TwoRunsLoseNothing)
     TDbConnection db = TDbConnection::Open(link);
     SuiteSchema::EnsureSchema(db, SuiteSchema::TSuiteBase::Objects);
 
-    std::vector<std::unique_ptr<QProcess>> writers;
-    for (int writer : {1, 2}) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kLinkVariable), ConnectionString(link));
-        env.insert(QString::fromLatin1(kWriterVariable), QString::number(writer));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=SourceGroupConcurrentWriter.Run")});
-        writers.push_back(std::move(p));
-    }
-    for (auto& p : writers) {
-        ASSERT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-    }
+    std::vector<QMap<QString, QString>> writers;
+    for (int writer : {1, 2})
+        writers.push_back({{QString::fromLatin1(kLinkVariable), ConnectionString(link)},
+                           {QString::fromLatin1(kWriterVariable), QString::number(writer)}});
+    TestPg::RunWriterProcesses(QStringLiteral("SourceGroupConcurrentWriter.Run"), writers);
 
     // group -> the stores whose rows it holds
     std::map<int, QStringList> groups;
@@ -93,8 +79,6 @@ TEST_P(SourceGroupConcurrency, TwoRunsLoseNothing)
 
 INSTANTIATE_TEST_SUITE_P(Providers, SourceGroupConcurrency,
                          ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
-                         [](const auto& info) {
-                             return std::string(info.param == TDbProvider::SQLite ? "SQLite" : "PostgreSQL");
-                         });
+                         TestPg::ProviderName);
 
 } // namespace
