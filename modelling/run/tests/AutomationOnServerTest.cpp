@@ -48,21 +48,14 @@ public:
         qputenv("GEODRAFT_GENERATOR_EFFICIENCIES", "(661.657;2.000e-03;4.000e-05);");
         qunsetenv("GEODRAFT_GENERATOR_MODE");
         qunsetenv("GEODRAFT_GENERATOR_MODE_WENDAL");
-        {
-            TDbConnection detectors = TGeodraftTestFolder::Open(Dbs, B::Detectors);
-            detectors.Execute(QStringLiteral("INSERT INTO Main_Calc_Results (Det_N) VALUES (?)"),
-                              {Example::HpgeDetector});
-            detectors.Execute(QStringLiteral("INSERT INTO Calc_Results (Det_N) VALUES (?)"),
-                              {Example::HpgeDetector});
-            TDbConnection matrices = TGeodraftTestFolder::Open(Dbs, B::ResMatrices);
-            matrices.Execute(
-                QStringLiteral(
-                    "INSERT INTO Matrix_Main (N_Det, N_Anal, File_Name) VALUES (?, ?, 'd1a1.mtx')"),
-                {Example::HpgeDetector, Example::Analyzer});
-        }
+        // The detector's responses and the pair's matrix, as the response and matrix programs leave them.
+        TGeodraftTestFolder::AddResponses(Dbs, {Example::HpgeDetector});
+        TGeodraftTestFolder::Open(Dbs, B::ResMatrices)
+            .Execute(QStringLiteral(
+                         "INSERT INTO Matrix_Main (N_Det, N_Anal, File_Name) VALUES (?, ?, 'd1a1.mtx')"),
+                     {Example::HpgeDetector, Example::Analyzer});
         QDir().mkpath(Folder.File(QStringLiteral("DRMatrix")));
-        QFile matrix(Folder.File(QStringLiteral("DRMatrix/d1a1.mtx")));
-        EXPECT_TRUE(matrix.open(QIODevice::WriteOnly));
+        QFile(Folder.File(QStringLiteral("DRMatrix/d1a1.mtx"))).open(QIODevice::WriteOnly);
         Results = Folder.File(QStringLiteral("results"));
         QDir().mkpath(Results);
 
