@@ -34,6 +34,7 @@ set(SUITE_UNITY_SEPARATE
   modelling/forms/tests/GeodraftMainFormTest.cpp
   modelling/forms/tests/ResultsPageTest.cpp
   modelling/objects/tests/TemplatesTest.cpp
+  modelling/run/tests/AutomationOnServerTest.cpp
   modelling/run/tests/ResultFileTest.cpp
   modelling/templates/tests/TemplatePreviewsTest.cpp
   montecarlo/orvella/tests/PointFluxTest.cpp
