@@ -19,6 +19,14 @@ TDbConnection OpenFolderDatabase(const QString& folder, const QString& baseName)
         throw EDatabaseError(QStringLiteral("\"%1\" is not the name of a database of the databases folder")
                                  .arg(baseName)
                                  .toStdString());
+    // The link of a database server in place of the folder: the schema of the base's name there.
+    if (QFileInfo(folder).suffix().compare(QStringLiteral("udl"), Qt::CaseInsensitive) == 0 && QFileInfo(folder).isFile()) {
+        TDbLink server = ReadLinkFile(folder);
+        if (server.Provider == TDbProvider::PostgreSQL) {
+            server.Schema = DefaultSchema(baseName);
+            return TDbConnection::OpenExisting(server);
+        }
+    }
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw EDatabaseMissing(QStringLiteral("The databases folder \"%1\" does not exist")
                                    .arg(QDir::toNativeSeparators(folder))

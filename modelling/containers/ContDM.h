@@ -42,7 +42,8 @@ private:
     std::optional<TDbConnection> FMaterials;
 };
 
-// The database of base name baseName in folder: its link, else <baseName>.sqlite. The database must
+// The database of base name baseName in folder: its link, else <baseName>.sqlite; when folder is the
+// link of a database server, the schema of that name there. The database must
 // exist (EDatabaseMissing otherwise) and is never created or altered. A name holding a path
 // separator is refused: bases are files of the folder.
 TDbConnection OpenFolderDatabase(const QString& folder, const QString& baseName);

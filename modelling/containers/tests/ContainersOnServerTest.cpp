@@ -90,3 +90,29 @@ TEST(ContainersOnServer, TheEditorOffersAndLoadsTheContainersAsFromTheFile)
         }
     }
 }
+
+TEST(ContainersOnServer, TheEditorTakesAServersLinkForItsDatabasesFolder)
+{
+    SUITE_REQUIRE_PG();
+    TContainersFixture inFile(true), onServer(true);
+    TDbLink server = TestPg::NewDatabase();
+    const QDir folder(onServer.DatabasesFolder());
+    for (const TSuiteBase base : {TSuiteBase::Containers, TSuiteBase::Materials}) {
+        server.Schema = DefaultSchema(SuiteSchema::Schema(base).BaseName);
+        TDbConnection from = TDbConnection::OpenSQLite(folder.filePath(SuiteSchema::DatabaseFileName(base)));
+        TDbConnection to = TDbConnection::Open(server);
+        SuiteCopy::CopyBase(from, to, base, {});
+    }
+    server.Schema.clear();
+    const QString link = folder.filePath(QStringLiteral("lab.udl"));
+    WriteLinkFile(link, server);
+    TContainerEditorOptions options = onServer.Options();
+    options.DatabasesFolder = link;
+    TContainerEditorSession a(inFile.Options()), b(options);
+    QString error;
+    ASSERT_TRUE(a.Start(error)) << error.toStdString();
+    ASSERT_TRUE(b.Start(error)) << error.toStdString();
+    const QStringList expected = Shown(a, 1);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(Shown(b, 1), expected);
+}
