@@ -25,9 +25,9 @@ namespace {
 
 using B = SuiteSchema::TSuiteBase;
 
-constexpr int Detector = 1;
-constexpr int Analyzer = 1;
-constexpr int PointConfig = 1; // the point source on the axis of the collimated detector
+constexpr int kServerDetector = 1;
+constexpr int kServerAnalyzer = 1;
+constexpr int kServerPointConfig = 1; // the point source on the axis of the collimated detector
 
 // Runs program in the work folder and waits for it; the status and what it wrote.
 std::pair<int, QString> RunProgram(const QString& work, const QString& program, const QStringList& arguments)
@@ -64,11 +64,14 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     QString geometry, detector, analyzer;
     {
         TDbConnection configs = TDbConnection::OpenSQLite(work + "/Databases/Configs.sqlite");
-        geometry = configs.Scalar("SELECT ConfigName FROM Config WHERE ID = ?", {PointConfig}).toString();
+        geometry =
+            configs.Scalar("SELECT ConfigName FROM Config WHERE ID = ?", {kServerPointConfig}).toString();
         TDbConnection detectors = TDbConnection::OpenSQLite(work + "/Databases/Detectors.sqlite");
-        detector = detectors.Scalar("SELECT Name FROM Detectors WHERE Det_N = ?", {Detector}).toString();
+        detector =
+            detectors.Scalar("SELECT Name FROM Detectors WHERE Det_N = ?", {kServerDetector}).toString();
         TDbConnection analyzers = TDbConnection::OpenSQLite(work + "/Databases/Analyzers.sqlite");
-        analyzer = analyzers.Scalar("SELECT Name FROM Analyzer_Data WHERE N_Anal = ?", {Analyzer}).toString();
+        analyzer =
+            analyzers.Scalar("SELECT Name FROM Analyzer_Data WHERE N_Anal = ?", {kServerAnalyzer}).toString();
     }
     ASSERT_FALSE(geometry.isEmpty() || detector.isEmpty() || analyzer.isEmpty());
 
@@ -97,17 +100,18 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     {
         const auto [status, output] =
             RunProgram(work, "Quillet",
-                       {QString("DN=%1").arg(Detector), "VI=0", "CALC=1", "EMIN=40", "EMAX=1500", "NP=12",
-                        "NMIN=0", "NMAX=40", "PPREC=50", "CPREC=50"});
+                       {QString("DN=%1").arg(kServerDetector), "VI=0", "CALC=1", "EMIN=40", "EMAX=1500",
+                        "NP=12", "NMIN=0", "NMAX=40", "PPREC=50", "CPREC=50"});
         ASSERT_EQ(status, 0) << output.toStdString();
     }
     {
         const auto [status, output] = RunProgram(
-            work, "Kernmat", {QString("DN=%1").arg(Detector), QString("AN=%1").arg(Analyzer), "VI=0"});
+            work, "Kernmat",
+            {QString("DN=%1").arg(kServerDetector), QString("AN=%1").arg(kServerAnalyzer), "VI=0"});
         ASSERT_EQ(status, 0) << output.toStdString();
         EXPECT_EQ(onServer(B::ResMatrices)
                       .Scalar("SELECT COUNT(*) FROM Matrix_Main WHERE N_Det = ? AND N_Anal = ?",
-                              {Detector, Analyzer})
+                              {kServerDetector, kServerAnalyzer})
                       .toInt(),
                   1);
     }
@@ -128,7 +132,7 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     const QString efficiencies =
         onServer(B::AppSpecsDB)
             .Scalar("SELECT Efficiencies_txt FROM AppSpecs WHERE Config_ID = ? AND N_Anal = ?",
-                    {id, Analyzer})
+                    {id, kServerAnalyzer})
             .toString();
     static const QRegularExpression cs137(QStringLiteral("\\(661\\.6[0-9]*;([^;()]+);"));
     const QRegularExpressionMatch m = cs137.match(efficiencies);

@@ -21,7 +21,7 @@ using SuiteSchema::TSuiteBase;
 
 namespace {
 
-void WriteSettings(const TGeodraftTestFolder& folder, const QString& databases)
+void UseDatabasesFolder(const TGeodraftTestFolder& folder, const QString& databases)
 {
     TGeodraftSettings settings;
     settings.DatabasesFolder = databases;
@@ -29,7 +29,7 @@ void WriteSettings(const TGeodraftTestFolder& folder, const QString& databases)
     settings.Save(folder.Paths().GeodraftIni);
 }
 
-int Count(const QString& where, TSuiteBase base, const char* table)
+int CountRows(const QString& where, TSuiteBase base, const char* table)
 {
     return TGeodraftTestFolder::Open(where, base)
         .Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))
@@ -47,7 +47,7 @@ TEST(DatabasesOnServer, AnEmptyServerIsFilledFromTheTemplatesAndEveryLinkNamesIt
     QDir().mkpath(test.File("Server"));
     const QString server = test.File("Server/lab.udl");
     WriteLinkFile(server, TestPg::NewDatabase());
-    WriteSettings(test, server);
+    UseDatabasesFolder(test, server);
     ASSERT_TRUE(DatabaseFiles(server).isEmpty());
 
     messages.Answer(mbYes);
@@ -59,7 +59,7 @@ TEST(DatabasesOnServer, AnEmptyServerIsFilledFromTheTemplatesAndEveryLinkNamesIt
     EXPECT_EQ(DatabaseFiles(server).size(), static_cast<qsizetype>(SuiteSchema::AllBases().size()));
     EXPECT_TRUE(session.DetectorList().empty());
     // The reference data came with the templates.
-    EXPECT_GT(Count(server, TSuiteBase::Materials, "Materials"), 0);
+    EXPECT_GT(CountRows(server, TSuiteBase::Materials, "Materials"), 0);
     for (const TSuiteBase base : TGeodraftDatabases::LinkedBases()) {
         const TDbLink link = ReadLinkFile(test.File(SuiteLinks::LinkFileName(base)));
         EXPECT_EQ(link.Provider, TDbProvider::PostgreSQL);
@@ -86,7 +86,7 @@ TEST(DatabasesOnServer, TheCopyWithoutCalculationsTakesTheServersRowsHome)
         m.write("matrix");
     }
     const QString server = MoveDatabasesToServer(test, files);
-    WriteSettings(test, server);
+    UseDatabasesFolder(test, server);
     TGeodraftSession session(test.Paths());
     ASSERT_TRUE(session.StartUp({}).Connected) << messages.Texts().join('\n').toStdString();
     messages.Clear();
@@ -96,16 +96,16 @@ TEST(DatabasesOnServer, TheCopyWithoutCalculationsTakesTheServersRowsHome)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].Text,
               "Database copy has been created\n" + QDir::toNativeSeparators(copy));
-    EXPECT_EQ(Count(copy, TSuiteBase::Configs, "Config"), 0);
-    EXPECT_EQ(Count(copy, TSuiteBase::OrvellasDB, "Orvellas"), 0);
-    EXPECT_EQ(Count(copy, TSuiteBase::AppSpecsDB, "AppSpecs"), 0);
-    EXPECT_EQ(Count(copy, TSuiteBase::ResMatrices, "Matrix_Main"), 0);
+    EXPECT_EQ(CountRows(copy, TSuiteBase::Configs, "Config"), 0);
+    EXPECT_EQ(CountRows(copy, TSuiteBase::OrvellasDB, "Orvellas"), 0);
+    EXPECT_EQ(CountRows(copy, TSuiteBase::AppSpecsDB, "AppSpecs"), 0);
+    EXPECT_EQ(CountRows(copy, TSuiteBase::ResMatrices, "Matrix_Main"), 0);
     EXPECT_FALSE(QFile::exists(copy + "/DRMatrix/d1a1.mtx"));
-    EXPECT_EQ(Count(copy, TSuiteBase::Detectors, "Detectors"), 2);
-    EXPECT_EQ(Count(copy, TSuiteBase::Objects, "Objects"), 2);
+    EXPECT_EQ(CountRows(copy, TSuiteBase::Detectors, "Detectors"), 2);
+    EXPECT_EQ(CountRows(copy, TSuiteBase::Objects, "Objects"), 2);
     // The server keeps everything, and stays the databases folder.
-    EXPECT_EQ(Count(server, TSuiteBase::OrvellasDB, "Orvellas"), 1);
-    EXPECT_EQ(Count(server, TSuiteBase::Configs, "Config"), 2);
+    EXPECT_EQ(CountRows(server, TSuiteBase::OrvellasDB, "Orvellas"), 1);
+    EXPECT_EQ(CountRows(server, TSuiteBase::Configs, "Config"), 2);
     EXPECT_TRUE(QFile::exists(test.File("Server/DRMatrix/d1a1.mtx")));
     EXPECT_EQ(session.Databases().Folder(), server);
 }

@@ -16,17 +16,17 @@
 namespace {
 
 constexpr int kStores = 100;
-const char* const kLinkVariable = "SUITE_TEST_SOURCE_GROUP_LINK";
-const char* const kWriterVariable = "SUITE_TEST_SOURCE_GROUP_WRITER";
+const char* const kSourceGroupLinkVariable = "SUITE_TEST_SOURCE_GROUP_LINK";
+const char* const kSourceGroupWriterVariable = "SUITE_TEST_SOURCE_GROUP_WRITER";
 
 // One writer; the test below runs it in two processes of their own. Each group's two rows say
 // which writer stored them in which store.
 TEST(SourceGroupConcurrentWriter, Run)
 {
-    const QString link = qEnvironmentVariable(kLinkVariable);
+    const QString link = qEnvironmentVariable(kSourceGroupLinkVariable);
     if (link.isEmpty())
         GTEST_SKIP() << "run as a writer process by SourceGroupConcurrency.TwoRunsLoseNothing";
-    const int writer = qEnvironmentVariableIntValue(kWriterVariable);
+    const int writer = qEnvironmentVariableIntValue(kSourceGroupWriterVariable);
     TDbConnection db = TDbConnection::Open(ParseConnectionString(link, {}));
     for (int i = 0; i < kStores; ++i) {
         const QString name = QStringLiteral("%1-%2").arg(writer).arg(i);
@@ -53,8 +53,8 @@ TEST_P(SourceGroupConcurrency, TwoRunsLoseNothing)
 
     std::vector<QMap<QString, QString>> writers;
     for (int writer : {1, 2})
-        writers.push_back({{QString::fromLatin1(kLinkVariable), ConnectionString(link)},
-                           {QString::fromLatin1(kWriterVariable), QString::number(writer)}});
+        writers.push_back({{QString::fromLatin1(kSourceGroupLinkVariable), ConnectionString(link)},
+                           {QString::fromLatin1(kSourceGroupWriterVariable), QString::number(writer)}});
     TestPg::RunWriterProcesses(QStringLiteral("SourceGroupConcurrentWriter.Run"), writers);
 
     // group -> the stores whose rows it holds
