@@ -353,6 +353,94 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
     return false;
 }
 
+bool TSpectrum::JoinSplitLine(TZone& Zone)
+{
+    // The zone's own gamma peaks, by channel, and the first run of them closer than the
+    // calibration's width to the next.
+    std::vector<TPeak*> own;
+    for (const auto& p : *FPeaks)
+        if (p->ZoneIdx == Zone.ZoneId() && p->LineType == lnGamma)
+            own.push_back(p.get());
+    std::vector<TPeak*> group;
+    for (std::size_t k = 0; k + 1 < own.size() && group.empty(); ++k)
+        for (std::size_t m = k; m + 1 < own.size() && own[m + 1]->Channel - own[m]->Channel < GetFWN(own[m]->Channel);
+             ++m) {
+            if (group.empty())
+                group.push_back(own[m]);
+            group.push_back(own[m + 1]);
+        }
+    if (group.size() < 2 || Zone.ZoneId() < 0 || Zone.MinimizeOptions().Contains(moFWHM))
+        return false;
+    const double sens = FConfig->SearchSens();
+    const TMinimizeOptions options = Zone.MinimizeOptions();
+    std::vector<std::unique_ptr<TPeak>> before;
+    for (const auto& p : Zone.Peaks())
+        if (const TPeak* q = FPeaks->GetPeakByIndex(p->PeakId))
+            before.push_back(TPeak::Copy(*q));
+    const std::unique_ptr<TZone> saved = Zone.Clone();
+    const TZoneFitStatus status = Zone.FitStatus();
+    const bool done = Zone.DoneFitting();
+    bool joined = false, removed = false;
+    if (Zone.FitZone()) {
+        const int n = Zone.Length();
+        const double chiGroup = ZoneChiSquareSum(Zone);
+        const int pGroup = ZoneParameters(Zone);
+        // The group as one peak at its area-weighted channel, holding its area, with a free width.
+        TPeak* kept = *std::max_element(group.begin(), group.end(),
+                                        [](const TPeak* a, const TPeak* b) { return a->Area < b->Area; });
+        double area = 0, moment = 0, positive = 0;
+        for (const TPeak* p : group) {
+            area += p->Area;
+            if (p->Area > 0) {
+                moment += p->Area * p->Channel;
+                positive += p->Area;
+            }
+        }
+        if (area > 0 && positive > 0) {
+            kept->Channel = moment / positive;
+            kept->Energy = ChannelToEnergy(&EnCLbr(), kept->Channel);
+            kept->Area = area;
+            const int keptId = kept->PeakId;
+            std::vector<int> others;
+            for (const TPeak* p : group)
+                if (p != kept)
+                    others.push_back(p->PeakId);
+            for (const int id : others)
+                RemoveTrialPeak(id);
+            removed = true;
+            Zone.UpdateZonePeaks();
+            TMinimizeOptions withWidth = options;
+            withWidth.Include(moFWHM);
+            Zone.WriteMinimizeOptions(withWidth);
+            const TPeak* line = FPeaks->GetPeakByIndex(keptId);
+            joined = Zone.FitZone() && line && Significant(*line, sens) &&
+                     !SignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup, n,
+                                          NormalUpperTail(sens));
+            if (!joined) {
+                Zone.WriteMinimizeOptions(options);
+                for (const auto& b : before)
+                    if (std::find(others.begin(), others.end(), b->PeakId) != others.end())
+                        FPeaks->Add(TPeak::Copy(*b));
+                FPeaks->SortByChannel();
+            }
+        }
+    }
+    if (joined)
+        return true;
+    Zone.CopyFrom(saved.get());
+    Zone.SetDoneFitting(done);
+    Zone.SetFitStatus(status);
+    for (const auto& b : before)
+        if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
+            b->CopyTo(p);
+    // The peaks taken back are relinked to every zone that held them.
+    if (removed)
+        FZones->UpdateZonesPeaks();
+    else
+        Zone.UpdateZonePeaks();
+    return false;
+}
+
 bool TSpectrum::FitUntilReliable(const std::function<void()>& Fit)
 {
     const double sens = FConfig->SearchSens();
@@ -542,6 +630,12 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
         if (FitUntilReliable(sew))
             FZones->SetFitType(ftSew);
     }
+    // A line wider than the width calibration says leaves residuals that the peaks inserted at
+    // them split into peaks closer than a width: one peak of free width takes them back unless
+    // they explain the channels significantly better. Its zone is then marked as off the width
+    // calibration.
+    for (int z = 0; z < FZones->ZonesCount(); ++z)
+        JoinSplitLine(*FZones->GetZone(z));
     MarkPoorZones();
 }
 

@@ -148,30 +148,34 @@ TEST(PeakKeeping, TwoCandidatesOfOneLineBecomeOnePeak)
         }
 }
 
-// A width calibration 40 % too narrow: the simple driver's residual step makes the line one peak
-// of the line's width, not a split pair, and its zone says that the width is off the calibration.
+// A width calibration 40 % too narrow: the line is one peak of the line's width, not a split pair
+// or triple, its zone says that the width is off the calibration, and no peak is made of the
+// residuals beside it (the precise driver's neighbouring zones are sewn to the line's zone, whose
+// model of the calibration's width left them residuals to fill).
 TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
 {
     TBinning b;
     b.CalibrationScale = 0.6;
     const TCaseLine line{1460.8, 2e4};
     const double fwhm = b.Fwhm(line.Energy);
-    for (const TKeepDriver driver : {TKeepDriver::Simple}) {
-        auto s = synthetic::MakeCaseSpectrum({line}, 30, 0, line.Energy - 30, line.Energy + 30, 5, b);
-        RunKeepDriver(*s, driver);
-        int near = 0;
-        const TPeak* peak = nullptr;
-        for (const auto& p : s->Peaks())
-            if (std::fabs(p->Energy - line.Energy) < 2 * fwhm) {
-                ++near;
-                peak = p.get();
-            }
-        ASSERT_EQ(near, 1) << DriverName(driver);
-        EXPECT_NEAR(peak->FWHM, fwhm, 0.1 * fwhm) << DriverName(driver);
-        const TZone* zone = s->Zones().GetZoneById(peak->ZoneIdx);
-        ASSERT_NE(zone, nullptr) << DriverName(driver);
-        EXPECT_EQ(zone->FitStatus(), TZoneFitStatus::zfsWidthMismatch) << DriverName(driver);
-    }
+    for (const unsigned seed : {5u, 9u})
+        for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+            auto s = synthetic::MakeCaseSpectrum({line}, 30, 0, line.Energy - 30, line.Energy + 30, seed, b);
+            RunKeepDriver(*s, driver);
+            const std::string what = std::string(DriverName(driver)) + ", seed " + std::to_string(seed);
+            int near = 0;
+            const TPeak* peak = nullptr;
+            for (const auto& p : s->Peaks())
+                if (std::fabs(p->Energy - line.Energy) < 5 * fwhm) {
+                    ++near;
+                    peak = p.get();
+                }
+            ASSERT_EQ(near, 1) << what;
+            EXPECT_NEAR(peak->FWHM, fwhm, 0.1 * fwhm) << what;
+            const TZone* zone = s->Zones().GetZoneById(peak->ZoneIdx);
+            ASSERT_NE(zone, nullptr) << what;
+            EXPECT_EQ(zone->FitStatus(), TZoneFitStatus::zfsWidthMismatch) << what;
+        }
 }
 
 // Choosing a zone's background degree fits the zone with every trial degree; the next fit must start
