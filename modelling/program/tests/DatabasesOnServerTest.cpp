@@ -108,4 +108,13 @@ TEST(DatabasesOnServer, TheCopyWithoutCalculationsTakesTheServersRowsHome)
     EXPECT_EQ(CountRows(server, TSuiteBase::Configs, "Config"), 2);
     EXPECT_TRUE(QFile::exists(test.File("Server/DRMatrix/d1a1.mtx")));
     EXPECT_EQ(session.Databases().Folder(), server);
+
+    // Deleting an object on the server takes its configuration and spectra with it.
+    messages.Answer(mbYes);
+    ASSERT_EQ(session.ObjectList().size(), 2u);
+    EXPECT_TRUE(session.DeleteObject(session.ObjectList().front())) << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(session.ObjectList().size(), 1u) << "the lists are reloaded";
+    EXPECT_EQ(CountRows(server, TSuiteBase::Objects, "Objects"), 1);
+    EXPECT_EQ(CountRows(server, TSuiteBase::Configs, "Config"), 1);
+    EXPECT_EQ(CountRows(server, TSuiteBase::OrvellasDB, "Orvellas"), 0);
 }
