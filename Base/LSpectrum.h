@@ -674,6 +674,9 @@ public:
     // The chi-square of a fitted zone per degree of freedom: its channels less its background
     // terms, each peak's area and position, and the common width when the zone fits it.
     static double ZoneChiSquarePerDof(const TZone& Zone);
+    // The degrees of freedom of a zone's fit: its channels less the parameters counted above (0 or
+    // less when the zone's model has as many parameters as it has channels).
+    static int ZoneDegreesOfFreedom(const TZone& Zone);
     // Marks the fitted zones: zfsWidthMismatch where an own gamma peak's width is more than 20 %
     // away from the width calibration's, else zfsPoorFit where the chi-square per degree of
     // freedom is beyond the configuration's PoorFitChiSquare and the chi-square beyond what the

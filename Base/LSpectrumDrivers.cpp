@@ -101,7 +101,7 @@ int ZoneParameters(const TZone& Zone)
 
 int ZoneDof(const TZone& Zone)
 {
-    return std::max(Zone.Length() - ZoneParameters(Zone), 1);
+    return std::max(TSpectrum::ZoneDegreesOfFreedom(Zone), 1);
 }
 
 // A fitted zone is poor when its chi-square per degree of freedom is beyond the configured limit
@@ -163,17 +163,6 @@ double ResidualChannel(const TSpectrum& Spectrum, const TZone& Zone)
     return centre >= 0 ? Zone.ChBegin() + centre + 1 : -1;
 }
 
-// Whether the model with P2 parameters and chi-square Chi2 explains N channels better than the one
-// with P1 < P2 parameters and chi-square Chi1 by more than chance at the false-alarm rate Alpha.
-bool SignificantlyBetter(double Chi1, int P1, double Chi2, int P2, int N, double Alpha)
-{
-    const int extra = P2 - P1, dof = N - P2;
-    if (extra <= 0 || dof <= 0 || !(Chi2 >= 0) || !(Chi1 > Chi2))
-        return false;
-    const double F = (Chi1 - Chi2) / extra / std::max(Chi2 / dof, 1e-300);
-    return FisherUpperTail(extra, dof, F) < Alpha;
-}
-
 // Moves the zone's edges and relinks its peaks; the zone is to be fitted again.
 void SetZoneRange(TZone& Zone, int Begin, int End)
 {
@@ -186,6 +175,11 @@ void SetZoneRange(TZone& Zone, int Begin, int End)
 }
 
 } // namespace
+
+int TSpectrum::ZoneDegreesOfFreedom(const TZone& Zone)
+{
+    return Zone.Length() - ZoneParameters(Zone);
+}
 
 double TSpectrum::ZoneChiSquarePerDof(const TZone& Zone)
 {
@@ -320,7 +314,7 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
         if (fitWithWidth() && !loses()) {
             chiA = ZoneChiSquareSum(Zone);
             pA = ZoneParameters(Zone);
-            widthHelps = SignificantlyBetter(chi0, p0, chiA, pA, n, alpha);
+            widthHelps = FitSignificantlyBetter(chi0, p0, chiA, pA, n, alpha);
         }
         Zone.WriteMinimizeOptions(options);
         restorePeaks();
@@ -338,7 +332,7 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
             const TPeak* added = FPeaks->GetPeakByIndex(id);
             lost = loses();
             if (added && Significant(*added, sens) && !lost &&
-                SignificantlyBetter(chiRef, pRef, ZoneChiSquareSum(Zone), ZoneParameters(Zone), n, alpha))
+                FitSignificantlyBetter(chiRef, pRef, ZoneChiSquareSum(Zone), ZoneParameters(Zone), n, alpha))
                 return true;
         }
         RemoveTrialPeak(id);
@@ -414,8 +408,8 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
             Zone.WriteMinimizeOptions(withWidth);
             const TPeak* line = FPeaks->GetPeakByIndex(keptId);
             joined = Zone.FitZone() && line && Significant(*line, sens) &&
-                     !SignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup, n,
-                                          NormalUpperTail(sens));
+                     !FitSignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup,
+                                             n, NormalUpperTail(sens));
             if (!joined) {
                 Zone.WriteMinimizeOptions(options);
                 for (const auto& b : before)

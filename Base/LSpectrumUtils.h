@@ -57,6 +57,10 @@ int DeleteNonPositivePeaks(TSpectrum& Spectrum);
 bool DeleteInadequatePeaks(TSpectrum& Spectrum);
 
 // Zone corrections.
+// Each zone's background degree (1 to 3): a higher degree is taken when its area error, with the
+// chi-square per degree of freedom, is the smaller and it explains the channels better than the
+// lower one by the F test at the search's confidence; it is tried only where the zone keeps three
+// degrees of freedom.
 void SelectZonesBackFactor(TSpectrum& Spectrum);
 void JoinCloseZones(TSpectrum& Spectrum);
 bool CanMergeZones(TSpectrum& Spectrum, int i, int j, int& BackFactor);

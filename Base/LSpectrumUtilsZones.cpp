@@ -4,6 +4,7 @@
 
 #include "LSpectrumUtils.h"
 
+#include "FitSignificance.h"
 #include "LSpectrum.h"
 
 #include <algorithm>
@@ -22,24 +23,50 @@ double ChiLimit(const TZone& Zone)
     return 1 + 2 / std::sqrt(static_cast<double>(std::max(Zone.Length(), 1)));
 }
 
+// A higher background degree is tried only where the zone keeps this many degrees of freedom.
+constexpr int kBackgroundTrialDof = 3;
+
+// The zone's area error with its chi-square taken per degree of freedom: the chi-square per
+// channel falls with every term a model adds, and a zone that its model follows channel by channel
+// (as a cubic background and a peak do in the six channels of a peak two channels wide) would look
+// best with its least certain areas.
+double AreaErrorPerDof(const TZone& Zone)
+{
+    const double error = Zone.ErrorArea();
+    const int dof = TSpectrum::ZoneDegreesOfFreedom(Zone);
+    if (error >= 1e22 || dof <= 0)
+        return error;
+    return error * std::sqrt(static_cast<double>(Zone.Length()) / dof);
+}
+
 } // namespace
 
 void SelectZonesBackFactor(TSpectrum& Spectrum)
 {
     TZonesList& zones = Spectrum.Zones();
+    const double alpha = NormalUpperTail(Spectrum.Config().SearchSens());
     for (int i = 0; i < zones.ZonesCount(); ++i) {
         TZone& zone = *zones.GetZone(i);
         zone.SetBackFactor(1);
         Spectrum.FitOneZone(&zone);
         if (zone.ChiSquare() > ChiLimit(zone))
             continue;
-        double best = zone.ErrorArea();
+        double best = AreaErrorPerDof(zone);
+        double bestChi = zone.ChiSquare() * zone.Length();
+        int bestParameters = zone.Length() - TSpectrum::ZoneDegreesOfFreedom(zone);
         int degree = 1;
         for (int trial = 2; trial <= 3; ++trial) {
             zone.SetBackFactor(trial);
+            if (TSpectrum::ZoneDegreesOfFreedom(zone) < kBackgroundTrialDof)
+                break;
             Spectrum.FitOneZone(&zone);
-            if (zone.ErrorArea() < best) {
-                best = zone.ErrorArea();
+            const double chi = zone.ChiSquare() * zone.Length();
+            const int parameters = zone.Length() - TSpectrum::ZoneDegreesOfFreedom(zone);
+            if (AreaErrorPerDof(zone) < best &&
+                FitSignificantlyBetter(bestChi, bestParameters, chi, parameters, zone.Length(), alpha)) {
+                best = AreaErrorPerDof(zone);
+                bestChi = chi;
+                bestParameters = parameters;
                 degree = trial;
             }
             if (zone.ChiSquare() > ChiLimit(zone))

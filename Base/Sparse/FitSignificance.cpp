@@ -1,5 +1,6 @@
 #include "FitSignificance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,4 +101,13 @@ double ChiSquareUpperTail(double Dof, double X)
 double NormalUpperTail(double Sigmas)
 {
     return 0.5 * std::erfc(Sigmas / std::sqrt(2.0));
+}
+
+bool FitSignificantlyBetter(double Chi1, int P1, double Chi2, int P2, int N, double Alpha)
+{
+    const int extra = P2 - P1, dof = N - P2;
+    if (extra <= 0 || dof <= 0 || !(Chi2 >= 0) || !(Chi1 > Chi2))
+        return false;
+    const double F = (Chi1 - Chi2) / extra / std::max(Chi2 / dof, 1e-300);
+    return FisherUpperTail(extra, dof, F) < Alpha;
 }

@@ -14,3 +14,8 @@ double ChiSquareUpperTail(double Dof, double X);
 // The upper tail of the standard normal distribution beyond Sigmas standard deviations: the
 // probability of a false alarm of a test at that many standard deviations.
 double NormalUpperTail(double Sigmas);
+
+// Whether a model with P2 parameters and chi-square Chi2 explains N channels better than one with
+// P1 < P2 parameters and chi-square Chi1 by more than chance at the false-alarm rate Alpha (the F
+// test of the extra parameters); false when the larger model leaves no degree of freedom.
+bool FitSignificantlyBetter(double Chi1, int P1, double Chi2, int P2, int N, double Alpha);

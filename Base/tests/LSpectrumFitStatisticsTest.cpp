@@ -5,6 +5,7 @@
 // uncertainty that ignores a correlation shows here long before it shows in one spectrum.
 
 #include "LSpectrum.h"
+#include "LSpectrumZones.h"
 
 #include "SyntheticSpectrum.h"
 
@@ -194,4 +195,45 @@ TEST(FitStatistics, BothDriversKeepAsManyNoisePeaks)
         << "noise peaks per spectrum: simple " << kept[0] / spectra << ", precise " << kept[1] / spectra;
     EXPECT_LE(kept[0] / spectra, 2.5);
     EXPECT_LE(kept[1] / spectra, 2.5);
+}
+
+// Small peaks fitted where they are, without search or deletion, so that no spectrum is left out
+// for having fluctuated low (the drivers' results of a 10^2-count peak on 9 counts a channel lose
+// the lowest tenth that way and look over-certain by that alone). Weights from the observed counts
+// make a least-squares area lean towards channels that fluctuated low (10^2 counts on 2 a channel
+// came out 15 % short) and misstate its uncertainty (10^2 on 9: spread of z 1.16); weights from
+// the model's expected counts get both right.
+TEST(FitStatistics, SmallPeaksFittedWhereTheyAreAreUnbiasedAndHonest)
+{
+    struct TSmallCase
+    {
+        double Area, Level;
+    };
+    constexpr int kSmallSeeds = 200;
+    const double E = 600, fwhm = FwhmAt(E);
+    const double channel = E / synthetic::kKeVPerChannel, width = fwhm / synthetic::kKeVPerChannel;
+    for (const TSmallCase c : {TSmallCase{1e2, 2}, TSmallCase{1e2, 9}, TSmallCase{3e2, 9}}) {
+        std::vector<double> z;
+        for (int seed = 1; seed <= kSmallSeeds; ++seed) {
+            auto s = synthetic::MakeCaseSpectrum({{E, c.Area}}, c.Level, 0, E - 25, E + 25,
+                                                 static_cast<unsigned>(seed * 7919));
+            TPeak peak(channel, 0.1, E, fwhm, width, 0.1, c.Area, std::sqrt(c.Area),
+                       static_cast<int>(channel - 2 * width), static_cast<int>(channel + 2 * width), 0);
+            peak.OrgFWHMChannel = width;
+            peak.OrgFWHM = fwhm;
+            s->AddPeak(peak);
+            s->ReMarkup();
+            s->Zones().FitZones();
+            ASSERT_EQ(s->PeakCount(), 1);
+            const TPeak& p = *s->Peaks().Peak(0);
+            ASSERT_GT(p.dArea, 0);
+            z.push_back((p.Area - c.Area) / p.dArea);
+        }
+        const TMoments m = Moments(z);
+        const std::string what = std::to_string(static_cast<int>(c.Area)) + " counts on " +
+                                 std::to_string(static_cast<int>(c.Level)) + " a channel";
+        EXPECT_LE(std::fabs(m.Mean), 0.25) << what << ": mean z " << m.Mean;
+        EXPECT_GE(m.Spread, 0.88) << what << ": spread of z " << m.Spread;
+        EXPECT_LE(m.Spread, 1.12) << what << ": spread of z " << m.Spread;
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,4 +197,72 @@ TEST(PeakKeeping, ChoosingTheBackgroundDegreeLeavesTheZonesPeaks)
             EXPECT_EQ(own->Channel, p->Channel) << "zone " << z;
             EXPECT_EQ(own->Area, p->Area) << "zone " << z;
         }
+}
+
+namespace {
+
+// A binning in which a line at Energy spans Channels channels at half maximum.
+TBinning BinningOfWidth(double Energy, double Channels)
+{
+    TBinning b;
+    b.KeVPerChannel = b.Fwhm(Energy) / Channels;
+    b.Channels = static_cast<int>(2 * Energy / b.KeVPerChannel);
+    return b;
+}
+
+// Peaks 1.9 to 3.9 channels wide: the mark-up gives each a zone of 6 to 13 channels.
+const double kUnderSampledWidths[] = {1.9, 2.5, 3.9};
+
+} // namespace
+
+// A straight background under a peak two to four channels wide: no zone needs more than a straight
+// line. A short zone that a cubic and the peak follow channel by channel fits with a chi-square
+// near 0, which must not make the cubic look better.
+TEST(PeakKeeping, ShortZonesKeepAStraightBackground)
+{
+    for (const double width : kUnderSampledWidths)
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            const TBinning b = BinningOfWidth(600, width);
+            auto s = synthetic::MakeCaseSpectrum({{600, 1e3}, {615, 1e4}}, 600 / (2 * width), 0, 575, 625,
+                                                 seed * 7919, b);
+            s->Search(s->Config().SearchSens());
+            ASSERT_GT(s->Zones().ZonesCount(), 0);
+            SelectZonesBackFactor(*s);
+            for (int z = 0; z < s->Zones().ZonesCount(); ++z) {
+                const TZone& zone = *s->Zones().GetZone(z);
+                EXPECT_EQ(zone.BackFactor(), 1) << width << " channels, seed " << seed << ", zone of "
+                                                << zone.Length() << " channels";
+            }
+        }
+}
+
+// A line of 10^3 counts 25 standard deviations strong and two to four channels wide: the precise
+// driver finds it in every spectrum and knows its area about as well as the simple driver does
+// (within a quarter of the simple driver's typical uncertainty).
+TEST(PeakKeeping, UnderSampledLineAsCertainInBothDrivers)
+{
+    const TCaseLine line{600, 1e3};
+    constexpr unsigned kSpectra = 12;
+    for (const double width : kUnderSampledWidths) {
+        const TBinning b = BinningOfWidth(line.Energy, width);
+        const double level = 600 / (2 * width); // 25 sigma over two widths of background
+        std::vector<double> dArea[2];
+        for (unsigned seed = 1; seed <= kSpectra; ++seed)
+            for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+                auto s = synthetic::MakeCaseSpectrum({line}, level, 0, line.Energy - 25, line.Energy + 25,
+                                                     seed * 7919, b);
+                RunKeepDriver(*s, driver);
+                const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(width) +
+                                         " channels, seed " + std::to_string(seed);
+                const std::vector<const TPeak*> found = KeepPeaksNear(*s, line.Energy, b.Fwhm(line.Energy));
+                ASSERT_EQ(found.size(), 1u) << what;
+                EXPECT_NEAR(found.front()->Area, line.Area, 4 * found.front()->dArea) << what;
+                dArea[driver == TKeepDriver::Simple ? 0 : 1].push_back(found.front()->dArea);
+            }
+        std::vector<double> simple = dArea[0];
+        std::nth_element(simple.begin(), simple.begin() + kSpectra / 2, simple.end());
+        const double typical = simple[kSpectra / 2];
+        for (unsigned k = 0; k < kSpectra; ++k)
+            EXPECT_LE(dArea[1][k], 1.25 * typical) << width << " channels, seed " << k + 1;
+    }
 }
