@@ -19,14 +19,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 
@@ -119,10 +123,49 @@ private:
 
 void Click(QObject* control)
 {
-    if (auto* button = qobject_cast<QPushButton*>(control))
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->click();
     else if (auto* action = qobject_cast<QAction*>(control))
         action->trigger();
+}
+
+// Runs act on the next modal dialog once it shows (from the dialog's own event loop).
+void OnNextModal(std::function<void(QWidget*)> act, int tries = 400)
+{
+    QTimer::singleShot(10, [act, tries] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible()) {
+            ASSERT_GT(tries, 0) << "no dialog came";
+            OnNextModal(act, tries - 1);
+            return;
+        }
+        act(dialog);
+    });
+}
+
+// A file dialog's answer: the file or folder chosen, confirmed. The name field loses the focus
+// first, since selectFile leaves a focused field as it is.
+std::function<void(QWidget*)> ChooseFile(const QString& file)
+{
+    return [file](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files) << dialog->metaObject()->className();
+        if (QWidget* focused = files->focusWidget())
+            focused->clearFocus();
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+    };
+}
+
+// A name dialog's answer: the name typed, confirmed.
+std::function<void(QWidget*)> TypeName(const QString& name)
+{
+    return [name](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_TRUE(input) << dialog->metaObject()->className();
+        input->setTextValue(name);
+        input->accept();
+    };
 }
 
 TEST(GeodraftMainFormCommands, EachDeletionAsksThenRemovesItsRecords)
@@ -276,6 +319,91 @@ TEST(GeodraftMainFormCommands, TogglesCopyAboutAndExitDoWhatTheySay)
     TGeodraftSettings stored;
     stored.Load(f.Test.Paths().GeodraftIni);
     EXPECT_FALSE(stored.Russian) << "Exit saved the settings";
+}
+
+// The commands of the set-up panels, of the spectrometer box, of the Settings and Objects menus and
+// of the databases tool bar that the tables above leave, each once as the user reaches it, its
+// dialog answered, with its effect.
+TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
+{
+    TCommandsFixture f;
+    f.Form->show();
+    TSetupPanels* panels = f.Form->SetupPanels();
+    ASSERT_FALSE(panels->Setup().Parts().empty()) << panels->LastError().toStdString();
+    const QString program = f.Test.File("Viewer");
+    const QString model = f.Test.File("detector.obj");
+    for (const auto& [file, text] : {std::pair{program, "#!/bin/sh\n"}, std::pair{model, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    const QString junkLink = f.Test.File("junk.udl");
+    {
+        QFile out(junkLink);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("not a link");
+    }
+    const QString other = f.Test.CopyExampleDatabases("Other");
+    const QString exported = f.Test.File("exported.in");
+    const auto detectorName = [&] {
+        return TGeodraftTestFolder::Open(f.Folder, B::Detectors).Scalar("SELECT Name FROM Detectors WHERE Det_N = 1").toString();
+    };
+    const auto modelFile = [&] {
+        const scene::TSceneDescription& scene = panels->Scene().Scene;
+        const int i = scene.Find(QStringLiteral("Model"));
+        return i < 0 ? QString() : scene.Node(i).File;
+    };
+    TModalCounter<TfrmObjectTemplate> editors;
+    f.Find<QListWidget>("ObjBox")->setCurrentRow(1); // the water cylinder, made from a template
+    int part = -1;
+    const struct
+    {
+        const char* Control;
+        std::function<void(QWidget*)> Answer; // none: no dialog
+        std::function<bool()> Done;
+    } cases[] = {
+        {"TBItem1", ChooseFile(program), [&] { return f.Session->Applications().GetPath(spSpectrum) == program; }},
+        {"acRenameDetector", TypeName("HPGe renamed"), [&] { return detectorName() == "HPGe renamed"; }},
+        {"btnSaveIni", ChooseFile(exported), [&] { return QFileInfo(exported).size() > 0; }},
+        {"DetPol0", {}, [&] { return panels->Placement().View() == TDetectorView::Side; }},
+        {"DetPol1", {}, [&] { return panels->Placement().View() == TDetectorView::Top; }},
+        {"rdgAxesCenter0", {}, [&] { return panels->Placement().CentreOrigin(); }},
+        {"rdgAxesCenter1", {}, [&] { return !panels->Placement().CentreOrigin(); }},
+        {"TBDet", {}, [&] { return panels->CameraTarget() == TCameraTarget::Detector; }},
+        {"TBObj", {}, [&] { return panels->CameraTarget() == TCameraTarget::Object; }},
+        {"acDetModelFile", ChooseFile(model), [&] { return modelFile() == model; }},
+        {"acDetModelBuilt", {}, [&] { return modelFile().isEmpty(); }},
+        {"MDelSource", {}, [&] { return part >= 0 && !panels->Setup().Parts().at(static_cast<std::size_t>(part)).HasSource(); }},
+        {"acObjCreate", {}, [&] { return editors.Opened == 1; }},
+        // A link that cannot be read is told, and the databases in use stay.
+        {"JvSetDBServer", ChooseFile(junkLink),
+         [&] { return f.Session->Databases().Folder() == f.Folder && f.Messages.Messages().size() == 1; }},
+        {"JvSetDBBrowse", ChooseFile(other), [&] { return f.Session->Databases().Folder() == other; }},
+    };
+    // The first part carries the first source, and is selected in the parts tree for the delete
+    // command.
+    ASSERT_GT(panels->Sources().Count(), 0);
+    panels->SourcesTree()->setCurrentItem(panels->SourcesTree()->topLevelItem(0));
+    panels->DropSource(false, 0);
+    auto* tree = f.Find<QTreeWidget>("VST");
+    tree->clearSelection();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    part = tree->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    ASSERT_TRUE(panels->Setup().Parts().at(static_cast<std::size_t>(part)).HasSource());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        f.Messages.Clear();
+        f.Messages.Answer(mbNo);
+        // Both trees of parts carry a delete command of that name: the one of the parts tree.
+        QObject* control = (std::string(c.Control) == "MDelSource" ? static_cast<QObject*>(tree) : f.Form.get())
+                               ->findChild<QObject*>(QString::fromLatin1(c.Control));
+        ASSERT_NE(control, nullptr);
+        if (c.Answer)
+            OnNextModal(c.Answer);
+        Click(control);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.Done()) << f.Messages.Texts().join('\n').toStdString();
+    }
 }
 
 // A response, matrix or detector that another program saved shows when Geodraft is activated or
