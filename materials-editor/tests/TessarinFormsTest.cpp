@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -380,6 +381,68 @@ TEST(TessarinForms, MaterialsAreNamedInTheWindowsLanguageAndInTheOtherOnlyWhereT
         window.close();
     }
     TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// The buttons of the search by elements, each once: the element added to the condition and the
+// condition cleared, the search, the deletion of a found material after its question, and Go,
+// which ends the dialog on the material of the row.
+TEST(TessarinForms, EveryButtonOfTheSearchByElementsDoesItsWork)
+{
+    Program p;
+    TMessageRecorder messages;
+    TDbConnection& db = p.session.Materials();
+    db.Execute(QStringLiteral("INSERT INTO Materials (Number, LongNameRu, ShortNameRu, LongNameEn, ShortNameEn, Density, Arch) "
+                              "VALUES (101, 'Гидрат', 'Гидрат', 'Hydrate', 'Hydrate', 1.1, 0)"));
+    db.Execute(QStringLiteral("INSERT INTO Compounds (MaterialNumber, ElementNumber, ElementFraction) VALUES (101, 1, 0.2), (101, 8, 0.8)"));
+    TfrmTessarin window(p.session, *p.ini);
+    TMaterial water;
+    ASSERT_TRUE(water.LoadFromDB(1, db, nullptr, false));
+    TCompoundSearch search(p.session, water, window.Loader(), window.Recent(), *p.ini);
+    search.show();
+    Find<QTabWidget>(&search, "pgSearch")->setCurrentIndex(1);
+    auto* elements = Find<QComboBox>(&search, "cbbElements");
+    auto* condition = Find<QComboBox>(&search, "cbbElementsList");
+    auto* grid = Find<QTableView>(&search, "SearchMaterialGrid");
+    const auto found = [&] {
+        std::vector<int> numbers;
+        for (int r = 0; r < search.Result().rowCount(); ++r)
+            numbers.push_back(search.Result().MaterialNumber(r));
+        return numbers;
+    };
+    const auto has = [&](int number) {
+        const std::vector<int> numbers = found();
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    };
+    const struct
+    {
+        const char* Button;
+        std::function<void()> Before;
+        std::function<bool()> Done;
+    } cases[] = {
+        {"btnAddElement", [&] { elements->setCurrentText(QStringLiteral("H")); }, [&] { return condition->currentText() == "H"; }},
+        {"btnAddElement", [&] { elements->setCurrentText(QStringLiteral("O")); }, [&] { return condition->currentText() == "H, O"; }},
+        {"btnClear", {}, [&] { return condition->currentText().isEmpty(); }},
+        {"btnSearch", [&] { condition->setCurrentText(QStringLiteral("H, O")); }, [&] { return has(1) && has(101); }},
+        {"btnDelete",
+         [&] {
+             messages.Answer(mbYes);
+             grid->setCurrentIndex(search.Result().index(search.Result().RowOfNumber(101), 0));
+         },
+         [&] { return !has(101) && has(1) && p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE Number = 101")) == 0; }},
+        {"btnGo", [&] { grid->setCurrentIndex(search.Result().index(search.Result().RowOfNumber(1), 0)); },
+         [&] { return search.result() == QDialog::Accepted && search.ChosenNumber() == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        if (c.Before)
+            c.Before();
+        auto* button = Find<QPushButton>(&search, c.Button);
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+        EXPECT_TRUE(c.Done());
+    }
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Confirmation);
 }
 
 // A command that fails on the database tells why and leaves the window working.
