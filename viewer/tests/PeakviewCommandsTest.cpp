@@ -2,6 +2,7 @@
 // window's menus, the spectrum window's popup menu, the zone window's buttons and the device
 // dialog's buttons; and where the tiling puts many windows.
 #include "PeakviewWindowFixture.h"
+#include "NextModal.h"
 #include "TestEvents.h"
 
 #include "ChildTiling.h"
@@ -32,35 +33,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs Act on the next modal dialog once it is shown (from the dialog's own event loop).
-void OnNextDialog(std::function<void(QWidget*)> Act, int Tries = 200)
-{
-    QTimer::singleShot(10, [Act, Tries] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            ASSERT_GT(Tries, 0) << "no dialog came";
-            OnNextDialog(Act, Tries - 1);
-            return;
-        }
-        Act(dialog);
-    });
-}
-
-// A file dialog's answer: the file chosen, confirmed. selectFile leaves the name field alone while
-// it has the focus (the user may be typing), and the dialog may or may not have given it the focus
-// yet when the answer comes: take the focus away first.
-std::function<void(QWidget*)> ChooseFile(const QString& File)
-{
-    return [File](QWidget* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_TRUE(files) << dialog->objectName().toStdString();
-        if (QWidget* focused = files->focusWidget())
-            focused->clearFocus();
-        files->selectFile(File);
-        ASSERT_EQ(files->selectedFiles(), QStringList{File});
-        static_cast<QDialog*>(files)->accept(); // QFileDialog::accept, protected in the subclass
-    };
-}
+using suite::test::ChooseFile;
+using suite::test::OnNextDialog;
 
 // A dialog's answer: Act, then its button of that object name clicked.
 std::function<void(QWidget*)> Press(const char* Button, std::function<void(QWidget*)> Act = {})

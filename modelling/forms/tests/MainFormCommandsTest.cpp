@@ -13,13 +13,13 @@
 
 #include "IniFile.h"
 #include "MessageBox.h"
+#include "NextModal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -129,36 +129,11 @@ void Click(QObject* control)
         action->trigger();
 }
 
-// Runs act on the next modal dialog once it shows (from the dialog's own event loop).
-void OnNextModal(std::function<void(QWidget*)> act, int tries = 400)
-{
-    QTimer::singleShot(10, [act, tries] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible()) {
-            ASSERT_GT(tries, 0) << "no dialog came";
-            OnNextModal(act, tries - 1);
-            return;
-        }
-        act(dialog);
-    });
-}
-
-// A file dialog's answer: the file or folder chosen, confirmed. The name field loses the focus
-// first, since selectFile leaves a focused field as it is.
-std::function<void(QWidget*)> ChooseFile(const QString& file)
-{
-    return [file](QWidget* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_TRUE(files) << dialog->metaObject()->className();
-        if (QWidget* focused = files->focusWidget())
-            focused->clearFocus();
-        files->selectFile(file);
-        static_cast<QDialog*>(files)->accept();
-    };
-}
+using suite::test::ChooseFile;
+using suite::test::OnNextDialog;
 
 // A name dialog's answer: the name typed, confirmed.
-std::function<void(QWidget*)> TypeName(const QString& name)
+std::function<void(QWidget*)> AnswerWithName(const QString& name)
 {
     return [name](QWidget* dialog) {
         auto* input = qobject_cast<QInputDialog*>(dialog);
@@ -363,7 +338,7 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
         std::function<bool()> Done;
     } cases[] = {
         {"TBItem1", ChooseFile(program), [&] { return f.Session->Applications().GetPath(spSpectrum) == program; }},
-        {"acRenameDetector", TypeName("HPGe renamed"), [&] { return detectorName() == "HPGe renamed"; }},
+        {"acRenameDetector", AnswerWithName("HPGe renamed"), [&] { return detectorName() == "HPGe renamed"; }},
         {"btnSaveIni", ChooseFile(exported), [&] { return QFileInfo(exported).size() > 0; }},
         {"DetPol0", {}, [&] { return panels->Placement().View() == TDetectorView::Side; }},
         {"DetPol1", {}, [&] { return panels->Placement().View() == TDetectorView::Top; }},
@@ -399,7 +374,7 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
                                ->findChild<QObject*>(QString::fromLatin1(c.Control));
         ASSERT_NE(control, nullptr);
         if (c.Answer)
-            OnNextModal(c.Answer);
+            OnNextDialog(c.Answer);
         Click(control);
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.Done()) << f.Messages.Texts().join('\n').toStdString();
