@@ -62,6 +62,14 @@ bool SameMaterialName(const QString& ruA, const QString& enA, const QString& ruB
 
 // The same for any material type with ShortNameRu and ShortNameEn (fields or accessors).
 namespace MaterialNames {
+// The one choice of a material's name to show in a language: the name in that language, or the
+// other language's where it has none there (a material made in the other language's editor), so
+// that no list, tree or label shows an empty name or the other language's name without need.
+inline const QString& InLanguage(bool russian, const QString& ru, const QString& en)
+{
+    const QString& wanted = russian ? ru : en;
+    return wanted.isEmpty() ? (russian ? en : ru) : wanted;
+}
 template <typename M> QString Ru(const M& m)
 {
     if constexpr (requires { m.ShortNameRu(); })
@@ -75,6 +83,11 @@ template <typename M> QString En(const M& m)
         return m.ShortNameEn();
     else
         return m.ShortNameEn;
+}
+// The short name in a language, as InLanguage chooses it.
+template <typename M> QString Short(const M& m, bool russian)
+{
+    return InLanguage(russian, Ru(m), En(m));
 }
 } // namespace MaterialNames
 

@@ -532,7 +532,7 @@ void TMaterialList::GetMaterials(QStringList& names, const QString& language) co
     names.clear();
     const bool russian = language == QStringLiteral("Russian");
     for (const auto& m : FMaterials)
-        names << (russian ? m->ShortNameRu() : m->ShortNameEn());
+        names << m->ShortName(russian);
 }
 
 void TMaterialList::LoadFromDat(const QString& fileName)

@@ -136,8 +136,20 @@ public:
     // other language's editor), so that a list never shows an empty name.
     const QString& ShortName(bool Russian) const
     {
-        const QString& wanted = Russian ? FShortNameRu : FShortNameEn;
-        return wanted.isEmpty() ? (Russian ? FShortNameEn : FShortNameRu) : wanted;
+        return MaterialNames::InLanguage(Russian, FShortNameRu, FShortNameEn);
+    }
+    // The long name in one language; without one there, the short name in that language, and only
+    // then the other language's names.
+    const QString& LongName(bool Russian) const
+    {
+        const QString& wanted = Russian ? FLongNameRu : FLongNameEn;
+        if (!wanted.isEmpty())
+            return wanted;
+        const QString& shortName = Russian ? FShortNameRu : FShortNameEn;
+        if (!shortName.isEmpty())
+            return shortName;
+        const QString& otherLong = Russian ? FLongNameEn : FLongNameRu;
+        return otherLong.isEmpty() ? ShortName(Russian) : otherLong;
     }
     void SetShortNameRu(const QString& value);
     const QString& Formula() const { return FFormula; }

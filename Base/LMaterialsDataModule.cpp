@@ -102,9 +102,7 @@ void FillMaterials(TNumberedNames& target, const TMaterialList& list, const QStr
     const bool russian = language == QStringLiteral("Russian");
     for (int i = 0; i < list.MaterialCount(); ++i) {
         const TMaterial& m = *list.GetMaterial(i);
-        const QString& name = russian ? (longName ? m.LongNameRu() : m.ShortNameRu())
-                                      : (longName ? m.LongNameEn() : m.ShortNameEn());
-        target.push_back({name, m.Number()});
+        target.push_back({longName ? m.LongName(russian) : m.ShortName(russian), m.Number()});
     }
 }
 
@@ -193,22 +191,33 @@ int TMaterialsData::GetElementNumber(const QString& elementName)
     return rows.size() == 1 ? rows.front().toInt() : -1;
 }
 
+namespace {
+
+// The short name in the language of the one row the statement finds; empty unless exactly one.
+QString OneShortName(TDbConnection& db, const QString& sql, const QVariantList& params, const QString& language)
+{
+    QSqlQuery q = db.Query(sql, params);
+    if (!q.next())
+        return {};
+    const QString name =
+        MaterialNames::InLanguage(language == QStringLiteral("Russian"), q.value(0).toString(), q.value(1).toString());
+    return q.next() ? QString() : name;
+}
+
+} // namespace
+
 QString TMaterialsData::MaterialShortName(const QString& materialName, const QString& language)
 {
-    const int column = language == QStringLiteral("Russian") ? 0 : 1;
-    const auto rows = Rows(Materials(),
-                           QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE ShortNameRu = ? OR "
-                                          "ShortNameEn = ? OR LongNameEn = ? OR LongNameRu = ?"),
-                           {materialName, materialName, materialName, materialName}, column);
-    return rows.size() == 1 ? rows.front().toString() : QString();
+    return OneShortName(Materials(),
+                        QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE ShortNameRu = ? OR "
+                                       "ShortNameEn = ? OR LongNameEn = ? OR LongNameRu = ?"),
+                        {materialName, materialName, materialName, materialName}, language);
 }
 
 QString TMaterialsData::MaterialShortName(int materialNumber, const QString& language)
 {
-    const int column = language == QStringLiteral("Russian") ? 0 : 1;
-    const auto rows = Rows(Materials(), QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE Number = ?"),
-                           {materialNumber}, column);
-    return rows.size() == 1 ? rows.front().toString() : QString();
+    return OneShortName(Materials(), QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE Number = ?"),
+                        {materialNumber}, language);
 }
 
 TMaterialsData& MaterialsData()

@@ -50,7 +50,7 @@ public:
     // Every element symbol with its atomic number, in table order.
     void GetElements(TNumberedNames& elements);
     // "not essential" first, then every material's name (Russian for "Russian", English otherwise;
-    // long or short) with its number, ordered by the short name of that language; optionally only
+    // long or short; the other language's where it has none in this one) with its number, ordered by the short name of that language; optionally only
     // the materials that contain element elementNumber.
     void GetMaterials(TNumberedNames& materials, const QString& language = QStringLiteral("English"),
                       bool longName = false);
@@ -72,8 +72,9 @@ public:
     QString GetMaterialName(int number);
     // The atomic number of the one element with that symbol; -1 unless exactly one.
     int GetElementNumber(const QString& elementName);
-    // The short name ("Russian": Russian, otherwise English) of the one material with that short or
-    // long name, or with that number; empty unless exactly one.
+    // The short name ("Russian": Russian, otherwise English; the other language's where it has none
+    // in this one) of the one material with that short or long name, or with that number; empty
+    // unless exactly one.
     QString MaterialShortName(const QString& materialName, const QString& language);
     QString MaterialShortName(int materialNumber, const QString& language);
 

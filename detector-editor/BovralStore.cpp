@@ -303,8 +303,13 @@ void ReadLayer(TDbConnection& db, const TKindInfo& k, int number, const QSqlQuer
                         .arg(row.value(QStringLiteral("Layer_Name")).toString(), missing.join(QStringLiteral("\", \"")));
         layer.AddComponent(StoredComposition(db, k, number, layerN, layerName, density, library), 1.0);
     }
-    // The stored name stays even for a mixture; "none" is how an empty name is stored.
-    layer.LongNameRu = (layerName == QStringLiteral("none") && layer.ComponentCount() == 0) ? QString() : layerName;
+    // The stored name stays even for a mixture; "none" is how an empty name is stored. The name is
+    // stored once: when it is not the Russian name the components gave the layer, it is a name of
+    // the layer's own and stands in both languages; otherwise the English name stays the components'.
+    const QString stored = (layerName == QStringLiteral("none") && layer.ComponentCount() == 0) ? QString() : layerName;
+    if (stored != layer.LongNameRu)
+        layer.LongNameEn = stored;
+    layer.LongNameRu = stored;
     layer.SetDensity(density);
 }
 

@@ -43,8 +43,9 @@ bool TLayerMaterialEditor::SetDensityText(const QString& text)
 
 void TLayerMaterialEditor::SetName(const QString& name)
 {
+    // A name the user gives is the layer's one stored name: it stands in both languages.
     if (!FReadOnly)
-        FMaterial.LongNameRu = name;
+        FMaterial.LongNameRu = FMaterial.LongNameEn = name;
 }
 
 TLayerMaterialEditor::TLibraryCheck TLayerMaterialEditor::CheckForLibrary() const

@@ -35,6 +35,7 @@ public:
     // Leaving the density field: a positive number becomes the density; false (and nothing changes)
     // otherwise.
     bool SetDensityText(const QString& text);
+    // The name typed in the name field becomes the material's long name in both languages.
     void SetName(const QString& name);
 
     enum class TLibraryCheck

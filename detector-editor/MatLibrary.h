@@ -8,6 +8,7 @@
 // effective atomic number. Densities g/cm3, atomic masses g/mol.
 
 #include "DbConnection.h"
+#include "LFormatNIVO.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,13 @@ struct Matter
 
     friend bool operator==(const Matter&, const Matter&) = default;
 };
+
+// The long name of a library or layer material to show in a language: the name in that language, or
+// the other language's where it has none there.
+template <typename M> const QString& LongNameIn(const M& material, bool russian)
+{
+    return MaterialNames::InLanguage(russian, material.LongNameRu, material.LongNameEn);
+}
 
 class MatWorking
 {

@@ -18,7 +18,7 @@ std::vector<TMaterialChooser::TItem> TMaterialChooser::Items(bool russian) const
         const Matter& m = FLibrary.Material(i);
         if (m.LongNameRu == FEditedName)
             continue;
-        items.push_back({russian || m.LongNameEn.isEmpty() ? m.LongNameRu : m.LongNameEn, i});
+        items.push_back({LongNameIn(m, russian), i});
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const TItem& a, const TItem& b) { return QString::localeAwareCompare(a.Text, b.Text) < 0; });
@@ -31,9 +31,9 @@ void TMaterialChooser::Choose(int libraryIndex)
         FChosen = libraryIndex;
 }
 
-QString TMaterialChooser::SecondName() const
+QString TMaterialChooser::SecondName(bool russian) const
 {
-    return FChosen ? FLibrary.Material(*FChosen).ShortNameRu : QString();
+    return FChosen ? MaterialNames::Short(FLibrary.Material(*FChosen), russian) : QString();
 }
 
 QString TMaterialChooser::Formula() const

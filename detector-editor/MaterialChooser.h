@@ -19,7 +19,7 @@ QString RoundText(double value);
 class TMaterialChooser
 {
 public:
-    // editedName: the name in the layer editor's name field.
+    // editedName: the edited material's own (stored) name.
     TMaterialChooser(const MatLibrary& library, QString editedName) : FLibrary(library), FEditedName(std::move(editedName)) {}
 
     struct TItem
@@ -33,7 +33,8 @@ public:
 
     void Choose(int libraryIndex);
     std::optional<int> Chosen() const { return FChosen; }
-    QString SecondName() const;
+    // The chosen material's short name in the language (the other language's where it has none).
+    QString SecondName(bool russian) const;
     QString Formula() const;
     QString DensityText() const;
     struct TCompositionRow

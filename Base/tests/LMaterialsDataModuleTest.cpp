@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -104,6 +105,65 @@ TEST(MaterialsData, LookupsByNameAndNumber)
     EXPECT_TRUE(data.GetSection(QString(), &table));
     EXPECT_FALSE(data.GetSection(QStringLiteral("Unobtainium"), &table));
     EXPECT_FALSE(data.GetSection(QStringLiteral("Water"), nullptr));
+}
+
+// Every list and lookup names a material in the language asked for, and in the other language only
+// where the material has no name in the first: the shipped materials have both, one made in the
+// Russian editor has Russian names only, one made in the English editor English names only.
+TEST(MaterialsData, NamesAMaterialInTheLanguageAskedForAndInTheOtherOnlyWhereItHasNone)
+{
+    TProgramFolder folder;
+    TMaterialsData data;
+    ASSERT_EQ(data.OpenDatabase(folder.Path()), 0);
+    TDbConnection& db = *data.matConnection();
+    const QString insert = QStringLiteral("INSERT INTO Materials (Number, LongNameRu, ShortNameRu, LongNameEn, ShortNameEn, "
+                                          "Density, Arch) VALUES (?, ?, ?, ?, ?, ?, 0)");
+    db.Execute(insert, {101, QString::fromUtf8("Сплав Вуда"), QString::fromUtf8("Вуд"), QString(), QString(), 9.7});
+    db.Execute(insert, {102, QString(), QString(), QStringLiteral("Field's metal"), QStringLiteral("Field"), 7.88});
+    const int water = data.GetMaterialNumber(QStringLiteral("Water"));
+    struct TCase {
+        const char* Language;
+        int Number;
+        const char* Short;
+        const char* Long;
+    };
+    const TCase cases[] = {
+        {"English", water, "Water", "Water, liquid"},
+        {"Russian", water, "Вода", "Вода"},
+        {"English", 101, "Вуд", "Сплав Вуда"},
+        {"Russian", 101, "Вуд", "Сплав Вуда"},
+        {"English", 102, "Field", "Field's metal"},
+        {"Russian", 102, "Field", "Field's metal"},
+    };
+    for (const TCase& c : cases) {
+        const QString language = QString::fromLatin1(c.Language);
+        const bool russian = language == QStringLiteral("Russian");
+        SCOPED_TRACE(std::string(c.Language) + " " + std::to_string(c.Number));
+        const auto listed = [&](bool longName) {
+            TNumberedNames names;
+            data.GetMaterials(names, language, longName);
+            const auto it = std::find_if(names.begin(), names.end(), [&](const TNumberedName& n) { return n.Number == c.Number; });
+            return it == names.end() ? QStringLiteral("(absent)") : it->Name;
+        };
+        EXPECT_EQ(listed(false), QString::fromUtf8(c.Short));
+        EXPECT_EQ(listed(true), QString::fromUtf8(c.Long));
+        EXPECT_EQ(data.MaterialShortName(c.Number, language), QString::fromUtf8(c.Short));
+        EXPECT_EQ(data.MaterialShortName(QString::fromUtf8(c.Long), language), QString::fromUtf8(c.Short));
+        TMaterial m;
+        ASSERT_TRUE(m.LoadFromDB(c.Number, db, nullptr, false));
+        EXPECT_EQ(m.ShortName(russian), QString::fromUtf8(c.Short));
+        EXPECT_EQ(m.LongName(russian), QString::fromUtf8(c.Long));
+        TMaterialList list;
+        list.LoadNamesFromDB(db, russian ? TLanguage::lnRussian : TLanguage::lnEnglish);
+        QStringList names;
+        list.GetMaterials(names, language);
+        int index = -1;
+        for (int i = 0; i < list.MaterialCount(); ++i)
+            if (list.GetMaterial(i)->Number() == c.Number)
+                index = i;
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(names.at(index), QString::fromUtf8(c.Short));
+    }
 }
 
 TEST(MaterialsData, MissingAbsorptionDatabaseFallsBackToTheMaterialsOne)

@@ -160,7 +160,7 @@ void TForm5::ChooseRow(int libraryIndex)
 void TForm5::Chosen()
 {
     FAccept->setEnabled(FChooser.Chosen().has_value());
-    FSecondName->setText(FChooser.SecondName());
+    FSecondName->setText(FChooser.SecondName(FLanguage.Russian()));
     FFormula->setText(FChooser.Formula());
     FDensity->setText(FChooser.DensityText());
     const std::vector<TMaterialChooser::TCompositionRow> rows = FChooser.Composition();
@@ -252,9 +252,9 @@ TConfirm::TConfirm(const TBovralLanguage& language, MatLibrary& library, const M
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(language(ConfirmCaption));
-    auto* name = Named(new QLineEdit(material.LongNameRu), "Edit3");
+    auto* name = Named(new QLineEdit(LongNameIn(material, language.Russian())), "Edit3");
     name->setReadOnly(true);
-    name->setToolTip(material.LongNameRu);
+    name->setToolTip(name->text());
     FFormula = Named(new QLineEdit(QStringLiteral("-")), "Edit1");
     FSecondName = Named(new QLineEdit(QStringLiteral("-")), "Edit2");
     auto* add = Named(new QPushButton(language(AddText)), "Button1");

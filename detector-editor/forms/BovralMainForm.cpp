@@ -573,8 +573,7 @@ void TBovralMainForm::Refresh()
     for (auto& [key, label] : FLayerNames) {
         // The caption is the material's name ("none" without one); its hint the full name and density.
         const MatWorking& layer = m.Layer(key);
-        const QString name = FSession.Language().Russian() || layer.LongNameEn.isEmpty() ? layer.LongNameRu
-                                                                                          : layer.LongNameEn;
+        const QString& name = LongNameIn(layer, FSession.Language().Russian());
         label->setText(name.isEmpty() ? QStringLiteral("none") : name);
         label->setToolTip(name.isEmpty() ? QString()
                                          : QStringLiteral("%1, %2 %3").arg(name, FormatValue(layer.Density()), T(Density)));

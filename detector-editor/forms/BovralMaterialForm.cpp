@@ -156,7 +156,7 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
         FEditor.SetDensityText(FDensity->text());
         Fill();
     });
-    connect(FName, &QLineEdit::editingFinished, this, [this] { FEditor.SetName(FName->text()); });
+    connect(FName, &QLineEdit::editingFinished, this, [this] { TakeName(); });
     // Enter in either field goes on to "Запомнить".
     for (QLineEdit* field : {FDensity, FName})
         connect(field, &QLineEdit::returnPressed, this, [this] { FRemember->setFocus(); });
@@ -173,8 +173,7 @@ void TBovralMaterialForm::Fill()
     for (int i = 0; i < m.ComponentCount(); ++i) {
         FComponents->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
         const Matter& c = m.Component(i);
-        const bool english = !FSession.Language().Russian() && !c.LongNameEn.isEmpty();
-        FComponents->setItem(i, 1, new QTableWidgetItem(english ? c.LongNameEn : c.LongNameRu));
+        FComponents->setItem(i, 1, new QTableWidgetItem(LongNameIn(c, FSession.Language().Russian())));
         FComponents->setItem(i, 2, new QTableWidgetItem(FormatValue(m.Weight(i))));
     }
     FComposition->setRowCount(std::max(m.ElementCount() + 1, 8));
@@ -191,8 +190,16 @@ void TBovralMaterialForm::Fill()
     FPerGram->setText(TLayerMaterialEditor::ValueText(m.ElectronsPerGram(), 3));
     FPerCm3->setText(TLayerMaterialEditor::ValueText(m.ElectronsPerCm3(), 3));
     FDensity->setText(TLayerMaterialEditor::ValueText(m.Density(), 4));
-    FName->setText(m.LongNameRu);
+    FName->setText(LongNameIn(m, FSession.Language().Russian()));
     FRemove->setEnabled(false);
+}
+
+void TBovralMaterialForm::TakeName()
+{
+    // The field shows the name in the window's language; only a text typed over it renames the
+    // material, so that merely opening the window in English does not store the English name.
+    if (FName->text() != LongNameIn(FEditor.Material(), FSession.Language().Russian()))
+        FEditor.SetName(FName->text());
 }
 
 void TBovralMaterialForm::OpenOver(QDialog* dialog)
@@ -207,8 +214,8 @@ QWidget* TBovralMaterialForm::OpenChooser()
 {
     if (FEditor.ReadOnly())
         return nullptr;
-    FEditor.SetName(FName->text());
-    auto* chooser = new TForm5(FSession.Language(), FSession.Library(), FEditor, FName->text(), this);
+    TakeName();
+    auto* chooser = new TForm5(FSession.Language(), FSession.Library(), FEditor, FEditor.Material().LongNameRu, this);
     connect(chooser, &TForm5::Added, this, &TBovralMaterialForm::Fill);
     // After a material left the library the chooser opens again with the list built anew.
     connect(chooser, &TForm5::Reopen, this, [this] { QMetaObject::invokeMethod(this, [this] { OpenChooser(); }, Qt::QueuedConnection); });
@@ -224,7 +231,7 @@ void TBovralMaterialForm::Remove()
 
 QWidget* TBovralMaterialForm::AddToLibrary()
 {
-    FEditor.SetName(FName->text());
+    TakeName();
     switch (FEditor.CheckForLibrary()) {
     case TLayerMaterialEditor::TLibraryCheck::NeedsName:
         MessageBox::Information(QStringLiteral("Bovral"), T(NeedsName));
@@ -242,7 +249,7 @@ QWidget* TBovralMaterialForm::AddToLibrary()
 
 void TBovralMaterialForm::Accept()
 {
-    FEditor.SetName(FName->text());
+    TakeName();
     FEditor.SetDensityText(FDensity->text());
     FSession.AcceptLayerMaterial(FEditor.Key(), FEditor.Material());
     close();

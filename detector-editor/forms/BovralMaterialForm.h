@@ -37,6 +37,7 @@ private:
     void Add();
     void Remove();
     void Accept();
+    void TakeName();
     void OpenOver(QDialog* dialog);
     QString T(const TText& text) const { return FSession.Language()(text); }
 

@@ -182,6 +182,62 @@ TEST_F(BovralForms, TheLayerEditorMixesAndHandsTheMaterialToTheLayer)
     EXPECT_TRUE(Child<QPushButton>(form.get(), "Button1")->isEnabled());
 }
 
+// Every window names the detector's materials in its language: the layers of the main window, the
+// layer editor's name and components, the chooser's list and second name, and the name the library
+// would take. The layer keeps the one name it is stored under unless a name is typed over it.
+TEST_F(BovralForms, MaterialsAreNamedInTheWindowsLanguage)
+{
+    const struct
+    {
+        TLanguage Language;
+        const char *Crystal, *Lead, *LeadSecond, *OtherLead;
+    } cases[] = {
+        {TLanguage::English, "Germanium", "Lead", "Lead", "Свинец"},
+        {TLanguage::Russian, "Германий", "Свинец", "Свинец", "Lead"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Crystal);
+        Start({"DN=1"}, c.Language);
+        EXPECT_EQ(Child<QLabel>(form.get(), "Name_M_DC_Crystal")->text(), c.Crystal);
+        auto* editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DC_Crystal));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Child<QLineEdit>(editor, "Edit1")->text(), c.Crystal);
+        EXPECT_EQ(Child<QTableWidget>(editor, "StringGrid1")->item(0, 1)->text(), c.Crystal);
+        auto* chooser = qobject_cast<TForm5*>(editor->OpenChooser());
+        ASSERT_NE(chooser, nullptr);
+        auto* list = Child<QComboBox>(chooser, "ComboBox1");
+        EXPECT_GE(list->findText(c.Lead), 0);
+        EXPECT_EQ(list->findText(c.OtherLead), -1);
+        EXPECT_EQ(list->findText(c.Crystal), -1) << "the material being edited is not offered";
+        chooser->ChooseRow(*session->Library().FindByName("Свинец"));
+        EXPECT_EQ(Child<QLineEdit>(chooser, "Edit1")->text(), c.LeadSecond);
+        QTest::mouseClick(Child<QPushButton>(chooser, "Button2"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Accepted without a typed name: the layer keeps its stored (Russian) name.
+        QTest::mouseClick(Child<QPushButton>(editor, "Button4"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(session->Model().Layer(M_DC_Crystal).LongNameRu, "Германий");
+        TearDown();
+    }
+    // A typed name is the layer's own in both languages, and the library would take it.
+    Start({"DN=1"}, TLanguage::English);
+    auto* editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DC_Crystal));
+    ASSERT_NE(editor, nullptr);
+    auto* name = Child<QLineEdit>(editor, "Edit1");
+    name->setText("HPGe crystal");
+    emit name->editingFinished();
+    EXPECT_EQ(name->text(), "HPGe crystal");
+    auto* confirm = editor->AddToLibrary();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(confirm, "Edit3")->text(), "HPGe crystal");
+    QTest::mouseClick(Child<QPushButton>(confirm, "Button2"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(Child<QPushButton>(editor, "Button4"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(session->Model().Layer(M_DC_Crystal).LongNameRu, "HPGe crystal");
+    EXPECT_EQ(Child<QLabel>(form.get(), "Name_M_DC_Crystal")->text(), "HPGe crystal");
+}
+
 TEST_F(BovralForms, TheLanguageSwitchesAtRunTime)
 {
     Start({});

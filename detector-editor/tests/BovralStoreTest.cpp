@@ -160,7 +160,15 @@ TEST_F(BovralStoreTest, AMixtureIsStoredWithItsComponentsWeightsAndMergedComposi
     TBovralModel loaded;
     ASSERT_TRUE(LoadRecord(*t.Databases, TRecordKind::Detector, number, {}, *t.Library, loaded));
     EXPECT_EQ(loaded.Layer(M_DC_Crystal).LongNameRu, "Смесь");
+    EXPECT_EQ(loaded.Layer(M_DC_Crystal).LongNameEn, "Mixture");
     EXPECT_TRUE(loaded.Layer(M_DC_Crystal) == crystal);
+
+    // A name of its own comes back in both languages.
+    crystal.LongNameRu = crystal.LongNameEn = "PE + Ge";
+    SaveRecord(*t.Databases, TRecordKind::Detector, number, m);
+    ASSERT_TRUE(LoadRecord(*t.Databases, TRecordKind::Detector, number, {}, *t.Library, loaded));
+    EXPECT_EQ(loaded.Layer(M_DC_Crystal).LongNameRu, "PE + Ge");
+    EXPECT_EQ(loaded.Layer(M_DC_Crystal).LongNameEn, "PE + Ge");
 }
 
 TEST_F(BovralStoreTest, AFailedSaveLeavesTheDatabaseAsItWas)

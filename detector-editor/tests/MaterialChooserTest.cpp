@@ -46,7 +46,12 @@ TEST_F(MaterialChooserTest, ShowsTheChosenMaterialAndWhetherItMayLeaveTheLibrary
     EXPECT_FALSE(chooser.Chosen());
     EXPECT_FALSE(chooser.Removable());
     chooser.Choose(1);
-    EXPECT_EQ(chooser.SecondName(), "ПЭ");
+    // The second name in the window's language; a material with a Russian name only shows it in both.
+    EXPECT_EQ(chooser.SecondName(true), "ПЭ");
+    EXPECT_EQ(chooser.SecondName(false), "PE");
+    chooser.Choose(3);
+    EXPECT_EQ(chooser.SecondName(false), "N");
+    chooser.Choose(1);
     EXPECT_EQ(chooser.Formula(), "(C2H4)n");
     EXPECT_EQ(chooser.DensityText(), "0.94");
     // Mass fractions 0.3 and 0.7 show as 30 and 70, in the material's own order.

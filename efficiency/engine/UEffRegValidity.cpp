@@ -163,13 +163,7 @@ bool TEffEngine::AddNuclidesManual(const QString& FGeometry, const QString& FDet
     const bool named = std::any_of(ValidMaterial->begin(), ValidMaterial->end(),
                                    [&](const QString& e) { return MaterialHasName(FMaterial, e); });
     if (!named) {
-        const QString& ru = FMaterial.ShortNameRu();
-        const QString& en = FMaterial.ShortNameEn();
-        QString name;
-        if (Lang.contains(QStringLiteral("Russian"), Qt::CaseInsensitive))
-            name = !ru.isEmpty() ? ru : en;
-        else
-            name = !en.isEmpty() ? en : ru;
+        const QString& name = FMaterial.ShortName(Lang.contains(QStringLiteral("Russian"), Qt::CaseInsensitive));
         ValidMaterial->append(name.isEmpty() ? NotEssential : name);
         result = true;
     }

@@ -335,8 +335,7 @@ void UseMaterialName(TEffEntry& entry, const QString& language)
     TMaterial material;
     if (!entry.Material().startsWith(u'{') || !material.LoadFromString(entry.Material(), nullptr, nullptr, false))
         return;
-    const bool russian = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
-    const QString name = russian && !material.ShortNameRu().isEmpty() ? material.ShortNameRu() : material.ShortNameEn();
+    const QString name = material.ShortName(language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0);
     if (!name.isEmpty())
         entry.SetMaterial(name);
 }

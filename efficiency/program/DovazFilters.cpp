@@ -6,14 +6,8 @@ namespace dovaz {
 
 QString MaterialDisplayName(const TMaterial& material, const QString& language)
 {
-    const bool russian = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
-    const QString first = russian ? material.ShortNameRu() : material.ShortNameEn();
-    const QString second = russian ? material.ShortNameEn() : material.ShortNameRu();
-    if (!first.isEmpty())
-        return first;
-    if (!second.isEmpty())
-        return second;
-    return NotEssential;
+    const QString& name = material.ShortName(language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0);
+    return name.isEmpty() ? NotEssential : name;
 }
 
 namespace {

@@ -51,10 +51,7 @@ QString SectionCellText(const effreg::TSection& s, int column, const QString& la
     case tcGeometry:
         return s.CommonData.Geometry;
     case tcMaterial: {
-        const TMaterial& m = s.CommonData.Material;
-        const bool russian = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0;
-        const QString first = russian ? m.ShortNameRu() : m.ShortNameEn();
-        return first.isEmpty() ? (russian ? m.ShortNameEn() : m.ShortNameRu()) : first;
+        return s.CommonData.Material.ShortName(language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0);
     }
     case tcDetector:
         return s.CommonData.Detector;

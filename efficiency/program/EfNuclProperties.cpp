@@ -177,7 +177,10 @@ void TNuclPropLogic::FillSection(int sectNo, const TIniFile* recent)
             break;
         }
     if (matText.isEmpty())
-        matText = effreg::MaterialIsNamed(s.CommonData.Material) ? s.CommonData.Material.ShortNameEn() : NotEssential;
+        matText = effreg::MaterialIsNamed(s.CommonData.Material)
+                      ? s.CommonData.Material.ShortName(
+                            FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0)
+                      : NotEssential;
     AppendDatabaseMaterials(mat);
     if (!mat.contains(matText))
         mat.prepend(matText); // the section's own material is always offered
@@ -301,9 +304,7 @@ void TNuclPropLogic::FillView(const TEffEntry& entry)
     if (entry.Material() != NotEssential) {
         TMaterial m;
         if (FSession.Engine().LoadMaterial(entry.Material(), m))
-            material = FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0
-                           ? m.ShortNameRu()
-                           : m.ShortNameEn();
+            material = m.ShortName(FSession.Settings.Language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0);
     }
     one(pfMaterial, material);
     one(pfDistance, EssText(entry.Distance()));

@@ -218,22 +218,34 @@ int TMaterialStore::NumberByShortName(const TMaterial& material)
     return n.isValid() && !n.isNull() ? n.toInt() : -1;
 }
 
-void TMaterialStore::RefuseProtected(int number, const QString& name)
+void TMaterialStore::RefuseProtected(int number)
 {
-    if (IsBuiltIn(number))
-        Refuse(Tr({"\"%1\" is a built-in material: it cannot be changed or deleted.",
-                   "«%1» — встроенный материал: его нельзя изменить или удалить."}).arg(name));
+    // Each language's text names the stored material in that language.
+    QSqlQuery q = FMaterials.Query(QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE Number = ?"), {number});
+    QString ru, en;
+    if (q.next()) {
+        ru = MaterialNames::InLanguage(true, q.value(0).toString(), q.value(1).toString());
+        en = MaterialNames::InLanguage(false, q.value(0).toString(), q.value(1).toString());
+    }
+    if (IsBuiltIn(number)) {
+        const TRefusalText text = Tr({"\"%1\" is a built-in material: it cannot be changed or deleted.",
+                                      "«%1» — встроенный материал: его нельзя изменить или удалить."});
+        Refuse({text.En.arg(en), text.Ru.arg(ru)});
+    }
     const QStringList uses = Uses(number);
-    if (!uses.isEmpty())
-        Refuse(Tr({"\"%1\" is used by %2: it cannot be changed or deleted.",
-                   "«%1» используется в %2: его нельзя изменить или удалить."}).arg(name, uses.join(QStringLiteral(", "))));
+    if (!uses.isEmpty()) {
+        const QString where = uses.join(QStringLiteral(", "));
+        const TRefusalText text = Tr({"\"%1\" is used by %2: it cannot be changed or deleted.",
+                                      "«%1» используется в %2: его нельзя изменить или удалить."});
+        Refuse({text.En.arg(en, where), text.Ru.arg(ru, where)});
+    }
 }
 
 int TMaterialStore::SaveEdited(TMaterial& material)
 {
     ValidateMaterial(material);
     if (material.Number() >= 0) {
-        RefuseProtected(material.Number(), StoredName(material));
+        RefuseProtected(material.Number());
         const int other = NumberByShortName(material);
         if (other >= 0 && other != material.Number())
             Refuse(Tr({"Another material is named \"%1\".",
@@ -252,7 +264,7 @@ int TMaterialStore::SaveByName(TMaterial& material, bool& updated)
     const int existing = NumberByShortName(material);
     updated = existing >= 0;
     if (updated)
-        RefuseProtected(existing, StoredName(material));
+        RefuseProtected(existing);
     return material.SaveToDB(FMaterials);
 }
 
@@ -261,7 +273,7 @@ void TMaterialStore::Delete(int number)
     const QVariant name = FMaterials.Scalar(QStringLiteral("SELECT ShortNameRu FROM Materials WHERE Number = ?"), {number});
     if (!name.isValid())
         Refuse(Tr({"There is no material number %1.", "Нет материала с номером %1."}).arg(number));
-    RefuseProtected(number, name.toString());
+    RefuseProtected(number);
     TTransaction transaction(FMaterials);
     FMaterials.Execute(QStringLiteral("DELETE FROM Compounds WHERE MaterialNumber = ?"), {number});
     FMaterials.Execute(QStringLiteral("DELETE FROM Materials WHERE Number = ?"), {number});

@@ -96,7 +96,7 @@ public:
     TMaterialByName MaterialLookup();
 
 private:
-    void RefuseProtected(int number, const QString& name);
+    void RefuseProtected(int number);
 
     TDbConnection& FMaterials;
     TDbConnection* FAbsorptions;

@@ -1,5 +1,7 @@
 #include "MaterialsTableModel.h"
 
+#include "LFormatNIVO.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -77,7 +79,8 @@ QString TMaterialsTableModel::ShortName(int row, bool russian) const
 {
     if (row < 0 || row >= static_cast<int>(FRows.size()))
         return {};
-    return FRows[static_cast<std::size_t>(row)].names[russian ? 0 : 2];
+    const TRow& r = FRows[static_cast<std::size_t>(row)];
+    return MaterialNames::InLanguage(russian, r.names[0], r.names[2]);
 }
 
 void TMaterialsTableModel::SetTitles(const QStringList& titles)

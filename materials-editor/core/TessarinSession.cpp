@@ -98,7 +98,7 @@ TAddStatus TTessarinSession::Add(const QString& material, QString& message)
         message = QStringLiteral("%1 material %2 \"%3\".")
                       .arg(updated ? QStringLiteral("Updated") : QStringLiteral("Stored"))
                       .arg(number)
-                      .arg(m->ShortNameRu().isEmpty() ? m->ShortNameEn() : m->ShortNameRu());
+                      .arg(m->ShortName(false)); // the command line speaks English
         return asStored;
     } catch (const ETessarinRefusal& e) {
         message = e.English(); // the command line speaks English

@@ -196,7 +196,8 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
         const int old = FMixtureGrid->rowCount();
         FMixtureGrid->setRowCount(n);
         TNumberedNames names;
-        FSession.Data().GetMaterials(names, QStringLiteral("Russian"));
+        FSession.Data().GetMaterials(names, TTessarinTexts::Instance().Russian() ? QStringLiteral("Russian")
+                                                                                 : QStringLiteral("English"));
         for (int r = old; r < n; ++r) {
             auto* combo = new QComboBox(FMixtureGrid);
             for (const TNumberedName& s : names)

@@ -323,7 +323,7 @@ void TfrmTessarin::DeleteMaterial()
     if (number < 0)
         return;
     QString text = Tx(10);
-    text.replace(QStringLiteral("%s"), FModel.ShortName(row, true));
+    text.replace(QStringLiteral("%s"), FModel.ShortName(row, TTessarinTexts::Instance().Russian()));
     if (!MessageBox::Confirm(Tx(12), text))
         return;
     try {

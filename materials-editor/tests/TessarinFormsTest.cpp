@@ -317,6 +317,71 @@ TEST(TessarinForms, EveryCommandOfTheMainWindowDoesItsWork)
     TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
 }
 
+// A window names each material in its language, and by the other language's name only where the
+// material has none in its own: the composition's caption, the question before a deletion, the
+// refusal to delete a built-in material and the materials of the editor's mixture.
+TEST(TessarinForms, MaterialsAreNamedInTheWindowsLanguageAndInTheOtherOnlyWhereTheyHaveNone)
+{
+    Program p;
+    TMessageRecorder messages;
+    const QString insert = QStringLiteral("INSERT INTO Materials (Number, LongNameRu, ShortNameRu, LongNameEn, ShortNameEn, "
+                                          "Density, Arch) VALUES (?, ?, ?, ?, ?, ?, 0)");
+    p.session.Materials().Execute(insert, {101, QStringLiteral("Сплав Вуда"), QStringLiteral("Вуд"), QString(), QString(), 9.7});
+    p.session.Materials().Execute(insert, {102, QString(), QString(), QStringLiteral("Field's metal"), QStringLiteral("Field"), 7.88});
+    const int water = p.Count(QStringLiteral("SELECT Number FROM Materials WHERE ShortNameEn = 'Water'"));
+    struct TCase {
+        TTessarinLanguage Language;
+        int Number;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {TTessarinLanguage::English, water, "Water"}, {TTessarinLanguage::Russian, water, "Вода"},
+        {TTessarinLanguage::English, 101, "Вуд"},     {TTessarinLanguage::Russian, 101, "Вуд"},
+        {TTessarinLanguage::English, 102, "Field"},   {TTessarinLanguage::Russian, 102, "Field"},
+    };
+    for (const TCase& c : cases) {
+        const bool russian = c.Language == TTessarinLanguage::Russian;
+        const QString shown = QString::fromUtf8(c.Shown);
+        const QString other = russian ? QStringLiteral("Water") : QStringLiteral("Вода");
+        SCOPED_TRACE(std::string(russian ? "Russian " : "English ") + c.Shown);
+        // The window takes its language from the settings the modelling program writes.
+        p.ini->WriteString(QStringLiteral("Common"), QStringLiteral("Language"), russian ? QStringLiteral("Russian") : QStringLiteral("English"));
+        TfrmTessarin window(p.session, *p.ini);
+        window.show();
+        window.SelectNumber(c.Number);
+        const QString title = Find<QGroupBox>(&window, "CompoundPanel")->title();
+        EXPECT_TRUE(title.endsWith(' ' + shown)) << title.toStdString();
+        // The question names it; a built-in material is then refused by the same name.
+        messages.Clear();
+        messages.Answer(c.Number == water ? mbYes : mbNo);
+        Find<QPushButton>(&window, "btnDelete")->click();
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_TRUE(messages.Messages()[0].Text.contains(shown)) << messages.Messages()[0].Text.toStdString();
+        if (c.Number == water) {
+            ASSERT_EQ(messages.Messages().size(), 2u);
+            EXPECT_TRUE(messages.Messages()[1].Text.contains(shown)) << messages.Messages()[1].Text.toStdString();
+            EXPECT_FALSE(messages.Messages()[1].Text.contains(other)) << messages.Messages()[1].Text.toStdString();
+        }
+        EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE Number = %1").arg(c.Number)), 1);
+        // The editor's mixture offers the material under the same name.
+        OnNextDialog([&](QWidget* d) {
+            Find<QSpinBox>(d, "edtMaterialCount")->setValue(1);
+            auto* grid = Find<QTableWidget>(d, "MixtureGrid");
+            auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(0, 0));
+            ASSERT_TRUE(combo);
+            const int index = combo->findData(c.Number);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(combo->itemText(index), shown);
+            EXPECT_EQ(combo->findText(other), -1);
+            qobject_cast<QDialog*>(d)->reject();
+        });
+        Find<QPushButton>(&window, "btnNew")->click();
+        QCoreApplication::processEvents();
+        window.close();
+    }
+    TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
 // A command that fails on the database tells why and leaves the window working.
 TEST(TessarinForms, ACommandThatFailsOnTheDatabaseIsToldAndTheWindowGoesOn)
 {

@@ -208,6 +208,8 @@ bool TContainerEditorSession::ReadRepeatFile(const QString& file)
                             .arg(wall.Name)
                             .arg(k));
         wall.N_Matter = *matter;
+        // The file may name it in the other language: the wall shows its name in this one.
+        wall.Name = material->ShortName(!English());
         wall.Color = material->Color();
         wall.Density = material->Density();
         params.R += wall.Width;
@@ -291,7 +293,7 @@ bool TContainerEditorSession::LoadContainer()
         const TMaterial* material = FMaterials.GetMaterial(k - 1);
         const TLayer* layer = FContainer.LayersList().GetLayerByIdx(k - 1);
         TContLayer& wall = FParams.Wall(k);
-        wall.Name = English() ? material->ShortNameEn() : material->ShortNameRu();
+        wall.Name = material->ShortName(!English());
         wall.Color = material->Color();
         wall.Density = material->Density();
         wall.N_Matter = layer->N_Matter();

@@ -473,9 +473,11 @@ void TTemplateEditor::ReadSettings(const TIniFile& ini)
             Set(f.Name, ini.ReadBool(section, Key(f), f.Default.toBool()));
             break;
         case TFieldKind::Material:
-            // A remembered material that the database lost leaves the default choice.
-            if (names.contains(text))
-                Set(f.Name, text);
+            // A remembered material shows in this language (it may have been chosen in the other);
+            // one that the database lost leaves the default choice.
+            if (const TTemplateMaterials::TEntry* e = FMaterials.Find(text);
+                e && names.contains(TTemplateMaterials::NameIn(*e, FLanguage)))
+                Set(f.Name, TTemplateMaterials::NameIn(*e, FLanguage));
             break;
         case TFieldKind::Text:
             Set(f.Name, text);

@@ -21,9 +21,7 @@ QStringList TTemplateMaterials::Names(TEditorLanguage language) const
 {
     QStringList names;
     for (const TEntry& e : FEntries) {
-        QString name = language == TEditorLanguage::Russian ? e.ShortRu : e.ShortEn;
-        if (name.isEmpty())
-            name = language == TEditorLanguage::Russian ? e.ShortEn : e.ShortRu;
+        const QString name = NameIn(e, language);
         if (!name.isEmpty() && !SameTextAscii(name, QStringLiteral("not essential")) && !names.contains(name))
             names << name;
     }
@@ -54,16 +52,19 @@ std::optional<double> TTemplateMaterials::Density(const QString& name) const
     return e->Density;
 }
 
+QString TTemplateMaterials::NameIn(const TEntry& e, TEditorLanguage language)
+{
+    return MaterialNames::InLanguage(language == TEditorLanguage::Russian, e.ShortRu, e.ShortEn);
+}
+
 QString TTemplateMaterials::ShortName(const TMaterial& m, TEditorLanguage language)
 {
-    const QString& first = language == TEditorLanguage::Russian ? m.ShortNameRu() : m.ShortNameEn();
-    return first.isEmpty() ? (language == TEditorLanguage::Russian ? m.ShortNameEn() : m.ShortNameRu()) : first;
+    return m.ShortName(language == TEditorLanguage::Russian);
 }
 
 QString TTemplateMaterials::LongName(const TMaterial& m, TEditorLanguage language)
 {
-    const QString& first = language == TEditorLanguage::Russian ? m.LongNameRu() : m.LongNameEn();
-    return first.isEmpty() ? ShortName(m, language) : first;
+    return m.LongName(language == TEditorLanguage::Russian);
 }
 
 TMaterial TTemplateMaterials::Load(const QString& name) const

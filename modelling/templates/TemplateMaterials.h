@@ -42,6 +42,8 @@ public:
     // The entry whose short name (either language) or English long name is the text.
     const TEntry* Find(const QString& name) const;
     std::optional<double> Density(const QString& name) const;
+    // The short name of an entry in the language (its other short name when that is empty).
+    static QString NameIn(const TEntry& e, TEditorLanguage language);
     // The short name of a material in the language (its other short name when that is empty).
     static QString ShortName(const TMaterial& m, TEditorLanguage language);
     static QString LongName(const TMaterial& m, TEditorLanguage language);

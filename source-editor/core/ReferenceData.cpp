@@ -1,6 +1,7 @@
 #include "ReferenceData.h"
 
 #include "IniFile.h"
+#include "LFormatNIVO.h"
 #include "LLibrary.h"
 #include "SrcbookNumbers.h"
 #include "TextCodec.h"
@@ -148,10 +149,10 @@ QStringList TReferenceData::LoadMaterials(const QString& language)
     QStringList materials;
     if (!FMaterials)
         return materials;
-    const int column = language == QLatin1String("Russian") ? 0 : 1;
+    const bool russian = language == QLatin1String("Russian");
     QSqlQuery q = FMaterials->Query(kMaterialsQuery);
     while (q.next())
-        materials << q.value(column).toString();
+        materials << MaterialNames::InLanguage(russian, q.value(0).toString(), q.value(1).toString());
     return materials;
 }
 

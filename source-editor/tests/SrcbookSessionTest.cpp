@@ -219,6 +219,12 @@ TEST(ReferenceData, DatabasesThroughLinksOrFiles)
     const std::vector<TComboEntry> entries = data.FillMaterials({QStringLiteral("water"), QStringLiteral("Steel 12")}, QStringLiteral("English"));
     EXPECT_EQ(entries, (std::vector<TComboEntry>{{"water", 0}, {"Steel 12", 1}, {"Water", 0}}));
     EXPECT_EQ(data.FillMaterials({}, QStringLiteral("Russian")), (std::vector<TComboEntry>{{"Вода", 0}}));
+    // A material named in one language only shows that name in the other.
+    TDbConnection::OpenSQLite(file).Execute(QStringLiteral("INSERT INTO Materials VALUES (?, ?), (?, ?)"),
+                                            {QStringLiteral("Вуд"), QString(), QString(), QStringLiteral("Field")});
+    ASSERT_TRUE(data.OpenMaterialsConnection(file)) << qPrintable(data.LastError());
+    EXPECT_EQ(data.LoadMaterials(QStringLiteral("English")), (QStringList{"Water", "Вуд", "Field"}));
+    EXPECT_EQ(data.LoadMaterials(QStringLiteral("Russian")), (QStringList{"Вода", "Вуд", "Field"}));
 
     // A file that is not there fails quietly; one that is no database says why.
     EXPECT_FALSE(data.OpenMaterialsConnection(dir.filePath(QStringLiteral("none.sqlite"))));

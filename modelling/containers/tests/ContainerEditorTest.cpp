@@ -511,6 +511,46 @@ TEST(ContainerEditor, RepeatFileIsTakenWholeOrNotAtAll)
     }
 }
 
+// Each wall shows its material's name in the editor's language, and the other language's only where
+// the material has none in it, whether the walls come from the database or from a repeat file
+// written in the other language.
+TEST(ContainerEditor, WallsShowTheirMaterialsNameInTheEditorsLanguage)
+{
+    const QString head =
+        QStringLiteral("Ммаркакомплекта=Сосуд\r\nМмаркаконтейнера=Комплект\r\nNидентификаторконтейнера=177\r\n"
+                       "Nуровень1=1\r\nNуровень2=1\r\nx\r\nx\r\nx\r\nHконтейнера=16\r\nx\r\nNстенок=3\r\n");
+    const QString tail = QStringLiteral("Hдетектора=2\r\nDDet=100\r\nAугол=0\r\nHI=0\r\nHP=12\r\nHD=2\r\n");
+    const struct
+    {
+        bool English;
+        const char* FileWalls; // in the other language
+        const char* Shown[3];
+    } cases[] = {
+        {true, "Вода=5\r\nPolyethylene=0.5\r\nСталь=0.1\r\n", {"Water", "Polyethylene", "Сталь"}},
+        {false, "Water=5\r\nPolyethylene=0.5\r\nСталь=0.1\r\n", {"Вода", "Polyethylene", "Сталь"}},
+    };
+    for (const auto& c : cases)
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.English ? "English" : "Russian") + (fromFile ? ", repeat file" : ", database"));
+            TContainersFixture f;
+            {
+                // Polyethylene has an English name only, steel a Russian one only.
+                TDbConnection materials = f.OpenMaterials();
+                materials.Execute(QStringLiteral("UPDATE Materials SET ShortNameRu = '' WHERE Number = 13"));
+                materials.Execute(QStringLiteral("UPDATE Materials SET ShortNameEn = '' WHERE Number = 10"));
+            }
+            if (fromFile)
+                f.WriteWorkText(QStringLiteral("repeat.txt"), head + QString::fromUtf8(c.FileWalls) + tail);
+            TContainerEditorSession session(f.Options(c.English));
+            QString error;
+            ASSERT_TRUE(session.Start(error)) << error.toStdString();
+            ASSERT_EQ(session.Params().Count, 3);
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_EQ(session.Params().Wall(k).Name, QString::fromUtf8(c.Shown[k - 1])) << k;
+            EXPECT_TRUE(session.TakeWarnings().isEmpty());
+        }
+}
+
 TEST(ContainerEnergyList, DistxInterpolatesLogLog)
 {
     const std::vector<TDistanceRow> list{{2.0, 1}, {0.5, 1}, {0.1, 1}, {0.01, 1}};

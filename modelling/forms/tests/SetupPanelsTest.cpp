@@ -25,6 +25,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,50 @@ TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
     f.Panels->SetOffset(0, 2.5);
     EXPECT_EQ(f.Form->findChild<QLineEdit*>(QStringLiteral("edtLX"))->text(), QStringLiteral("2.500"));
     EXPECT_EQ(f.Form->findChild<QSlider*>(QStringLiteral("DetSdwigX"))->value(), 2500);
+}
+
+// The parts tree names each part's material in the form's language, and in the other language only
+// where the material has none in it; switching the language renames them. The water has both
+// names, the beaker's polyethylene here only its Russian one.
+TEST(SetupPanels, ThePartsTreeNamesMaterialsInTheFormsLanguage)
+{
+    const struct
+    {
+        bool Russian;
+        QStringList Shown;
+    } cases[] = {
+        {false, {"Water", "Полиэтилен"}},
+        {true, {"Вода", "Полиэтилен"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Russian ? "Russian" : "English");
+        TSetupFixture f(c.Russian);
+        TGeodraftTestFolder::Open(f.Folder, B::Materials)
+            .Execute(QStringLiteral("UPDATE Materials SET ShortNameEn = '' WHERE ShortNameRu = 'Полиэтилен'"));
+        f.Choose(0, 1, 1); // the water cylinder in its beaker
+        const auto shown = [&] {
+            QStringList names;
+            for (const TObjParam& p : f.Panels->Setup().Parts())
+                if (!names.contains(p.MaterialName))
+                    names << p.MaterialName;
+            QStringList texts;
+            for (QTreeWidgetItemIterator it(f.Panels->PartsTree()); *it; ++it)
+                texts << (*it)->text(0);
+            for (const QString& name : names)
+                EXPECT_TRUE(texts.filter(QStringLiteral("( ") + name + QLatin1Char(')')).size() > 0)
+                    << name.toStdString() << " in " << texts.join(" | ").toStdString();
+            names.sort();
+            return names;
+        };
+        QStringList expected = c.Shown;
+        expected.sort();
+        EXPECT_EQ(shown(), expected);
+        // The other language: the same parts renamed.
+        f.Form->findChild<QAction*>(QString::fromLatin1(c.Russian ? "TBeng" : "TBRus"))->trigger();
+        expected = cases[c.Russian ? 0 : 1].Shown;
+        expected.sort();
+        EXPECT_EQ(shown(), expected);
+    }
 }
 
 TEST(SetupPanels, DeletingASourceClearsItFromEveryPart)

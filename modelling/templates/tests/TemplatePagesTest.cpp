@@ -209,3 +209,47 @@ TEST(TemplatePages, SettingsKeepOwnKeysAndMaterialsByName)
     lost->ReadSettings(ini);
     EXPECT_EQ(lost->Text(QStringLiteral("cbbSCContent")), "Air");
 }
+
+// The editor lists and shows each material by its name in the editor's language, and by the other
+// language's only where it has none there; a material remembered from a run in the other language
+// shows under its name in this one.
+TEST(TemplatePages, MaterialsShowUnderTheirNameInTheEditorsLanguage)
+{
+    const TTemplateMaterials materials(std::vector<TTemplateMaterials::TEntry>{
+        {1, QStringLiteral("Вода"), QStringLiteral("Water"), QStringLiteral("Вода"), QStringLiteral("Water, liquid"), 1.0},
+        {2, QStringLiteral("Воздух"), QStringLiteral("Air"), QStringLiteral("Воздух"), QStringLiteral("Air, dry"), 0.0012},
+        {20, QStringLiteral("Вуд"), QString(), QStringLiteral("Сплав Вуда"), QString(), 9.7},
+        {21, QString(), QStringLiteral("Field"), QString(), QStringLiteral("Field's metal"), 7.88},
+    });
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    const struct
+    {
+        TEditorLanguage Language;
+        const char* Remembered;
+        const char* Shown;
+        double Density;
+    } cases[] = {
+        {TEditorLanguage::English, "Вода", "Water", 1.0},
+        {TEditorLanguage::Russian, "Water", "Вода", 1.0},
+        {TEditorLanguage::English, "Вуд", "Вуд", 9.7},
+        {TEditorLanguage::Russian, "Вуд", "Вуд", 9.7},
+        {TEditorLanguage::English, "Field", "Field", 7.88},
+        {TEditorLanguage::Russian, "Field", "Field", 7.88},
+    };
+    for (const auto& c : cases) {
+        const bool russian = c.Language == TEditorLanguage::Russian;
+        SCOPED_TRACE(std::string(russian ? "Russian " : "English ") + c.Remembered);
+        const QStringList names = russian ? QStringList{"Вода", "Воздух", "Вуд", "Field"}
+                                          : QStringList{"Water", "Air", "Вуд", "Field"};
+        EXPECT_EQ(sorted(materials.Names(c.Language)), sorted(names));
+        TIniFile ini;
+        ini.WriteString(TTemplateEditor::SettingsSection(), QStringLiteral("cbbSCContent.Text"), QString::fromUtf8(c.Remembered));
+        std::unique_ptr<TTemplateEditor> e = TTemplateEditor::Create(tkSimpleCylinder, materials, c.Language);
+        e->ReadSettings(ini);
+        EXPECT_EQ(e->Text(QStringLiteral("cbbSCContent")), QString::fromUtf8(c.Shown));
+        EXPECT_DOUBLE_EQ(e->Number(QStringLiteral("edtSCContentDensity")), c.Density);
+    }
+}
