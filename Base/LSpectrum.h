@@ -782,9 +782,10 @@ private:
     // the zone's fit changed.
     bool ResidualStepInZone(TZone& Zone);
     // The first run of the zone's own gamma peaks closer than the calibration's width to each
-    // other, fitted alone as they are and as one peak of free width holding their area: true when
-    // the one peak is significant and the run does not explain the channels significantly better
-    // (F-test at the search's confidence); the zone then keeps that fit. Otherwise the zone and its
+    // other, fitted alone as they are and as one peak of free width holding their area, on the zone
+    // widened to the channels that the one peak's fitted width asks for: true when the one peak is
+    // significant and the run does not explain the channels significantly better (F-test at the
+    // search's confidence); the zone then keeps that fit and range. Otherwise the zone and its
     // peaks are as they were.
     bool JoinSplitLine(TZone& Zone);
     // Removes a peak from the list and from every zone's own list.

@@ -365,8 +365,31 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
         }
     if (group.size() < 2 || Zone.ZoneId() < 0 || Zone.MinimizeOptions().Contains(moFWHM))
         return false;
+    // The group as one peak at its area-weighted channel, holding its area.
+    double area = 0, moment = 0, positive = 0;
+    for (const TPeak* p : group) {
+        area += p->Area;
+        if (p->Area > 0) {
+            moment += p->Area * p->Channel;
+            positive += p->Area;
+        }
+    }
+    if (!(area > 0) || !(positive > 0))
+        return false;
+    const double lineChannel = moment / positive;
+    const TPeak* largest = *std::max_element(
+        group.begin(), group.end(), [](const TPeak* a, const TPeak* b) { return a->Area < b->Area; });
+    const int keptId = largest->PeakId;
+    std::vector<int> others;
+    for (const TPeak* p : group)
+        if (p != largest)
+            others.push_back(p->PeakId);
+    const double first = group.front()->Channel, last = group.back()->Channel;
+
     const double sens = FConfig->SearchSens();
     const TMinimizeOptions options = Zone.MinimizeOptions();
+    TMinimizeOptions withWidth = options;
+    withWidth.Include(moFWHM);
     std::vector<std::unique_ptr<TPeak>> before;
     for (const auto& p : Zone.Peaks())
         if (const TPeak* q = FPeaks->GetPeakByIndex(p->PeakId))
@@ -374,64 +397,75 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
     const std::unique_ptr<TZone> saved = Zone.Clone();
     const TZoneFitStatus status = Zone.FitStatus();
     const bool done = Zone.DoneFitting();
-    bool joined = false, removed = false;
-    if (Zone.FitZone()) {
-        const int n = Zone.Length();
-        const double chiGroup = ZoneChiSquareSum(Zone);
-        const int pGroup = ZoneParameters(Zone);
-        // The group as one peak at its area-weighted channel, holding its area, with a free width.
-        TPeak* kept = *std::max_element(group.begin(), group.end(),
-                                        [](const TPeak* a, const TPeak* b) { return a->Area < b->Area; });
-        double area = 0, moment = 0, positive = 0;
-        for (const TPeak* p : group) {
-            area += p->Area;
-            if (p->Area > 0) {
-                moment += p->Area * p->Channel;
-                positive += p->Area;
-            }
+
+    // The zone's peaks as they stood, the group's taken back where they were removed.
+    const auto asGroup = [&] {
+        for (const auto& b : before) {
+            if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
+                b->CopyTo(p);
+            else
+                FPeaks->Add(TPeak::Copy(*b));
         }
-        if (area > 0 && positive > 0) {
-            kept->Channel = moment / positive;
-            kept->Energy = ChannelToEnergy(&EnCLbr(), kept->Channel);
-            kept->Area = area;
-            const int keptId = kept->PeakId;
-            std::vector<int> others;
-            for (const TPeak* p : group)
-                if (p != kept)
-                    others.push_back(p->PeakId);
-            for (const int id : others)
-                RemoveTrialPeak(id);
-            removed = true;
-            Zone.UpdateZonePeaks();
-            TMinimizeOptions withWidth = options;
-            withWidth.Include(moFWHM);
-            Zone.WriteMinimizeOptions(withWidth);
-            const TPeak* line = FPeaks->GetPeakByIndex(keptId);
-            joined = Zone.FitZone() && line && Significant(*line, sens) &&
+        FPeaks->SortByChannel();
+        Zone.WriteMinimizeOptions(options);
+        Zone.UpdateZonePeaks();
+    };
+    const auto asLine = [&]() -> const TPeak* {
+        TPeak* kept = FPeaks->GetPeakByIndex(keptId);
+        if (!kept)
+            return nullptr;
+        kept->Channel = lineChannel;
+        kept->Energy = ChannelToEnergy(&EnCLbr(), lineChannel);
+        kept->Area = area;
+        for (const int id : others)
+            RemoveTrialPeak(id);
+        Zone.WriteMinimizeOptions(withWidth);
+        Zone.UpdateZonePeaks();
+        return Zone.FitZone() ? FPeaks->GetPeakByIndex(keptId) : nullptr;
+    };
+
+    bool joined = false;
+    // One line of free width first shows how wide the line is: its tails must lie in the zone, as
+    // the mark-up would give them to a line of that width, or the background takes part of it and
+    // narrow peaks of the calibration's width look the better model. Both models are compared on
+    // those channels.
+    if (const TPeak* line = asLine()) {
+        const double width = std::max(line->FWHMChannel, GetFWN(lineChannel));
+        const auto edge = [](double Channel) { return static_cast<int>(RoundHalfEven(Channel)); };
+        int lowest = FChBegin, highest = FChEnd;
+        for (int z = 0; z < FZones->ZonesCount(); ++z) {
+            const TZone& other = *FZones->GetZone(z);
+            if (&other == &Zone)
+                continue;
+            if (other.ChEnd() <= saved->ChBegin())
+                lowest = std::max(lowest, other.ChEnd());
+            if (other.ChBegin() >= saved->ChEnd())
+                highest = std::min(highest, other.ChBegin());
+        }
+        const int begin =
+            std::min(saved->ChBegin(), std::max(edge(first - width * FConfig->PeakLeftEdge()), lowest));
+        const int end =
+            std::max(saved->ChEnd(), std::min(edge(last + width * FConfig->PeakRightEdge()), highest));
+        asGroup();
+        SetZoneRange(Zone, begin, end);
+        if (Zone.FitZone()) {
+            const int n = Zone.Length();
+            const double chiGroup = ZoneChiSquareSum(Zone);
+            const int pGroup = ZoneParameters(Zone);
+            line = asLine();
+            joined = line && Significant(*line, sens) &&
                      !FitSignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup,
                                              n, NormalUpperTail(sens));
-            if (!joined) {
-                Zone.WriteMinimizeOptions(options);
-                for (const auto& b : before)
-                    if (std::find(others.begin(), others.end(), b->PeakId) != others.end())
-                        FPeaks->Add(TPeak::Copy(*b));
-                FPeaks->SortByChannel();
-            }
         }
     }
     if (joined)
         return true;
+    asGroup();
     Zone.CopyFrom(saved.get());
     Zone.SetDoneFitting(done);
     Zone.SetFitStatus(status);
-    for (const auto& b : before)
-        if (TPeak* p = FPeaks->GetPeakByIndex(b->PeakId))
-            b->CopyTo(p);
     // The peaks taken back are relinked to every zone that held them.
-    if (removed)
-        FZones->UpdateZonesPeaks();
-    else
-        Zone.UpdateZonePeaks();
+    FZones->UpdateZonesPeaks();
     return false;
 }
 
@@ -512,6 +546,10 @@ void TSpectrum::SimpleSearchAndFit(double Sens)
     for (int round = 0; round < kResidualRounds; ++round)
         if (ResidualPeakStep() == 0)
             break;
+    // A line wider than the width calibration may reach the fit as two or three candidates that
+    // the search found on it: one peak of free width takes them back, as in the precise driver.
+    for (int z = 0; z < FZones->ZonesCount(); ++z)
+        JoinSplitLine(*FZones->GetZone(z));
     if (FZones->ZonesCount() > 0) {
         RunPeaksHandlers();
         RunZonesHandlers();

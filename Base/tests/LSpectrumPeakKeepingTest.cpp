@@ -149,30 +149,48 @@ TEST(PeakKeeping, TwoCandidatesOfOneLineBecomeOnePeak)
         }
 }
 
-// A width calibration 40 % too narrow: the line is one peak of the line's width, not a split pair
-// or triple, its zone says that the width is off the calibration, and no peak is made of the
+// A width calibration 20 to 40 % too narrow: the line is one peak of the line's width, not a split
+// pair or triple, its zone says that the width is off the calibration, and no peak is made of the
 // residuals beside it (the precise driver's neighbouring zones are sewn to the line's zone, whose
-// model of the calibration's width left them residuals to fill).
+// model of the calibration's width left them residuals to fill). The Tl-208 line of seed 20 reaches
+// the fit as two candidates a line's width apart, in a zone cut for the calibration's width: both
+// must become one.
 TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
 {
-    TBinning b;
-    b.CalibrationScale = 0.6;
-    const TCaseLine line{1460.8, 2e4};
-    const double fwhm = b.Fwhm(line.Energy);
-    for (const unsigned seed : {5u, 9u})
+    struct TNarrowCase
+    {
+        TCaseLine Line;
+        double Scale;
+        unsigned Seed;
+    };
+    const TNarrowCase cases[] = {
+        {{1460.8, 2e4}, 0.6, 5},
+        {{1460.8, 2e4}, 0.6, 9},
+        {{2614.5, 5e3}, 0.6, 20},
+        {{2614.5, 5e3}, 0.8, 20},
+    };
+    for (const TNarrowCase& c : cases)
         for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
-            auto s = synthetic::MakeCaseSpectrum({line}, 30, 0, line.Energy - 30, line.Energy + 30, seed, b);
+            TBinning b;
+            b.Channels = 32768;
+            b.CalibrationScale = c.Scale;
+            const double fwhm = b.Fwhm(c.Line.Energy);
+            auto s = synthetic::MakeCaseSpectrum({c.Line}, 30, 0, c.Line.Energy - 30, c.Line.Energy + 30,
+                                                 c.Seed, b);
             RunKeepDriver(*s, driver);
-            const std::string what = std::string(DriverName(driver)) + ", seed " + std::to_string(seed);
+            const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(c.Line.Energy) +
+                                     " keV, calibration x" + std::to_string(c.Scale) + ", seed " +
+                                     std::to_string(c.Seed);
             int near = 0;
             const TPeak* peak = nullptr;
             for (const auto& p : s->Peaks())
-                if (std::fabs(p->Energy - line.Energy) < 5 * fwhm) {
+                if (std::fabs(p->Energy - c.Line.Energy) < 5 * fwhm) {
                     ++near;
                     peak = p.get();
                 }
             ASSERT_EQ(near, 1) << what;
             EXPECT_NEAR(peak->FWHM, fwhm, 0.1 * fwhm) << what;
+            EXPECT_NEAR(peak->Area, c.Line.Area, 4 * peak->dArea) << what;
             const TZone* zone = s->Zones().GetZoneById(peak->ZoneIdx);
             ASSERT_NE(zone, nullptr) << what;
             EXPECT_EQ(zone->FitStatus(), TZoneFitStatus::zfsWidthMismatch) << what;
