@@ -284,9 +284,9 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
         }
     }
 
-    const int n = Zone.Length();
-    const double chi0 = ZoneChiSquareSum(Zone);
-    const int p0 = ZoneParameters(Zone);
+    int n = Zone.Length();
+    double chi0 = ZoneChiSquareSum(Zone);
+    int p0 = ZoneParameters(Zone);
     const TMinimizeOptions options = Zone.MinimizeOptions();
     TMinimizeOptions withWidth = options;
     withWidth.Include(moFWHM);
@@ -311,7 +311,39 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
     double chiA = chi0;
     int pA = p0;
     if (gamma && !options.Contains(moFWHM)) {
-        if (fitWithWidth() && !loses()) {
+        bool fitted = fitWithWidth() && !loses();
+        // The tails of a line of the width now fitted must lie in the zone too, or its background
+        // takes part of the line and its area becomes uncertain: the comparison moves to the
+        // channels that width asks for.
+        int widthBegin = Zone.ChBegin(), widthEnd = Zone.ChEnd();
+        for (const auto& own : Zone.Peaks())
+            if (const TPeak* p = FPeaks->GetPeakByIndex(own->PeakId);
+                fitted && p && p->ZoneIdx == Zone.ZoneId() && p->LineType == lnGamma) {
+                const double w = std::max(p->FWHMChannel, GetFWN(p->Channel));
+                widthBegin = std::min(
+                    widthBegin, static_cast<int>(RoundHalfEven(p->Channel - w * FConfig->PeakLeftEdge())));
+                widthEnd = std::max(
+                    widthEnd, static_cast<int>(RoundHalfEven(p->Channel + w * FConfig->PeakRightEdge())));
+            }
+        widthBegin = std::min(Zone.ChBegin(), std::max(widthBegin, lowest));
+        widthEnd = std::max(Zone.ChEnd(), std::min(widthEnd, highest));
+        if (fitted && (widthBegin != Zone.ChBegin() || widthEnd != Zone.ChEnd())) {
+            Zone.WriteMinimizeOptions(options);
+            restorePeaks();
+            SetZoneRange(Zone, widthBegin, widthEnd);
+            fitted = Zone.FitZone();
+            if (fitted) {
+                n = Zone.Length();
+                chi0 = ZoneChiSquareSum(Zone);
+                p0 = ZoneParameters(Zone);
+                fitted = fitWithWidth() && !loses();
+            } else {
+                restore();
+                Zone.FitZone();
+                return false;
+            }
+        }
+        if (fitted) {
             chiA = ZoneChiSquareSum(Zone);
             pA = ZoneParameters(Zone);
             widthHelps = FitSignificantlyBetter(chi0, p0, chiA, pA, n, alpha);

@@ -154,7 +154,7 @@ TEST(PeakKeeping, TwoCandidatesOfOneLineBecomeOnePeak)
 // residuals beside it (the precise driver's neighbouring zones are sewn to the line's zone, whose
 // model of the calibration's width left them residuals to fill). The Tl-208 line of seed 20 reaches
 // the fit as two candidates a line's width apart, in a zone cut for the calibration's width: both
-// must become one.
+// must become one. The line's area is as certain as its counts allow.
 TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
 {
     struct TNarrowCase
@@ -191,6 +191,11 @@ TEST(PeakKeeping, TooNarrowWidthCalibrationGivesOneMarkedPeak)
             ASSERT_EQ(near, 1) << what;
             EXPECT_NEAR(peak->FWHM, fwhm, 0.1 * fwhm) << what;
             EXPECT_NEAR(peak->Area, c.Line.Area, 4 * peak->dArea) << what;
+            // Within twice the counting precision of the line and the background under three
+            // widths: a free width fitted in a zone cut for the calibration's width is far less
+            // certain.
+            const double background = 30 * 3 * fwhm / b.KeVPerChannel;
+            EXPECT_LE(peak->dArea, 2 * std::sqrt(c.Line.Area + background)) << what;
             const TZone* zone = s->Zones().GetZoneById(peak->ZoneIdx);
             ASSERT_NE(zone, nullptr) << what;
             EXPECT_EQ(zone->FitStatus(), TZoneFitStatus::zfsWidthMismatch) << what;
