@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +106,28 @@ TEST(ObjectTemplateForm, ControlsCarryTheirNamesAndTypedValuesFollowThePageRules
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&form, &wheel);
     EXPECT_NEAR(form.View().Camera().Distance(), before / 1.21, before * 1e-9);
+}
+
+// The zoom buttons move the camera by 1.1 each way; Cancel closes without storing anything.
+TEST(ObjectTemplateForm, ZoomButtonsAndCancelDoWhatTheySay)
+{
+    TFixture f;
+    TfrmObjectTemplate form(f.Setup, tkSphere);
+    form.show();
+    const double start = form.View().Camera().Distance();
+    const struct
+    {
+        const char* Button;
+        std::function<bool()> Done;
+    } cases[] = {
+        {"btnZoomIn", [&] { return std::abs(form.View().Camera().Distance() - start / 1.1) < start * 1e-9; }},
+        {"btnZoomOut", [&] { return std::abs(form.View().Camera().Distance() - start) < start * 1e-9; }},
+        {"btnCancel", [&] { return !form.isVisible() && !form.Saved() && f.Objects_() == 0; }},
+    };
+    for (const auto& c : cases) {
+        Find<QPushButton>(form, c.Button)->click();
+        EXPECT_TRUE(c.Done()) << c.Button;
+    }
 }
 
 TEST(ObjectTemplateForm, SaveStoresAndSaysSoAnExistingNameAsksFirst)
