@@ -677,7 +677,7 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
     SelectZonesBackFactor(*this);
     JoinCloseZones(*this);
     sew();
-    DeleteInsignificantPeaks(*this);
+    DeleteInsignificantPeaks(*this, early);
     DeleteInadequatePeaks(*this);
     FZones->UpdateZonesPeaks();
     FZones->DeleteEmptyZones();
