@@ -149,9 +149,11 @@ int HighestNumber(TBovralDatabases& dbs, TRecordKind kind)
 
 void KeepHighestNumber(TDbConnection& db, const TKindInfo& k, int number)
 {
+    // The larger of the two numbers as a CASE: SQLite's two-argument MAX has no twin on a server.
     db.Execute(QStringLiteral("INSERT INTO Record_Numbers (Table_Name, Last_Number) VALUES (?, ?) "
-                              "ON CONFLICT(Table_Name) DO UPDATE SET Last_Number = "
-                              "MAX(Last_Number, excluded.Last_Number)"),
+                              "ON CONFLICT (Table_Name) DO UPDATE SET Last_Number = CASE WHEN "
+                              "excluded.Last_Number > Record_Numbers.Last_Number THEN excluded.Last_Number "
+                              "ELSE Record_Numbers.Last_Number END"),
                {QString::fromLatin1(k.Table), number});
 }
 

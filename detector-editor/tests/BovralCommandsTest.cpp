@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,33 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
         Flush();
         TearDown();
         QFile::remove(inFile);
+    }
+}
+
+// Each layer's material button opens the material editor on that layer, editable as its record is.
+TEST_F(BovralCommands, EveryLayersMaterialButtonOpensTheEditorOnItsLayer)
+{
+    Start({"DN=1", "CN=1", "AN=1"});
+    QStringList buttons;
+    for (const QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(QLatin1String("Choose_")))
+            buttons << b->objectName();
+    TearDown();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QString& name : buttons) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<TLayerKey> key = LayerKeyFromText(name.mid(7));
+        ASSERT_TRUE(key.has_value());
+        Start({"DN=1", "CN=1", "AN=1"});
+        Run(form.get(), name);
+        auto* editor = form->findChild<TBovralMaterialForm*>(QStringLiteral("FormMaterial"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Editor().Key(), *key);
+        EXPECT_EQ(editor->Editor().Material().LongNameRu, session->Model().Layer(*key).LongNameRu);
+        EXPECT_FALSE(form->isEnabled()) << "the editor stands over the form";
+        editor->close();
+        Flush();
+        TearDown();
     }
 }
 
