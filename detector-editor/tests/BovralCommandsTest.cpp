@@ -205,6 +205,25 @@ TEST_F(BovralCommands, EveryLayersMaterialButtonOpensTheEditorOnItsLayer)
     }
 }
 
+// The editor's dialogs and choosers have a title bar with the close button only: neither minimised
+// nor maximised. The form then goes with all of them open, as when the program quits over them.
+TEST_F(BovralCommands, DialogsAndChoosersKeepOnlyTheCloseButton)
+{
+    Start({"DN=1"});
+    Editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DC_Crystal));
+    ASSERT_NE(Editor, nullptr);
+    Child<QLineEdit>(Editor.data(), "Edit1")->setText(QStringLiteral("Смесь для заголовка"));
+    const QWidget* windows[] = {form->OpenList(TRecordKind::Detector, TListFunction::Load), Editor.data(),
+                                Editor->OpenChooser(), Editor->AddToLibrary(), form->OpenAbout()};
+    for (const QWidget* window : windows) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->objectName().toStdString());
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    }
+}
+
 TEST_F(BovralCommands, EveryButtonOfTheListForms)
 {
     const TRecordKind kinds[] = {TRecordKind::Detector, TRecordKind::Collimator, TRecordKind::Analyzer};
