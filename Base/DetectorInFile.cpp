@@ -1,4 +1,5 @@
 #include "DetectorInFile.h"
+#include "SuiteSchema.h"
 
 #include "TextCodec.h"
 
@@ -206,10 +207,19 @@ TInDetector FromDatabase(TDbConnection& db, int detN, const std::function<QStrin
     QSqlQuery dims = db.Query(QStringLiteral("SELECT * FROM Dimensions WHERE Det_N = ? ORDER BY rowid LIMIT 1"), {detN});
     if (!dims.next())
         throw EDetectorInFileError(QStringLiteral("Detector %1 has no row in the table Dimensions").arg(detN).toStdString());
+    // A server gives the names in lower case and adds its column of the row order: the dimensions
+    // keep the letter case of the schema.
+    const SuiteSchema::TTable* declared = SuiteSchema::Schema(SuiteSchema::TSuiteBase::Detectors).FindTable(
+        QStringLiteral("Dimensions"));
     const QSqlRecord record = dims.record();
     for (int i = 1; i < record.count(); ++i) {
+        QString name = record.fieldName(i);
+        if (db.IsServer() && name == u"rowid")
+            continue;
+        if (const SuiteSchema::TColumn* column = declared->FindColumn(name))
+            name = column->Name;
         const QVariant v = record.value(i);
-        d.Dimensions.push_back({record.fieldName(i), v.isNull() ? std::nullopt : std::optional<double>(v.toDouble())});
+        d.Dimensions.push_back({name, v.isNull() ? std::nullopt : std::optional<double>(v.toDouble())});
     }
 
     QSqlQuery layers = db.Query(QStringLiteral("SELECT Layer_N, Layer_Name, Ro, FractionType, Mat_Name FROM Mat_Table "

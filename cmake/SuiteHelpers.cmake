@@ -35,9 +35,12 @@ function(suite_add_test name)
     target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA_DIR="${T_DATA_DIR}")
   endif()
   # Listing a test program's cases may take long on a loaded machine (the default allows 5 s).
+  # A case of a suite named *ConcurrentWriter is the writer process a concurrency test starts with
+  # --gtest_filter, never a test of its own: it is left out of CTest's list.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-*ConcurrentWriter.*"
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED suite_pg
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_BIN_DIR=${SUITE_BIN_DIR}")
 endfunction()

@@ -1,6 +1,7 @@
 #include "SuiteLinks.h"
 
 #include "DbLink.h"
+#include "TestPgServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,30 @@ TEST(SuiteLinks, OpeningThroughALinkBringsTheDatabaseToTheSchema)
         ADD_FAILURE() << "a missing link must be an error";
     } catch (const EDatabaseError& e) {
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("Configs.udl")), -1) << e.what();
+    }
+}
+
+// Every database of the suite may be kept on a server: its link naming the server's schema opens,
+// the first time with the schema made, and then as an existing database with its tables.
+TEST(SuiteLinks, EveryDatabasesLinkAcceptsAServer)
+{
+    SUITE_REQUIRE_PG();
+    QTemporaryDir program;
+    const QString server = program.filePath(QStringLiteral("lab.udl"));
+    WriteLinkFile(server, TestPg::NewDatabase());
+    SuiteLinks::WriteLinks(program.path(), server, allBases());
+    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
+        SCOPED_TRACE(b.BaseName.toStdString());
+        const QString linkFile = QDir(program.path()).filePath(SuiteLinks::LinkFileName(b.Base));
+        ASSERT_EQ(ReadLinkFile(linkFile).Provider, TDbProvider::PostgreSQL);
+        SuiteLinks::OpenSuiteDatabase(program.path(), b.Base);
+        TDbConnection db = TDbConnection::OpenExisting(ReadLinkFile(linkFile));
+        EXPECT_TRUE(db.IsServer());
+        EXPECT_TRUE(db.Description().endsWith(u'.' + b.BaseName.toLower())) << db.Description().toStdString();
+        const QStringList tables = db.Tables();
+        for (const SuiteSchema::TTable& t : b.Tables)
+            EXPECT_TRUE(tables.contains(t.Name, Qt::CaseInsensitive)) << t.Name.toStdString();
+        EXPECT_FALSE(tables.isEmpty());
     }
 }
 

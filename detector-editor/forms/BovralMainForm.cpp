@@ -144,7 +144,15 @@ TBovralMainForm::TBovralMainForm(TBovralSession& session, QString placementFile,
         placement.ApplyTo(*this);
 }
 
-TBovralMainForm::~TBovralMainForm() = default;
+TBovralMainForm::~TBovralMainForm()
+{
+    // A dialog still open (the program quits over it) goes first, without the refresh its end asks
+    // of a form that is no longer whole.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+        disconnect(dialog, nullptr, this, nullptr);
+        delete dialog;
+    }
+}
 
 void TBovralMainForm::BuildMenu()
 {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,52 @@ TEST_F(BovralCommands, EveryCommandOfTheMainForm)
         Flush();
         TearDown();
         QFile::remove(inFile);
+    }
+}
+
+// Each layer's material button opens the material editor on that layer, editable as its record is.
+TEST_F(BovralCommands, EveryLayersMaterialButtonOpensTheEditorOnItsLayer)
+{
+    Start({"DN=1", "CN=1", "AN=1"});
+    QStringList buttons;
+    for (const QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->objectName().startsWith(QLatin1String("Choose_")))
+            buttons << b->objectName();
+    TearDown();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QString& name : buttons) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<TLayerKey> key = LayerKeyFromText(name.mid(7));
+        ASSERT_TRUE(key.has_value());
+        Start({"DN=1", "CN=1", "AN=1"});
+        Run(form.get(), name);
+        auto* editor = form->findChild<TBovralMaterialForm*>(QStringLiteral("FormMaterial"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Editor().Key(), *key);
+        EXPECT_EQ(editor->Editor().Material().LongNameRu, session->Model().Layer(*key).LongNameRu);
+        EXPECT_FALSE(form->isEnabled()) << "the editor stands over the form";
+        editor->close();
+        Flush();
+        TearDown();
+    }
+}
+
+// The editor's dialogs and choosers have a title bar with the close button only: neither minimised
+// nor maximised. The form then goes with all of them open, as when the program quits over them.
+TEST_F(BovralCommands, DialogsAndChoosersKeepOnlyTheCloseButton)
+{
+    Start({"DN=1"});
+    Editor = qobject_cast<TBovralMaterialForm*>(form->OpenMaterialEditor(M_DC_Crystal));
+    ASSERT_NE(Editor, nullptr);
+    Child<QLineEdit>(Editor.data(), "Edit1")->setText(QStringLiteral("Смесь для заголовка"));
+    const QWidget* windows[] = {form->OpenList(TRecordKind::Detector, TListFunction::Load), Editor.data(),
+                                Editor->OpenChooser(), Editor->AddToLibrary(), form->OpenAbout()};
+    for (const QWidget* window : windows) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->objectName().toStdString());
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     }
 }
 

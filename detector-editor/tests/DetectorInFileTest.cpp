@@ -1,8 +1,10 @@
 // The detector text file: the writer's text and numbers, the round trip of the editor's detectors of
-// both types, files written by earlier writers, and what an import reports.
+// both types, files written by earlier writers, what an import reports, and the export of a detector
+// kept on a database server.
 
 #include "BovralInFile.h"
 #include "BovralTestFolder.h"
+#include "TestPgServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -229,6 +231,30 @@ TEST_F(InFileTest, TheModellingProgramsExportFromTheDatabaseReadsBackAsTheStored
     QFile again(path);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), old);
+}
+
+// The export reads the dimensions by the names the database gives: a server's (lower case, with its
+// column of the row order) must give the same file as the SQLite file.
+TEST(InFileOnServer, TheExampleDetectorsExportAsFromTheFile)
+{
+    SUITE_REQUIRE_PG();
+    TBovralTestFolder files;
+    TBovralTestFolder server(TestPg::NewDatabase());
+    QTemporaryDir dir;
+    const auto exported = [&](TBovralTestFolder& from, int detector) {
+        const QString path = dir.filePath(QStringLiteral("exported.in"));
+        WriteFile(path, FromDatabase(from.Db(SuiteSchema::TSuiteBase::Detectors), detector,
+                                     [&](const QString& name) { return InFileMaterialName(*from.Library, name); }));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    for (const int detector : {1, 2}) {
+        SCOPED_TRACE(detector);
+        const QByteArray fromFile = exported(files, detector);
+        EXPECT_TRUE(fromFile.contains(detector == 1 ? "DC_CrystalDiameter = " : "DS_CrystalDiameter = "));
+        EXPECT_EQ(exported(server, detector), fromFile);
+    }
 }
 
 } // namespace

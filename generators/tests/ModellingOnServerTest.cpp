@@ -1,9 +1,9 @@
-// The suite's main job with the laboratory's shared databases on a PostgreSQL server: the links of
-// the objects, configurations, matrices, spectra, materials, nuclides and containers databases in the
-// program folder name schemas of one server database, the detectors, collimators, analyzers and
-// templates stay in files. Quillet computes the responses, Kernmat registers the matrix on the
-// server, and Geodraft's automation start stores a new configuration there, runs Lumenar and Wendal
-// hidden (they read and save on the server) and writes Result.efr, as scripts/run does on files.
+// The suite's main job with the laboratory's shared databases on a PostgreSQL server: every link of
+// the program folder names a schema of one server database, no database file is left. Quillet reads
+// the detector and stores its responses there, Kernmat reads them with the analyzer and registers
+// the matrix, and Geodraft's automation start stores a new configuration there, runs Lumenar and
+// Wendal hidden (they read the detector, collimator, analyzer and object and save on the server) and
+// writes Result.efr, as scripts/run does on files.
 
 #include "DbConnection.h"
 #include "DbLink.h"
@@ -77,9 +77,9 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
 
     // The shared databases onto the server: their links name it, their files are gone.
     TDbLink server = TestPg::NewDatabase();
-    for (const B base : {B::Materials, B::Isotrove, B::Containers, B::Objects, B::Configs, B::AppSpecsDB,
-                         B::ResMatrices, B::OrvellasDB}) {
-        const QString name = SuiteSchema::Schema(base).BaseName;
+    for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases()) {
+        const B base = b.Base;
+        const QString name = b.BaseName;
         const QString file = work + "/Databases/" + SuiteSchema::DatabaseFileName(base);
         server.Schema = DefaultSchema(name);
         {
@@ -139,9 +139,10 @@ TEST(ModellingOnServer, TheMainJobStoresAndReadsItsRowsOnTheServer)
     ASSERT_TRUE(m.hasMatch()) << efficiencies.toStdString();
     EXPECT_GT(m.captured(1).toDouble(), 0) << efficiencies.toStdString();
     EXPECT_TRUE(output.contains("661.6")) << output.toStdString();
-    // Nothing was written into files the server stands for.
-    for (const char* name : {"Configs", "OrvellasDB", "AppSpecsDB", "ResMatrices", "Objects"})
-        EXPECT_FALSE(QFile::exists(work + "/Databases/" + name + ".sqlite")) << name;
+    // The detector's responses are on the server, and no database file was made again.
+    EXPECT_GT(onServer(B::Detectors).Scalar("SELECT COUNT(*) FROM Calc_Results WHERE Det_N = ?", {kServerDetector}).toInt(),
+              0);
+    EXPECT_EQ(QDir(work + "/Databases").entryList({"*.sqlite"}, QDir::Files), QStringList());
 }
 
 } // namespace

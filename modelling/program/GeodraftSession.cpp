@@ -136,7 +136,7 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
 
     const QString folder = PrepareStartFolder(FSettings.DatabasesFolder, report.Done);
     report.Folder = folder;
-    if (!DatabaseFiles(folder).isEmpty()) {
+    if (!DatabaseFiles(folder).isEmpty() || (!IsServerFolder(folder) && FDatabases.HeldOnServerLinks())) {
         QString error;
         const QString matrices = DatabasesMatrixFolder(folder);
         if (!QFileInfo::exists(FPaths.MatrixFolder()) && QFileInfo::exists(matrices)) {
@@ -147,7 +147,7 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
             else
                 Error(error);
         }
-        if (!HoldsDatabase(folder, TSuiteBase::Patterns)) {
+        if (!HoldsDatabase(folder, TSuiteBase::Patterns) && !SuiteServerLink(FPaths.SuiteFolder, TSuiteBase::Patterns)) {
             try {
                 CreatePatternsDatabase(folder);
                 report.Done << Text("The template database %1 was created.", "Создана база данных шаблонов %1.")
@@ -214,7 +214,8 @@ QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList&
     QString folder = NormalFolder(stored);
     if (folder.isEmpty())
         folder = fallback;
-    if (!DatabaseFiles(folder).isEmpty())
+    // Links that name a server for every database Geodraft holds need no files in the folder.
+    if (!DatabaseFiles(folder).isEmpty() || (!IsServerFolder(folder) && FDatabases.HeldOnServerLinks()))
         return folder;
 
     const QString templates = NormalFolder(FPaths.TemplateDatabasesFolder());

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using SuiteSchema::TSuiteBase;
 
 namespace {
@@ -58,6 +60,20 @@ bool HoldsDatabase(const QString& folder, TSuiteBase base)
     return QFileInfo::exists(DatabaseFile(folder, base));
 }
 
+std::optional<TDbLink> SuiteServerLink(const QString& suiteFolder, TSuiteBase base)
+{
+    const QString link = FindLinkFile(suiteFolder, SuiteSchema::Schema(base).BaseName);
+    if (link.isEmpty())
+        return std::nullopt;
+    try {
+        const TDbLink named = ReadLinkFile(link);
+        if (named.Provider != TDbProvider::SQLite)
+            return named;
+    } catch (const EDatabaseError&) {
+    }
+    return std::nullopt;
+}
+
 TDbLink FolderDatabaseLink(const QString& folder, TSuiteBase base)
 {
     if (IsServerFolder(folder))
@@ -107,6 +123,12 @@ std::vector<TSuiteBase> TGeodraftDatabases::LinkedBases()
     return bases;
 }
 
+bool TGeodraftDatabases::HeldOnServerLinks() const
+{
+    return std::all_of(ConnectedBases().begin(), ConnectedBases().end(),
+                       [&](TSuiteBase base) { return SuiteServerLink(FPaths.SuiteFolder, base).has_value(); });
+}
+
 QStringList TGeodraftDatabases::ConnectAll(QString& folder, bool rewriteAllLinks)
 {
     folder = NormalFolder(folder);
@@ -116,19 +138,9 @@ QStringList TGeodraftDatabases::ConnectAll(QString& folder, bool rewriteAllLinks
     // A base whose link names a database server is the laboratory's choice, which the programs
     // Geodraft starts follow too: it is reached there, and its link is left as it is, unless every
     // link is written anew for the folder.
+    // An unreadable link is written anew.
     const auto serverLink = [&](TSuiteBase base) -> std::optional<TDbLink> {
-        if (rewriteAllLinks)
-            return std::nullopt;
-        const QString link = FindLinkFile(FPaths.SuiteFolder, SuiteSchema::Schema(base).BaseName);
-        if (link.isEmpty())
-            return std::nullopt;
-        try {
-            const TDbLink named = ReadLinkFile(link);
-            if (named.Provider != TDbProvider::SQLite)
-                return named;
-        } catch (const EDatabaseError&) {
-        }
-        return std::nullopt; // unreadable: written anew
+        return rewriteAllLinks ? std::nullopt : SuiteServerLink(FPaths.SuiteFolder, base);
     };
 
     std::map<TSuiteBase, std::unique_ptr<TDbConnection>> opened;

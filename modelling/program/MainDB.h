@@ -49,6 +49,10 @@ public:
     // Every suite database: the links written for a folder.
     static std::vector<SuiteSchema::TSuiteBase> LinkedBases();
 
+    // Every held base has a link in the suite folder that names a database server: the databases
+    // folder then needs no file of its own.
+    bool HeldOnServerLinks() const;
+
     // Connects to folder (empty: the default databases folder; the caller receives the folder
     // used). Every held base must exist there; it is brought up to the suite's schema. Then every
     // link of the suite folder names folder: rewriteAllLinks rewrites them all, otherwise only
@@ -94,6 +98,9 @@ private:
 bool IsServerFolder(const QString& folder);
 // The database file of base in folder.
 QString DatabaseFile(const QString& folder, SuiteSchema::TSuiteBase base);
+// The link of base in the suite folder when it names a database server; nothing for a link that is
+// missing, unreadable or names a file.
+std::optional<TDbLink> SuiteServerLink(const QString& suiteFolder, SuiteSchema::TSuiteBase base);
 // The database files a folder holds (*.sqlite); none for a folder that does not exist. For a
 // server: the files of the suite databases whose schemas it holds (none when it cannot be reached).
 QStringList DatabaseFiles(const QString& folder);

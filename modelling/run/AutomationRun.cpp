@@ -2,6 +2,7 @@
 
 #include "RunJournal.h"
 
+#include "DetectorPlacement.h"
 #include "SetupChoice.h"
 #include "SetupScene.h"
 
@@ -9,6 +10,9 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -152,6 +156,20 @@ void PrepareAutomation(TGeodraftSession& session, TAutomationSetup& a, const QSt
     const TMeasurementPoint& point = session.MeasurementPoint();
     run.MeasurementPoint = point;
     if (!point.Name().isEmpty()) {
+        // The detector moves at most as far as the window lets it; a point beyond would be run
+        // at the limit instead, a geometry nobody asked for.
+        const double limit = OffsetLimit / double(OffsetUnitsPerCm);
+        const std::pair<char, double> axes[] = {{'X', point.X()}, {'Y', point.Y()}, {'Z', point.Z()}};
+        for (const auto& [axis, cm] : axes)
+            if (!(std::abs(cm) <= limit)) {
+                a.Error = text("The point of measurement \"%1\" lies beyond ±%2 cm: %3 = %4 cm.",
+                               "Точка измерения \"%1\" выходит за пределы ±%2 см: %3 = %4 см.")
+                              .arg(point.Name())
+                              .arg(limit)
+                              .arg(QLatin1Char(axis))
+                              .arg(cm);
+                return;
+            }
         run.Placement.SetOffsetCm(0, point.X());
         run.Placement.SetOffsetCm(1, point.Y());
         run.Placement.SetOffsetCm(2, point.Z());

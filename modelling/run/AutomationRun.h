@@ -9,8 +9,9 @@
 // detector: its object, collimator, detector place and sources are taken over (without one the
 // first object and the installation's own collimator, Geodraft.ini [Automation] Collimator=; a name
 // that is no configuration of the detector refuses the run). The point of
-// measurement ("{}" for none; one that cannot be read refuses the run), when it has a name, moves the detector by its X, Y, Z (cm) from where the object
-// touches it. The run then goes as from the main form (ModellingRun.h): the physical and instrument
+// measurement ("{}" for none; one that cannot be read, or that lies beyond the ±500 cm the window
+// allows, refuses the run), when it has a name, moves the detector by its X, Y, Z (cm) from where
+// the object touches it. The run then goes as from the main form (ModellingRun.h): the physical and instrument
 // spectrum programs run hidden, Result.efr goes into the result folder (or beside the suite
 // programs), and the efficiencies, the wall time of each step and where Result.efr is are printed.
 

@@ -29,31 +29,6 @@ QString Quoted(const QString& identifier)
     return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-// The suite databases whose every program has been checked on a database server. A link file of
-// another suite database that names a server is refused when it is opened, with the reason, rather
-// than failing on its first statement.
-const QStringList kServerReady = {QStringLiteral("Materials"),  QStringLiteral("Absorptions"), QStringLiteral("Isotrove"),
-                                   QStringLiteral("Containers"), QStringLiteral("Objects"),     QStringLiteral("Configs"),
-                                   QStringLiteral("AppSpecsDB"), QStringLiteral("ResMatrices"), QStringLiteral("OrvellasDB")};
-const QStringList kSuiteDatabases = {
-    QStringLiteral("Materials"),  QStringLiteral("Absorptions"), QStringLiteral("Collimators"),
-    QStringLiteral("Detectors"),  QStringLiteral("Objects"),     QStringLiteral("AppSpecsDB"),
-    QStringLiteral("Configs"),    QStringLiteral("Analyzers"),   QStringLiteral("ResMatrices"),
-    QStringLiteral("OrvellasDB"), QStringLiteral("Isotrove"),    QStringLiteral("Patterns"),
-    QStringLiteral("Containers")};
-
-void RequireServerReady(const TDbLink& link)
-{
-    if (link.Provider != TDbProvider::PostgreSQL || link.LinkFile.isEmpty())
-        return;
-    const QString base = QFileInfo(link.LinkFile).completeBaseName();
-    if (kSuiteDatabases.contains(base, Qt::CaseInsensitive) && !kServerReady.contains(base, Qt::CaseInsensitive))
-        throw EDatabaseError(QStringLiteral("Cannot open database %1: the link %2 names a PostgreSQL server, and the "
-                                            "%1 database can be kept only in a SQLite file so far (Provider=SQLite)")
-                                 .arg(base, link.LinkFile)
-                                 .toStdString());
-}
-
 } // namespace
 
 QString ServerStatement(const QString& sql)
@@ -129,7 +104,6 @@ void TDbConnection::Close() noexcept
 
 TDbConnection TDbConnection::Open(const TDbLink& link)
 {
-    RequireServerReady(link);
     const QString name = QStringLiteral("suite-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const bool sqlite = link.Provider == TDbProvider::SQLite;
     if (sqlite && !QFileInfo(link.DataSource).absoluteDir().exists())

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -84,6 +85,12 @@ TEST_F(KernmatForms, InteractiveRunThroughTheWindows)
     EXPECT_TRUE(form.centralWidget()->isEnabled());
     EXPECT_FALSE(form.Progress()->isVisible());
     EXPECT_EQ(form.Progress()->Rows()->text(), "400 of 400");
+    // The window's caption whole beside the title bar's icon and buttons (a window manager draws it
+    // bold), never elided.
+    QFont caption = form.Progress()->font();
+    caption.setBold(true);
+    EXPECT_EQ(form.Progress()->windowTitle(), "Response matrix calculation (400 x 400)");
+    EXPECT_GE(form.Progress()->minimumWidth(), QFontMetrics(caption).horizontalAdvance(form.Progress()->windowTitle()) + 100);
 
 
     form.ClickSave();

@@ -115,6 +115,25 @@ TEST(RecordGridWindow, ColumnsFitTheirTextsAndLongNamesElideWithATooltip)
     delete window.data();
 }
 
+// The choosers and the other modal windows of the generators: a title bar with the close button
+// only, never minimised or maximised, modal over the whole program.
+TEST(RecordGridWindow, ChoosersAndModalWindowsKeepOnlyTheCloseButton)
+{
+    QPointer<TTestGrid> chooser = new TTestGrid(true, true);
+    QPointer<QDialog> parameters = new QDialog;
+    MakeModalWindow(parameters, "Form7", "Parameters");
+    for (QDialog* window : {static_cast<QDialog*>(chooser), parameters.data()}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+        EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    }
+    delete chooser.data();
+    delete parameters.data();
+}
+
 TEST(RecordGridWindow, ButtonsEnterAndDoubleClicksFollowTheLayout)
 {
     struct

@@ -101,7 +101,12 @@ TEST(GeodraftMainForm, TheLanguageSwitchChangesEveryCaptionAndTheProgramTable)
     auto* tabs = Find<QTabWidget>(f.Form.get(), "PageControl1");
     EXPECT_EQ(tabs->tabText(0), "Detector");
     EXPECT_EQ(Find<QPushButton>(f.Form.get(), "btnMatrix")->text(), "Calculate matrix");
+    // The results page says what it shows, not which program shows it.
+    auto* pages = Find<QTabWidget>(f.Form.get(), "PageControl4");
+    const int results = pages->indexOf(Find<QWidget>(f.Form.get(), "PageEff"));
+    EXPECT_EQ(pages->tabText(results), "Efficiency");
     f.Form->TBRusClick(true);
+    EXPECT_EQ(pages->tabText(results), QString::fromUtf8("Эффективность"));
     EXPECT_EQ(tabs->tabText(0), QString::fromUtf8("Детектор"));
     EXPECT_EQ(tabs->tabText(1), QString::fromUtf8("Анализатор"));
     EXPECT_EQ(Find<QPushButton>(f.Form.get(), "btnMatrix")->text(), QString::fromUtf8("Рассчитать матрицу"));

@@ -4,8 +4,10 @@
 // menu (one editor per item), the tool bars of the Settings menu, and what other programs left in
 // the databases showing without a mode toggle.
 
+#include "EffMainCont.h"
 #include "GeodraftSession.h"
 #include "GeodraftTestFolder.h"
+#include "IsoAddNuclideForm.h"
 #include "MainForm.h"
 #include "ObjectTemplate.h"
 #include "SetupPanels.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -381,6 +385,120 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
     }
 }
 
+// The source dialog's answer: the nuclides added (none: the energy grid page), the activity and
+// the grid's points set, accepted, and the name question that follows answered with the name.
+std::function<void(QWidget*)> AnswerWithSource(QStringList nuclides, double activity, int points, const QString& name)
+{
+    return [=](QWidget* dialog) {
+        auto* source = qobject_cast<TfrmAddNuclide*>(dialog);
+        ASSERT_TRUE(source) << dialog->metaObject()->className();
+        for (const QString& nuclide : nuclides) {
+            source->Locate(nuclide);
+            source->findChild<QPushButton*>(QStringLiteral("AddNuc"))->click();
+        }
+        source->findChild<QDoubleSpinBox*>(QStringLiteral("edtActivity"))->setValue(activity);
+        source->findChild<QSpinBox*>(QStringLiteral("edtNPoints"))->setValue(points);
+        OnNextDialog(AnswerWithName(name));
+        source->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    };
+}
+
+// The Source menu's and tool bar's commands, the object file commands and the container editor of
+// the Template menu, each once with its dialog answered, with its effect on the sources, the
+// databases or the files; the source dialog opens again, in a later Geodraft too, on the activity
+// and points given last.
+TEST(GeodraftMainFormCommands, TheSourceObjectFileAndContainerCommandsDoWhatTheySay)
+{
+    TCommandsFixture f;
+    f.Form->show();
+    TSetupPanels* panels = f.Form->SetupPanels();
+    f.Find<QListWidget>("ObjBox")->setCurrentRow(1); // the water cylinder
+    ASSERT_FALSE(panels->Setup().Parts().empty()) << panels->LastError().toStdString();
+    const auto sourceRows = [&] { return f.Count(B::Objects, "SELECT COUNT(*) FROM SampleEnergySpectrum"); };
+    const auto sources = [&] { return panels->Sources().Count(); };
+    const auto selectLastSource = [&] {
+        QTreeWidget* tree = panels->SourcesTree();
+        tree->clearSelection();
+        tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
+    };
+    const QString sourceFile = f.Test.File("Reference.src");
+    {
+        QFile out(sourceFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Sets]\nRef2024=\n[Ref2024]\nActivity unit=Bq\nDate=01.03.2024\n[Ref2024,structure]\nA1=\nB2=\n"
+                  "[Ref2024,A1,Act]\nMass=1.0\nCs-137=1000.5,3\n[Ref2024,B2,Act]\nMass=2.0\nCo-60=250,2\n");
+    }
+    const QString objectFile = f.Test.File("Cylinder.ob");
+    TModalCounter<TFormCont> containerEditors;
+    const int sources0 = sources(), rows0 = sourceRows(), objects0 = f.Find<QListWidget>("ObjBox")->count();
+    const struct
+    {
+        const char* Control;
+        std::function<void()> Before; // may be empty
+        std::function<void(QWidget*)> Answer; // none: no dialog
+        std::function<bool()> Done;
+    } cases[] = {
+        {"acSource", {}, AnswerWithSource({"Co-60"}, 2500, 10, "Check source"),
+         [&] {
+             return sources() == sources0 + 1 && sourceRows() == rows0 + 1 &&
+                    panels->Sources().Source(sources0)->Name == "Check source" && f.Session->Settings().SourceActivity == 2500;
+         }},
+        {"acEnerg", {}, AnswerWithSource({}, 2500, 3, "Grid"),
+         [&] { return sources() == sources0 + 2 && sourceRows() == rows0 + 2 && f.Session->Settings().SourcePoints == 3; }},
+        {"acEditSource", [&] { panels->SourcesTree()->clearSelection(); panels->SourcesTree()->setCurrentItem(panels->SourcesTree()->topLevelItem(sources0)); },
+         AnswerWithSource({"Am-241"}, 2500, 3, "Edited"),
+         [&] {
+             const TEnergySpectrum* s = panels->Sources().Source(sources0);
+             return sources() == sources0 + 2 && s->Name == "Edited" && s->Nuclides.Count() == 2;
+         }},
+        {"acDelSource",
+         [&] {
+             selectLastSource();
+             f.Messages.Answer(mbYes);
+         },
+         {}, [&] { return sources() == sources0 + 1 && sourceRows() == rows0 + 1; }},
+        {"acPasport", {}, ChooseFile(sourceFile), [&] { return sources() == sources0 + 3; }},
+        {"TBSaveObj", {}, ChooseFile(objectFile), [&] { return QFileInfo(objectFile).size() > 0; }},
+        {"TBLoadObj", {}, ChooseFile(objectFile),
+         [&] { return f.Find<QListWidget>("ObjBox")->count() == objects0 + 1 && f.Count(B::Objects, "SELECT COUNT(*) FROM Objects") == objects0 + 1; }},
+        {"TBCont", {}, {}, [&] { return containerEditors.Opened == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        f.Messages.Clear();
+        if (c.Before)
+            c.Before();
+        QAction* action = f.Find<QAction>(c.Control);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        if (c.Answer)
+            OnNextDialog(c.Answer);
+        action->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.Done()) << "sources " << sources() - sources0 << ", rows " << sourceRows() - rows0 << "; "
+                              << f.Messages.Texts().join('\n').toStdString();
+    }
+
+    // The activity and points given last are kept in the settings and shown by the next dialog.
+    f.Find<QAction>("TBExit")->trigger();
+    f.Form.reset();
+    f.Session.reset();
+    TGeodraftSession again(f.Test.Paths());
+    again.StartUp({});
+    TForm2 form(again);
+    form.FirstActivation();
+    double activity = 0;
+    int points = 0;
+    OnNextDialog([&](QWidget* dialog) {
+        activity = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtActivity"))->value();
+        points = dialog->findChild<QSpinBox*>(QStringLiteral("edtNPoints"))->value();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    form.findChild<QAction*>(QStringLiteral("acSource"))->trigger();
+    EXPECT_EQ(activity, 2500);
+    EXPECT_EQ(points, 3);
+}
+
 // A response, matrix or detector that another program saved shows when Geodraft is activated or
 // when the program it started alongside ends, without toggling a mode.
 TEST(GeodraftMainFormCommands, WhatOtherProgramsSavedShowsWithoutAToggle)
@@ -393,11 +511,17 @@ TEST(GeodraftMainFormCommands, WhatOtherProgramsSavedShowsWithoutAToggle)
     TGeodraftTestFolder::AddResponses(f.Folder, {2});
     f.Find<QPushButton>("btnResponse")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return spectrometers->count() == 2; }, 10000));
-    // A detector another program made shows at the next activation.
+    // A detector another program made shows when the user comes back to Geodraft's window.
+    f.Form->show();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     TGeodraftTestFolder::Open(f.Folder, B::Detectors)
         .Execute("INSERT INTO Detectors (Det_N, Name, Type) VALUES (3, 'HPGe new', 'Coaxial')");
-    f.Form->RefreshLists();
-    EXPECT_EQ(f.Find<QListWidget>("ListDet")->count(), 3);
+    EXPECT_EQ(f.Find<QListWidget>("ListDet")->count(), 2);
+    f.Form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Find<QListWidget>("ListDet")->count() == 3; }, 5000));
 }
 
 } // namespace

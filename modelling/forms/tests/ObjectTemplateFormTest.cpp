@@ -108,6 +108,33 @@ TEST(ObjectTemplateForm, ControlsCarryTheirNamesAndTypedValuesFollowThePageRules
     EXPECT_NEAR(form.View().Camera().Distance(), before / 1.21, before * 1e-9);
 }
 
+// Every density box of every kind shows its whole number from the first digit, in the window as
+// the user sees it (a squeezed box scrolled to its end read "1.20000" as "000").
+TEST(ObjectTemplateForm, DensityBoxesShowTheirWholeNumber)
+{
+    TFixture f;
+    int boxes = 0;
+    for (int kind = 0; kind < TemplateKindCount; ++kind) {
+        TfrmObjectTemplate form(f.Setup, kind);
+        for (QComboBox* material : form.findChildren<QComboBox*>())
+            if (material->isEditable())
+                material->setCurrentText(QStringLiteral("Lead"));
+        form.show();
+        form.resize(form.sizeHint().expandedTo(QSize(1000, 560)));
+        QCoreApplication::processEvents();
+        for (QLineEdit* box : form.findChildren<QLineEdit*>()) {
+            if (!box->objectName().endsWith(QLatin1String("Density")) || !box->isVisible())
+                continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            ++boxes;
+            EXPECT_EQ(box->text(), "11.35000");
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + 8) << kind;
+            EXPECT_EQ(box->cursorPosition(), 0) << kind;
+        }
+    }
+    EXPECT_GT(boxes, 0);
+}
+
 // The zoom buttons move the camera by 1.1 each way; Cancel closes without storing anything.
 TEST(ObjectTemplateForm, ZoomButtonsAndCancelDoWhatTheySay)
 {

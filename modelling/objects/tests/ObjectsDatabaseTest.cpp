@@ -1,6 +1,6 @@
 // Objects and Patterns databases: trees saved and read back, overwrites that keep the parts' ids,
 // saves that fail without a trace, source spectra, and every template kind stored and loaded back;
-// the saves and reads as well with the Objects database on a PostgreSQL server.
+// the saves and reads as well with the Objects and Patterns databases on a PostgreSQL server.
 
 #include "IsoObjectsDataModule.h"
 #include "TemplateTestSupport.h"
@@ -22,14 +22,17 @@ using B = SuiteSchema::TSuiteBase;
 namespace {
 
 // The example databases copied into a temporary folder, with an empty Objects and Patterns
-// database beside them (the Objects database on the test server for TDbProvider::PostgreSQL) and
-// real materials loaded by name.
+// database beside them (both on the test server for TDbProvider::PostgreSQL) and real materials
+// loaded by name.
 struct TFixture
 {
     explicit TFixture(TDbProvider objects = TDbProvider::SQLite)
         : Folder(std::vector<B>{}), Materials(Folder.Open(B::Materials)),
-          Objects(objects == TDbProvider::SQLite ? OpenEmpty("EmptyObjects.sqlite", B::Objects) : OpenOnServer()),
-          Patterns(OpenEmpty("EmptyPatterns.sqlite", B::Patterns)), Data(Objects, &Materials)
+          Objects(objects == TDbProvider::SQLite ? OpenEmpty("EmptyObjects.sqlite", B::Objects)
+                                                 : OpenOnServer(B::Objects)),
+          Patterns(objects == TDbProvider::SQLite ? OpenEmpty("EmptyPatterns.sqlite", B::Patterns)
+                                                  : OpenOnServer(B::Patterns)),
+          Data(Objects, &Materials)
     {
         Data.SetPatterns(&Patterns);
         for (auto [field, name] : {std::pair{&Real.Air, "Air"}, std::pair{&Real.Water, "Water"},
@@ -45,10 +48,10 @@ struct TFixture
         return db;
     }
 
-    static TDbConnection OpenOnServer()
+    static TDbConnection OpenOnServer(B base)
     {
-        TDbConnection db = TDbConnection::Open(TestPg::NewDatabase(QStringLiteral("objects")));
-        SuiteSchema::EnsureSchema(db, B::Objects);
+        TDbConnection db = TDbConnection::Open(TestPg::NewDatabase(SuiteSchema::Schema(base).BaseName.toLower()));
+        SuiteSchema::EnsureSchema(db, base);
         return db;
     }
 
@@ -374,9 +377,14 @@ TEST_P(ObjectsDatabaseOn, EveryTemplateIsStoredAndLoadedBack)
 INSTANTIATE_TEST_SUITE_P(Providers, ObjectsDatabaseOn, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
                          TestPg::ProviderName);
 
-TEST(PatternsDatabase, RowsOfTheFiveKinds)
+// The rows of the template database on a SQLite file and on a server.
+class PatternsDatabaseOn : public ::testing::TestWithParam<TDbProvider>
 {
-    TFixture f;
+};
+
+TEST_P(PatternsDatabaseOn, RowsOfTheFiveKinds)
+{
+    SUITE_OBJECTS_FIXTURE(f);
     auto cone = Example(tkCone, f.Real);
     auto& c = dynamic_cast<TCone&>(*cone);
     c.SetDimensions(5, 10, 6, 1, 0); // one inner part: the core's material is not needed
@@ -439,6 +447,9 @@ TEST(PatternsDatabase, RowsOfTheFiveKinds)
     TSphere sphere;
     EXPECT_THROW(f.Data.SavePattern(sphere, 1, QStringLiteral("Sphere")), EObjectsError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, PatternsDatabaseOn, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         TestPg::ProviderName);
 
 TEST(PatternsDatabase, AConnectionThatFailsSaysWhy)
 {

@@ -149,6 +149,9 @@ TEST(Automation, WhatCannotRunIsToldAndLeavesNothingBehind)
         {"HPGe coaxial", "write", R"({"Name":"P")", water, "not a JSON object"},
         {"HPGe coaxial", "write", "Z=2", water, "not a JSON object"},
         {"HPGe coaxial", "write", R"({"Position":[{"X":0},{"Y":0},{"Z":2}]})", water, "no \"Name\""},
+        // A point the detector cannot reach: the window stops at ±500 cm, and so does the run.
+        {"HPGe coaxial", "write", Point("far", -500.5), water, "lies beyond ±500 cm: Z = -500.5 cm"},
+        {"HPGe coaxial", "write", R"({"Name":"P","Position":[{"X":1e9},{"Y":0},{"Z":0}]})", water, "X = 1e+09 cm"},
         // The geometry that is no configuration of the detector.
         {"HPGe coaxial", "write", kNoPoint, "Water cylinder 200 ml", "is unknown"},
         {"HPGe coaxial--Analyzer 8192 channels", "write", Point("2 cm", -2), "No such geometry", "is unknown"},

@@ -36,14 +36,6 @@ TEST(DbServerLink, SchemaPasswordAndOptionsItems)
     WriteLinkFile(written, named);
     EXPECT_EQ(QFileInfo(written).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
     EXPECT_EQ(ReadLinkFile(written).Schema, "shared");
-    // A database whose programs do not all run on a server yet refuses such a link, saying why.
-    try {
-        TDbConnection::Open(ReadLinkFile(written));
-        ADD_FAILURE() << "a server link of the detectors database opened";
-    } catch (const EDatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("only in a SQLite file"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
-    }
     named.Password.clear();
     WriteLinkFile(written, named);
     EXPECT_TRUE(QFileInfo(written).permissions() & QFile::ReadOwner);
