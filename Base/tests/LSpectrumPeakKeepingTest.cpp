@@ -262,9 +262,11 @@ TEST(PeakKeeping, ShortZonesKeepAStraightBackground)
 // A line of 10^3 counts 25 standard deviations strong and two to four channels wide, centred on a
 // channel or three quarters of a channel off it: the precise driver finds it in every spectrum and
 // knows its area about as well as the simple driver does (within a quarter of the simple driver's
-// typical uncertainty). A zone cut to the fitted line's edges alone (six channels for a line 1.9
-// channels wide off centre) leaves its background one channel on a side and the area half as
-// uncertain again; a peak's zone keeps three channels on either side, as the search gives it.
+// typical uncertainty), and both typically know it within 30 % of the counting precision of the
+// line and the background under two widths. A zone cut to the fitted line's edges alone (six
+// channels for a line 1.9 channels wide off centre) or one channel to the right of the line (its
+// channel number taken for its index) leaves the background a channel or two on a side and the
+// area up to half as uncertain again.
 TEST(PeakKeeping, UnderSampledLineAsCertainInBothDrivers)
 {
     constexpr unsigned kSpectra = 12;
@@ -286,11 +288,17 @@ TEST(PeakKeeping, UnderSampledLineAsCertainInBothDrivers)
                     EXPECT_NEAR(found.front()->Area, line.Area, 4 * found.front()->dArea) << what;
                     dArea[driver == TKeepDriver::Simple ? 0 : 1].push_back(found.front()->dArea);
                 }
-            std::vector<double> simple = dArea[0];
-            std::nth_element(simple.begin(), simple.begin() + kSpectra / 2, simple.end());
-            const double typical = simple[kSpectra / 2];
+            const auto typicalOf = [](std::vector<double> v) {
+                std::nth_element(v.begin(), v.begin() + kSpectra / 2, v.end());
+                return v[kSpectra / 2];
+            };
+            const double typical = typicalOf(dArea[0]);
             for (unsigned k = 0; k < kSpectra; ++k)
                 EXPECT_LE(dArea[1][k], 1.25 * typical)
                     << width << " channels, offset " << offset << ", seed " << k + 1;
+            const double counting = std::sqrt(line.Area + level * 2 * width);
+            for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise})
+                EXPECT_LE(typicalOf(dArea[driver == TKeepDriver::Simple ? 0 : 1]), 1.3 * counting)
+                    << DriverName(driver) << ", " << width << " channels, offset " << offset;
         }
 }
