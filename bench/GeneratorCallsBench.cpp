@@ -13,16 +13,19 @@
 // every core. Beside them, what the machine itself allows: as many one-core calculations as there
 // are usable cores, run at once without a pool, against one alone (on a virtual machine whose cores
 // share physical ones, or with a clock that drops as more cores work, no pool can do better than
-// that). The best of several rounds is taken, so that the load of others counts less; the
-// machine's load average is printed first and last, as the figures mean little without it.
+// that). The best of several rounds is taken, each round running every number of cores in turn, so
+// that the load of others counts less and alike for all; the machine's load average is printed first and last, as the figures mean little without it.
 //
 // Beside each time, the workers that took part in the last call ("took": the cores the libraries
 // found free of other load). The busy program is this one started again with --busy: a thread per
 // core it is given that counts until it is stopped, and ends by itself after a time limit in any
 // case.
 //
-// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With --phases it
-// prints instead where the time of Quillet's calls goes, energy by energy, on one core and on every
+// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With
+// --pattern quillet|lumenar THREADS [REPEATS [BUSY]] it runs one pattern alone, repeated, on a pool of
+// THREADS with the busy program on BUSY cores, and prints the wall time (s), the workers that took
+// part and the cores used of each repeat: for runs of two builds in alternation, or under a profiler
+// (BENCH_EVERY_WORKER set: every worker takes part whatever the load). With --phases it prints where the time of Quillet's calls goes, energy by energy, on one core and on every
 // usable core: the histories (to the end of the last stream), the end of them while workers out of
 // streams wait for the last ones, and the result after them; and the streams the caller ran again
 // because the thread that ran them was held up.
@@ -58,6 +61,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int CallHistories = 1000;
+
+// BENCH_EVERY_WORKER set: every worker of a pool takes part in the calls whatever the machine's other
+// load (the libraries' FollowLoad off), to look at the pool itself on a machine others use.
+bool EveryWorker()
+{
+    static const bool every = std::getenv("BENCH_EVERY_WORKER") != nullptr;
+    return every;
+}
 constexpr int BusySecondsLimit = 600; // the busy program ends by itself after this in any case
 
 // --busy: threads that count until the process is stopped (or the limit is reached).
@@ -129,16 +140,19 @@ struct Timing
     int Taking = 0;                 // the workers that took part in the last call
 };
 
-// The best wall time of the calls (the preparation left out) over the rounds; the processor time of
-// the same round.
-Timing Measure(const std::function<Timing(int)>& once, int threads, int rounds)
+// The best wall time of the calls (the preparation left out) for each number of cores over the
+// rounds, with the processor time of the same round. Each round runs every number of cores once, in
+// turn, so that a change of the machine's other load meanwhile counts alike for all of them rather
+// than for the numbers measured while it lasted.
+std::vector<Timing> Measure(const std::function<Timing(int)>& once, const std::vector<int>& counts, int rounds)
 {
-    Timing best{1e300, 0};
-    for (int r = 0; r < rounds; ++r) {
-        const Timing t = once(threads);
-        if (t.Wall < best.Wall)
-            best = t;
-    }
+    std::vector<Timing> best(counts.size(), Timing{1e300, 0, 0});
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const Timing t = once(counts[i]);
+            if (t.Wall < best[i].Wall)
+                best[i] = t;
+        }
     return best;
 }
 
@@ -163,6 +177,7 @@ Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* toge
     options.Folders = orvella::test::Folders();
     options.Seed = 59;
     options.Threads = threads;
+    options.FollowLoad = !EveryWorker();
     response::ResponseLibrary library(options);
     if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
                         response::ExampleParameters()) != response::ResponseReady) {
@@ -200,6 +215,7 @@ Timing RunLumenar(int threads, std::vector<double>* digest, std::barrier<>* toge
     s.Materials.Blocks[BlockEnvironment] = test::Air();
     LibraryOptions options;
     options.Threads = threads;
+    options.FollowLoad = !EveryWorker();
     options.Seed = 59;
     options.Folders = test::Folders();
     OrvellaLibrary library(options);
@@ -277,14 +293,13 @@ void Report(const char* name, const Pattern& run, int rounds)
     run(usable, &all, nullptr);
     const bool same = SameBits(one, two) && SameBits(one, all);
 
-    std::vector<Timing> idle, loaded;
-    for (int c : counts)
-        idle.push_back(Measure([&](int t) { return run(t, nullptr, nullptr); }, c, rounds));
+    const auto once = [&](int t) { return run(t, nullptr, nullptr); };
+    const std::vector<Timing> idle = Measure(once, counts, rounds);
     const double independent = usable > 1 ? Independent(run, usable, rounds) : idle.front().Wall;
+    std::vector<Timing> loaded;
     {
         const BusyProgram program(busy);
-        for (int c : counts)
-            loaded.push_back(Measure([&](int t) { return run(t, nullptr, nullptr); }, c, rounds));
+        loaded = Measure(once, counts, rounds);
     }
 
     std::printf("\n%s (%zu results compared)\n", name, one.size());
@@ -325,6 +340,7 @@ int Phases()
             options.Folders = orvella::test::Folders();
             options.Seed = 59;
             options.Threads = threads;
+            options.FollowLoad = !EveryWorker();
             response::ResponseLibrary library(options);
             if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
                                 response::ExampleParameters()) != response::ResponseReady)
@@ -342,10 +358,25 @@ int Phases()
     return 0;
 }
 
+// --pattern: one pattern on one pool size, repeated.
+int OnePattern(std::string_view name, int threads, int repeats, int busy)
+{
+    const Pattern run = name == "lumenar" ? Pattern(RunLumenar) : Pattern(RunQuillet);
+    const BusyProgram program(busy);
+    for (int r = 0; r < repeats; ++r) {
+        const Timing t = run(threads, nullptr, nullptr);
+        std::printf("%.4f %d %.3f\n", t.Wall, t.Taking, t.Processor / t.Wall);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::string_view(argv[1]) == "--phases")
         return Phases();
+    if (argc >= 4 && std::string_view(argv[1]) == "--pattern")
+        return OnePattern(argv[2], std::atoi(argv[3]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 1,
+                          argc > 5 ? std::atoi(argv[5]) : 0);
     if (argc == 3 && std::string_view(argv[1]) == "--busy")
         return Busy(std::atoi(argv[2]));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

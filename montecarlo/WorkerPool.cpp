@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace transport {
 
@@ -17,6 +24,40 @@ void Pause()
 }
 
 } // namespace
+
+void Doorbell::WakeAll(std::uint32_t word)
+{
+    // One ringer moves the word on and wakes; the others find no sleepers left.
+    while (!FWord.compare_exchange_weak(word, (word & ~SleeperMask) + RingStep, std::memory_order_seq_cst,
+                                        std::memory_order_relaxed))
+        if ((word & SleeperMask) == 0)
+            return;
+#if defined(__linux__)
+    // A futex of this process alone: the kernel finds it without looking up the page.
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&FWord), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    FWord.notify_all();
+#endif
+}
+
+void Doorbell::Sleep(std::uint32_t word)
+{
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&FWord), FUTEX_WAIT_PRIVATE, word, nullptr, nullptr, 0);
+#else
+    FWord.wait(word, std::memory_order_acquire);
+#endif
+}
+
+void Doorbell::SignOff(std::uint32_t word)
+{
+    // Others signing on or off meanwhile change the count, not the ring; after a ring there is
+    // nothing to take back.
+    for (std::uint32_t now = word; SameRing(now, word);)
+        if (FWord.compare_exchange_weak(now, now - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+            return;
+}
 
 void WorkerPool::Pause(unsigned step)
 {
@@ -35,11 +76,8 @@ WorkerPool::WorkerPool(int workers)
         for (int w = 1; w <= threads; ++w)
             FThreads.emplace_back([this, w] { Work(w); });
     } catch (...) {
-        {
-            const std::lock_guard lock(FMutex);
-            FStop = true;
-        }
-        FStart.notify_all();
+        FStop = true;
+        FStartBell.Ring();
         for (std::thread& t : FThreads)
             t.join();
         throw;
@@ -48,26 +86,24 @@ WorkerPool::WorkerPool(int workers)
 
 WorkerPool::~WorkerPool()
 {
-    {
-        const std::lock_guard lock(FMutex);
-        FStop = true;
-    }
-    FStart.notify_all();
+    FStop = true;
+    FStartBell.Ring();
     for (std::thread& t : FThreads)
         t.join();
 }
 
 void WorkerPool::Start(const TaskRef& task, bool shared)
 {
-    const std::lock_guard lock(FMutex);
+    {
+        const std::lock_guard lock(FMutex);
+        FFailure = nullptr;
+    }
     FTask.store(&task, std::memory_order_relaxed);
-    FFailure = nullptr;
     FRunning.store(shared ? 0 : static_cast<int>(FThreads.size()), std::memory_order_relaxed);
     const std::uint64_t generation =
         ((FGeneration.load(std::memory_order_relaxed) >> 1) + 1) << 1 | (shared ? 1u : 0u);
     FGeneration.store(generation, std::memory_order_release);
-    if (FSleeping > 0)
-        FStart.notify_all();
+    FStartBell.Ring();
 }
 
 void WorkerPool::Finish(std::exception_ptr own)
@@ -89,13 +125,7 @@ void WorkerPool::Run(TaskRef task)
     } catch (...) {
         own = std::current_exception();
     }
-    const auto finished = [this] { return FRunning.load(std::memory_order_acquire) == 0; };
-    if (!Spin(finished)) {
-        std::unique_lock lock(FMutex);
-        FCallerWaits.store(true, std::memory_order_seq_cst);
-        FDone.wait(lock, finished);
-        FCallerWaits.store(false, std::memory_order_relaxed);
-    }
+    FDoneBell.Wait([this] { return FRunning.load(std::memory_order_acquire) == 0; });
     Finish(own);
 }
 
@@ -121,13 +151,7 @@ void WorkerPool::CloseAndWait(std::uint64_t generation)
 {
     // No worker joins from here on; wait for those in the task.
     FClosed.store(generation, std::memory_order_seq_cst);
-    const auto finished = [this, generation] { return AllLeft(generation); };
-    if (!Spin(finished)) {
-        std::unique_lock lock(FMutex);
-        FCallerWaits.store(true, std::memory_order_seq_cst);
-        FDone.wait(lock, finished);
-        FCallerWaits.store(false, std::memory_order_relaxed);
-    }
+    FDoneBell.Wait([this, generation] { return AllLeft(generation); });
 }
 
 void WorkerPool::Begin(TaskRef task)
@@ -160,12 +184,7 @@ bool WorkerPool::Join(int worker, std::uint64_t generation)
 void WorkerPool::Leave(int worker)
 {
     FSlots[static_cast<std::size_t>(worker)].In.store(0, std::memory_order_seq_cst);
-    // A caller that went to sleep set its flag before it looked at the workers: either it saw this
-    // worker out, or this worker sees the flag.
-    if (FCallerWaits.load(std::memory_order_seq_cst)) {
-        const std::lock_guard lock(FMutex);
-        FDone.notify_one();
-    }
+    FDoneBell.Ring();
 }
 
 bool WorkerPool::AllLeft(std::uint64_t generation) const
@@ -196,13 +215,7 @@ void WorkerPool::Work(int worker)
 {
     std::uint64_t seen = 0;
     for (;;) {
-        const auto ready = [&] { return FStop.load() || FGeneration.load(std::memory_order_acquire) != seen; };
-        if (!Spin(ready)) {
-            std::unique_lock lock(FMutex);
-            ++FSleeping;
-            FStart.wait(lock, ready);
-            --FSleeping;
-        }
+        FStartBell.Wait([&] { return FStop.load() || FGeneration.load(std::memory_order_acquire) != seen; });
         if (FStop.load())
             return;
         // The generation's task, published before the generation. A shared task may have been
@@ -228,9 +241,7 @@ void WorkerPool::Work(int worker)
         if (shared) {
             Leave(worker);
         } else if (FRunning.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            const std::lock_guard lock(FMutex);
-            if (FCallerWaits.load(std::memory_order_relaxed))
-                FDone.notify_one();
+            FDoneBell.Ring();
         }
     }
 }

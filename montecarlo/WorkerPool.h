@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -55,7 +54,10 @@ private:
 };
 
 // A wait for a condition that other threads make true: it polls for WorkerPool::SpinMicroseconds,
-// then sleeps on a futex until a thread rings. Ring costs a fence and a load while nobody sleeps.
+// then sleeps on a futex until a thread rings. Ring costs a fence and a load while nobody sleeps, and
+// one wake-up call for all the sleepers of the moment however many threads ring before they are up:
+// the first ring takes every sleeper off the bell (they sign on again if they sleep once more), so
+// that the threads that ring after it, one per stream of a call, say, make no system call.
 class Doorbell
 {
 public:
@@ -66,20 +68,29 @@ public:
     void Ring()
     {
 #if SUITE_THREAD_SANITIZER
-        // ThreadSanitizer models no fences: the same order by a read-modify-write of the count.
-        if (FSleepers.fetch_add(0, std::memory_order_seq_cst) > 0) {
+        // ThreadSanitizer models no fences: the same order by a read-modify-write of the word.
+        const std::uint32_t word = FWord.fetch_add(0, std::memory_order_seq_cst);
 #else
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (FSleepers.load(std::memory_order_relaxed) > 0) {
+        const std::uint32_t word = FWord.load(std::memory_order_relaxed);
 #endif
-            FRings.fetch_add(1, std::memory_order_seq_cst);
-            FRings.notify_all();
-        }
+        if ((word & SleeperMask) != 0)
+            WakeAll(word);
     }
 
 private:
-    alignas(64) std::atomic<std::uint32_t> FRings{0};
-    std::atomic<int> FSleepers{0};
+    // The word holds the sleepers signed on (low bits) and the rings that found sleepers (above).
+    static constexpr std::uint32_t SleeperMask = (1u << 12) - 1;
+    static constexpr std::uint32_t RingStep = 1u << 12;
+    static bool SameRing(std::uint32_t a, std::uint32_t b) { return ((a ^ b) & ~SleeperMask) == 0; }
+    // Takes the sleepers of the word off the bell and wakes them, unless another ring has.
+    void WakeAll(std::uint32_t word);
+    // Sleeps while the word is still `word` (returns at a ring, and now and then without one).
+    void Sleep(std::uint32_t word);
+    // A waiter that signed on at `word` and did not sleep signs off, unless a ring took it off.
+    void SignOff(std::uint32_t word);
+
+    alignas(64) std::atomic<std::uint32_t> FWord{0};
 };
 
 class WorkerPool
@@ -152,8 +163,10 @@ private:
     void CloseAndWait(std::uint64_t generation);
 
     std::vector<std::thread> FThreads;
-    std::mutex FMutex;
-    std::condition_variable FStart, FDone;
+    std::mutex FMutex; // the first failure
+    // Rung when a task starts (or the pool stops), and when a worker is done with a task, for the
+    // caller that waits for the workers.
+    Doorbell FStartBell, FDoneBell;
     // The task of the current generation, written before the generation is published: a worker that
     // sees the generation reads it without the mutex. A task run by every worker cannot change before
     // each has run it; a shared one can, but only after it was closed, which keeps a late worker out.
@@ -174,10 +187,7 @@ private:
     };
     std::unique_ptr<Slot[]> FSlots;
     alignas(64) std::atomic<bool> FStop{false};
-    int FSleeping = 0; // workers waiting on FStart (under FMutex)
-    // The caller waits on FDone (set under FMutex): a worker that leaves a shared task wakes it.
-    std::atomic<bool> FCallerWaits{false};
-    std::exception_ptr FFailure;
+    std::exception_ptr FFailure; // under FMutex
     // The task started by Begin, kept here until End, and its generation.
     std::optional<TaskRef> FOpenTask;
     std::uint64_t FOpenGeneration = 0;
@@ -187,19 +197,29 @@ template <typename F> void Doorbell::Wait(F&& ready)
 {
     if (WorkerPool::Spin(ready))
         return;
-    // Either the ringer sees this sleeper (both fences order its count and the ringer's change; under
-    // ThreadSanitizer both change the count), or this waiter sees the change: a ring is never lost.
-    FSleepers.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
-        const std::uint32_t seen = FRings.load(std::memory_order_seq_cst);
+        // Either the ringer sees this sleeper (both fences order the word and the ringer's change;
+        // under ThreadSanitizer both change the word), or this waiter sees the change: a ring is
+        // never lost.
+        std::uint32_t word = FWord.fetch_add(1, std::memory_order_seq_cst) + 1;
 #if !SUITE_THREAD_SANITIZER
         std::atomic_thread_fence(std::memory_order_seq_cst);
 #endif
+        if (ready()) {
+            SignOff(word);
+            return;
+        }
+        // Asleep until a ring takes this waiter off (others signing on or off change the word too).
+        for (;;) {
+            Sleep(word);
+            const std::uint32_t now = FWord.load(std::memory_order_acquire);
+            if (!SameRing(now, word))
+                break;
+            word = now;
+        }
         if (ready())
-            break;
-        FRings.wait(seen, std::memory_order_seq_cst);
+            return;
     }
-    FSleepers.fetch_sub(1, std::memory_order_release);
 }
 
 } // namespace transport

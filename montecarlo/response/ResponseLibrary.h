@@ -18,10 +18,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,20 +127,14 @@ private:
         // see transport::CoreShare); the others sleep on Capped until it rises or the task ends.
         alignas(64) std::atomic<int> Active{1};
         transport::Doorbell Capped;
-        // Workers that found nothing to run for a while sleep on Wake.
-        alignas(64) std::atomic<int> Sleeping{0};
+        // Rung when Limit rises or the task ends: workers that found nothing to run sleep on it.
+        transport::Doorbell Limits;
         std::mutex Mutex;
-        std::condition_variable Wake;
         std::exception_ptr Failure; // the first of a worker's (under Mutex)
         // The caller's own: whether the task runs, the call opened ahead (0: none) and its histories.
         bool Running = false;
         std::uint64_t Opened = 0;
         std::int64_t Histories = 0;
-
-        // Waits until ready() holds: polls for a while, then sleeps until WakeWorkers. Call
-        // WakeWorkers after a change of what ready() reads, stored in total order (seq_cst).
-        void Wait(const std::function<bool()>& ready);
-        void WakeWorkers();
     };
     void FreeTallies();
     // A call's histories split over the streams: adds the workers' scores to FTally and computes the

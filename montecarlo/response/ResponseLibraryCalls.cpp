@@ -21,24 +21,6 @@ namespace response {
 
 using Clock = std::chrono::steady_clock;
 
-void ResponseLibrary::AheadState::Wait(const std::function<bool()>& ready)
-{
-    if (transport::WorkerPool::Spin(ready))
-        return;
-    std::unique_lock lock(Mutex);
-    Sleeping.fetch_add(1, std::memory_order_seq_cst);
-    Wake.wait(lock, ready);
-    Sleeping.fetch_sub(1, std::memory_order_relaxed);
-}
-
-void ResponseLibrary::AheadState::WakeWorkers()
-{
-    if (Sleeping.load(std::memory_order_seq_cst) > 0) {
-        const std::lock_guard lock(Mutex);
-        Wake.notify_all();
-    }
-}
-
 namespace {
 
 // The histories of stream s in a call: history i of the energy belongs to stream i mod streams, so
@@ -457,7 +439,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     ahead.Confirmed.store(c, std::memory_order_release);
     ahead.Limit.store(next, std::memory_order_seq_cst);
     if (ahead.Running) {
-        ahead.WakeWorkers();
+        ahead.Limits.Ring();
     } else {
         FPool->Begin(FAheadTask); // Stop is false: StopAhead left it so
         ahead.Running = true;
@@ -511,7 +493,7 @@ void ResponseLibrary::RunAhead(int w)
                 return stopped() || ahead.Limit.load(std::memory_order_seq_cst) >= c;
             };
             if (!ready())
-                ahead.Wait(ready);
+                ahead.Limits.Wait(ready);
             if (ahead.Stop.load(std::memory_order_acquire))
                 return;
             // A worker that fell behind (its thread left off its core) joins the caller's call.
@@ -537,10 +519,7 @@ void ResponseLibrary::StopAhead(bool rollback)
         return;
     AheadState& ahead = *FAhead;
     ahead.Stop.store(true, std::memory_order_seq_cst);
-    {
-        const std::lock_guard lock(ahead.Mutex);
-        ahead.Wake.notify_all();
-    }
+    ahead.Limits.Ring();
     FCall->Bell.Ring();
     ahead.Capped.Ring();
     FPool->End(); // the task catches its own failures: nothing to rethrow

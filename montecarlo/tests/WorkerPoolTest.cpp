@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -165,6 +166,49 @@ TEST(WorkerPool, ATaskThatSpansCallsHasEndedWhenEndReturns)
         std::atomic<int> sum{0};
         pool.For(100, [&](int i) { sum += i; });
         EXPECT_EQ(sum.load(), 4950) << size;
+    }
+}
+
+// Waiters of a doorbell, each for a condition of its own, while other threads make the conditions
+// true and ring, often long after the waiters went to sleep, often while they are still signing on
+// or off: no wake-up is lost (a lost one leaves a waiter asleep and the test hanging), and every
+// waiter returns with its condition true. Rounds with a pause before the rings let the waiters sleep.
+TEST(Doorbell, NoWakeUpIsLostWhateverTheOrderOfWaitsAndRings)
+{
+    struct Case
+    {
+        int waiters, ringers;
+        bool pause; // the ringers wait before they change the conditions: the waiters sleep by then
+    };
+    for (const Case c : {Case{1, 1, true}, Case{4, 1, false}, Case{4, 3, true}, Case{7, 2, false}}) {
+        Doorbell bell;
+        constexpr int Rounds = 300;
+        // Round r is over for waiter i once progress[i] >= r; a ringer moves its waiters on.
+        std::vector<std::atomic<int>> progress(static_cast<std::size_t>(c.waiters));
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < c.waiters; ++i)
+            threads.emplace_back([&, i] {
+                for (int r = 1; r <= Rounds; ++r) {
+                    bell.Wait([&] { return progress[static_cast<std::size_t>(i)].load() >= r; });
+                    if (progress[static_cast<std::size_t>(i)].load() < r)
+                        ++wrong;
+                }
+            });
+        for (int k = 0; k < c.ringers; ++k)
+            threads.emplace_back([&, k] {
+                for (int r = 1; r <= Rounds; ++r) {
+                    if (c.pause && r % 16 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    for (int i = k; i < c.waiters; i += c.ringers) {
+                        progress[static_cast<std::size_t>(i)].store(r);
+                        bell.Ring();
+                    }
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(wrong.load(), 0) << c.waiters << " waiters, " << c.ringers << " ringers";
     }
 }
 
