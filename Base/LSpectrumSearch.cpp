@@ -242,10 +242,8 @@ void TSpectrum::SearchPeaksInZone(double Sens, int ABeg, int AEnd)
         for (int i = static_cast<int>(RoundHalfEven(x - 0.8 * w)); i <= static_cast<int>(RoundHalfEven(x + 0.8 * w)); ++i)
             S += value(i);
         peak.dArea = std::sqrt(S + std::fabs(S - peak.Area));
-        peak.LeftBound = std::max(
-            static_cast<int>(RoundHalfEven(x - std::max(3.0, w * FConfig->PeakLeftEdge()))), FChBegin);
-        peak.RightBound = std::min(
-            static_cast<int>(RoundHalfEven(x + std::max(3.0, w * FConfig->PeakRightEdge()))), FChEnd);
+        peak.LeftBound = PeakLeftBound(x, w);
+        peak.RightBound = PeakRightBound(x, w);
         peak.PeakState = psValid;
         std::uint32_t gross = 0;
         for (int i = std::max(peak.LeftBound, 0); i <= std::min(peak.RightBound, MaxChannels - 1); ++i)

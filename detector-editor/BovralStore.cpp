@@ -547,19 +547,19 @@ void SaveRecord(TBovralDatabases& dbs, TRecordKind kind, int number, const TBovr
 {
     const TKindInfo& k = Info(kind);
     TDbConnection& db = dbs.Of(kind);
-    TTransaction tx(db);
-    const QVariant name = db.Scalar(Sql("SELECT Name FROM {T} WHERE {K} = ?", k), {number});
-    if (!name.isValid())
-        Refuse(QStringLiteral("%1 %2 is not in the database: save it under a new name")
-                   .arg(QLatin1String(k.What))
-                   .arg(number));
-    if (RecordMarks(dbs, kind, number).Any())
-        Refuse(QStringLiteral("%1 %2 has results and cannot be changed: save it under a new name")
-                   .arg(QLatin1String(k.What))
-                   .arg(number));
-    DeleteRows(db, k, number);
-    WriteRecord(db, kind, number, name.toString(), model);
-    tx.Commit();
+    SaveWithRetries(db, [&] {
+        const QVariant name = db.Scalar(Sql("SELECT Name FROM {T} WHERE {K} = ?", k), {number});
+        if (!name.isValid())
+            Refuse(QStringLiteral("%1 %2 is not in the database: save it under a new name")
+                       .arg(QLatin1String(k.What))
+                       .arg(number));
+        if (RecordMarks(dbs, kind, number).Any())
+            Refuse(QStringLiteral("%1 %2 has results and cannot be changed: save it under a new name")
+                       .arg(QLatin1String(k.What))
+                       .arg(number));
+        DeleteRows(db, k, number);
+        WriteRecord(db, kind, number, name.toString(), model);
+    });
 }
 
 int NextRecordNumber(TBovralDatabases& dbs, TRecordKind kind)
@@ -573,14 +573,17 @@ int SaveRecordAs(TBovralDatabases& dbs, TRecordKind kind, const QString& name, c
     if (name.isEmpty())
         Refuse(QStringLiteral("A %1 needs a name").arg(QString::fromLatin1(k.What).toLower()));
     TDbConnection& db = dbs.Of(kind);
-    TTransaction tx(db);
-    if (db.Scalar(Sql("SELECT COUNT(*) FROM {T} WHERE Name = ?", k), {name}).toInt() > 0)
-        Refuse(QStringLiteral("A %1 named \"%2\" is already in the database")
-                   .arg(QString::fromLatin1(k.What).toLower(), name));
-    const int number = NextRecordNumber(dbs, kind);
-    WriteRecord(db, kind, number, name, model);
-    KeepHighestNumber(db, k, number);
-    tx.Commit();
+    // Another editor saving a new record at the same time may take the number first: the save is
+    // then repeated with the next number.
+    int number = 0;
+    SaveWithRetries(db, [&] {
+        if (db.Scalar(Sql("SELECT COUNT(*) FROM {T} WHERE Name = ?", k), {name}).toInt() > 0)
+            Refuse(QStringLiteral("A %1 named \"%2\" is already in the database")
+                       .arg(QString::fromLatin1(k.What).toLower(), name));
+        number = NextRecordNumber(dbs, kind);
+        WriteRecord(db, kind, number, name, model);
+        KeepHighestNumber(db, k, number);
+    });
     return number;
 }
 
@@ -588,16 +591,19 @@ bool DeleteRecord(TBovralDatabases& dbs, TRecordKind kind, int number)
 {
     const TKindInfo& k = Info(kind);
     TDbConnection& db = dbs.Of(kind);
-    TTransaction tx(db);
-    if (db.Scalar(Sql("SELECT COUNT(*) FROM {T} WHERE {K} = ?", k), {number}).toInt() == 0)
-        return false;
-    if (RecordMarks(dbs, kind, number).Any())
-        Refuse(QStringLiteral("%1 %2 has results and cannot be deleted").arg(QLatin1String(k.What)).arg(number));
-    DeleteRows(db, k, number);
-    // The number stays retired: a configuration that still names it must not come to name a new record.
-    KeepHighestNumber(db, k, number);
-    tx.Commit();
-    return true;
+    bool deleted = false;
+    SaveWithRetries(db, [&] {
+        deleted = db.Scalar(Sql("SELECT COUNT(*) FROM {T} WHERE {K} = ?", k), {number}).toInt() > 0;
+        if (!deleted)
+            return;
+        if (RecordMarks(dbs, kind, number).Any())
+            Refuse(QStringLiteral("%1 %2 has results and cannot be deleted").arg(QLatin1String(k.What)).arg(number));
+        DeleteRows(db, k, number);
+        // The number stays retired: a configuration that still names it must not come to name a new
+        // record.
+        KeepHighestNumber(db, k, number);
+    });
+    return deleted;
 }
 
 double RoundWeight(double weight)

@@ -3,7 +3,8 @@
 // analyzers (their lists with result marks, loading, saving over a stored record, saving as a new
 // record, deleting) in the tables the generators read.
 //
-// Every change is one transaction: a failure leaves the database as it was. A new record gets a
+// Every change is one transaction: a failure leaves the database as it was, and a change that met
+// another editor's change (a lock, or a number taken first) is repeated. A new record gets a
 // number no record, configuration or result has ever had in this folder (the highest number given
 // so far is kept in the table Record_Numbers), so a configuration can never come to name another
 // record. A record with results (a response, a physical or instrument spectrum, a response matrix)

@@ -259,33 +259,38 @@ TEST(PeakKeeping, ShortZonesKeepAStraightBackground)
         }
 }
 
-// A line of 10^3 counts 25 standard deviations strong and two to four channels wide: the precise
-// driver finds it in every spectrum and knows its area about as well as the simple driver does
-// (within a quarter of the simple driver's typical uncertainty).
+// A line of 10^3 counts 25 standard deviations strong and two to four channels wide, centred on a
+// channel or three quarters of a channel off it: the precise driver finds it in every spectrum and
+// knows its area about as well as the simple driver does (within a quarter of the simple driver's
+// typical uncertainty). A zone cut to the fitted line's edges alone (six channels for a line 1.9
+// channels wide off centre) leaves its background one channel on a side and the area half as
+// uncertain again; a peak's zone keeps three channels on either side, as the search gives it.
 TEST(PeakKeeping, UnderSampledLineAsCertainInBothDrivers)
 {
-    const TCaseLine line{600, 1e3};
     constexpr unsigned kSpectra = 12;
-    for (const double width : kUnderSampledWidths) {
-        const TBinning b = BinningOfWidth(line.Energy, width);
-        const double level = 600 / (2 * width); // 25 sigma over two widths of background
-        std::vector<double> dArea[2];
-        for (unsigned seed = 1; seed <= kSpectra; ++seed)
-            for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
-                auto s = synthetic::MakeCaseSpectrum({line}, level, 0, line.Energy - 25, line.Energy + 25,
-                                                     seed * 7919, b);
-                RunKeepDriver(*s, driver);
-                const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(width) +
-                                         " channels, seed " + std::to_string(seed);
-                const std::vector<const TPeak*> found = KeepPeaksNear(*s, line.Energy, b.Fwhm(line.Energy));
-                ASSERT_EQ(found.size(), 1u) << what;
-                EXPECT_NEAR(found.front()->Area, line.Area, 4 * found.front()->dArea) << what;
-                dArea[driver == TKeepDriver::Simple ? 0 : 1].push_back(found.front()->dArea);
-            }
-        std::vector<double> simple = dArea[0];
-        std::nth_element(simple.begin(), simple.begin() + kSpectra / 2, simple.end());
-        const double typical = simple[kSpectra / 2];
-        for (unsigned k = 0; k < kSpectra; ++k)
-            EXPECT_LE(dArea[1][k], 1.25 * typical) << width << " channels, seed " << k + 1;
-    }
+    for (const double offset : {0.0, 0.75})
+        for (const double width : kUnderSampledWidths) {
+            const TBinning b = BinningOfWidth(600, width);
+            const TCaseLine line{600 + offset * b.KeVPerChannel, 1e3};
+            const double level = 600 / (2 * width); // 25 sigma over two widths of background
+            std::vector<double> dArea[2];
+            for (unsigned seed = 1; seed <= kSpectra; ++seed)
+                for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+                    auto s = synthetic::MakeCaseSpectrum({line}, level, 0, 575, 625, seed * 7919, b);
+                    RunKeepDriver(*s, driver);
+                    const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(width) +
+                                             " channels, offset " + std::to_string(offset) + ", seed " +
+                                             std::to_string(seed);
+                    const std::vector<const TPeak*> found = KeepPeaksNear(*s, line.Energy, b.Fwhm(line.Energy));
+                    ASSERT_EQ(found.size(), 1u) << what;
+                    EXPECT_NEAR(found.front()->Area, line.Area, 4 * found.front()->dArea) << what;
+                    dArea[driver == TKeepDriver::Simple ? 0 : 1].push_back(found.front()->dArea);
+                }
+            std::vector<double> simple = dArea[0];
+            std::nth_element(simple.begin(), simple.begin() + kSpectra / 2, simple.end());
+            const double typical = simple[kSpectra / 2];
+            for (unsigned k = 0; k < kSpectra; ++k)
+                EXPECT_LE(dArea[1][k], 1.25 * typical)
+                    << width << " channels, offset " << offset << ", seed " << k + 1;
+        }
 }

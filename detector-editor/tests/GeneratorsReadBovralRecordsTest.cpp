@@ -3,6 +3,7 @@
 // so it computes the same responses (and the matrix built from them is the same).
 
 #include "BovralTestFolder.h"
+#include "TestPgServer.h"
 #include "QuilletDetector.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,17 @@ using namespace bovral;
 
 namespace {
 
-TEST(GeneratorsReadBovralRecords, TheResponseGeneratorGetsTheSameRecordsAsFromTheExample)
+// With the editor's databases in SQLite files and on a server.
+class ResponseGeneratorReadsBovral : public ::testing::TestWithParam<TDbProvider>
 {
-    TBovralTestFolder t;
+};
+
+TEST_P(ResponseGeneratorReadsBovral, TheResponseGeneratorGetsTheSameRecordsAsFromTheExample)
+{
+    if (GetParam() == TDbProvider::PostgreSQL)
+        SUITE_REQUIRE_PG();
+    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
+                                                              : std::nullopt);
     TDbConnection& detectors = t.Db(SuiteSchema::TSuiteBase::Detectors);
     struct Case
     {
@@ -49,5 +58,8 @@ TEST(GeneratorsReadBovralRecords, TheResponseGeneratorGetsTheSameRecordsAsFromTh
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, ResponseGeneratorReadsBovral, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         TestPg::ProviderName);
 
 } // namespace

@@ -3,6 +3,7 @@
 // matrix generator's response tables share a header name with the response library.)
 
 #include "../BovralTestFolder.h"
+#include "TestPgServer.h"
 #include "ResponseLibrary.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,17 @@ using namespace bovral;
 
 namespace {
 
-TEST(GeneratorsReadBovralRecords, TheMatrixGeneratorGetsTheSameAnalyzerAsFromTheExample)
+// With the editor's databases in SQLite files and on a server.
+class MatrixGeneratorReadsBovral : public ::testing::TestWithParam<TDbProvider>
 {
-    TBovralTestFolder t;
+};
+
+TEST_P(MatrixGeneratorReadsBovral, TheMatrixGeneratorGetsTheSameAnalyzerAsFromTheExample)
+{
+    if (GetParam() == TDbProvider::PostgreSQL)
+        SUITE_REQUIRE_PG();
+    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
+                                                              : std::nullopt);
     TBovralModel model; // the new analyzer: the example's values
     const int saved = SaveRecordAs(*t.Databases, TRecordKind::Analyzer, "made", model);
     TDbConnection& analyzers = t.Db(SuiteSchema::TSuiteBase::Analyzers);
@@ -25,5 +34,8 @@ TEST(GeneratorsReadBovralRecords, TheMatrixGeneratorGetsTheSameAnalyzerAsFromThe
     EXPECT_EQ(mine->Fwhm122, example->Fwhm122);
     EXPECT_EQ(mine->Fwhm1332, example->Fwhm1332);
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, MatrixGeneratorReadsBovral, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         TestPg::ProviderName);
 
 } // namespace

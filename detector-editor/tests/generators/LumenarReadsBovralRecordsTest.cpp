@@ -4,6 +4,7 @@
 // (A test program of its own: the two generators' loaders share names.)
 
 #include "../BovralTestFolder.h"
+#include "TestPgServer.h"
 #include "LumenarConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,17 @@ using SuiteSchema::TSuiteBase;
 
 namespace {
 
-TEST(GeneratorsReadBovralRecords, ThePhysicalSpectrumGeneratorGetsTheSameRecordsAsFromTheExample)
+// With the editor's databases in SQLite files and on a server.
+class PhysicalGeneratorReadsBovral : public ::testing::TestWithParam<TDbProvider>
 {
-    TBovralTestFolder t;
+};
+
+TEST_P(PhysicalGeneratorReadsBovral, ThePhysicalSpectrumGeneratorGetsTheSameRecordsAsFromTheExample)
+{
+    if (GetParam() == TDbProvider::PostgreSQL)
+        SUITE_REQUIRE_PG();
+    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
+                                                              : std::nullopt);
     TBovralModel model;
     model.NewDetector(*t.Library);
     model.NewCollimator(*t.Library);
@@ -54,5 +63,8 @@ TEST(GeneratorsReadBovralRecords, ThePhysicalSpectrumGeneratorGetsTheSameRecords
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, PhysicalGeneratorReadsBovral, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         TestPg::ProviderName);
 
 } // namespace

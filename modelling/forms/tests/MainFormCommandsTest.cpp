@@ -265,6 +265,41 @@ TEST(GeodraftMainFormCommands, EachTemplateItemOpensOneTemplateEditor)
     EXPECT_EQ(f.Count(B::Objects, "SELECT COUNT(*) FROM Objects"), 2) << "cancelled editors store nothing";
 }
 
+// A template item whose editor is saved stores one object, which becomes the chosen one; its
+// containers (the cone's layers) take a dropped source and give it up through the containers
+// tree's delete command.
+TEST(GeodraftMainFormCommands, ATemplateSavedStoresOneObjectWhoseContainersTakeAndLoseASource)
+{
+    TCommandsFixture f;
+    f.Form->show();
+    TSetupPanels* panels = f.Form->SetupPanels();
+    const int objects = f.Count(B::Objects, "SELECT COUNT(*) FROM Objects");
+    OnNextDialog([](QWidget* dialog) {
+        auto* editor = qobject_cast<TfrmObjectTemplate*>(dialog);
+        ASSERT_TRUE(editor) << dialog->metaObject()->className();
+        editor->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+    });
+    f.Find<QAction>("TBICone")->trigger();
+    EXPECT_EQ(f.Count(B::Objects, "SELECT COUNT(*) FROM Objects"), objects + 1) << "one object per Save";
+    auto* list = f.Find<QListWidget>("ObjBox");
+    ASSERT_EQ(list->count(), objects + 1);
+    EXPECT_EQ(list->currentRow(), objects) << "the new object is chosen";
+    ASSERT_FALSE(panels->Setup().Containers().empty()) << panels->LastError().toStdString();
+
+    QTreeWidget* containers = panels->ContainersTree();
+    EXPECT_TRUE(containers->isVisibleTo(f.Form.get()));
+    ASSERT_GT(panels->Sources().Count(), 0);
+    panels->SourcesTree()->setCurrentItem(panels->SourcesTree()->topLevelItem(0));
+    containers->clearSelection();
+    panels->DropSource(true, 0);
+    ASSERT_TRUE(panels->Setup().Containers().at(0).HasSource());
+    containers->setCurrentItem(containers->topLevelItem(0));
+    QAction* remove = containers->findChild<QAction*>(QStringLiteral("MDelSource"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    EXPECT_FALSE(panels->Setup().Containers().at(0).HasSource());
+}
+
 // The Settings and Objects toggles, the copy of the databases, the about box and Exit.
 TEST(GeodraftMainFormCommands, TogglesCopyAboutAndExitDoWhatTheySay)
 {

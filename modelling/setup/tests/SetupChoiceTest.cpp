@@ -1,8 +1,10 @@
 // The stored configurations of a set-up: only those with results are listed, per analyzer in the
-// generate-spectra mode; a chosen one gives its placement, view and sources back.
+// generate-spectra mode; a chosen one gives its placement, view and sources back. A detector is
+// renamed in a SQLite file and on a server alike.
 
 #include "SetupChoice.h"
 #include "SetupTestSupport.h"
+#include "TestPgServer.h"
 
 #include <gtest/gtest.h>
 
@@ -142,10 +144,19 @@ TEST(SetupChoice, TheSpectrometerListHoldsDetectorsWithAResponseAndPairsWithAMat
     EXPECT_TRUE(SpectrometerEntries(detectors, {}, true, response, matrix).empty());
 }
 
-TEST(SetupChoice, RenamingADetectorKeepsNamesApartAndStoresTheTrimmedName)
+class SetupChoiceOn : public ::testing::TestWithParam<TDbProvider>
 {
+};
+
+TEST_P(SetupChoiceOn, RenamingADetectorKeepsNamesApartAndStoresTheTrimmedName)
+{
+    if (GetParam() == TDbProvider::PostgreSQL)
+        SUITE_REQUIRE_PG();
     TConfigsFixture f;
-    TDbConnection detectors = f.Empty("Detectors.sqlite", B::Detectors);
+    TDbConnection detectors = GetParam() == TDbProvider::SQLite
+                                  ? f.Empty("Detectors.sqlite", B::Detectors)
+                                  : TDbConnection::Open(TestPg::NewDatabase(QStringLiteral("detectors")));
+    SuiteSchema::EnsureSchema(detectors, B::Detectors);
     detectors.Execute(QStringLiteral("INSERT INTO Detectors (Det_N, Name, Type) VALUES (1, 'HPGe 1', 'Coaxial'), "
                                      "(2, 'NaI', 'Scintillator')"));
     const auto name = [&](int d) {
@@ -166,3 +177,6 @@ TEST(SetupChoice, RenamingADetectorKeepsNamesApartAndStoresTheTrimmedName)
     }
     EXPECT_EQ(detectors.Scalar(QStringLiteral("SELECT COUNT(*) FROM Detectors")).toInt(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Providers, SetupChoiceOn, ::testing::Values(TDbProvider::SQLite, TDbProvider::PostgreSQL),
+                         TestPg::ProviderName);
