@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -417,6 +418,25 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
         Click(control);
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.Done()) << f.Messages.Texts().join('\n').toStdString();
+    }
+
+    // A folder typed into the databases box and confirmed with Return: one with databases is taken;
+    // an empty one whose databases the user does not want made leaves the folder in use, shown.
+    auto* typed = f.Find<QLineEdit>("JvSetDB");
+    const QString empty = f.Test.File("Empty");
+    QDir().mkpath(empty);
+    const struct
+    {
+        QString Typed, Used;
+    } typings[] = {{f.Folder, f.Folder}, {empty, f.Folder}};
+    for (const auto& t : typings) {
+        SCOPED_TRACE(t.Typed.toStdString());
+        f.Messages.Clear();
+        f.Messages.Answer(mbNo);
+        typed->setText(QDir::toNativeSeparators(t.Typed));
+        QTest::keyClick(typed, Qt::Key_Return);
+        EXPECT_EQ(f.Session->Databases().Folder(), t.Used) << f.Messages.Texts().join('\n').toStdString();
+        EXPECT_EQ(typed->text(), QDir::toNativeSeparators(t.Used));
     }
 }
 
