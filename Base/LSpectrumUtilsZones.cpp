@@ -45,7 +45,7 @@ double AreaErrorPerDof(const TZone& Zone)
 // degree of freedom, which in the few degrees of freedom of a short zone comes out near 0 by chance
 // now and then: a quadratic under a line three channels wide in ten channels took the chi-square
 // from 8.5 to 0.5, an F of 80, and left the area's uncertainty 1.7 times the straight line's.
-bool ChiSquareFallSignificant(double Chi1, int P1, double Chi2, int P2, double Alpha)
+bool BackDegreeChiSquareFalls(double Chi1, int P1, double Chi2, int P2, double Alpha)
 {
     return P2 > P1 && ChiSquareUpperTail(P2 - P1, Chi1 - Chi2) < Alpha;
 }
@@ -75,7 +75,7 @@ void SelectZonesBackFactor(TSpectrum& Spectrum)
             const int parameters = zone.Length() - TSpectrum::ZoneDegreesOfFreedom(zone);
             if (AreaErrorPerDof(zone) < best &&
                 FitSignificantlyBetter(bestChi, bestParameters, chi, parameters, zone.Length(), alpha) &&
-                ChiSquareFallSignificant(bestChi, bestParameters, chi, parameters, alpha)) {
+                BackDegreeChiSquareFalls(bestChi, bestParameters, chi, parameters, alpha)) {
                 best = AreaErrorPerDof(zone);
                 bestChi = chi;
                 bestParameters = parameters;
