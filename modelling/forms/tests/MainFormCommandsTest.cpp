@@ -352,6 +352,12 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text);
     }
+    {
+        // The spectrum program's analysis configurations, beside it.
+        QFile out(f.Test.File("NIVO.INI"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Configurations]\r\nHPGe daily=\r\nHPGe weekly=\r\n");
+    }
     const QString junkLink = f.Test.File("junk.udl");
     {
         QFile out(junkLink);
@@ -419,6 +425,13 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.Done()) << f.Messages.Texts().join('\n').toStdString();
     }
+
+    // The analysis configuration chosen for the spectrum program is kept in the settings.
+    auto* configurations = f.Find<QComboBox>("Conf_L");
+    ASSERT_EQ(configurations->count(), 2);
+    EXPECT_TRUE(f.Find<QToolBar>("TBConf")->isVisibleTo(f.Form.get()));
+    configurations->setCurrentIndex(1);
+    EXPECT_EQ(f.Session->Settings().ConfigurationTag, 1);
 
     // A folder typed into the databases box and confirmed with Return: one with databases is taken;
     // an empty one whose databases the user does not want made leaves the folder in use, shown.
