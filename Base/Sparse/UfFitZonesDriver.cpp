@@ -300,8 +300,9 @@ bool TUfFitEngine::IsWeakBackgroundLine(TPeakDatum& peak) const
         return false;
     const TZoneUf& first = s.zones.front();
     const TZoneUf& last = s.zones.back();
-    const int e = std::max(RoundHalfEven(peak.P - peak.FW * s.options.PeakLeftEdge), first.zBeg);
-    const int h = std::min(RoundHalfEven(peak.P + peak.FW * s.options.PeakRightEdge), last.zEnd);
+    const double at = PeakChannelIndex(peak.P);
+    const int e = std::max(RoundHalfEven(at - peak.FW * s.options.PeakLeftEdge), first.zBeg);
+    const int h = std::min(RoundHalfEven(at + peak.FW * s.options.PeakRightEdge), last.zEnd);
     auto valueAt = [&](int channel, bool fromLeft) {
         if (fromLeft) {
             for (const TZoneUf& zone : s.zones)

@@ -259,13 +259,13 @@ void TUfFitEngine::PrepareGroupMinimisation(std::vector<TReal1DArray>& params, T
         std::size_t e = static_cast<std::size_t>(g.nFactStep);
         for (int idx : g.posAloneIdxs) {
             const TPeakDatum& p = s.peaks[static_cast<std::size_t>(idx)];
-            lower[b][e] = (zone.zBeg - p.P0) / p.Fw0;
-            upper[b][e] = (zone.zEnd - p.P0) / p.Fw0;
+            lower[b][e] = (zone.zBeg - PeakChannelIndex(p.P0)) / p.Fw0;
+            upper[b][e] = (zone.zEnd - PeakChannelIndex(p.P0)) / p.Fw0;
             ++e;
         }
         for (const TFitGroup& fg : g.fitPosGroups) {
-            lower[b][e] = (zone.zBeg - GroupEdgePosition(fg.groupLineIdxs, true)) / g.maxFw0;
-            upper[b][e] = (zone.zEnd - GroupEdgePosition(fg.groupLineIdxs, false)) / g.maxFw0;
+            lower[b][e] = (zone.zBeg - PeakChannelIndex(GroupEdgePosition(fg.groupLineIdxs, true))) / g.maxFw0;
+            upper[b][e] = (zone.zEnd - PeakChannelIndex(GroupEdgePosition(fg.groupLineIdxs, false))) / g.maxFw0;
             ++e;
         }
         for (std::size_t k = 0; k < g.fitFwGroups.size(); ++k, ++e) {

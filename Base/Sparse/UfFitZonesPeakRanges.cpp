@@ -67,8 +67,10 @@ void TUfFitEngine::AssignPeakZones()
         double left = 0, right = 0;
         PeakExtent(p.LineType, right, left, p.E);
         const double eL = left * p.FW, eR = right * p.FW;
-        const int h = std::max(RoundHalfEven(p.P - eL), zBeg(0));
-        const int t = std::min(RoundHalfEven(p.P + eR), zEnd(n - 1));
+        // Zone bounds are channel indices; so are the peak's place and the ends of its extent.
+        const double at = PeakChannelIndex(p.P);
+        const int h = std::max(RoundHalfEven(at - eL), zBeg(0));
+        const int t = std::min(RoundHalfEven(at + eR), zEnd(n - 1));
 
         // Left zone.
         int u = 1;
@@ -79,7 +81,7 @@ void TUfFitEngine::AssignPeakZones()
             continue;
         }
         p.lZone = (zBeg(u) - h < 0.1 * eL || zEnd(u - 1) - h < 0.1 * eL) ? u : u - 1;
-        for (int k = p.lZone; k < n - 1 && zEnd(k) < p.P && zBeg(k + 1) < p.P; ++k)
+        for (int k = p.lZone; k < n - 1 && zEnd(k) < at && zBeg(k + 1) < at; ++k)
             if (!JointSewn(k))
                 p.lZone = k + 1;
 
@@ -96,7 +98,7 @@ void TUfFitEngine::AssignPeakZones()
                 p.rZone = p.lZone;
             else
                 p.rZone = (t - zEnd(v) < 0.1 * eR || v + 1 >= n || t - zBeg(v + 1) < 0.1 * eR) ? v : v + 1;
-            for (int k = p.rZone; k > 0 && zBeg(k) > p.P && zEnd(k - 1) > p.P; --k)
+            for (int k = p.rZone; k > 0 && zBeg(k) > at && zEnd(k - 1) > at; --k)
                 if (!JointSewn(k - 1))
                     p.rZone = k - 1;
         }
@@ -108,10 +110,10 @@ void TUfFitEngine::AssignPeakZones()
         }
         p.ownZoneIdx = -1;
         for (int j = p.lZone; j <= p.rZone && p.ownZoneIdx < 0; ++j)
-            if (zBeg(j) <= p.P && p.P <= zEnd(j))
+            if (zBeg(j) <= at && at <= zEnd(j))
                 p.ownZoneIdx = j;
         if (p.ownZoneIdx < 0)
-            p.ownZoneIdx = zEnd(p.rZone - 1) >= p.P ? p.rZone - 1 : p.rZone;
+            p.ownZoneIdx = zEnd(p.rZone - 1) >= at ? p.rZone - 1 : p.rZone;
     }
 }
 

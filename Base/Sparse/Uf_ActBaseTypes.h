@@ -34,7 +34,7 @@ using TDoubleMatrixe = std::vector<std::vector<double>>;
 
 struct TZoneUf
 {
-    int zBeg = 0;
+    int zBeg = 0; // first and last channel, as indices into the spectrum's counts
     int zEnd = 0;
     int zLength = 0;
     int zOffset = 0;    // first channel's position in the engine's concatenated arrays
@@ -56,7 +56,7 @@ struct TZoneUf
 
 struct TPeakDatum
 {
-    double P = 0, dP = 0;   // position, channels
+    double P = 0, dP = 0;   // position, channels (a channel number: one above the index of its channel)
     double E = 0, dE = 0;   // energy, keV
     double FW = 0, dFw = 0; // FWHM, channels
     double S = 0, dS = 0;   // area, counts

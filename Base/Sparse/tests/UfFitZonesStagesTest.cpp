@@ -45,11 +45,15 @@ TEST(UfFitStages, PeakZoneRanges)
         double position;
         int lZone, rZone, own;
     };
+    // Positions are channel numbers, zone bounds channel indices: a peak at 200.2 sits in channel
+    // index 199, the left zone's last but one; its extent is 3 x 4 channels either side.
     const TCase cases[] = {
         {"reaches into the sewn neighbour", true, 198, 0, 1, 0},
         {"cut back at an unsewn joint", false, 198, 0, 0, 0},
-        {"a tenth of its extent is not enough", true, 188.7, 0, 0, 0},
+        {"a tenth of its extent is not enough", true, 189.7, 0, 0, 0},
         {"owned by the zone holding it", true, 203, 0, 1, 1},
+        {"sits in the left zone at an unsewn joint", false, 200.2, 0, 0, 0},
+        {"left tail two channels into the sewn neighbour", true, 211.3, 0, 1, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

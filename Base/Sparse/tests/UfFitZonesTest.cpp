@@ -52,23 +52,24 @@ const TNucDatum* Named(const TNucData& list, const std::u16string& name)
 // Five sewn zones of 100 channels: a nuclide whose line is shared with a second nuclide, two
 // nuclides tied by an activity ratio, two nuclides with one line each at the same channel (a
 // degenerate pair) and an unidentified peak; positions and widths are fitted from a start that is
-// off by 0.3 channel and 5 % in width.
+// off by 0.3 channel and 5 % in width. Positions are channel numbers: the lines sit at the channel
+// indices 130, 170, 240, ...
 TSyntheticSpectrum FiveZoneSpectrum()
 {
     TSyntheticSpectrum sp;
     for (int z = 0; z < 5; ++z)
         sp.AddZone(100 + 100 * z, 200 + 100 * z, 2, kPosFw);
     const double fw = 4;
-    sp.AddPeak(u"Aa", 130, fw, 10000 * 0.8, 0.8, 0, 0.3, 1.05);
-    sp.AddPeak(u"Unidentified", 170, fw, 3000, 1, 0, 0.3, 1.05);
-    sp.AddPeak(u"Aa", 240, fw, 10000 * 0.3, 0.3, 0, 0.3, 1.05);
-    sp.AddPeak(u"Bb", 240, fw, 6000 * 0.5, 0.5, 0, 0.3, 1.05);
-    sp.AddPeak(u"Bb", 280, fw, 6000 * 0.9, 0.9, 0, 0.3, 1.05);
-    sp.AddPeak(u"Cc", 330, fw, 8000 * 0.6, 0.6, 0, 0.3, 1.05);
-    sp.AddPeak(u"Dd", 370, fw, 4000 * 0.7, 0.7, 0, 0.3, 1.05);
-    sp.AddPeak(u"Ee", 450, fw, 3000, 1, 0, 0.3, 1.05);
-    sp.AddPeak(u"Ff", 450, fw, 2000, 1, 0, 0.3, 1.05);
-    sp.AddPeak(u"Aa", 550, fw, 10000 * 0.5, 0.5, 0, 0.3, 1.05);
+    sp.AddPeak(u"Aa", 131, fw, 10000 * 0.8, 0.8, 0, 0.3, 1.05);
+    sp.AddPeak(u"Unidentified", 171, fw, 3000, 1, 0, 0.3, 1.05);
+    sp.AddPeak(u"Aa", 241, fw, 10000 * 0.3, 0.3, 0, 0.3, 1.05);
+    sp.AddPeak(u"Bb", 241, fw, 6000 * 0.5, 0.5, 0, 0.3, 1.05);
+    sp.AddPeak(u"Bb", 281, fw, 6000 * 0.9, 0.9, 0, 0.3, 1.05);
+    sp.AddPeak(u"Cc", 331, fw, 8000 * 0.6, 0.6, 0, 0.3, 1.05);
+    sp.AddPeak(u"Dd", 371, fw, 4000 * 0.7, 0.7, 0, 0.3, 1.05);
+    sp.AddPeak(u"Ee", 451, fw, 3000, 1, 0, 0.3, 1.05);
+    sp.AddPeak(u"Ff", 451, fw, 2000, 1, 0, 0.3, 1.05);
+    sp.AddPeak(u"Aa", 551, fw, 10000 * 0.5, 0.5, 0, 0.3, 1.05);
     sp.Generate(SmoothBackground, 12345);
     return sp;
 }

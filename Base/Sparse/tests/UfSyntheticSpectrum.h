@@ -16,7 +16,9 @@ inline constexpr double kPi = 3.14159265358979323846;
 
 // Gaussian peaks of unit area; the step term (1 - (2/pi) atan(4 d / FW)) / 2 x (p0 + sum p_k d^k
 // below the position), zero where its sign differs from p0's. One pattern section (when Extent > 0)
-// at 1000 keV gives the peak extents.
+// at 1000 keV gives the peak extents. As in the spectrum model's pattern, a peak's position is a
+// channel number: the Gaussian is centred at the channel index one below it, and the step's d is
+// the channel index less the position.
 class TTestPattern : public IZoneFitPattern
 {
 public:
@@ -26,7 +28,7 @@ public:
     double Pattern(double ACh, double PeakPos, double PeakFW, double, TLineTypeOrdinal) const override
     {
         const double k = 4 * std::log(2.0);
-        const double d = ACh - PeakPos;
+        const double d = ACh - (PeakPos - 1);
         return std::sqrt(k / kPi) / PeakFW * std::exp(-k * d * d / (PeakFW * PeakFW));
     }
     double PatternAndStep(int StepPow, const std::vector<double>& StepParam, TLineTypeOrdinal LineType,
@@ -149,7 +151,7 @@ struct TSyntheticSpectrum
                 for (const TPeakDatum& p : truePeaks) {
                     const TZoneUf* own = &z;
                     for (const TZoneUf& h : zones)
-                        if (h.zBeg <= p.P && p.P <= h.zEnd) {
+                        if (h.zBeg <= p.P - 1 && p.P - 1 <= h.zEnd) {
                             own = &h;
                             break;
                         }
