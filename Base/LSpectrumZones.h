@@ -8,7 +8,9 @@
 // TSCDZone supplies the fit and is the zone the system creates.
 //
 // Channels: ChBegin, ChEnd and a peak's Channel are absolute spectrum channels; the zone's arrays
-// and the model functions use zone-relative positions x = channel - ChBegin.
+// and the model functions use zone-relative positions x = channel - ChBegin. Zone bounds are
+// channel indices while a peak's Channel is a channel number, one above the index of the channel it
+// lies in: a peak belongs to the zones by Channel - 1.
 //
 // Files of this unit:
 //   LSpectrumZones.cpp         the zone: bounds, data, peaks, handlers, copies, stream record

@@ -422,7 +422,7 @@ void TZonesList::SetPeaksZoneIndex(TPeaksList& PeakList) const
 {
     for (const auto& z : FZonesList)
         for (const auto& p : PeakList)
-            if (p->ZoneIdx == -1 && p->Channel > z->ChBegin() && p->Channel < z->ChEnd())
+            if (p->ZoneIdx == -1 && p->Channel - 1 > z->ChBegin() && p->Channel - 1 < z->ChEnd())
                 p->ZoneIdx = z->ZoneId();
 }
 

@@ -363,6 +363,34 @@ TEST(TZonesList, ClearTellsEveryZoneAndUnlinksThePeaks)
     EXPECT_TRUE(s->GetPeak(1)->Zones().empty());
 }
 
+// A peak's Channel is a channel number, one above the index of the channel it lies in; zone bounds
+// are channel indices. The zone over the indices 100 .. 140 holds the peaks of the channel numbers
+// 101 .. 141.
+TEST(TZonesList, PeaksBelongToTheZoneHoldingTheirChannel)
+{
+    struct TCase {
+        const char* what;
+        double channel;
+        bool inZone;
+    };
+    const TCase cases[] = {
+        {"in the zone's first channel", 101.2, true},
+        {"in the zone's last channel", 140.8, true},
+        {"in the channel before the zone", 100.3, false},
+        {"in the channel after the zone", 142.2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 10));
+        AddPeaks(*s, {{c.channel, 100}});
+        TZone* zone = s->AddZone(s->CreateZone(100, 140), false);
+        s->Zones().UpdateZonesPeaks();
+        EXPECT_EQ(s->GetPeak(0)->ZoneIdx == zone->ZoneId(), c.inZone);
+        EXPECT_EQ(zone->Peaks().Count(), c.inZone ? 1 : 0);
+        EXPECT_EQ(zone->MaxPeakIndex(), c.inZone ? 0 : -1);
+    }
+}
+
 TEST(TZonesList, ChangeHandlerIsOnEveryZoneOnceAndLeavesThemWhenReplaced)
 {
     auto s = MakeSpectrum(std::vector<std::uint32_t>(kSize, 10));
