@@ -5,6 +5,7 @@
 #include "LEfficiency.h"
 #include "LEtalonFileHelper.h"
 #include "LPattern.h"
+#include "Rounding.h"
 
 #include <QFileInfo>
 
@@ -485,6 +486,20 @@ void TSpectrum::ReWeight()
 double TSpectrum::GetFWN(double AValue) const
 {
     return FWHMInChannels(FEnClbr.get(), FFWClbr.get(), AValue);
+}
+
+// A peak's channel is a channel number, one above the index of the channel it lies in; bounds are
+// channel indices.
+int TSpectrum::PeakLeftBound(double Channel, double Width) const
+{
+    const double edge = std::max(3.0, Width * FConfig->PeakLeftEdge());
+    return std::max(static_cast<int>(RoundHalfEven(Channel - 1 - edge)), FChBegin);
+}
+
+int TSpectrum::PeakRightBound(double Channel, double Width) const
+{
+    const double edge = std::max(3.0, Width * FConfig->PeakRightEdge());
+    return std::min(static_cast<int>(RoundHalfEven(Channel - 1 + edge)), FChEnd);
 }
 
 void TSpectrum::CheckCalibrations()

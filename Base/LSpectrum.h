@@ -275,6 +275,11 @@ public:
     void ReWeight();
     // FWHM in channels at a channel position.
     double GetFWN(double AValue) const;
+    // The channels a peak of Width channels at Channel lends its zone: the configured edges in
+    // widths on either side, never fewer than three channels (an under-sampled peak keeps some
+    // background on both sides), within the spectrum's range.
+    int PeakLeftBound(double Channel, double Width) const;
+    int PeakRightBound(double Channel, double Width) const;
     double FullIntegral() const { return FFullIntegral; }
     double FullIntegralChannel() const { return FFullIntegralChannel; }
     int ChBegin() const { return FChBegin; }

@@ -259,10 +259,8 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
     // The extra peak's tails must lie in the zone, as the mark-up would give them: a zone cut
     // short under a peak lets its background take part of the peak's area. Both alternatives
     // and the zone as it was are compared on those channels.
-    const double width = GetFWN(channel);
-    const auto edge = [&](double Offset) { return static_cast<int>(RoundHalfEven(channel + Offset)); };
-    const int trialBegin = std::max(edge(-std::max(3.0, width * FConfig->PeakLeftEdge())), FChBegin);
-    const int trialEnd = std::min(edge(std::max(3.0, width * FConfig->PeakRightEdge())), FChEnd);
+    const int trialBegin = PeakLeftBound(channel, GetFWN(channel));
+    const int trialEnd = PeakRightBound(channel, GetFWN(channel));
     int lowest = FChBegin, highest = FChEnd;
     for (int z = 0; z < FZones->ZonesCount(); ++z) {
         const TZone& other = *FZones->GetZone(z);
@@ -320,10 +318,8 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
             if (const TPeak* p = FPeaks->GetPeakByIndex(own->PeakId);
                 fitted && p && p->ZoneIdx == Zone.ZoneId() && p->LineType == lnGamma) {
                 const double w = std::max(p->FWHMChannel, GetFWN(p->Channel));
-                widthBegin = std::min(
-                    widthBegin, static_cast<int>(RoundHalfEven(p->Channel - w * FConfig->PeakLeftEdge())));
-                widthEnd = std::max(
-                    widthEnd, static_cast<int>(RoundHalfEven(p->Channel + w * FConfig->PeakRightEdge())));
+                widthBegin = std::min(widthBegin, PeakLeftBound(p->Channel, w));
+                widthEnd = std::max(widthEnd, PeakRightBound(p->Channel, w));
             }
         widthBegin = std::min(Zone.ChBegin(), std::max(widthBegin, lowest));
         widthEnd = std::max(Zone.ChEnd(), std::min(widthEnd, highest));
@@ -463,7 +459,6 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
     // those channels.
     if (const TPeak* line = asLine()) {
         const double width = std::max(line->FWHMChannel, GetFWN(lineChannel));
-        const auto edge = [](double Channel) { return static_cast<int>(RoundHalfEven(Channel)); };
         int lowest = FChBegin, highest = FChEnd;
         for (int z = 0; z < FZones->ZonesCount(); ++z) {
             const TZone& other = *FZones->GetZone(z);
@@ -474,10 +469,8 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
             if (other.ChBegin() >= saved->ChEnd())
                 highest = std::min(highest, other.ChBegin());
         }
-        const int begin =
-            std::min(saved->ChBegin(), std::max(edge(first - width * FConfig->PeakLeftEdge()), lowest));
-        const int end =
-            std::max(saved->ChEnd(), std::min(edge(last + width * FConfig->PeakRightEdge()), highest));
+        const int begin = std::min(saved->ChBegin(), std::max(PeakLeftBound(first, width), lowest));
+        const int end = std::max(saved->ChEnd(), std::min(PeakRightBound(last, width), highest));
         asGroup();
         SetZoneRange(Zone, begin, end);
         if (Zone.FitZone()) {
@@ -684,7 +677,7 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
     SelectZonesBackFactor(*this);
     JoinCloseZones(*this);
     sew();
-    DeleteInsignificantPeaks(*this);
+    DeleteInsignificantPeaks(*this, early);
     DeleteInadequatePeaks(*this);
     FZones->UpdateZonesPeaks();
     FZones->DeleteEmptyZones();

@@ -84,13 +84,8 @@ std::unique_ptr<TPeak> NewPeak(const TSpectrum& Spectrum, const TPeakDatum& d, c
     peak->dFWHM = peak->FWHMChannel > 0 ? peak->FWHM * peak->dFWHMChannel / peak->FWHMChannel : 0;
     peak->OrgFWHM = EnergyWidthOfChannels(Spectrum, d.Fw0, peak->Channel);
     peak->OrgdFWHM = peak->dFWHM;
-    const TConfig& config = Spectrum.Config();
-    peak->LeftBound =
-        std::max(static_cast<int>(std::nearbyint(peak->Channel - peak->FWHMChannel * config.PeakLeftEdge())),
-                 Spectrum.ChBegin());
-    peak->RightBound =
-        std::min(static_cast<int>(std::nearbyint(peak->Channel + peak->FWHMChannel * config.PeakRightEdge())),
-                 Spectrum.ChEnd());
+    peak->LeftBound = Spectrum.PeakLeftBound(peak->Channel, peak->FWHMChannel);
+    peak->RightBound = Spectrum.PeakRightBound(peak->Channel, peak->FWHMChannel);
     std::uint64_t gross = 0;
     for (int c = peak->LeftBound; c <= peak->RightBound; ++c)
         gross += Spectrum.GetChannel(c);

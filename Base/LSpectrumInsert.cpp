@@ -47,10 +47,8 @@ int TSpectrum::PlacePeak(TPeak& Peak, bool Merge, bool Rough, bool InNewZone, bo
     Peak.OrgEnergy = Peak.Energy;
     Peak.OrgFWHMChannel = Peak.FWHMChannel;
     Peak.OrgFWHM = Peak.FWHM;
-    Peak.LeftBound =
-        std::max(Round(Peak.Channel - std::max(3.0, Peak.FWHMChannel * FConfig->PeakLeftEdge())), FChBegin);
-    Peak.RightBound =
-        std::min(Round(Peak.Channel + std::max(3.0, Peak.FWHMChannel * FConfig->PeakRightEdge())), FChEnd);
+    Peak.LeftBound = PeakLeftBound(Peak.Channel, Peak.FWHMChannel);
+    Peak.RightBound = PeakRightBound(Peak.Channel, Peak.FWHMChannel);
     if (Rough) {
         RoughArea(Peak);
         Peak.SetErrors();
@@ -139,9 +137,8 @@ bool TSpectrum::InsertSpecialPeak(double E, TLineType LineType, double WidthFact
     p.OrgEnergy = p.Energy;
     p.OrgFWHMChannel = p.FWHMChannel;
     p.OrgFWHM = p.FWHM;
-    const double g = WidthFactor * p.FWHMChannel;
-    p.LeftBound = std::max(Round(p.Channel - std::max(3.0, g * FConfig->PeakLeftEdge())), FChBegin);
-    p.RightBound = std::min(Round(p.Channel + std::max(3.0, g * FConfig->PeakRightEdge())), FChEnd);
+    p.LeftBound = PeakLeftBound(p.Channel, WidthFactor * p.FWHMChannel);
+    p.RightBound = PeakRightBound(p.Channel, WidthFactor * p.FWHMChannel);
     if (LineType == lnBackScattering) {
         p.Area = Area;
         p.dArea = Area;
@@ -317,8 +314,8 @@ int TSpectrum::InsertPeakInList(double Channel)
     p.OrgEnergy = p.Energy;
     p.OrgFWHMChannel = p.FWHMChannel;
     p.OrgFWHM = p.FWHM;
-    p.LeftBound = std::max(Round(Channel - std::max(3.0, p.FWHMChannel * FConfig->PeakLeftEdge())), FChBegin);
-    p.RightBound = std::min(Round(Channel + std::max(3.0, p.FWHMChannel * FConfig->PeakRightEdge())), FChEnd);
+    p.LeftBound = PeakLeftBound(Channel, p.FWHMChannel);
+    p.RightBound = PeakRightBound(Channel, p.FWHMChannel);
     RoughArea(p);
     p.SetErrors();
     const int id = FPeaks->CreatePeakIndex();

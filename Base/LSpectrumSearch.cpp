@@ -238,14 +238,16 @@ void TSpectrum::SearchPeaksInZone(double Sens, int ABeg, int AEnd)
         peak.OrgFWHMChannel = w;
         peak.OrgFWHM = peak.FWHM;
         peak.Area = std::sqrt(w) * a;
+        // The counts of the channels within 0.8 widths of the peak (x is a channel number, one
+        // above the index of the channel it lies in).
         double S = 0;
-        for (int i = static_cast<int>(RoundHalfEven(x - 0.8 * w)); i <= static_cast<int>(RoundHalfEven(x + 0.8 * w)); ++i)
+        const int first = static_cast<int>(RoundHalfEven(x - 1 - 0.8 * w));
+        const int last = static_cast<int>(RoundHalfEven(x - 1 + 0.8 * w));
+        for (int i = first; i <= last; ++i)
             S += value(i);
         peak.dArea = std::sqrt(S + std::fabs(S - peak.Area));
-        peak.LeftBound = std::max(
-            static_cast<int>(RoundHalfEven(x - std::max(3.0, w * FConfig->PeakLeftEdge()))), FChBegin);
-        peak.RightBound = std::min(
-            static_cast<int>(RoundHalfEven(x + std::max(3.0, w * FConfig->PeakRightEdge()))), FChEnd);
+        peak.LeftBound = PeakLeftBound(x, w);
+        peak.RightBound = PeakRightBound(x, w);
         peak.PeakState = psValid;
         std::uint32_t gross = 0;
         for (int i = std::max(peak.LeftBound, 0); i <= std::min(peak.RightBound, MaxChannels - 1); ++i)

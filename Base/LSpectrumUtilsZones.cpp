@@ -39,6 +39,17 @@ double AreaErrorPerDof(const TZone& Zone)
     return error * std::sqrt(static_cast<double>(Zone.Length()) / dof);
 }
 
+// Whether the chi-square falls by more than chance would let it with the extra terms. The weights
+// come from the counts, so the chi-square has an absolute scale and its fall is a chi-square of the
+// extra terms' degrees of freedom. The F test alone divides by the larger model's chi-square per
+// degree of freedom, which in the few degrees of freedom of a short zone comes out near 0 by chance
+// now and then: a quadratic under a line three channels wide in ten channels took the chi-square
+// from 8.5 to 0.5, an F of 80, and left the area's uncertainty 1.7 times the straight line's.
+bool BackDegreeChiSquareFalls(double Chi1, int P1, double Chi2, int P2, double Alpha)
+{
+    return P2 > P1 && ChiSquareUpperTail(P2 - P1, Chi1 - Chi2) < Alpha;
+}
+
 } // namespace
 
 void SelectZonesBackFactor(TSpectrum& Spectrum)
@@ -63,7 +74,8 @@ void SelectZonesBackFactor(TSpectrum& Spectrum)
             const double chi = zone.ChiSquare() * zone.Length();
             const int parameters = zone.Length() - TSpectrum::ZoneDegreesOfFreedom(zone);
             if (AreaErrorPerDof(zone) < best &&
-                FitSignificantlyBetter(bestChi, bestParameters, chi, parameters, zone.Length(), alpha)) {
+                FitSignificantlyBetter(bestChi, bestParameters, chi, parameters, zone.Length(), alpha) &&
+                BackDegreeChiSquareFalls(bestChi, bestParameters, chi, parameters, alpha)) {
                 best = AreaErrorPerDof(zone);
                 bestChi = chi;
                 bestParameters = parameters;

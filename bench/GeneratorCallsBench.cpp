@@ -21,7 +21,7 @@
 // core it is given that counts until it is stopped, and ends by itself after a time limit in any
 // case.
 //
-// Run build/bench/bench_generator_calls [rounds] from anywhere (default 3 rounds). With
+// Run build/bench/bench_generator_calls [rounds] from anywhere (default 5 rounds). With
 // --pattern quillet|lumenar THREADS [REPEATS [BUSY]] it runs one pattern alone, repeated, on a pool of
 // THREADS with the busy program on BUSY cores, and prints the wall time (s), the workers that took
 // part and the cores used of each repeat: for runs of two builds in alternation, or under a profiler
@@ -379,7 +379,7 @@ int main(int argc, char** argv)
                           argc > 5 ? std::atoi(argv[5]) : 0);
     if (argc == 3 && std::string_view(argv[1]) == "--busy")
         return Busy(std::atoi(argv[2]));
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("usable cores %d; load average at the start %s\n", transport::UsableCores(), LoadAverage().c_str());
     std::printf("Quillet: %zu energies x %d calls of %d histories; Lumenar: %d calls of %d histories, "
                 "finished every %d\n",

@@ -77,7 +77,7 @@ WorkerPool::WorkerPool(int workers)
             FThreads.emplace_back([this, w] { Work(w); });
     } catch (...) {
         FStop = true;
-        FStartBell.Ring();
+        WakeWorkers(1, static_cast<int>(FThreads.size()) + 1);
         for (std::thread& t : FThreads)
             t.join();
         throw;
@@ -87,23 +87,31 @@ WorkerPool::WorkerPool(int workers)
 WorkerPool::~WorkerPool()
 {
     FStop = true;
-    FStartBell.Ring();
+    WakeWorkers(1, Size());
     for (std::thread& t : FThreads)
         t.join();
 }
 
-void WorkerPool::Start(const TaskRef& task, bool shared)
+void WorkerPool::WakeWorkers(int from, int to)
 {
+    for (int w = std::max(from, 1); w < to; ++w)
+        FSlots[static_cast<std::size_t>(w)].Start.Ring();
+}
+
+void WorkerPool::Start(const TaskRef& task, bool shared, int workers)
+{
+    const int engaged = shared && workers > 0 ? std::min(workers, Size()) : Size();
     {
         const std::lock_guard lock(FMutex);
         FFailure = nullptr;
     }
     FTask.store(&task, std::memory_order_relaxed);
     FRunning.store(shared ? 0 : static_cast<int>(FThreads.size()), std::memory_order_relaxed);
+    FEngaged.store(engaged, std::memory_order_relaxed);
     const std::uint64_t generation =
         ((FGeneration.load(std::memory_order_relaxed) >> 1) + 1) << 1 | (shared ? 1u : 0u);
     FGeneration.store(generation, std::memory_order_release);
-    FStartBell.Ring();
+    WakeWorkers(1, engaged);
 }
 
 void WorkerPool::Finish(std::exception_ptr own)
@@ -118,7 +126,7 @@ void WorkerPool::Finish(std::exception_ptr own)
 
 void WorkerPool::Run(TaskRef task)
 {
-    Start(task, false);
+    Start(task, false, 0);
     std::exception_ptr own;
     try {
         task(0);
@@ -129,13 +137,13 @@ void WorkerPool::Run(TaskRef task)
     Finish(own);
 }
 
-void WorkerPool::Share(TaskRef task)
+void WorkerPool::Share(TaskRef task, int workers)
 {
-    if (FThreads.empty()) {
+    if (FThreads.empty() || workers == 1) {
         task(0);
         return;
     }
-    Start(task, true);
+    Start(task, true, workers);
     const std::uint64_t generation = FGeneration.load(std::memory_order_relaxed);
     std::exception_ptr own;
     try {
@@ -154,13 +162,22 @@ void WorkerPool::CloseAndWait(std::uint64_t generation)
     FDoneBell.Wait([this, generation] { return AllLeft(generation); });
 }
 
-void WorkerPool::Begin(TaskRef task)
+void WorkerPool::Begin(TaskRef task, int workers)
 {
     if (FThreads.empty() || FOpenTask)
         return;
     FOpenTask.emplace(task);
-    Start(*FOpenTask, true);
+    Start(*FOpenTask, true, workers);
     FOpenGeneration = FGeneration.load(std::memory_order_relaxed);
+}
+
+void WorkerPool::Engage(int workers)
+{
+    if (!FOpenTask)
+        return;
+    const int engaged = workers > 0 ? std::min(workers, Size()) : Size();
+    const int before = FEngaged.exchange(engaged, std::memory_order_seq_cst);
+    WakeWorkers(before, engaged);
 }
 
 void WorkerPool::End()
@@ -214,15 +231,25 @@ void WorkerPool::For(int count, TaskRef task)
 void WorkerPool::Work(int worker)
 {
     std::uint64_t seen = 0;
+    Doorbell& bell = FSlots[static_cast<std::size_t>(worker)].Start;
     for (;;) {
-        FStartBell.Wait([&] { return FStop.load() || FGeneration.load(std::memory_order_acquire) != seen; });
+        // A new task, unless it is a shared one this worker is not engaged in (it may be engaged
+        // later, or the next task may be for it).
+        std::uint64_t generation = seen;
+        bell.Wait([&] {
+            if (FStop.load())
+                return true;
+            generation = FGeneration.load(std::memory_order_acquire);
+            return generation != seen &&
+                   ((generation & 1u) == 0 || worker < FEngaged.load(std::memory_order_seq_cst));
+        });
         if (FStop.load())
             return;
         // The generation's task, published before the generation. A shared task may have been
         // finished and replaced meanwhile: the caller closed it before that, which keeps this worker
         // out of it; once in it, the task cannot change before this worker has left. A task run by
         // every worker cannot be replaced before this worker ran it.
-        seen = FGeneration.load(std::memory_order_acquire);
+        seen = generation;
         const bool shared = (seen & 1u) != 0;
         if (shared && !Join(worker, seen))
             continue; // the caller finished the task alone

@@ -7,7 +7,10 @@
 //
 // Share is the form for work taken from a shared counter: only the workers that come free while the
 // caller still works on the task join it, so a worker the system has not scheduled (a loaded machine)
-// never holds a call up, and the caller waits only for workers that are running.
+// never holds a call up, and the caller waits only for workers that are running. A shared task
+// engages only as many workers as the caller asks for (the cores others leave it): the others are not
+// woken at all, so that on a machine whose other cores are busy no thread of the pool takes a turn
+// on them only to find the work gone. Each worker sleeps on a doorbell of its own for that.
 
 #include <atomic>
 #include <chrono>
@@ -132,10 +135,11 @@ public:
     // every worker has finished). Not reentrant: one Run at a time.
     void Run(TaskRef task);
 
-    // Runs task(0) on the calling thread and task(w) on every other worker w that takes the task up
-    // before task(0) has returned; returns when all those have finished, rethrowing the first
-    // exception as Run does. The tasks must share their work by a counter, never assign it by w.
-    void Share(TaskRef task);
+    // Runs task(0) on the calling thread and task(w) on every other worker w < workers (0: every
+    // worker) that takes the task up before task(0) has returned; returns when all those have
+    // finished, rethrowing the first exception as Run does. The tasks must share their work by a
+    // counter, never assign it by w.
+    void Share(TaskRef task, int workers = 0);
 
     // Runs task(i) for i = 0 .. count - 1 on the workers (Share), each taking the next index as it
     // comes free.
@@ -144,13 +148,19 @@ public:
     // Starts task(w) on every other worker w that takes it up, and returns at once: a task that spans
     // several calls of the caller's, which tells it by its own means when to return. End waits until
     // every worker in it has left, rethrowing the first exception as Run does; nothing else runs on
-    // the pool in between. With no threads besides the caller's, Begin starts nothing.
-    void Begin(TaskRef task);
+    // the pool in between. With no threads besides the caller's, Begin starts nothing. As in Share,
+    // only workers w < workers (0: every worker) take the task up; Engage changes that number while
+    // the task is open: the workers it adds are woken, those it leaves out that are in the task stay
+    // until the task tells them to leave, those not yet in it stay out.
+    void Begin(TaskRef task, int workers = 0);
+    void Engage(int workers);
     void End();
 
 private:
     void Work(int worker);
-    void Start(const TaskRef& task, bool shared);
+    void Start(const TaskRef& task, bool shared, int workers);
+    // Wakes the workers from..to - 1 that sleep for a task.
+    void WakeWorkers(int from, int to);
     void Finish(std::exception_ptr own);
     // Enters the shared task of the given generation unless the caller has closed it; Leave marks the
     // worker out of it again.
@@ -164,9 +174,8 @@ private:
 
     std::vector<std::thread> FThreads;
     std::mutex FMutex; // the first failure
-    // Rung when a task starts (or the pool stops), and when a worker is done with a task, for the
-    // caller that waits for the workers.
-    Doorbell FStartBell, FDoneBell;
+    // Rung when a worker is done with a task, for the caller that waits for the workers.
+    Doorbell FDoneBell;
     // The task of the current generation, written before the generation is published: a worker that
     // sees the generation reads it without the mutex. A task run by every worker cannot change before
     // each has run it; a shared one can, but only after it was closed, which keeps a late worker out.
@@ -174,6 +183,8 @@ private:
     // of the words the workers poll or change at every task on a cache line of its own.
     std::atomic<const TaskRef*> FTask{nullptr};
     alignas(64) std::atomic<std::uint64_t> FGeneration{0};
+    // The workers that take up the current shared task: those numbered below it.
+    std::atomic<int> FEngaged{0};
     alignas(64) std::atomic<int> FRunning{0};
     // Shared tasks: the generation of the last one the caller closed, and per worker (1 ..) the
     // generation of the shared task it is in (0: none), each on its own cache line, so that workers
@@ -184,6 +195,7 @@ private:
     struct alignas(64) Slot
     {
         std::atomic<std::uint64_t> In{0};
+        Doorbell Start; // rung when a task for this worker starts, or the pool stops
     };
     std::unique_ptr<Slot[]> FSlots;
     alignas(64) std::atomic<bool> FStop{false};

@@ -240,52 +240,78 @@ const double kUnderSampledWidths[] = {1.9, 2.5, 3.9};
 
 // A straight background under a peak two to four channels wide: no zone needs more than a straight
 // line. A short zone that a cubic and the peak follow channel by channel fits with a chi-square
-// near 0, which must not make the cubic look better.
+// near 0, which must not make the cubic look better. Two spectra in which the straight line's
+// chi-square was ordinary and the higher degree's fell near 0 by chance (an F of 80 to 120 with
+// three to five degrees of freedom left, though the chi-square fell by no more than its own
+// degrees of freedom allow) keep their straight line too.
 TEST(PeakKeeping, ShortZonesKeepAStraightBackground)
 {
+    struct TShortCase
+    {
+        double Width, Area;
+        unsigned Seed;
+    };
+    std::vector<TShortCase> cases;
     for (const double width : kUnderSampledWidths)
-        for (unsigned seed = 1; seed <= 8; ++seed) {
-            const TBinning b = BinningOfWidth(600, width);
-            auto s = synthetic::MakeCaseSpectrum({{600, 1e3}, {615, 1e4}}, 600 / (2 * width), 0, 575, 625,
-                                                 seed * 7919, b);
-            s->Search(s->Config().SearchSens());
-            ASSERT_GT(s->Zones().ZonesCount(), 0);
-            SelectZonesBackFactor(*s);
-            for (int z = 0; z < s->Zones().ZonesCount(); ++z) {
-                const TZone& zone = *s->Zones().GetZone(z);
-                EXPECT_EQ(zone.BackFactor(), 1) << width << " channels, seed " << seed << ", zone of "
-                                                << zone.Length() << " channels";
-            }
+        for (unsigned seed = 1; seed <= 8; ++seed)
+            cases.push_back({width, 1e3, seed * 7919});
+    cases.push_back({2.5, 1e5, 42 * 7919});
+    cases.push_back({3.0, 1e3, 39 * 104723});
+    for (const TShortCase& c : cases) {
+        const TBinning b = BinningOfWidth(600, c.Width);
+        auto s = synthetic::MakeCaseSpectrum({{600, c.Area}, {615, 1e4}}, 600 / (2 * c.Width), 0, 575, 625,
+                                             c.Seed, b);
+        s->Search(s->Config().SearchSens());
+        ASSERT_GT(s->Zones().ZonesCount(), 0);
+        SelectZonesBackFactor(*s);
+        for (int z = 0; z < s->Zones().ZonesCount(); ++z) {
+            const TZone& zone = *s->Zones().GetZone(z);
+            EXPECT_EQ(zone.BackFactor(), 1) << c.Width << " channels, " << c.Area << " counts, seed " << c.Seed
+                                            << ", zone of " << zone.Length() << " channels";
         }
+    }
 }
 
-// A line of 10^3 counts 25 standard deviations strong and two to four channels wide: the precise
-// driver finds it in every spectrum and knows its area about as well as the simple driver does
-// (within a quarter of the simple driver's typical uncertainty).
+// A line of 10^3 counts 25 standard deviations strong and two to four channels wide, centred on a
+// channel or three quarters of a channel off it: the precise driver finds it in every spectrum and
+// knows its area about as well as the simple driver does (within a quarter of the simple driver's
+// typical uncertainty), and both typically know it within 30 % of the counting precision of the
+// line and the background under two widths. A zone cut to the fitted line's edges alone (six
+// channels for a line 1.9 channels wide off centre) or one channel to the right of the line (its
+// channel number taken for its index) leaves the background a channel or two on a side and the
+// area up to half as uncertain again.
 TEST(PeakKeeping, UnderSampledLineAsCertainInBothDrivers)
 {
-    const TCaseLine line{600, 1e3};
     constexpr unsigned kSpectra = 12;
-    for (const double width : kUnderSampledWidths) {
-        const TBinning b = BinningOfWidth(line.Energy, width);
-        const double level = 600 / (2 * width); // 25 sigma over two widths of background
-        std::vector<double> dArea[2];
-        for (unsigned seed = 1; seed <= kSpectra; ++seed)
-            for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
-                auto s = synthetic::MakeCaseSpectrum({line}, level, 0, line.Energy - 25, line.Energy + 25,
-                                                     seed * 7919, b);
-                RunKeepDriver(*s, driver);
-                const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(width) +
-                                         " channels, seed " + std::to_string(seed);
-                const std::vector<const TPeak*> found = KeepPeaksNear(*s, line.Energy, b.Fwhm(line.Energy));
-                ASSERT_EQ(found.size(), 1u) << what;
-                EXPECT_NEAR(found.front()->Area, line.Area, 4 * found.front()->dArea) << what;
-                dArea[driver == TKeepDriver::Simple ? 0 : 1].push_back(found.front()->dArea);
-            }
-        std::vector<double> simple = dArea[0];
-        std::nth_element(simple.begin(), simple.begin() + kSpectra / 2, simple.end());
-        const double typical = simple[kSpectra / 2];
-        for (unsigned k = 0; k < kSpectra; ++k)
-            EXPECT_LE(dArea[1][k], 1.25 * typical) << width << " channels, seed " << k + 1;
-    }
+    for (const double offset : {0.0, 0.75})
+        for (const double width : kUnderSampledWidths) {
+            const TBinning b = BinningOfWidth(600, width);
+            const TCaseLine line{600 + offset * b.KeVPerChannel, 1e3};
+            const double level = 600 / (2 * width); // 25 sigma over two widths of background
+            std::vector<double> dArea[2];
+            for (unsigned seed = 1; seed <= kSpectra; ++seed)
+                for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+                    auto s = synthetic::MakeCaseSpectrum({line}, level, 0, 575, 625, seed * 7919, b);
+                    RunKeepDriver(*s, driver);
+                    const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(width) +
+                                             " channels, offset " + std::to_string(offset) + ", seed " +
+                                             std::to_string(seed);
+                    const std::vector<const TPeak*> found = KeepPeaksNear(*s, line.Energy, b.Fwhm(line.Energy));
+                    ASSERT_EQ(found.size(), 1u) << what;
+                    EXPECT_NEAR(found.front()->Area, line.Area, 4 * found.front()->dArea) << what;
+                    dArea[driver == TKeepDriver::Simple ? 0 : 1].push_back(found.front()->dArea);
+                }
+            const auto typicalOf = [](std::vector<double> v) {
+                std::nth_element(v.begin(), v.begin() + kSpectra / 2, v.end());
+                return v[kSpectra / 2];
+            };
+            const double typical = typicalOf(dArea[0]);
+            for (unsigned k = 0; k < kSpectra; ++k)
+                EXPECT_LE(dArea[1][k], 1.25 * typical)
+                    << width << " channels, offset " << offset << ", seed " << k + 1;
+            const double counting = std::sqrt(line.Area + level * 2 * width);
+            for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise})
+                EXPECT_LE(typicalOf(dArea[driver == TKeepDriver::Simple ? 0 : 1]), 1.3 * counting)
+                    << DriverName(driver) << ", " << width << " channels, offset " << offset;
+        }
 }

@@ -170,8 +170,10 @@ TEST(PeakSearch, PeakIsPlacedWithAreaAndBounds)
     EXPECT_NEAR(p.FWHMChannel, 5, 1e-9);
     EXPECT_NEAR(p.Area, 5000, 1000);
     EXPECT_GT(p.dArea, 0);
-    EXPECT_EQ(p.LeftBound, std::lround(p.Channel - 7.5));
-    EXPECT_EQ(p.RightBound, std::lround(p.Channel + 7.5));
+    // The bounds are channel indices, one below the channel numbers: 1.5 widths either side of the
+    // peak's own index.
+    EXPECT_EQ(p.LeftBound, std::lround(p.Channel - 1 - 7.5));
+    EXPECT_EQ(p.RightBound, std::lround(p.Channel - 1 + 7.5));
     std::uint32_t gross = 0;
     for (int i = p.LeftBound; i <= p.RightBound; ++i)
         gross += s->GetChannel(i);

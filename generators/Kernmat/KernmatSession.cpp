@@ -30,9 +30,9 @@ namespace {
 const std::vector<TLinkedBase>& KernmatBases()
 {
     static const std::vector<TLinkedBase> bases = {
-        {B::Detectors, QStringLiteral("Detectors.mdb")},   {B::Analyzers, QStringLiteral("Analyzers.mdb")},
+        {B::Detectors, QStringLiteral("Detectors.mdb")},   {B::Analyzers, QStringLiteral("Analyzers.mdb"), true},
         {B::ResMatrices, QStringLiteral("ResMatrices.mdb")}, {B::AppSpecsDB, QStringLiteral("AppSpecsDB.mdb")},
-        {B::Configs, QStringLiteral("Configs.mdb")},
+        {B::Configs, QStringLiteral("Configs.mdb"), true},
     };
     return bases;
 }

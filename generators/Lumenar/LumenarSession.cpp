@@ -49,8 +49,8 @@ namespace {
 const std::vector<TLinkedBase>& LumenarBases()
 {
     static const std::vector<TLinkedBase> bases = {
-        {B::Detectors, QStringLiteral("Detectors.mdb")},     {B::Configs, QStringLiteral("Configs.mdb")},
-        {B::Collimators, QStringLiteral("Collimators.mdb")}, {B::Objects, QStringLiteral("Objects.mdb")},
+        {B::Detectors, QStringLiteral("Detectors.mdb"), true},     {B::Configs, QStringLiteral("Configs.mdb"), true},
+        {B::Collimators, QStringLiteral("Collimators.mdb"), true}, {B::Objects, QStringLiteral("Objects.mdb"), true},
         {B::AppSpecsDB, QStringLiteral("AppSpecsDB.mdb")},   {B::Materials, QStringLiteral("Materials.mdb")},
         {B::OrvellasDB, QStringLiteral("Orvellas.mdb")},
     };

@@ -19,7 +19,7 @@ const std::vector<TLinkedBase>& QuilletBases()
 {
     static const std::vector<TLinkedBase> bases = {
         {B::Detectors, QStringLiteral("Detectors.mdb")},
-        {B::Configs, QStringLiteral("Configs.mdb")},
+        {B::Configs, QStringLiteral("Configs.mdb"), true},
         {B::ResMatrices, QStringLiteral("ResMatrices.mdb")},
         {B::AppSpecsDB, QStringLiteral("AppSpecsDB.mdb")},
     };

@@ -24,10 +24,10 @@ namespace {
 const std::vector<TLinkedBase>& WendalBases()
 {
     static const std::vector<TLinkedBase> bases = {
-        {B::Detectors, QStringLiteral("Detectors.mdb")},     {B::ResMatrices, QStringLiteral("ResMatrices.mdb")},
-        {B::Configs, QStringLiteral("Configs.mdb")},         {B::OrvellasDB, QStringLiteral("OrvellasDB.mdb")},
-        {B::AppSpecsDB, QStringLiteral("AppSpecs.mdb")},     {B::Analyzers, QStringLiteral("Analyzers.mdb")},
-        {B::Collimators, QStringLiteral("Collimators.mdb")}, {B::Objects, QStringLiteral("Objects.mdb")},
+        {B::Detectors, QStringLiteral("Detectors.mdb"), true},     {B::ResMatrices, QStringLiteral("ResMatrices.mdb"), true},
+        {B::Configs, QStringLiteral("Configs.mdb"), true},         {B::OrvellasDB, QStringLiteral("OrvellasDB.mdb"), true},
+        {B::AppSpecsDB, QStringLiteral("AppSpecs.mdb")},     {B::Analyzers, QStringLiteral("Analyzers.mdb"), true},
+        {B::Collimators, QStringLiteral("Collimators.mdb"), true}, {B::Objects, QStringLiteral("Objects.mdb"), true},
     };
     return bases;
 }

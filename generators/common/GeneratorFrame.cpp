@@ -151,7 +151,7 @@ QString DatabaseFailureText(TEdition edition, const QString& messageName, const 
     return reason.isEmpty() ? first : first + u'\n' + reason;
 }
 
-TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base)
+TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base, bool readOnly)
 {
     const QString& name = SuiteSchema::Schema(base).BaseName;
     const QString linkFile = FindLinkFile(programFolder, name);
@@ -159,8 +159,19 @@ TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSui
         throw EDatabaseMissing(
             QStringLiteral("No link %1.udl in %2").arg(name, QDir::toNativeSeparators(programFolder)).toStdString());
     TDbConnection db = TDbConnection::OpenExisting(ReadLinkFile(linkFile));
-    if (db.Link().Provider == TDbProvider::SQLite)
+    if (db.Link().Provider != TDbProvider::SQLite)
+        return db;
+    const SuiteSchema::TBaseSchema& schema = SuiteSchema::Schema(base);
+    if (!readOnly || schema.Owner != SuiteSchema::TBaseOwner::Suite) {
         SuiteSchema::EnsureSchema(db, base);
+        return db;
+    }
+    const QStringList tables = db.Tables();
+    for (const SuiteSchema::TTable& table : schema.Tables)
+        if (!tables.contains(table.Name, Qt::CaseInsensitive))
+            throw EDatabaseError(QStringLiteral("The table %1 is missing from %2")
+                                     .arg(table.Name, QDir::toNativeSeparators(db.Link().DataSource))
+                                     .toStdString());
     return db;
 }
 
@@ -169,7 +180,7 @@ TLinkedDatabases::TOpenResult TLinkedDatabases::Open(const QString& programFolde
 {
     for (const TLinkedBase& b : bases) {
         try {
-            auto db = std::make_unique<TDbConnection>(OpenLinkedDatabase(programFolder, b.Base));
+            auto db = std::make_unique<TDbConnection>(OpenLinkedDatabase(programFolder, b.Base, b.ReadOnly));
             FConnections.emplace_back(b.Base, std::move(db));
         } catch (const EDatabaseMissing& e) {
             return {b, QString::fromUtf8(e.what()), true};

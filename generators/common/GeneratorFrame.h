@@ -137,11 +137,13 @@ QString LogEndedLine(TEdition edition);
 // ---- Databases ------------------------------------------------------------------------------
 
 // A database a program reaches through its link "<BaseName>.udl" in the program folder; the name
-// the program's messages give it ("Orvellas.mdb" for the link OrvellasDB.udl).
+// the program's messages give it ("Orvellas.mdb" for the link OrvellasDB.udl); whether the program
+// only reads it.
 struct TLinkedBase
 {
     SuiteSchema::TSuiteBase Base;
     QString MessageName;
+    bool ReadOnly = false;
 };
 
 // The question after a failed save of an automatic run: "The results are not saved. Try again?"
@@ -156,8 +158,10 @@ QString DatabaseFailureText(TEdition edition, const QString& messageName, const 
 // Opens the database of a link in programFolder (the link name compared without regard to case) and
 // brings it to the suite's schema. Nothing is created behind a link: a missing link or database
 // file gives EDatabaseMissing, a file that is empty, not a database, locked or damaged
-// EDatabaseError, each naming the path and the reason.
-TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base);
+// EDatabaseError, each naming the path and the reason. A database the program only reads is read as
+// it is: a suite table missing from it gives EDatabaseError naming the table, and is never made
+// again empty (a lost table would read as records that are not there).
+TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSuiteBase base, bool readOnly = false);
 
 // The open connections of a program, one per base.
 class TLinkedDatabases

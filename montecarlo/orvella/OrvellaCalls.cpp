@@ -57,6 +57,7 @@ void OrvellaLibrary::RunAheadCall(std::uint64_t histories, bool finish)
     if (workers != ahead.Active.load(std::memory_order_relaxed)) {
         ahead.Active.store(workers, std::memory_order_seq_cst);
         ahead.Capped.Ring();
+        FPool->Engage(workers); // when the task runs: the workers it adds are woken
     }
     const std::uint64_t before = static_cast<std::uint64_t>(FRequested) - histories;
     // This call, unless the workers have started it already as the one after the last; then the
@@ -81,7 +82,7 @@ void OrvellaLibrary::RunAheadCall(std::uint64_t histories, bool finish)
     } else {
         for (const auto& stream : FStreams)
             stream->Tally().Hold(true);
-        FPool->Begin(FAheadTask); // Stop is false: StopAhead left it so
+        FPool->Begin(FAheadTask, workers); // Stop is false: StopAhead left it so
         ahead.Running = true;
     }
 

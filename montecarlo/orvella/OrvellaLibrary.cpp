@@ -189,12 +189,12 @@ void OrvellaLibrary::RunStreams(std::uint64_t histories)
     const auto runBy = [&](std::uint64_t n, std::uint64_t t) { return n / streams + (t < n % streams ? 1 : 0); };
     const int active = FShare.Cores();
     std::atomic<std::uint64_t> next{0};
-    FPool->Share([&](int w) {
-        if (w >= active)
-            return;
-        for (std::uint64_t t = next++; t < streams; t = next++)
-            FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
-    });
+    FPool->Share(
+        [&](int) {
+            for (std::uint64_t t = next++; t < streams; t = next++)
+                FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
+        },
+        active);
     ++FRuns;
     for (std::size_t t = 0; t < FStreams.size(); ++t)
         FStreamRuns[t].store(FRuns, std::memory_order_relaxed);

@@ -342,8 +342,9 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     // Workers that run histories: those of the pool, fewer when their tallies of long calls would not
     // fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
+    const int cores = FShare.Cores();
     const auto runners = static_cast<int>(
-        std::min<std::size_t>({static_cast<std::size_t>(FPool->Size()), static_cast<std::size_t>(FShare.Cores()),
+        std::min<std::size_t>({static_cast<std::size_t>(FPool->Size()), static_cast<std::size_t>(cores),
                                std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)}));
     const std::uint64_t c = ++call.Number;
     OpenCall(c, static_cast<std::int64_t>(FRequested) - histories, histories, FRuns, runners);
@@ -371,34 +372,36 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
         return ready();
     };
     try {
-        FPool->Share([&](int w) {
-            try {
-                if (w < runners && !RunStreamsOf(w, c))
-                    return;
-                if (w == 0) {
-                    if (!AddUpScores(c, firstOut, false))
+        FPool->Share(
+            [&](int w) {
+                try {
+                    if (w < runners && !RunStreamsOf(w, c))
                         return;
-                    historiesEnd = Clock::now();
-                    FCompleted = FRequested;
-                    FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
-                    call.Stage.store(1, std::memory_order_release);
+                    if (w == 0) {
+                        if (!AddUpScores(c, firstOut, false))
+                            return;
+                        historiesEnd = Clock::now();
+                        FCompleted = FRequested;
+                        FStages.Begin(*FTally, FCompleted, C, FArrays, FResult);
+                        call.Stage.store(1, std::memory_order_release);
+                        call.Bell.Ring();
+                    } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
+                        return;
+                    }
+                    FStages.Help(w, FPool->Size());
+                    call.Bell.Ring(); // the caller may wait for the pieces to be done
+                    if (w == 0) {
+                        if (!waitFor([&] { return FStages.Done(); }))
+                            return;
+                        FStages.Finish();
+                    }
+                } catch (...) {
+                    call.Aborted = true; // nobody waits for this worker any longer
                     call.Bell.Ring();
-                } else if (!waitFor([&] { return call.Stage.load(std::memory_order_acquire) != 0; })) {
-                    return;
+                    throw;
                 }
-                FStages.Help(w, FPool->Size());
-                call.Bell.Ring(); // the caller may wait for the pieces to be done
-                if (w == 0) {
-                    if (!waitFor([&] { return FStages.Done(); }))
-                        return;
-                    FStages.Finish();
-                }
-            } catch (...) {
-                call.Aborted = true; // nobody waits for this worker any longer
-                call.Bell.Ring();
-                throw;
-            }
-        });
+            },
+            cores);
     } catch (...) {
         Resynchronise();
         throw;
@@ -422,6 +425,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     if (workers != ahead.Active.load(std::memory_order_relaxed)) {
         ahead.Active.store(workers, std::memory_order_seq_cst);
         ahead.Capped.Ring();
+        FPool->Engage(workers); // when the task runs: the workers it adds are woken
     }
     const auto before = static_cast<std::int64_t>(FRequested) - histories;
     // This call, unless the workers have started it already as the one after the last.
@@ -441,7 +445,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     if (ahead.Running) {
         ahead.Limits.Ring();
     } else {
-        FPool->Begin(FAheadTask); // Stop is false: StopAhead left it so
+        FPool->Begin(FAheadTask, workers); // Stop is false: StopAhead left it so
         ahead.Running = true;
     }
 

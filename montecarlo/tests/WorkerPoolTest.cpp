@@ -169,6 +169,57 @@ TEST(WorkerPool, ATaskThatSpansCallsHasEndedWhenEndReturns)
     }
 }
 
+// Shared tasks engage only the workers asked for: a worker numbered at or above the number never runs
+// the task, in Share or in a task that spans calls; Engage lets more in while such a task is open (they
+// come without anything else waking them), and fewer after it: those left out that were not in stay
+// out.
+TEST(WorkerPool, SharedTasksEngageOnlyTheWorkersAskedFor)
+{
+    struct Case
+    {
+        int size, engaged, widened, narrowed;
+    };
+    for (const Case c : {Case{2, 1, 2, 1}, Case{5, 2, 4, 3}, Case{8, 4, 8, 2}, Case{8, 0, 0, 5}}) {
+        WorkerPool pool(c.size);
+        const int engaged = c.engaged > 0 ? c.engaged : c.size, widened = c.widened > 0 ? c.widened : c.size;
+        std::vector<std::atomic<int>> ran(static_cast<std::size_t>(c.size));
+        for (int call = 0; call < 200; ++call)
+            pool.Share([&](int w) { ++ran[static_cast<std::size_t>(w)]; }, c.engaged);
+        for (int w = engaged; w < c.size; ++w)
+            EXPECT_EQ(ran[static_cast<std::size_t>(w)].load(), 0) << c.size << " " << w;
+
+        // A task that spans calls: every worker in it stays until stop, so that each one engaged
+        // comes in.
+        std::atomic<bool> stop{false};
+        std::vector<std::atomic<int>> in(static_cast<std::size_t>(c.size));
+        const auto task = [&](int w) {
+            ++in[static_cast<std::size_t>(w)];
+            for (unsigned i = 0; !stop.load(); ++i)
+                WorkerPool::Pause(i);
+        };
+        const auto joined = [&](int below) {
+            int n = 0;
+            for (int w = 1; w < below; ++w)
+                n += in[static_cast<std::size_t>(w)].load();
+            return n;
+        };
+        const auto awaitJoined = [&](int below) { // at most a few seconds
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (unsigned i = 0; joined(below) < below - 1 && std::chrono::steady_clock::now() < until; ++i)
+                WorkerPool::Pause(i);
+        };
+        pool.Begin(task, c.engaged);
+        awaitJoined(engaged);
+        pool.Engage(c.widened);
+        awaitJoined(widened);
+        EXPECT_EQ(joined(widened), widened - 1) << c.size;
+        pool.Engage(c.narrowed);
+        stop = true;
+        pool.End();
+        EXPECT_EQ(joined(c.size), widened - 1) << c.size << ": only the workers engaged came in";
+    }
+}
+
 // Waiters of a doorbell, each for a condition of its own, while other threads make the conditions
 // true and ring, often long after the waiters went to sleep, often while they are still signing on
 // or off: no wake-up is lost (a lost one leaves a waiter asleep and the test hanging), and every

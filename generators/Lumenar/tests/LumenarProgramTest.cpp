@@ -81,6 +81,35 @@ TEST(LumenarProgram, MissingDatabaseLinkEndsTheRun)
     EXPECT_TRUE(folder.Text("Lumenar.log").contains("Database Materials.mdb not found"));
 }
 
+// A table lost from a database the program only reads is told and stays lost (made again empty it
+// would read as "Configuration #1 not found"); one the program writes is made again.
+TEST(LumenarProgram, ATableLostFromADatabaseItOnlyReadsIsToldNeverMadeAgain)
+{
+    const struct
+    {
+        B Base;
+        const char* Table;
+        int Status;
+        const char* Said; // on standard error, empty for nothing
+    } cases[] = {
+        {B::Configs, "Config", 1, "Lumenar: Error: Database Configs.mdb cannot be opened\nThe table Config is missing from "},
+        {B::Objects, "SampleParameters", 1, "Lumenar: Error: Database Objects.mdb cannot be opened\nThe table SampleParameters is missing from "},
+        {B::Collimators, "Collimators", 1, "Lumenar: Error: Database Collimators.mdb cannot be opened\nThe table Collimators is missing from "},
+        {B::OrvellasDB, "Orvellas", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        TProgramFolder folder;
+        ASSERT_TRUE(folder.Ready);
+        folder.Open(c.Base).Execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(c.Table)));
+        EXPECT_EQ(folder.Run({"CN=1", "VI=0", "CALC=1", "NMIN=0", "NMAX=1"}), c.Status) << folder.Errors.toStdString();
+        EXPECT_TRUE(folder.Errors.contains(QString::fromLatin1(c.Said))) << folder.Errors.toStdString();
+        // Read as it is (the folder's own Open would bring it to the schema).
+        EXPECT_EQ(TDbConnection::OpenSQLite(folder.DatabaseFile(c.Base)).Tables().contains(QLatin1String(c.Table), Qt::CaseInsensitive),
+                  c.Status == 0);
+    }
+}
+
 // Keys whose values no one can mean end the run before anything is calculated or stored.
 TEST(LumenarProgram, KeysThatMeanNothingAreRefusedWithTheirReason)
 {

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -265,6 +266,41 @@ TEST(GeodraftMainFormCommands, EachTemplateItemOpensOneTemplateEditor)
     EXPECT_EQ(f.Count(B::Objects, "SELECT COUNT(*) FROM Objects"), 2) << "cancelled editors store nothing";
 }
 
+// A template item whose editor is saved stores one object, which becomes the chosen one; its
+// containers (the cone's layers) take a dropped source and give it up through the containers
+// tree's delete command.
+TEST(GeodraftMainFormCommands, ATemplateSavedStoresOneObjectWhoseContainersTakeAndLoseASource)
+{
+    TCommandsFixture f;
+    f.Form->show();
+    TSetupPanels* panels = f.Form->SetupPanels();
+    const int objects = f.Count(B::Objects, "SELECT COUNT(*) FROM Objects");
+    OnNextDialog([](QWidget* dialog) {
+        auto* editor = qobject_cast<TfrmObjectTemplate*>(dialog);
+        ASSERT_TRUE(editor) << dialog->metaObject()->className();
+        editor->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+    });
+    f.Find<QAction>("TBICone")->trigger();
+    EXPECT_EQ(f.Count(B::Objects, "SELECT COUNT(*) FROM Objects"), objects + 1) << "one object per Save";
+    auto* list = f.Find<QListWidget>("ObjBox");
+    ASSERT_EQ(list->count(), objects + 1);
+    EXPECT_EQ(list->currentRow(), objects) << "the new object is chosen";
+    ASSERT_FALSE(panels->Setup().Containers().empty()) << panels->LastError().toStdString();
+
+    QTreeWidget* containers = panels->ContainersTree();
+    EXPECT_TRUE(containers->isVisibleTo(f.Form.get()));
+    ASSERT_GT(panels->Sources().Count(), 0);
+    panels->SourcesTree()->setCurrentItem(panels->SourcesTree()->topLevelItem(0));
+    containers->clearSelection();
+    panels->DropSource(true, 0);
+    ASSERT_TRUE(panels->Setup().Containers().at(0).HasSource());
+    containers->setCurrentItem(containers->topLevelItem(0));
+    QAction* remove = containers->findChild<QAction*>(QStringLiteral("MDelSource"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    EXPECT_FALSE(panels->Setup().Containers().at(0).HasSource());
+}
+
 // The Settings and Objects toggles, the copy of the databases, the about box and Exit.
 TEST(GeodraftMainFormCommands, TogglesCopyAboutAndExitDoWhatTheySay)
 {
@@ -315,6 +351,12 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text);
+    }
+    {
+        // The spectrum program's analysis configurations, beside it.
+        QFile out(f.Test.File("NIVO.INI"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Configurations]\r\nHPGe daily=\r\nHPGe weekly=\r\n");
     }
     const QString junkLink = f.Test.File("junk.udl");
     {
@@ -382,6 +424,32 @@ TEST(GeodraftMainFormCommands, TheSetupMenuAndToolBarCommandsDoWhatTheySay)
         Click(control);
         QCoreApplication::processEvents();
         EXPECT_TRUE(c.Done()) << f.Messages.Texts().join('\n').toStdString();
+    }
+
+    // The analysis configuration chosen for the spectrum program is kept in the settings.
+    auto* configurations = f.Find<QComboBox>("Conf_L");
+    ASSERT_EQ(configurations->count(), 2);
+    EXPECT_TRUE(f.Find<QToolBar>("TBConf")->isVisibleTo(f.Form.get()));
+    configurations->setCurrentIndex(1);
+    EXPECT_EQ(f.Session->Settings().ConfigurationTag, 1);
+
+    // A folder typed into the databases box and confirmed with Return: one with databases is taken;
+    // an empty one whose databases the user does not want made leaves the folder in use, shown.
+    auto* typed = f.Find<QLineEdit>("JvSetDB");
+    const QString empty = f.Test.File("Empty");
+    QDir().mkpath(empty);
+    const struct
+    {
+        QString Typed, Used;
+    } typings[] = {{f.Folder, f.Folder}, {empty, f.Folder}};
+    for (const auto& t : typings) {
+        SCOPED_TRACE(t.Typed.toStdString());
+        f.Messages.Clear();
+        f.Messages.Answer(mbNo);
+        typed->setText(QDir::toNativeSeparators(t.Typed));
+        QTest::keyClick(typed, Qt::Key_Return);
+        EXPECT_EQ(f.Session->Databases().Folder(), t.Used) << f.Messages.Texts().join('\n').toStdString();
+        EXPECT_EQ(typed->text(), QDir::toNativeSeparators(t.Used));
     }
 }
 

@@ -378,4 +378,6 @@ TEST(DatabasesFolder, ADroppedTableIsMadeAgainWhenTheFolderIsConnected)
     const TCopyWithoutCalculations copy = CreateDBCopyWithoutCalc(third);
     ASSERT_TRUE(copy.Created) << copy.Error.toStdString();
     EXPECT_EQ(configs(copy.Copy), 0);
+    // The folder copied from is only read: the table stays missing there.
+    EXPECT_FALSE(TGeodraftTestFolder::Open(third, TSuiteBase::Configs).Tables().contains("Config", Qt::CaseInsensitive));
 }
