@@ -3,7 +3,9 @@
 // is the automation start of the spectrum-analysis program: it runs the efficiency by modelling of
 // that set-up without a window, prints the efficiencies and where Result.efr is, and ends with
 // status 0 when Result.efr holds efficiencies. LUMENAR_KEYS adds keys to the physical spectrum
-// program's command line there (for example "NMIN=1000 NMAX=2000").
+// program's command line there (for example "NMIN=1000 NMAX=2000"). "Geodraft --usable-cores"
+// prints the number of cores the process may use (its CPU affinity, its control group's CPU quota):
+// the figure the programs it starts run their histories on, and the one scripts report.
 
 #include "AboutInfo.h"
 #include "AutomationRun.h"
@@ -13,12 +15,14 @@
 
 #include "MessageBox.h"
 #include "SingleInstance.h"
+#include "UsableCores.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -46,6 +50,10 @@ int Automation(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--usable-cores") {
+        std::printf("%d\n", transport::UsableCores());
+        return 0;
+    }
     if (argc > 1 && QString::fromLocal8Bit(argv[1]).toLower() == QLatin1String("vostak"))
         return Automation(argc, argv);
     QApplication app(argc, argv);

@@ -2,8 +2,7 @@
 // server: every new record each one saved is there whole under a number of its own, and the record
 // both keep overwriting is one of theirs, never a mixture.
 
-#include "BovralTestFolder.h"
-#include "TestPgServer.h"
+#include "BovralProviderFolder.h"
 
 #include <QSqlQuery>
 
@@ -52,10 +51,7 @@ class BovralConcurrentSaves : public ::testing::TestWithParam<TDbProvider>
 
 TEST_P(BovralConcurrentSaves, TwoEditorsLoseNothing)
 {
-    if (GetParam() == TDbProvider::PostgreSQL)
-        SUITE_REQUIRE_PG();
-    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
-                                                              : std::nullopt);
+    BOVRAL_PROVIDER_FOLDER(t);
     const int shared = SaveRecordAs(*t.Databases, TRecordKind::Detector, QStringLiteral("shared"),
                                     BovralWriterModel(*t.Library, 0));
 

@@ -2,8 +2,7 @@
 // detector of the same values: the same geometry and material records go to the Monte Carlo library,
 // so it computes the same responses (and the matrix built from them is the same).
 
-#include "BovralTestFolder.h"
-#include "TestPgServer.h"
+#include "BovralProviderFolder.h"
 #include "QuilletDetector.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +20,7 @@ class ResponseGeneratorReadsBovral : public ::testing::TestWithParam<TDbProvider
 
 TEST_P(ResponseGeneratorReadsBovral, TheResponseGeneratorGetsTheSameRecordsAsFromTheExample)
 {
-    if (GetParam() == TDbProvider::PostgreSQL)
-        SUITE_REQUIRE_PG();
-    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
-                                                              : std::nullopt);
+    BOVRAL_PROVIDER_FOLDER(t);
     TDbConnection& detectors = t.Db(SuiteSchema::TSuiteBase::Detectors);
     struct Case
     {

@@ -8,6 +8,7 @@
 #include "PhotonDataError.h"
 #include "QuilletDetector.h"
 #include "ResponseLibrary.h"
+#include "UsableCores.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -185,6 +187,25 @@ TEST(ModellingChain, EveryStepEndsWellAndLeavesItsRowsAndFiles)
         for (const char* line : {"(59.5", "(661.6", "(1173.2", "(1332.4"})
             EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << " in " << text.toStdString();
         EXPECT_TRUE(run.Output.contains(QStringLiteral("Configuration %1:").arg(c)));
+    }
+
+    {
+        SCOPED_TRACE("the wall time and the cores each program used, of the cores the process may use");
+        const int usable = transport::UsableCores();
+        EXPECT_TRUE(run.Output.contains(QStringLiteral("(%1 usable cores)").arg(usable))) << run.Output.toStdString();
+        static const QRegularExpression line(
+            QStringLiteral("^  (Quillet|Kernmat|Lumenar|Wendal) .* +([0-9.]+) s +([0-9.]+) cores$"),
+            QRegularExpression::MultilineOption);
+        std::set<QString> timed;
+        for (auto it = line.globalMatch(run.Output); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            timed.insert(m.captured(1));
+            EXPECT_GT(m.captured(2).toDouble(), 0) << m.captured(0).toStdString();
+            // Processor time over wall time; a margin for the rounding of short times.
+            EXPECT_GT(m.captured(3).toDouble(), 0) << m.captured(0).toStdString();
+            EXPECT_LE(m.captured(3).toDouble(), usable + 0.5) << m.captured(0).toStdString();
+        }
+        EXPECT_EQ(timed.size(), 4u) << run.Output.toStdString();
     }
 
     for (const char* name : {"eff.txt", "Quillet.log", "DRGeometry.log", "Lumenar.log", "PSGeometry.log"}) {

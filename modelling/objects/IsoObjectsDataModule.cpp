@@ -406,11 +406,14 @@ int TIsoObjectsData::StoreTemplate(TObjectTemplate& t, int nObject, const QStrin
 {
     t.BuildSample(t);
     CheckMaterials(t);
-    TTransaction transaction(FObjects);
-    const TWrittenObject written = WriteObject(t, nObject, name, t.N_Pattern());
-    if (!t.ReadsBackFromTree())
-        SavePattern(t, written.N_Object, name, -1);
-    transaction.Commit();
+    // Numbers of either database that another program took first are met as for a tree: the save
+    // is repeated, the template row with it.
+    TWrittenObject written;
+    SaveWithRetries(FObjects, [&] {
+        written = WriteObject(t, nObject, name, t.N_Pattern());
+        if (!t.ReadsBackFromTree())
+            SavePattern(t, written.N_Object, name, -1);
+    });
     std::size_t next = 0;
     AssignIds(t, written.Ids, next);
     return written.N_Object;

@@ -8,6 +8,8 @@
 
 #include "IniFile.h"
 
+#include "UsableCores.h"
+
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
@@ -229,12 +231,14 @@ int RunAutomation(TGeodraftSession& session, QTextStream& out, QTextStream& err,
             else
                 out << QString::asprintf("  %12.3f  %16.4e  %12.4e", p.Energy, p.Efficiency, p.Error) << Qt::endl;
     }
-    // The cores a program used: its processor time over its wall time.
-    out << Qt::endl << "Wall time and cores used of each step:" << Qt::endl;
+    // The cores a program used: its processor time over its wall time; of the cores this process may
+    // use (its affinity and CPU quota), which its programs may use too.
+    out << Qt::endl
+        << QStringLiteral("Wall time and cores used of each step (%1 usable cores):").arg(transport::UsableCores())
+        << Qt::endl;
     for (const TRunStepTime& t : o.Times)
-        if (t.ProcessorSeconds > 0 && t.Seconds > 0)
-            out << QString::asprintf("  %-10s %8.1f s  %5.2f cores", qPrintable(t.Step), t.Seconds,
-                                     t.ProcessorSeconds / t.Seconds)
+        if (t.CoresUsed() > 0)
+            out << QString::asprintf("  %-10s %8.1f s  %5.2f cores", qPrintable(t.Step), t.Seconds, t.CoresUsed())
                 << Qt::endl;
         else
             out << QString::asprintf("  %-10s %8.1f s", qPrintable(t.Step), t.Seconds) << Qt::endl;

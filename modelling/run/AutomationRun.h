@@ -13,7 +13,8 @@
 // allows, refuses the run), when it has a name, moves the detector by its X, Y, Z (cm) from where
 // the object touches it. The run then goes as from the main form (ModellingRun.h): the physical and instrument
 // spectrum programs run hidden, Result.efr goes into the result folder (or beside the suite
-// programs), and the efficiencies, the wall time of each step and where Result.efr is are printed.
+// programs), and the efficiencies, the wall time of each step with the cores its program used (of
+// the cores the process may use) and where Result.efr is are printed.
 
 #include "GeodraftSession.h"
 #include "ModellingRun.h"

@@ -393,7 +393,7 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             timer.start();
             const double processorBefore = ChildrenProcessorSeconds();
             const TStartResult r = FApplications.Run(index, arguments, missing);
-            out.Times.push_back({step, timer.elapsed() / 1000.0, ChildrenProcessorSeconds() - processorBefore});
+            out.Times.push_back({step, timer.nsecsElapsed() / 1e9, ChildrenProcessorSeconds() - processorBefore});
             switch (r.Outcome) {
             case TStartOutcome::Finished: break;
             case TStartOutcome::AlreadyRunning:
@@ -460,7 +460,7 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
                                            {id, s.Analyzer})
                                    .toString())
                                .Points;
-        out.Times.push_back({QStringLiteral("Result.efr"), timer.elapsed() / 1000.0});
+        out.Times.push_back({QStringLiteral("Result.efr"), timer.nsecsElapsed() / 1e9});
         if (!out.Result.Skipped.isEmpty())
             out.Message = Text("Efficiency groups that could not be read were left out: %1",
                                "Непрочитанные группы эффективностей пропущены: %1")

@@ -78,8 +78,10 @@ enum class TRunStatus
 struct TRunStepTime
 {
     QString Step;
-    double Seconds = 0;
+    double Seconds = 0;          // wall time
     double ProcessorSeconds = 0; // of the program the step ran (0: the step ran no program)
+    // The cores the step's program used: its processor time over the wall time (0: no program ran).
+    double CoresUsed() const { return ProcessorSeconds > 0 && Seconds > 0 ? ProcessorSeconds / Seconds : 0.0; }
 };
 
 struct TRunOutcome

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <utility>
+
 namespace {
 
 // Failures that another writer caused. Server: SQLSTATE serialization_failure, deadlock_detected,
@@ -347,9 +349,23 @@ QVariant TDbConnection::Scalar(const QString& sql, const QVariantList& params)
     return q.next() ? q.value(0) : QVariant();
 }
 
+namespace {
+
+// Set by SaveWithRetries for the transaction it begins next: one that will write. On a SQLite file
+// it takes the write lock when it begins, so that two writers that read before they write wait for
+// each other (the file's busy wait) instead of one failing on its first write, again and again.
+thread_local bool dbConnectionWriteBegin = false;
+
+} // namespace
+
 void TDbConnection::Begin()
 {
-    if (FDepth == 0) {
+    const bool write = std::exchange(dbConnectionWriteBegin, false);
+    if (FDepth == 0 && write && !IsServer()) {
+        QSqlQuery begin(FDb);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            Fail(QStringLiteral("Cannot start a transaction"), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError());
+    } else if (FDepth == 0) {
         if (!FDb.transaction())
             Fail(QStringLiteral("Cannot start a transaction"), {}, FDb.lastError());
     } else {
@@ -436,6 +452,7 @@ void SaveWithRetries(TDbConnection& db, const std::function<void()>& save, int a
     }
     for (int attempt = 1;; ++attempt) {
         try {
+            dbConnectionWriteBegin = true;
             TTransaction transaction(db);
             save();
             transaction.Commit();

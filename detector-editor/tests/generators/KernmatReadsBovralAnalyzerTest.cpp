@@ -2,8 +2,7 @@
 // analyzer of the same values. (In the test program of the physical-spectrum generator's loader: the
 // matrix generator's response tables share a header name with the response library.)
 
-#include "../BovralTestFolder.h"
-#include "TestPgServer.h"
+#include "../BovralProviderFolder.h"
 #include "ResponseLibrary.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +18,7 @@ class MatrixGeneratorReadsBovral : public ::testing::TestWithParam<TDbProvider>
 
 TEST_P(MatrixGeneratorReadsBovral, TheMatrixGeneratorGetsTheSameAnalyzerAsFromTheExample)
 {
-    if (GetParam() == TDbProvider::PostgreSQL)
-        SUITE_REQUIRE_PG();
-    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
-                                                              : std::nullopt);
+    BOVRAL_PROVIDER_FOLDER(t);
     TBovralModel model; // the new analyzer: the example's values
     const int saved = SaveRecordAs(*t.Databases, TRecordKind::Analyzer, "made", model);
     TDbConnection& analyzers = t.Db(SuiteSchema::TSuiteBase::Analyzers);

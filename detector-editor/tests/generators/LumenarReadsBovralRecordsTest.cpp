@@ -3,8 +3,7 @@
 // Carlo library the same geometry and material records as the example's configuration.
 // (A test program of its own: the two generators' loaders share names.)
 
-#include "../BovralTestFolder.h"
-#include "TestPgServer.h"
+#include "../BovralProviderFolder.h"
 #include "LumenarConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +23,7 @@ class PhysicalGeneratorReadsBovral : public ::testing::TestWithParam<TDbProvider
 
 TEST_P(PhysicalGeneratorReadsBovral, ThePhysicalSpectrumGeneratorGetsTheSameRecordsAsFromTheExample)
 {
-    if (GetParam() == TDbProvider::PostgreSQL)
-        SUITE_REQUIRE_PG();
-    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase())
-                                                              : std::nullopt);
+    BOVRAL_PROVIDER_FOLDER(t);
     TBovralModel model;
     model.NewDetector(*t.Library);
     model.NewCollimator(*t.Library);

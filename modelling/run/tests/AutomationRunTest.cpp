@@ -7,13 +7,18 @@
 #include "ExampleDatabases.h"
 #include "GeodraftTestFolder.h"
 #include "IniFile.h"
+#include "UsableCores.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 using B = SuiteSchema::TSuiteBase;
 
@@ -79,6 +84,17 @@ TEST(Automation, RunsTheNamedGeometryAgainAndWritesResultEfrIntoTheResultFolder)
     EXPECT_TRUE(f.Out.contains(QStringLiteral("Result.efr: ") + path)) << f.Out.toStdString();
     EXPECT_TRUE(f.Out.contains(QStringLiteral("661.657"))) << f.Out.toStdString();
     EXPECT_TRUE(f.Out.contains(QStringLiteral("Lumenar"))) << f.Out.toStdString();
+    // Each program's wall time and the cores it used, of the cores the process may use.
+    const int usable = transport::UsableCores();
+    EXPECT_TRUE(f.Out.contains(QStringLiteral("(%1 usable cores)").arg(usable))) << f.Out.toStdString();
+    for (const char* program : {"Lumenar", "Wendal"}) {
+        const QRegularExpression line(
+            QStringLiteral("\\n  %1 +([0-9.]+) s +([0-9.]+) cores\\n").arg(QLatin1String(program)));
+        const QRegularExpressionMatch m = line.match(f.Out);
+        ASSERT_TRUE(m.hasMatch()) << program << " in " << f.Out.toStdString();
+        EXPECT_GT(m.captured(2).toDouble(), 0) << program;
+        EXPECT_LE(m.captured(2).toDouble(), usable + 0.5) << program;
+    }
 
     // The new configuration stands where the example's stands, with the example's source on the
     // same part.
@@ -184,4 +200,37 @@ TEST(Automation, WithoutAStoredGeometryTheInstallationsCollimatorAndNoSource)
     EXPECT_TRUE(f.Out.contains(QStringLiteral("; No collimator"))) << f.Out.toStdString();
     EXPECT_TRUE(f.Err.contains(QStringLiteral("No source is selected!"))) << f.Err.toStdString();
     EXPECT_EQ(TGeodraftTestFolder::Open(f.Dbs, B::Configs).Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), 2);
+}
+
+// "Geodraft --usable-cores" prints the cores the process may use (its affinity mask capped by its
+// CPU quota): the figure the automation's report and scripts/model-efficiency give.
+TEST(Automation, GeodraftPrintsTheCoresTheProcessMayUse)
+{
+    cpu_set_t started;
+    CPU_ZERO(&started);
+    ASSERT_EQ(sched_getaffinity(0, sizeof started, &started), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &started))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    const struct
+    {
+        const char* What;
+        const cpu_set_t* Mask;
+        int Cores;
+    } cases[] = {{"as started", &started, transport::UsableCores()}, {"pinned to one core", &one, 1}};
+    for (const auto& c : cases) {
+        // The program inherits the mask of the thread that starts it.
+        ASSERT_EQ(sched_setaffinity(0, sizeof *c.Mask, c.Mask), 0) << c.What;
+        QProcess program;
+        program.start(QStringLiteral(GEODRAFT_PROGRAM), {QStringLiteral("--usable-cores")});
+        const bool finished = program.waitForFinished(30000);
+        ASSERT_EQ(sched_setaffinity(0, sizeof started, &started), 0);
+        ASSERT_TRUE(finished) << c.What;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.What;
+        EXPECT_EQ(program.exitCode(), 0) << c.What;
+        EXPECT_EQ(QString::fromLatin1(program.readAllStandardOutput()), QStringLiteral("%1\n").arg(c.Cores)) << c.What;
+    }
 }

@@ -7,6 +7,7 @@
 #include "ExampleDatabases.h"
 #include "GeodraftTestFolder.h"
 #include "SetupChoice.h"
+#include "UsableCores.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 using B = SuiteSchema::TSuiteBase;
@@ -206,8 +208,31 @@ TEST(ModellingRun, OneRunStoresTheConfigurationTheSourcesAndTheResultFile)
     EXPECT_EQ(f.Configs.Scalar(QStringLiteral("SELECT Effect FROM Config WHERE ID = ?"), {out.ConfigId}).toString(), text);
     ASSERT_EQ(out.Efficiencies.size(), 2u);
     EXPECT_DOUBLE_EQ(out.Efficiencies[1].Efficiency, 2.0e-3);
-    ASSERT_EQ(out.Times.size(), 3u);
-    EXPECT_EQ(out.Times[0].Step, QStringLiteral("Lumenar"));
+
+    // The report of each step: its wall time, and the cores its program used (processor time over
+    // wall time), which cannot exceed the cores the process may use (a margin for the rounding of
+    // short times); a step that runs no program used none.
+    const struct
+    {
+        const char* Step;
+        bool RanAProgram;
+    } steps[] = {{"Lumenar", true}, {"Wendal", true}, {"Result.efr", false}};
+    ASSERT_EQ(out.Times.size(), std::size(steps));
+    const double most = transport::UsableCores() + 0.5;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const TRunStepTime& t = out.Times[i];
+        EXPECT_EQ(t.Step, QString::fromLatin1(steps[i].Step));
+        EXPECT_GE(t.Seconds, 0) << steps[i].Step;
+        if (steps[i].RanAProgram) {
+            EXPECT_GT(t.Seconds, 0) << steps[i].Step;
+            EXPECT_GT(t.ProcessorSeconds, 0) << steps[i].Step;
+            EXPECT_GT(t.CoresUsed(), 0) << steps[i].Step;
+            EXPECT_LE(t.CoresUsed(), most) << steps[i].Step << ": " << t.ProcessorSeconds << " s over " << t.Seconds;
+        } else {
+            EXPECT_EQ(t.ProcessorSeconds, 0) << steps[i].Step;
+            EXPECT_EQ(t.CoresUsed(), 0) << steps[i].Step;
+        }
+    }
 }
 
 TEST(ModellingRun, TheDetectorsPlaceAndAnglesAsStored)

@@ -1,0 +1,17 @@
+#pragma once
+// The detector editor's test folder of a test run on both providers (TestWithParam<TDbProvider>):
+// SQLite files, or the databases on a new database of the test server (the test is skipped, or
+// fails in CI, without a server).
+//
+//   TEST_P(X, Y) { BOVRAL_PROVIDER_FOLDER(t); ... t.Databases ... }
+
+#include "BovralTestFolder.h"
+#include "TestPgServer.h"
+
+#include <optional>
+
+#define BOVRAL_PROVIDER_FOLDER(t)                                                                   \
+    if (GetParam() == TDbProvider::PostgreSQL)                                                      \
+        SUITE_REQUIRE_PG();                                                                         \
+    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase()) \
+                                                              : std::nullopt)
