@@ -39,7 +39,7 @@ TEST(TemplateConcurrentWriter, Run)
     TIsoObjectsData data(objects);
     data.SetPatterns(&patterns);
     for (int i = 0; i < kTemplateSaves; ++i) {
-        const std::unique_ptr<TObjectTemplate> cone = Example(tkCone, Fake());
+        const std::unique_ptr<TObjectTemplate> cone = TemplateTest::Example(tkCone, Fake());
         data.StoreTemplate(*cone, -1, TemplateObjectName(writer, i));
     }
 }
