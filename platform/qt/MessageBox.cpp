@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
@@ -51,7 +52,7 @@ QMessageBox::StandardButton QtButton(TMsgButton button)
 // through, e.g. a lone "No to all").
 class TAnswerOnlyBox final : public QMessageBox {
 public:
-    explicit TAnswerOnlyBox(bool closable) : FClosable(closable) {}
+    TAnswerOnlyBox(bool closable, QWidget* owner) : QMessageBox(owner), FClosable(closable) {}
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -72,6 +73,26 @@ protected:
 private:
     bool FClosable;
 };
+
+// The window a box belongs to: the modal window open (the box answers for it), else the active
+// window, else the first window of the program on screen; none while the program shows no window.
+QWidget* MessageBoxOwner()
+{
+    const auto shown = [](const QWidget* w) {
+        if (!w || !w->isVisible())
+            return false;
+        const Qt::WindowType type = w->windowType();
+        return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+    };
+    if (QWidget* modal = QApplication::activeModalWidget(); shown(modal))
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); shown(active))
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (shown(w))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -111,7 +132,7 @@ TMsgButton THeadlessMessageHandler::Show(const TMessage& message)
 TMsgButton TWidgetMessageHandler::Show(const TMessage& message)
 {
     const TMsgButton onClose = CloseAnswer(message.Buttons);
-    TAnswerOnlyBox box(onClose != mbNone);
+    TAnswerOnlyBox box(onClose != mbNone, MessageBoxOwner());
     // A message box is neither minimised nor maximised; it has a close button only when closing
     // it gives an answer.
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;

@@ -61,7 +61,9 @@ public:
 };
 
 // A modal QMessageBox per message (needs a QApplication): a title bar with a close button only when
-// CloseAnswer gives one, never minimise or maximise buttons.
+// CloseAnswer gives one, never minimise or maximise buttons; it belongs to the program's window on
+// screen (the modal window open, else the active one, else the first shown), which the window
+// manager keeps it over.
 class TWidgetMessageHandler final : public IMessageHandler {
 public:
     TMsgButton Show(const TMessage& message) override;

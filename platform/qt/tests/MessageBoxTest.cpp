@@ -3,8 +3,11 @@
 #include "NextModal.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,45 @@ TEST(MessageBox, WidgetBoxesHaveOnlyACloseButtonAndOnlyWhereClosingAnswers)
         });
         const TMsgButton answer = MessageBox::Show({c.Kind, QStringLiteral("Lumenar: Confirm"), QStringLiteral("Go on?"), c.Buttons});
         EXPECT_EQ(answer, c.OnClose != mbNone ? c.OnClose : chosen);
+    }
+    MessageBox::SetHandler(previous);
+}
+
+// A box belongs to the window it speaks for: the modal dialog open, else the program's window. A
+// window manager then keeps it over that window instead of placing it as a window of its own.
+TEST(MessageBox, WidgetBoxesBelongToTheWindowTheySpeakFor)
+{
+    TWidgetMessageHandler widgets;
+    IMessageHandler* const previous = MessageBox::SetHandler(&widgets);
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Program"));
+    main.show();
+    for (const bool fromDialog : {false, true}) {
+        SCOPED_TRACE(fromDialog ? "from a modal dialog" : "from the main window");
+        QDialog dialog(&main);
+        QWidget* owner = &main;
+        QWidget* ownerSeen = nullptr;
+        QWindow* transientSeen = nullptr;
+        const auto answer = [&](QWidget& window) {
+            ownerSeen = window.parentWidget();
+            transientSeen = window.windowHandle() ? window.windowHandle()->transientParent() : nullptr;
+            window.close();
+        };
+        if (fromDialog) {
+            owner = &dialog;
+            suite::test::OnNextModal([&](QWidget&) {
+                suite::test::OnNextModal(answer);
+                MessageBox::Error(QStringLiteral("Program: Error"), QStringLiteral("Refused"));
+                dialog.reject();
+            });
+            dialog.exec();
+        } else {
+            suite::test::OnNextModal(answer);
+            MessageBox::Error(QStringLiteral("Program: Error"), QStringLiteral("Refused"));
+        }
+        EXPECT_EQ(ownerSeen, owner);
+        ASSERT_NE(owner->windowHandle(), nullptr);
+        EXPECT_EQ(transientSeen, owner->windowHandle());
     }
     MessageBox::SetHandler(previous);
 }
