@@ -6,6 +6,7 @@
 #include "IsoDataModule.h"
 #include "IsoEnsdfFunctions.h"
 #include "IsoGammaConst.h"
+#include "MessageBox.h"
 #include "ObjectName.h"
 
 #include <QCheckBox>
@@ -27,11 +28,26 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QString Tr(bool russian, const char* ru, const char* en)
 {
     return QString::fromUtf8(russian ? ru : en);
+}
+
+// A duration rounded up to whole seconds, minutes, hours or days.
+QString AddNuclideDuration(double seconds, bool russian)
+{
+    const struct {
+        double Seconds;
+        const char *Ru, *En;
+    } units[] = {{86400, "сут", "d"}, {3600, "ч", "h"}, {60, "мин", "min"}, {1, "с", "s"}};
+    for (const auto& u : units)
+        if (seconds >= 2 * u.Seconds || u.Seconds == 1)
+            return QStringLiteral("%1 %2").arg(std::ceil(seconds / u.Seconds)).arg(Tr(russian, u.Ru, u.En));
+    return {};
 }
 
 } // namespace
@@ -263,6 +279,16 @@ void TfrmAddNuclide::UpdateEnabled()
 
 void TfrmAddNuclide::Accept()
 {
+    if (!FGridMode && FData.Connected()) {
+        // A nuclide that gives no line would leave the source without it, unseen.
+        TEnergySpectrum trial;
+        FChoice.ApplyTo(trial, false, QString(), nullptr);
+        const std::vector<TNuclideWithoutLines> silent = CalcSourceLineSpectrum(&trial, FData);
+        if (!silent.empty()) {
+            MessageBox::Warning(windowTitle(), NoLinesText(silent, FRussian));
+            return;
+        }
+    }
     if (FGridMode) {
         TakeControlValues();
         double eMax = FEMax->value();
@@ -301,4 +327,29 @@ int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner
     if (spectrum.LineText.isEmpty())
         CalcSourceLineSpectrum(&spectrum, data);
     return QDialog::Accepted;
+}
+
+QString NoLinesText(const std::vector<TNuclideWithoutLines>& nuclides, bool russian)
+{
+    QStringList texts;
+    for (const TNuclideWithoutLines& n : nuclides) {
+        if (n.NoActivity)
+            texts << Tr(russian, "Активность %1 равна нулю: он не даёт источнику линий.",
+                        "%1 has no activity and gives the source no lines.")
+                         .arg(n.Name);
+        else if (!n.Daughter.isEmpty())
+            texts << Tr(russian,
+                        "%1 не даёт источнику линий на дату измерения: его линии испускает дочерний %2, который не "
+                        "успевает накопиться, когда дата измерения совпадает с датой аттестации. Установите дату "
+                        "измерения не менее чем на %3 позже даты аттестации (десять периодов полураспада %2).",
+                        "%1 gives the source no lines at the measurement date: its lines are those of its daughter %2, "
+                        "which has not grown in while the measurement is at the attestation instant. Set the "
+                        "measurement date at least %3 after the attestation date (ten half-lives of %2).")
+                         .arg(n.Name, n.Daughter, AddNuclideDuration(10 * n.DaughterHalfLifeSeconds, russian));
+        else
+            texts << Tr(russian, "У %1 нет гамма- и рентгеновских линий в базе нуклидов: он не даёт источнику линий.",
+                        "%1 has no gamma or X-ray lines in the nuclide database and gives the source no lines.")
+                         .arg(n.Name);
+    }
+    return texts.join(QLatin1Char('\n'));
 }

@@ -3,6 +3,7 @@
 // energy grid of equal rates. EditEnergySpectrum opens it for a source and copies the result back.
 
 #include "IsoAddNuclide.h"
+#include "IsoGammaConst.h"
 
 #include <QDialog>
 
@@ -73,7 +74,11 @@ private:
 };
 
 // Opens the dialog for the source; on OK the source takes the choice, its name (asked for) and its
-// line text. kept (when given) is shown and, on OK, takes the dialog's values. Returns
+// line text. OK is refused, with a message, while a chosen nuclide would give the source no line. kept (when given) is shown and, on OK, takes the dialog's values. Returns
 // QDialog::Accepted or Rejected.
 int EditEnergySpectrum(TEnergySpectrum& spectrum, TIsoData& data, QWidget* owner, int mode, bool russian,
                        TSourceDialogValues* kept = nullptr);
+
+// Says which nuclides give a source no line and why, with what gives them lines where something
+// does (a measurement date late enough for a daughter to grow in).
+QString NoLinesText(const std::vector<TNuclideWithoutLines>& nuclides, bool russian);

@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <stdexcept>
 
 using B = SuiteSchema::TSuiteBase;
 
@@ -745,6 +746,10 @@ void TSetupPanels::AddSource(int mode)
         return;
     settings.SourceActivity = kept.Activity;
     settings.SourcePoints = kept.Points;
+    if (source->LineText.isEmpty()) {
+        Tell(Text("The source gives no lines and is not added", "Источник не даёт линий и не добавлен"), true);
+        return;
+    }
     try {
         if (!source->LineText.isEmpty() && FSession.ObjectsData())
             FSession.ObjectsData()->SaveEnergySpectrum(*source);
@@ -767,6 +772,10 @@ void TSetupPanels::EditSource()
     copy->LineText.clear();
     if (EditEnergySpectrum(*copy, *nuclides, FForm, 0, FSession.Russian()) != 1)
         return;
+    if (copy->LineText.isEmpty()) {
+        Tell(Text("The source gives no lines and stays as it was", "Источник не даёт линий и остаётся прежним"), true);
+        return;
+    }
     TEnergySpectrum edited;
     ApplyEdit(edited, *copy);
     edited.Comment = source->Comment; // the unit stays the source's
@@ -824,8 +833,17 @@ bool TSetupPanels::ImportSourceFile(const QString& fileName)
                 return std::nullopt;
             return n;
         };
+        const bool russian = FSession.Russian();
         ImportSources(
-            FSources, text, lookup, Now(), [nuclides](TEnergySpectrum& s) { CalcSourceLineSpectrum(&s, *nuclides); },
+            FSources, text, lookup, Now(),
+            [nuclides, russian](TEnergySpectrum& s) {
+                const std::vector<TNuclideWithoutLines> silent = CalcSourceLineSpectrum(&s, *nuclides);
+                if (!silent.empty())
+                    throw ESourceFileError(
+                        (QStringLiteral("%1 \"%2\": ").arg(russian ? QStringLiteral("Источник") : QStringLiteral("Source"), s.Name) +
+                         NoLinesText(silent, russian))
+                            .toStdString());
+            },
             [this](TEnergySpectrum& s) {
                 if (FSession.ObjectsData())
                     FSession.ObjectsData()->SaveEnergySpectrum(s);

@@ -68,10 +68,11 @@ int CalcGammaConstant(TNuclide* nuclide, double threshold)
     return 0;
 }
 
-void CalcSourceLineSpectrum(TEnergySpectrum* spectrum, TIsoData& data)
+std::vector<TNuclideWithoutLines> CalcSourceLineSpectrum(TEnergySpectrum* spectrum, TIsoData& data)
 {
+    std::vector<TNuclideWithoutLines> silent;
     if (!spectrum)
-        return;
+        return silent;
     const TFilter filter{0x7, 2};
     iso::TLines result;
     for (int k = 0; k < spectrum->Nuclides.Count(); ++k) {
@@ -81,9 +82,11 @@ void CalcSourceLineSpectrum(TEnergySpectrum* spectrum, TIsoData& data)
         // Whole seconds between attestation and measurement; the source is decayed forward.
         const long double seconds = std::trunc(std::abs(static_cast<long double>(p.MeasurementDate) - p.AttestationDate) * 86400.0L);
         circuit.Calc(p.Activity, seconds);
+        const bool noGrowth = p.AttestationDate == p.MeasurementDate;
+        bool gave = false;
         for (int m = 0; m < circuit.Nuclides.Count(); ++m) {
             TNuclide& q = *circuit.Nuclides.GetItem(m);
-            if (m > 0 && p.AttestationDate == p.MeasurementDate)
+            if (m > 0 && noGrowth)
                 continue; // no time for daughters to grow in
             data.GetLines(&q, filter.LineTypes, 0);
             const long double a = circuit.GetActivity(q);
@@ -92,6 +95,7 @@ void CalcSourceLineSpectrum(TEnergySpectrum* spectrum, TIsoData& data)
                 if (IsLimit(line.IntensityUncertainty) || line.Intensity == 0)
                     continue;
                 line.Emission = static_cast<double>(line.Intensity * a / 100);
+                gave = gave || line.Emission >= 1e-5;
                 // A line at the energy of one already listed (the same X-ray from a parent and its
                 // daughter) adds its rate to it.
                 bool merged = false;
@@ -104,6 +108,19 @@ void CalcSourceLineSpectrum(TEnergySpectrum* spectrum, TIsoData& data)
                     result.Add(line);
             }
         }
+        if (gave)
+            continue;
+        TNuclideWithoutLines missing{p.Name, !(p.Activity > 0), {}, 0};
+        for (int m = 1; noGrowth && missing.Daughter.isEmpty() && m < circuit.Nuclides.Count(); ++m) {
+            TNuclide& q = *circuit.Nuclides.GetItem(m);
+            data.GetLines(&q, filter.LineTypes, 0);
+            for (int i = 0; i < q.Lines.Count() && missing.Daughter.isEmpty(); ++i)
+                if (!IsLimit(q.Lines.GetItem(i)->IntensityUncertainty) && q.Lines.GetItem(i)->Intensity > 0) {
+                    missing.Daughter = q.Name;
+                    missing.DaughterHalfLifeSeconds = q.HalfLifeSeconds;
+                }
+        }
+        silent.push_back(missing);
     }
     result.MergeCloseLines();
     QStringList tokens;
@@ -113,4 +130,5 @@ void CalcSourceLineSpectrum(TEnergySpectrum* spectrum, TIsoData& data)
             tokens << FormatLineEnergy(l.Energy) + QStringLiteral(":") + FormatLineRate(l.Emission);
     }
     spectrum->LineText = tokens.join(QLatin1Char(' '));
+    return silent;
 }

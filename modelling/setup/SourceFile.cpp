@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -76,12 +77,19 @@ QStringList ImportSources(TSourceList& list, const QString& text, const TNuclide
                           const std::function<void(TEnergySpectrum&)>& lineText,
                           const std::function<void(TEnergySpectrum&)>& save)
 {
-    QStringList taken;
+    // Every source has its lines before the first is stored: a source refused on the way leaves
+    // none of the file behind.
+    std::vector<std::unique_ptr<TEnergySpectrum>> sources;
     for (auto& source : ReadSourceFile(text, lookup, measurementDate)) {
-        if (list.ContainsName(source->Name))
+        const auto sameName = [&](const auto& earlier) { return earlier->Name == source->Name; };
+        if (list.ContainsName(source->Name) || std::any_of(sources.begin(), sources.end(), sameName))
             continue;
         if (lineText)
             lineText(*source);
+        sources.push_back(std::move(source));
+    }
+    QStringList taken;
+    for (auto& source : sources) {
         if (save)
             save(*source);
         taken << source->Name;

@@ -33,8 +33,8 @@ std::vector<std::unique_ptr<TEnergySpectrum>> ReadSourceFile(const QString& text
                                                               double measurementDate);
 
 // Takes the file's sources into the list: a source whose name the list already holds is left
-// out; every other one gets its line text (lineText) and is stored (save) before it joins the
-// list. Returns the names taken.
+// out; every other one gets its line text (lineText, which may refuse it by throwing: then none is
+// stored) and is then stored (save) before it joins the list. Returns the names taken.
 QStringList ImportSources(TSourceList& list, const QString& text, const TNuclideLookup& lookup, double measurementDate,
                           const std::function<void(TEnergySpectrum&)>& lineText,
                           const std::function<void(TEnergySpectrum&)>& save);

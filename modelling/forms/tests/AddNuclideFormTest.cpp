@@ -5,9 +5,11 @@
 #include "IsoDataModule.h"
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
+#include "MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QInputDialog>
@@ -83,11 +85,13 @@ void OnModal(const char* name, std::function<void(QWidget&)> action, int triesLe
 // Each button of the dialog clicked as the user does, through the call that opens it for a source:
 // Add, Edit and Delete change the chosen list, OK hands the choice to the source (nuclides, the
 // name asked for, the lines; the grid's lines) and keeps the activity and the grid's points for the
-// next use, Cancel leaves the source as it was.
+// next use, Cancel leaves the source as it was. OK is refused with a word while a nuclide would give
+// the source no line (Cs-137, whose line Ba-137m emits, at the attestation instant).
 TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
 {
     ExampleIsotrove iso;
     const auto click = [](QWidget& w, const char* name) { Find<QPushButton>(&w, name)->click(); };
+    TMessageRecorder messages;
     const struct
     {
         const char* Name;
@@ -98,6 +102,7 @@ TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
         QString SourceName;
         double KeptActivity;
         int KeptPoints;
+        QString Line; // the start of a line the source has, or none
     } cases[] = {
         {"nuclides", 0,
          [&](TfrmAddNuclide& d) {
@@ -116,7 +121,26 @@ TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
              EXPECT_EQ(d.Choice().Nuclides.GetItem(0)->Activity, 2500);
              click(d, "Button1");
          },
-         QDialog::Accepted, {QStringLiteral("Co-60")}, QStringLiteral("Check source"), 2500, 10},
+         QDialog::Accepted, {QStringLiteral("Co-60")}, QStringLiteral("Check source"), 2500, 10,
+         QStringLiteral("1173.228:2.49")},
+        {"daughter grown in", 0,
+         [&](TfrmAddNuclide& d) {
+             d.Locate(QStringLiteral("Cs-137"));
+             click(d, "AddNuc");
+             click(d, "Button1");
+             EXPECT_TRUE(d.isVisible()) << "refused while Ba-137m has not grown in";
+             ASSERT_EQ(messages.Messages().size(), 1u);
+             EXPECT_TRUE(messages.Texts().constFirst().contains(QStringLiteral("Cs-137 gives the source no lines")));
+             EXPECT_TRUE(messages.Texts().constFirst().contains(QStringLiteral("at least 26 min after")))
+                 << messages.Texts().constFirst().toStdString();
+             Find<QListWidget>(&d, "ListNuc")->setCurrentRow(0);
+             auto* measurement = Find<QDateTimeEdit>(&d, "dtpMesDate");
+             measurement->setDateTime(measurement->dateTime().addDays(1));
+             click(d, "EditNuc");
+             click(d, "Button1");
+         },
+         QDialog::Accepted, {QStringLiteral("Cs-137")}, QStringLiteral("Check source"), 1000, 10,
+         QStringLiteral("661.657:8.50")},
         {"grid", 2,
          [&](TfrmAddNuclide& d) {
              Find<QDoubleSpinBox>(&d, "edtEMin")->setValue(100);
@@ -124,14 +148,14 @@ TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
              Find<QSpinBox>(&d, "edtNPoints")->setValue(3);
              click(d, "Button1");
          },
-         QDialog::Accepted, {QStringLiteral("  100 -   300( 3 - Lin)")}, QStringLiteral("Check source"), 1000, 3},
+         QDialog::Accepted, {QStringLiteral("  100 -   300( 3 - Lin)")}, QStringLiteral("Check source"), 1000, 3, {}},
         {"cancel", 0,
          [&](TfrmAddNuclide& d) {
              d.Locate(QStringLiteral("Cs-137"));
              click(d, "AddNuc");
              click(d, "Button2");
          },
-         QDialog::Rejected, {}, QStringLiteral("Untouched"), 1000, 10},
+         QDialog::Rejected, {}, QStringLiteral("Untouched"), 1000, 10, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -152,6 +176,9 @@ TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
         EXPECT_EQ(names, c.Nuclides);
         EXPECT_EQ(source.Name, c.SourceName);
         EXPECT_EQ(source.LineText.isEmpty(), c.Result != QDialog::Accepted) << source.LineText.toStdString();
+        if (!c.Line.isEmpty()) {
+            EXPECT_TRUE(source.LineText.contains(c.Line)) << source.LineText.toStdString();
+        }
         if (c.Mode == 2) {
             EXPECT_EQ(source.LineText, QStringLiteral("100.0:1.000E+03 200.0:1.000E+03 300.0:1.000E+03"));
         }

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,7 +51,7 @@ const FixtureLine kLines[] = {{12, 11, "G", 661.657, 89.9, ""},   {12, 11, "X", 
                               {11, 9, "X", 32.194, 1.99, ""},     {14, 12, "G", 1173.228, 99.85, ""},
                               {14, 12, "G", 1332.492, 99.9826, ""}, {14, 12, "G", 1332.4925, 0.001, ""},
                               {14, 12, "G", 347.14, 0.0075, ""},   {14, 12, "G", 826.1, 0.0076, "LT"},
-                              {14, 12, "EC", 10.0, 1.0, ""}};
+                              {14, 12, "EC", 10.0, 1.0, ""},       {5, 5, "G", 140.511, 89.0, ""}};
 
 // An Isotrove of a layout version, 0 to 4.
 TDbConnection MakeIsotrove(const QString& file, int version)
@@ -348,6 +350,63 @@ TEST(SourceLineSpectra, DecayedSourceGivesItsLineText)
     CalcSourceLineSpectrum(&spectrum, iso.data);
     EXPECT_FALSE(spectrum.LineText.contains(QStringLiteral("661.657"))) << spectrum.LineText.toStdString();
     EXPECT_TRUE(spectrum.LineText.startsWith(QStringLiteral("32.194:1.990E+01"))) << spectrum.LineText.toStdString();
+}
+
+// A nuclide that gives the source no line is named, with the daughter whose lines it would give
+// once grown in; the others' lines are computed as ever.
+TEST(SourceLineSpectra, NuclidesWithoutLinesAreNamed)
+{
+    Isotrove iso;
+    struct Chosen {
+        const char* Name;
+        int Number;
+        double Activity;
+    };
+    const struct {
+        const char* Case;
+        std::vector<Chosen> Nuclides;
+        double Days; // from attestation to measurement
+        QStringList Silent;
+        QString Daughter; // of the first silent nuclide
+        bool NoActivity;
+        QString Line; // a line the text holds, or none
+    } cases[] = {
+        {"own X-ray at the attestation instant", {{"Cs-137", 11, 1000}}, 0, {}, {}, false, QStringLiteral("32.194")},
+        {"lines of the daughter only, not grown in", {{"Mo-99", 4, 1000}, {"Co-60", 14, 1000}}, 0,
+         {QStringLiteral("Mo-99")}, QStringLiteral("Tc-99m"), false, QStringLiteral("1173.228")},
+        {"lines of the daughter, grown in", {{"Mo-99", 4, 1000}}, 2, {}, {}, false, QStringLiteral("140.511")},
+        {"stable", {{"Ni-60", 15, 1000}}, 1, {QStringLiteral("Ni-60")}, {}, false, {}},
+        {"no lines down the chain", {{"Am-241", 16, 1000}}, 0, {QStringLiteral("Am-241")}, {}, false, {}},
+        {"no activity", {{"Co-60", 14, 0}, {"Cs-137", 11, 1000}}, 0, {QStringLiteral("Co-60")}, {}, true,
+         QStringLiteral("32.194")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TEnergySpectrum spectrum;
+        for (const Chosen& n : c.Nuclides) {
+            auto nuclide = std::make_unique<TNuclide>();
+            nuclide->Name = QString::fromLatin1(n.Name);
+            nuclide->Number = n.Number;
+            nuclide->Activity = n.Activity;
+            nuclide->AttestationDate = 46000;
+            nuclide->MeasurementDate = 46000 + c.Days;
+            spectrum.Nuclides.Add(std::move(nuclide));
+        }
+        const std::vector<TNuclideWithoutLines> silent = CalcSourceLineSpectrum(&spectrum, iso.data);
+        QStringList names;
+        for (const TNuclideWithoutLines& n : silent)
+            names << n.Name;
+        EXPECT_EQ(names, c.Silent);
+        if (!silent.empty()) {
+            EXPECT_EQ(silent.front().Daughter, c.Daughter);
+            EXPECT_EQ(silent.front().DaughterHalfLifeSeconds, c.Daughter.isEmpty() ? 0 : 6.0067 * 3600);
+            EXPECT_EQ(silent.front().NoActivity, c.NoActivity);
+        }
+        if (c.Line.isEmpty())
+            EXPECT_EQ(spectrum.LineText, QString());
+        else
+            EXPECT_TRUE(spectrum.LineText.contains(c.Line + QLatin1Char(':'))) << spectrum.LineText.toStdString();
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::unique_ptr<TEnergySpectrum> Source(const QString& name, int id, const QString& unit = {},
@@ -238,7 +240,7 @@ TEST(Sources, ACalibrationSourceFileGivesItsSetsSourcesOnce)
     EXPECT_EQ(saved, 2);
 }
 
-TEST(Sources, ACalibrationSourceFileWithAnUnknownNuclideOrBadNumberChangesNothing)
+TEST(Sources, ACalibrationSourceFileWithAnUnknownNuclideOrBadNumberOrARefusedSourceChangesNothing)
 {
     const QString good = QString::fromLatin1(kSourceFile);
     struct TCase
@@ -246,18 +248,25 @@ TEST(Sources, ACalibrationSourceFileWithAnUnknownNuclideOrBadNumberChangesNothin
         const char* What;
         QString Text;
         const char* Says;
+        std::function<void(TEnergySpectrum&)> Lines;
     } cases[] = {
-        {"unknown nuclide", QString(good).replace(QStringLiteral("Am-241"), QStringLiteral("Am-999")), "\"Am-999\" is not in the nuclide database"},
-        {"bad activity", QString(good).replace(QStringLiteral("250,2"), QStringLiteral("2x0,2")), "\"2x0\" is not a number"},
-        {"bad date", QString(good).replace(QStringLiteral("01.03.2024"), QStringLiteral("31.02.2024")), "the date \"31.02.2024\""},
-        {"no sets", QStringLiteral("[Other]\n"), "no sets"},
+        {"unknown nuclide", QString(good).replace(QStringLiteral("Am-241"), QStringLiteral("Am-999")), "\"Am-999\" is not in the nuclide database", {}},
+        {"bad activity", QString(good).replace(QStringLiteral("250,2"), QStringLiteral("2x0,2")), "\"2x0\" is not a number", {}},
+        {"bad date", QString(good).replace(QStringLiteral("01.03.2024"), QStringLiteral("31.02.2024")), "the date \"31.02.2024\"", {}},
+        {"no sets", QStringLiteral("[Other]\n"), "no sets", {}},
+        {"a source without lines after one with lines", good, "gives the source no lines",
+         [](TEnergySpectrum& s) {
+             if (s.Name == QStringLiteral("Ref2024,B2"))
+                 throw ESourceFileError("Cs-137 gives the source no lines");
+             s.LineText = QStringLiteral("100:1");
+         }},
     };
     for (const TCase& c : cases) {
         TSourceList list;
         list.Add(Source(QStringLiteral("Mine"), 1));
         int saved = 0;
         try {
-            ImportSources(list, c.Text, Known, 0, {}, [&](TEnergySpectrum&) { ++saved; });
+            ImportSources(list, c.Text, Known, 0, c.Lines, [&](TEnergySpectrum&) { ++saved; });
             ADD_FAILURE() << c.What;
         } catch (const ESourceFileError& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.Says))) << c.What << ": " << e.what();
