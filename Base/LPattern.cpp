@@ -28,6 +28,13 @@ double FiniteOrZero(double x)
     return std::isfinite(x) ? x : 0.0;
 }
 
+// Distance of channel index ACh from the step's midpoint under a peak at channel number PeakPos:
+// the step falls where the shape is centred, at the peak's own channel index PeakPos - 1.
+double PatternStepDistance(double ACh, double PeakPos)
+{
+    return ACh - (PeakPos - 1);
+}
+
 } // namespace
 
 double LnInterpolate(double y2, double y1, double x2, double x1, double x)
@@ -44,7 +51,7 @@ double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, d
 {
     if (StepPow < 0 || PeakFW <= 0 || StepParam.empty())
         return 0;
-    const double d = ACh - PeakPos;
+    const double d = PatternStepDistance(ACh, PeakPos);
     double h = StepParam[0];
     if (d < 0)
         for (int e = 1; e <= StepPow && e < static_cast<int>(StepParam.size()); ++e)
@@ -55,7 +62,7 @@ double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, d
 
 double PatternStepBasis(int Exponent, double PeakFW, double PeakPos, double ACh)
 {
-    const double d = ACh - PeakPos;
+    const double d = PatternStepDistance(ACh, PeakPos);
     double w = 1;
     if (Exponent > 0)
         w = d < 0 ? calibrated_format::IntPower(d, Exponent) : 0;

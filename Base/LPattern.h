@@ -31,10 +31,11 @@ public:
 // 0 raises std::invalid_argument "Values must be greather then 0".
 double LnInterpolate(double y2, double y1, double x2, double x1, double x);
 
-// The background step under a peak at PeakPos with width PeakFW (channels), at channel ACh:
-// (1 - (2/pi) atan(4 (ACh - PeakPos) / PeakFW)) h / 2 with h = P[0] + sum over e = 1..StepPow of
-// P[e] (ACh - PeakPos)^e left of the peak; 0 when its sign differs from P[0], StepPow < 0 or
-// PeakFW <= 0.
+// The background step under a peak at channel number PeakPos with width PeakFW (channels), at
+// channel index ACh: with d = ACh - (PeakPos - 1), the distance from the peak's own channel index
+// where the pattern centres the peak, (1 - (2/pi) atan(4 d / PeakFW)) h / 2 with
+// h = P[0] + sum over e = 1..StepPow of P[e] d^e left of the peak (d < 0); 0 when its sign differs
+// from P[0], StepPow < 0 or PeakFW <= 0. Its half-height point is the peak's centre.
 double PatternStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos, double PeakFW);
 // The factor of P[e] in PatternStep (without the sign clamp).
 double PatternStepBasis(int Exponent, double PeakFW, double PeakPos, double ACh);
@@ -59,8 +60,10 @@ public:
     // The section fields only.
     void CopyFrom(const TPatternSection& Source);
 
-    // Value at channel ACh of a peak at PeakPos with FWHM PeakFW (channels) and energy PeakEn
-    // (keV), per unit area; with the section's own step; with a given step; the step alone.
+    // Value at channel index ACh of a peak at channel number PeakPos with FWHM PeakFW (channels)
+    // and energy PeakEn (keV), per unit area; with the section's own step; with a given step; the
+    // step alone. The shape point Position - 1 falls on channel index PeakPos - 1, so that the
+    // peak of a shape whose centre is that point is centred there, as is its step.
     virtual double Pattern(double ACh, double PeakPos, double PeakFW, double PeakEn) const = 0;
     virtual double PatternAndStep(double ACh, double PeakPos, double PeakFW, double PeakEn) const = 0;
     virtual double PatternAndStep(int StepPow, std::span<const double> StepParam, double ACh, double PeakPos,
@@ -103,7 +106,7 @@ public:
     double TruePosition() const;
     double TrueFw() const;
 
-    double Position = 0;  // peak position in shape points
+    double Position = 0;  // peak position in shape points (the evaluation's centre is point Position - 1)
     double Fw = 0;        // FWHM in shape points
     double Energy = 0;    // keV
     double Max = 0;       // largest shape value

@@ -144,8 +144,9 @@ double TSCDZone::PeakStepValue(TPeak& Peak, const TSCDZone* Zone) const
     if (Zone->FMinimizeOptions.Contains(moStep))
         Peak.StepValue = Zone->FStepPower < 0 ? 0 : Zone->FStepParameters[0];
     else if (FSpectrum && FSpectrum->Config().StepFromPattern() && FPattern) {
-        const double x0 = Peak.Channel - Zone->FChBegin;
-        Peak.StepValue = 2 * FPattern->Step(x0, x0, Peak.FWHMChannel, Peak.Energy, Peak.LineType);
+        // Twice the step at the peak's own channel index, where it has fallen to half its height.
+        const double x0 = Relative(Peak, Zone->FChBegin);
+        Peak.StepValue = 2 * FPattern->Step(x0 - 1, x0, Peak.FWHMChannel, Peak.Energy, Peak.LineType);
     } else
         Peak.StepValue = 0;
     return Peak.StepValue;

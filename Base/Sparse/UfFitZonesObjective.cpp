@@ -278,16 +278,17 @@ void TUfFitEngine::GroupGradient(int n, TReal1DArray& Grad, int GroupIdx) const
 
     const int m = g.nFactStep;
     if (m > 0) {
-        // The step's parameters are Chebyshev coefficients over d = c - P in [-L, 0]; the constant
-        // term acts at every channel (there y = 1 and every T_i = 1), the others below the position.
+        // The step's parameters are Chebyshev coefficients over d in [-L, 0], d the channel index
+        // less the peak's own (the step's midpoint, as in the pattern's step); the constant term acts
+        // at every channel (there y = 1 and every T_i = 1), the others below the midpoint.
         for (int idx : g.fitStepIdxs) {
             const TPeakDatum& p = s.peaks[static_cast<std::size_t>(idx)];
             const double a = p.S / x;
             for (int c = zone.zBeg; c <= zone.zEnd; ++c) {
                 const auto l = static_cast<std::size_t>(zone.zOffset + c - zone.zBeg);
-                const double d = c - p.P;
+                const double d = c - PeakChannelIndex(p.P);
                 const double base = StepShape(p.FW, d) * a * s.residualGrad[l];
-                const double y = c < p.P ? 2 * d / L + 1 : 1.0;
+                const double y = d < 0 ? 2 * d / L + 1 : 1.0;
                 double tPrev = 1, tCur = 1; // T_(i-2), T_(i-1)
                 Grad[1] += base;
                 for (int i = 1; i < m; ++i) {

@@ -65,6 +65,51 @@ TEST(PeakPattern, ModelCentroidDoesNotDependOnTheShapeResolution)
     }
 }
 
+// The smoothed background step rises where the peak's shape is centred: for a peak at channel
+// number PeakPos both the shape's centroid over the channel indices and the step's half-height point
+// lie at channel index PeakPos - 1, for shapes finer and coarser than a channel and for positions
+// between channels.
+TEST(PeakPattern, StepRisesWhereTheShapeIsCentred)
+{
+    struct TCase
+    {
+        int ShapeFw;    // section FWHM, shape points
+        double Fw;      // peak FWHM, channels
+        double PeakPos; // channel number
+    };
+    const TCase cases[] = {
+        {40, 4, 500},      // 10 shape points per channel
+        {40, 2.5, 500.75}, // 16
+        {40, 13.1, 500.3}, // about 3
+        {4, 4, 500.5},     // one shape point per channel
+        {20, 30, 500.2},   // coarser than a channel
+    };
+    const double unit[] = {1.0};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "shape FWHM " << c.ShapeFw << ", FWHM " << c.Fw << " at " << c.PeakPos);
+        TPeakPattern pattern(ctPPD);
+        pattern.AddGaussSection(661.657, c.ShapeFw);
+        double area = 0, moment = 0;
+        for (int ch = 300; ch <= 700; ++ch) {
+            const double v = pattern.Pattern(ch, c.PeakPos, c.Fw, 661.657, lnGamma);
+            area += v;
+            moment += v * ch;
+        }
+        const double centroid = moment / area;
+        EXPECT_NEAR(centroid, c.PeakPos - 1, 2e-3 * c.Fw);
+        // The step falls from its height to 0 across the peak: its half-height point by bisection.
+        double lo = c.PeakPos - 10 * c.Fw, hi = c.PeakPos + 10 * c.Fw;
+        while (hi - lo > 1e-9) {
+            const double mid = (lo + hi) / 2;
+            (PatternStep(0, unit, mid, c.PeakPos, c.Fw) > 0.5 ? lo : hi) = mid;
+        }
+        EXPECT_NEAR(lo, centroid, 2e-3 * c.Fw);
+        EXPECT_NEAR(PatternStepBasis(0, c.Fw, c.PeakPos, centroid), 0.5, 1e-3);
+        EXPECT_NEAR(2 * PatternStep(0, unit, c.PeakPos - 1, c.PeakPos, c.Fw), 1, 1e-12);
+    }
+}
+
 TEST(PeakPattern, PositionAndWidthFromTheShape)
 {
     TPeakPattern pattern = GaussPattern({661.657});
@@ -172,18 +217,19 @@ TEST(PeakPattern, PatternWithoutSectionsEvaluatesToZero)
 
 TEST(PeakPattern, StepFunction)
 {
+    // A peak at channel number 100 sits at channel index 99.
     const double p[] = {0.2, 0.01};
-    EXPECT_DOUBLE_EQ(PatternStep(1, p, 100, 100, 3), 0.1);
+    EXPECT_DOUBLE_EQ(PatternStep(1, p, 99, 100, 3), 0.1);
     EXPECT_NEAR(PatternStep(1, p, 1e6, 100, 3), 0, 1e-6);
     const double far = -1e5;
-    EXPECT_NEAR(PatternStep(1, p, 100 + far, 100, 3), 0.2 + 0.01 * far < 0 ? 0 : 0.2 + 0.01 * far, 1e-3);
+    EXPECT_NEAR(PatternStep(1, p, 99 + far, 100, 3), 0.2 + 0.01 * far < 0 ? 0 : 0.2 + 0.01 * far, 1e-3);
     const double q[] = {0.2, -0.01};
-    EXPECT_NEAR(PatternStep(1, q, 50, 100, 3),
+    EXPECT_NEAR(PatternStep(1, q, 49, 100, 3),
                 (0.2 + 0.5) * (1 - 0.636619772367581 * std::atan(-200.0 / 3)) / 2, 1e-12);
     EXPECT_EQ(PatternStep(-1, p, 50, 100, 3), 0);
     EXPECT_EQ(PatternStep(1, p, 50, 100, 0), 0);
-    EXPECT_DOUBLE_EQ(PatternStepBasis(0, 3, 100, 100), 0.5);
-    EXPECT_DOUBLE_EQ(PatternStepBasis(1, 3, 100, 101), 0);
+    EXPECT_DOUBLE_EQ(PatternStepBasis(0, 3, 100, 99), 0.5);
+    EXPECT_DOUBLE_EQ(PatternStepBasis(1, 3, 100, 100), 0);
 }
 
 TEST(PeakPattern, SectionLookups)

@@ -13,25 +13,27 @@ using namespace zonetest;
 namespace {
 
 struct TruePeak {
-    double Channel;
+    double Channel; // channel number
     double Area;
+    double Fwhm = kFwhm;
 };
 
-// Counts of a linear background plus pattern peaks (and their steps with step height p0 per unit
-// area), with Poisson noise.
+// Counts of a linear background plus pattern peaks and their background steps, with Poisson noise.
+// A step of height p0 per unit area falls by half at the peak's own channel index: it is written
+// here, not taken from the model, so that the fit's step is checked against where a step truly is.
 std::vector<std::uint32_t> SyntheticCounts(const std::vector<TruePeak>& peaks, double bg0, double slope,
                                            double p0, unsigned seed)
 {
     TPeakPattern pattern(ctPPD);
     pattern.AddGaussSection(500, 40);
-    const std::vector<double> step{p0};
+    constexpr double kPi = 3.14159265358979323846;
     return NoisyCounts(
         [&](int ch) {
             double m = bg0 + slope * (ch - 500);
             for (const TruePeak& p : peaks) {
-                m += p.Area * pattern.Pattern(ch, p.Channel, kFwhm, p.Channel, lnGamma);
-                if (p0 != 0)
-                    m += p.Area * PatternStep(0, step, ch, p.Channel, kFwhm);
+                m += p.Area * pattern.Pattern(ch, p.Channel, p.Fwhm, p.Channel, lnGamma);
+                const double d = ch - (p.Channel - 1);
+                m += p.Area * p0 * (1 - 2 / kPi * std::atan(4 * d / p.Fwhm)) / 2;
             }
             return m;
         },
@@ -79,20 +81,42 @@ TEST(TSCDZoneFit, TwoOverlappingPeaksGiveAreasAndPositionsOfTheTruth)
     EXPECT_GT(zone->MinDev(), -5);
 }
 
+// A line on a step (a strong line's own Compton continuum) keeps its area, position and step
+// height: the fitted step rises under the line, not beside it.
 TEST(TSCDZoneFit, SinglePeakOnAStepBackground)
 {
-    const double p0 = 0.004; // step height per unit peak area, counts per channel
-    const std::vector<TruePeak> truth{{600.0, 30000}};
-    auto s = MakeSpectrum(SyntheticCounts(truth, 150, 0, p0, 777));
-    TZone* zone =
-        AddFittedZoneSetup(*s, {{600.7, 20000, 4.4}}, 570, 630, {moFWHM, moPosition, moStep}, 0);
-    ASSERT_TRUE(zone->FitZone());
-    const TPeak& p = *s->GetPeak(0);
-    EXPECT_NEAR(p.Area, truth[0].Area, 2 * p.dArea / 1.96);
-    EXPECT_NEAR(p.Channel, truth[0].Channel, 0.1);
-    auto* scd = static_cast<TSCDZone*>(zone);
-    EXPECT_NEAR(scd->GetStepParameters(0), p0, 0.002);
-    EXPECT_NEAR(p.StepValue, scd->GetStepParameters(0), 1e-12);
+    struct TCase
+    {
+        TruePeak Truth;
+        double P0; // step height per unit peak area, counts per channel
+        double Background;
+        unsigned Seed;
+    };
+    const TCase cases[] = {
+        {{600.0, 30000}, 0.004, 150, 777},   // a modest line
+        {{600.0, 1e6}, 0.004, 150, 778},     // a strong one
+        {{450.5, 3e5, 2.5}, 0.01, 300, 779}, // narrow, between two channels
+        {{520.3, 3e5, 7}, 0.01, 100, 780},   // wide
+        {{380.75, 1e5, 4.5}, 0.03, 50, 781}, // a high step
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line at " << c.Truth.Channel << ", area " << c.Truth.Area
+                                        << ", FWHM " << c.Truth.Fwhm << ", step " << c.P0);
+        const TruePeak& truth = c.Truth;
+        auto s = MakeSpectrum(SyntheticCounts({truth}, c.Background, 0, c.P0, c.Seed));
+        const int half = static_cast<int>(std::ceil(8 * truth.Fwhm));
+        const int index = static_cast<int>(std::lround(truth.Channel)) - 1;
+        TZone* zone = AddFittedZoneSetup(*s, {{truth.Channel + 0.6, 0.7 * truth.Area, 1.1 * truth.Fwhm}},
+                                         index - half, index + half, {moFWHM, moPosition, moStep}, 0);
+        ASSERT_TRUE(zone->FitZone());
+        const TPeak& p = *s->GetPeak(0);
+        EXPECT_NEAR(p.Area, truth.Area, 2 * p.dArea);
+        EXPECT_NEAR(p.Channel, truth.Channel, 3 * p.dChannel);
+        EXPECT_NEAR(p.FWHMChannel, truth.Fwhm, 0.05 * truth.Fwhm);
+        auto* scd = static_cast<TSCDZone*>(zone);
+        EXPECT_NEAR(scd->GetStepParameters(0), c.P0, std::max(0.002, 0.1 * c.P0));
+        EXPECT_NEAR(p.StepValue, scd->GetStepParameters(0), 1e-12);
+    }
 }
 
 TEST(TSCDZoneFit, RefusesZonesItCannotFit)
@@ -507,6 +531,14 @@ TEST(TSCDZone, StepFromThePatternSectionsAroundTheStrongestPeak)
     zone->UpdateStep();
     EXPECT_EQ(zone->StepPower(), 0);
     EXPECT_EQ(zone->StepParameters(), std::vector<double>{0.3});
+
+    // A zone whose step is not fitted reports the pattern's step under each peak: its full height at
+    // the peak, where the step has fallen by half.
+    s->Config().SetStepFromPattern(true);
+    zone->SetMinimizeOptions({});
+    zone->UpdatePeaksStepValue();
+    EXPECT_NEAR(zone->Peaks().Peak(0)->StepValue, 0.3, 1e-12);
+    EXPECT_NEAR(zone->Peaks().Peak(1)->StepValue, LnInterpolate(0.3, 0.1, 400, 100, 210), 1e-12);
 }
 
 TEST(TSCDZone, PeakFitOptionsAndNuclideGroups)

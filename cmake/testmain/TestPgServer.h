@@ -162,6 +162,38 @@ inline TDbLink NewDatabase(const QString& schema = {})
     return LinkTo(server, name, schema);
 }
 
+// A new, empty database on the test server for a test of the PostgreSQL provider; nothing for
+// SQLite, whose tests keep their files in a folder of their own.
+inline std::optional<TDbLink> NewDatabaseOn(TDbProvider provider)
+{
+    return provider == TDbProvider::PostgreSQL ? std::optional<TDbLink>(NewDatabase()) : std::nullopt;
+}
+
+// Where a test run on both providers keeps the databases it makes: files of a temporary folder on
+// SQLite, schemas of one new database of the test server on PostgreSQL. Made by
+// SUITE_PROVIDER_PLACE, which first skips a server test without a server.
+class TProviderPlace {
+public:
+    explicit TProviderPlace(TDbProvider provider) : FServer(NewDatabaseOn(provider)) {}
+
+    // The database called fileName in the folder, or schema on the server.
+    TDbLink Link(const QString& fileName, const QString& schema) const
+    {
+        TDbLink link;
+        if (FServer) {
+            link = *FServer;
+            link.Schema = schema;
+        } else {
+            link.DataSource = FDir.filePath(fileName);
+        }
+        return link;
+    }
+
+private:
+    QTemporaryDir FDir;
+    std::optional<TDbLink> FServer;
+};
+
 // The name of a provider parameter in a test's name: SQLite or PostgreSQL.
 inline std::string ProviderName(const ::testing::TestParamInfo<TDbProvider>& info)
 {
@@ -202,3 +234,20 @@ inline void RunWriterProcesses(const QString& writerTest, const std::vector<QMap
             GTEST_SKIP() << "no PostgreSQL test server: " << suitePgServer.Reason.toStdString();    \
         }                                                                                           \
     } while (0)
+
+// SUITE_REQUIRE_PG() for a test of the PostgreSQL provider; nothing for SQLite.
+#define SUITE_REQUIRE_PROVIDER(provider)                                                            \
+    do {                                                                                            \
+        if ((provider) == TDbProvider::PostgreSQL)                                                  \
+            SUITE_REQUIRE_PG();                                                                     \
+    } while (0)
+
+// The place p of the databases of a test run on both providers (TestWithParam<TDbProvider>):
+//
+//   TEST_P(X, Y) {
+//       SUITE_PROVIDER_PLACE(place);
+//       TDbConnection db = TDbConnection::Open(place.Link(QStringLiteral("Objects.sqlite"), QStringLiteral("objects")));
+//   }
+#define SUITE_PROVIDER_PLACE(p)                                                                     \
+    SUITE_REQUIRE_PROVIDER(GetParam());                                                             \
+    const TestPg::TProviderPlace p(GetParam())

@@ -8,10 +8,6 @@
 #include "BovralTestFolder.h"
 #include "TestPgServer.h"
 
-#include <optional>
-
 #define BOVRAL_PROVIDER_FOLDER(t)                                                                   \
-    if (GetParam() == TDbProvider::PostgreSQL)                                                      \
-        SUITE_REQUIRE_PG();                                                                         \
-    TBovralTestFolder t(GetParam() == TDbProvider::PostgreSQL ? std::optional<TDbLink>(TestPg::NewDatabase()) \
-                                                              : std::nullopt)
+    SUITE_REQUIRE_PROVIDER(GetParam());                                                             \
+    TBovralTestFolder t(TestPg::NewDatabaseOn(GetParam()))

@@ -20,12 +20,8 @@ class BovralStoreTest : public ::testing::TestWithParam<TDbProvider>
 protected:
     void SetUp() override
     {
-        if (GetParam() == TDbProvider::PostgreSQL) {
-            SUITE_REQUIRE_PG();
-            t.emplace(TestPg::NewDatabase());
-        } else {
-            t.emplace();
-        }
+        SUITE_REQUIRE_PROVIDER(GetParam());
+        t.emplace(TestPg::NewDatabaseOn(GetParam()));
     }
     bool OnServer() const { return GetParam() == TDbProvider::PostgreSQL; }
     // Makes the database refuse every new row of table (as a full disk or a locked file would), or

@@ -349,19 +349,9 @@ QVariant TDbConnection::Scalar(const QString& sql, const QVariantList& params)
     return q.next() ? q.value(0) : QVariant();
 }
 
-namespace {
-
-// Set by SaveWithRetries for the transaction it begins next: one that will write. On a SQLite file
-// it takes the write lock when it begins, so that two writers that read before they write wait for
-// each other (the file's busy wait) instead of one failing on its first write, again and again.
-thread_local bool dbConnectionWriteBegin = false;
-
-} // namespace
-
-void TDbConnection::Begin()
+void TDbConnection::Begin(bool takeWriteLock)
 {
-    const bool write = std::exchange(dbConnectionWriteBegin, false);
-    if (FDepth == 0 && write && !IsServer()) {
+    if (FDepth == 0 && takeWriteLock && !IsServer()) {
         QSqlQuery begin(FDb);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
             Fail(QStringLiteral("Cannot start a transaction"), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError());
@@ -413,9 +403,10 @@ void TDbConnection::Rollback() noexcept
     FFailedQuery = QSqlQuery();
 }
 
-TTransaction::TTransaction(TDbConnection& connection) : FConnection(connection), FLevel(connection.FDepth)
+TTransaction::TTransaction(TDbConnection& connection, TPurpose purpose)
+    : FConnection(connection), FLevel(connection.FDepth)
 {
-    FConnection.Begin();
+    FConnection.Begin(purpose == Write);
 }
 
 TTransaction::~TTransaction()
@@ -452,8 +443,7 @@ void SaveWithRetries(TDbConnection& db, const std::function<void()>& save, int a
     }
     for (int attempt = 1;; ++attempt) {
         try {
-            dbConnectionWriteBegin = true;
-            TTransaction transaction(db);
+            TTransaction transaction(db, TTransaction::Write);
             save();
             transaction.Commit();
             return;

@@ -95,7 +95,7 @@ private:
     QSqlQuery Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind);
     [[noreturn]] void Fail(const QString& what, const QString& sql, const QSqlError& error) const;
     QVariant Bound(const QVariant& value) const;
-    void Begin();
+    void Begin(bool takeWriteLock);
     void Commit();
     void Rollback() noexcept;
     void Close() noexcept;
@@ -119,10 +119,16 @@ QString ServerStatement(const QString& sql);
 // save then runs once in a savepoint. The caller keeps its data: save must only write it.
 void SaveWithRetries(TDbConnection& db, const std::function<void()>& save, int attempts = 8);
 
-// A transaction (or a savepoint inside one) that rolls back unless committed.
+// A transaction (or a savepoint inside one) that rolls back unless committed. A Write transaction
+// is one that will write: on a SQLite file it takes the write lock when it begins, so that two
+// writers that read before they write wait for each other (the file's busy wait) instead of one
+// failing on its first write. A Plain one takes the lock at its first write; on a server and for a
+// savepoint the two are the same.
 class TTransaction {
 public:
-    explicit TTransaction(TDbConnection& connection);
+    enum TPurpose { Plain, Write };
+
+    explicit TTransaction(TDbConnection& connection, TPurpose purpose = Plain);
     ~TTransaction();
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;

@@ -3,6 +3,7 @@
 // hands its arguments to the running window.
 #include "PeakviewWindowFixture.h"
 #include "TestEvents.h"
+#include "EventWait.h"
 
 #include "DeviceDialog.h"
 #include "PeakviewMainForm.h"
@@ -169,11 +170,12 @@ TEST_F(PeakviewWindow, TheSpectrumWindowsKeysWheelAndZoneMenu)
     const TPlotRect plot = child->View()->PlotRect();
     const double top = child->View()->ViewRange().YMax;
     EXPECT_TRUE(child->HandleWheel(QPoint((plot.Left + plot.Right) / 2, (plot.Top + plot.Bottom) / 2), 120));
-    RunEvents(150ms);
+    // The zoom is animated: wait for its end, however slow the machine.
+    EXPECT_TRUE(suite::test::WaitUntil([&] { return !child->View()->Animating(); }));
     EXPECT_NEAR(child->View()->ViewRange().YMax, top * 0.88, top * 0.01);
     EXPECT_FALSE(child->HandleWheel(QPoint(plot.Left - 5, plot.Bottom + 5), 120));
     child->HandleKey(Qt::Key_Home, Qt::NoModifier);
-    RunEvents(150ms);
+    EXPECT_TRUE(suite::test::WaitUntil([&] { return !child->View()->Animating(); }));
     EXPECT_NEAR(child->View()->ViewRange().YMax, child->View()->FullRange().YMax, 1e-6);
     child->View()->SetMarker(100);
     child->HandleKey(Qt::Key_Right, Qt::NoModifier);

@@ -18,7 +18,7 @@ inline constexpr double kPi = 3.14159265358979323846;
 // below the position), zero where its sign differs from p0's. One pattern section (when Extent > 0)
 // at 1000 keV gives the peak extents. As in the spectrum model's pattern, a peak's position is a
 // channel number: the Gaussian is centred at the channel index one below it, and the step's d is
-// the channel index less the position.
+// the channel index less that one, so that the step's midpoint is the peak's centre.
 class TTestPattern : public IZoneFitPattern
 {
 public:
@@ -36,7 +36,7 @@ public:
     {
         double value = Pattern(ACh, PeakPos, PeakFW, PeakEn, LineType);
         if (StepPow >= 0 && !StepParam.empty()) {
-            const double d = ACh - PeakPos;
+            const double d = ACh - (PeakPos - 1);
             double poly = StepParam[0];
             if (d < 0)
                 for (int k = 1; k <= StepPow && k < static_cast<int>(StepParam.size()); ++k)

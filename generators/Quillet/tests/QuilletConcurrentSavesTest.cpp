@@ -6,8 +6,6 @@
 #include "SuiteSchema.h"
 #include "TestPgServer.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,14 +52,8 @@ class QuilletConcurrentSaves : public ::testing::TestWithParam<TDbProvider> {};
 
 TEST_P(QuilletConcurrentSaves, TwoProcessesLoseNothing)
 {
-    QTemporaryDir dir;
-    TDbLink link;
-    if (GetParam() == TDbProvider::PostgreSQL) {
-        SUITE_REQUIRE_PG();
-        link = TestPg::NewDatabase(QStringLiteral("detectors"));
-    } else {
-        link.DataSource = dir.filePath(QStringLiteral("Detectors.sqlite"));
-    }
+    SUITE_PROVIDER_PLACE(place);
+    const TDbLink link = place.Link(QStringLiteral("Detectors.sqlite"), QStringLiteral("detectors"));
     TDbConnection db = TDbConnection::Open(link);
     SuiteSchema::EnsureSchema(db, SuiteSchema::TSuiteBase::Detectors);
 

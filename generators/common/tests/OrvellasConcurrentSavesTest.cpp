@@ -6,8 +6,6 @@
 #include "SuiteSchema.h"
 #include "TestPgServer.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,14 +53,8 @@ class OrvellasConcurrentSaves : public ::testing::TestWithParam<TDbProvider>
 
 TEST_P(OrvellasConcurrentSaves, TwoProgramsLoseNothing)
 {
-    QTemporaryDir dir;
-    TDbLink link;
-    if (GetParam() == TDbProvider::PostgreSQL) {
-        SUITE_REQUIRE_PG();
-        link = TestPg::NewDatabase(QStringLiteral("orvellasdb"));
-    } else {
-        link.DataSource = dir.filePath(QStringLiteral("OrvellasDB.sqlite"));
-    }
+    SUITE_PROVIDER_PLACE(place);
+    const TDbLink link = place.Link(QStringLiteral("OrvellasDB.sqlite"), QStringLiteral("orvellasdb"));
     TDbConnection db = TDbConnection::Open(link);
     SuiteSchema::EnsureSchema(db, SuiteSchema::TSuiteBase::OrvellasDB);
 

@@ -8,8 +8,6 @@
 #include "SuiteSchema.h"
 #include "TestPgServer.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace TemplateTest;
@@ -50,17 +48,9 @@ class TemplateConcurrentSaves : public ::testing::TestWithParam<TDbProvider>
 
 TEST_P(TemplateConcurrentSaves, TwoEditorsLoseNothing)
 {
-    QTemporaryDir dir;
-    TDbLink objectsLink, patternsLink;
-    if (GetParam() == TDbProvider::PostgreSQL) {
-        SUITE_REQUIRE_PG();
-        objectsLink = TestPg::NewDatabase(QStringLiteral("objects"));
-        patternsLink = objectsLink;
-        patternsLink.Schema = QStringLiteral("patterns");
-    } else {
-        objectsLink.DataSource = dir.filePath(QStringLiteral("Objects.sqlite"));
-        patternsLink.DataSource = dir.filePath(QStringLiteral("Patterns.sqlite"));
-    }
+    SUITE_PROVIDER_PLACE(place);
+    const TDbLink objectsLink = place.Link(QStringLiteral("Objects.sqlite"), QStringLiteral("objects"));
+    const TDbLink patternsLink = place.Link(QStringLiteral("Patterns.sqlite"), QStringLiteral("patterns"));
     TDbConnection objects = TDbConnection::Open(objectsLink);
     TDbConnection patterns = TDbConnection::Open(patternsLink);
     SuiteSchema::EnsureSchema(objects, SuiteSchema::TSuiteBase::Objects);

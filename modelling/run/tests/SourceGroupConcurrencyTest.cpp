@@ -7,7 +7,6 @@
 #include "TestPgServer.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,14 +39,8 @@ class SourceGroupConcurrency : public ::testing::TestWithParam<TDbProvider>
 
 TEST_P(SourceGroupConcurrency, TwoRunsLoseNothing)
 {
-    QTemporaryDir dir;
-    TDbLink link;
-    if (GetParam() == TDbProvider::PostgreSQL) {
-        SUITE_REQUIRE_PG();
-        link = TestPg::NewDatabase(QStringLiteral("objects"));
-    } else {
-        link.DataSource = dir.filePath(QStringLiteral("Objects.sqlite"));
-    }
+    SUITE_PROVIDER_PLACE(place);
+    const TDbLink link = place.Link(QStringLiteral("Objects.sqlite"), QStringLiteral("objects"));
     TDbConnection db = TDbConnection::Open(link);
     SuiteSchema::EnsureSchema(db, SuiteSchema::TSuiteBase::Objects);
 

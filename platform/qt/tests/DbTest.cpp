@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -158,6 +160,44 @@ TEST_F(DbConnectionTest, NestedTransactionsAreSavepoints)
     }
     outer.Commit();
     EXPECT_EQ(db.Scalar("SELECT GROUP_CONCAT(Element, '') FROM Composition").toString(), "HO");
+}
+
+// A Write transaction holds the file's write lock from its start, before it writes anything: another
+// writer that does not wait is refused as a conflict. A Plain one, and a Write savepoint inside a
+// Plain transaction, leave the file free until their first write.
+TEST_F(DbConnectionTest, AWriteTransactionTakesTheFileLockWhenItBegins)
+{
+    TDbLink link;
+    link.DataSource = dir.filePath("test.sqlite");
+    link.Options = "QSQLITE_BUSY_TIMEOUT=0";
+    TDbConnection other = TDbConnection::Open(link);
+    const struct {
+        const char* Name;
+        bool Nested;
+        TTransaction::TPurpose Purpose;
+        bool OtherWriterRefused;
+    } cases[] = {
+        {"plain", false, TTransaction::Plain, false},
+        {"write", false, TTransaction::Write, true},
+        {"write savepoint", true, TTransaction::Write, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<TTransaction> outer;
+        if (c.Nested)
+            outer.emplace(db);
+        TTransaction tx(db, c.Purpose);
+        if (c.OtherWriterRefused)
+            EXPECT_THROW(other.Execute("INSERT INTO Materials (Name) VALUES (?)", {c.Name}), EDatabaseConflict);
+        else
+            EXPECT_EQ(other.Execute("INSERT INTO Materials (Name) VALUES (?)", {c.Name}), 1);
+        db.Execute("INSERT INTO Composition VALUES (NULL, 'H', 1)");
+        tx.Commit();
+        if (outer)
+            outer->Commit();
+    }
+    EXPECT_EQ(Count("Materials"), 2);
+    EXPECT_EQ(Count("Composition"), 3);
 }
 
 TEST_F(DbConnectionTest, ErrorsNameTheDatabaseAndStatement)
