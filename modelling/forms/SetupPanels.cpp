@@ -751,7 +751,7 @@ void TSetupPanels::AddSource(int mode)
         return;
     }
     try {
-        if (!source->LineText.isEmpty() && FSession.ObjectsData())
+        if (FSession.ObjectsData())
             FSession.ObjectsData()->SaveEnergySpectrum(*source);
     } catch (const std::exception& e) {
         Tell(QString::fromUtf8(e.what()));
@@ -781,7 +781,7 @@ void TSetupPanels::EditSource()
     edited.Comment = source->Comment; // the unit stays the source's
     edited.N_EnergySpectrum = source->N_EnergySpectrum;
     try {
-        if (!edited.LineText.isEmpty() && FSession.ObjectsData())
+        if (FSession.ObjectsData())
             FSession.ObjectsData()->SaveEnergySpectrum(edited);
     } catch (const std::exception& e) {
         Tell(QString::fromUtf8(e.what()));

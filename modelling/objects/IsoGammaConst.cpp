@@ -24,6 +24,16 @@ QString Scientific(double v)
     return QString::fromLatin1(text);
 }
 
+// A line of the nuclide data that a source's line text can take: its intensity is known and not 0.
+bool SourceLineCounts(const iso::TLine& line)
+{
+    return !IsLimit(line.IntensityUncertainty) && line.Intensity != 0;
+}
+
+// The least rate (per second) a source's line text lists: a nuclide gives the source a line only
+// at or above it.
+constexpr double kSourceLeastRate = 1e-5;
+
 } // namespace
 
 QString FormatLineEnergy(double keV)
@@ -92,10 +102,10 @@ std::vector<TNuclideWithoutLines> CalcSourceLineSpectrum(TEnergySpectrum* spectr
             const long double a = circuit.GetActivity(q);
             for (int i = 0; i < q.Lines.Count(); ++i) {
                 iso::TLine line = *q.Lines.GetItem(i);
-                if (IsLimit(line.IntensityUncertainty) || line.Intensity == 0)
+                if (!SourceLineCounts(line))
                     continue;
                 line.Emission = static_cast<double>(line.Intensity * a / 100);
-                gave = gave || line.Emission >= 1e-5;
+                gave = gave || line.Emission >= kSourceLeastRate;
                 // A line at the energy of one already listed (the same X-ray from a parent and its
                 // daughter) adds its rate to it.
                 bool merged = false;
@@ -115,7 +125,7 @@ std::vector<TNuclideWithoutLines> CalcSourceLineSpectrum(TEnergySpectrum* spectr
             TNuclide& q = *circuit.Nuclides.GetItem(m);
             data.GetLines(&q, filter.LineTypes, 0);
             for (int i = 0; i < q.Lines.Count() && missing.Daughter.isEmpty(); ++i)
-                if (!IsLimit(q.Lines.GetItem(i)->IntensityUncertainty) && q.Lines.GetItem(i)->Intensity > 0) {
+                if (SourceLineCounts(*q.Lines.GetItem(i))) {
                     missing.Daughter = q.Name;
                     missing.DaughterHalfLifeSeconds = q.HalfLifeSeconds;
                 }
@@ -126,7 +136,7 @@ std::vector<TNuclideWithoutLines> CalcSourceLineSpectrum(TEnergySpectrum* spectr
     QStringList tokens;
     for (int i = 0; i < result.Count(); ++i) {
         const iso::TLine& l = *result.GetItem(i);
-        if (l.Emission >= 1e-5)
+        if (l.Emission >= kSourceLeastRate)
             tokens << FormatLineEnergy(l.Energy) + QStringLiteral(":") + FormatLineRate(l.Emission);
     }
     spectrum->LineText = tokens.join(QLatin1Char(' '));
