@@ -1,5 +1,7 @@
 #include "GeneratorProgram.h"
 
+#include "WindowPlacement.h"
+
 TGeneratorProgram::~TGeneratorProgram()
 {
     delete FMainForm.data();
@@ -29,5 +31,10 @@ void TGeneratorProgram::Quit(int status)
 {
     if (FProgress)
         FProgress->Finish();
+    if (!FMainForm) {
+        WWindowPlacement placement;
+        ReadPlacementFile(FPlacementFile, placement);
+        WritePlacementFile(FPlacementFile, placement);
+    }
     emit Finished(status);
 }

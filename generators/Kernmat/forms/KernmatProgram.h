@@ -22,5 +22,4 @@ public:
 
 private:
     TKernmatSession& FSession;
-    QString FPlacementFile;
 };

@@ -53,7 +53,8 @@ TEST(KernmatProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
         TDbConnection db = folder.Open(B::ResMatrices);
         EXPECT_EQ(MatrixMainTable::List(db).size(), c.Registered ? 1u : 0u) << c.Name;
         EXPECT_EQ(QFile(folder.File("DRMatrix/d1a1.mtx")).size(), c.Registered ? 400 * 400 * 8 : 0) << c.Name;
-        EXPECT_FALSE(QFile::exists(folder.File("Kernmat.ini"))) << c.Name;
+        // A hidden run writes its window placement at closing too.
+        EXPECT_TRUE(QFile::exists(folder.File("Kernmat.ini"))) << c.Name;
     }
 }
 

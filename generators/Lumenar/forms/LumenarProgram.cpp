@@ -3,7 +3,7 @@
 #include <QTimer>
 
 TLumenarProgram::TLumenarProgram(TLumenarSession& session, QString placementFile, QObject* parent)
-    : TGeneratorProgram(parent), FSession(session), FPlacementFile(std::move(placementFile))
+    : TGeneratorProgram(std::move(placementFile), parent), FSession(session)
 {
 }
 

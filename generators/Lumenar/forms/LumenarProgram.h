@@ -22,5 +22,4 @@ public:
 
 private:
     TLumenarSession& FSession;
-    QString FPlacementFile;
 };

@@ -396,7 +396,7 @@ TEST(LumenarHiddenRun, ProgressWindowStandsInForTheMainForm)
     EXPECT_TRUE(recorder.Messages().empty());
     TDbConnection orvellas = folder.Open(B::OrvellasDB);
     EXPECT_TRUE(OrvellasTable::Has(orvellas, Example::WaterConfig));
-    EXPECT_FALSE(QFile::exists(folder.File("Lumenar.ini")));
+    EXPECT_TRUE(QFile::exists(folder.File("Lumenar.ini")));
 }
 
 } // namespace

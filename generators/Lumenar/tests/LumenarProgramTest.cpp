@@ -58,12 +58,17 @@ TEST(LumenarProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
     for (const auto& c : cases) {
         TProgramFolder folder;
         ASSERT_TRUE(folder.Ready);
+        // The place a user gave the window in an earlier shown run.
+        const QByteArray placement = "[0,1,-1,-1,-1,-1,-40,20,610,500]";
+        QFile ini(folder.File("Lumenar.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write(placement) == placement.size());
+        ini.close();
         EXPECT_EQ(folder.Run(c.Arguments), c.Status) << c.Name << ": " << folder.Errors.toStdString();
         const QString log = folder.Text("Lumenar.log");
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.Logged))) << c.Name << ":\n" << log.toStdString();
         EXPECT_TRUE(log.contains("\r\nLog ended: ")) << c.Name;
-        // A hidden run never shows the main form, so it never writes its placement.
-        EXPECT_FALSE(QFile::exists(folder.File("Lumenar.ini"))) << c.Name;
+        // A hidden run writes its placement at closing, as the never shown main form keeps it.
+        EXPECT_EQ(folder.Text("Lumenar.ini"), QString::fromLatin1(placement)) << c.Name;
         TDbConnection orvellas = folder.Open(B::OrvellasDB);
         const std::vector<int> stored = OrvellasTable::ConfigIds(orvellas);
         EXPECT_EQ(stored, c.Stored ? std::vector<int>{c.Stored} : std::vector<int>{}) << c.Name;

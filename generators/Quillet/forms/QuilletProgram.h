@@ -22,5 +22,4 @@ public:
 
 private:
     TQuilletSession& FSession;
-    QString FPlacementFile;
 };

@@ -63,7 +63,8 @@ TEST(QuilletProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
         const QString log = folder.Text("Quillet.log");
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.Logged))) << c.Name << ":\n" << log.toStdString();
         EXPECT_TRUE(log.contains("\r\nLog ended: ")) << c.Name;
-        EXPECT_FALSE(QFile::exists(folder.File("Quillet.ini"))) << c.Name;
+        // A hidden run writes its window placement at closing too.
+        EXPECT_TRUE(QFile::exists(folder.File("Quillet.ini"))) << c.Name;
         TDbConnection detectors = folder.Open(B::Detectors);
         const auto stored = QuilletResponseTables::Read(detectors, Example::HpgeDetector);
         EXPECT_EQ(stored ? stored->PointsDone() : 0, c.Points) << c.Name;

@@ -21,5 +21,4 @@ public:
 
 private:
     TWendalSession& FSession;
-    QString FPlacementFile;
 };

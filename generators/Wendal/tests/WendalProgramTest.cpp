@@ -60,7 +60,8 @@ TEST(WendalProgram, HiddenRunsEndWithAStatusTheCallerCanRead)
         // eff.txt lies in the program folder, never in the caller's working folder.
         EXPECT_EQ(QFile::exists(folder.File("eff.txt")), c.Stored) << c.Name;
         EXPECT_FALSE(QFile::exists(QDir(folder.WorkingFolder.path()).filePath("eff.txt"))) << c.Name;
-        EXPECT_FALSE(QFile::exists(folder.File("Wendal.ini"))) << c.Name;
+        // A hidden run writes its window placement at closing too.
+        EXPECT_TRUE(QFile::exists(folder.File("Wendal.ini"))) << c.Name;
     }
 }
 
