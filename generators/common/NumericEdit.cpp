@@ -156,17 +156,29 @@ void TNumericEdit::Leave()
 {
     const TEditRule rule = FEntered ? FEnteredRule : CurrentRule();
     const QString typed = FEdit->text();
-    if (rule.IsNumber(typed)) {
+    const double value = rule.Read(typed);
+    const double bounded = rule.Bound(value);
+    if (rule.IsNumber(typed) && (bounded == value || (rule.Integer && bounded == std::trunc(value)))) {
         FRefusal.clear();
-        FOldValue = rule.Bound(rule.Read(typed));
+        FOldValue = bounded;
         FEdit->setText(rule.Text(FOldValue));
     } else {
-        // Text that is no number means nothing: the value on entry stays, and the user is told.
+        // Text that is no number, or a number beyond a limit, is refused rather than changed
+        // silently: the value on entry stays, and the user is told which limit it broke.
         const QString kept = rule.Text(rule.Bound(FOldValue));
         FEdit->setText(kept);
-        FRefusal = EditionText(BuildEdition(), "\"%1\" is not a number; the value stays %2.",
-                               "«%1» — не число; значение остаётся %2.")
-                       .arg(typed.trimmed(), kept);
+        if (!rule.IsNumber(typed))
+            FRefusal = EditionText(BuildEdition(), "\"%1\" is not a number; the value stays %2.",
+                                   "«%1» — не число; значение остаётся %2.")
+                           .arg(typed.trimmed(), kept);
+        else if (value > bounded)
+            FRefusal = EditionText(BuildEdition(), "%1 is refused, it must be at most %2. The value stays %3.",
+                                   "%1 не принято: значение должно быть не больше %2. Значение остаётся %3.")
+                           .arg(typed.trimmed(), rule.Text(rule.Max), kept);
+        else
+            FRefusal = EditionText(BuildEdition(), "%1 is refused, it must be at least %2. The value stays %3.",
+                                   "%1 не принято: значение должно быть не меньше %2. Значение остаётся %3.")
+                           .arg(typed.trimmed(), rule.Text(rule.Min), kept);
         if (isVisible())
             QToolTip::showText(FEdit->mapToGlobal(QPoint(0, FEdit->height())), FRefusal, FEdit);
         emit Refused(FRefusal);

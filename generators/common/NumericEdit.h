@@ -3,8 +3,8 @@
 // pair. The value is bounded when the edit is left, stepped by the arrow keys and the buttons,
 // stepped further by PageUp and PageDown; Esc restores the value the edit had when it was entered;
 // Enter moves the focus to the up-down buttons. Text typed is not bounded while the edit keeps the
-// focus; when it is left a number is bounded, and text that is no number ("abc") is refused: the
-// value the edit had on entry comes back and a tip says why. The rules live in TEditRule, tested
+// focus; when it is left, text that is no number ("abc") or a number beyond a limit is refused: the
+// value the edit had on entry comes back and a tip says why (naming the limit). The rules live in TEditRule, tested
 // without windows; TNumericEdit is the widget.
 
 #include <QString>

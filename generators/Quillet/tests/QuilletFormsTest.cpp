@@ -315,20 +315,32 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
     EXPECT_DOUBLE_EQ(session->SourceDistance(), DefaultSourceDistance) << "a detector the keys name";
     EXPECT_EQ(OpenWindow<QDialog>("Form7"), nullptr);
 
-    // Typing 5000 into Emin while Emax is 3000 gives 3000 when the edit is left; 0.5 gives 1.
-    auto* emin = Find<QLineEdit>(form, "Edit3");
-    auto* eminEdit = qobject_cast<TNumericEdit*>(emin->parentWidget());
-    ASSERT_NE(eminEdit, nullptr);
-    for (auto [typed, shown] : {std::pair{"5000", "3000"}, std::pair{"0.5", "1"}}) {
-        emin->setText(QString::fromLatin1(typed));
-        eminEdit->Commit();
-        EXPECT_EQ(emin->text(), QString::fromLatin1(shown));
+    // A number beyond a limit (Emin above Emax 3000, below 1 keV; histories below 100) or text that
+    // is no number is refused when the edit is left: the value stays, and the status line names the
+    // limit. Nothing is cut to the range silently.
+    const struct
+    {
+        const char* Edit;
+        const char* Typed;
+        const char* Said;
+    } refused[] = {
+        {"Edit3", "5000", "5000 is refused, it must be at most 3000. The value stays 40."},
+        {"Edit3", "0.5", "0.5 is refused, it must be at least 1. The value stays 40."},
+        {"Edit3", "99999999", "99999999 is refused, it must be at most 3000. The value stays 40."},
+        {"Edit3", "abc", "\"abc\" is not a number; the value stays 40."},
+        {"Edit1", "-5", "-5 is refused, it must be at least 100. The value stays 10000."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Typed);
+        auto* line = Find<QLineEdit>(form, c.Edit);
+        auto* edit = qobject_cast<TNumericEdit*>(line->parentWidget());
+        ASSERT_NE(edit, nullptr);
+        const QString before = line->text();
+        line->setText(QString::fromLatin1(c.Typed));
+        edit->Commit();
+        EXPECT_EQ(line->text(), before);
+        EXPECT_EQ(form->statusBar()->currentMessage(), QString::fromUtf8(c.Said));
     }
-    // Text that is no number is refused: the value stays, and the status line says why.
-    emin->setText("abc");
-    eminEdit->Commit();
-    EXPECT_EQ(emin->text(), "1");
-    EXPECT_EQ(form->statusBar()->currentMessage(), "\"abc\" is not a number; the value stays 1.");
     // PageUp in the points edit steps by 10; Esc restores the value the edit was entered with.
     auto* points = Find<QLineEdit>(form, "Edit6");
     points->setFocus();

@@ -63,27 +63,25 @@ protected:
     QLineEdit* other = nullptr;
 };
 
-TEST_F(NumericEditWidget, LeavingBoundsTheTypedText)
-{
-    edit->SetText("10.0");
-    edit->LineEdit()->setFocus();
-    QTest::keyClick(edit->LineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit->LineEdit(), "500");
-    EXPECT_EQ(edit->Text(), "500"); // not bounded while the edit has the focus
-    other->setFocus();
-    EXPECT_EQ(edit->Text(), "100");
-}
-
-// Text that is no number is refused when the edit is left: the value on entry comes back, with the
-// reason; a number out of range is still held to the range.
-TEST_F(NumericEditWidget, LeavingRefusesTextThatIsNoNumber)
+// Text that is no number, or a number beyond a limit, is refused when the edit is left: the value
+// on entry comes back, with the reason; nothing is cut to the range silently.
+TEST_F(NumericEditWidget, LeavingRefusesTextThatIsNoNumberOrBeyondALimit)
 {
     const struct
     {
         const char* Typed;
         const char* Shown;
-        bool Refused;
-    } cases[] = {{"abc", "10", true}, {"", "10", true}, {"7,5", "10", true}, {" 12.5 ", "12.5", false}, {"1e8", "100", false}};
+        const char* Refusal; // empty when taken
+    } cases[] = {
+        {"abc", "10", "\"abc\" is not a number; the value stays 10."},
+        {"", "10", "\"\" is not a number; the value stays 10."},
+        {"7,5", "10", "\"7,5\" is not a number; the value stays 10."},
+        {" 12.5 ", "12.5", ""},
+        {"100", "100", ""},
+        {"500", "10", "500 is refused, it must be at most 100. The value stays 10."},
+        {"1e8", "10", "1e8 is refused, it must be at most 100. The value stays 10."},
+        {"-5", "10", "-5 is refused, it must be at least 0.1. The value stays 10."},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
         edit->SetText("10");
@@ -91,15 +89,11 @@ TEST_F(NumericEditWidget, LeavingRefusesTextThatIsNoNumber)
         QTest::keyClick(edit->LineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit->LineEdit(), Qt::Key_Delete);
         QTest::keyClicks(edit->LineEdit(), c.Typed);
+        EXPECT_EQ(edit->Text(), QString::fromLatin1(c.Typed)); // not judged while the edit has the focus
         other->setFocus();
         EXPECT_EQ(edit->Text(), c.Shown);
-        EXPECT_EQ(!edit->Refusal().isEmpty(), c.Refused);
+        EXPECT_EQ(edit->Refusal(), QString::fromLatin1(c.Refusal));
     }
-    edit->SetText("10");
-    edit->LineEdit()->setFocus();
-    edit->LineEdit()->setText("abc");
-    other->setFocus();
-    EXPECT_EQ(edit->Refusal(), "\"abc\" is not a number; the value stays 10.");
 }
 
 TEST_F(NumericEditWidget, EscRestoresTheValueOnEntryAndEnterMovesToTheUpDown)
