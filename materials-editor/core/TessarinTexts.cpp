@@ -75,6 +75,7 @@ const std::map<int, TPair>& Table()
         {169, {"Энергия, МэВ", "Energy, MeV"}},
         {170, {"%1 больше наибольшего допустимого здесь значения, %2.", "%1 is more than the largest value allowed here, %2."}},
         {171, {"%1 меньше наименьшего допустимого здесь значения, %2.", "%1 is less than the smallest value allowed here, %2."}},
+        {172, {"Материал изменён. Сохранить изменения?", "The material was changed. Save the changes?"}},
     };
     return table;
 }

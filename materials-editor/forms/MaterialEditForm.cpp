@@ -415,6 +415,18 @@ bool TEditMaterialForm::SaveMaterial()
 
 void TEditMaterialForm::done(int result)
 {
+    // Leaving without saving (Exit, Escape, the close box) never drops changes without a word.
+    if (result == QDialog::Rejected && FFilled && Modified()) {
+        switch (MessageBox::Question(Tx(92), Tx(172), mbYesNoCancel, mbYes)) {
+        case mbYes:
+            SaveMaterial(); // closes the dialog when the material was stored, else shows why
+            return;
+        case mbNo:
+            break;
+        default:
+            return;
+        }
+    }
     WriteDialogSize(FIni, QStringLiteral("Edit"), size());
     QDialog::done(result);
 }

@@ -2,7 +2,7 @@
 // The material editor: names, density, molecular mass, formula and colour of one material and its
 // composition, given by element values, by a mixture of stored materials or by a chemical formula.
 // Save stores the material (the checks and protections of TMaterialStore apply); Exit leaves the
-// database as it was.
+// database as it was, after asking whether to save when the material was changed.
 
 #include "LMaterials.h"
 

@@ -397,7 +397,7 @@ TEST(TessarinForms, EveryButtonOfTheSearchByElementsDoesItsWork)
     TfrmTessarin window(p.session, *p.ini);
     TMaterial water;
     ASSERT_TRUE(water.LoadFromDB(1, db, nullptr, false));
-    TCompoundSearch search(p.session, water, window.Loader(), window.Recent(), *p.ini);
+    TCompoundSearch search(p.session, water, window.Loader(), window.Recent(), *p.ini, &window);
     search.show();
     Find<QTabWidget>(&search, "pgSearch")->setCurrentIndex(1);
     auto* elements = Find<QComboBox>(&search, "cbbElements");
@@ -501,7 +501,12 @@ TEST(TessarinForms, EveryButtonOfTheEditorDoesItsWork)
          {}, [&] { EXPECT_TRUE(compound->text().contains(QStringLiteral("O  -  0.94"))) << compound->text().toStdString(); }},
         {"btnMendel", {}, [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
         {"btnColor", {}, [](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }, [] {}},
-        {"btnExit", {}, {}, [&] { EXPECT_EQ(form.result(), QDialog::Rejected); }},
+        // The material was changed: Exit asks, and Cancel keeps the editor open.
+        {"btnExit", [&] { messages.Answer(mbCancel); }, {}, [&] {
+             EXPECT_TRUE(form.isVisible());
+             ASSERT_EQ(messages.Messages().size(), 1u);
+             EXPECT_EQ(messages.Messages()[0].Text, TTessarinTexts::Instance().Text(172));
+         }},
         {"btnSave",
          [&] {
              Find<QLineEdit>(&form, "edtname")->setText(QStringLiteral("Перекись"));
@@ -527,7 +532,55 @@ TEST(TessarinForms, EveryButtonOfTheEditorDoesItsWork)
         QCoreApplication::processEvents();
         b.Check();
     }
-    EXPECT_TRUE(messages.Messages().empty()) << messages.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+}
+
+// Leaving the editor by Exit, Escape or the close box asks whether to save a changed material:
+// Yes stores it, No leaves the database as it was, Cancel keeps the editor open; an unchanged
+// material closes without a question.
+TEST(TessarinForms, LeavingTheEditorWithChangesAsksWhetherToSave)
+{
+    const struct
+    {
+        const char* Name;
+        bool Change;
+        TMsgButton Answer; // mbNone: no question expected
+        std::function<void(QDialog&)> Leave;
+        bool Open;   // the editor is still open
+        int Stored;  // materials named "Peroxide" afterwards
+    } cases[] = {
+        {"Unchanged", false, mbNone, [](QDialog& f) { Find<QPushButton>(&f, "btnExit")->click(); }, false, 0},
+        {"ExitNo", true, mbNo, [](QDialog& f) { Find<QPushButton>(&f, "btnExit")->click(); }, false, 0},
+        {"ExitCancel", true, mbCancel, [](QDialog& f) { Find<QPushButton>(&f, "btnExit")->click(); }, true, 0},
+        {"ExitYes", true, mbYes, [](QDialog& f) { Find<QPushButton>(&f, "btnExit")->click(); }, false, 1},
+        {"Escape", true, mbCancel, [](QDialog& f) { QTest::keyClick(&f, Qt::Key_Escape); }, true, 0},
+        {"CloseBox", true, mbNo, [](QDialog& f) { f.close(); }, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program p;
+        TMessageRecorder messages;
+        TMaterial material;
+        TEditMaterialForm form(p.session, material, *p.ini);
+        form.show();
+        QCoreApplication::processEvents();
+        if (c.Change) {
+            Find<QLineEdit>(&form, "edtname")->setText(QStringLiteral("Перекись"));
+            Find<QLineEdit>(&form, "edtNameEn")->setText(QStringLiteral("Peroxide"));
+            Find<QDoubleSpinBox>(&form, "edtDensity")->setValue(1.45);
+            Find<QTabWidget>(&form, "pgComposition")->setCurrentIndex(1);
+            Find<QLineEdit>(&form, "edtFormulaEntry")->setText(QStringLiteral("H2O2"));
+            ASSERT_TRUE(form.ApplyCurrentPage());
+        }
+        if (c.Answer != mbNone)
+            messages.Answer(c.Answer);
+        c.Leave(form);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.Messages().size(), c.Answer != mbNone ? 1u : 0u) << messages.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(form.isVisible(), c.Open);
+        EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE ShortNameEn = 'Peroxide'")), c.Stored);
+        form.hide();
+    }
 }
 
 // A density typed beyond the box's limit is told in the program's language, not cut to the
@@ -688,21 +741,21 @@ void ForEachWindow(TTessarinLanguage language, const std::function<void(QWidget&
         visit(window, QStringLiteral("main"));
         TMaterial water;
         water.LoadFromDB(1, p.session.Materials(), nullptr, false);
-        TEditMaterialForm editor(p.session, water, *p.ini);
+        TEditMaterialForm editor(p.session, water, *p.ini, &window);
         editor.findChild<QLineEdit*>(QStringLiteral("edtFormulaEntry"))->setText(QStringLiteral("H2O"));
         editor.findChild<QTabWidget*>(QStringLiteral("pgComposition"))->setCurrentIndex(1);
         editor.Calculate();
         visit(editor, QStringLiteral("editor"));
-        TCompoundSearch search(p.session, water, window.Loader(), window.Recent(), *p.ini);
+        TCompoundSearch search(p.session, water, window.Loader(), window.Recent(), *p.ini, &window);
         search.findChild<QTabWidget*>(QStringLiteral("pgSearch"))->setCurrentIndex(1);
         search.findChild<QComboBox*>(QStringLiteral("cbbElementsList"))->setCurrentText(QStringLiteral("H, O"));
         search.Search();
         visit(search, QStringLiteral("search"));
-        TfrmMendeleev table(p.session, *p.ini);
+        TfrmMendeleev table(p.session, *p.ini, &window);
         visit(table, QStringLiteral("periodic-table"));
-        TAdsForm ads(p.session, water.ShortNameRu(), *p.ini);
+        TAdsForm ads(p.session, water.ShortNameRu(), *p.ini, &window);
         visit(ads, QStringLiteral("attenuation"));
-        TfrmSectionByEn byEnergy(p.session, 1, *p.ini);
+        TfrmSectionByEn byEnergy(p.session, 1, *p.ini, &window);
         byEnergy.SetEnergy(661.657);
         visit(byEnergy, QStringLiteral("coefficient"));
     }
