@@ -11,17 +11,20 @@ void TViewState::ZoomIn()
     if (!Started || Closing)
         return;
     Zoom += Zoom * 25 / 1000;
+    Fitted = false;
 }
 
 void TViewState::ZoomOut()
 {
     Zoom -= Zoom * 25 / 1000;
+    Fitted = false;
 }
 
 void TViewState::Drag(int panX0, int panY0, QPointF from, QPointF to)
 {
     PanX = Trunc(panX0 + (to.x() - from.x()) * 100 / Zoom);
     PanY = Trunc(panY0 + (from.y() - to.y()) * 100 / Zoom);
+    Fitted = false;
 }
 
 TViewPicture ComposeView(const TBovralModel& model, TViewCode view, const TViewState& state, QSizeF panel,
@@ -226,6 +229,7 @@ void ApplyFit(TViewState& state, const TFit& fit)
     state.LabelSpacing = fit.LabelSpacing;
     if (fit.Zoom)
         state.Zoom = *fit.Zoom;
+    state.Fitted = true;
 }
 
 } // namespace bovral

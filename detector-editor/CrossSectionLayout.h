@@ -29,6 +29,10 @@ struct TViewState
     int PanX = 0, PanY = 0;  // drawing units
     bool Started = false;    // zoom in is ignored before start-up has finished
     bool Closing = false;    // and once closing has begun
+    // The zoom and pan are a fit's, not the user's: a changed dimension fits the drawing again, so
+    // a growing cap never leaves the view until "Fit window" is pressed. Zooming or panning by hand
+    // keeps the user's view from then on.
+    bool Fitted = false;
 
     void ZoomIn();  // z + 2.5 % of z
     void ZoomOut(); // z − 2.5 % of z

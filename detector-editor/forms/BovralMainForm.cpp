@@ -597,8 +597,10 @@ void TBovralMainForm::Refresh()
     FDetectorType->setEnabled(FSession.Section(TRecordKind::Detector).Editable);
     FCollimatorType->setEnabled(FSession.Section(TRecordKind::Collimator).Editable);
     FRefreshing = false;
-    // A new kind of drawing is fitted to its view; any other change is painted as it stands.
-    if (bovral::DetectorView(m) != FShownDetectorView || bovral::CollimatorView(m) != FShownCollimatorView) {
+    // A new kind of drawing is fitted to its view, and so is any change while the view is as a fit
+    // left it; a view the user zoomed or panned is painted as it stands.
+    if (bovral::DetectorView(m) != FShownDetectorView || bovral::CollimatorView(m) != FShownCollimatorView ||
+        FViewState.Fitted) {
         FShownDetectorView = bovral::DetectorView(m);
         FShownCollimatorView = bovral::CollimatorView(m);
         FitVisibleView();

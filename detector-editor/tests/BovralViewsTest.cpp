@@ -209,6 +209,32 @@ TEST_F(BovralForms, ZoomButtonsStepTheSharedZoomAndFitRestoresIt)
     EXPECT_DOUBLE_EQ(s.Zoom, fitted);
 }
 
+// A drawing as a fit left it follows its dimensions: a cap grown from 9 to 20 cm stays inside the
+// view without "Fit window". Once the user zoomed, a change keeps the user's zoom.
+TEST_F(BovralForms, AGrowingCapStaysInsideAFittedViewAndAZoomedViewKeepsItsZoom)
+{
+    Start({});
+    TCrossSectionView* view = form->DetectorView();
+    const TViewState& s = form->ViewState();
+    auto inside = [&] {
+        const TViewMapping map(s, QSizeF(view->size()));
+        const QRectF panel(QPointF(0, 0), QSizeF(view->size()));
+        for (const TRegion& r : view->Picture().Regions)
+            for (const TDrawPoint& p : r.Corners)
+                if (!panel.adjusted(-1, -1, 1, 1).contains(map.ToPixel(p)))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(inside());
+    Type("Edit16", "20");
+    ASSERT_EQ(session->Model().Detector[DC_DetectorCapDiameter], 20.0);
+    EXPECT_TRUE(inside());
+    QTest::mouseClick(Child<QWidget>(form.get(), "ToolButton3"), Qt::LeftButton);
+    const double zoomed = s.Zoom;
+    Type("Edit16", "12");
+    EXPECT_EQ(s.Zoom, zoomed);
+}
+
 TEST_F(BovralForms, ADetectorOfZeroDimensionsDrawsNothingAndFitsWithoutAZoom)
 {
     Start({});
