@@ -194,6 +194,34 @@ TEST(TemplateSave, AnOpenedObjectShowsWhatWasSaved)
     }
 }
 
+// Every kind shows an opened object's dimensions in their own fields. Each dimension is first given
+// a value of its own: the defaults repeat values (a cone's walls are equally thick), which would
+// hide two dimensions shown in each other's place.
+TEST(TemplateSave, EveryKindShowsTheSavedDimensionsEachInItsOwnField)
+{
+    TDatabases db;
+    for (int kind = 0; kind < TemplateKindCount; ++kind) {
+        std::unique_ptr<TTemplateEditor> e = TTemplateEditor::Create(kind, db.Catalogue, TEditorLanguage::English);
+        Prepare(*e);
+        int n = 0;
+        for (const TFieldSpec& f : e->Fields())
+            if ((f.Kind == TFieldKind::Length || f.Kind == TFieldKind::Diameter) && e->Visible(f.Name) && e->Enabled(f.Name)) {
+                e->SetValue(f.Name, e->Number(f.Name) * (1 + 0.001 * ++n));
+                e->Leave(f.Name);
+            }
+        e->SetObjectName(QStringLiteral("Dimensions %1").arg(kind));
+        const TSaveOutcome out = e->Save(db.Data, Never);
+        ASSERT_EQ(out.Status, TSaveOutcome::Saved) << "kind " << kind << ": " << out.Message.toStdString();
+        std::unique_ptr<TTemplateEditor> opened = TTemplateEditor::Create(kind, db.Catalogue, TEditorLanguage::English);
+        ASSERT_TRUE(opened->Open(db.Data, out.ObjectNumber));
+        for (const TFieldSpec& f : e->Fields()) {
+            if ((f.Kind == TFieldKind::Length || f.Kind == TFieldKind::Diameter) && e->Visible(f.Name) && e->Enabled(f.Name)) {
+                EXPECT_NEAR(opened->Number(f.Name), e->Number(f.Name), 1e-6) << "kind " << kind << " " << f.Name.toStdString();
+            }
+        }
+    }
+}
+
 TEST(TemplateSave, ANameWhoseNumberCannotBeFoundIsReportedNotSkipped)
 {
     TDatabases db;
