@@ -211,9 +211,11 @@ TEST(Screenshots, SharedForms)
     SUITE_SCREENSHOTS_OR_SKIP();
     for (const auto& [language, code] :
          {std::pair{TFormLanguage::English, QStringLiteral("en")}, std::pair{TFormLanguage::Russian, QStringLiteral("ru")}}) {
-        TSetValuesForm values(nullptr, language);
-        values.SetValues(530, 700, 661.66);
-        EXPECT_FALSE(suite::test::SaveScreenshot(values, QStringLiteral("Base"), QStringLiteral("SetValues"), code).isEmpty());
+        {
+            TSetValuesForm values(nullptr, language);
+            values.SetValues(530, 700, 661.66);
+            EXPECT_FALSE(suite::test::SaveScreenshot(values, QStringLiteral("Base"), QStringLiteral("SetValues"), code).isEmpty());
+        }
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Materials.udl"));
@@ -230,7 +232,7 @@ TEST(Screenshots, SharedForms)
                 EXPECT_FALSE(suite::test::SaveScreenshot(dialog, QStringLiteral("Base"), QStringLiteral("NameDialog"), code).isEmpty());
                 QMetaObject::invokeMethod(&dialog, "reject");
             });
-            AskName(nullptr, QStringLiteral("Save geometry"), QStringLiteral("Name"),
+            AskName(&editor, QStringLiteral("Save geometry"), QStringLiteral("Name"),
                     QStringLiteral("Water cylinder 200 ml; (0.000, -12.500, 3.250); Lead collimator 50 mm"));
         }
     }

@@ -42,7 +42,7 @@ TEST(Screenshots, WendalWindows)
         matrices->Act();
         QApplication::processEvents();
 
-        TWendalProgressForm progress(session);
+        TWendalProgressForm progress(session, &form);
         emit session.ProgressStage(session.Texts().CalculationCaption, 100);
         emit session.ProgressChanged(40);
         Shoot(progress, "Wendal", "progress", language);

@@ -212,12 +212,14 @@ TEST(Screenshots, SourceDialog)
         const QString lang = russian ? QStringLiteral("ru") : QStringLiteral("en");
         // Qt's own texts in the language, as inside Geodraft.
         const TLanguageSwitch qtTexts(russian ? TFormLanguage::Russian : TFormLanguage::English);
-        TfrmAddNuclide dialog(iso.data, TNuclides(), 0, russian);
-        dialog.Locate(QStringLiteral("Cs-137"));
-        dialog.AddCurrent();
-        dialog.Locate(QStringLiteral("Co-60"));
-        dialog.AddCurrent();
-        suite::test::SaveScreenshot(dialog, QStringLiteral("Geodraft"), QStringLiteral("source-nuclides"), lang);
+        {
+            TfrmAddNuclide dialog(iso.data, TNuclides(), 0, russian);
+            dialog.Locate(QStringLiteral("Cs-137"));
+            dialog.AddCurrent();
+            dialog.Locate(QStringLiteral("Co-60"));
+            dialog.AddCurrent();
+            suite::test::SaveScreenshot(dialog, QStringLiteral("Geodraft"), QStringLiteral("source-nuclides"), lang);
+        }
         TfrmAddNuclide grid(iso.data, TNuclides(), 2, russian);
         suite::test::SaveScreenshot(grid, QStringLiteral("Geodraft"), QStringLiteral("source-grid"), lang);
     }
