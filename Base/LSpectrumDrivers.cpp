@@ -680,10 +680,20 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
     InsertSpecialPeaks();
     const auto sew = [this] { FZones->FitZonesWithSew(false); };
     const double early = std::max(FConfig->SearchSens() - kEarlyMargin, 0.0);
+    // The first fit only weighs the search's candidates, most of them noise that the deletion
+    // after it clears away: their areas at the positions the search gave are enough for that, and
+    // fitting the positions of every candidate in the long sewn zones of the whole spectrum took
+    // more time than all the rest of the driver.
     const auto firstFit = [this] {
         const TFitType saved = FZones->FitType();
         FZones->SetFitType(ftAllSpectrum);
-        FitAllZones(true);
+        TMarkUpManager& manager = MarkUpManager();
+        manager.SetCurrentMarkUp(kAllSpectrum);
+        manager.MarkUp(*this, FConfig->MaxZoneLength());
+        AfterMarkUp();
+        FZones->SetMinimizeOptions(TMinimizeOptions{moLinear});
+        FZones->FitZonesWithSew(false);
+        manager.SetCurrentMarkUp(FConfig->MarkupMethod());
         FZones->SetFitType(saved);
     };
     firstFit();
