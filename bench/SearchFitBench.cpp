@@ -214,7 +214,9 @@ void SearchOnlyQuadraticCalibration(benchmark::State& state)
 
 BENCHMARK(SimpleSearchAndFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrecisionSearchAndFit)->Unit(benchmark::kMillisecond);
-BENCHMARK(PreciseAgainstSimple)->Unit(benchmark::kMillisecond);
-BENCHMARK(PreciseAgainstSimpleRealShaped)->Unit(benchmark::kMillisecond);
+// The ratios sum several runs of each driver: one run of the simple driver takes a few tens of
+// milliseconds, which a busy machine easily doubles.
+BENCHMARK(PreciseAgainstSimple)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(PreciseAgainstSimpleRealShaped)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(SearchOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchOnlyQuadraticCalibration)->Unit(benchmark::kMillisecond);
