@@ -683,7 +683,8 @@ public:
     // less when the zone's model has as many parameters as it has channels).
     static int ZoneDegreesOfFreedom(const TZone& Zone);
     // Marks the fitted zones: zfsWidthMismatch where an own gamma peak's width is more than 20 %
-    // away from the width calibration's, else zfsPoorFit where the chi-square per degree of
+    // away from the width calibration's, else zfsUnresolved where two own gamma peaks sit closer
+    // than the calibration's FWHM, else zfsPoorFit where the chi-square per degree of
     // freedom is beyond the configuration's PoorFitChiSquare and the chi-square beyond what the
     // zone's degrees of freedom allow at the search sensitivity's confidence (a zone fitted well
     // again loses its mark). Zones marked zfsResidualUndone or by the engine keep their status.
@@ -786,13 +787,18 @@ private:
     // it was (marked zfsResidualUndone when the peak would have cost a significant one). True when
     // the zone's fit changed.
     bool ResidualStepInZone(TZone& Zone);
-    // The first run of the zone's own gamma peaks closer than the calibration's width to each
-    // other, fitted alone as they are and as one peak of free width holding their area, on the zone
-    // widened to the channels that the one peak's fitted width asks for: true when the one peak is
-    // significant and the run does not explain the channels significantly better (F-test at the
-    // search's confidence); the zone then keeps that fit and range. Otherwise the zone and its
-    // peaks are as they were.
+    // The first run of the zone's own gamma peaks closer than one and a half of the calibration's
+    // widths to each other (a line wider than the calibration says splits into peaks a little more
+    // than one calibration width apart), fitted alone as they are and as one peak of free width
+    // holding their area, on the zone widened to the channels that the one peak's fitted width asks
+    // for: true when the one peak is significant and the run does not explain the channels
+    // significantly better (F-test at the search's confidence); the zone then keeps that fit and
+    // range. Otherwise the zone and its peaks are as they were.
     bool JoinSplitLine(TZone& Zone);
+    // What both drivers do once their peaks stand: the residual step in the poor zones
+    // (ResidualPeakStep, at most twice), one peak of free width for every split line
+    // (JoinSplitLine), the handlers, and the marks on the zones (MarkPoorZones).
+    void SettleZones();
     // Removes a peak from the list and from every zone's own list.
     void RemoveTrialPeak(int PeakId);
     int PlacePeak(TPeak& Peak, bool Merge, bool Rough, bool InNewZone, bool Fit);

@@ -85,6 +85,10 @@ constexpr int kResidualRounds = 2;
 constexpr double kEarlyMargin = 1;
 // A fitted peak width further than this (relative) from the width calibration's marks its zone.
 constexpr double kWidthMismatch = 0.2;
+// Own peaks of a zone closer than this many calibration widths are tried as one line of free
+// width: a line 2.5 times wider than the calibration says splits into peaks 1.2 to 1.4 such widths
+// apart.
+constexpr double kSplitReach = 1.5;
 
 double ZoneChiSquareSum(const TZone& Zone)
 {
@@ -133,6 +137,21 @@ bool WidthOffCalibration(const TSpectrum& Spectrum, const TZone& Zone)
         if (w > 0 && std::fabs(p->FWHMChannel / w - 1) > kWidthMismatch)
             return true;
     }
+    return false;
+}
+
+// Whether two own gamma peaks of the zone sit closer than the calibration's FWHM: no fit of such a
+// pair tells two lines from one line whose shape is not the calibration's.
+bool PeaksUnresolved(const TSpectrum& Spectrum, const TZone& Zone)
+{
+    std::vector<double> channels;
+    for (const auto& p : Zone.Peaks())
+        if (p->ZoneIdx == Zone.ZoneId() && p->LineType == lnGamma)
+            channels.push_back(p->Channel);
+    std::sort(channels.begin(), channels.end());
+    for (std::size_t k = 0; k + 1 < channels.size(); ++k)
+        if (channels[k + 1] - channels[k] < Spectrum.GetFWN(channels[k]))
+            return true;
     return false;
 }
 
@@ -203,6 +222,9 @@ int TSpectrum::MarkPoorZones()
         }
         if (zone.DoneFitting() && WidthOffCalibration(*this, zone)) {
             zone.SetFitStatus(TZoneFitStatus::zfsWidthMismatch);
+            ++marked;
+        } else if (zone.DoneFitting() && PeaksUnresolved(*this, zone)) {
+            zone.SetFitStatus(TZoneFitStatus::zfsUnresolved);
             ++marked;
         } else if (IsPoorFit(zone, limit, alpha)) {
             zone.SetFitStatus(TZoneFitStatus::zfsPoorFit);
@@ -385,13 +407,16 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
             own.push_back(p.get());
     std::vector<TPeak*> group;
     for (std::size_t k = 0; k + 1 < own.size() && group.empty(); ++k)
-        for (std::size_t m = k; m + 1 < own.size() && own[m + 1]->Channel - own[m]->Channel < GetFWN(own[m]->Channel);
+        for (std::size_t m = k; m + 1 < own.size() &&
+                                own[m + 1]->Channel - own[m]->Channel < kSplitReach * GetFWN(own[m]->Channel);
              ++m) {
             if (group.empty())
                 group.push_back(own[m]);
             group.push_back(own[m + 1]);
         }
-    if (group.size() < 2 || Zone.ZoneId() < 0 || Zone.MinimizeOptions().Contains(moFWHM))
+    // A zone whose width the residual step freed may hold such a run too: peaks of the freed
+    // width sharing one line between them.
+    if (group.size() < 2 || Zone.ZoneId() < 0)
         return false;
     // The group as one peak at its area-weighted channel, holding its area.
     double area = 0, moment = 0, positive = 0;
@@ -566,13 +591,19 @@ void TSpectrum::SimpleSearchAndFit(double Sens)
             FZones->FitZones();
         }))
         return;
+    SettleZones();
+}
+
+void TSpectrum::SettleZones()
+{
     // The fits stand; a zone that its peaks do not describe gets the peak its residuals show, or
     // its width refitted, before it is accepted. Each step keeps every significant peak.
     for (int round = 0; round < kResidualRounds; ++round)
         if (ResidualPeakStep() == 0)
             break;
     // A line wider than the width calibration may reach the fit as two or three candidates that
-    // the search found on it: one peak of free width takes them back, as in the precise driver.
+    // the search found on it, or the residual peaks inserted at it: one peak of free width takes
+    // them back unless they explain the channels significantly better.
     for (int z = 0; z < FZones->ZonesCount(); ++z)
         JoinSplitLine(*FZones->GetZone(z));
     if (FZones->ZonesCount() > 0) {
@@ -649,10 +680,20 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
     InsertSpecialPeaks();
     const auto sew = [this] { FZones->FitZonesWithSew(false); };
     const double early = std::max(FConfig->SearchSens() - kEarlyMargin, 0.0);
+    // The first fit only weighs the search's candidates, most of them noise that the deletion
+    // after it clears away: their areas at the positions the search gave are enough for that, and
+    // fitting the positions of every candidate in the long sewn zones of the whole spectrum took
+    // more time than all the rest of the driver.
     const auto firstFit = [this] {
         const TFitType saved = FZones->FitType();
         FZones->SetFitType(ftAllSpectrum);
-        FitAllZones(true);
+        TMarkUpManager& manager = MarkUpManager();
+        manager.SetCurrentMarkUp(kAllSpectrum);
+        manager.MarkUp(*this, FConfig->MaxZoneLength());
+        AfterMarkUp();
+        FZones->SetMinimizeOptions(TMinimizeOptions{moLinear});
+        FZones->FitZonesWithSew(false);
+        manager.SetCurrentMarkUp(FConfig->MarkupMethod());
         FZones->SetFitType(saved);
     };
     firstFit();
@@ -660,18 +701,24 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
     // significant, together they may be a strong line.
     if (MergeUnreliablePairs(early) > 0)
         firstFit();
+    // A step that changed no peak leaves the fit before it standing: fitting the same peaks on the
+    // zones they already have moves nothing that a later fit does not move anyway, and each such
+    // fit of the whole spectrum in long sewn zones costs as much as all the simple driver's fits.
+    const int count = FPeaks->Count();
     DeleteUnreliablePeaks(false, early);
-    FitAllZones(true);
-    InsertPeaksFromDeviations(*this);
-    FitAllZones(true);
-    MergeClosePeaks(*this);
-    FitAllZones(true);
-    DeleteInsignificantPeaks(*this, early);
-    FitAllZones(true);
+    if (FPeaks->Count() != count)
+        FitAllZones(true);
+    if (InsertPeaksFromDeviations(*this) > 0)
+        FitAllZones(true);
+    const int unmerged = FPeaks->Count();
+    if (MergeClosePeaks(*this) != unmerged)
+        FitAllZones(true);
+    if (DeleteInsignificantPeaks(*this, early) > 0)
+        FitAllZones(true);
     ConfiguredMarkUp();
     sew();
-    InsertPeaksFromDeviations(*this);
-    sew();
+    if (InsertPeaksFromDeviations(*this) > 0)
+        sew();
     MergeClosePeaks(*this);
     ConfiguredMarkUp();
     SelectZonesBackFactor(*this);
@@ -687,13 +734,12 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
         if (FitUntilReliable(sew))
             FZones->SetFitType(ftSew);
     }
-    // A line wider than the width calibration says leaves residuals that the peaks inserted at
-    // them split into peaks closer than a width: one peak of free width takes them back unless
-    // they explain the channels significantly better. Its zone is then marked as off the width
-    // calibration.
-    for (int z = 0; z < FZones->ZonesCount(); ++z)
-        JoinSplitLine(*FZones->GetZone(z));
-    MarkPoorZones();
+    // Whether a zone's residuals ask for another peak or a free width, and whether close peaks are
+    // one line, is weighed as in the simple driver.
+    if (FZones->ZonesCount() > 0)
+        SettleZones();
+    else
+        MarkPoorZones();
 }
 
 void TSpectrum::SimpleSearchAndFitAllZones(double Sens)

@@ -83,14 +83,16 @@ struct TFitOptions
 enum class TZoneFitStatus
 {
     zfsOk,
-    zfsSingular,    // the final linear solve failed: areas and background are not fitted values
-    zfsNotConverged, // the minimisation of the zone's nonlinear parameters stopped without converging
-    zfsPoorFit,      // fitted, but the chi-square per degree of freedom is beyond the configured limit
-                     // (set by the spectrum's search-and-fit drivers, never by the engine)
+    zfsSingular,       // the final linear solve failed: areas and background are not fitted values
+    zfsNotConverged,   // the minimisation of the zone's nonlinear parameters stopped without converging
+    zfsPoorFit,        // fitted, but the chi-square per degree of freedom is beyond the configured limit
+                       // (set by the spectrum's search-and-fit drivers, never by the engine)
     zfsResidualUndone, // fitted poorly; the peak its residuals asked for was taken back because the
                        // zone would have lost a significant peak with it (set by the drivers)
-    zfsWidthMismatch   // fitted, with peak widths more than 20 % away from the width calibration's
+    zfsWidthMismatch,  // fitted, with peak widths more than 20 % away from the width calibration's
                        // (set by the drivers)
+    zfsUnresolved      // fitted, with two peaks closer than the width calibration's FWHM: the detector
+                       // cannot tell such a pair from one line of another shape (set by the drivers)
 };
 
 // What a fit call reports besides its records.

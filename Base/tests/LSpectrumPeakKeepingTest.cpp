@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,4 +318,212 @@ TEST(PeakKeeping, UnderSampledLineAsCertainInBothDrivers)
                 EXPECT_LE(typicalOf(dArea[driver == TKeepDriver::Simple ? 0 : 1]), 1.3 * counting)
                     << DriverName(driver) << ", " << width << " channels, offset " << offset;
         }
+}
+
+namespace {
+
+// An 8192-channel HPGe spectrum up to 5.5 MeV whose lines span 2.4 channels at 240 keV and 4
+// channels at 1461 keV.
+TBinning EightKBinning()
+{
+    TBinning b;
+    b.Channels = 8192;
+    b.KeVPerChannel = 0.68;
+    b.FwhmA = 0.9;
+    b.FwhmB = 0.048;
+    return b;
+}
+
+// A spectrum of one line on a flat background of Level counts a channel between From and To (keV).
+// A Tail share of the line's counts lies in a Gaussian 1.7 times wider, 0.3 FWHM below the line's
+// energy: the low-energy tail of a real line, which at 10^5 counts makes the line's shape differ
+// from any single Gaussian by far more than its noise.
+std::unique_ptr<TSpectrum> TailedLineSpectrum(const TCaseLine& Line, double Tail, double Level, double From,
+                                              double To, unsigned Seed, const TBinning& b)
+{
+    std::vector<double> mean(static_cast<std::size_t>(b.Channels), 0.0);
+    const int lo = static_cast<int>(From / b.KeVPerChannel), hi = static_cast<int>(To / b.KeVPerChannel);
+    for (int i = lo; i <= hi; ++i)
+        mean[static_cast<std::size_t>(i)] = Level;
+    synthetic::AddLine(mean, Line.Energy, Line.Area * (1 - Tail), b);
+    TBinning wide = b;
+    wide.FwhmA *= 1.7;
+    wide.FwhmB *= 1.7;
+    synthetic::AddLine(mean, Line.Energy - 0.3 * b.Fwhm(Line.Energy), Line.Area * Tail, wide);
+    for (int i = 0; i < b.Channels; ++i)
+        if (i < lo || i > hi)
+            mean[static_cast<std::size_t>(i)] = 0;
+    auto s = synthetic::Dressed(synthetic::Noisy(mean, Seed), b);
+    s->SetChBegin(lo + 2);
+    s->SetChEnd(hi - 2);
+    return s;
+}
+
+} // namespace
+
+// A line of 10^5 to 2x10^5 counts met by a width calibration 2.5 times too narrow, Gaussian or with
+// a low-energy tail. Narrow peaks of the calibration's width fit such a line far better than noise
+// allows and still far worse than one peak of the line's own width; with a tail, one peak of free
+// width is not the line's shape either. Both drivers give one peak holding the line's area (a
+// satellite of a few per cent on the tail may stay beside it), and no zone holds peaks closer than
+// the calibration's FWHM without being marked: the detector cannot tell such peaks from one line.
+TEST(PeakKeeping, StrongLineUnderFarTooNarrowCalibrationIsOnePeakOrMarked)
+{
+    struct TSplitCase
+    {
+        double Area, Tail;
+        unsigned Seed;
+    };
+    std::vector<TSplitCase> cases;
+    for (const double area : {1e5, 2e5})
+        for (const double tail : {0.0, 0.12})
+            for (const unsigned seed : {1u, 2u})
+                cases.push_back({area, tail, seed});
+    TBinning b = EightKBinning();
+    b.CalibrationScale = 0.4;
+    for (const TSplitCase& c : cases)
+        for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+            const TCaseLine line{1460.8, c.Area};
+            const double fwhm = b.Fwhm(line.Energy);
+            auto s = TailedLineSpectrum(line, c.Tail, 60, 1420, 1500, c.Seed, b);
+            RunKeepDriver(*s, driver);
+            const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(c.Area) +
+                                     " counts, tail " + std::to_string(c.Tail) + ", seed " +
+                                     std::to_string(c.Seed);
+            // The peaks within a true FWHM of the line: the largest holds nearly all of its area.
+            std::vector<const TPeak*> near;
+            for (const auto& p : s->Peaks())
+                if (std::fabs(p->Energy - line.Energy) < fwhm)
+                    near.push_back(p.get());
+            ASSERT_FALSE(near.empty()) << what;
+            const TPeak* main = *std::max_element(
+                near.begin(), near.end(), [](const TPeak* x, const TPeak* y) { return x->Area < y->Area; });
+            EXPECT_GE(main->Area, 0.9 * c.Area) << what << ": " << near.size() << " peaks share the line";
+            EXPECT_LE(main->Area, 1.05 * c.Area) << what;
+            for (int z = 0; z < s->Zones().ZonesCount(); ++z) {
+                const TZone& zone = *s->Zones().GetZone(z);
+                std::vector<double> channels;
+                for (const auto& p : s->Peaks())
+                    if (p->ZoneIdx == zone.ZoneId() && p->LineType == lnGamma)
+                        channels.push_back(p->Channel);
+                std::sort(channels.begin(), channels.end());
+                for (std::size_t k = 0; k + 1 < channels.size(); ++k) {
+                    if (channels[k + 1] - channels[k] < s->GetFWN(channels[k])) {
+                        EXPECT_NE(zone.FitStatus(), TZoneFitStatus::zfsOk)
+                            << what << ": peaks at channels " << channels[k] << " and " << channels[k + 1];
+                    }
+                }
+            }
+        }
+}
+
+// Marking alone: a zone whose two peaks sit closer than the calibration's FWHM is marked however
+// well they fit; the same pair two FWHM apart is not.
+TEST(PeakKeeping, PeaksCloserThanTheCalibrationWidthMarkTheirZone)
+{
+    const TBinning b = EightKBinning();
+    const double E = 600, fwhm = b.Fwhm(E);
+    struct TPairCase
+    {
+        double Separation; // FWHM
+        bool Marked;
+    };
+    for (const TPairCase c : {TPairCase{0.7, true}, TPairCase{2.0, false}}) {
+        auto s = synthetic::MakeCaseSpectrum({{E, 2e4}, {E + c.Separation * fwhm, 1e4}}, 50, 0, E - 30,
+                                             E + 30, 3, b);
+        for (const double energy : {E, E + c.Separation * fwhm}) {
+            const double channel = energy / b.KeVPerChannel, width = fwhm / b.KeVPerChannel;
+            TPeak p(channel, 0.1, energy, fwhm, width, 0.1, 1e4, 100, static_cast<int>(channel - 3 * width),
+                    static_cast<int>(channel + 3 * width), 0);
+            p.OrgFWHMChannel = width;
+            p.OrgFWHM = fwhm;
+            s->AddPeak(p);
+        }
+        s->ReMarkup();
+        s->Zones().FitZones();
+        s->MarkPoorZones();
+        const TZone* zone = s->Zones().GetZoneById(s->Peaks().Peak(0)->ZoneIdx);
+        ASSERT_NE(zone, nullptr) << c.Separation;
+        EXPECT_EQ(zone->FitStatus() == TZoneFitStatus::zfsUnresolved, c.Marked)
+            << c.Separation << " FWHM apart";
+    }
+}
+
+// A weak line (800 counts, 8 to 13 standard deviations) two FWHM above a strong one (5500 counts),
+// as Pb-214 at 241.9 keV beside Pb-212 at 238.6 keV, on low to high backgrounds: both drivers find
+// both, and neither gives the weak line's counts to the strong one (each area within two of its
+// standard deviations of the truth).
+TEST(PeakKeeping, WeakLineBesideAStrongOneKeepsItsCounts)
+{
+    const TBinning b = EightKBinning();
+    const TCaseLine strong{238.6, 5500}, weak{241.9, 800};
+    for (const double level : {60.0, 150.0, 400.0})
+        for (const unsigned seed : {1u, 2u, 3u})
+            for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+                auto s = synthetic::MakeCaseSpectrum({strong, weak}, level, 0, 200, 280, seed, b);
+                RunKeepDriver(*s, driver);
+                const std::string what = std::string(DriverName(driver)) + ", " + std::to_string(level) +
+                                         " counts a channel, seed " + std::to_string(seed);
+                for (const TCaseLine& line : {strong, weak}) {
+                    const std::vector<const TPeak*> found =
+                        KeepPeaksNear(*s, line.Energy, b.Fwhm(line.Energy));
+                    ASSERT_EQ(found.size(), 1u) << what << ", line at " << line.Energy << " keV";
+                    EXPECT_NEAR(found.front()->Area, line.Area, 2 * found.front()->dArea)
+                        << what << ", line at " << line.Energy << " keV";
+                }
+            }
+}
+
+// A real HPGe spectrum of natural background (4096 channels, data/README.md), with a width
+// calibration of 1.1 + 0.035 sqrt(E) keV: the precise driver gives the picture the simple one
+// gives. Every peak either driver keeps at 5 standard deviations or more is in the other's list
+// within 1 keV, with areas that differ by no more than twice the larger uncertainty. (The precise
+// driver used to leave the zones whose widths are off this calibration poor, without the free
+// width the simple driver gives them, and gave their lines 10 to 35 % more counts: Pb-212 at
+// 238.6 keV and Pb-214 at 241.9 keV among them.)
+TEST(PeakKeeping, BothDriversGiveOnePictureOfARealSpectrum)
+{
+    QFile file(QStringLiteral(SUITE_TEST_DATA_DIR "/hpge-beach-4096.counts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::vector<std::uint32_t> counts;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            counts.push_back(line.trimmed().toUInt());
+    ASSERT_EQ(counts.size(), 4096u);
+    TBinning b;
+    b.Channels = 4096;
+    b.KeVPerChannel = 0.71899295;
+    b.FwhmA = 1.1;
+    b.FwhmB = 0.035;
+    std::vector<std::unique_ptr<TSpectrum>> results;
+    for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
+        auto s = synthetic::Dressed(counts, b);
+        TClEnRec r;
+        r.LowPow = 1;
+        r.LowCoeff[0] = -0.20971349 - 0.71899295; // channel numbers are one above the indices
+        r.LowCoeff[1] = 0.71899295;
+        s->EnCLbr().SetClEnRec(r);
+        s->CheckCalibrations();
+        RunKeepDriver(*s, driver);
+        results.push_back(std::move(s));
+    }
+    for (const std::size_t k : {std::size_t{0}, std::size_t{1}}) {
+        const TSpectrum& own = *results[k];
+        const TSpectrum& other = *results[1 - k];
+        const char* ownName = DriverName(k == 0 ? TKeepDriver::Simple : TKeepDriver::Precise);
+        for (const auto& p : own.Peaks()) {
+            if (p->LineType != lnGamma || !(p->Area > 5 * p->dArea))
+                continue;
+            const TPeak* partner = nullptr;
+            for (const auto& q : other.Peaks())
+                if (std::fabs(q->Energy - p->Energy) < 1 &&
+                    (!partner || std::fabs(q->Energy - p->Energy) < std::fabs(partner->Energy - p->Energy)))
+                    partner = q.get();
+            ASSERT_NE(partner, nullptr) << "only the " << ownName << " driver has the peak at " << p->Energy
+                                        << " keV (" << p->Area << " +- " << p->dArea << ")";
+            EXPECT_LE(std::fabs(partner->Area - p->Area), 2 * std::max(p->dArea, partner->dArea))
+                << ownName << " driver at " << p->Energy << " keV: " << p->Area << " +- " << p->dArea
+                << " against " << partner->Area << " +- " << partner->dArea;
+        }
+    }
 }
