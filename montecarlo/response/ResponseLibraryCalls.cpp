@@ -191,6 +191,8 @@ bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
             if (!RunStream(w, c, s))
                 return false;
             ++run;
+            if (w == 0 && FWidenTo > 0)
+                Widen();
             next = block.Next.load(std::memory_order_acquire);
         }
     };
@@ -343,13 +345,14 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     // fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
     const int cores = FShare.Cores();
-    const auto runners = static_cast<int>(
-        std::min<std::size_t>({static_cast<std::size_t>(FPool->Size()), static_cast<std::size_t>(cores),
-                               std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)}));
+    const auto most = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
+    const int runners = std::min(most, cores);
     const std::uint64_t c = ++call.Number;
     OpenCall(c, static_cast<std::int64_t>(FRequested) - histories, histories, FRuns, runners);
     Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
     if (FPool->Size() == 1) {
+        FTaking = 1;
         RunStreamsOf(0, c);
         const auto start = Clock::now();
         AddUpScores(c, firstOut, false);
@@ -371,12 +374,23 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
         call.Bell.Wait([&] { return ready() || call.Aborted.load(std::memory_order_relaxed); });
         return ready();
     };
+    // A long call takes the cores that come free while it runs: the workers it lets in take streams
+    // left in the blocks of the others.
+    FWidenTo = most;
+    FEngaged = runners;
+    struct WidenEnd
+    {
+        int& To;
+        ~WidenEnd() { To = 0; }
+    } widenEnd{FWidenTo};
     try {
         FPool->Share(
             [&](int w) {
                 try {
-                    if (w < runners && !RunStreamsOf(w, c))
+                    if (w < most && !RunStreamsOf(w, c))
                         return;
+                    if (w == 0)
+                        FWidenTo = 0; // the streams are all taken
                     if (w == 0) {
                         if (!AddUpScores(c, firstOut, false))
                             return;
@@ -406,7 +420,17 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
         Resynchronise();
         throw;
     }
+    FTaking = FEngaged;
     CountCallTimes(callStart, firstOut, historiesEnd);
+}
+
+void ResponseLibrary::Widen()
+{
+    const int cores = std::min(FShare.Cores(), FWidenTo);
+    if (cores > FEngaged) {
+        FEngaged = cores;
+        FPool->Engage(cores);
+    }
 }
 
 bool ResponseLibrary::AheadMatches(std::int32_t histories, double energy) const
@@ -422,6 +446,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     CallState& call = *FCall;
     // The workers that take part: those the machine's other load leaves cores for.
     const int workers = FShare.Cores();
+    FTaking = workers;
     if (workers != ahead.Active.load(std::memory_order_relaxed)) {
         ahead.Active.store(workers, std::memory_order_seq_cst);
         ahead.Capped.Ring();
