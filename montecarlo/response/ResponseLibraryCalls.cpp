@@ -126,8 +126,11 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     const ResponseTally& grid = *FTally;
     const std::size_t mark = list.Codes.size();
     transport::RandomStream rng = FStreams[at];
-    FReruns.Start(w, at, before, rng);
-    const auto start = Clock::now();
+    // One reading of the clock a stream (a call of 1000 histories runs a few histories a stream), none
+    // on one worker: nobody runs a stream again there.
+    const bool timed = FPool->Size() > 1;
+    const auto start = timed ? Clock::now() : Clock::time_point{};
+    FReruns.Start(w, at, before, rng, start);
     const bool finished = RunCopy(runner, grid, FE0, rng, histories, FReruns[at], before, [&](ResponseTally::Code code) {
         if (list.Codes.size() == WorkerScores::ListLength) {
             if (!scores.Overflow)
@@ -149,7 +152,7 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     if (publish)
         list.Published.store(c * WorkerScores::PublishedCall + list.Codes.size(), std::memory_order_release);
     plan.Done.fetch_add(1, std::memory_order_acq_rel); // the call cannot have ended before this
-    if (w == 0)
+    if (w == 0 && timed)
         FReruns.Timed(Clock::now() - start);
     FCall->Bell.Ring();
     return true;
