@@ -57,6 +57,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -180,20 +181,36 @@ const std::vector<double>& QuilletEnergies()
 }
 constexpr int QuilletCallsPerEnergy = 20;
 
-// together: the threads of one-core calculations run at once start their calls together.
-Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* together)
+// Response on the example HPGe with the source at 25 cm, prepared, on a pool of `threads`.
+std::unique_ptr<response::ResponseLibrary> PreparedResponse(int threads)
 {
     response::LibraryOptions options;
     options.Folders = orvella::test::Folders();
     options.Seed = 59;
     options.Threads = threads;
     options.FollowLoad = !EveryWorker();
-    response::ResponseLibrary library(options);
-    if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
-                        response::ExampleParameters()) != response::ResponseReady) {
-        std::fprintf(stderr, "Response: %s\n", library.Message().c_str());
+    auto library = std::make_unique<response::ResponseLibrary>(options);
+    if (library->Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
+                         response::ExampleParameters()) != response::ResponseReady) {
+        std::fprintf(stderr, "Response: %s\n", library->Message().c_str());
         std::exit(1);
     }
+    return library;
+}
+
+// The numbers of a result that must not depend on the threads: its point block and its spectrum.
+void AddToDigest(const response::ResponseResult& r, std::vector<double>& digest)
+{
+    const auto* point = reinterpret_cast<const double*>(&r.Point);
+    digest.insert(digest.end(), point, point + sizeof r.Point / sizeof(double));
+    for (int k = 0; k <= r.LastChannel; ++k)
+        digest.push_back(r.Spectrum[k]);
+}
+
+// together: the threads of one-core calculations run at once start their calls together.
+Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* together)
+{
+    const std::unique_ptr<response::ResponseLibrary> library = PreparedResponse(threads);
     if (together)
         together->arrive_and_wait();
     const auto start = Clock::now();
@@ -201,16 +218,12 @@ Timing RunQuillet(int threads, std::vector<double>* digest, std::barrier<>* toge
     for (double E : QuilletEnergies()) {
         const response::ResponseResult* r = nullptr;
         for (int c = 0; c < QuilletCallsPerEnergy; ++c)
-            r = library.Calculate(CallHistories, E, 0.001);
-        if (digest) {
-            const auto* point = reinterpret_cast<const double*>(&r->Point);
-            digest->insert(digest->end(), point, point + sizeof r->Point / sizeof(double));
-            for (int k = 0; k <= r->LastChannel; ++k)
-                digest->push_back(r->Spectrum[k]);
-        }
+            r = library->Calculate(CallHistories, E, 0.001);
+        if (digest)
+            AddToDigest(*r, *digest);
     }
     return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu,
-            library.WorkersTakingPart()};
+            library->WorkersTakingPart()};
 }
 
 // One long call, as a caller asking for all its histories at once makes: longer than the libraries'
@@ -226,30 +239,16 @@ std::int32_t LongHistories()
 
 Timing RunLong(int threads, std::vector<double>* digest, std::barrier<>* together)
 {
-    response::LibraryOptions options;
-    options.Folders = orvella::test::Folders();
-    options.Seed = 59;
-    options.Threads = threads;
-    options.FollowLoad = !EveryWorker();
-    response::ResponseLibrary library(options);
-    if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
-                        response::ExampleParameters()) != response::ResponseReady) {
-        std::fprintf(stderr, "Response: %s\n", library.Message().c_str());
-        std::exit(1);
-    }
+    const std::unique_ptr<response::ResponseLibrary> library = PreparedResponse(threads);
     if (together)
         together->arrive_and_wait();
     const auto start = Clock::now();
     const double cpu = ProcessorSeconds();
-    const response::ResponseResult* r = library.Calculate(LongHistories(), 0.662, 0.001);
+    const response::ResponseResult* r = library->Calculate(LongHistories(), 0.662, 0.001);
     const Timing t{std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - cpu,
-                   library.WorkersTakingPart()};
-    if (digest) {
-        const auto* point = reinterpret_cast<const double*>(&r->Point);
-        digest->insert(digest->end(), point, point + sizeof r->Point / sizeof(double));
-        for (int k = 0; k <= r->LastChannel; ++k)
-            digest->push_back(r->Spectrum[k]);
-    }
+                   library->WorkersTakingPart()};
+    if (digest)
+        AddToDigest(*r, *digest);
     return t;
 }
 
@@ -401,23 +400,15 @@ int Phases()
         std::printf("%d core(s)\n  %9s  %9s  %11s  %12s  %9s  %9s\n", threads, "keV", "call us", "histories",
                     "last streams", "after", "reruns");
         for (double E : QuilletEnergies()) {
-            response::LibraryOptions options;
-            options.Folders = orvella::test::Folders();
-            options.Seed = 59;
-            options.Threads = threads;
-            options.FollowLoad = !EveryWorker();
-            response::ResponseLibrary library(options);
-            if (library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
-                                response::ExampleParameters()) != response::ResponseReady)
-                return 1;
+            const std::unique_ptr<response::ResponseLibrary> library = PreparedResponse(threads);
             const auto start = Clock::now();
             for (int c = 0; c < 100; ++c)
-                library.Calculate(CallHistories, E, 0.001);
+                library->Calculate(CallHistories, E, 0.001);
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-            const response::ResponseLibrary::CallTimes& t = library.Times();
+            const response::ResponseLibrary::CallTimes& t = library->Times();
             const double us = 1e6 / t.Calls;
             std::printf("  %9.1f  %9.1f  %11.1f  %12.1f  %9.1f  %9llu\n", E * 1000.0, wall * us, t.Histories * us,
-                        t.LastStreams * us, t.AfterHistories * us, static_cast<unsigned long long>(library.Reruns()));
+                        t.LastStreams * us, t.AfterHistories * us, static_cast<unsigned long long>(library->Reruns()));
         }
     }
     return 0;
