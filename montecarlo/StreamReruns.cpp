@@ -4,11 +4,11 @@
 
 namespace transport {
 
-void StreamClaim::Start(std::uint64_t runs, const RandomStream& rng)
+void StreamClaim::Start(std::uint64_t runs, const RandomStream& rng, Clock::time_point at)
 {
     for (std::size_t i = 0; i < FStart.size(); ++i)
         FStart[i].store(rng.Current()[i], std::memory_order_relaxed);
-    FStartedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    FStartedAt.store(at.time_since_epoch().count(), std::memory_order_relaxed);
     FStarted.store(runs + 1, std::memory_order_release);
 }
 

@@ -31,7 +31,8 @@ class alignas(64) StreamClaim
 public:
     using Clock = std::chrono::steady_clock;
 
-    void Start(std::uint64_t runs, const RandomStream& rng);
+    // at: the time the run starts (the caller's reading of the clock, which it times the run by too).
+    void Start(std::uint64_t runs, const RandomStream& rng, Clock::time_point at);
     // The generator as run runs + 1 started; read after a Running(runs) that was true.
     RandomStream StartState() const;
     // Run runs + 1 was claimed: a copy still running it drops what it scored.
@@ -77,9 +78,9 @@ public:
     void Reset(std::uint64_t runs);
 
     // Thread w starts run runs + 1 of stream t from rng.
-    void Start(int w, std::size_t t, std::uint64_t runs, const RandomStream& rng)
+    void Start(int w, std::size_t t, std::uint64_t runs, const RandomStream& rng, StreamClaim::Clock::time_point at)
     {
-        FClaims[t].Start(runs, rng);
+        FClaims[t].Start(runs, rng, at);
         FThreads[static_cast<std::size_t>(w)].Stream.store(t, std::memory_order_relaxed);
     }
 

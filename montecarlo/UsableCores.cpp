@@ -1,10 +1,12 @@
 #include "UsableCores.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -141,58 +143,56 @@ int UsableCores()
     return cores;
 }
 
-CoreShare::CoreShare(int cores, bool followLoad) : FCores(cores), FShare(std::max(1, cores)), FFollow(followLoad)
+CoreShare::CoreShare(int cores, bool followLoad)
+    : FCores(std::max(1, cores)), FFollow(followLoad && cores > 1), FRule(cores)
 {
-    if (cores <= 1 || !followLoad)
+    if (!FFollow)
         return;
-    // The calling thread runs; a thread of another program that runs at one look and not at the
-    // next (a short command, a compiler's start) is no load that lasts.
-    int others = -1;
-    for (int look = 0; look < FirstLooks; ++look) {
-        if (look > 0)
-            std::this_thread::sleep_for(FirstLooksApart);
-        const std::optional<std::string> text = ReadText("/proc/loadavg");
-        const int running = text ? RunningThreads(*text) : -1;
-        if (running < 0)
-            return; // no figures: every core
-        others = others < 0 ? running - 1 : std::min(others, running - 1);
+    // A process that runs niced itself competes with other niced work as an equal, and its own time
+    // counts as niced time.
+    errno = 0;
+    const int priority = getpriority(PRIO_PROCESS, 0);
+    FNiceIsFree = errno != 0 || priority <= 0;
+    FBased = Read(FFree, FOwn);
+    FAt = std::chrono::steady_clock::now();
+}
+
+int CoreShare::Rule::Rounded(double measured) const
+{
+    return std::clamp(static_cast<int>(std::lround(std::max(0.0, measured))), 1, FCores);
+}
+
+int CoreShare::Rule::Look(double measured)
+{
+    if (FShare == 0) {
+        FShare = Rounded(measured);
+        return FShare;
     }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    const int usable = UsableCores();
-    FShare = CoresLeft(others, usable, online > 0 ? static_cast<int>(online) : usable, cores);
+    const int direction = measured >= FShare + Margin ? 1 : measured <= FShare - Margin ? -1 : 0;
+    const int target = Rounded(measured);
+    if (direction == 0 || target == FShare) {
+        FPending = 0;
+        return FShare;
+    }
+    if (FPending != direction) { // the first look that asks for it: wait for the next
+        FPending = direction;
+        FAsked = measured;
+        return FShare;
+    }
+    const int mean = Rounded((measured + FAsked) / 2.0);
+    if ((mean - FShare) * direction > 0)
+        FShare = mean;
+    FPending = 0;
+    return FShare;
 }
 
-int CoreShare::RunningThreads(std::string_view loadavg)
-{
-    std::istringstream in{std::string(loadavg)};
-    std::string one, five, fifteen;
-    int running = -1, total = -1;
-    char slash = 0;
-    if (!(in >> one >> five >> fifteen >> running >> slash >> total) || slash != '/' || running < 0)
-        return -1;
-    return running;
-}
-
-int CoreShare::CoresLeft(int others, int usable, int online, int cores)
-{
-    const double onOurs = online > usable && online > 0 ? static_cast<double>(others) * usable / online : others;
-    const int left = usable - static_cast<int>(std::lround(onOurs));
-    return std::clamp(left, 1, std::max(1, cores));
-}
-
-int CoreShare::CoresOf(double idle, double own, int cores)
-{
-    const double share = std::max(0.0, idle) + std::max(0.0, own);
-    return std::clamp(static_cast<int>(std::lround(share)), 1, std::max(1, cores));
-}
-
-double CoreShare::IdleSeconds(std::string_view stat, double ticks)
+double CoreShare::FreeSeconds(std::string_view stat, double ticks, bool niceIsFree)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     const bool masked = sched_getaffinity(0, sizeof set, &set) == 0;
     std::istringstream lines{std::string(stat)};
-    double idle = 0.0;
+    double free = 0.0;
     bool found = false;
     for (std::string line; std::getline(lines, line);) {
         // "cpuN user nice system idle iowait ..."; the line "cpu " sums them all.
@@ -207,38 +207,51 @@ double CoreShare::IdleSeconds(std::string_view stat, double ticks)
             iowait = 0;
         if (masked && (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &set)))
             continue;
-        idle += idleTicks + iowait;
+        free += idleTicks + iowait + (niceIsFree ? nice : 0.0);
         found = true;
     }
-    return found && ticks > 0 ? idle / ticks : -1.0;
+    return found && ticks > 0 ? free / ticks : -1.0;
+}
+
+bool CoreShare::Read(double& free, double& own) const
+{
+    const std::optional<std::string> stat = ReadText("/proc/stat");
+    free = stat ? FreeSeconds(*stat, static_cast<double>(sysconf(_SC_CLK_TCK)), FNiceIsFree) : -1.0;
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    own = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+    return free >= 0.0;
 }
 
 int CoreShare::Cores()
 {
-    if (FCores <= 1)
-        return 1;
     if (!FFollow)
         return FCores;
-    const auto now = std::chrono::steady_clock::now();
-    if (FSampled && now - FAt < Interval)
-        return FShare;
-    const std::optional<std::string> stat = ReadText("/proc/stat");
-    const double idle = stat ? IdleSeconds(*stat, static_cast<double>(sysconf(_SC_CLK_TCK))) : -1.0;
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    const double own = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
-    if (idle < 0) // no machine-wide figures: every core
-        return FShare = FCores;
-    // After a long pause (no calls) the figures of the pause say nothing of now: sample afresh.
-    if (FSampled && now - FAt < 10 * Interval) {
-        const double seconds = std::chrono::duration<double>(now - FAt).count();
-        FShare = CoresOf((idle - FIdle) / seconds, (own - FOwn) / seconds, FCores);
+    auto now = std::chrono::steady_clock::now();
+    const bool first = FRule.Share() == 0;
+    if (!first && now - FAt < Interval)
+        return FRule.Share();
+    if (!FBased) { // no figures: every core, until there are
+        FBased = Read(FFree, FOwn);
+        FAt = now;
+        return FRule.Share() > 0 ? FRule.Share() : FCores;
     }
-    FSampled = true;
+    if (first && now - FAt < FirstWindow) {
+        std::this_thread::sleep_until(FAt + FirstWindow);
+        now = std::chrono::steady_clock::now();
+    }
+    double free = 0.0, own = 0.0;
+    if (!Read(free, own))
+        return FRule.Share() > 0 ? FRule.Share() : FCores;
+    const double seconds = std::chrono::duration<double>(now - FAt).count();
+    // After a long pause (no calls) the figures of the pause say nothing of now: the share is held
+    // and the next look measures afresh.
+    if (first || now - FAt < 10 * Interval)
+        FRule.Look(((free - FFree) + (own - FOwn)) / seconds);
     FAt = now;
-    FIdle = idle;
+    FFree = free;
     FOwn = own;
-    return FShare;
+    return FRule.Share();
 }
 
 } // namespace transport

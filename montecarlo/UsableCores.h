@@ -5,6 +5,7 @@
 // transport libraries start one thread per usable core; more threads than that only share the same
 // cores (or the same quota) and leave the calls waiting for threads that are not running.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string_view>
@@ -27,45 +28,68 @@ int QuotaCores(const std::filesystem::path& root, std::string_view cgroup);
 // programs leave it. A thread more than that only waits for a core, and a call waits for the thread
 // that the system has left off its core; the pools let that many of their workers take part.
 //
-// Measured over the last interval of at least Interval: the idle time of the usable cores plus this
-// process's own processor time, in cores, rounded to the nearest. Sampled at most once an interval
-// (reading /proc/stat), so that a library can ask at every call. Until the first interval has
-// passed (a short run of calls lasts less), the cores that the threads others had running when it
-// was made leave: it looks a few times within a couple of milliseconds (/proc/loadavg) and takes
-// the least, so that a program that runs for a moment takes no core from the calculation.
+// Counted core by core over the cores of the process's affinity mask (/proc/stat), never from the
+// machine's running threads: a thread bound to a core this process may not use is no load on its
+// cores. A core's free time is its idle time (and its time waiting for input and output) and, while
+// this process runs at normal priority, the time of niced programs: the scheduler shares a core by
+// weight, so a thread at nice 19 gets about 1.5 % of a core beside one of ours and takes none from
+// the calculation. The cores measured are the free time plus this process's own processor time,
+// over the time between two looks.
+//
+// The first look spans at least FirstWindow from the construction (the counters advance in clock
+// ticks of 10 ms, too coarse for a shorter span); make the share while none of the calculation's
+// workers runs. Later looks come at most once an Interval, so that a library can ask at every call,
+// and during a long call too (it takes cores that come free). A share is held while the cores stay
+// as they are: it changes only when two looks in a row measure at least Margin more, or Margin less,
+// than it (the share then the rounded mean of the two), so that the noise of the counters and the
+// scheduler's moves do not make it swing between two numbers. It is never less than one core.
 class CoreShare
 {
 public:
     static constexpr std::chrono::milliseconds Interval{100};
-    static constexpr int FirstLooks = 8;
-    static constexpr std::chrono::microseconds FirstLooksApart{250};
+    static constexpr std::chrono::milliseconds FirstWindow{40};
+    static constexpr double Margin = 0.75;
 
-    // Looks at the others' threads now when cores > 1: make it while none of the calculation's
-    // workers runs. Not following the load, it always gives every core (tests that must run on
-    // several threads whatever else the machine does).
+    // Not following the load, it always gives every core (tests that must run on several threads
+    // whatever else the machine does).
     explicit CoreShare(int cores, bool followLoad = true);
     // The cores to use now, 1 .. the cores given.
     int Cores();
 
-    // The cores to use with idle cores idle and the process taking own cores, of cores at most.
-    static int CoresOf(double idle, double own, int cores);
-    // The idle time (s) of the cores of the affinity mask from the text of /proc/stat (idle and
-    // waiting for input and output), with ticks clock ticks a second; negative when unreadable.
-    static double IdleSeconds(std::string_view stat, double ticks);
-    // The threads running on the machine from the text of /proc/loadavg ("0.50 0.40 0.30 3/200 123":
-    // the fourth field's first number); negative when unreadable.
-    static int RunningThreads(std::string_view loadavg);
-    // The cores left with `others` threads of other programs running on a machine of online cores, of
-    // which usable are the calculation's, for a pool of cores: the others' threads on the usable cores
-    // in proportion, 1 .. cores.
-    static int CoresLeft(int others, int usable, int online, int cores);
+    // The held share and the rule that changes it, apart from the clock and the counters.
+    class Rule
+    {
+    public:
+        explicit Rule(int cores) : FCores(std::max(1, cores)) {}
+        // The share after a look that measured `measured` cores (free plus own); the first look
+        // sets it outright.
+        int Look(double measured);
+        int Share() const { return FShare; }
+
+    private:
+        int Rounded(double measured) const;
+        int FCores;
+        int FShare = 0;      // 0 before the first look
+        int FPending = 0;    // the direction a look before asked for (+1, -1), 0: none
+        double FAsked = 0.0; // what that look measured
+    };
+
+    // The free time (s) of the cores of the affinity mask from the text of /proc/stat, with ticks
+    // clock ticks a second: idle and waiting for input and output, and the time of niced programs
+    // when niceIsFree; negative when unreadable.
+    static double FreeSeconds(std::string_view stat, double ticks, bool niceIsFree);
 
 private:
-    int FCores, FShare;
+    // Reads the counters now; false when /proc/stat cannot be read.
+    bool Read(double& free, double& own) const;
+
+    int FCores;
     bool FFollow = true;
-    bool FSampled = false;
+    bool FNiceIsFree = true;
+    bool FBased = false; // a reading to measure from
+    Rule FRule;
     std::chrono::steady_clock::time_point FAt;
-    double FIdle = 0.0, FOwn = 0.0; // s, at FAt
+    double FFree = 0.0, FOwn = 0.0; // s, at FAt
 };
 
 } // namespace transport

@@ -139,18 +139,21 @@ void WorkerPool::Run(TaskRef task)
 
 void WorkerPool::Share(TaskRef task, int workers)
 {
-    if (FThreads.empty() || workers == 1) {
+    // One worker asked for still opens the task: its caller may widen it.
+    if (FThreads.empty()) {
         task(0);
         return;
     }
     Start(task, true, workers);
     const std::uint64_t generation = FGeneration.load(std::memory_order_relaxed);
     std::exception_ptr own;
+    FSharing = true;
     try {
         task(0);
     } catch (...) {
         own = std::current_exception();
     }
+    FSharing = false;
     CloseAndWait(generation);
     Finish(own);
 }
@@ -173,7 +176,7 @@ void WorkerPool::Begin(TaskRef task, int workers)
 
 void WorkerPool::Engage(int workers)
 {
-    if (!FOpenTask)
+    if (!FOpenTask && !FSharing)
         return;
     const int engaged = workers > 0 ? std::min(workers, Size()) : Size();
     const int before = FEngaged.exchange(engaged, std::memory_order_seq_cst);

@@ -138,7 +138,8 @@ public:
     // Runs task(0) on the calling thread and task(w) on every other worker w < workers (0: every
     // worker) that takes the task up before task(0) has returned; returns when all those have
     // finished, rethrowing the first exception as Run does. The tasks must share their work by a
-    // counter, never assign it by w.
+    // counter, never assign it by w. task(0) may call Engage to let more workers in (a long task
+    // that finds cores come free).
     void Share(TaskRef task, int workers = 0);
 
     // Runs task(i) for i = 0 .. count - 1 on the workers (Share), each taking the next index as it
@@ -203,6 +204,7 @@ private:
     // The task started by Begin, kept here until End, and its generation.
     std::optional<TaskRef> FOpenTask;
     std::uint64_t FOpenGeneration = 0;
+    bool FSharing = false; // in Share, on the caller's thread: Engage may add workers
 };
 
 template <typename F> void Doorbell::Wait(F&& ready)

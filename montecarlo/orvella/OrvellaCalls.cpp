@@ -148,10 +148,13 @@ bool OrvellaLibrary::RunStream(int w, std::uint64_t c, std::size_t t)
     // set up for a later call: what this thread needs of it is read before.
     const transport::RandomStream rng = stream.Generator();
     const std::uint64_t before = plan.Runs, histories = Share(plan.Before, plan.Histories, FStreams.size(), t);
-    FReruns.Start(w, t, before, rng);
-    const auto start = std::chrono::steady_clock::now();
+    // One reading of the clock a stream (a call of a few histories a stream reads it often), none on
+    // one worker: nobody runs a stream again there.
+    const bool timed = FPool->Size() > 1;
+    const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    FReruns.Start(w, t, before, rng, start);
     RunCopy(w, c, t, before, histories, rng);
-    if (w == 0)
+    if (w == 0 && timed)
         FReruns.Timed(std::chrono::steady_clock::now() - start);
     return true;
 }

@@ -183,16 +183,25 @@ void OrvellaLibrary::RunStreams(std::uint64_t histories)
     // History i of the calculation belongs to stream i mod streams, so that batches of any size
     // continue the same per-stream sequences. The workers take the streams one after another as they
     // come free: whichever runs a stream, its histories and tallies are the same. Only the workers
-    // the machine's other load leaves cores for take part.
+    // the machine's other load leaves cores for take part; between its streams the caller lets in
+    // the workers of cores that have come free meanwhile.
     const auto streams = static_cast<std::uint64_t>(FStreams.size());
     const auto before = static_cast<std::uint64_t>(FRequested) - histories;
     const auto runBy = [&](std::uint64_t n, std::uint64_t t) { return n / streams + (t < n % streams ? 1 : 0); };
-    const int active = FShare.Cores();
+    int active = FShare.Cores();
     std::atomic<std::uint64_t> next{0};
     FPool->Share(
-        [&](int) {
-            for (std::uint64_t t = next++; t < streams; t = next++)
+        [&](int w) {
+            for (std::uint64_t t = next++; t < streams; t = next++) {
                 FStreams[t]->Run(runBy(before + histories, t) - runBy(before, t));
+                if (w == 0 && active < FPool->Size()) {
+                    const int cores = FShare.Cores();
+                    if (cores > active) {
+                        active = cores;
+                        FPool->Engage(cores);
+                    }
+                }
+            }
         },
         active);
     ++FRuns;

@@ -92,9 +92,9 @@ public:
     const ResponseResult& Result() const { return FResult; }
     int Streams() const { return static_cast<int>(FStreams.size()); }
     int Workers() const { return FPool ? FPool->Size() : 0; }
-    // Of them, those that took part in the last call run ahead (the cores the machine's other load
-    // leaves, see transport::CoreShare).
-    int WorkersTakingPart() const { return FAhead->Active.load(std::memory_order_relaxed); }
+    // Of them, those that took part in the last call (the cores the machine's other load leaves, see
+    // transport::CoreShare; in a long call, the most it let in).
+    int WorkersTakingPart() const { return FTaking; }
     double RequestedHistories() const { return FRequested; }
     double CompletedHistories() const { return FCompleted; }
     // Where the time of the calls on several workers goes, summed over the calls since Prepare: the
@@ -147,6 +147,9 @@ private:
     void CountCallTimes(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point firstOut,
                         std::chrono::steady_clock::time_point historiesEnd);
     void RunSharedCall(std::int64_t histories);
+    // In a call that RunSharedCall runs, between the caller's streams: lets in the workers of cores
+    // that have come free since the call began, up to FWidenTo.
+    void Widen();
     // Sets up the streams of call c: before histories of the energy ran before it, of which `runs`
     // calls ran every stream.
     void OpenCall(std::uint64_t c, std::int64_t before, std::int64_t histories, std::uint64_t runs, int runners);
@@ -196,6 +199,10 @@ private:
     // them the machine's other load leaves cores for.
     std::unique_ptr<transport::WorkerPool> FPool;
     transport::CoreShare FShare{1};
+    // In a call RunSharedCall runs: the most workers it may take (0 in other calls), and how many it
+    // has let in.
+    int FWidenTo = 0, FEngaged = 0;
+    int FTaking = 0; // the workers that took part in the last call
     std::vector<std::unique_ptr<HistoryRunner>> FRunners;
     // What a worker scored in a call: the codes of its histories' scores (the tally adds them up after
     // the call, in time proportional to the histories, whatever the channels), and for long calls a

@@ -126,8 +126,11 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     const ResponseTally& grid = *FTally;
     const std::size_t mark = list.Codes.size();
     transport::RandomStream rng = FStreams[at];
-    FReruns.Start(w, at, before, rng);
-    const auto start = Clock::now();
+    // One reading of the clock a stream (a call of 1000 histories runs a few histories a stream), none
+    // on one worker: nobody runs a stream again there.
+    const bool timed = FPool->Size() > 1;
+    const auto start = timed ? Clock::now() : Clock::time_point{};
+    FReruns.Start(w, at, before, rng, start);
     const bool finished = RunCopy(runner, grid, FE0, rng, histories, FReruns[at], before, [&](ResponseTally::Code code) {
         if (list.Codes.size() == WorkerScores::ListLength) {
             if (!scores.Overflow)
@@ -149,7 +152,7 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     if (publish)
         list.Published.store(c * WorkerScores::PublishedCall + list.Codes.size(), std::memory_order_release);
     plan.Done.fetch_add(1, std::memory_order_acq_rel); // the call cannot have ended before this
-    if (w == 0)
+    if (w == 0 && timed)
         FReruns.Timed(Clock::now() - start);
     FCall->Bell.Ring();
     return true;
@@ -191,6 +194,8 @@ bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
             if (!RunStream(w, c, s))
                 return false;
             ++run;
+            if (w == 0 && FWidenTo > 0)
+                Widen();
             next = block.Next.load(std::memory_order_acquire);
         }
     };
@@ -343,13 +348,14 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     // fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
     const int cores = FShare.Cores();
-    const auto runners = static_cast<int>(
-        std::min<std::size_t>({static_cast<std::size_t>(FPool->Size()), static_cast<std::size_t>(cores),
-                               std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)}));
+    const auto most = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
+    const int runners = std::min(most, cores);
     const std::uint64_t c = ++call.Number;
     OpenCall(c, static_cast<std::int64_t>(FRequested) - histories, histories, FRuns, runners);
     Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
     if (FPool->Size() == 1) {
+        FTaking = 1;
         RunStreamsOf(0, c);
         const auto start = Clock::now();
         AddUpScores(c, firstOut, false);
@@ -371,12 +377,23 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
         call.Bell.Wait([&] { return ready() || call.Aborted.load(std::memory_order_relaxed); });
         return ready();
     };
+    // A long call takes the cores that come free while it runs: the workers it lets in take streams
+    // left in the blocks of the others.
+    FWidenTo = most;
+    FEngaged = runners;
+    struct WidenEnd
+    {
+        int& To;
+        ~WidenEnd() { To = 0; }
+    } widenEnd{FWidenTo};
     try {
         FPool->Share(
             [&](int w) {
                 try {
-                    if (w < runners && !RunStreamsOf(w, c))
+                    if (w < most && !RunStreamsOf(w, c))
                         return;
+                    if (w == 0)
+                        FWidenTo = 0; // the streams are all taken
                     if (w == 0) {
                         if (!AddUpScores(c, firstOut, false))
                             return;
@@ -406,7 +423,17 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
         Resynchronise();
         throw;
     }
+    FTaking = FEngaged;
     CountCallTimes(callStart, firstOut, historiesEnd);
+}
+
+void ResponseLibrary::Widen()
+{
+    const int cores = std::min(FShare.Cores(), FWidenTo);
+    if (cores > FEngaged) {
+        FEngaged = cores;
+        FPool->Engage(cores);
+    }
 }
 
 bool ResponseLibrary::AheadMatches(std::int32_t histories, double energy) const
@@ -422,6 +449,7 @@ void ResponseLibrary::RunAheadCall(std::int64_t histories)
     CallState& call = *FCall;
     // The workers that take part: those the machine's other load leaves cores for.
     const int workers = FShare.Cores();
+    FTaking = workers;
     if (workers != ahead.Active.load(std::memory_order_relaxed)) {
         ahead.Active.store(workers, std::memory_order_seq_cst);
         ahead.Capped.Ring();

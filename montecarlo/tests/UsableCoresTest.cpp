@@ -82,49 +82,73 @@ TEST(UsableCores, FollowTheQuotaOfTheControlGroups)
     EXPECT_EQ(transport::CoresOfQuota(50000, 100000), 1);
 }
 
-// The workers that take part in a call: the idle cores and the process's own, rounded, within 1 ..
-// the pool; the idle time of the cores of the mask only.
-TEST(UsableCores, ShareOfTheCoresOthersLeave)
+// The free time of the cores: the idle time (and the time waiting for input and output) of the
+// cores of the mask only, and the time of niced programs unless the process is niced itself (a thread
+// at nice 19 gets about 1.5 % of a core beside a normal one: it takes no core from the calculation).
+TEST(CoreShare, FreeTimeOfTheCoresOfTheMask)
 {
-    const struct
-    {
-        double idle, own;
-        int cores, expected;
-    } cases[] = {{8.0, 0.0, 8, 8}, {0.1, 3.8, 8, 4}, {2.4, 1.0, 8, 3}, {0.0, 0.0, 8, 1}, {12.0, 4.0, 8, 8}};
-    for (const auto& c : cases)
-        EXPECT_EQ(transport::CoreShare::CoresOf(c.idle, c.own, c.cores), c.expected) << c.idle << " " << c.own;
-
     cpu_set_t mask;
     CPU_ZERO(&mask);
     ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
     int inMask = 0;
     while (!CPU_ISSET(inMask, &mask))
         ++inMask;
-    const std::string stat = "cpu  9 9 9 9999 9\ncpu" + std::to_string(inMask) + " 1 2 3 400 100 0 0\ncpu" +
+    // cpuN user nice system idle iowait ...; the "cpu " line sums every core, a core outside the
+    // mask counts nothing.
+    const std::string stat = "cpu  9 9 9 9999 9\ncpu" + std::to_string(inMask) + " 1 250 3 400 100 0 0\ncpu" +
                              std::to_string(CPU_SETSIZE - 1) + " 1 2 3 7000 0\nintr 5\n";
-    const double outside = CPU_ISSET(CPU_SETSIZE - 1, &mask) ? 70.0 : 0.0;
-    EXPECT_DOUBLE_EQ(transport::CoreShare::IdleSeconds(stat, 100.0), 5.0 + outside);
-    EXPECT_LT(transport::CoreShare::IdleSeconds("intr 5\n", 100.0), 0.0);
+    const double outside = CPU_ISSET(CPU_SETSIZE - 1, &mask) ? 70.02 : 0.0;
+    EXPECT_DOUBLE_EQ(transport::CoreShare::FreeSeconds(stat, 100.0, true), 7.5 + outside);
+    EXPECT_DOUBLE_EQ(transport::CoreShare::FreeSeconds(stat, 100.0, false), 5.0 + (outside > 0 ? 70.0 : 0.0));
+    EXPECT_LT(transport::CoreShare::FreeSeconds("intr 5\n", 100.0, true), 0.0);
+    EXPECT_LT(transport::CoreShare::FreeSeconds("cpu0 1 2\n", 100.0, true), 0.0);
 }
 
-// Before the first interval: the cores the threads of other programs running leave, those on other
-// cores than the calculation's in proportion, within 1 .. the pool; the running threads read from
-// /proc/loadavg.
-TEST(UsableCores, CoresOthersLeaveAtTheStart)
+// The share after each look, for a pool of `cores`: the first look sets it (rounded, 1 .. cores); it
+// is held while the looks scatter around it, as they do with half the cores busy, and changes only
+// when two looks in a row ask for the same direction, to the mean of the two; never below one core.
+TEST(CoreShare, ShareHeldWhileTheCoresStayAsTheyAre)
 {
-    const struct
+    struct Case
     {
-        int others, usable, online, cores, expected;
-    } cases[] = {{0, 8, 8, 8, 8}, {4, 8, 8, 8, 4}, {4, 8, 8, 2, 2}, {12, 8, 8, 8, 1},
-                 {8, 4, 16, 4, 2}, {3, 8, 8, 4, 4}, {0, 8, 8, 1, 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(transport::CoreShare::CoresLeft(c.others, c.usable, c.online, c.cores), c.expected)
-            << c.others << " others, " << c.usable << " of " << c.online << " cores, pool " << c.cores;
+        const char* what;
+        int cores;
+        std::vector<double> looks; // cores measured (free plus own)
+        std::vector<int> shares;   // after each look
+    };
+    const Case cases[] = {
+        {"the first look sets it", 8, {3.4}, {3}},
+        {"the first look, rounded, at least one core", 8, {0.2}, {1}},
+        {"the first look, no more than the pool", 4, {7.6}, {4}},
+        {"scatter around two of four cores", 4, {2.0, 1.4, 2.6, 1.3, 2.7, 1.45, 2.0}, {2, 2, 2, 2, 2, 2, 2}},
+        {"cores come free: two looks say so", 8, {2.0, 4.1, 3.9, 4.2}, {2, 2, 4, 4}},
+        {"one look alone changes nothing", 8, {2.0, 4.1, 2.2, 4.1, 2.0}, {2, 2, 2, 2, 2}},
+        {"looks that disagree change nothing", 8, {3.0, 4.9, 1.1, 4.9, 1.1}, {3, 3, 3, 3, 3}},
+        {"others take cores", 8, {6.0, 3.2, 2.8, 3.0}, {6, 6, 3, 3}},
+        {"never below one core", 4, {2.0, 0.0, 0.0, 0.0}, {2, 2, 1, 1}},
+        {"never above the pool", 4, {4.0, 7.0, 7.0}, {4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        transport::CoreShare::Rule rule(c.cores);
+        std::vector<int> shares;
+        for (const double measured : c.looks)
+            shares.push_back(rule.Look(measured));
+        EXPECT_EQ(shares, c.shares) << c.what;
+    }
+}
 
-    EXPECT_EQ(transport::CoreShare::RunningThreads("0.50 0.40 0.30 3/200 123\n"), 3);
-    EXPECT_EQ(transport::CoreShare::RunningThreads("11.71 6.35 2.62 12/241 12250"), 12);
-    EXPECT_LT(transport::CoreShare::RunningThreads("0.50 0.40 0.30"), 0);
-    EXPECT_LT(transport::CoreShare::RunningThreads(""), 0);
+// Not following the load, or a pool of one core: the cores given, at once and at every call.
+TEST(CoreShare, EveryCoreWhenNotFollowingTheLoad)
+{
+    transport::CoreShare every(6, false), one(1);
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(every.Cores(), 6);
+        EXPECT_EQ(one.Cores(), 1);
+    }
+    transport::CoreShare following(4);
+    const int share = following.Cores();
+    EXPECT_GE(share, 1);
+    EXPECT_LE(share, 4);
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST(WorkerPool, ATaskThatSpansCallsHasEndedWhenEndReturns)
 // Shared tasks engage only the workers asked for: a worker numbered at or above the number never runs
 // the task, in Share or in a task that spans calls; Engage lets more in while such a task is open (they
 // come without anything else waking them), and fewer after it: those left out that were not in stay
-// out.
+// out. The caller's part of Share widens it the same way.
 TEST(WorkerPool, SharedTasksEngageOnlyTheWorkersAskedFor)
 {
     struct Case
@@ -217,6 +217,22 @@ TEST(WorkerPool, SharedTasksEngageOnlyTheWorkersAskedFor)
         stop = true;
         pool.End();
         EXPECT_EQ(joined(c.size), widened - 1) << c.size << ": only the workers engaged came in";
+
+        // Share: the caller's own part widens the task (a long call that finds cores come free).
+        for (auto& n : in)
+            n = 0;
+        stop = false;
+        pool.Share(
+            [&](int w) {
+                if (w != 0)
+                    return task(w);
+                awaitJoined(engaged);
+                pool.Engage(c.widened);
+                awaitJoined(widened);
+                stop = true;
+            },
+            c.engaged);
+        EXPECT_EQ(joined(c.size), widened - 1) << c.size << ": Share widened by its caller";
     }
 }
 

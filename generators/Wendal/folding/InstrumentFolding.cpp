@@ -199,18 +199,40 @@ void FoldLine(TMatrixRows& matrix, double w, double e, double s, std::span<doubl
     }
 }
 
+double PeakFractionRelativeUncertainty(double c, double S, double outside)
+{
+    if (!(c > 0) || !(S > 0))
+        return 0.0;
+    const double f = c / S;
+    // Each history scores once at most: d of the peak's events are in S too, i = c - d are not, and
+    // o = S - d are S's others. f is a ratio of two counts that share d; over the histories,
+    // Var(f) S^2 = d (1 - f)^2 + i + o f^2 = c (1 - f) + 2 f i, for any value of f. Never below one
+    // count's share: a peak that holds all of S is no exact fraction.
+    const double spread = c * (1.0 - f) + 2.0 * f * std::clamp(outside, 0.0, c);
+    return std::sqrt(std::max(spread, f)) / c;
+}
+
+double FepFractionRelativeUncertainty(const respmatrix::TResponsePoint& p)
+{
+    if (!(p.DFep > 0) || !(p.FepFraction > 0))
+        return 0.0;
+    // The point's precision DFep (%) is 100/sqrt(c).
+    const double c = 1e4 / (p.DFep * p.DFep);
+    const double S = c / p.FepFraction;
+    // The peak events S leaves out are those of photons that scattered coherently outside the crystal
+    // before they entered it at full energy. In the crystal they score as the direct ones do, so the
+    // ratio r of their events to the direct ones' is alike in the full-energy and the X-ray escape
+    // windows; S holds the direct ones' events of both windows and their continuum, of which the
+    // point says nothing where no continuum is fitted (taken as none): r >= (c + x)/S - 1 with x the
+    // escape count, the least the counts allow.
+    const double r = std::max(0.0, p.FepFraction + std::max(0.0, p.EscapeTotalFraction) - 1.0);
+    return PeakFractionRelativeUncertainty(c, S, c * r / (1.0 + r));
+}
+
 double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e)
 {
     const respmatrix::TGridNeighbours n = response.Locate(e);
-    // The fraction f = c/S of a point is binomial: its relative uncertainty is sqrt((1 - f)/c), and
-    // the point's precision DFep (%) is 100/sqrt(c). At low energies the peak also holds photons the
-    // normalising count leaves out (scattered coherently outside the crystal), so f can reach 1 and
-    // more: the peak count is then no binomial share, and its own Poisson precision 1/sqrt(c) holds.
-    const auto relative = [&](int m) {
-        const respmatrix::TResponsePoint& p = response.Point(m);
-        const double binomial = p.FepFraction < 1.0 ? std::sqrt(1.0 - p.FepFraction) : 1.0;
-        return p.DFep / 100.0 * binomial;
-    };
+    const auto relative = [&](int m) { return FepFractionRelativeUncertainty(response.Point(m)); };
     const double lo = relative(n.Lo);
     if (n.Lo == n.Hi)
         return lo;

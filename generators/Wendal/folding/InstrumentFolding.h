@@ -106,8 +106,14 @@ struct TEfficiency
     double DEfficiency = 0;
 };
 
-// The relative uncertainty of the full-energy-peak fraction at energy e (MeV): binomial at each grid
-// point, from the point's precision and fraction, and carried through the interpolation.
+// The relative uncertainty of a peak's fraction c/S of the normalising count S, where `outside` of the
+// peak's c counts are events that S leaves out (the two counts share the others): binomial when none
+// is, and for any value of the fraction, also 1 and more.
+double PeakFractionRelativeUncertainty(double c, double S, double outside);
+// That of the full-energy-peak fraction of a grid point, from its precision, its fraction and its
+// X-ray escape fraction (which tell how many of its peak's events the normalising count leaves out).
+double FepFractionRelativeUncertainty(const respmatrix::TResponsePoint& point);
+// The same at energy e (MeV), carried through the interpolation between the grid points.
 double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e);
 // The efficiency of a line: flux × full-energy-peak fraction / intensity (0 for intensity 0), its
 // uncertainty that of the flux and that of the fraction combined.

@@ -3,6 +3,10 @@
 // the analyzer's FWHM), the streamed matrix against the one in memory, and the efficiencies.
 
 #include "InstrumentFolding.h"
+// The transport library's own headers, by their folder: the response tables have a header of the
+// same name.
+#include "response/ResponseExamples.h"
+#include "response/ResponseLibrary.h"
 #include "ResponseMatrix.h"
 
 #include <QTemporaryDir>
@@ -12,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <numeric>
+#include <vector>
 
 using namespace folding;
 using namespace respmatrix;
@@ -60,6 +65,78 @@ TPeak Measure(const std::vector<double>& spectrum)
     }
     const double mean = s1 / a;
     return {a, mean, 2.3548200450309493 * std::sqrt(s2 / a - mean * mean - W * W / 12)};
+}
+
+// A peak's fraction f = c/S: the peak's d events in S, its i events outside S, S's o other events;
+// over the histories Var(f) S^2 = d (1 - f)^2 + i + o f^2 whatever f is (binomial when i = 0).
+TEST(InstrumentFolding, PeakFractionUncertaintyOfTwoCountsThatShareEvents)
+{
+    const struct
+    {
+        const char* what;
+        double c, S, outside;
+    } cases[] = {
+        {"binomial share", 400, 2000, 0},   {"most in the peak", 950, 1000, 0},
+        {"just above 1", 104, 100, 4},      {"above 1, others in S", 104, 100, 10},
+        {"below 1 with events outside", 90, 100, 12},
+    };
+    for (const auto& k : cases) {
+        const double f = k.c / k.S, i = k.outside, d = k.c - i, o = k.S - d;
+        const double expected = std::sqrt(d * (1 - f) * (1 - f) + i + o * f * f) / k.S / f;
+        EXPECT_NEAR(PeakFractionRelativeUncertainty(k.c, k.S, k.outside), expected, 1e-12 * expected) << k.what;
+    }
+    // Every event of S in the peak: one count's share, never exactly.
+    EXPECT_DOUBLE_EQ(PeakFractionRelativeUncertainty(100, 100, 0), 0.01);
+    EXPECT_EQ(PeakFractionRelativeUncertainty(0, 100, 0), 0.0);
+    EXPECT_EQ(PeakFractionRelativeUncertainty(10, 0, 0), 0.0);
+    // More outside than in the peak cannot be: taken as all of it.
+    EXPECT_DOUBLE_EQ(PeakFractionRelativeUncertainty(10, 20, 50), PeakFractionRelativeUncertainty(10, 20, 10));
+}
+
+// Repeated runs of the example HPGe at 59.5 keV (the fraction above 1: photons scattered coherently
+// outside the crystal add to the peak, not to the normalising count) and at 662 keV: the spread of
+// the fraction over the runs matches the mean uncertainty Wendal gives a point within 1.25 times.
+TEST(InstrumentFolding, FepFractionUncertaintyMatchesTheSpreadOfRepeatedRuns)
+{
+    constexpr int Runs = 80, Histories = 2000;
+    const double energies[] = {0.0595, 0.662};
+    response::LibraryOptions options;
+    options.Seed = 71;
+    options.Threads = 2;
+    response::ResponseLibrary library(options);
+    ASSERT_EQ(library.Prepare(response::ExampleCoaxialGeometry(25.0), response::ExampleCoaxialMaterials(),
+                              response::ExampleParameters()),
+              response::ResponseReady)
+        << library.Message();
+    std::vector<std::vector<double>> fractions(std::size(energies)), predicted(std::size(energies));
+    // Each run starts new tallies (another energy came in between) on streams that go on: independent.
+    for (int run = 0; run < Runs; ++run)
+        for (std::size_t i = 0; i < std::size(energies); ++i) {
+            const response::ResponsePointBlock& b = library.Calculate(Histories, energies[i], 0.001)->Point;
+            TResponsePoint p;
+            p.DFep = b.FepPrecision;
+            p.FepFraction = b.FepFraction;
+            p.EscapeTotalFraction = b.XepTotalFraction;
+            fractions[i].push_back(b.FepFraction);
+            predicted[i].push_back(FepFractionRelativeUncertainty(p));
+        }
+    const auto mean = [](const std::vector<double>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    };
+    for (std::size_t i = 0; i < std::size(energies); ++i) {
+        SCOPED_TRACE(energies[i]);
+        const double m = mean(fractions[i]);
+        double squares = 0;
+        for (const double f : fractions[i])
+            squares += (f - m) * (f - m);
+        const double observed = std::sqrt(squares / (Runs - 1)) / m;
+        const double ratio = mean(predicted[i]) / observed;
+        EXPECT_GT(ratio, 1 / 1.25) << "fraction " << m;
+        EXPECT_LT(ratio, 1.25) << "fraction " << m;
+        if (i == 0) {
+            EXPECT_GT(m, 1.0) << "the case of a fraction above 1";
+        }
+    }
 }
 
 } // namespace
@@ -213,14 +290,14 @@ TEST(InstrumentFolding, EfficienciesComeFromTheFluxAndTheFullEnergyFraction)
     const TEfficiency quarter = LineEfficiency(gap, {0.2, 1.0, 1e-3, 0.0});
     EXPECT_NEAR(quarter.Efficiency, 1e-3 * 0.75 * 0.2, 1e-15);
     EXPECT_NEAR(quarter.DEfficiency, 1e-3 * 0.75 * 0.2 * r0, 1e-15);
-    // A fraction of 1 or more (peak events the normalising count leaves out) is no binomial share:
-    // a point of 4 counts is known to 50 %, never exactly.
+    // A fraction of 1 or more (peak events the normalising count leaves out) is no exact figure: a
+    // point of 4 counts all in the peak is known to one count's share at least.
     for (const double f : {1.0, 1.03}) {
         std::vector<TResponsePoint> low(2);
         low[0].FepFraction = f;
         low[0].DFep = 50.0;
         const TDetectorResponse few(TResponseGrid{2, 0.1, 1.1, 2, false}, low);
-        EXPECT_NEAR(FepFractionRelativeUncertainty(few, 0.1), 0.5, 1e-15) << f;
+        EXPECT_GE(FepFractionRelativeUncertainty(few, 0.1), 0.25 * std::sqrt(f) - 1e-15) << f;
     }
 
     std::vector<TEfficiency> lines = {{1.33, 1, 0}, {0.66, 2, 0}, {1.17, 3, 0}, {0.66, 4, 0}};
