@@ -690,6 +690,20 @@ TEST(TSpectrumView, TheChannelAxisReadsRoundEnergiesWhereTheSpectrumIsCalibrated
     }
 }
 
+namespace {
+
+// The whole spectrum in yellow on black, 800 x 400, in a draw style.
+void YellowOnBlack(TSpectrumView& View, TSpectrum& Spectrum, TDrawStyle Style)
+{
+    View.resize(800, 400);
+    View.SetZoomTime(0);
+    View.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid}, false);
+    View.SetDrawStyle(Style);
+    View.SetSpectrum(&Spectrum, 3);
+}
+
+} // namespace
+
 // The "Line" style at one channel per pixel or more is one unbroken trace: every pixel column meets
 // the next, down the steep sides of peaks a few channels wide too (one min/max stroke per column,
 // unjoined, left them as dashes).
@@ -705,11 +719,7 @@ TEST(TSpectrumView, TheLineStyleIsOneTraceAtManyChannelsPerPixel)
         }
         auto s = zonetest::MakeSpectrum(counts);
         TSpectrumView view;
-        view.resize(800, 400);
-        view.SetZoomTime(0);
-        view.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid}, false);
-        view.SetDrawStyle(dsLines);
-        view.SetSpectrum(s.get(), 3);
+        YellowOnBlack(view, *s, dsLines);
         const QImage picture = view.Picture();
         const TPlotGeometry g = view.Geometry();
         ASSERT_GE(g.ChannelsPerPixel(), 1.0);
@@ -728,11 +738,7 @@ TEST(TSpectrumView, EveryChannelOfAShortSpectrumLiesInsideThePlot)
     for (const TDrawStyle style : {dsPoints, dsSpots, dsLines, dsHist}) {
         SCOPED_TRACE(int(style));
         TSpectrumView view;
-        view.resize(800, 400);
-        view.SetZoomTime(0);
-        view.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid}, false);
-        view.SetDrawStyle(style);
-        view.SetSpectrum(s.get(), 3);
+        YellowOnBlack(view, *s, style);
         const QImage picture = view.Picture();
         const TPlotGeometry g = view.Geometry();
         const TPlotRect plot = g.Rect();
