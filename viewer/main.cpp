@@ -1,6 +1,7 @@
 // Peakview: the spectrum viewer. One instance runs per user; a later start brings it to the front
 // and hands it its arguments (each one whole), also while it is still starting.
 
+#include "HandOver.h"
 #include "PeakviewMainForm.h"
 #include "ScarLibrary.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         static TWidgetMessageHandler messages;
         MessageBox::SetHandler(&messages);
-        MessageBox::Error(QStringLiteral("Run error"), QStringLiteral("Memory allocation error\n%1").arg(e.what()));
+        const TInstanceLockFailure failure = InstanceLockFailure(QString::fromUtf8(e.what()));
+        MessageBox::Error(failure.Caption, failure.Text);
         return 1;
     }
     if (!instance->IsPrimary()) {

@@ -1,5 +1,14 @@
 #include "HandOver.h"
 
+TInstanceLockFailure InstanceLockFailure(const QString& Reason)
+{
+    return {QStringLiteral("Peakview: Start error"),
+            QStringLiteral("Peakview cannot start: it cannot find out whether Peakview is running already, because "
+                           "its instance lock cannot be taken.\n%1\nCheck that the runtime folder exists, belongs "
+                           "to you and has room, then start Peakview again.")
+                .arg(Reason.trimmed())};
+}
+
 QStringList FilesToOpen(const QStringList& Arguments)
 {
     QStringList files;

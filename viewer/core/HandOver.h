@@ -8,6 +8,15 @@
 #include <deque>
 #include <functional>
 
+// The message box of a start that cannot take the single-instance lock (the runtime folder or the
+// lock file cannot be used): it says what failed and why, and that the program ends.
+struct TInstanceLockFailure
+{
+    QString Caption;
+    QString Text;
+};
+TInstanceLockFailure InstanceLockFailure(const QString& Reason);
+
 // The names to open from the arguments of an activation: every non-empty argument, unchanged.
 QStringList FilesToOpen(const QStringList& Arguments);
 

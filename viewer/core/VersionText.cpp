@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QString ShortVersion(const QString& FileVersion)
+QString VersionNumbers(const QString& FileVersion)
 {
     const QChar separator = FileVersion.contains(u'.') ? u'.' : u',';
     const QStringList parts = FileVersion.split(separator);
@@ -13,5 +13,5 @@ QString ShortVersion(const QString& FileVersion)
         const int v = parts.at(i).trimmed().toInt(&ok);
         return ok ? v : 0;
     };
-    return QStringLiteral("%1.%2").arg(number(0)).arg(number(1));
+    return QStringLiteral("%1.%2.%3.%4").arg(number(0)).arg(number(1)).arg(number(2)).arg(number(3));
 }

@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 
 #include "ObjectName.h"
+#include "SuiteVersion.h"
 #include "VersionText.h"
 
 #include <QDesktopServices>
@@ -15,9 +16,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#ifndef PEAKVIEW_VERSION
-#define PEAKVIEW_VERSION "1.0.0.0"
-#endif
 
 namespace {
 
@@ -52,11 +50,11 @@ QPixmap Logo()
 
 QString PeakviewFileVersion()
 {
-    return QStringLiteral(PEAKVIEW_VERSION);
+    return QString::fromLatin1(kSuiteVersion);
 }
 
 TfrmAbout::TfrmAbout(const QString& FileVersion, QWidget* Parent)
-    : QDialog(Parent), FVersion(ShortVersion(FileVersion))
+    : QDialog(Parent), FVersion(VersionNumbers(FileVersion))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Peakview"));

@@ -1,5 +1,6 @@
 #pragma once
-// The about box: the program's logo and name, its version (major.minor) and the suite's address.
+// The about box: the program's logo and name, its version (the suite's four numbers) and the
+// suite's address.
 
 #include <QDialog>
 
@@ -8,7 +9,7 @@ class TfrmAbout : public QDialog
     Q_OBJECT
 
 public:
-    // FileVersion: the program's version string ("2.3.0.41"); the box shows major.minor.
+    // FileVersion: the program's version string ("2.3.0.41"); the box shows its four numbers.
     explicit TfrmAbout(const QString& FileVersion, QWidget* Parent = nullptr);
     QString VersionText() const;
 
@@ -16,5 +17,5 @@ private:
     QString FVersion;
 };
 
-// The program's version string, set by the build.
+// The program's version string: the suite's one version (cmake/SuiteVersion.cmake).
 QString PeakviewFileVersion();

@@ -91,7 +91,7 @@ void TSpectrumChild::BuildMenu()
             connect(a, &QAction::triggered, this, [apply] { apply(); });
         }
     };
-    group("Scale", {{"Linear", [this] { FView->SetScaleType(stLinear); }}, {"Logariphm", [this] { FView->SetScaleType(stLog); }}},
+    group("Scale", {{"Linear", [this] { FView->SetScaleType(stLinear); }}, {"Logarithm", [this] { FView->SetScaleType(stLog); }}},
           FScale);
     group("Style",
           {{"Points", [this] { FView->SetDrawStyle(dsPoints); }},

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -112,9 +113,134 @@ double TPlotGeometry::YToCount(int Y) const
 
 // ---- ticks
 
+namespace {
+
+// The mantissa and exponent of V > 0: V = M * 10^E with 1 <= M < 10.
+std::pair<double, int> SplitDecimal(double V)
+{
+    int e = static_cast<int>(std::floor(std::log10(V)));
+    double m = V / std::pow(10.0, e);
+    // log10 of an exact power of ten may land just below it.
+    if (m >= 10 - 1e-9) {
+        m /= 10;
+        ++e;
+    } else if (m < 1) {
+        m *= 10;
+        --e;
+    }
+    return {m, e};
+}
+
+// The plot's decimal channel ticks: from the round value at or above XMax downwards in steps of a
+// tenth of the view's power of ten (1 for views under 100 channels), every tenth candidate (fifth,
+// or every one in views of ten channels or less) below XMax a tick, ascending.
+std::vector<double> DecimalChannelTicks(double Lo, double Hi)
+{
+    std::vector<double> ticks;
+    const double d = Hi - Lo;
+    if (!(d > 0) || !(Hi > 0) || !std::isfinite(d))
+        return ticks;
+    const auto [m, e] = SplitDecimal(Hi);
+    const double p = std::pow(10.0, e);
+    const int e2 = static_cast<int>(std::floor(std::log10(d) + 1e-12));
+    const double step = e2 < 2 ? 1.0 : std::floor(std::nearbyint(std::pow(10.0, e2)) / 10);
+    const int every = step >= 2 ? 10 : (d > 10 ? 5 : 1);
+    long long k = 0;
+    for (double t = std::ceil(m - 1e-12) * p; t >= Lo; t -= step, ++k)
+        if (k % every == 0 && t < Hi)
+            ticks.push_back(t);
+    std::reverse(ticks.begin(), ticks.end());
+    return ticks;
+}
+
+// The logarithmic count ticks: from the round value at or above YMax downwards, a step of the
+// candidate's power of ten that drops a decade after each decade value (not below 10); every
+// candidate up to YMax is a tick, the decades from 10 up carry labels and a last tick lies at
+// count 0 when the view starts there. Ascending.
+std::vector<TAxisTick> LogCountTicks(const TViewRange& Range, double Pixels)
+{
+    std::vector<TAxisTick> ticks;
+    const double hi = Range.YMax;
+    if (!(hi > 1) || !std::isfinite(hi) || Pixels <= 0)
+        return ticks;
+    const double lo = std::nearbyint(Range.YMin);
+    const double span = SignedLog10(hi) - SignedLog10(Range.YMin);
+    double m = 0;
+    int e = 0;
+    std::tie(m, e) = SplitDecimal(hi);
+    double t = std::nearbyint(std::ceil(m - 1e-12) * std::pow(10.0, e));
+    double step = std::max(1.0, std::nearbyint(std::pow(10.0, e)));
+    while (t >= lo && t >= 0) {
+        // A round top (an empty plot's 10) is a tick too: the axis' only decade.
+        if (t <= hi && span > 0) {
+            TAxisTick tick;
+            tick.Value = t;
+            tick.Pos = (SignedLog10(t) - SignedLog10(Range.YMin)) / span * Pixels;
+            const bool decade = t >= 10 && m == 1.0;
+            tick.Major = decade;
+            if (decade)
+                tick.Label = QString::number(static_cast<qlonglong>(t));
+            ticks.push_back(tick);
+        }
+        if (m == 1.0) // a decade: the next candidates step by a tenth of it
+            step = std::pow(10.0, std::max(e - 1, 1));
+        t -= step;
+        if (t <= 0) {
+            m = 0;
+            if (t < 0)
+                break;
+        } else {
+            std::tie(m, e) = SplitDecimal(t);
+            m = std::nearbyint(m * 1e9) / 1e9; // 1000 - 900 splits to exactly 1 x 10^2
+        }
+    }
+    std::reverse(ticks.begin(), ticks.end());
+    // Under a hundred counts one decade label alone would not tell the scale: every tick speaks.
+    if (std::count_if(ticks.begin(), ticks.end(), [](const TAxisTick& t) { return !t.Label.isEmpty(); }) < 2)
+        for (TAxisTick& t : ticks)
+            t.Label = QString::number(static_cast<qlonglong>(t.Value));
+    return ticks;
+}
+
+} // namespace
+
 std::vector<TAxisTick> ChannelAxisTicks(const TViewRange& Range, bool Binary, double Pixels,
                                         const std::function<double(const QString&)>& Width, double Gap)
 {
+    if (!Binary) {
+        // Round decimal ticks by the view's power of ten while they give a readable axis (four
+        // ticks or more); wider views, whose decimal ticks would be one or two, take the round
+        // ticks chosen for the labels' room below.
+        const std::vector<double> values = DecimalChannelTicks(Range.XMin, Range.XMax);
+        const auto labels = [](const std::vector<TAxisTick>& ticks) {
+            return std::count_if(ticks.begin(), ticks.end(), [](const TAxisTick& t) { return !t.Label.isEmpty(); });
+        };
+        TAxisSpan a;
+        a.Lo = Range.XMin;
+        a.Hi = Range.XMax;
+        a.MinStep = 1; // channels are whole numbers
+        a.Pixels = Pixels;
+        a.Extent = Width;
+        a.Gap = Gap;
+        std::vector<TAxisTick> chosen;
+        if (values.size() < 4)
+            chosen = ChooseTicks(a);
+        if (values.size() >= 4 || (labels(chosen) < 2 && values.size() > std::size_t(labels(chosen)))) {
+            std::vector<TAxisTick> ticks;
+            const double span = Range.XMax - Range.XMin;
+            for (const double v : values) {
+                TAxisTick t;
+                t.Value = v;
+                t.Pos = (v - Range.XMin) / span * Pixels;
+                t.Major = true;
+                t.Label = QString::number(static_cast<qlonglong>(v));
+                t.LabelFrom = std::clamp(t.Pos - Width(t.Label) / 2, 0.0, std::max(0.0, Pixels - Width(t.Label)));
+                ticks.push_back(t);
+            }
+            return ticks;
+        }
+        return chosen;
+    }
     TAxisSpan a;
     a.Lo = Range.XMin;
     a.Hi = Range.XMax;
@@ -129,13 +255,11 @@ std::vector<TAxisTick> ChannelAxisTicks(const TViewRange& Range, bool Binary, do
 std::vector<TAxisTick> CountAxisTicks(const TViewRange& Range, TScaleType Scale, double Pixels, double LabelHeight,
                                       double Gap)
 {
+    if (Scale == stLog)
+        return LogCountTicks(Range, Pixels);
     TAxisSpan a;
     a.Lo = Range.YMin;
     a.Hi = Range.YMax;
-    if (Scale == stLog) {
-        a.Scale = TAxisScale::Logarithmic;
-        a.Lo = std::max(a.Lo, 1.0);
-    }
     a.Pixels = Pixels;
     a.Extent = [LabelHeight](const QString&) { return LabelHeight; };
     a.Gap = Gap;
@@ -144,16 +268,16 @@ std::vector<TAxisTick> CountAxisTicks(const TViewRange& Range, TScaleType Scale,
 
 // ---- range rules
 
-TViewRange ValidateRange(TViewRange r, int ChannelCount, double MaxCount, double MinCount, double Headroom)
+TViewRange ValidateRange(TViewRange r, double XEnd, double MaxCount, double MinCount, double Headroom)
 {
     if (r.XMin < 1)
         r.XMin = 1;
-    if (r.XMax > ChannelCount)
-        r.XMax = ChannelCount;
+    if (r.XMax > XEnd)
+        r.XMax = XEnd;
     if (r.XMax - r.XMin >= 8) {
-        if (r.XMax - r.XMin > ChannelCount) {
+        if (r.XMax - r.XMin > XEnd - 1) {
             r.XMin = 1;
-            r.XMax = ChannelCount;
+            r.XMax = XEnd;
         }
     } else {
         r.XMax = r.XMin + 8;
@@ -287,4 +411,17 @@ QPolygon LastChannelHandle(int Q, int Top, int PlotLeft)
 bool PolygonContains(const QPolygon& Polygon, int X, int Y)
 {
     return Polygon.containsPoint(QPoint(X, Y), Qt::OddEvenFill);
+}
+
+void AppendColumnTrace(const TPlotGeometry& G, const TPlotColumn& Column, QPolygon& Trace)
+{
+    const int x = Column.X;
+    const int first = G.CountToY(Column.First), last = G.CountToY(Column.Last);
+    const int high = G.CountToY(Column.Max), low = G.CountToY(Column.Min);
+    Trace << QPoint(x, first);
+    // Through the extreme nearer the first value, then the other one, to the last value.
+    const bool highFirst = std::abs(first - high) <= std::abs(first - low);
+    for (const int y : {highFirst ? high : low, highFirst ? low : high, last})
+        if (Trace.back().y() != y)
+            Trace << QPoint(x, y);
 }

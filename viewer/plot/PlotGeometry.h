@@ -75,20 +75,27 @@ private:
 
 // ---- axis ticks
 
-// The channel axis over Pixels: round channel numbers (powers-of-two steps with Binary), labels
-// Width(text) wide at least Gap apart.
+// The channel axis over Pixels. Decimal: from the round value at or above XMax down in steps of a
+// tenth of the view's power of ten, every tenth (fifth, or every one in views of ten channels or
+// less) below XMax a tick, as long as that gives four ticks or more (800, 700 ... 100 on 100 .. 900)
+// or more than the other choice; else, and with Binary (powers-of-two steps), round channels with
+// labels Width(text) wide at least Gap apart.
 std::vector<TAxisTick> ChannelAxisTicks(const TViewRange& Range, bool Binary, double Pixels,
                                         const std::function<double(const QString&)>& Width, double Gap);
-// The count axis over Pixels on the view's scale, labels LabelHeight high at least Gap apart. The
-// logarithmic axis starts at count 1, where the scale puts every count from 0 to 1.
+// The count axis over Pixels on the view's scale. Linear: round counts, labels LabelHeight high at
+// least Gap apart. Logarithmic: from the round value at or above YMax down, a tenth of each decade
+// as the step below it (1000, 900 ... 100, 90 ... 10 under YMax 1234), the decades from 10 labelled
+// and a last tick at count 0 (where the scale puts every count up to 1); with fewer than two
+// decades every tick is labelled. The plot leaves out a label that would touch the one below it.
 std::vector<TAxisTick> CountAxisTicks(const TViewRange& Range, TScaleType Scale, double Pixels, double LabelHeight,
                                       double Gap);
 
 // ---- range rules
 
-// Clamps a range to the data: X within 1 .. ChannelCount and at least 8 channels wide, Y within
-// MinCount .. MaxCount * Headroom and at least 10 counts high.
-TViewRange ValidateRange(TViewRange Range, int ChannelCount, double MaxCount, double MinCount, double Headroom);
+// Clamps a range to the data: X within 1 .. XEnd (the far edge of the last channel's bin, the
+// channel count + 1) and at least 8 channels wide, Y within MinCount .. MaxCount * Headroom and at
+// least 10 counts high.
+TViewRange ValidateRange(TViewRange Range, double XEnd, double MaxCount, double MinCount, double Headroom);
 // The range of a keyboard zoom by N channels about the marker (positive narrows by 2N).
 TViewRange ZoomXRange(const TViewRange& Range, int Marker, int N);
 
@@ -120,15 +127,22 @@ bool PolygonContains(const QPolygon& Polygon, int X, int Y);
 
 // ---- many channels on few pixels
 
-// One pixel column of the spectrum: the smallest and largest value of its channels and the first
-// of them (whose zone flag colours the column).
+// One pixel column of the spectrum: the smallest and largest value of its channels, the values of
+// its first and last channel, and the first channel (whose zone flag colours the column).
 struct TPlotColumn
 {
     int X = 0;
     double Min = 0;
     double Max = 0;
     int FirstChannel = 0;
+    double First = 0;
+    double Last = 0;
 };
+
+// Appends a column to a trace drawn as one polyline: its first value (joined to the previous
+// column's last), its extremes and its last value, so that a peak a pixel or two wide stays one
+// unbroken line at any number of channels per pixel.
+void AppendColumnTrace(const TPlotGeometry& G, const TPlotColumn& Column, QPolygon& Trace);
 
 // The channels First .. Last (clipped to the view) merged by pixel column. Value(channel) gives the
 // counts of a channel (1-based). One pass, no allocation beyond Out's capacity.
@@ -152,8 +166,9 @@ void ReduceToColumns(const TPlotGeometry& G, int First, int Last, TValueAt&& Val
                 c.Min = v;
             if (v > c.Max)
                 c.Max = v;
+            c.Last = v;
         } else {
-            Out.push_back({x, v, v, ch});
+            Out.push_back({x, v, v, ch, v, v});
         }
     }
 }

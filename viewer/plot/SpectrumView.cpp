@@ -96,11 +96,10 @@ void TSpectrumView::SetSpectrum(TSpectrum* Spectrum, int Mode)
 
     if (!FZoomBusy && !Animating()) {
         TViewRange r = FRange;
-        const int n = FSpectrum->Size();
         switch (Mode) {
         case 1:
             r.XMin = 1;
-            r.XMax = n;
+            r.XMax = XEnd();
             break;
         case 2: {
             const int from = static_cast<int>(std::lround(r.XMin));
@@ -110,7 +109,7 @@ void TSpectrumView::SetSpectrum(TSpectrum* Spectrum, int Mode)
             break;
         }
         case 3:
-            r = {1, FSpectrum->MaxCount() * FHeadroom / 10, static_cast<double>(n), FSpectrum->MinCount()};
+            r = {1, FSpectrum->MaxCount() * FHeadroom / 10, XEnd(), FSpectrum->MinCount()};
             break;
         default:
             break;
@@ -133,8 +132,13 @@ void TSpectrumView::RecomputeFullRange()
 {
     if (!FSpectrum)
         return;
-    FFullRange = {1, FSpectrum->MaxCount() * FHeadroom / 10, static_cast<double>(std::max(FSpectrum->Size(), 1)),
-                  FSpectrum->MinCount()};
+    FFullRange = {1, FSpectrum->MaxCount() * FHeadroom / 10, XEnd(), FSpectrum->MinCount()};
+}
+
+double TSpectrumView::XEnd() const
+{
+    // Channel n is drawn in the middle of its bin n .. n + 1: the last channel's bin ends one past it.
+    return FSpectrum ? std::max(FSpectrum->Size(), 1) + 1.0 : 1025.0;
 }
 
 void TSpectrumView::PeaksChanged(TSpectrum*, TPeaksList*)
@@ -241,8 +245,7 @@ TViewRange TSpectrumView::Validated(const TViewRange& Range) const
 {
     if (!FSpectrum)
         return ValidateRange(Range, 1024, 10, 0, FHeadroom);
-    return ValidateRange(Range, std::max(FSpectrum->Size(), 1), FSpectrum->MaxCount(), FSpectrum->MinCount(),
-                         FHeadroom);
+    return ValidateRange(Range, XEnd(), FSpectrum->MaxCount(), FSpectrum->MinCount(), FHeadroom);
 }
 
 void TSpectrumView::SetViewRange(TViewRange r)
@@ -280,8 +283,7 @@ void TSpectrumView::ResetZoom()
 {
     if (!FSpectrum)
         return;
-    ZoomTo({1, FSpectrum->MaxCount() * FHeadroom / 10, static_cast<double>(FSpectrum->Size()),
-            FSpectrum->MinCount()});
+    ZoomTo({1, FSpectrum->MaxCount() * FHeadroom / 10, XEnd(), FSpectrum->MinCount()});
 }
 
 void TSpectrumView::ZoomX(int N)
@@ -310,10 +312,23 @@ void TSpectrumView::FillMarkerStatus(TMarkerStatusRec& S, int Channel, double Po
     S.IsFractional = Fractional;
     if (Fractional)
         S.Position = Position;
-    // The calibrations work on channel indexes.
-    const double at = (Fractional ? Position : Channel) - 1;
-    S.Energy = ChannelToEnergy(&FSpectrum->EnCLbr(), at);
+    S.Energy = ChannelToUnit(xuEnergy, Fractional ? Position : Channel);
     S.FWHM = EnergyToFWHM(&FSpectrum->FWClbr(), S.Energy);
+}
+
+double TSpectrumView::ChannelToUnit(TXUnit Unit, double X) const
+{
+    if (Unit == xuChannel)
+        return X;
+    // The plot's channel n is the model's channel number n, the number its calibration takes.
+    return FSpectrum ? ChannelToEnergy(&FSpectrum->EnCLbr(), X) : 0.0;
+}
+
+double TSpectrumView::UnitToChannel(TXUnit Unit, double Value) const
+{
+    if (Unit == xuChannel)
+        return Value;
+    return FSpectrum ? EnergyToChannel(&FSpectrum->EnCLbr(), Value) : 0.0;
 }
 
 void TSpectrumView::FireMarker()
@@ -383,11 +398,12 @@ void TSpectrumView::SetActivePeak(int Index)
     else if (Index >= count)
         Index = 0;
     TPeak* peak = FSpectrum->GetPeak(Index);
+    // A peak's position is a channel number: the plot's channel of the same number.
+    const double x = peak->Channel;
     if (Index == FActivePeak) {
-        SetZoneUnderWork(ZoneAtChannel(static_cast<int>(std::floor(peak->Channel)) + 1));
+        SetZoneUnderWork(ZoneAtChannel(static_cast<int>(std::floor(x))));
     } else {
         FActivePeak = Index;
-        const double x = peak->Channel + 1;
         if (x < FRange.XMin || x > FRange.XMax) {
             const double half = (FRange.XMax - FRange.XMin) / 2;
             TViewRange r = FRange;
@@ -396,7 +412,7 @@ void TSpectrumView::SetActivePeak(int Index)
             r.YMax = 1.1 * RangeMax(static_cast<int>(std::lround(r.XMin)), static_cast<int>(std::lround(r.XMax)));
             SetViewRange(Validated(r));
         }
-        SetZoneUnderWork(ZoneAtChannel(static_cast<int>(std::floor(peak->Channel)) + 1));
+        SetZoneUnderWork(ZoneAtChannel(static_cast<int>(std::floor(x))));
         MarkDirty();
         update();
     }

@@ -4,8 +4,10 @@
 // zooming (animated), panning, zone drawing and editing with Ctrl, dragging the processing range's
 // handles and dragging peaks out with Alt. Its look is kept in a section of a settings file.
 //
-// Channels of the plot are numbered 1 .. Size; channel n shows the spectrum's channel index n - 1
-// (zones, peaks and the processing range are held by index in the spectrum model).
+// Channels of the plot are numbered 1 .. Size; channel n shows the spectrum's channel index n - 1,
+// which is the spectrum model's channel number n: the number its energy calibration and its peak
+// positions use. Zones and the processing range are held by index in the model. Every energy the
+// plot reports or draws (marker reports, zoom rectangle, energy axis) goes through ChannelToUnit.
 //
 // Files: SpectrumView.cpp (state, operations, settings, events), SpectrumViewRender.cpp (the
 // picture), SpectrumViewOverlays.cpp (fits, zone flags, peaks, processing range, models),
@@ -86,6 +88,14 @@ public:
     TViewRange Validated(const TViewRange& Range) const;
     bool Animating() const { return FAnimation.has_value(); }
     double Headroom() const { return FHeadroom; }
+
+    // ---- X units
+    // The plot's one conversion of its channels into another X unit: xuChannel gives X itself,
+    // xuEnergy the energy (keV) the spectrum's energy calibration gives channel X (0 without a
+    // spectrum or a calibration).
+    double ChannelToUnit(TXUnit Unit, double X) const;
+    // The inverse: the (fractional) channel of Value given in Unit.
+    double UnitToChannel(TXUnit Unit, double Value) const;
 
     // ---- marker and peaks
     void SetMarker(int Channel);
@@ -231,6 +241,9 @@ private:
     void LookChanged(bool Rebuild);
     void PaintNow();
     void RecomputeFullRange();
+    // The right end of the whole spectrum's view: the far edge of the last channel's bin (the
+    // channel count + 1), so that the last channel is drawn inside the plot like every other.
+    double XEnd() const;
     double RangeMax(int From, int To) const;
     double RangeMin(int From, int To) const;
     void FillMarkerStatus(TMarkerStatusRec& S, int Channel, double Position, bool Fractional) const;
@@ -242,6 +255,7 @@ private:
     void Layout(QPainter& P);
     void DrawBackground(QPainter& P);
     void DrawSpectrum(QPainter& P, const TPlotGeometry& G);
+    void DrawColumns(QPainter& P, const TPlotGeometry& G); // FColumns, all styles but lines
     // The energy range of the view when the channel axis is to read energies and the spectrum's
     // calibration rises over the view; nothing otherwise.
     std::optional<std::pair<double, double>> EnergyAxisRange() const;

@@ -101,13 +101,13 @@ void TSpectrumView::mousePressEvent(QMouseEvent* Event)
     if (!FSpectrum)
         return;
     if (FMode == 0 && (mods & Qt::AltModifier)) {
-        FAltPeak = FSpectrum->NearestPeak(g.XToFractionalChannel(pt.x()) - 1);
+        FAltPeak = FSpectrum->NearestPeak(g.XToFractionalChannel(pt.x()));
         if (FAltPeak >= 0 || (FSettings.DragAllPeaks && FSpectrum->PeakCount() > 0))
             FMode = 4;
     } else if ((FMode == 9 || FMode == 10) && Event->button() == Qt::LeftButton) {
         FLast = pt;
     } else if (FMode == 2 && FSpectrum->PeakCount() > 0) {
-        SetActivePeak(FSpectrum->NearestPeak(FMarker - 1));
+        SetActivePeak(FSpectrum->NearestPeak(FMarker)); // peaks lie at channel numbers
     }
 }
 
@@ -143,7 +143,7 @@ void TSpectrumView::mouseMoveEvent(QMouseEvent* Event)
             s.Counts = static_cast<std::int32_t>(std::lround(ChannelValue(FMarker)));
             s.IsRange = true;
             s.EndChannel = g.XToChannel(FRectB.x());
-            s.EndEnergy = ChannelToEnergy(&FSpectrum->EnCLbr(), s.EndChannel - 1);
+            s.EndEnergy = ChannelToUnit(xuEnergy, s.EndChannel);
             emit markerChange(s);
         }
         return;
@@ -159,7 +159,8 @@ void TSpectrumView::mouseMoveEvent(QMouseEvent* Event)
         }
         return;
     case 5: {
-        const double lo = std::nearbyint(FRange.XMin), hi = std::nearbyint(FRange.XMax);
+        const double lo = std::nearbyint(FRange.XMin);
+        const double hi = std::min(std::nearbyint(FRange.XMax), static_cast<double>(ChannelCount()));
         if (Event->modifiers() & Qt::ShiftModifier)
             SetMarkerPosition(std::clamp(g.XToFractionalChannel(pt.x()), lo, hi));
         else {
@@ -309,7 +310,7 @@ void TSpectrumView::PanBy(QPoint Point)
     const int dy = FLast.y() - Point.y();
     TViewRange r = FRange;
     r.XMin = std::max(1.0, r.XMin - dx * g.ChannelsPerPixel());
-    r.XMax = std::min(static_cast<double>(FSpectrum->Size()), r.XMax - dx * g.ChannelsPerPixel());
+    r.XMax = std::min(XEnd(), r.XMax - dx * g.ChannelsPerPixel());
     if (FSettings.ScaleType == stLog) {
         r.YMax = SignedPow10(SignedLog10(r.YMax) - dy * g.LogUnitsPerPixel());
         r.YMin = SignedPow10(SignedLog10(r.YMin) - dy * g.LogUnitsPerPixel());

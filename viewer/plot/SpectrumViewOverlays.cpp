@@ -182,15 +182,18 @@ double TSpectrumView::PeakTop(const TPeak& Peak) const
     if (!Peak.Zones().empty()) {
         const TZone* z = FSpectrum->Zones().GetZoneById(Peak.ZoneIdx);
         if (z && z->DoneFitting()) {
-            const double t = Peak.Channel - z->ChBegin();
+            // The zone's model runs over index positions from its first index; the peak's line
+            // stands on index Channel - 1.
+            const double t = Peak.Channel - 1 - z->ChBegin();
             return z->BackgroundModel(t) + z->PeaksModel(t) + z->StepModel(t);
         }
     }
+    // The counts of the channel numbers about the peak's position (index = number - 1).
     const double c = Peak.Channel;
-    const int i = static_cast<int>(std::floor(c));
-    const double a = FSpectrum->GetChannel(i);
-    const double b = FSpectrum->GetChannel(i + 1);
-    return a + (b - a) * (c - i);
+    const int n = static_cast<int>(std::floor(c));
+    const double a = FSpectrum->GetChannel(n - 1);
+    const double b = FSpectrum->GetChannel(n);
+    return a + (b - a) * (c - n);
 }
 
 void TSpectrumView::DrawPeaks(QPainter& P, const TPlotGeometry& G)
@@ -210,7 +213,7 @@ void TSpectrumView::DrawPeaks(QPainter& P, const TPlotGeometry& G)
     P.save();
     for (int i = 0; i < count; ++i) {
         const TPeak* peak = FSpectrum->GetPeak(i);
-        const double x = peak->Channel + 1;
+        const double x = peak->Channel; // a channel number: the plot's channel of that number
         if (x < FRange.XMin)
             continue;
         if (x > FRange.XMax)

@@ -220,6 +220,27 @@ void TSpectrumView::DrawBackground(QPainter& P)
     }
 }
 
+void TSpectrumView::DrawColumns(QPainter& P, const TPlotGeometry& G)
+{
+    // Points, spots and histograms of many channels per pixel: a vertical line per column.
+    const QColor normal = ToQColor(FSettings.SpectrumColor);
+    const QColor zone = ToQColor(FSettings.ZonesColor);
+    std::vector<QLine> inZone, outZone;
+    inZone.reserve(FColumns.size());
+    outZone.reserve(FColumns.size());
+    const int bottom = FPlot.Bottom;
+    for (const TPlotColumn& c : FColumns) {
+        const int yTop = G.CountToY(c.Max);
+        const int yLow = FSettings.DrawStyle == dsHist ? bottom : G.CountToY(c.Min);
+        (InZone(c.FirstChannel) ? inZone : outZone).push_back(QLine(c.X, yLow, c.X, yTop));
+    }
+    const int width = FSettings.DrawStyle == dsSpots ? 3 : 1;
+    P.setPen(QPen(normal, width));
+    P.drawLines(outZone.data(), static_cast<int>(outZone.size()));
+    P.setPen(QPen(zone, width));
+    P.drawLines(inZone.data(), static_cast<int>(inZone.size()));
+}
+
 void TSpectrumView::DrawSpectrum(QPainter& P, const TPlotGeometry& G)
 {
     if (!FSpectrum || FSpectrum->Size() == 0)
@@ -241,20 +262,28 @@ void TSpectrumView::DrawSpectrum(QPainter& P, const TPlotGeometry& G)
             G, 1, last,
             [&](int ch) { return subtracted ? s->GetSubData(ch - 1) : static_cast<double>(data[std::size_t(ch - 1)]); },
             FColumns);
-        std::vector<QLine> inZone, outZone;
-        inZone.reserve(FColumns.size());
-        outZone.reserve(FColumns.size());
-        const int bottom = FPlot.Bottom;
-        for (const TPlotColumn& c : FColumns) {
-            const int yTop = G.CountToY(c.Max);
-            const int yLow = FSettings.DrawStyle == dsHist ? bottom : G.CountToY(c.Min);
-            (InZone(c.FirstChannel) ? inZone : outZone).push_back(QLine(c.X, yLow, c.X, yTop));
+        if (FSettings.DrawStyle == dsLines) {
+            // One trace joined from column to column, a new run (from the last point) wherever the
+            // zone colour changes.
+            QPolygon run;
+            bool runInZone = false;
+            for (const TPlotColumn& c : FColumns) {
+                const bool z = InZone(c.FirstChannel);
+                if (!run.isEmpty() && z != runInZone) {
+                    P.setPen(runInZone ? zone : normal);
+                    P.drawPolyline(run);
+                    const QPoint joint = run.back();
+                    run.clear();
+                    run << joint;
+                }
+                runInZone = z;
+                AppendColumnTrace(G, c, run);
+            }
+            P.setPen(runInZone ? zone : normal);
+            P.drawPolyline(run);
+        } else {
+            DrawColumns(P, G);
         }
-        const int width = FSettings.DrawStyle == dsSpots ? 3 : 1;
-        P.setPen(QPen(normal, width));
-        P.drawLines(outZone.data(), static_cast<int>(outZone.size()));
-        P.setPen(QPen(zone, width));
-        P.drawLines(inZone.data(), static_cast<int>(inZone.size()));
     } else {
         switch (FSettings.DrawStyle) {
         case dsPoints:
@@ -314,10 +343,9 @@ std::optional<std::pair<double, double>> TSpectrumView::EnergyAxisRange() const
 {
     if (FEnergyTitle.isEmpty() || !FSpectrum || FSpectrum->Size() == 0)
         return std::nullopt;
-    const TCalibration* c = &FSpectrum->EnCLbr();
-    // Channel indexes of the view's ends and its middle: the energies must rise through them.
-    const double a = ChannelToEnergy(c, FRange.XMin - 1), m = ChannelToEnergy(c, (FRange.XMin + FRange.XMax) / 2 - 1),
-                 b = ChannelToEnergy(c, FRange.XMax - 1);
+    // The view's ends and its middle: the energies must rise through them.
+    const double a = ChannelToUnit(xuEnergy, FRange.XMin), m = ChannelToUnit(xuEnergy, (FRange.XMin + FRange.XMax) / 2),
+                 b = ChannelToUnit(xuEnergy, FRange.XMax);
     if (!std::isfinite(a) || !std::isfinite(b) || !(a < m && m < b) || !(b > 0))
         return std::nullopt;
     return std::make_pair(a, b);
@@ -336,7 +364,7 @@ void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
     const QColor scale = ToQColor(FSettings.ScaleColor);
     const QColor text = palette().color(QPalette::ButtonText);
     const auto width = [&fm](const QString& s) { return double(fm.horizontalAdvance(s)); };
-    const TCalibration* energy = FEnergyAxisShown ? &FSpectrum->EnCLbr() : nullptr;
+    const bool energy = FEnergyAxisShown;
     if (energy) {
         // Round energies over the view; the calibration puts each on its (fractional) channel.
         const auto [from, to] = *EnergyAxisRange();
@@ -355,8 +383,7 @@ void TSpectrumView::DrawXAxis(QPainter& P, const TPlotGeometry& G)
     // pushed back inside the strip at either end still never covers its neighbour.
     int lastRight = std::numeric_limits<int>::min() / 2;
     for (const TAxisTick& t : FXTicks) {
-        // Channel numbers count from 1, the calibration's channel indexes from 0.
-        const int x = G.ChannelToX(energy ? EnergyToChannel(energy, t.Value) + 1 : t.Value);
+        const int x = G.ChannelToX(UnitToChannel(energy ? xuEnergy : xuChannel, t.Value));
         if (x < FPlot.Left - 1 || x > FPlot.Right + 1)
             continue;
         if (grid) {
@@ -404,7 +431,8 @@ void TSpectrumView::DrawYAxis(QPainter& P, const TPlotGeometry& G)
         const int y = G.CountToY(t.Value);
         if (y < FPlot.Top - 1 || y > FPlot.Bottom + 1)
             continue;
-        if (grid && t.Major) {
+        // The logarithmic scale rules every tick, as log paper does; the linear one its majors.
+        if (grid && (t.Major || FSettings.ScaleType == stLog)) {
             P.setPen(QPen(scale, 1, Qt::DotLine));
             P.drawLine(FPlot.Left, y, FPlot.Right, y);
         }
@@ -470,11 +498,8 @@ void TSpectrumView::DrawPane(QPainter& P)
     ReduceToColumns(pg, 1, FSpectrum->Size(), [this](int ch) { return ChannelValue(ch); }, FColumns);
     QPolygon line;
     line.reserve(static_cast<int>(FColumns.size()) * 2);
-    for (const TPlotColumn& c : FColumns) {
-        line << QPoint(c.X, pg.CountToY(c.Max));
-        if (c.Min != c.Max)
-            line << QPoint(c.X, pg.CountToY(c.Min));
-    }
+    for (const TPlotColumn& c : FColumns)
+        AppendColumnTrace(pg, c, line);
     P.drawPolyline(line);
     if (!FPaneDragging) {
         const int l = pg.ChannelToXNoOffset(FRange.XMin), r = pg.ChannelToXNoOffset(FRange.XMax);

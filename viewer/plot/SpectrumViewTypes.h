@@ -46,6 +46,13 @@ enum TGridStyle : std::uint8_t
     gsBoth
 };
 
+// The X units of the plot's channel conversion: its own channels, and keV.
+enum TXUnit : std::uint8_t
+{
+    xuChannel,
+    xuEnergy
+};
+
 // The three steps of a Ctrl-drag zone selection.
 enum TZoneSelectState : std::uint8_t
 {

@@ -6,6 +6,8 @@
 #include "TestEvents.h"
 
 #include "ChildTiling.h"
+#include "PlotColors.h"
+#include "SuiteVersion.h"
 #include "DeviceDialog.h"
 #include "SpectrumChild.h"
 #include "StatusPanels.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -173,7 +176,14 @@ TEST_F(PeakviewWindow, EveryMenuCommandOfTheMainWindowDoesItsWork)
              ASSERT_FALSE(FMessages.Messages().empty());
              EXPECT_TRUE(FMessages.Messages().back().Text.contains(QStringLiteral("no online help")));
          }},
-        {"AboutAction", Press("OKButton"), [&] { EXPECT_FALSE(QApplication::activeModalWidget()); }},
+        {"AboutAction", Press("OKButton",
+                              [&](QWidget* d) {
+                                  // The suite's one version, all four numbers of it.
+                                  auto* version = d->findChild<QLabel*>(QStringLiteral("Version"));
+                                  ASSERT_TRUE(version);
+                                  EXPECT_EQ(version->text(), QString::fromLatin1(kSuiteVersion));
+                              }),
+         [&] { EXPECT_FALSE(QApplication::activeModalWidget()); }},
     };
     for (const TCommand& command : commands) {
         SCOPED_TRACE(command.Action);
@@ -225,7 +235,8 @@ TEST_F(PeakviewWindow, EveryMenuCommandOfTheMainWindowDoesItsWork)
 TEST_F(PeakviewWindow, EveryPopupCommandOfTheSpectrumWindowDoesItsWork)
 {
     auto w = Window();
-    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("popup.spe"))}));
+    // Several channels per pixel column, where the line style joins the columns into one trace.
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("popup.spe"), 4096)}));
     TSpectrumChild* child = w->Children()[0];
     TSpectrumView* view = child->View();
     auto item = [&](const QString& Menu, const QString& Text) -> QAction* {
@@ -242,12 +253,34 @@ TEST_F(PeakviewWindow, EveryPopupCommandOfTheSpectrumWindowDoesItsWork)
         const char* Text;
         std::function<int()> Property;
         int Value;
+        std::function<void()> Effect = {}; // what the plot shows then, where the property is not all
+    };
+    // The spectrum as one unbroken trace in the spectrum colour.
+    const auto oneTrace = [&] {
+        view->SetShowPane(false);
+        const QImage picture = view->Picture();
+        const TPlotGeometry g = view->Geometry();
+        ASSERT_GT(g.ChannelsPerPixel(), 1.0);
+        const plottest::TTraceBreaks b =
+            plottest::TraceBreaks(picture, g.Rect(), ToQColor(view->Settings().SpectrumColor), g.ChannelToX(view->Marker()));
+        EXPECT_EQ(b.Empty, 0);
+        EXPECT_EQ(b.Broken, 0);
     };
     const TItem items[] = {
-        {"Scale", "Logariphm", [&] { return int(view->Settings().ScaleType); }, int(stLog)},
+        {"Scale", "Logarithm", [&] { return int(view->Settings().ScaleType); }, int(stLog),
+         [&] {
+             // Decades labelled on the counts' axis.
+             view->Render();
+             std::vector<double> decades;
+             for (const TAxisTick& t : view->YTicks())
+                 if (!t.Label.isEmpty() && t.Value >= 10)
+                     decades.push_back(t.Value);
+             ASSERT_GE(decades.size(), 2u);
+             EXPECT_EQ(decades[1], decades[0] * 10);
+         }},
         {"Scale", "Linear", [&] { return int(view->Settings().ScaleType); }, int(stLinear)},
         {"Style", "Points", [&] { return int(view->Settings().DrawStyle); }, int(dsPoints)},
-        {"Style", "Line", [&] { return int(view->Settings().DrawStyle); }, int(dsLines)},
+        {"Style", "Line", [&] { return int(view->Settings().DrawStyle); }, int(dsLines), oneTrace},
         {"Style", "Histogram", [&] { return int(view->Settings().DrawStyle); }, int(dsHist)},
         {"Style", "Spots", [&] { return int(view->Settings().DrawStyle); }, int(dsSpots)},
         {"Axes", "None", [&] { return int(view->Settings().LabelStyle); }, int(lsNone)},
@@ -265,6 +298,8 @@ TEST_F(PeakviewWindow, EveryPopupCommandOfTheSpectrumWindowDoesItsWork)
         ASSERT_TRUE(a);
         a->trigger();
         EXPECT_EQ(i.Property(), i.Value);
+        if (i.Effect)
+            i.Effect();
         child->UpdateMenu();
         for (QAction* sibling : a->actionGroup()->actions())
             EXPECT_EQ(sibling->isChecked(), sibling == a) << sibling->text().toStdString();

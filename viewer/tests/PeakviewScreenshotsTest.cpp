@@ -82,7 +82,7 @@ TEST(Screenshots, Peakview)
         EXPECT_FALSE(suite::test::SaveScreenshot(device, "Peakview", "device").isEmpty());
     }
     {
-        TfrmAbout about(QStringLiteral("2.3.0.41"), &window);
+        TfrmAbout about(PeakviewFileVersion(), &window); // the suite's version, as the program shows it
         EXPECT_FALSE(suite::test::SaveScreenshot(about, "Peakview", "about").isEmpty());
     }
 

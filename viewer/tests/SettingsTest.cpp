@@ -109,11 +109,24 @@ TEST(HandOver, EveryArgumentOpensWholeInOrder)
     EXPECT_TRUE(FilesToOpen({}).isEmpty());
 }
 
-TEST(AboutBox, ShowsMajorAndMinorOfTheFileVersion)
+// A start that cannot take its instance lock says so, with the reason, not a memory fault.
+TEST(HandOver, AStartWithoutItsInstanceLockSaysWhyItEnds)
 {
-    EXPECT_EQ(ShortVersion(QStringLiteral("2.3.0.41")), "2.3");
-    EXPECT_EQ(ShortVersion(QStringLiteral("4,7,1,0")), "4.7");
-    EXPECT_EQ(ShortVersion(QStringLiteral("5")), "5.0");
-    EXPECT_EQ(ShortVersion(QString()), "0.0");
-    EXPECT_EQ(ShortVersion(QStringLiteral(".9")), "0.9");
+    const QString reason = QStringLiteral("Cannot open the instance lock /run/user/1000/suite/PeakviewMap.lock: "
+                                          "Permission denied");
+    const TInstanceLockFailure f = InstanceLockFailure(reason + u'\n');
+    EXPECT_EQ(f.Caption, QStringLiteral("Peakview: Start error"));
+    EXPECT_TRUE(f.Text.startsWith(QStringLiteral("Peakview cannot start"))) << f.Text.toStdString();
+    EXPECT_TRUE(f.Text.contains(QStringLiteral("instance lock cannot be taken.\n") + reason + u'\n'))
+        << f.Text.toStdString();
+    EXPECT_FALSE(f.Text.contains(QStringLiteral("emory"))) << f.Text.toStdString();
+}
+
+TEST(AboutBox, ShowsTheFourNumbersOfTheFileVersion)
+{
+    EXPECT_EQ(VersionNumbers(QStringLiteral("2.3.0.41")), "2.3.0.41");
+    EXPECT_EQ(VersionNumbers(QStringLiteral("4,7,1,0")), "4.7.1.0");
+    EXPECT_EQ(VersionNumbers(QStringLiteral("5")), "5.0.0.0");
+    EXPECT_EQ(VersionNumbers(QString()), "0.0.0.0");
+    EXPECT_EQ(VersionNumbers(QStringLiteral(".9")), "0.9.0.0");
 }

@@ -168,7 +168,7 @@ TEST(ResultsPage, TheCurrentRowsSpectrumIsShownSampledOnALogarithmicScale)
     const std::vector<double> rates = ResultsFixture::SourceRates(8192, 0.5, 1.0, 2.2, 1.0);
     const double expected = f.Page->Duration() * std::accumulate(rates.begin(), rates.end(), 0.0);
     EXPECT_NEAR(Total(*plot->Spectrum()), expected, 5 * std::sqrt(expected));
-    EXPECT_EQ(plot->ViewRange().XMax, 8192);
+    EXPECT_EQ(plot->ViewRange().XMax, 8193); // the whole spectrum: up to the far edge of channel 8192
     EXPECT_TRUE(f.Action("acViewSpe")->isEnabled());
     EXPECT_TRUE(f.Action("acEff")->isEnabled());
     // The set-up lists and the object commands rest while the grid chooses the set-up.

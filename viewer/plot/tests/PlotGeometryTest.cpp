@@ -103,10 +103,14 @@ TEST(AxisTicks, ChannelTicksAreRoundAndBinaryOnlyWhenAsked)
         double Pixels;
         std::vector<double> Labels;
     } cases[] = {
+        // Decimal ticks a tenth of the view's power of ten apart, every tenth a tick below XMax ...
+        {"a window 100 .. 900", {100, 10, 900, 0}, false, 400, {100, 200, 300, 400, 500, 600, 700, 800}},
+        {"4096 channels", {1, 10, 4096, 0}, false, 800, {1000, 2000, 3000, 4000}},
+        {"8 channels", {1, 10, 9, 0}, false, 800, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a window 37 .. 99", {37, 10, 99, 0}, false, 800, {40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95}},
+        // ... unless they would be fewer than four (only 1000 here): round ticks by the labels' room.
         {"1024 channels", {1, 10, 1024, 0}, false, 800, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
-        {"4096 channels", {1, 10, 4096, 0}, false, 800, {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}},
-        {"8 channels", {1, 10, 9, 0}, false, 800, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"a window 100 .. 900", {100, 10, 900, 0}, false, 400, {200, 400, 600, 800}},
+        {"16384 channels", {1, 10, 16384, 0}, false, 800, {2000, 4000, 6000, 8000, 10000, 12000, 14000, 16000}},
         {"binary, 1024 channels", {1, 10, 1024, 0}, true, 400, {256, 512, 768, 1024}},
         {"binary, 8 channels", {1, 10, 9, 0}, true, 800, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
@@ -120,14 +124,28 @@ TEST(AxisTicks, CountTicksOnBothScales)
     EXPECT_EQ(Labelled(CountAxisTicks({1, 10, 1024, 0}, stLinear, 300, 15, 11)), (std::vector<double>{0, 2, 4, 6, 8, 10}));
     EXPECT_EQ(Labelled(CountAxisTicks({1, 1200, 1024, 0}, stLinear, 300, 15, 11)),
               (std::vector<double>{0, 200, 400, 600, 800, 1000, 1200}));
-    EXPECT_EQ(Labelled(CountAxisTicks({1, 1234, 1024, 0}, stLog, 300, 15, 11)), (std::vector<double>{1, 10, 100, 1000}));
-    EXPECT_EQ(Labelled(CountAxisTicks({1, 1.2e9, 1024, 0}, stLog, 400, 15, 11)),
-              (std::vector<double>{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9}));
-    // Too many decades for the height: every other one.
-    EXPECT_EQ(Labelled(CountAxisTicks({1, 1.2e9, 1024, 0}, stLog, 250, 15, 11)), (std::vector<double>{1, 100, 1e4, 1e6, 1e8}));
-    // Minor ticks between the decades of a roomy logarithmic axis.
+    // Logarithmic: the decades from 10 labelled, a tick at every tenth of the decade above it and
+    // a last one at 0.
     const std::vector<TAxisTick> log = CountAxisTicks({1, 1234, 1024, 0}, stLog, 300, 15, 11);
-    EXPECT_GT(log.size(), Labelled(log).size());
+    EXPECT_EQ(Labelled(log), (std::vector<double>{10, 100, 1000}));
+    std::vector<double> all;
+    for (const TAxisTick& t : log)
+        all.push_back(t.Value);
+    EXPECT_EQ(all, (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400, 500, 600, 700, 800,
+                                        900, 1000}));
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 1.2e9, 1024, 0}, stLog, 400, 15, 11)),
+              (std::vector<double>{10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9}));
+    // Ticks of the top decade step by its tenth; a view from 50 stops there.
+    std::vector<double> top;
+    for (const TAxisTick& t : CountAxisTicks({1, 48000, 1024, 50}, stLog, 300, 15, 11))
+        if (t.Value >= 9000 || t.Value < 100)
+            top.push_back(t.Value);
+    EXPECT_EQ(top, (std::vector<double>{50, 60, 70, 80, 90, 9000, 10000, 20000, 30000, 40000}));
+    // Under a hundred counts every tick is labelled: one decade alone would not tell the scale. A
+    // round top is a tick too (an empty plot's 10).
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 60, 1024, 0}, stLog, 300, 15, 11)),
+              (std::vector<double>{0, 10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(Labelled(CountAxisTicks({1, 10, 1024, 0}, stLog, 300, 15, 11)), (std::vector<double>{0, 10}));
     // Ticks sit where the scale puts their counts.
     const TPlotGeometry g({0, 0, 800, 300}, {1, 1234, 801, 0}, stLog);
     for (const TAxisTick& t : log)

@@ -5,8 +5,12 @@
 // doublet and a single peak) and leaves a third peak (channel index 500) without a zone.
 
 #include "LPattern.h"
+#include "PlotGeometry.h"
 #include "LSpectrum.h"
 #include "ZoneTestSpectra.h"
+
+#include <QColor>
+#include <QImage>
 
 #include <cmath>
 #include <cstdint>
@@ -86,6 +90,41 @@ inline std::unique_ptr<TSpectrum> MakeFittedSpectrum(int Size = 1024)
     }
     s->Zones().FitZones();
     return s;
+}
+
+// How a trace drawn in Colour crosses the plot: pixel columns without it, and columns whose stroke
+// does not meet the previous column's (a line broken into dashes). Columns within a pixel of SkipX
+// (the marker's line) are left out.
+struct TTraceBreaks
+{
+    int Empty = 0;
+    int Broken = 0;
+};
+
+inline TTraceBreaks TraceBreaks(const QImage& Picture, const TPlotRect& Plot, QColor Colour, int SkipX)
+{
+    TTraceBreaks b;
+    int prevTop = -1, prevBottom = -1;
+    for (int x = Plot.Left + 2; x < Plot.Right - 2; ++x) {
+        int top = -1, bottom = -1;
+        if (std::abs(x - SkipX) > 1)
+            for (int y = Plot.Top; y < Plot.Bottom; ++y)
+                if (QColor(Picture.pixel(x, y)) == Colour) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+        if (top < 0) {
+            b.Empty += std::abs(x - SkipX) > 1;
+            prevTop = -1;
+            continue;
+        }
+        if (prevTop >= 0 && (top > prevBottom + 1 || bottom < prevTop - 1))
+            ++b.Broken;
+        prevTop = top;
+        prevBottom = bottom;
+    }
+    return b;
 }
 
 } // namespace plottest

@@ -85,13 +85,19 @@ TEST(Screenshots, SpectrumPlotRanges)
 TEST(Screenshots, PlotDialogs)
 {
     SUITE_SCREENSHOTS_OR_SKIP();
+    // Both dialogs belong to a window, as they do in the program (a window manager keeps an owned
+    // dialog over its window).
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Peakview"));
+    owner.resize(400, 300);
+    owner.show();
     for (const int language : {1033, 1049}) {
         const QString suffix = language == 1049 ? QStringLiteral("ru") : QStringLiteral("en");
-        TColorSelect colours(language);
+        TColorSelect colours(language, &owner);
         colours.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid});
         EXPECT_FALSE(suite::test::SaveScreenshot(colours, QStringLiteral("Peakview"), QStringLiteral("colors"), suffix)
                          .isEmpty());
-        TLSettings settings(language);
+        TLSettings settings(language, &owner);
         settings.SetRecord({true, true, false, static_cast<std::uint32_t>(language)});
         EXPECT_FALSE(suite::test::SaveScreenshot(settings, QStringLiteral("Peakview"), QStringLiteral("settings"), suffix)
                          .isEmpty());

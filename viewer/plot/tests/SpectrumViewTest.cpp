@@ -218,7 +218,7 @@ TEST(TSpectrumView, AClickMovesTheMarkerSelectsTheNearestPeakAndKeepsTheRange)
     const auto status = markers.last().at(0).value<TMarkerStatusRec>();
     EXPECT_EQ(status.Channel, channel);
     EXPECT_EQ(status.Counts, static_cast<int>(s->GetChannel(channel - 1)));
-    EXPECT_DOUBLE_EQ(status.Energy, channel - 1); // 1 keV per channel index
+    EXPECT_DOUBLE_EQ(status.Energy, channel); // 1 keV per channel number: the plot's channel
     EXPECT_DOUBLE_EQ(status.FWHM, plottest::kFwhm);
     EXPECT_EQ(shown.View.ViewRange(), before);
 }
@@ -230,7 +230,7 @@ TEST(TSpectrumView, ZoomRectanglesShiftPanAndFractionalMarker)
     shown.View.SetAutoScale(true);
     // A rectangle of 8 channels or less is not applied.
     Drag(shown.View, shown.At(400, 300), shown.At(406, 50), Qt::NoModifier);
-    EXPECT_EQ(shown.View.ViewRange().XMax, 1024);
+    EXPECT_EQ(shown.View.ViewRange().XMax, 1025); // the far edge of the last channel's bin
     // A wider one is, at once with ZoomTime 0, with YMax from the data.
     Drag(shown.View, shown.At(480, 300), shown.At(520, 50), Qt::NoModifier);
     const TViewRange zoomed = shown.View.ViewRange();
@@ -273,13 +273,13 @@ TEST(TSpectrumView, KeyboardOperationsOfTheHosts)
     EXPECT_EQ(shown.View.ViewRange(), range);
 
     shown.View.SetViewRange({400, 1000, 600, 0});
-    shown.View.SetActivePeak(3); // at index 700, outside the view: the view follows with its width
-    EXPECT_NEAR(shown.View.ViewRange().XMin, 601, 1e-9);
-    EXPECT_NEAR(shown.View.ViewRange().XMax, 801, 1e-9);
+    shown.View.SetActivePeak(3); // at channel 700, outside the view: the view follows with its width
+    EXPECT_NEAR(shown.View.ViewRange().XMin, 600, 1e-9);
+    EXPECT_NEAR(shown.View.ViewRange().XMax, 800, 1e-9);
 
     shown.View.ResetZoom();
     EXPECT_EQ(shown.View.ViewRange().XMin, 1);
-    EXPECT_EQ(shown.View.ViewRange().XMax, 1024);
+    EXPECT_EQ(shown.View.ViewRange().XMax, 1025);
     EXPECT_DOUBLE_EQ(shown.View.ViewRange().YMax, s->MaxCount() * 1.2);
 }
 
@@ -302,16 +302,16 @@ TEST(TSpectrumView, PeakTopsFollowTheFitOrTheCounts)
     auto s = plottest::MakeFittedSpectrum();
     TSpectrumView view;
     view.SetSpectrum(s.get(), 3);
-    // Outside any zone: the counts interpolated at the peak's channel.
-    s->SetChannel(100, 40);
-    s->SetChannel(101, 80);
+    // Outside any zone: the counts interpolated at the peak's channel number (index + 1).
+    s->SetChannel(99, 40);
+    s->SetChannel(100, 80);
     const auto free = plottest::MakePeak(100.25, 10);
     EXPECT_DOUBLE_EQ(view.PeakTop(*free), 50);
     // In a fitted zone: the zone's model at the peak.
     const TPeak& fitted = *s->GetPeak(3);
     const TZone* z = s->Zones().ZoneByChannel(700);
     ASSERT_TRUE(z && z->DoneFitting());
-    const double t = fitted.Channel - z->ChBegin();
+    const double t = fitted.Channel - 1 - z->ChBegin(); // the model runs over indexes
     EXPECT_DOUBLE_EQ(view.PeakTop(fitted), z->BackgroundModel(t) + z->PeaksModel(t) + z->StepModel(t));
 }
 
@@ -322,13 +322,13 @@ TEST(TSpectrumView, RangeModesOfAttachingAndAnEmptyRegion)
     TSpectrumView view;
     view.SetViewRange({100, 50, 200, 0});
     view.SetSpectrum(&s, 1); // all channels, Y kept
-    EXPECT_EQ(view.ViewRange(), (TViewRange{1, 50, 1024, 0}));
+    EXPECT_EQ(view.ViewRange(), (TViewRange{1, 50, 1025, 0})); // channel 1024's bin ends at 1025
     view.SetViewRange({100, 50, 200, 0});
     view.SetSpectrum(&s, 2); // X kept, Y from the data: a region of zeros
     EXPECT_EQ(view.ViewRange().YMax, 0);
     EXPECT_EQ(view.ViewRange().YMin, 0);
     EXPECT_EQ(view.Validated(view.ViewRange()).YMax, 10);
-    EXPECT_EQ(view.FullRange().XMax, 1024);
+    EXPECT_EQ(view.FullRange().XMax, 1025);
 }
 
 TEST(TSpectrumView, AnimatedZoomArrivesAtTheValidatedTarget)
@@ -524,7 +524,7 @@ TEST(TSpectrumView, ZoneFlagsUnderHalfTheSpectrumAndTheActivePeaksArrow)
     const auto arrowPixel = [&](const TSpectrumView& v) {
         const TPlotGeometry g = v.Geometry();
         const TPeak& p = *s->GetPeak(2);
-        return QPoint(g.ChannelToX(p.Channel + 1) - 4, g.CountToY(view.PeakTop(p)) - 12);
+        return QPoint(g.ChannelToX(p.Channel) - 4, g.CountToY(view.PeakTop(p)) - 12);
     };
     QImage full = view.Picture();
     EXPECT_NE(QColor(full.pixel(flagPixel(view))), QColor(Qt::green)); // the whole spectrum: no flags
@@ -678,14 +678,79 @@ TEST(TSpectrumView, TheChannelAxisReadsRoundEnergiesWhereTheSpectrumIsCalibrated
         EXPECT_TRUE(RoundLabels(labelled, false));
         if (!c.Energy)
             continue;
-        // Each energy sits on its channel: 0.5 keV a channel, channel 1 at 0 keV.
+        // Each energy sits on its channel: 0.5 keV a channel number, channel 1 at 0.5 keV.
         const TPlotGeometry g = view.Geometry();
         for (const TSpectrumView::TDrawnText& t : view.AxisTexts()) {
             bool number = false;
             const double e = t.Text.toDouble(&number);
             if (number && t.Box.top() > g.Rect().Bottom) {
-                EXPECT_NEAR(t.Box.center().x(), g.ChannelToX(e / 0.5 + 1), t.Box.width() / 2 + 1) << e;
+                EXPECT_NEAR(t.Box.center().x(), g.ChannelToX(e / 0.5), t.Box.width() / 2 + 1) << e;
             }
         }
+    }
+}
+
+namespace {
+
+// The whole spectrum in yellow on black, 800 x 400, in a draw style.
+void YellowOnBlack(TSpectrumView& View, TSpectrum& Spectrum, TDrawStyle Style)
+{
+    View.resize(800, 400);
+    View.SetZoomTime(0);
+    View.SetColours({clYellow, clBlack, clBlue, clSilver, clGreen, bgsSolid}, false);
+    View.SetDrawStyle(Style);
+    View.SetSpectrum(&Spectrum, 3);
+}
+
+} // namespace
+
+// The "Line" style at one channel per pixel or more is one unbroken trace: every pixel column meets
+// the next, down the steep sides of peaks a few channels wide too (one min/max stroke per column,
+// unjoined, left them as dashes).
+TEST(TSpectrumView, TheLineStyleIsOneTraceAtManyChannelsPerPixel)
+{
+    for (const int size : {1700, 2048, 16384}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint32_t> counts(static_cast<std::size_t>(size), 20);
+        for (const double at : {0.21, 0.37, 0.52, 0.8}) {
+            const double centre = size * at + 0.37;
+            for (int i = 0; i < size; ++i)
+                counts[std::size_t(i)] += static_cast<std::uint32_t>(5000 * std::exp(-0.5 * std::pow((i - centre) / 1.3, 2)));
+        }
+        auto s = zonetest::MakeSpectrum(counts);
+        TSpectrumView view;
+        YellowOnBlack(view, *s, dsLines);
+        const QImage picture = view.Picture();
+        const TPlotGeometry g = view.Geometry();
+        ASSERT_GE(g.ChannelsPerPixel(), 1.0);
+        const plottest::TTraceBreaks b =
+            plottest::TraceBreaks(picture, g.Rect(), QColor(Qt::yellow), g.ChannelToX(view.Marker()));
+        EXPECT_EQ(b.Empty, 0);
+        EXPECT_EQ(b.Broken, 0) << "pixel columns whose stroke does not meet the previous one";
+    }
+}
+
+// A short spectrum shown whole: every channel, the last one too, lies inside the plot in every style.
+TEST(TSpectrumView, EveryChannelOfAShortSpectrumLiesInsideThePlot)
+{
+    const std::vector<std::uint32_t> counts{30, 50, 80, 120, 90, 60, 40, 100};
+    auto s = zonetest::MakeSpectrum(counts);
+    for (const TDrawStyle style : {dsPoints, dsSpots, dsLines, dsHist}) {
+        SCOPED_TRACE(int(style));
+        TSpectrumView view;
+        YellowOnBlack(view, *s, style);
+        const QImage picture = view.Picture();
+        const TPlotGeometry g = view.Geometry();
+        const TPlotRect plot = g.Rect();
+        for (int ch = 1; ch <= 8; ++ch) {
+            const int x = g.ChannelToX(ch);
+            EXPECT_GT(x, plot.Left) << ch;
+            EXPECT_LT(x, plot.Right - 1) << ch;
+        }
+        // The last channel is drawn where it belongs.
+        const int x = g.ChannelToX(8), y = g.CountToY(100);
+        EXPECT_EQ(QColor(picture.pixel(x, style == dsHist ? y + 3 : y)), QColor(Qt::yellow));
+        // The whole spectrum view is eight bins wide: equal bars in the histogram.
+        EXPECT_EQ(view.ViewRange().XMax - view.ViewRange().XMin, 8);
     }
 }
