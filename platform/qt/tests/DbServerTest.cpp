@@ -13,6 +13,7 @@
 
 #include <thread>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -237,6 +238,50 @@ TEST(DbTestServer, OnlyTheTestsUserGetsIn)
         EXPECT_NE(connect(server.SocketDir, uid), 0) << "user " << uid << " through the socket";
         EXPECT_NE(connect(tcp, uid), 0) << "user " << uid << " over TCP";
     }
+}
+
+// The stop of the tests' server ends even when the server does not stop (here it is frozen): it is
+// killed after the stop's wait, and its folder goes whole.
+TEST(DbTestServer, AServerThatDoesNotStopIsKilledAndItsFolderRemoved)
+{
+    SUITE_REQUIRE_PG(); // the server programs are there
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("server.env"));
+    const auto script = [&](const QString& action) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SUITE_PG_STOP_WAIT"), QStringLiteral("2"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(SUITE_TEST_PG_SCRIPT), {action, state});
+        if (!p.waitForFinished(90000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            ADD_FAILURE() << action.toStdString() << " did not end";
+        }
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    };
+    script(QStringLiteral("start"));
+    const TestPg::TServer server = TestPg::ReadState(state);
+    ASSERT_TRUE(server.Available) << server.Reason.toStdString();
+    QFile pidFile(server.SocketDir + QStringLiteral("/data/postmaster.pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    pidFile.close();
+    ASSERT_GT(postmaster, 0);
+    ASSERT_EQ(::kill(postmaster, SIGSTOP), 0);
+    script(QStringLiteral("stop"));
+    EXPECT_FALSE(QFileInfo::exists(server.SocketDir)) << "the server's folder is removed";
+    EXPECT_FALSE(QFileInfo::exists(server.SocketDir + QStringLiteral(".removed")));
+    EXPECT_FALSE(QFileInfo::exists(state));
+    // Gone, or a zombie its parent has not reaped yet.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(postmaster));
+    const QByteArray fields = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    const qsizetype close = fields.lastIndexOf(')');
+    const bool running = close > 0 && close + 2 < fields.size() && fields[close + 2] != 'Z' && fields[close + 2] != 'X';
+    EXPECT_FALSE(running) << "the server is gone";
+    if (running)
+        ::kill(postmaster, SIGKILL);
 }
 
 } // namespace
