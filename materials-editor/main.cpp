@@ -1,6 +1,7 @@
-// Tessarin: the materials database editor. One instance runs at a time; a later start hands its
-// arguments to it. "-add <material>" stores a material without a window (in the running instance
-// when there is one) and ends with a status the caller can read (TAddStatus).
+// Tessarin: the materials database editor. One window runs at a time; a later window start hands
+// its arguments to it. "-add <material>" stores a material without a window and ends with a status
+// the caller can read (TAddStatus); it takes no instance, so batch stores and window starts never
+// wait for each other.
 
 #include "AppPaths.h"
 #include "IniFile.h"
@@ -58,6 +59,28 @@ int RunWindow(TTessarinSession& session, TIniFile& ini, TSingleInstance* instanc
     return QApplication::exec();
 }
 
+// "-add": a batch store, which needs no instance and takes no instance lock, so that any number
+// of them and a window start can run at once: it stores the material itself through the database,
+// whose writes queue behind each other's, whether a window runs or not.
+int AddMaterial(const std::optional<QString>& material, const TTessarinSettings& settings)
+{
+    if (!material) {
+        Report(QStringLiteral("-add needs a material after it"));
+        return asRefused;
+    }
+    MessageBox::SetHandler(nullptr);
+    TTessarinSession session;
+    QString error;
+    if (!session.Open(ProgramDir(), settings, error)) {
+        Report(error);
+        return asNoDatabase;
+    }
+    QString message;
+    const TAddStatus status = session.Add(*material, message);
+    Report(message);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,21 +90,16 @@ int main(int argc, char** argv)
     bool addPresent = false;
     const std::optional<QString> material = AddArgument(arguments, &addPresent);
 
+    // Only a window start takes the instance: a later window start hands over to it.
     std::unique_ptr<TSingleInstance> instance;
-    try {
-        instance = std::make_unique<TSingleInstance>(QStringLiteral("TessarinMap"));
-    } catch (const std::exception& e) {
-        Report(QString::fromStdString(e.what()));
-    }
-    if (instance && !instance->IsPrimary()) {
-        if (!addPresent)
-            return HandOverToFirstInstance(*instance, arguments, QStringLiteral("Tessarin"));
-        const TSendResult sent = instance->Activate(arguments);
-        if (!sent.Ok()) {
-            Report(QStringLiteral("the running Tessarin did not take the material: %1").arg(sent.Error));
-            return asNotDelivered;
+    if (!addPresent) {
+        try {
+            instance = std::make_unique<TSingleInstance>(QStringLiteral("TessarinMap"));
+        } catch (const std::exception& e) {
+            Report(QString::fromStdString(e.what()));
         }
-        return sent.Result;
+        if (instance && !instance->IsPrimary())
+            return HandOverToFirstInstance(*instance, arguments, QStringLiteral("Tessarin"));
     }
 
     QDir::setCurrent(ProgramDir());
@@ -94,23 +112,10 @@ int main(int argc, char** argv)
     }
     TTessarinSettings settings;
     settings.Load(*ini);
+    if (addPresent)
+        return AddMaterial(material, settings);
     TTessarinSession session;
     QString error;
-    if (addPresent) {
-        if (!material) {
-            Report(QStringLiteral("-add needs a material after it"));
-            return asRefused;
-        }
-        MessageBox::SetHandler(nullptr);
-        if (!session.Open(ProgramDir(), settings, error)) {
-            Report(error);
-            return asNoDatabase;
-        }
-        QString message;
-        const TAddStatus status = session.Add(*material, message);
-        Report(message);
-        return status;
-    }
     static TWidgetMessageHandler widgetMessages;
     MessageBox::SetHandler(&widgetMessages);
     const bool russian = TTessarinTexts::FromSetting(settings.Language) == TTessarinLanguage::Russian;

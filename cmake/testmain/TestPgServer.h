@@ -43,6 +43,7 @@ struct TServer {
     QString SocketDir;
     int Port = 0;
     QString User;
+    QString BinDir; // the server's programs (psql among them)
 };
 
 inline bool InCi()
@@ -77,6 +78,8 @@ inline TServer ReadState(const QString& file)
             server.Port = value.toInt();
         else if (name == u"USER")
             server.User = value;
+        else if (name == u"BINDIR")
+            server.BinDir = value;
     }
     server.Available = server.Reason.isEmpty() && !server.SocketDir.isEmpty() && server.Port > 0;
     if (!server.Available && server.Reason.isEmpty())

@@ -696,7 +696,7 @@ TEST(TessarinProgram, AddStoresWithAndWithoutARunningWindow)
     EXPECT_EQ(program.Count(QStringLiteral("ShortNameEn = 'Salt'")), 1);
     EXPECT_EQ(program.Run({QStringLiteral("-a"), QStringLiteral("A;B;C;D")}), 1);
 
-    // With a window open the running instance stores the material and answers for it.
+    // With a window open the start stores the material itself and tells how it went.
     QProcess window;
     window.setProcessEnvironment(program.Env());
     window.start(program.exe, {});

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -42,13 +43,22 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
         process.setWorkingDirectory(workingDir);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(-1))
+    if (!process.waitForStarted(30000))
         return -1;
-    // The caller's windows keep painting; user input waits until the program has ended.
-    while (!process.waitForFinished(50))
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (QCoreApplication::instance()) {
+        // The caller's windows keep painting; user input waits until the program has ended. The
+        // end is awaited as a signal, not polled: whatever event handler notices it first (a
+        // nested event loop of a window, say), the wait ends, where a poll of waitForFinished
+        // would wait for ever for a process that has ended already.
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        process.waitForFinished(-1);
+    }
+    return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit ? process.exitCode()
+                                                                                                  : -1;
 }
 
 int RunAndWaitIdle(const QString& program, const QStringList& arguments, const QString& workingDir,

@@ -31,10 +31,6 @@ double ChildrenProcessorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The unit text of a scaled copy: its intensities are activities of the part (Bq) whatever the
-// source's unit was, and a later run over a restored configuration must not scale them again.
-const QString kScaledUnit = QStringLiteral("Bq, scaled");
-
 struct TChosen
 {
     int Index = 0;          // into the parts
@@ -81,7 +77,8 @@ bool HasRow(TDbConnection& db, const QString& sql, const QVariantList& params)
 
 } // namespace
 
-int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows)
+int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows,
+                     const std::function<void(int group)>& beforeCommit)
 {
     int group = 0;
     SaveWithRetries(objects, [&] {
@@ -92,6 +89,8 @@ int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows
             objects.Execute(QStringLiteral("INSERT INTO Source (N_Source, Name_Source, N_Sample, N_EnergySpectrum, "
                                            "Enabled) VALUES (?, ?, ?, ?, ?)"),
                             {group, row.Name, row.Sample, row.Spectrum, row.Enabled});
+        if (beforeCommit)
+            beforeCommit(group);
     });
     return group;
 }
@@ -334,8 +333,13 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
         out.GeometryName = name;
         section.Geometry = name;
 
-        // Scaled copies and the Source group; the journal names each write as it is made, so a
-        // run that is killed is cleaned at the next start.
+        // Scaled copies, the Source group and the Config row. Each is journalled inside its
+        // transaction, before its commit: a run killed before the journal names a write leaves it
+        // uncommitted (rolled back), one killed after leaves it named, and the next start removes it.
+        const auto point = [&](const char* where) {
+            if (WritePoint)
+                WritePoint(where);
+        };
         std::vector<int> spectrumOf(chosen.size());
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             const TChosen& c = chosen[k];
@@ -351,14 +355,22 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
                 copy->Name = p.SourceName;
                 copy->LineText = c.StoredText;
             }
-            copy->N_EnergySpectrum = 0;
             copy->LineText = ScaleSpectrumText(copy->LineText, factors[k].Factor);
             copy->Comment = kScaledUnit;
-            FObjectsData.SaveEnergySpectrum(*copy);
+            // The copy's save joins this transaction (same connection), so a repeat after meeting
+            // another writer repeats both.
+            SaveWithRetries(FDb.Objects, [&] {
+                copy->N_EnergySpectrum = 0; // a new row each attempt
+                FObjectsData.SaveEnergySpectrum(*copy);
+                point("written");
+                written.Copies = out.Copies;
+                written.Copies.push_back(copy->N_EnergySpectrum);
+                journal.Record(written);
+                point("journalled");
+            });
             out.Copies.push_back(copy->N_EnergySpectrum);
+            point("committed");
             spectrumOf[k] = copy->N_EnergySpectrum;
-            written.Copies = out.Copies;
-            journal.Record(written);
         }
         // The group's rows all or none, so that the journal names no half group.
         std::vector<TSourceRow> groupRows;
@@ -367,21 +379,32 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             // Enabled: the activity is in Bq (never empty: a stored group reads back as it was written).
             groupRows.push_back({p.SourceName, p.N_Sample, spectrumOf[k], !p.SourceUnit.contains(u'/')});
         }
-        const int group = StoreSourceGroup(FDb.Objects, groupRows);
+        const int group = StoreSourceGroup(FDb.Objects, groupRows, [&](int number) {
+            point("written");
+            written.SourceGroup = number;
+            journal.Record(written);
+            point("journalled");
+        });
         out.SourceGroup = group;
-        written.SourceGroup = group;
-        journal.Record(written);
+        point("committed");
         // The new row's number comes back with it, on a file and on a server alike.
-        out.ConfigId = FDb.Configs
-                           .Scalar(QStringLiteral("INSERT INTO Config (ConfigName, Det_N, Col_N, Object_N, Source_N, X, "
-                                                  "Y, Z, Phi, Theta, Vector) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                                  "RETURNING ID"),
-                                   {name, s.Detector, s.Collimator, s.Object, group, crystal.X, crystal.Y, crystal.Z,
-                                    out.Angles.Phi, out.Angles.Theta, s.Placement.View() == TDetectorView::Top})
-                           .toLongLong();
+        SaveWithRetries(FDb.Configs, [&] {
+            const qint64 config =
+                FDb.Configs
+                    .Scalar(QStringLiteral("INSERT INTO Config (ConfigName, Det_N, Col_N, Object_N, Source_N, X, "
+                                           "Y, Z, Phi, Theta, Vector) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                           "RETURNING ID"),
+                            {name, s.Detector, s.Collimator, s.Object, group, crystal.X, crystal.Y, crystal.Z,
+                             out.Angles.Phi, out.Angles.Theta, s.Placement.View() == TDetectorView::Top})
+                    .toLongLong();
+            point("written");
+            written.ConfigId = config;
+            journal.Record(written);
+            point("journalled");
+        });
+        out.ConfigId = written.ConfigId;
+        point("committed");
         const qint64 id = out.ConfigId;
-        written.ConfigId = id;
-        journal.Record(written);
 
         // The two programs, each judged by its status and its row for the new configuration.
         const QString missing = Text("Missing file ", "Отсутствует файл ");

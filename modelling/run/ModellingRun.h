@@ -114,6 +114,12 @@ public:
     std::function<bool()> Cancelled;
     // Told before each step ("Lumenar", "Wendal", "Result.efr").
     std::function<void(const QString& step)> StepStarted;
+    // Told at each point of each of the run's writes (a scaled copy, the source group, the
+    // configuration): "written" (the rows are written, not yet journalled nor committed),
+    // "journalled" (the journal names them, not yet committed) and "committed". Each write is
+    // journalled before it is committed, so that a run stopped at any point leaves nothing the
+    // journal does not name. Tests stop the process there.
+    std::function<void(const char* point)> WritePoint;
 
     // Where the run keeps its journal (RunJournal.h; RunJournalFolder of the databases folder);
     // empty keeps none.
@@ -156,7 +162,15 @@ struct TSourceRow
 // Stores rows as a new source group of the Objects database, all or none, under the next number
 // no group has, which it returns. Two runs storing at once get two numbers: on a server the table
 // is locked for the store; on a file the later writer meets the first one's lock and repeats.
-int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows);
+// beforeCommit: called with the group's number once its rows are written and before they are
+// committed (a run journals them there); what it throws rolls the group back.
+int StoreSourceGroup(TDbConnection& objects, const std::vector<TSourceRow>& rows,
+                     const std::function<void(int group)>& beforeCommit = {});
+
+// The unit text of a scaled copy of a source's spectrum: its intensities are activities of the
+// part (Bq) whatever the source's unit was, and a later run over a restored configuration must not
+// scale them again.
+inline const QString kScaledUnit = QStringLiteral("Bq, scaled");
 
 // Starts the efficiency program on the result file (its path and the language word) and waits
 // until it takes input (its published record "EfficiencyMap<pid>"), at most a minute, not for its end.

@@ -2,6 +2,8 @@
 
 #include "Publication.h"
 
+#include "DbConnection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -66,54 +70,133 @@ void TRunJournal::Record(const TRunRecords& written)
         throw std::runtime_error(("Cannot write the run journal " + FPath + ": " + file.errorString()).toStdString());
 }
 
+namespace {
+
+// A journal found in the folder: a renamed one ("run-<pid>.json") or a temporary that was never
+// renamed ("run-<pid>.json.XXXXXX"), which names at most a write that was not committed.
+struct TFoundJournal
+{
+    QString Path;
+    bool Readable = false;
+    qint64 Pid = 0;
+    std::uint64_t Start = 0;
+    qint64 ConfigId = 0;
+    int SourceGroup = 0;
+    std::vector<int> Copies;
+    bool Names() const { return ConfigId > 0 || SourceGroup > 0 || !Copies.empty(); }
+};
+
+std::vector<TFoundJournal> FindJournals(const QDir& dir)
+{
+    std::vector<TFoundJournal> found;
+    const QStringList names =
+        dir.entryList({QStringLiteral("run-*.json"), QStringLiteral("run-*.json.*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        TFoundJournal j;
+        j.Path = dir.filePath(name);
+        // The process from the name: a temporary may be cut short before its pid.
+        j.Pid = name.mid(4, name.indexOf(QLatin1String(".json")) - 4).toLongLong();
+        QFile file(j.Path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(file.read(1 << 20), &error);
+            if (error.error == QJsonParseError::NoError && document.isObject()) {
+                const QJsonObject journal = document.object();
+                j.Readable = true;
+                if (const qint64 pid = journal.value(QStringLiteral("pid")).toInteger(); pid > 0)
+                    j.Pid = pid;
+                j.Start = journal.value(QStringLiteral("start")).toString().toULongLong();
+                j.ConfigId = journal.value(QStringLiteral("configId")).toInteger();
+                j.SourceGroup = journal.value(QStringLiteral("sourceGroup")).toInt();
+                for (const QJsonValue copy : journal.value(QStringLiteral("copies")).toArray())
+                    if (copy.toInt() > 0)
+                        j.Copies.push_back(copy.toInt());
+            }
+        }
+        found.push_back(std::move(j));
+    }
+    return found;
+}
+
+} // namespace
+
 QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool russian)
 {
     QStringList told;
     if (folder.isEmpty())
         return told;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("run-*.json")}, QDir::Files, QDir::Name)) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject journal = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        const qint64 pid = journal.value(QStringLiteral("pid")).toInteger();
-        const std::uint64_t start = journal.value(QStringLiteral("start")).toString().toULongLong();
-        if (pid == ::getpid() || IsProcessAlive(pid, start))
+    const std::vector<TFoundJournal> journals = FindJournals(QDir(folder));
+    const auto running = [](const TFoundJournal& j) { return j.Pid == ::getpid() || IsProcessAlive(j.Pid, j.Start); };
+    // The source groups that runs going on now have written or are writing: never removed here.
+    std::vector<int> liveGroups;
+    for (const TFoundJournal& j : journals)
+        if (running(j) && j.SourceGroup > 0)
+            liveGroups.push_back(j.SourceGroup);
+
+    for (const TFoundJournal& j : journals) {
+        if (running(j))
             continue; // a run going on now
-        const qint64 config = journal.value(QStringLiteral("configId")).toInteger();
-        const int group = journal.value(QStringLiteral("sourceGroup")).toInt();
         QStringList failures;
-        const auto attempt = [&](TDbConnection& c, const char* sql, const QVariant& key) {
+        const auto attempt = [&](const std::function<void()>& work) {
             try {
-                c.Execute(QString::fromLatin1(sql), {key});
+                work();
             } catch (const std::exception& e) {
                 failures << QString::fromUtf8(e.what());
             }
         };
-        if (config > 0) {
-            attempt(db.AppSpecs, "DELETE FROM AppSpecs WHERE Config_ID = ?", config);
-            attempt(db.Orvellas, "DELETE FROM Orvellas WHERE Config_ID = ?", config);
-            attempt(db.Configs, "DELETE FROM Config WHERE ID = ?", config);
-        }
-        if (group > 0)
-            attempt(db.Objects, "DELETE FROM Source WHERE N_Source = ?", group);
-        for (const QJsonValue copy : journal.value(QStringLiteral("copies")).toArray()) {
-            attempt(db.Objects, "DELETE FROM SampleNuclides WHERE N_EnergySpectrum = ?", copy.toInt());
-            attempt(db.Objects, "DELETE FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?", copy.toInt());
-        }
-        if (failures.isEmpty()) {
-            QFile::remove(path);
-            told << JournalText(russian, "The records of an interrupted modelling run (configuration %1) were removed.",
-                         "Записи прерванного расчёта (конфигурация %1) удалены.")
-                        .arg(config);
-        } else {
+        // A journal names writes committed after it, or never committed (the run was killed in
+        // between, or another run has the number by now): a row is removed only when it is still
+        // the run's own. A configuration is the run's when it names the run's source group; the
+        // group when no other configuration and no run going on uses it; a copy when it is a
+        // scaled copy no other group uses.
+        if (j.ConfigId > 0)
+            attempt([&] {
+                const bool exists = db.Configs.Query(QStringLiteral("SELECT 1 FROM Config WHERE ID = ?"), {j.ConfigId}).next();
+                const bool own = db.Configs.Query(QStringLiteral("SELECT 1 FROM Config WHERE ID = ? AND Source_N = ?"),
+                                                  {j.ConfigId, j.SourceGroup})
+                                     .next();
+                if (exists && !own)
+                    return;
+                db.AppSpecs.Execute(QStringLiteral("DELETE FROM AppSpecs WHERE Config_ID = ?"), {j.ConfigId});
+                db.Orvellas.Execute(QStringLiteral("DELETE FROM Orvellas WHERE Config_ID = ?"), {j.ConfigId});
+                db.Configs.Execute(QStringLiteral("DELETE FROM Config WHERE ID = ? AND Source_N = ?"), {j.ConfigId, j.SourceGroup});
+            });
+        if (j.SourceGroup > 0 && std::find(liveGroups.begin(), liveGroups.end(), j.SourceGroup) == liveGroups.end())
+            attempt([&] {
+                if (db.Configs.Query(QStringLiteral("SELECT 1 FROM Config WHERE Source_N = ? AND ID <> ?"),
+                                     {j.SourceGroup, j.ConfigId})
+                        .next())
+                    return;
+                db.Objects.Execute(QStringLiteral("DELETE FROM Source WHERE N_Source = ?"), {j.SourceGroup});
+            });
+        for (const int copy : j.Copies)
+            attempt([&] {
+                const QVariant comments = db.Objects.Scalar(
+                    QStringLiteral("SELECT Comments FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"), {copy});
+                if (!comments.isValid() || !comments.toString().endsWith(kScaledUnit)
+                    || db.Objects.Query(QStringLiteral("SELECT 1 FROM Source WHERE N_EnergySpectrum = ?"), {copy}).next())
+                    return;
+                TTransaction transaction(db.Objects);
+                db.Objects.Execute(QStringLiteral("DELETE FROM SampleNuclides WHERE N_EnergySpectrum = ?"), {copy});
+                db.Objects.Execute(QStringLiteral("DELETE FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"), {copy});
+                transaction.Commit();
+            });
+        if (!failures.isEmpty()) {
             told << JournalText(russian, "The records of an interrupted modelling run could not all be removed: %1",
-                         "Не все записи прерванного расчёта удалось удалить: %1")
+                                "Не все записи прерванного расчёта удалось удалить: %1")
                         .arg(failures.join(QStringLiteral("; ")));
+            continue;
         }
+        QFile::remove(j.Path);
+        if (!j.Names())
+            continue; // a journal that named nothing yet (or a temporary cut short): nothing to tell
+        if (j.ConfigId > 0)
+            told << JournalText(russian, "The records of an interrupted modelling run (configuration %1) were removed.",
+                                "Записи прерванного расчёта (конфигурация %1) удалены.")
+                        .arg(j.ConfigId);
+        else
+            told << JournalText(russian, "The records of an interrupted modelling run were removed.",
+                                "Записи прерванного расчёта удалены.");
     }
     return told;
 }

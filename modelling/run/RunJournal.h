@@ -6,8 +6,11 @@
 // configuration never shows among the results.
 //
 // The journals of a databases folder lie in its folder "RunJournal", one file per running process
-// ("run-<pid>.json", written whole or not at all). A journal whose process still runs (another
-// Geodraft on the same folder) is left alone.
+// ("run-<pid>.json", written whole or not at all: beside it, then renamed over it). A run journals
+// each write before it commits it, so the journal may name a write that never committed; the clean-up
+// removes a row only while it is still the run's own. A journal whose process still runs (another
+// Geodraft on the same folder) is left alone; a temporary that a killed run never renamed is read
+// like a journal and removed.
 
 #include "ModellingRun.h"
 

@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,40 +116,90 @@ bool IsPrivateBase(const QString& path)
            && st.st_uid == getuid() && (st.st_mode & 022) == 0;
 }
 
+// A real folder of this user, mode 0700.
+bool IsPrivateFolder(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()
+           && (st.st_mode & 0777) == 0700;
+}
+
 // The private folder this user made in the temporary folder earlier, when there is one: the
 // first in name order of "gammasuite-<uid>-*" that is a real folder of this user, mode 0700.
 QString FindPrivateTempFolder(const QString& temp, const QString& prefix)
 {
     const QStringList names = QDir(temp).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        const QString path = QDir(temp).filePath(name);
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()
-            && (st.st_mode & 0777) == 0700)
+    for (const QString& name : names)
+        if (const QString path = QDir(temp).filePath(name); IsPrivateFolder(path))
             return path;
-    }
     return {};
 }
 
+// Holds a lock that orders the programs of this user choosing their runtime folder in the
+// temporary folder: a lock file "gammasuite-<uid>.lock" there, or, when that name is taken by
+// something that is not this user's plain file, the temporary folder itself. The wait is bounded:
+// a lock held for ever (by another user, say) delays the choice, never stops the program.
+class TTempFolderLock {
+public:
+    explicit TTempFolderLock(const QString& temp)
+    {
+        const QByteArray lock = QFile::encodeName(QDir(temp).filePath(QStringLiteral("gammasuite-%1.lock").arg(getuid())));
+        FFd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat st {};
+        if (FFd >= 0 && (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())) {
+            ::close(FFd);
+            FFd = -1;
+        }
+        if (FFd < 0)
+            FFd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FFd < 0)
+            return;
+        for (int waited = 0; waited < 10000; waited += 10) {
+            if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            ::usleep(10000);
+        }
+        qWarning("The runtime folder is chosen without its lock in %s", qPrintable(temp));
+    }
+    ~TTempFolderLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd); // frees the lock
+    }
+    TTempFolderLock(const TTempFolderLock&) = delete;
+    TTempFolderLock& operator=(const TTempFolderLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
 // Without a private base ($XDG_RUNTIME_DIR unset, or open to others) the runtime folder is a
 // folder of random name in the temporary folder, made by mkdtemp so that no one can have made it
-// before us. Every program of the user finds the same one by its prefix; two that start at once
-// both settle on the first in name order, and the other one is removed again.
+// before us. Every program of the user finds the same one by its prefix: the choice (find one, or
+// make one) is made under a lock, so that programs starting at once all settle on the same folder,
+// and once per process, so that its sockets and records never go to two folders.
 QString PrivateTempFolder()
 {
+    static std::mutex guard;
+    static QString chosenFor; // the temporary folder the choice was made in
+    static QString chosen;
+    const std::lock_guard<std::mutex> lock(guard);
     const QString temp = QDir::tempPath();
+    if (chosenFor == temp && IsPrivateFolder(chosen))
+        return chosen;
     const QString prefix = QStringLiteral("gammasuite-%1-").arg(getuid());
-    if (QString found = FindPrivateTempFolder(temp, prefix); !found.isEmpty())
-        return found;
-    QByteArray pattern = QFile::encodeName(QDir(temp).filePath(prefix + QStringLiteral("XXXXXX")));
-    if (!::mkdtemp(pattern.data()))
-        throw EPathError(("Cannot create a runtime folder in " + temp).toStdString());
-    const QString made = QFile::decodeName(pattern);
-    const QString chosen = FindPrivateTempFolder(temp, prefix);
-    if (chosen != made)
-        QDir().rmdir(made);
-    if (chosen.isEmpty())
-        throw EPathError(("Cannot create a runtime folder in " + temp).toStdString());
+    const TTempFolderLock held(temp);
+    QString found = FindPrivateTempFolder(temp, prefix);
+    if (found.isEmpty()) {
+        QByteArray pattern = QFile::encodeName(QDir(temp).filePath(prefix + QStringLiteral("XXXXXX")));
+        if (!::mkdtemp(pattern.data()))
+            throw EPathError(("Cannot create a runtime folder in " + temp).toStdString());
+        found = QFile::decodeName(pattern);
+    }
+    chosenFor = temp;
+    chosen = found;
     return chosen;
 }
 

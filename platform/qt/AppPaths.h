@@ -8,7 +8,9 @@
 //  - the per-user runtime folder ($XDG_RUNTIME_DIR/gammasuite, mode 0700) for the sockets and
 //    record files through which the programs of one user talk to each other. Where
 //    $XDG_RUNTIME_DIR is unset, or is not this user's own folder closed to others, a folder of
-//    random name in the temporary folder ("gammasuite-<uid>-XXXXXX", made by mkdtemp) serves.
+//    random name in the temporary folder ("gammasuite-<uid>-XXXXXX", made by mkdtemp) serves:
+//    found or made under a lock ("gammasuite-<uid>.lock" there), so that programs starting at
+//    once share one, and chosen once per process.
 
 #include <QString>
 #include <QVariant>

@@ -70,6 +70,8 @@ struct TCopyDataChannel::TImpl {
     struct TConnection {
         QByteArray Buffer;
         std::int64_t Pid = 0;
+        QTimer* Idle = nullptr;    // closes it when it sends nothing for IdleLimitMs (owned by the socket)
+        std::uint64_t Accepted = 0; // the order of acceptance, to close the oldest idle one first
         bool Done = false;
         bool InHandler = false; // its handler is running (and may run a nested event loop)
         bool Closed = false;    // the sender went away meanwhile
@@ -78,14 +80,56 @@ struct TCopyDataChannel::TImpl {
     qsizetype Buffered = 0; // bytes held for frames not complete yet, over all connections
     qsizetype MaxBuffered = MaxCopyDataBuffered;
     int MaxIncomplete = MaxIncompleteConnections;
+    int IdleLimitMs = CopyDataIdleLimitMs;
+    std::uint64_t AcceptedCount = 0;
 
-    // The connections whose frame is still arriving.
+    // The connections in the middle of a frame: some of it came, not all. One that has sent
+    // nothing yet is not counted, so idle connections never keep a sender out.
     int Incomplete() const
     {
         int count = 0;
         for (const auto& [socket, connection] : Connections)
-            count += connection.Done ? 0 : 1;
+            count += !connection.Done && !connection.Buffer.isEmpty() ? 1 : 0;
         return count;
+    }
+
+    // A connection that sent nothing for the idle limit is closed; a frame cut short is reported
+    // as refused.
+    void IdleTimeout(QLocalSocket* socket)
+    {
+        const auto it = Connections.find(socket);
+        if (it == Connections.end() || it->second.Done || it->second.InHandler)
+            return;
+        // Closed without an answer: an answer could see the socket close, and forget it, under us.
+        if (!it->second.Buffer.isEmpty() && Refusal)
+            Refusal(QStringLiteral("Message from process %1 refused: nothing more of the frame came for %2 ms after %3 bytes")
+                        .arg(it->second.Pid)
+                        .arg(IdleLimitMs)
+                        .arg(it->second.Buffer.size()));
+        Drop(it);
+    }
+
+    // Closes a connection at once and forgets it.
+    void Drop(std::map<QLocalSocket*, TConnection>::iterator it)
+    {
+        QLocalSocket* socket = it->first;
+        Forget(it);
+        socket->abort();
+    }
+
+    // Makes room for one more connection: the oldest that has sent nothing goes. False when every
+    // open connection is sending or answered.
+    bool MakeRoom()
+    {
+        auto oldest = Connections.end();
+        for (auto it = Connections.begin(); it != Connections.end(); ++it)
+            if (!it->second.Done && !it->second.InHandler && it->second.Buffer.isEmpty()
+                && (oldest == Connections.end() || it->second.Accepted < oldest->second.Accepted))
+                oldest = it;
+        if (oldest == Connections.end())
+            return false;
+        Drop(oldest);
+        return true;
     }
 
     void Release(TConnection& connection)
@@ -115,6 +159,8 @@ struct TCopyDataChannel::TImpl {
             return;
         TConnection& c = it->second;
         const QByteArray arrived = socket->readAll();
+        if (c.Idle && !arrived.isEmpty())
+            c.Idle->start(IdleLimitMs);
         if (Buffered + arrived.size() > MaxBuffered)
             return Refuse(socket, c, QStringLiteral("the receiver holds %1 bytes of unfinished messages already").arg(Buffered));
         c.Buffer += arrived;
@@ -151,6 +197,8 @@ struct TCopyDataChannel::TImpl {
         message.SenderPid = c.Pid;
         c.Done = true;
         Release(c);
+        if (c.Idle)
+            c.Idle->stop();
         // The handler may send messages of its own or show a window and so run a nested event
         // loop, in which the sender may give up and the socket close: the socket stays alive until
         // the handler has returned (Closed only marks it then) and is answered if still connected.
@@ -174,6 +222,8 @@ struct TCopyDataChannel::TImpl {
     void Forget(std::map<QLocalSocket*, TConnection>::iterator it)
     {
         QLocalSocket* socket = it->first;
+        if (it->second.Idle)
+            it->second.Idle->stop();
         Release(it->second);
         Connections.erase(it);
         QObject::disconnect(socket, nullptr, &Server, nullptr);
@@ -200,17 +250,25 @@ struct TCopyDataChannel::TImpl {
     void Accept()
     {
         while (QLocalSocket* socket = Server.nextPendingConnection()) {
-            if (Incomplete() >= MaxIncomplete) {
+            const bool full = static_cast<int>(Connections.size()) >= MaxCopyDataConnections && !MakeRoom();
+            if (full || Incomplete() >= MaxIncomplete) {
                 // Senders that open connections and never finish their frames hold no more of
                 // the receiver than this; the others wait their turn or are refused.
                 TConnection refused;
                 refused.Pid = PeerPid(socket);
-                Refuse(socket, refused, QStringLiteral("%1 connections are sending already").arg(MaxIncomplete));
+                Refuse(socket, refused, full ? QStringLiteral("%1 connections are open already").arg(MaxCopyDataConnections)
+                                             : QStringLiteral("%1 connections are sending already").arg(MaxIncomplete));
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
-            Connections[socket].Pid = PeerPid(socket);
+            TConnection& added = Connections[socket];
+            added.Pid = PeerPid(socket);
+            added.Accepted = ++AcceptedCount;
+            added.Idle = new QTimer(socket);
+            added.Idle->setSingleShot(true);
+            QObject::connect(added.Idle, &QTimer::timeout, &Server, [this, socket] { IdleTimeout(socket); });
+            added.Idle->start(IdleLimitMs);
             QObject::connect(socket, &QLocalSocket::readyRead, &Server, [this, socket] { Examine(socket); });
             QObject::connect(socket, &QLocalSocket::disconnected, &Server, [this, socket] { Closed(socket); });
             if (socket->bytesAvailable() > 0)
@@ -257,10 +315,11 @@ QString TCopyDataChannel::SocketPath() const { return FImpl->Server.fullServerNa
 
 void TCopyDataChannel::SetHandler(TCopyDataHandler handler) { FImpl->Handler = std::move(handler); }
 
-void TCopyDataChannel::SetLimits(qsizetype maxBuffered, int maxIncomplete)
+void TCopyDataChannel::SetLimits(qsizetype maxBuffered, int maxIncomplete, int idleLimitMs)
 {
     FImpl->MaxBuffered = maxBuffered;
     FImpl->MaxIncomplete = maxIncomplete;
+    FImpl->IdleLimitMs = idleLimitMs;
 }
 
 void TCopyDataChannel::SetRefusalCallback(std::function<void(const QString&)> callback)

@@ -21,7 +21,8 @@
 // credentials), never from the message, so a handler can refuse messages from other processes.
 // Frames that do not parse (wrong magic, lengths past the end or above the cap) are refused,
 // reported through the channel's refusal callback (default: a warning in the log) and never
-// reach the handler; so are connections beyond the caps below. A handler may run a nested event
+// reach the handler; so are connections beyond the caps below, and connections idle too long are
+// closed. A handler may run a nested event
 // loop (a message box): a sender that gives up meanwhile costs nothing, its connection is
 // released once the handler returns.
 //
@@ -58,10 +59,16 @@ struct TCopyDataMessage {
 // The largest payload a channel accepts (a measurement stream or an entry is far smaller).
 constexpr std::uint32_t MaxCopyDataPayload = 64u * 1024u * 1024u;
 // What one channel holds of messages still arriving, over all its connections, and how many
-// connections may be sending at once: a connection beyond either is refused, so that senders that
-// never finish their frames cannot take the receiver's memory.
+// connections may be in the middle of a frame at once: a connection beyond either is refused, so
+// that senders that never finish their frames cannot take the receiver's memory. A connection that
+// has sent nothing yet is not sending: it never keeps a real sender out.
 constexpr qsizetype MaxCopyDataBuffered = qsizetype{MaxCopyDataPayload} + 16 * 1024 * 1024;
 constexpr int MaxIncompleteConnections = 8;
+// A connection that sends nothing for this long (before its frame or within it) is closed, and
+// one with a frame cut short is refused; of more open connections than MaxCopyDataConnections the
+// one idle longest that has sent nothing is closed to make room.
+constexpr int CopyDataIdleLimitMs = 5000;
+constexpr int MaxCopyDataConnections = 64;
 
 // The handler's result goes back to the sender (WM_COPYDATA's message result).
 using TCopyDataHandler = std::function<std::int32_t(const TCopyDataMessage&)>;
@@ -83,8 +90,9 @@ public:
     void SetHandler(TCopyDataHandler handler);
     // Called with a reason for every refused frame; the default logs a warning.
     void SetRefusalCallback(std::function<void(const QString&)> callback);
-    // Other caps than MaxCopyDataBuffered and MaxIncompleteConnections (tests use small ones).
-    void SetLimits(qsizetype maxBuffered, int maxIncomplete);
+    // Other caps than MaxCopyDataBuffered, MaxIncompleteConnections and CopyDataIdleLimitMs (tests
+    // use small ones).
+    void SetLimits(qsizetype maxBuffered, int maxIncomplete, int idleLimitMs = CopyDataIdleLimitMs);
 
 private:
     struct TImpl;

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,26 @@ TEST(LUtils, RunAndWaitPassesArgumentsWholeAndReturnsTheExitCode)
     EXPECT_EQ(RunAndWait(dir.filePath(QStringLiteral("no-such-program")), {}), -1);
     EXPECT_EQ(RunAndWaitIdle(dir.filePath(QStringLiteral("no-such-program")), {}), -1);
     EXPECT_FALSE(GetParentProcessExeName().isEmpty());
+}
+
+// The wait ends when the program ends, whichever event handler notices the end first: here a
+// handler of the caller's own (a window's nested event loop) that runs while the program ends and
+// takes its end notice before the wait does.
+TEST(LUtils, RunAndWaitEndsWhenAHandlerNoticedTheProgramsEndFirst)
+{
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    for (const int ms : {0, 100}) {
+        bool handled = false;
+        QObject scope; // the handler goes with its case
+        QTimer::singleShot(ms, &scope, [&] {
+            QThread::msleep(600); // the program ends meanwhile
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            handled = true;
+        });
+        EXPECT_EQ(RunAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.4; exit 4")}), 4) << ms;
+        EXPECT_TRUE(handled) << ms;
+    }
 }
 
 // The wait for a program to take input ends when it publishes its record, when it ends first, or

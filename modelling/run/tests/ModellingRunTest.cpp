@@ -3,13 +3,17 @@
 // (Result.efr), and that a program that saves nothing or fails, or a cancel, leaves nothing behind.
 
 #include "ModellingRun.h"
+#include "RunJournal.h"
 
 #include "ExampleDatabases.h"
 #include "GeodraftTestFolder.h"
 #include "SetupChoice.h"
 #include "UsableCores.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSqlQuery>
@@ -17,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
 #include <iterator>
 #include <numbers>
 
@@ -435,4 +442,96 @@ TEST(ModellingRun, TheEfficiencyProgramGetsThePathAndLanguageAsTwoWholeArguments
         return !calls.empty();
     }));
     EXPECT_EQ(calls[0][QStringLiteral("arguments")].toArray(), QJsonArray({path, QStringLiteral("Russian")}));
+}
+
+// A run killed at any point of its writes (after a write and before its journal entry, after the
+// entry and before the commit, after the commit) leaves nothing the next start does not remove:
+// each point is reached in a process of its own (the test below), killed there, and the clean-up
+// then finds every table as before the run and no journal, nor a temporary of one, left.
+TEST(ModellingRun, ARunKilledAtAnyWriteLeavesNoRowAfterTheNextStart)
+{
+    const QString bin = QCoreApplication::applicationFilePath();
+    for (int stop = 1;; ++stop) {
+        SCOPED_TRACE(stop);
+        ASSERT_LE(stop, 20) << "the run never ends";
+        QTemporaryDir reportDir;
+        const QString report = reportDir.filePath(QStringLiteral("report"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUN_STOP_AT"), QString::number(stop));
+        env.insert(QStringLiteral("RUN_STOP_REPORT"), report);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(bin, {QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=ModellingRun.DISABLED_RunStoppedAtAWritePoint")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const std::string output = child.readAll().toStdString();
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        ASSERT_GE(lines.size(), 3);
+        const QString folder = lines[0], dbs = lines[1];
+        const QStringList before = lines[2].split(u' ');
+        if (child.exitStatus() == QProcess::NormalExit) { // no write point left: the run ended
+            EXPECT_EQ(child.exitCode(), 0) << output;
+            EXPECT_GT(stop, 9) << "three writes with three points each";
+            QDir(folder).removeRecursively();
+            break;
+        }
+        {
+            TDbConnection objects = TGeodraftTestFolder::Open(dbs, B::Objects);
+            TDbConnection configs = TGeodraftTestFolder::Open(dbs, B::Configs);
+            TDbConnection orvellas = TGeodraftTestFolder::Open(dbs, B::OrvellasDB);
+            TDbConnection appSpecs = TGeodraftTestFolder::Open(dbs, B::AppSpecsDB);
+            const auto counts = [&] {
+                QStringList c;
+                for (const auto& [db, table] :
+                     {std::pair<TDbConnection*, const char*>{&configs, "Config"}, {&objects, "Source"},
+                      {&objects, "SampleEnergySpectrum"}, {&objects, "SampleNuclides"}, {&orvellas, "Orvellas"},
+                      {&appSpecs, "AppSpecs"}})
+                    c << db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toString();
+                return c;
+            };
+            if (stop % 3 == 0) {
+                EXPECT_NE(counts(), before) << "a committed write is in the tables";
+            }
+            const QString journals = RunJournalFolder(dbs);
+            const QStringList told = CleanInterruptedRuns(journals, {objects, configs, orvellas, appSpecs}, false);
+            EXPECT_EQ(counts(), before) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(QDir(journals).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                << QDir(journals).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+            EXPECT_FALSE(told.join(u'\n').contains(QStringLiteral("configuration 0"))) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(CleanInterruptedRuns(journals, {objects, configs, orvellas, appSpecs}, false).isEmpty());
+        }
+        QDir(folder).removeRecursively();
+    }
+}
+
+// The run of the test above, in a process of its own: killed at the RUN_STOP_AT-th write point.
+TEST(ModellingRun, DISABLED_RunStoppedAtAWritePoint)
+{
+    const int stopAt = qEnvironmentVariableIntValue("RUN_STOP_AT");
+    if (stopAt <= 0)
+        GTEST_SKIP() << "started by ARunKilledAtAnyWriteLeavesNoRowAfterTheNextStart";
+    // Its folder is left behind when the process is killed: the test above removes it.
+    auto f = std::make_unique<TRunFixture>();
+    f->AttachPerKilogram(QStringLiteral("661.657:0.851 1460.82:12.5")); // so that a scaled copy is written
+    std::vector<int> before = f->Counts();
+    QStringList counts;
+    for (const int n : before)
+        counts << QString::number(n);
+    QFile report(qEnvironmentVariable("RUN_STOP_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write((f->Folder.Path() + u'\n' + f->Dbs + u'\n' + counts.join(u' ') + u'\n').toUtf8());
+    report.close();
+    TModellingRun run(f->Databases(), f->Applications, f->Data);
+    run.JournalFolder = RunJournalFolder(f->Dbs);
+    int reached = 0;
+    run.WritePoint = [&](const char*) {
+        if (++reached == stopAt)
+            ::kill(::getpid(), SIGKILL);
+    };
+    const TRunOutcome out = run.Run(f->Run, f->ResultPath());
+    EXPECT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
+    f.reset();
 }

@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +182,106 @@ TEST_F(DbServerTest, PasswordFileAndSslMode)
             EXPECT_EQ(m.find("wrong-one"), std::string::npos) << m;
         }
     }
+}
+
+// The tests' server is the tests' user's alone: its socket folder is closed to others, and over TCP
+// even "suite" needs the password only the state file holds. Another local user (made by switching
+// to a free user id, which needs root) reaches it neither way; the tests' own user does through the
+// socket.
+TEST(DbTestServer, OnlyTheTestsUserGetsIn)
+{
+    SUITE_REQUIRE_PG();
+    const TestPg::TServer& server = TestPg::Server();
+    const QString psql = QDir(server.BinDir).filePath(QStringLiteral("psql"));
+    if (!QFileInfo(psql).isExecutable())
+        GTEST_SKIP() << "no psql beside the server programs";
+    EXPECT_EQ(QFileInfo(server.SocketDir).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                                            QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+              QFile::Permissions()) << "the socket folder is the server's alone";
+    // psql's status: 0 when it connected and ran the statement. uid: run as that user (-1: as this one).
+    const auto connect = [&](const QString& host, int uid) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"PGPASSWORD", "PGPASSFILE", "PGSERVICE", "PGHOST", "PGUSER"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+        env.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/dev/null"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QStringLiteral("/"));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args{QStringLiteral("-w"), QStringLiteral("-h"), host, QStringLiteral("-p"), QString::number(server.Port),
+                         QStringLiteral("-U"), server.User, QStringLiteral("-d"), QStringLiteral("postgres"),
+                         QStringLiteral("-Atc"), QStringLiteral("SELECT 1")};
+        if (uid >= 0) {
+            args.prepend(psql);
+            args = QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                               QStringLiteral("--clear-groups"), QStringLiteral("--")} + args;
+            p.start(QStringLiteral("setpriv"), args);
+        } else {
+            p.start(psql, args);
+        }
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            ADD_FAILURE() << "psql did not end";
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QString tcp = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(connect(server.SocketDir, -1), 0) << "the tests' user through the socket";
+    EXPECT_NE(connect(tcp, -1), 0) << "no one over TCP without the password";
+    if (::getuid() != 0)
+        GTEST_SKIP() << "another user can be tried only as root";
+    // A user id of no account, and nobody (whose the server's files are when the tests run as root).
+    for (const int uid : {65533, 65534}) {
+        EXPECT_NE(connect(server.SocketDir, uid), 0) << "user " << uid << " through the socket";
+        EXPECT_NE(connect(tcp, uid), 0) << "user " << uid << " over TCP";
+    }
+}
+
+// The stop of the tests' server ends even when the server does not stop (here it is frozen): it is
+// killed after the stop's wait, and its folder goes whole.
+TEST(DbTestServer, AServerThatDoesNotStopIsKilledAndItsFolderRemoved)
+{
+    SUITE_REQUIRE_PG(); // the server programs are there
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("server.env"));
+    const auto script = [&](const QString& action) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SUITE_PG_STOP_WAIT"), QStringLiteral("2"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(SUITE_TEST_PG_SCRIPT), {action, state});
+        if (!p.waitForFinished(90000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            ADD_FAILURE() << action.toStdString() << " did not end";
+        }
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    };
+    script(QStringLiteral("start"));
+    const TestPg::TServer server = TestPg::ReadState(state);
+    ASSERT_TRUE(server.Available) << server.Reason.toStdString();
+    QFile pidFile(server.SocketDir + QStringLiteral("/data/postmaster.pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    pidFile.close();
+    ASSERT_GT(postmaster, 0);
+    ASSERT_EQ(::kill(postmaster, SIGSTOP), 0);
+    script(QStringLiteral("stop"));
+    EXPECT_FALSE(QFileInfo::exists(server.SocketDir)) << "the server's folder is removed";
+    EXPECT_FALSE(QFileInfo::exists(server.SocketDir + QStringLiteral(".removed")));
+    EXPECT_FALSE(QFileInfo::exists(state));
+    // Gone, or a zombie its parent has not reaped yet.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(postmaster));
+    const QByteArray fields = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    const qsizetype close = fields.lastIndexOf(')');
+    const bool running = close > 0 && close + 2 < fields.size() && fields[close + 2] != 'Z' && fields[close + 2] != 'X';
+    EXPECT_FALSE(running) << "the server is gone";
+    if (running)
+        ::kill(postmaster, SIGKILL);
 }
 
 } // namespace

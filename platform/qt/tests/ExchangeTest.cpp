@@ -204,6 +204,112 @@ TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
     EXPECT_EQ(handled, 1);
 }
 
+// Connections that send nothing never keep a real sender out: more of them than may be sending at
+// once, or than may be open at once, are held while a later start hands its arguments over; the
+// channel closes them once they idle past its limit, and refuses a frame that stalls midway.
+TEST_F(ExchangeTest, IdleConnectionsNeverKeepASenderOut)
+{
+    const auto hold = [](const QString& path, int count, const QByteArray& bytes = {}) {
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < count; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(path);
+            EXPECT_TRUE(socket->waitForConnected(2000)) << i;
+            if (!bytes.isEmpty()) {
+                socket->write(bytes);
+                socket->flush();
+            }
+            held.push_back(std::move(socket));
+            QCoreApplication::processEvents(); // a channel of this thread accepts it
+        }
+        return held;
+    };
+
+    QProcess first;
+    ASSERT_EQ(StartPeer(first, {"instance", "IdleMap"}), "primary");
+    const auto record = ReadPublication("IdleMap");
+    ASSERT_TRUE(record.has_value());
+    {
+        const auto idle = hold(CopyDataSocketPath(record->Handle), MaxIncompleteConnections + 1);
+        WaitUntil([&] { return false; }, 200); // the first instance has accepted them all
+        TSingleInstance later("IdleMap");
+        ASSERT_FALSE(later.IsPrimary());
+        const TSendResult sent = later.Activate({"after", "idle ones"});
+        EXPECT_TRUE(sent.Ok()) << sent.Error.toStdString();
+    }
+    ASSERT_TRUE(first.waitForFinished(5000) || first.state() == QProcess::NotRunning);
+    EXPECT_EQ(QString::fromUtf8(first.readAll()).trimmed(), "activated: after|idle ones");
+
+    int handled = 0;
+    QStringList refusals;
+    TCopyDataChannel channel([&](const TCopyDataMessage&) { return ++handled; });
+    channel.SetRefusalCallback([&](const QString& reason) { refusals << reason; });
+    channel.SetLimits(MaxCopyDataBuffered, MaxIncompleteConnections, 300);
+    {
+        // More than may be open: the oldest idle ones make room for a sender.
+        const auto idle = hold(channel.SocketPath(), MaxCopyDataConnections + 2);
+        WaitUntil([&] { return false; }, 100);
+        EXPECT_TRUE(SendCopyData(channel.Handle(), 3, QByteArray("room")).Ok());
+        // Past the idle limit the channel closes what is left of them.
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::all_of(idle.begin(), idle.end(),
+                               [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+        }, 5000)) << "idle connections are closed";
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+    }
+    {
+        const auto stalled = hold(channel.SocketPath(), 1, Frame(3, 100, 1, "part"));
+        EXPECT_TRUE(WaitUntil([&] { return !refusals.isEmpty(); }, 5000));
+        EXPECT_TRUE(refusals.join('\n').contains("nothing more of the frame came")) << refusals.join('\n').toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return stalled[0]->state() == QLocalSocket::UnconnectedState; }, 5000));
+    }
+    EXPECT_EQ(handled, 1);
+}
+
+// Programs that start at once without a runtime folder of the system's ($XDG_RUNTIME_DIR unset) and
+// with an empty temporary folder all settle on one private folder there: each publishes its record
+// and its socket in it, and every one is reachable.
+TEST(RuntimeFolderChoice, TwelvePublishersStartedAtOnceAreAllReachable)
+{
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    constexpr int Publishers = 12;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir temp;
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        std::vector<std::unique_ptr<QProcess>> peers;
+        for (int i = 0; i < Publishers; ++i) {
+            peers.push_back(std::make_unique<QProcess>());
+            peers.back()->setProcessEnvironment(env);
+            peers.back()->start(QStringLiteral(EXCHANGE_PEER), {"serve", QStringLiteral("AtOnce%1").arg(i)});
+        }
+        for (auto& peer : peers)
+            EXPECT_TRUE(WaitUntil([&] { return peer->canReadLine() || peer->state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("gammasuite-*")}, QDir::Dirs).size(), 1u)
+            << "one runtime folder";
+        for (int i = 0; i < Publishers; ++i) {
+            const auto record = ReadPublication(QStringLiteral("AtOnce%1").arg(i));
+            ASSERT_TRUE(record.has_value()) << i;
+            const TSendResult sent = SendCopyData(record->Handle, 5, QByteArray("abc"));
+            EXPECT_TRUE(sent.Ok()) << i << " " << sent.Error.toStdString();
+            EXPECT_EQ(sent.Result, 4) << i;
+            SendCopyData(record->Handle, 99, QByteArray());
+        }
+        for (auto& peer : peers)
+            if (!peer->waitForFinished(5000) && peer->state() != QProcess::NotRunning) {
+                peer->kill();
+                peer->waitForFinished(5000);
+            }
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("TMPDIR", oldTemp);
+}
+
 // A handler that shows a box runs a nested event loop; a sender that gives up meanwhile (a later
 // start whose wait ran out) must not have its socket freed under the handler.
 TEST_F(ExchangeTest, ASenderThatGivesUpDuringTheHandlerCostsNothing)
