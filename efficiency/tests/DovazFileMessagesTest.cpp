@@ -6,6 +6,7 @@
 #include "DovazMainActions.h"
 #include "LLibrary.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -59,6 +60,7 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
         noise.append(char(random() & 0xFF));
     MsgWriteBytes(Path("noise.efr"), noise);
     MsgWriteBytes(Path("letter.efr"), "Dear colleagues,\r\nthe calibration is attached.\r\n");
+    ASSERT_TRUE(QDir().mkpath(Path("folder.efr")));
 
     enum class Way { CommandLine, OpenDialog };
     struct Case {
@@ -71,6 +73,8 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
     const Case cases[] = {
         {"a file on the command line that is not there", "missing.efr", Way::CommandLine, false,
          {"missing.efr", "does not exist"}},
+        {"a folder on the command line", "folder.efr", Way::CommandLine, false, {"folder.efr", "folder, not a file"}},
+        {"a folder opened", "folder.efr", Way::OpenDialog, false, {"folder.efr", "folder, not a file"}},
         {"random bytes on the command line", "noise.efr", Way::CommandLine, false, {"noise.efr"}},
         {"a broken-off file on the command line", "cut.efr", Way::CommandLine, true,
          {"cut.efr", QStringLiteral("line %1").arg(cutLine)}},
@@ -129,6 +133,26 @@ TEST_F(DovazFileMessages, LinesWithoutAFiniteEfficiencyAreLeftOutAndNamed)
     ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
     EXPECT_TRUE(messages->Texts()[0].contains("Co-60 1173")) << messages->Texts()[0].toStdString();
     EXPECT_TRUE(messages->Texts()[0].contains("Co-60 1332")) << messages->Texts()[0].toStdString();
+}
+
+// A nuclide of the source that the nuclide library lacks gets no efficiency: the calculation says
+// which, beside what it did calculate.
+TEST_F(DovazFileMessages, SourceNuclidesTheLibraryLacksAreNamed)
+{
+    const QString src = Path("sources.src");
+    efftest::WriteSourceFile(src);
+    auto session = NewSession();
+    session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
+    ASSERT_TRUE(session->Engine().LoadSRCFile());
+    for (TLibrary* library : {session->Engine().NuclLibrary.get(), session->Engine().NonCorrectNuclLibrary.get()})
+        library->DelNuclide(library->GetNuclideIdx(QStringLiteral("Co-60")));
+    TMainActions actions(*session);
+    ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
+    for (const auto& s : session->Engine().EffNuclideList)
+        EXPECT_NE(s->Nuclide.NuclName, "Co-60");
+    ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
+    EXPECT_TRUE(messages->Texts()[0].contains("not in the nuclide library")) << messages->Texts()[0].toStdString();
+    EXPECT_TRUE(messages->Texts()[0].contains("Co-60")) << messages->Texts()[0].toStdString();
 }
 
 } // namespace
