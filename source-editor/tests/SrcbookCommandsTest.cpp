@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace srcbook;
@@ -100,6 +101,16 @@ struct CmdRun {
     void SelectSet() { Frame().Select({{TRowKind::Set, Point(), nullptr, nullptr, -1}}); }
     int windows = 0;
 };
+
+// The example file open in a shown window of a size a user has.
+std::unique_ptr<TMainSrcbook> CmdShownWindow(TSrcbookFolder& folder)
+{
+    auto window = std::make_unique<TMainSrcbook>(QStringList{folder.src}, folder.ini, folder.dir.path());
+    window->resize(1100, 700);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
 
 struct CmdCase {
     const char* action;
@@ -381,10 +392,8 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         TMemoryClipboard clipboard;
         TMessageRecorder messages;
         TSrcbookFolder folder;
-        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
-        window.resize(1100, 700);
-        window.show();
-        QApplication::processEvents();
+        const std::unique_ptr<TMainSrcbook> shown = CmdShownWindow(folder);
+        TMainSrcbook& window = *shown;
         ASSERT_NE(window.ActiveFrame(), nullptr);
         CmdRun run{folder, window, messages, {}, {}, 0};
         if (c.prepare)
@@ -416,10 +425,8 @@ TEST(SrcbookCommands, TheCaptionNamesTheFileOnce)
     TMemoryClipboard clipboard;
     TMessageRecorder messages;
     TSrcbookFolder folder;
-    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
-    window.resize(1100, 700);
-    window.show();
-    QApplication::processEvents();
+    const std::unique_ptr<TMainSrcbook> shown = CmdShownWindow(folder);
+    TMainSrcbook& window = *shown;
     ASSERT_FALSE(window.Mdi()->subWindowList().isEmpty());
     QMdiSubWindow* sub = window.Mdi()->subWindowList().front();
     ASSERT_NE(window.findChild<QAction*>("actLanguageRussian"), nullptr);
