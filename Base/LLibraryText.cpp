@@ -329,7 +329,6 @@ TCheckedLibrary LoadCheckedLibrary(const QString& FileName)
     return checked;
 }
 
-
 TNucType LettersToNucType(const QString& Text)
 {
     TNucType types;
