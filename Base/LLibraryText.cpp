@@ -261,29 +261,72 @@ THalfLifeType HalfLifeUnitFromText(const QString& Word)
     return HalfLifeUnitFromWord(Word).value_or(THalfLifeType::hlSecond);
 }
 
-QStringList LibraryTextWarnings(const QByteArray& Text)
+namespace {
+
+// A nuclide line of a library text whose unit word names no time unit.
+struct UnknownUnitRow
 {
-    QStringList warnings;
+    qsizetype LineNo; // 1-based
+    int Ordinal;      // the nuclide's place in the library read from the text
+    QString Nuclide, Unit, Row;
+};
+
+std::vector<UnknownUnitRow> UnknownUnitRows(const QByteArray& Text)
+{
+    std::vector<UnknownUnitRow> found;
     const QStringList rows = TTextCodec::DefaultAnsi().Decode(Text).split(kCrLf);
+    int ordinal = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString row = TrimLine(rows[i]);
         if (row.isEmpty() || !StartsWithLetter(row))
             continue;
         const QString word = UnitWord(row);
         if (!HalfLifeUnitFromWord(word))
-            warnings << QStringLiteral("line %1: the half-life unit \"%2\" is unknown, read as seconds: %3")
-                            .arg(i + 1)
-                            .arg(word, row);
+            found.push_back({i + 1, ordinal, ExtractWord(1, row, u" "), word, row});
+        ++ordinal;
     }
+    return found;
+}
+
+} // namespace
+
+QStringList LibraryTextWarnings(const QByteArray& Text)
+{
+    QStringList warnings;
+    for (const UnknownUnitRow& r : UnknownUnitRows(Text))
+        warnings << QStringLiteral("line %1: the half-life unit \"%2\" is unknown, read as seconds: %3")
+                        .arg(r.LineNo)
+                        .arg(r.Unit, r.Row);
     return warnings;
 }
 
-QStringList LibraryFileWarnings(const QString& FileName)
+TCheckedLibrary LoadCheckedLibrary(const QString& FileName)
 {
+    TCheckedLibrary checked;
+    checked.Library = TLibrary::Load(FileName, TLibraryType::ltLib);
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return LibraryTextWarnings(file.readAll());
+        throw ELoadLibError(
+            QStringLiteral("Cannot read library %1: %2").arg(FileName, file.errorString()).toStdString());
+    TLibrary& library = *checked.Library;
+    const std::vector<UnknownUnitRow> unknown = UnknownUnitRows(file.readAll());
+    // Named in file order; deleted from the last, so that the places before stay as read.
+    for (const UnknownUnitRow& r : unknown) {
+        QStringList lines;
+        if (const TLibNuclide* nuclide = library.GetNuclideByIdx(r.Ordinal))
+            for (int k = 0; k < nuclide->LineCount(); ++k)
+                lines << QStringLiteral("%1 keV").arg(nuclide->GetNucLine(k).Energy, 0, 'f', 3);
+        checked.LeftOut << QStringLiteral("line %1: %2 is left out, its half-life unit \"%3\" is unknown (%4); "
+                                          "its lines left out: %5")
+                               .arg(r.LineNo)
+                               .arg(r.Nuclide, r.Unit, r.Row,
+                                    lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", ")));
+    }
+    for (auto r = unknown.rbegin(); r != unknown.rend(); ++r)
+        if (r->Ordinal < library.NucCount())
+            library.DelNuclide(r->Ordinal);
+    library.Changes = {};
+    return checked;
 }
 
 TNucType LettersToNucType(const QString& Text)

@@ -537,8 +537,10 @@ bool TEffEngine::LoadEfrFiles(const QStringList& FileNames, bool Append, QString
     QString first;
     int next = Append ? NextSectNo() : 1;
     for (const QString& name : FileNames) {
-        if (!QFileInfo(name).isFile()) {
-            Errors << QStringLiteral("%1: the file does not exist").arg(name);
+        if (const QFileInfo info(name); !info.isFile()) {
+            Errors << (info.isDir() ? QStringLiteral("%1: this is a folder, not a file")
+                                    : QStringLiteral("%1: the file does not exist"))
+                          .arg(name);
             continue;
         }
         TSections one;

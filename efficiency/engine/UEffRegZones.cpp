@@ -17,6 +17,19 @@ std::unique_ptr<TZone> TZone::Copy(const TZone* AZone)
     return std::make_unique<TZone>(*AZone);
 }
 
+std::optional<double> TZone::TakeRoomBack(int zonesAfter)
+{
+    std::optional<double> before;
+    std::erase_if(FGivenRoom, [&](const TGivenRoom& r) {
+        if (r.ZonesAfter != zonesAfter)
+            return false;
+        if (!before)
+            before = r.Before;
+        return true;
+    });
+    return before;
+}
+
 std::unique_ptr<TEffData> TZone::ToEffData() const
 {
     return std::make_unique<TEffData>(FPower, FLeftBound, FRightBound, FQuality, &FMatrix, &FVector);

@@ -8,6 +8,7 @@
 #include "LMatrixDin.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +42,19 @@ public:
     int PointsCount() const { return FPointsCount; }
     void SetPointsCount(int Value) { FPointsCount = Value; }
 
+    // Room this zone gave up for a zone added after it: its right bound was Before when the list
+    // grew to ZonesAfter zones. Deleting that added zone gives the room back; a bound the user
+    // moves forgets it.
+    struct TGivenRoom {
+        int ZonesAfter = 0;
+        double Before = 0;
+    };
+    void GiveRoom(int zonesAfter, double before) { FGivenRoom.push_back({zonesAfter, before}); }
+    // The right bound before the room for the list of zonesAfter zones was given (none when no
+    // room was given for it); forgotten then.
+    std::optional<double> TakeRoomBack(int zonesAfter);
+    void ForgetRoom() { FGivenRoom.clear(); }
+
     // The zone as an efficiency-entry zone (same power, bounds, quality, matrix and vector), the
     // form the entry refits from its points.
     std::unique_ptr<TEffData> ToEffData() const;
@@ -53,6 +67,7 @@ private:
     double FLeftBound = 0;
     int FPower = 0;
     int FPointsCount = 0;
+    std::vector<TGivenRoom> FGivenRoom;
 };
 
 // The zones of one curve in the order the callers add them (ascending bounds); Min is the left

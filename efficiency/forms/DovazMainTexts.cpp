@@ -87,7 +87,7 @@ TMainTexts English()
     t.Approximation = QStringLiteral("A&pproximation");
     t.Options = QStringLiteral("&Options");
     t.Help = QStringLiteral("&Help");
-    t.View = QStringLiteral("View");
+    t.View = QStringLiteral("&View");
     t.Filters = QStringLiteral("Filters");
     t.SelectColor = QStringLiteral("Select color");
     t.CurrentNuclide = QStringLiteral("Current nuclide...");
@@ -178,7 +178,7 @@ TMainTexts Russian()
     t.Approximation = QStringLiteral("&Аппроксимация");
     t.Options = QStringLiteral("&Настройки");
     t.Help = QStringLiteral("&Справка");
-    t.View = QStringLiteral("Вид");
+    t.View = QStringLiteral("&Вид");
     t.Filters = QStringLiteral("Фильтры");
     t.SelectColor = QStringLiteral("Выбрать цвет");
     t.CurrentNuclide = QStringLiteral("Текущего нуклида...");

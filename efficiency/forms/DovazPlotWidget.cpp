@@ -179,8 +179,9 @@ void TDovazPlot::paintEvent(QPaintEvent*)
                     continue;
                 const int x = FView.Px(l->LgLibEnergy()), y = FView.Py(l->LgEffReg());
                 const double halfBar = std::nearbyint(l->LgDEffReg() * k * FView.ScY);
-                FPoints.push_back({{x, y}, l->LibEnergy(), l->EffReg()});
-                DrawPoint(p, x, y, l->Selected, s->Nuclide.Color, halfBar);
+                const bool outside = e.ZonesList.Count() > 0 && !InsideAnyZone(e.ZonesList, l->LgLibEnergy());
+                FPoints.push_back({{x, y}, l->LibEnergy(), l->EffReg(), outside});
+                DrawPoint(p, x, y, l->Selected, s->Nuclide.Color, halfBar, outside);
             }
         if (const TEffEntry* curve = FActions.Curve(); curve && e.ZonesList.Count() > 0)
             DrawCurve(p, *curve, e.ZonesList.Min(), e.ZonesList.Max(), settings.CurveColor, false, nullptr);
@@ -278,7 +279,16 @@ void TDovazPlot::DrawScale(QPainter& p, const TPlotView& view)
         label(4, MarkerSize + 2, FEfficiencyTitle);
 }
 
-void TDovazPlot::DrawPoint(QPainter& p, int x, int y, bool selected, TColor color, double halfBar)
+std::vector<double> TDovazPlot::OutsideDrawn() const
+{
+    std::vector<double> energies;
+    for (const TPlotted& point : FPoints)
+        if (point.Outside)
+            energies.push_back(point.Energy);
+    return energies;
+}
+
+void TDovazPlot::DrawPoint(QPainter& p, int x, int y, bool selected, TColor color, double halfBar, bool outside)
 {
     constexpr int r = 3;
     const int d = static_cast<int>(std::trunc(std::min(halfBar, 1e6)));
@@ -300,6 +310,13 @@ void TDovazPlot::DrawPoint(QPainter& p, int x, int y, bool selected, TColor colo
         p.setPen(QPen(ring, 1));
         p.setBrush(ring);
         p.drawEllipse(QRect(QPoint(x - r + i, y - r + i), QPoint(x + r - i, y + r - i)));
+    }
+    if (outside) {
+        // Hollow: the curve leaves this point out.
+        const QColor background = ToQColor(FActions.Session().Settings.FirstColor);
+        p.setPen(QPen(background, 1));
+        p.setBrush(background);
+        p.drawEllipse(QRect(QPoint(x - r + 2, y - r + 2), QPoint(x + r - 2, y + r - 2)));
     }
     p.setBrush(Qt::NoBrush);
 }

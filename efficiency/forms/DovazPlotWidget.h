@@ -55,6 +55,9 @@ public:
     // Markers follow the document's zones (created, freed, placed).
     void SyncMarkers();
 
+    // The energies (keV) of the points the last paint drew as outside every zone (hollow).
+    std::vector<double> OutsideDrawn() const;
+
     // Selects the lines nearest to a pixel (the click of the plot); false without points.
     bool SelectNearestPoint(QPoint p);
 
@@ -79,11 +82,12 @@ private:
     struct TPlotted {
         TPixelPoint Pixel;
         double Energy = 0, EffReg = 0;
+        bool Outside = false; // outside every zone: drawn hollow, left out of the curve
     };
     void ComputeView();
     // The grid with its labels and the axis titles over the picture of the view.
     void DrawScale(class QPainter& p, const TPlotView& view);
-    void DrawPoint(class QPainter& p, int x, int y, bool selected, TColor color, double halfBar);
+    void DrawPoint(class QPainter& p, int x, int y, bool selected, TColor color, double halfBar, bool outside);
     // With a handed-over spectrum the curve is the calibration applied to it (its corrections).
     void DrawCurve(class QPainter& p, const TEffEntry& entry, double from, double to, TColor color, bool edge,
                    TSpectrum* spectrum);

@@ -3,6 +3,7 @@
 #include "DovazDialogTexts.h"
 #include "DovazSession.h"
 #include "LEfficiency.h"
+#include "LimitSpinBox.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 
@@ -65,6 +66,8 @@ TCalcTexts TCalcTexts::English()
     t.FileExists = QStringLiteral("File %1 already exist!\nReplace them?");
     t.Truncated = QStringLiteral("Only the first %1 energies are listed: enlarge the step.");
     t.IncorrectScale = QStringLiteral("Incorrect scale file %1");
+    t.EnergyAbove = QStringLiteral("An energy of %1 keV is more than the largest energy allowed, %2 keV.");
+    t.EnergyBelow = QStringLiteral("An energy of %1 keV is less than the smallest energy allowed, %2 keV.");
     return t;
 }
 
@@ -105,18 +108,23 @@ TCalcTexts TCalcTexts::Russian()
     t.FileExists = QStringLiteral("Файл %1 уже существует!\nЗаменить его?");
     t.Truncated = QStringLiteral("Показаны только первые %1 энергий: увеличьте шаг.");
     t.IncorrectScale = QStringLiteral("Неверный файл шкалы %1");
+    t.EnergyAbove = QStringLiteral("Энергия %1 кэВ больше наибольшей допустимой, %2 кэВ.");
+    t.EnergyBelow = QStringLiteral("Энергия %1 кэВ меньше наименьшей допустимой, %2 кэВ.");
     return t;
 }
 
 namespace {
 
-QDoubleSpinBox* EnergyEdit(const char* name, int decimals = 2)
+// An energy beyond the box's limits is refused with the limit named, never cut silently.
+QDoubleSpinBox* EnergyEdit(const char* name, const TCalcTexts& t, int decimals = 2)
 {
-    auto* e = Named(new QDoubleSpinBox, name);
+    auto* e = Named(new TLimitDoubleSpinBox, name);
     e->setRange(TEffCalculation::MinEnergy, TEffCalculation::MaxEnergy);
     e->setDecimals(decimals);
-    e->setKeyboardTracking(false);
     e->setMinimumWidth(110);
+    e->SetLimitTexts({t.EnergyAbove, t.EnergyBelow});
+    QObject::connect(e, &TLimitDoubleSpinBox::limitExceeded, e,
+                     [caption = t.Attention](const QString& message) { MessageBox::Warning(caption, message); });
     return e;
 }
 
@@ -168,7 +176,7 @@ void TfrmCalculationEff::BuildForm()
     // One energy.
     auto* single = Named(new QGroupBox(t.Energy), "grpSingle");
     auto* sg = new QGridLayout(single);
-    edtEnergy = EnergyEdit("edtEnergy");
+    edtEnergy = EnergyEdit("edtEnergy", t);
     btnCalc = Named(new QPushButton(t.Calculate), "btnCalc");
     edtEff = Named(new QLineEdit, "edtEff");
     edtEff->setReadOnly(true);
@@ -187,8 +195,8 @@ void TfrmCalculationEff::BuildForm()
     // The range.
     auto* range = Named(new QGroupBox(t.Range), "grpRange");
     auto* rg = new QGridLayout(range);
-    edtBeginVal = EnergyEdit("edtBeginVal");
-    edtEndVal = EnergyEdit("edtEndVal");
+    edtBeginVal = EnergyEdit("edtBeginVal", t);
+    edtEndVal = EnergyEdit("edtEndVal", t);
     trckbrBegin = Named(new QSlider(Qt::Horizontal), "trckbrBegin");
     trckbrEnd = Named(new QSlider(Qt::Horizontal), "trckbrEnd");
     rg->addWidget(new QLabel(Colon(t.Begin)), 0, 0);
@@ -204,7 +212,7 @@ void TfrmCalculationEff::BuildForm()
     auto* scale = Named(new QGroupBox(t.Scale), "grpScale");
     auto* cg = new QGridLayout(scale);
     rbStep = Named(new QRadioButton(t.Step), "rbStep");
-    edtStep = EnergyEdit("edtStep");
+    edtStep = EnergyEdit("edtStep", t);
     rbCount = Named(new QRadioButton(t.PointsCount), "rbCount");
     jvSECount = Named(new QSpinBox, "jvSECount");
     jvSECount->setMinimum(1);

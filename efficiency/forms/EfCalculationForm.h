@@ -29,7 +29,7 @@ struct TCalcTexts
     QString Caption, Energy, KeV, Efficiency, Uncertainty, Calculate, Range, Begin, End, Scale, Step,
         PointsCount, Logarithmic, Load, Save, SaveAs, Close, Summary, MaxUnc, MinUnc, EnergyMinUnc,
         EnergyMaxUnc, SaveEfrTitle, SaveFilter, SaveScaleTitle, LoadScaleTitle, ScaleFilter, LoadScaleFilter,
-        Attention, Error, SectionExists, FileExists, Truncated, IncorrectScale;
+        Attention, Error, SectionExists, FileExists, Truncated, IncorrectScale, EnergyAbove, EnergyBelow;
     static TCalcTexts English();
     static TCalcTexts Russian();
 };

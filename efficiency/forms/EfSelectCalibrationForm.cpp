@@ -57,7 +57,9 @@ TSelectCalibrTexts TSelectCalibrTexts::Russian()
 
 TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost host, QAction* properties,
                                    QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), FSession(session), FLogic(session, std::move(host)),
+    // A tool window of the main window: above its owner only, never above the user's other
+    // windows, so that the dialogs it opens (and the owner's) come above it.
+    : QDialog(parent, Qt::Tool), FSession(session), FLogic(session, std::move(host)),
       FTexts(TextsFor<TSelectCalibrTexts>(session.Settings.Language))
 {
     setObjectName(QStringLiteral("FrmSelectCalibr"));

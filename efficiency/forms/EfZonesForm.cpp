@@ -23,6 +23,7 @@ TZonesTexts TZonesTexts::English()
     t.Warning1 = QStringLiteral("Warning! ");
     t.Warning2 = QStringLiteral("Number of zones must be less than the number of points, and each zone must contain at "
                                 "least one point.");
+    t.Outside = QStringLiteral("Outside every zone, left out of the curve: %1 keV");
     t.Number = QStringLiteral("№");
     t.Power = QStringLiteral("Power");
     t.Sew = QStringLiteral("Sew");
@@ -37,6 +38,7 @@ TZonesTexts TZonesTexts::Russian()
     t.Warning1 = QStringLiteral("Внимание! ");
     t.Warning2 = QStringLiteral("Число зон должно быть меньше числа точек, и в каждой зоне должна быть хотя бы одна "
                                 "точка.");
+    t.Outside = QStringLiteral("Вне всех зон, в кривую не входят: %1 кэВ");
     t.Number = QStringLiteral("№");
     t.Power = QStringLiteral("Степень");
     t.Sew = QStringLiteral("Сшить");
@@ -67,10 +69,13 @@ TFrmZones::TFrmZones(TDovazSession& session, TZonesHost host, QWidget* parent)
     pnlMessage = Named(new QWidget, "pnlMessage");
     auto* message = new QVBoxLayout(pnlMessage);
     message->setContentsMargins(6, 4, 6, 4);
-    auto* warning = Named(new QLabel(FTexts.Warning1 + QLatin1Char('\n') + FTexts.Warning2), "lblWarning");
-    warning->setWordWrap(true);
-    warning->setStyleSheet(QStringLiteral("color: red"));
-    message->addWidget(warning);
+    lblWarning = Named(new QLabel(FTexts.Warning1 + QLatin1Char('\n') + FTexts.Warning2), "lblWarning");
+    lblOutside = Named(new QLabel, "lblOutside");
+    for (QLabel* label : {lblWarning, lblOutside}) {
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: red"));
+        message->addWidget(label);
+    }
     pnlMessage->hide();
 
     auto* pnlHeader = Named(new QWidget, "pnlHeader");
@@ -185,7 +190,14 @@ void TFrmZones::SyncRows()
 
 void TFrmZones::ShowWarning(bool show)
 {
-    pnlMessage->setVisible(show || FLogic.WarningVisible());
+    const bool warning = show || FLogic.WarningVisible();
+    QStringList outside;
+    for (const double energy : FLogic.OutsideEnergies())
+        outside << QString::number(energy, 'f', 1);
+    lblWarning->setVisible(warning);
+    lblOutside->setText(FTexts.Outside.arg(outside.join(QStringLiteral(", "))));
+    lblOutside->setVisible(!outside.isEmpty());
+    pnlMessage->setVisible(warning || !outside.isEmpty());
 }
 
 void TFrmZones::ShowFrmZones(int top, int left, int width, int height)

@@ -18,7 +18,7 @@ namespace dovaz {
 
 struct TZonesTexts
 {
-    QString Caption, Warning1, Warning2, Number, Power, Sew, SaveEfa, ChiSquare, Error, SewFailed;
+    QString Caption, Warning1, Warning2, Outside, Number, Power, Sew, SaveEfa, ChiSquare, Error, SewFailed;
     static TZonesTexts English();
     static TZonesTexts Russian();
 };
@@ -66,6 +66,8 @@ private:
     bool FSelfChange = true;
 
     QWidget* pnlMessage;
+    QLabel* lblWarning;
+    QLabel* lblOutside;
     QPushButton* btnAddZone;
     QScrollArea* scrollBoxZones;
     QWidget* FRowsBox;

@@ -1,6 +1,7 @@
 #include "DovazCalcDriver.h"
 
 #include "DovazSession.h"
+#include "LLibrary.h"
 #include "LTcFileHelper.h"
 #include "MessageBox.h"
 
@@ -35,6 +36,9 @@ constexpr TText NotFiniteText{
     "activities and the half-life units of the nuclide library):\n%1",
     "Для этих линий эффективность не получилась конечной, они не попадут на график и в аппроксимацию "
     "(проверьте активности и единицы периодов полураспада в библиотеке нуклидов):\n%1"};
+constexpr TText NotInLibraryText{
+    "These nuclides are not in the nuclide library, so none of their lines gets an efficiency:\n%1",
+    "Этих нуклидов нет в библиотеке нуклидов, ни одна их линия не получит эффективность:\n%1"};
 constexpr TText IncorrectCalculationDataText{"Incorrect data entered for the calculation of the efficiency! Check them.",
                                              "Для расчёта эффективности введены неверные данные! Проверьте их."};
 
@@ -77,6 +81,16 @@ bool AlreadyInSections(const effreg::TEffEngine& e, const TSourceSet* set, const
             if (l->AddToEff && l->NuclName.compare(source->GetNuclideByIdx(i)->Name, Qt::CaseInsensitive) == 0)
                 return true;
     return false;
+}
+
+// The names the library does not hold (ignoring case), each once, in the order given.
+QStringList NotInLibrary(const TLibrary& library, const QStringList& names)
+{
+    QStringList missing;
+    for (const QString& name : names)
+        if (!name.isEmpty() && !library.HasNuclide(name) && !missing.contains(name, Qt::CaseInsensitive))
+            missing << name;
+    return missing;
 }
 
 bool IsUndefined(const QString& name)
@@ -208,6 +222,7 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
         return false;
 
     TRun run;
+    QStringList missing;
     run.Type = type;
     run.SourceName = sourceName;
     run.Relative = relative;
@@ -215,6 +230,11 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
         if (setName.isEmpty())
             return false;
         run.Set = e.SourceSets->GetSetByName(setName);
+        QStringList names;
+        if (const TStandartSource* source = run.Set ? run.Set->GetSourceByName(sourceName) : nullptr)
+            for (int i = 0; i < source->NuclideCount(); ++i)
+                names << source->GetNuclideByIdx(i)->Name;
+        missing = NotInLibrary(*e.NuclLibrary, names);
         run.Code = e.CalcEfficiency(setName, sourceName, settings.IdentifyLines);
     } else {
         if (type == TCalcType::CManually && chosen.empty())
@@ -245,8 +265,17 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
                     take(*m);
             }
         }
+        if (type == TCalcType::CManually) {
+            QStringList names;
+            for (const auto& l : list)
+                names << l->NuclName;
+            missing = NotInLibrary(*e.NuclLibrary, names);
+        }
         run.Code = list.empty() ? 1 : e.CalcEfficiency(list, settings.MActivity, settings.DMActivity, settings.DateAt);
     }
+    // The lines of a nuclide the library lacks are left out: said, whatever the calculation gives.
+    if (!missing.isEmpty())
+        MessageBox::Warning(FSession.Tr(AttentionCaption), FSession.Tr(NotInLibraryText).arg(missing.join(u'\n')));
 
     switch (run.Code) {
     case 1:

@@ -27,6 +27,8 @@ constexpr TText SeveralSpectrumProgramsText{
     "Сейчас запущено несколько программ \"Lumivane\". Эффективность будет передана в активное окно %1!"};
 constexpr TText CalibrationRefusedText{"The spectrum program did not take the calibration: %1",
                                        "Программа обработки спектров не приняла калибровку: %1"};
+constexpr TText CalibrationSentText{"The calibration (%1, %2) was sent to the spectrum program.",
+                                    "Калибровка (%1, %2) передана программе обработки спектров."};
 constexpr TText ResultsUnreadableText{"The measurement results cannot be read: %1",
                                       "Результаты измерения не читаются: %1"};
 
@@ -141,6 +143,8 @@ bool TDovazExchange::ApplyToSpectrum()
         MessageBox::Warning(ProgramCaption, FSession.Tr(CalibrationRefusedText).arg(sent.Error));
         return false;
     }
+    // Nothing shows in this window when the spectrum program takes it: say that it did.
+    MessageBox::Information(ProgramCaption, FSession.Tr(CalibrationSentText).arg(entry->Detector(), entry->Geometry()));
     return true;
 }
 

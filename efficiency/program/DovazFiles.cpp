@@ -49,6 +49,7 @@ constexpr TText NotEfficiencyFileText{"It is neither an efficiency registration 
 constexpr TText PartlyReadText{"Parts of %1 were not read:\n%2", "Часть файла %1 не прочитана:\n%2"};
 constexpr TText LineText{"line %1: %2", "строка %1: %2"};
 constexpr TText MissingFileText{"The file %1 does not exist.", "Файл %1 не существует."};
+constexpr TText FolderNotFileText{"%1 is a folder, not a file.", "%1 — папка, а не файл."};
 
 QString IncorrectEfr(const TDovazSession& session, const QString& name, const QString& reason)
 {
@@ -91,7 +92,8 @@ void TDovazSession::ReportEfrWarnings()
 
 void TDovazSession::ReportMissingFile(const QString& fileName)
 {
-    MessageBox::Error(Tr(ErrorCaption), Tr(MissingFileText).arg(QFileInfo(fileName).absoluteFilePath()));
+    const QFileInfo info(fileName);
+    MessageBox::Error(Tr(ErrorCaption), Tr(info.isDir() ? FolderNotFileText : MissingFileText).arg(info.absoluteFilePath()));
 }
 
 bool TDovazSession::OpenEfrFiles(const QStringList& names)
@@ -222,19 +224,20 @@ bool TDovazSession::SaveTo(const QString& fileName, effreg::TMaterialFormat form
     }
 }
 
-void TDovazSession::SaveAction()
+bool TDovazSession::SaveAction()
 {
     if (!SaveEnabled())
-        return;
+        return false;
     effreg::TCommonData& c = FEngine->CommonData;
     if (!c.EfrFile.isEmpty() && QFileInfo(c.EfrFile).isFile()) {
         // The open file is replaced in its own material format, and its former content kept.
         KeepBackup(c.EfrFile);
-        if (SaveTo(c.EfrFile, EfrMaterialFormat(c.EfrFile)))
-            LoadEfr(true);
-        return;
+        if (!SaveTo(c.EfrFile, EfrMaterialFormat(c.EfrFile)))
+            return false;
+        LoadEfr(true);
+        return true;
     }
-    SaveChosen(FDialogs->SaveEfr(c.DefaultDir, c.Detector + QStringLiteral(".efr")));
+    return SaveChosen(FDialogs->SaveEfr(c.DefaultDir, c.Detector + QStringLiteral(".efr")));
 }
 
 void TDovazSession::SaveAsAction()
@@ -293,8 +296,11 @@ int TDovazSession::AskSaveChanges()
         return saCancelled;
     }
     if (answer == mbYes) {
-        SaveAction();
-        return saSaved;
+        // A save that did not happen (its dialog cancelled, the file refused) stops what asked.
+        if (SaveAction())
+            return saSaved;
+        ToolWindows(true);
+        return saCancelled;
     }
     return saNotSaved;
 }
@@ -315,8 +321,11 @@ int TDovazSession::AskSaveCalibration()
         return saCancelled;
     }
     if (answer == mbYes) {
-        SaveCalibrationAsAction();
-        return saSaved;
+        if (SaveCalibrationAsAction())
+            return saSaved;
+        if (tools)
+            ToolWindows(true);
+        return saCancelled;
     }
     return saNotSaved;
 }
@@ -486,7 +495,11 @@ void TDovazSession::OpenFilesAction()
         if (OpenEfaFiles(names))
             SetViewMode(false);
     } else {
-        MessageBox::Error(Tr(ErrorCaption), IncorrectEfr(*this, names.first(), Tr(NotEfficiencyFileText)));
+        const QFileInfo first(names.first());
+        MessageBox::Error(Tr(ErrorCaption),
+                          IncorrectEfr(*this, names.first(),
+                                       first.isDir() ? Tr(FolderNotFileText).arg(first.absoluteFilePath())
+                                                     : Tr(NotEfficiencyFileText)));
         return;
     }
     c.DefaultDir = QFileInfo(names.first()).absolutePath();

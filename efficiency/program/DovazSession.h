@@ -54,7 +54,8 @@ public:
     virtual bool EntryProperties(TEffEntry& entry);
 };
 
-// Answers of AskSaveChanges and AskSaveCalibration.
+// Answers of AskSaveChanges and AskSaveCalibration. A Yes whose save did not happen (its file
+// dialog cancelled, the file refused) answers saCancelled: what asked stops, nothing is lost.
 enum TSaveAnswer { saSaved = 0, saNotSaved = 1, saCancelled = 2, saNothing = 3 };
 
 // The program's caption.
@@ -146,7 +147,7 @@ public:
     bool AddEfrFiles(const QStringList& names);
     bool SaveEnabled() const;
     bool SaveAsEnabled() const;
-    void SaveAction();                         // "Save"
+    bool SaveAction();                         // "Save"; true when the file was written
     void SaveAsAction();                       // "Save as..."
     void OpenSourceAction();                   // "Open etalons file..."
     void ClearAction();                        // "Clear"

@@ -2,6 +2,7 @@
 
 #include "LEfficiency.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dovaz {
@@ -47,8 +48,11 @@ void ShrinkZones(effreg::TZonesList& zones, const TPlotView& view)
     for (int i = 0; i < zones.Count(); ++i) {
         const effreg::TZone* zone = zones.GetZone(i);
         const effreg::TZone* next = zones.GetZone(i + 1);
-        if (!next || next->RightBound() - zone->RightBound() <= step + 0.01)
-            zones.SetRightBound(i, zone->RightBound() - step);
+        if (!next || next->RightBound() - zone->RightBound() <= step + 0.01) {
+            const double before = zone->RightBound();
+            zones.SetRightBound(i, before - step);
+            zones.GetZone(i)->GiveRoom(zones.Count() + 1, before);
+        }
     }
 }
 
@@ -129,7 +133,19 @@ void DeleteZone(effreg::TZonesList& zones, int k)
     const int n = zones.Count();
     if (k < 0 || k >= n)
         return;
-    if (k < n - 1) {
+    if (k == n - 1) {
+        // The zones that moved aside for this one take their room back, and the zone before it
+        // reaches at least as far as it did: what the zones covered stays covered.
+        const double end = zones.GetZone(k)->RightBound();
+        for (int i = 0; i < k; ++i)
+            if (const std::optional<double> before = zones.GetZone(i)->TakeRoomBack(n))
+                zones.SetRightBound(i, *before);
+        if (k > 0 && zones.GetZone(k - 1)->RightBound() < end)
+            zones.SetRightBound(k - 1, end);
+    } else {
+        // The zones move down a place: the room a zone gave up no longer belongs to a zone count.
+        for (int i = 0; i < n; ++i)
+            zones.GetZone(i)->ForgetRoom();
         const effreg::TZone* before = zones.GetZone(k - 1);
         const effreg::TZone* after = zones.GetZone(k + 1);
         effreg::TZone* zone = zones.GetZone(k);
@@ -159,6 +175,28 @@ void CountZonePoints(effreg::TZonesList& zones, const std::vector<double>& point
                 ++count;
         zone->SetPointsCount(count);
     }
+}
+
+bool InsideAnyZone(const effreg::TZonesList& zones, double lgE)
+{
+    for (int i = 0; i < zones.Count(); ++i)
+        if (const effreg::TZone* zone = zones.GetZone(i); zone->LeftBound() < lgE && lgE < zone->RightBound())
+            return true;
+    return false;
+}
+
+std::vector<double> EnergiesOutsideZones(const effreg::TEffEngine& engine)
+{
+    std::vector<double> outside;
+    if (engine.ZonesList.Count() == 0)
+        return outside;
+    for (const auto& s : engine.EffNuclideList)
+        for (const auto& l : s->Nuclide.LinesList)
+            if (l->Valid && !InsideAnyZone(engine.ZonesList, l->LgLibEnergy()))
+                outside.push_back(l->LibEnergy());
+    std::sort(outside.begin(), outside.end());
+    outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    return outside;
 }
 
 bool UpdateZonePoints(effreg::TEffEngine& engine)
@@ -264,10 +302,12 @@ void MoveZoneBound(effreg::TZonesList& zones, TMarkerKind kind, int index, int l
 {
     if (!zones.GetZone(index))
         return;
-    if (kind == TMarkerKind::Left)
+    if (kind == TMarkerKind::Left) {
         zones.SetLeftBound(index, view.LgE(left));
-    else
+    } else {
         zones.SetRightBound(index, view.LgE(left));
+        zones.GetZone(index)->ForgetRoom();
+    }
 }
 
 } // namespace dovaz

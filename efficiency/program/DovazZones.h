@@ -39,12 +39,20 @@ int AddZones(effreg::TZonesList& zones, const QStringList& fileBounds, const TPl
              const std::vector<double>& pointsLgE, const std::function<void()>& beforeEach = {});
 
 // Removes zone k: the zones after it move down one place; when zone k - 1 ends below the start of
-// zone k + 1, the zone that moves into place k keeps k's left bound, so no gap opens. Nothing for
-// an index outside the list.
+// zone k + 1, the zone that moves into place k keeps k's left bound, so no gap opens. The last zone
+// going gives back the room the zones before it gave up when it was added, and the zone before it
+// then reaches at least as far as it did, so a point the zones held stays inside them (adding a
+// zone and deleting it leaves the zones as they were). Nothing for an index outside the list.
 void DeleteZone(effreg::TZonesList& zones, int k);
 
 // PointsCount of every zone from the points' lg energies (strictly inside the bounds).
 void CountZonePoints(effreg::TZonesList& zones, const std::vector<double>& pointsLgE);
+
+// True when lg E lies strictly inside a zone (as the zones count their points).
+bool InsideAnyZone(const effreg::TZonesList& zones, double lgE);
+// The energies (keV, ascending, each once) of the valid lines outside every zone; none without
+// zones. The curve leaves them out, so the plot and the zones window show them as such.
+std::vector<double> EnergiesOutsideZones(const effreg::TEffEngine& engine);
 
 // Counts the points and brings each power within its points (a power above the count becomes the
 // count; a zone without points, or without a power, gets power 1). True when every zone has

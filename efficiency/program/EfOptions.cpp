@@ -13,7 +13,6 @@ namespace dovaz {
 
 namespace {
 
-const QString Prefix = QStringLiteral("Efficiency_");
 
 void Call(const std::function<void()>& f)
 {
@@ -80,33 +79,16 @@ bool TPreferencesLogic::PathExists(const QString& path, bool folder)
 
 void TPreferencesLogic::FillLanguages()
 {
+    // The program's texts are built in, in these two languages; a language file of the folder
+    // names no language the program could show.
     FLanguages = QStringList{QStringLiteral("English"), QStringLiteral("Russian")};
-    const QDir dir(Values.LanguageDir);
-    if (Values.LanguageDir.isEmpty() || !dir.exists())
-        return;
-    for (const QString& file : dir.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name)) {
-        const QString name = QFileInfo(file).completeBaseName();
-        if (!name.contains(Prefix))
-            continue;
-        QString language = name;
-        language.remove(Prefix, Qt::CaseInsensitive);
-        if (!language.isEmpty() && !FLanguages.contains(language, Qt::CaseInsensitive))
-            FLanguages << language;
-    }
 }
 
 void TPreferencesLogic::SetLanguageDir(const QString& dir)
 {
+    // The folder is kept (the settings file names it), and the interface keeps its language.
     Values.LanguageDir = dir;
     FSession.Settings.LanguageDir = dir;
-    FillLanguages();
-    // The interface keeps its language when the folder has its file; else the built-in texts.
-    const QString file = QDir(dir).filePath(Prefix + FSession.Settings.Language + QStringLiteral(".lng"));
-    if (FHost.SetLanguage)
-        FHost.SetLanguage(QFileInfo(file).isFile() ? FSession.Settings.Language : QString());
-    SelectedLanguage = FLanguages.contains(FSession.Settings.Language, Qt::CaseInsensitive)
-                           ? FSession.Settings.Language
-                           : QString();
 }
 
 void TPreferencesLogic::Apply()
@@ -157,8 +139,8 @@ void TPreferencesLogic::Apply()
     s.MaterialsMDB = Values.MaterialsMDB;
     s.SrcbookEXE = Values.SrcbookEXE;
     s.LoadConfigData = Values.LoadConfigData;
-    // Without a chosen language the language stays as it was.
-    if (!SelectedLanguage.isEmpty())
+    // Without a chosen language (or with one the program does not have) the language stays.
+    if (FLanguages.contains(SelectedLanguage, Qt::CaseInsensitive))
         s.Language = SelectedLanguage;
     s.UseConfigSigma = Values.UseConfigSigma;
     s.Sigma = std::clamp(Values.Sigma, 1, 3);

@@ -57,11 +57,10 @@ public:
     // Whether a path names an existing file (or folder): the dialog shows the others in red.
     static bool PathExists(const QString& path, bool folder = false);
 
-    // The language folder acts at once: the interface keeps its language when the folder has a
-    // language file of it, otherwise it shows the built-in texts.
+    // The language folder is kept as a setting; the interface keeps its language (its texts are
+    // built in: no language file is read).
     void SetLanguageDir(const QString& dir);
-    // The languages offered: English and Russian (built in) and every "Efficiency_<name>.lng" of the
-    // language folder.
+    // The languages offered: the program's own, English and Russian.
     const QStringList& Languages() const { return FLanguages; }
     // The language chosen in the list; empty when none is.
     QString SelectedLanguage;

@@ -23,8 +23,9 @@ QString AboutVersionText(const QString& fileVersion, bool russian)
         const int v = i < parts.size() ? parts[i].trimmed().toInt(&ok) : 0;
         return ok ? v : 0;
     };
+    // The suite's one version, all four numbers, as every program of the suite shows it.
     return (russian ? QStringLiteral("Версия:") : QStringLiteral("Version:")) +
-           QStringLiteral(" %1.%2.%3").arg(part(0)).arg(part(1)).arg(part(3));
+           QStringLiteral(" %1.%2.%3.%4").arg(part(0)).arg(part(1)).arg(part(2)).arg(part(3));
 }
 
 bool IsWebAddress(const QString& text)

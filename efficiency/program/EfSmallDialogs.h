@@ -11,7 +11,8 @@ namespace dovaz {
 QString ReplaceSectionMessage(const QString& nuclide, const QString& section, bool russian = false);
 
 // The version line of the about box from a file version "a.b.c.d" (parts split at "." or, when a
-// part holds none, at ","; a missing part counts as 0): "Version: a.b.d".
+// part holds none, at ","; a missing part counts as 0): "Version: a.b.c.d", the suite's version as
+// every program of the suite shows it.
 QString AboutVersionText(const QString& fileVersion, bool russian = false);
 
 // Whether a text may be opened as the maker's web address: an absolute http or https address with

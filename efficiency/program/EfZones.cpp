@@ -1,6 +1,7 @@
 #include "EfZones.h"
 
 #include "DovazSession.h"
+#include "DovazZones.h"
 #include "LEfficiency.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
@@ -20,14 +21,6 @@ constexpr TDovazSession::TText SewingFailedText{
 bool Inside(const effreg::TZone& z, double x)
 {
     return z.LeftBound() < x && x < z.RightBound();
-}
-
-bool InsideSomeZone(const effreg::TZonesList& zones, double x)
-{
-    for (int i = 0; i < zones.Count(); ++i)
-        if (Inside(*zones.GetZone(i), x))
-            return true;
-    return false;
 }
 
 // The plotted points of a zone: the valid lines strictly inside it.
@@ -107,6 +100,7 @@ void TZonesLogic::UpdateZoneRows()
         FRows.push_back(row);
     }
     FWarning = empty || total < e.ZonesList.Count();
+    FOutside = EnergiesOutsideZones(e);
 }
 
 void TZonesLogic::SetDegree(int index, int degree)
@@ -162,7 +156,7 @@ TSewCounts TZonesLogic::Counts() const
     const effreg::TEffEngine& e = FSession.Engine();
     for (const auto& s : e.EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
-            if (l->Valid && InsideSomeZone(e.ZonesList, l->LgLibEnergy()))
+            if (l->Valid && InsideAnyZone(e.ZonesList, l->LgLibEnergy()))
                 ++(s->Nuclide.RelativeNucl == 1 ? c.Absolute : c.Relative);
     return c;
 }
@@ -184,7 +178,7 @@ void TZonesLogic::BuildZonesEntry(const effreg::TEffEngine& calc, TEffEntry& ent
     for (const auto& s : calc.EffNuclideList) {
         bool takesPart = false;
         for (const auto& l : s->Nuclide.LinesList)
-            takesPart = takesPart || InsideSomeZone(calc.ZonesList, l->LgLibEnergy());
+            takesPart = takesPart || InsideAnyZone(calc.ZonesList, l->LgLibEnergy());
         if (!takesPart)
             continue;
         for (const auto& l : s->Nuclide.LinesList)

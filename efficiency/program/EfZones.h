@@ -60,6 +60,8 @@ public:
     const std::vector<TZoneRow>& Rows() const { return FRows; }
     bool SewEnabled() const { return FSewEnabled; }
     bool WarningVisible() const { return FWarning; }
+    // The energies (keV) of the valid lines outside every zone, which the curve leaves out.
+    const std::vector<double>& OutsideEnergies() const { return FOutside; }
 
     // Recomputes the sewing state from the relative nuclides (esApprox, esSew or esNormal) and
     // refreshes the rows.
@@ -106,6 +108,7 @@ private:
     std::vector<TZoneRow> FRows;
     bool FSewEnabled = false;
     bool FWarning = false;
+    std::vector<double> FOutside;
     std::unique_ptr<TEffEntry> FOwnEntry; // the shown entry when the session has none
 };
 

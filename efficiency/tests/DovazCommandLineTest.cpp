@@ -149,6 +149,35 @@ TEST_F(DovazCommandLine, ThePeakSearchHandOverFillsTheMeasurement)
     EXPECT_FALSE(session->ViewMode());
 }
 
+// A library nuclide whose half-life unit is unknown is left out of the hand-over's library (no
+// efficiency from a half-life in a made-up unit), and the one message names it with every line.
+TEST_F(DovazCommandLine, ALibraryNuclideOfAnUnknownUnitIsLeftOutAndNamedWithEveryLine)
+{
+    const QString lib = Path("unknown.lib");
+    efftest::WriteText(lib, QStringLiteral("<NIVO Nuclide library Version=1.5>\r\n"
+                                           "Cs-137     30.08   (y)\r\n"
+                                           "  661.657    0.003    85.1        0.2\r\n"
+                                           "Eu-152     13.52   (yz)\r\n"
+                                           "  121.782    0.003    28.5        0.2\r\n"
+                                           "  344.279    0.003    26.6        0.2\r\n"
+                                           " 1408.006    0.003    21.0        0.2\r\n"));
+    const QString result = Path("result.txt");
+    efftest::WriteText(result, QStringLiteral("Spectrum data\r\n##\tcolumns\r\n1\t2\t661.7\t4\t40000\t150\t7\tCs-137\t85.1\t0.2\r\n"));
+    efftest::WriteText(QDir(LaunchDir()).filePath("TempData.tmp"),
+                       QStringLiteral("[Config]\r\nDataDir=%1\r\nIdWin=1.5\r\nUseCorrection=0\r\nLibrary=%2\r\n"
+                                      "[Spectrum]\r\nDATE=15.06.2026\r\nTIME=10:30:00\r\nTLIVE=3500\r\nTREAL=3600\r\n")
+                           .arg(root.path(), lib));
+    auto session = NewSession();
+    session->ProcessCommandLine({"nivo.ini", result});
+    ASSERT_NE(session->Engine().NuclLibrary, nullptr);
+    EXPECT_TRUE(session->Engine().NuclLibrary->HasNuclide("Cs-137"));
+    EXPECT_FALSE(session->Engine().NuclLibrary->HasNuclide("Eu-152"));
+    const QStringList said = messages->Texts().filter(QStringLiteral("Eu-152"));
+    ASSERT_EQ(said.size(), 1) << messages->Texts().join("; ").toStdString();
+    for (const char* part : {"\"yz\"", "121.782 keV", "344.279 keV", "1408.006 keV"})
+        EXPECT_TRUE(said[0].contains(QLatin1String(part))) << part << ": " << said[0].toStdString();
+}
+
 TEST_F(DovazCommandLine, TheEntryHandOverDeletesOnlyHandOverFilesThatWereRead)
 {
     struct Case {

@@ -18,15 +18,19 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace dovaz;
@@ -216,6 +220,29 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
          }},
         {"actExit", false, [](CmdRun& r) { r.ex.messages->Answer(mbNo); }, nullptr,
          [](CmdRun& r) { EXPECT_FALSE(r.ex.form->isVisible()); }},
+        // Yes to saving, then the Save dialog cancelled: nothing was saved, so nothing closes or
+        // is cleared.
+        {"actExit", false,
+         [=](CmdRun& r) {
+             deleteFocused(r);
+             r.ex.messages->Answer(mbYes);
+         },
+         nullptr,
+         [](CmdRun& r) {
+             EXPECT_TRUE(r.ex.form->isVisible());
+             EXPECT_EQ(r.ex.messages->Messages().size(), 1u) << r.ex.messages->Texts().join("; ").toStdString();
+             EXPECT_EQ(CmdLineCount(r.Doc()), r.lines);
+         }},
+        {"actNew", false,
+         [=](CmdRun& r) {
+             deleteFocused(r);
+             r.ex.messages->Answer(mbYes);
+         },
+         nullptr,
+         [](CmdRun& r) {
+             EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections) << "the document stays";
+             EXPECT_EQ(CmdLineCount(r.Doc()), r.lines);
+         }},
         {"actMayReceiveLVData", false, nullptr, nullptr,
          [](CmdRun& r) {
              EXPECT_EQ(r.Doc().EffNuclideList.size(), r.sections) << "no spectrum program: the document stays";
@@ -330,16 +357,30 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              auto* select = r.ex.form->findChild<QDialog*>("FrmSelectCalibr");
              ASSERT_NE(select, nullptr);
              EXPECT_TRUE(select->isVisible());
+             // A tool window of the main window, above no other window of the desktop.
+             EXPECT_EQ(select->parentWidget(), r.ex.form.get());
+             EXPECT_EQ(select->windowType(), Qt::Tool);
+             EXPECT_FALSE(select->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
              CmdClick(*select, "btnCancel");
          }},
         {"actShowNuclProperties", false, nullptr, [](CmdRun&, QWidget& w) { CmdClick(w, "btnCancel"); },
          [](CmdRun& r) { EXPECT_EQ(r.modal, "FrmNuclProp"); }},
         {"actShowCalcEfficiency", true, nullptr,
-         [](CmdRun&, QWidget& w) {
+         [](CmdRun& r, QWidget& w) {
              CmdClick(w, "btnCalc");
+             // The range offered: the begin and end boxes and the end slider's reach.
+             r.modalText = QStringLiteral("%1 %2 %3")
+                               .arg(w.findChild<QDoubleSpinBox*>("edtBeginVal")->value(), 0, 'f', 2)
+                               .arg(w.findChild<QDoubleSpinBox*>("edtEndVal")->value(), 0, 'f', 2)
+                               .arg(w.findChild<QSlider*>("trckbrEnd")->maximum());
              CmdClick(w, "btnClose");
          },
-         [](CmdRun& r) { EXPECT_EQ(r.modal, "frmCalculationEff"); }},
+         [](CmdRun& r) {
+             EXPECT_EQ(r.modal, "frmCalculationEff");
+             // The whole approximated range, from the first zone's start to the last zone's end.
+             const double lo = std::pow(10.0, r.Doc().ZonesList.Min()), hi = std::pow(10.0, r.Doc().ZonesList.Max());
+             EXPECT_EQ(r.modalText, QStringLiteral("%1 %2 %3").arg(lo, 0, 'f', 2).arg(hi, 0, 'f', 2).arg(std::lround(hi) * 10));
+         }},
         // Approximation
         {"actRelative", false, nullptr, nullptr, [](CmdRun& r) { EXPECT_NE(r.Focused().Nuclide.RelativeNucl, 1); }},
         {"actAbsolute", false, [](CmdRun& r) { r.ex.form->Actions().SetRelative(r.ex.form->LinesTree()->FocusedSection()); },
@@ -406,9 +447,8 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              CmdClick(w, "btnClose");
          },
          [](CmdRun& r) {
-             const QStringList v = QString::fromLatin1(kSuiteVersion).split(u'.');
-             ASSERT_EQ(v.size(), 4);
-             EXPECT_TRUE(r.modalText.endsWith(v[0] + u'.' + v[1] + u'.' + v[3])) << r.modalText.toStdString();
+             // The suite's one version, as every program's About box shows it.
+             EXPECT_EQ(r.modalText, QStringLiteral("Version: ") + QString::fromLatin1(kSuiteVersion));
          }},
     };
     {
@@ -427,6 +467,21 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         // The quantity is named as such; the program's name names only the program.
         EXPECT_EQ(ex.form->LinesTree()->model()->headerData(tcEffReg, Qt::Horizontal).toString(), "Efficiency");
         EXPECT_EQ(ex.form->findChild<QMenu*>("mniEfficiency")->title(), "Efficiency");
+        // Every menu of the menu bar opens with Alt and a letter of its own.
+        for (const char* language : {"English", "Russian"}) {
+            Example named(QString::fromLatin1(language), QSize(1280, 800), false, true);
+            QStringList letters;
+            for (const QAction* menu : named.form->menuBar()->actions()) {
+                const QString title = menu->text();
+                const qsizetype amp = title.indexOf(u'&');
+                EXPECT_GE(amp, 0) << title.toStdString() << " has no mnemonic";
+                if (amp >= 0)
+                    letters << title.mid(amp + 1, 1).toLower();
+            }
+            const qsizetype all = letters.size();
+            letters.removeDuplicates();
+            EXPECT_EQ(letters.size(), all) << language;
+        }
     }
     for (const CmdCase& c : cases) {
         SCOPED_TRACE(c.action);
@@ -466,6 +521,26 @@ TEST_F(DovazCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
 
 namespace {
 
+std::vector<std::pair<double, double>> CmdZoneBounds(Example& ex)
+{
+    std::vector<std::pair<double, double>> bounds;
+    const effreg::TZonesList& zones = ex.session->Engine().ZonesList;
+    for (int i = 0; i < zones.Count(); ++i)
+        bounds.emplace_back(zones.GetZone(i)->LeftBound(), zones.GetZone(i)->RightBound());
+    return bounds;
+}
+
+// The energy of the highest valid line.
+double CmdTopEnergy(Example& ex)
+{
+    double top = 0;
+    for (const auto& s : ex.session->Engine().EffNuclideList)
+        for (const auto& l : s->Nuclide.LinesList)
+            if (l->Valid)
+                top = std::max(top, l->LibEnergy());
+    return top;
+}
+
 QPushButton* CmdRowButton(TFrmZones& zones, int row)
 {
     QWidget* frame = zones.findChild<QWidget*>(QStringLiteral("FrmZone%1").arg(row));
@@ -482,6 +557,8 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
         std::function<void(Example&)> check;
     };
     const auto zonesOf = [](Example& ex) { return ex.form->findChild<TFrmZones*>("FrmZones"); };
+    std::vector<std::pair<double, double>> zonesAtStart;
+    std::vector<double> outsideAtStart;
     const CmdZonesCase cases[] = {
         {"+", [](Example&, TFrmZones& z) { CmdClick(z, "btnAddZone"); },
          [=](Example& ex) {
@@ -517,6 +594,36 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
              EXPECT_EQ(ex.session->Engine().ZonesList.Count(), 0);
              EXPECT_EQ(ex.session->Engine().EffState, effreg::TEffState::esNormal);
              EXPECT_EQ(zonesOf(ex), nullptr);
+         }},
+        {"+ then - of the new row, twice",
+         [](Example& ex, TFrmZones& z) {
+             for (int cycle = 0; cycle < 2; ++cycle) {
+                 CmdClick(z, "btnAddZone");
+                 QCoreApplication::processEvents();
+                 ASSERT_NE(CmdRowButton(z, ex.session->Engine().ZonesList.Count() - 1), nullptr);
+                 CmdRowButton(z, ex.session->Engine().ZonesList.Count() - 1)->click();
+                 QCoreApplication::processEvents();
+             }
+         },
+         [&zonesAtStart, &outsideAtStart, zonesOf](Example& ex) {
+             EXPECT_EQ(CmdZoneBounds(ex), zonesAtStart) << "the zones are as they were";
+             EXPECT_EQ(zonesOf(ex)->Logic().OutsideEnergies(), outsideAtStart) << "no point lost";
+         }},
+        {"a point outside every zone",
+         [](Example& ex, TFrmZones& z) {
+             // The last zone ends below the highest point.
+             effreg::TZonesList& zones = ex.session->Engine().ZonesList;
+             zones.SetRightBound(zones.Count() - 1, std::log10(CmdTopEnergy(ex)) - 0.01);
+             z.CheckAndUpdateZones();
+             ex.form->Plot()->grab();
+         },
+         [=](Example& ex) {
+             auto* outside = zonesOf(ex)->findChild<QLabel*>("lblOutside");
+             EXPECT_FALSE(outside->isHidden());
+             const QString top = QString::number(CmdTopEnergy(ex), 'f', 1);
+             EXPECT_TRUE(outside->text().contains(top)) << outside->text().toStdString();
+             const std::vector<double> drawn = ex.form->Plot()->OutsideDrawn();
+             EXPECT_NE(std::find(drawn.begin(), drawn.end(), CmdTopEnergy(ex)), drawn.end()) << "drawn hollow";
          }},
         {"Enter in a Power box",
          [](Example&, TFrmZones& z) {
@@ -573,6 +680,8 @@ TEST_F(DovazCommands, EveryButtonOfTheZonesWindowDoesWhatItSays)
         TFrmZones* zones = zonesOf(ex);
         ASSERT_NE(zones, nullptr);
         ASSERT_EQ(zones->RowCount(), 2);
+        zonesAtStart = CmdZoneBounds(ex);
+        outsideAtStart = EnergiesOutsideZones(ex.session->Engine());
         c.run(ex, *zones);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -56,7 +56,10 @@ TEST_F(DovazExchangeTest, ACalibrationGoesFromTheSpectrumProgramAndComesBackAsTh
     // the engine computes, then "Apply to spectrum" -> code 2
     Calculate(session->Engine());
     ASSERT_TRUE(exchange.ApplyToSpectrumEnabled());
+    messages->Clear();
     ASSERT_TRUE(exchange.ApplyToSpectrum());
+    ASSERT_FALSE(messages->Texts().isEmpty());
+    EXPECT_TRUE(messages->Texts().back().contains("was sent to the spectrum program")) << "the user is told it went";
     ASSERT_TRUE(dovaztest::WaitUntil([&] { return QFileInfo(record).size() > 0; }));
     TEffEntry received;
     TMemoryStream stream;

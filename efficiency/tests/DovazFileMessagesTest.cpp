@@ -6,9 +6,11 @@
 #include "DovazMainActions.h"
 #include "LLibrary.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace dovaz;
@@ -59,6 +61,7 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
         noise.append(char(random() & 0xFF));
     MsgWriteBytes(Path("noise.efr"), noise);
     MsgWriteBytes(Path("letter.efr"), "Dear colleagues,\r\nthe calibration is attached.\r\n");
+    ASSERT_TRUE(QDir().mkpath(Path("folder.efr")));
 
     enum class Way { CommandLine, OpenDialog };
     struct Case {
@@ -71,6 +74,8 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
     const Case cases[] = {
         {"a file on the command line that is not there", "missing.efr", Way::CommandLine, false,
          {"missing.efr", "does not exist"}},
+        {"a folder on the command line", "folder.efr", Way::CommandLine, false, {"folder.efr", "folder, not a file"}},
+        {"a folder opened", "folder.efr", Way::OpenDialog, false, {"folder.efr", "folder, not a file"}},
         {"random bytes on the command line", "noise.efr", Way::CommandLine, false, {"noise.efr"}},
         {"a broken-off file on the command line", "cut.efr", Way::CommandLine, true,
          {"cut.efr", QStringLiteral("line %1").arg(cutLine)}},
@@ -106,29 +111,45 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
     EXPECT_TRUE(messages->Messages().empty()) << messages->Texts().join("; ").toStdString();
 }
 
-// A half-life read in the wrong unit gives an efficiency that is no number: those lines are left
-// out, the others are calculated, and the message names the lines left out.
-TEST_F(DovazFileMessages, LinesWithoutAFiniteEfficiencyAreLeftOutAndNamed)
+// Lines the library cannot give an efficiency are left out, the others are calculated, and one
+// message names what was left out: a half-life read in the wrong unit gives an efficiency that is
+// no number (the lines are named), a nuclide the library lacks gets none (the nuclide is named).
+TEST_F(DovazFileMessages, LinesTheLibraryCannotCalculateAreLeftOutAndNamed)
 {
+    struct Case {
+        const char* what;
+        std::function<void(TLibrary&)> change;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"a half-life in the wrong unit", [](TLibrary& l) { l.GetNuclide(QStringLiteral("Co-60"))->HLUnit = hlSecond; },
+         {"Co-60 1173", "Co-60 1332"}},
+        {"a nuclide the library lacks", [](TLibrary& l) { l.DelNuclide(l.GetNuclideIdx(QStringLiteral("Co-60"))); },
+         {"not in the nuclide library", "Co-60"}},
+    };
     const QString src = Path("sources.src");
     efftest::WriteSourceFile(src);
-    auto session = NewSession();
-    session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
-    ASSERT_TRUE(session->Engine().LoadSRCFile());
-    for (TLibrary* library : {session->Engine().NuclLibrary.get(), session->Engine().NonCorrectNuclLibrary.get()})
-        library->GetNuclide(QStringLiteral("Co-60"))->HLUnit = hlSecond;
-    TMainActions actions(*session);
-    ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
-    const effreg::TEffEngine& e = session->Engine();
-    ASSERT_FALSE(e.EffNuclideList.empty());
-    for (const auto& s : e.EffNuclideList) {
-        EXPECT_NE(s->Nuclide.NuclName, "Co-60");
-        for (const auto& l : s->Nuclide.LinesList)
-            EXPECT_TRUE(std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg())) << l->LibEnergy();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        auto session = NewSession();
+        session->ReplaceEngine(efftest::MeasuredDocument(src, QString()));
+        ASSERT_TRUE(session->Engine().LoadSRCFile());
+        for (TLibrary* library : {session->Engine().NuclLibrary.get(), session->Engine().NonCorrectNuclLibrary.get()})
+            c.change(*library);
+        TMainActions actions(*session);
+        ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
+        const effreg::TEffEngine& e = session->Engine();
+        ASSERT_FALSE(e.EffNuclideList.empty());
+        for (const auto& s : e.EffNuclideList) {
+            EXPECT_NE(s->Nuclide.NuclName, "Co-60");
+            for (const auto& l : s->Nuclide.LinesList)
+                EXPECT_TRUE(std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg())) << l->LibEnergy();
+        }
+        ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(messages->Texts()[0].contains(part)) << messages->Texts()[0].toStdString();
     }
-    ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
-    EXPECT_TRUE(messages->Texts()[0].contains("Co-60 1173")) << messages->Texts()[0].toStdString();
-    EXPECT_TRUE(messages->Texts()[0].contains("Co-60 1332")) << messages->Texts()[0].toStdString();
 }
 
 } // namespace

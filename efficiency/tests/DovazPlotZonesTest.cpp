@@ -250,6 +250,51 @@ TEST(DovazZones, DeletingAZoneLeavesNoGap)
     EXPECT_EQ(apart.Count(), 0);
 }
 
+// "+" makes room for the new zone by moving the zones before it 16 pixels left; "-" of that zone
+// gives the room back, so that no cycle of the two loses the top of the range (and its points).
+TEST(DovazZones, AddingAZoneAndDeletingItLeavesTheZonesAsTheyWere)
+{
+    const TPlotView v = View(1.5, 3.5, 800);
+    const auto points = Points({60, 80, 122, 244, 344, 662, 1173, 1332, 1408});
+    const auto boundsOf = [](const effreg::TZonesList& z) {
+        std::vector<std::pair<double, double>> b;
+        for (int i = 0; i < z.Count(); ++i)
+            b.emplace_back(z.GetZone(i)->LeftBound(), z.GetZone(i)->RightBound());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        int zonesFirst;     // zones added before the cycles
+        int draggedRight;   // a right marker dragged to this pixel first (0: none)
+    };
+    const Case cases[] = {{"one zone", 1, 0}, {"two zones", 2, 0}, {"three zones", 3, 0}, {"a dragged zone", 2, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        effreg::TZonesList zones;
+        for (int i = 0; i < c.zonesFirst; ++i)
+            AddZones(zones, {}, v, points);
+        if (c.draggedRight)
+            MoveZoneBound(zones, TMarkerKind::Right, 0, c.draggedRight, v);
+        const auto before = boundsOf(zones);
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            AddZones(zones, {}, v, points);
+            DeleteZone(zones, zones.Count() - 1);
+        }
+        EXPECT_EQ(boundsOf(zones), before);
+        for (const double x : points)
+            EXPECT_TRUE(InsideAnyZone(zones, x)) << std::pow(10.0, x) << " keV";
+    }
+
+    // Zones made by hand: the last one going leaves the zone before it reaching as far.
+    effreg::TZonesList two;
+    two.AddZone(3, 1.7, 2.5);
+    two.AddZone(2, 2.4, 3.2);
+    DeleteZone(two, 1);
+    ASSERT_EQ(two.Count(), 1);
+    EXPECT_DOUBLE_EQ(two.GetZone(0)->RightBound(), 3.2);
+    EXPECT_DOUBLE_EQ(two.Max(), 3.2);
+}
+
 TEST(DovazZones, MarkersKeepClearOfTheirNeighboursAndSnap)
 {
     const TPlotView v = View(1.5, 3.5, 800); // 400 px per decade

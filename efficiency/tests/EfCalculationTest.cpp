@@ -12,6 +12,7 @@
 #include "Screenshots.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +380,25 @@ TEST(EfCalculationForm, TheControlsDriveTheTable)
     EXPECT_TRUE(form.findChild<QRadioButton*>("rbStep")->isChecked());
     EXPECT_DOUBLE_EQ(form.findChild<QDoubleSpinBox*>("edtStep")->value(), 50);
     EXPECT_EQ(grid.rowCount(), 11);
+
+    // An energy typed beyond the limits is refused with the limit named, never cut to fit; the
+    // box keeps the energy it had.
+    struct Typed {
+        const char* text;
+        const char* limit;
+    };
+    for (const Typed& t : {Typed{"99999999", "10000000"}, Typed{"0.001", "0.01"}}) {
+        SCOPED_TRACE(t.text);
+        energy->setValue(661.66);
+        messages.Clear();
+        energy->selectAll();
+        QTest::keyClicks(energy, QString::fromLatin1(t.text));
+        QTest::keyClick(energy, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(energy->value(), 661.66);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Texts()[0].contains(QLatin1String(t.limit))) << messages.Texts()[0].toStdString();
+    }
 }
 
 TEST(Screenshots, DovazoviziCalculateEfficiency)

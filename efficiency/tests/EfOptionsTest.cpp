@@ -76,7 +76,9 @@ TEST_F(EfOptions, BoxesFollowTheirRules)
     EXPECT_FALSE(logic.SigmaEnabled());
 }
 
-TEST_F(EfOptions, TheLanguageFolderActsAtOnce)
+// The texts are built in, in English and Russian: a language folder with files of other languages
+// offers no language the program cannot show, and changes none.
+TEST_F(EfOptions, OnlyTheProgramsOwnLanguagesAreOffered)
 {
     auto session = NewSession();
     session->Settings.Language = "Russian";
@@ -89,26 +91,26 @@ TEST_F(EfOptions, TheLanguageFolderActsAtOnce)
     efftest::WriteText(withFile + "/Efficiency_Russian.lng", "x");
     efftest::WriteText(withFile + "/Efficiency_German.lng", "x");
     efftest::WriteText(withFile + "/Other_French.lng", "x");
-    {
+    for (const QString& folder : {without, withFile}) {
         TPreferencesLogic logic(*session, host);
-        logic.SetLanguageDir(without);
-        // Cancelled afterwards: the switch has happened already.
+        logic.SetLanguageDir(folder);
+        EXPECT_TRUE(switched.empty()) << "the interface keeps its language";
+        EXPECT_EQ(session->Settings.LanguageDir, folder);
+        EXPECT_EQ(logic.Languages(), QStringList({"English", "Russian"}));
+        EXPECT_EQ(logic.SelectedLanguage, "Russian");
     }
-    EXPECT_EQ(switched, std::vector<QString>{QString()}) << "no file of the language: the built-in texts";
-    EXPECT_EQ(session->Settings.LanguageDir, without);
 
-    TPreferencesLogic logic(*session, host);
-    logic.SetLanguageDir(withFile);
-    EXPECT_EQ(switched.back(), "Russian");
-    EXPECT_EQ(logic.Languages(), QStringList({"English", "Russian", "German"}));
-    EXPECT_EQ(logic.SelectedLanguage, "Russian");
-    // Without a chosen language Apply keeps the language.
-    logic.SelectedLanguage.clear();
-    logic.Apply();
-    EXPECT_EQ(session->Settings.Language, "Russian");
-    logic.SelectedLanguage = "German";
-    logic.Apply();
-    EXPECT_EQ(session->Settings.Language, "German");
+    struct Case {
+        const char* chosen;
+        const char* language;
+    };
+    for (const Case& c : {Case{"", "Russian"}, Case{"German", "Russian"}, Case{"English", "English"}}) {
+        SCOPED_TRACE(c.chosen);
+        TPreferencesLogic logic(*session, host);
+        logic.SelectedLanguage = QString::fromLatin1(c.chosen);
+        logic.Apply();
+        EXPECT_EQ(session->Settings.Language, c.language);
+    }
 }
 
 TEST_F(EfOptions, ApplyDerivesTheCorrectedLibraryOnceFromTheUncorrected)

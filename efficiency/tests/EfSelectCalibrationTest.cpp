@@ -260,9 +260,9 @@ TEST(Screenshots, DovazoviziSelectCalibrationAndWarning)
         form.ShowSelectCalibrForm(true);
         EXPECT_FALSE(suite::test::SaveScreenshot(form, "Dovazovizi", "SelectCalibration", language).isEmpty());
 
-        TFrmWarningEffEngine geometry(wtGeometryDiffers, lang);
+        TFrmWarningEffEngine geometry(wtGeometryDiffers, lang, &form);
         EXPECT_FALSE(suite::test::SaveScreenshot(geometry, "Dovazovizi", "WarningGeometry", language).isEmpty());
-        TFrmWarningEffEngine volume(wtVolumeZero, lang);
+        TFrmWarningEffEngine volume(wtVolumeZero, lang, &form);
         EXPECT_FALSE(suite::test::SaveScreenshot(volume, "Dovazovizi", "WarningVolume", language).isEmpty());
     }
 }

@@ -39,8 +39,8 @@ TEST(SmallDialogs, TextsAndAddresses)
         const char* File;
         const char* Shown;
     };
-    for (const Version& v : {Version{"1.7.0.3700", "Version: 1.7.3700"}, Version{"2,1,0,5", "Version: 2.1.5"},
-                             Version{"3", "Version: 3.0.0"}, Version{"", "Version: 0.0.0"}})
+    for (const Version& v : {Version{"1.7.0.3700", "Version: 1.7.0.3700"}, Version{"2,1,0,5", "Version: 2.1.0.5"},
+                             Version{"3", "Version: 3.0.0.0"}, Version{"", "Version: 0.0.0.0"}})
         EXPECT_EQ(AboutVersionText(v.File), v.Shown) << v.File;
 
     struct Address
@@ -87,7 +87,7 @@ TEST(SmallDialogs, TheAboutBoxOpensOnlyAWebAddress)
             opened.push_back(url);
             return true;
         };
-        EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Version: 1.7.3700");
+        EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Version: 1.7.0.3700");
         EXPECT_EQ(about.OpenAddress(), QString::fromLatin1(address).startsWith("https"));
         EXPECT_FALSE(about.ChangelogShown());
         about.findChild<QPushButton*>("btnLog")->click();

@@ -154,6 +154,14 @@ bool CalcEnabled(const QString& halfLifeText, const QString& stableWord, double 
     return halfLifeText.trimmed().compare(stableWord, Qt::CaseInsensitive) == 0 && activity != 0;
 }
 
+std::optional<double> ReadActivity(const QString& text)
+{
+    double value = 0;
+    if (!ReadNumber(text, value) || !(value >= 0) || value > MaxActivity)
+        return std::nullopt;
+    return value;
+}
+
 QString ResultActivityText(double activity)
 {
     return FormatFloat(u"#.###;;0", activity, Numbers());

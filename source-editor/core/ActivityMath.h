@@ -5,6 +5,7 @@
 // Times are in seconds, activities in the set's unit.
 
 #include "DateTimeFormat.h"
+#include "SrcbookLanguage.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,20 @@ THalfLifeShown ShowNuclideHalfLife(const QStringList& words, const QString& stab
 // The Calculation button: enabled for a half-life that reads as a non-zero number, or for the
 // "Stable" text with a non-zero activity.
 bool CalcEnabled(const QString& halfLifeText, const QString& stableWord, double activity);
+
+// ---- typed values
+
+// The largest activity a source may hold: a calibration-source file writes no larger number.
+inline constexpr double MaxActivity = 1e18;
+// The activity of a typed text: a number from 0 to MaxActivity; none for any other text.
+std::optional<double> ReadActivity(const QString& text);
+// The refusals of typed values, each naming its limits.
+inline constexpr TText ActivityRangeText{"The activity must be a number from 0 to 1E18.",
+                                         "Активность должна быть числом от 0 до 1E18."};
+inline constexpr TText ActivityErrorRangeText{"The activity error must be a number from 0 to 100 %.",
+                                              "Погрешность активности должна быть числом от 0 до 100 %."};
+inline constexpr TText HalfLifeRangeText{"The half-life must be a number above 0 (or \"%1\").",
+                                         "Период полураспада должен быть числом больше 0 (или \"%1\")."};
 
 // The calculated activity with the pattern "#.###;;0".
 QString ResultActivityText(double activity);

@@ -1,5 +1,7 @@
 #include "EtalonsDocument.h"
 
+#include "ActivityMath.h"
+
 #include "LFormatNIVO.h"
 #include "SrcbookNumbers.h"
 #include "SrcbookLanguage.h"
@@ -680,15 +682,26 @@ bool TEtalonsDocument::SetThickError(TSourceSet* set, const QString& text)
     return changed;
 }
 
-bool TEtalonsDocument::SetActivity(TSourceNuclide* nuclide, const QString& text)
+bool TEtalonsDocument::SetActivity(TSourceNuclide* nuclide, const QString& text, QString* error)
 {
+    if (!ReadActivity(text)) {
+        if (error)
+            *error = Tr(ActivityRangeText);
+        return false;
+    }
     const bool changed = TakeNonNegative(nuclide->Activity, text);
     FModified |= changed;
     return changed;
 }
 
-bool TEtalonsDocument::SetActivityError(TSourceNuclide* nuclide, const QString& text)
+bool TEtalonsDocument::SetActivityError(TSourceNuclide* nuclide, const QString& text, QString* error)
 {
+    double value = 0;
+    if (!ReadNumber(text, value) || !(value >= 0) || value > 100) {
+        if (error)
+            *error = Tr(ActivityErrorRangeText);
+        return false;
+    }
     const bool changed = TakeNonNegative(nuclide->dActivity, text, 100.0);
     FModified |= changed;
     return changed;

@@ -156,9 +156,10 @@ public:
     bool SetAttestationTime(TSourceSet* set, TDateTime time);
     bool SetThick(TSourceSet* set, const QString& text);
     bool SetThickError(TSourceSet* set, const QString& text);
-    bool SetActivity(TSourceNuclide* nuclide, const QString& text);
-    // Activity error in per cent: 0 to 100.
-    bool SetActivityError(TSourceNuclide* nuclide, const QString& text);
+    // Activity: 0 to MaxActivity; a text outside says so in error (the value stays).
+    bool SetActivity(TSourceNuclide* nuclide, const QString& text, QString* error = nullptr);
+    // Activity error in per cent: 0 to 100; a text outside says so in error.
+    bool SetActivityError(TSourceNuclide* nuclide, const QString& text, QString* error = nullptr);
 
 private:
     QStringList SetNames() const;

@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "LFormatNIVO.h"
 #include "LLibrary.h"
+#include "LLibraryUnits.h"
 #include "SrcbookNumbers.h"
 #include "TextCodec.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <utility>
 
 namespace srcbook {
 
@@ -58,7 +61,8 @@ double HalfLifeFromLibrary(const QString& libraryFile, const QString& nuclideNam
     if (!QFileInfo(libraryFile).isFile())
         return 0;
     try {
-        const std::unique_ptr<TLibrary> library = TLibrary::Load(libraryFile, TLibraryType::ltLib);
+        // A nuclide whose half-life unit is unknown is left out: its half-life cannot be had.
+        const std::unique_ptr<TLibrary> library = LoadCheckedLibrary(libraryFile).Library;
         for (int i = 0; i < library->NucCount(); ++i) {
             const TLibNuclide* n = library->GetNuclideByIdx(i);
             if (n->Name().compare(nuclideName, Qt::CaseInsensitive) == 0)
@@ -161,7 +165,15 @@ std::vector<TComboEntry> TReferenceData::FillNuclides(QStringList& names, const 
     std::vector<TComboEntry> entries;
     if (CheckLib(libraryFile)) {
         try {
-            const std::unique_ptr<TLibrary> library = TLibrary::Load(libraryFile, TLibraryType::ltLib);
+            TCheckedLibrary checked = LoadCheckedLibrary(libraryFile);
+            const std::unique_ptr<TLibrary>& library = checked.Library;
+            const QString key = libraryFile + u'|' + QFileInfo(libraryFile).lastModified().toString(Qt::ISODateWithMs);
+            if (checked.LeftOut.isEmpty() || key == FReportedLibrary) {
+                FLeftOut.clear();
+            } else {
+                FLeftOut = checked.LeftOut;
+                FReportedLibrary = key;
+            }
             library->SortByNucName();
             for (int i = 0; i < library->NucCount(); ++i) {
                 const TLibNuclide* n = library->GetNuclideByIdx(i);
@@ -198,6 +210,11 @@ std::vector<TComboEntry> TReferenceData::FillGeometries(const QStringList& recen
     for (const QString& r : recent)
         entries.push_back({r, 1});
     return entries;
+}
+
+QStringList TReferenceData::TakeLibraryLeftOut()
+{
+    return std::exchange(FLeftOut, {});
 }
 
 QStringList TReferenceData::ActivityUnits()

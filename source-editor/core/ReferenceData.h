@@ -39,7 +39,7 @@ struct TComboEntry
 bool CheckLib(const QString& file);
 
 // Half-life in seconds of the library nuclide of that name (ignoring case); 0 when the file is not
-// there, cannot be read, lacks the nuclide or gives it a half-life of 0.
+// there, cannot be read, lacks the nuclide, gives it a half-life of 0 or in a unit it does not know.
 double HalfLifeFromLibrary(const QString& libraryFile, const QString& nuclideName);
 
 // Appends the text to the recent list when it is not blank and the list does not hold it
@@ -69,7 +69,11 @@ public:
 
     // The entries of a nuclide combo: the library's nuclides sorted by name (tagged) with their
     // half-lives, then the database's (untagged). names receives the bare names in the same order.
+    // A library nuclide whose half-life unit is unknown is left out (see LoadCheckedLibrary).
     std::vector<TComboEntry> FillNuclides(QStringList& names, const QString& libraryFile);
+    // What the last FillNuclides left out of the library, once per library file and version (so
+    // the user is told once); empty when nothing new was left out.
+    QStringList TakeLibraryLeftOut();
     // The recent materials (untagged when the database knows them) then every database material.
     std::vector<TComboEntry> FillMaterials(const QStringList& recent, const QString& language);
     static std::vector<TComboEntry> FillGeometries(const QStringList& recent);
@@ -77,6 +81,8 @@ public:
     static QStringList ActivityUnits();
 
 private:
+    QStringList FLeftOut;
+    QString FReportedLibrary;
     bool Open(const QString& file, std::optional<TDbConnection>& connection, const QString& probe);
 
     std::optional<TDbConnection> FIso;

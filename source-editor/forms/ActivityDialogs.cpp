@@ -143,8 +143,7 @@ TCalcActivity::TCalcActivity(TSrcbookContext& context, TEtFileFrame* frame, TSou
     layout->addLayout(result);
     layout->addLayout(buttons);
 
-    FContext.NuclideNames.clear();
-    cbbNuclide->SetEntries(FContext.Data.FillNuclides(FContext.NuclideNames, FContext.Settings.Library));
+    cbbNuclide->SetNuclides(FContext.Data, FContext.NuclideNames, FContext.Settings.Library);
 
     const TIniFile& ini = *FContext.Ini;
     const TDateTime now = Now();
@@ -186,6 +185,13 @@ TCalcActivity::TCalcActivity(TSrcbookContext& context, TEtFileFrame* frame, TSou
     connect(cbbNuclide, &QComboBox::editTextChanged, this, &TCalcActivity::NuclideTextChanged);
     connect(edtPeriod, &QLineEdit::textChanged, this, &TCalcActivity::UpdateCalcButton);
     connect(edtActivity, &QLineEdit::textChanged, this, &TCalcActivity::UpdateCalcButton);
+    // A result stays only beside the values it came from.
+    for (QLineEdit* edit : {edtPeriod, edtActivity})
+        connect(edit, &QLineEdit::textChanged, this, &TCalcActivity::ClearResult);
+    connect(cbbSizeSel, &QComboBox::currentIndexChanged, this, &TCalcActivity::ClearResult);
+    for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(dtpDateAt), static_cast<QDateTimeEdit*>(dtpTimeAt),
+                                static_cast<QDateTimeEdit*>(dtpDateCalc), static_cast<QDateTimeEdit*>(dtpTimeCalc)})
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &TCalcActivity::ClearResult);
     connect(btnCurrentDate, &QPushButton::clicked, this, [this] { dtpDateCalc->setDate(QDate::currentDate()); });
     connect(btnCurrentTime, &QPushButton::clicked, this, [this] { dtpTimeCalc->setTime(QTime::currentTime()); });
     connect(btnCalc, &QPushButton::clicked, this, &TCalcActivity::Calculate);
@@ -228,22 +234,35 @@ void TCalcActivity::SetCalculationMoment(TDateTime moment)
     dtpTimeCalc->setTime(m.time());
 }
 
+void TCalcActivity::ClearResult()
+{
+    lblResActivity->clear();
+    FCalculated = false;
+}
+
 void TCalcActivity::Calculate()
 {
+    // The result shown always belongs to the values shown: a refused calculation shows none.
+    ClearResult();
     if (edtPeriod->text().trimmed().compare(Tr(kStable), Qt::CaseInsensitive) == 0) {
         lblResActivity->setText(Tr(kStable));
         return;
     }
-    double value = 0, activity = 0;
-    if (!ReadNumber(edtPeriod->text(), value) || value == 0 || !ReadNumber(edtActivity->text(), activity)) {
-        FCalculated = false;
+    double value = 0;
+    if (!ReadNumber(edtPeriod->text(), value) || !(value > 0)) {
+        MessageBox::Warning(Tr(kWarning), Tr(HalfLifeRangeText).arg(Tr(kStable)));
         return;
     }
+    const std::optional<double> read = ReadActivity(edtActivity->text());
+    if (!read) {
+        MessageBox::Warning(Tr(kWarning), Tr(ActivityRangeText));
+        return;
+    }
+    const double activity = *read;
     const double T = TimeToSeconds(cbbSizeSel->currentIndex(), value);
     const double A = DecayActivity(ValueInDataTime(CalculationMoment()), ValueInDataTime(CertificationMoment()), activity, T);
     if (!std::isfinite(A)) {
         MessageBox::Warning(Tr(kWarning), Tr(kCheckData));
-        FCalculated = false;
         return;
     }
     lblResActivity->setText(ResultActivityText(A));

@@ -42,6 +42,8 @@ protected:
 private:
     void NuclideTextChanged(const QString& text);
     void UpdateCalcButton();
+    // No result: the values shown changed, or a calculation was refused.
+    void ClearResult();
     void SaveDates();
     TDateTime CertificationMoment() const;
     TDateTime CalculationMoment() const;

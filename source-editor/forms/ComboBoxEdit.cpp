@@ -1,8 +1,17 @@
 #include "ComboBoxEdit.h"
 
+#include "MessageBox.h"
+#include "SrcbookLanguage.h"
+
 #include <QFont>
 
 namespace srcbook {
+
+namespace {
+const TText kLibraryLeftOut{"The nuclide library %1 leaves out nuclides whose half-life it cannot read:\n%2",
+                            "Библиотека нуклидов %1 не включает нуклиды, период полураспада которых не прочитан:\n%2"};
+const TText kLibraryCaption{"Warning!", "Внимание!"};
+} // namespace
 
 TComboBoxEdit::TComboBoxEdit(QWidget* parent) : QComboBox(parent)
 {
@@ -36,6 +45,14 @@ void TComboBoxEdit::SetEntries(const std::vector<TComboEntry>& entries)
 int TComboBoxEdit::Tag(int i) const
 {
     return itemData(i).toInt();
+}
+
+void TComboBoxEdit::SetNuclides(TReferenceData& data, QStringList& names, const QString& libraryFile)
+{
+    names.clear();
+    SetEntries(data.FillNuclides(names, libraryFile));
+    if (const QStringList leftOut = data.TakeLibraryLeftOut(); !leftOut.isEmpty())
+        MessageBox::Warning(Tr(kLibraryCaption), Tr(kLibraryLeftOut).arg(libraryFile, leftOut.join(u'\n')));
 }
 
 } // namespace srcbook

@@ -22,6 +22,9 @@ public:
     void SetEntries(const std::vector<TComboEntry>& entries);
     // The tag of item i (1 or 0).
     int Tag(int i) const;
+    // The nuclides of the library and the database (names receives the bare names); nuclides the
+    // library leaves out (an unknown half-life unit) are named once in a warning.
+    void SetNuclides(TReferenceData& data, QStringList& names, const QString& libraryFile);
 };
 
 } // namespace srcbook

@@ -115,8 +115,7 @@ public:
         }
         if (row->Kind == TRowKind::Nuclide && column == 0) {
             auto* combo = Named(new TComboBoxEdit(parent), "cbbNuclideCell");
-            c.NuclideNames.clear();
-            combo->SetEntries(c.Data.FillNuclides(c.NuclideNames, c.Settings.Library));
+            combo->SetNuclides(c.Data, c.NuclideNames, c.Settings.Library);
             return combo;
         }
         auto* edit = Named(new QLineEdit(parent), column == 0 ? "edtNameCell" : "edtNumberCell");
@@ -798,8 +797,8 @@ void TEtFileFrame::Commit(const TRow& row, int column, const QString& text, TDat
         break;
     case TRowKind::Nuclide:
         changed = column == 0   ? FDocument.RenameNuclide(row.Nuclide, text, &error)
-                  : column == 1 ? FDocument.SetActivity(row.Nuclide, text)
-                                : FDocument.SetActivityError(row.Nuclide, text);
+                  : column == 1 ? FDocument.SetActivity(row.Nuclide, text, &error)
+                                : FDocument.SetActivityError(row.Nuclide, text, &error);
         break;
     case TRowKind::SetProperty:
         if (row.Property == spDate)

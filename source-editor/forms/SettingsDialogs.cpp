@@ -116,19 +116,23 @@ void TFSettings::ApplyLibrary()
     MarkSetting(CheckLib(FContext.Settings.Library), imgLibrary, edtSelLibrary);
 }
 
-// A link file that exists but does not connect is offered to the link editor once, then tried
-// again.
-bool TFSettings::Connect(const QString& file, bool (TReferenceData::*open)(const QString&))
+bool ConnectReferenceData(TReferenceData& data, const QString& file, bool (TReferenceData::*open)(const QString&),
+                          QWidget* owner, bool sayFailure)
 {
-    if ((FContext.Data.*open)(file))
+    if ((data.*open)(file))
         return true;
-    if (FContext.Data.LastError().isEmpty() || QFileInfo(file).suffix().compare(QLatin1String("udl"), Qt::CaseInsensitive) != 0)
+    // A missing file (no error) is no failure to report: the database is simply not used.
+    if (data.LastError().isEmpty())
         return false;
-    MessageBox::Information(Tr(kConnection), Tr(kCheckLink).arg(QFileInfo(file).completeBaseName()));
-    TLinkEditorForm editor(file, this, TSrcbookLanguage::Instance().Language());
-    if (editor.exec() != QDialog::Accepted)
-        return false;
-    return (FContext.Data.*open)(file);
+    if (QFileInfo(file).suffix().compare(QLatin1String("udl"), Qt::CaseInsensitive) == 0) {
+        MessageBox::Information(Tr(kConnection), Tr(kCheckLink).arg(QFileInfo(file).completeBaseName()));
+        TLinkEditorForm editor(file, owner, TSrcbookLanguage::Instance().Language());
+        if (editor.exec() == QDialog::Accepted && (data.*open)(file))
+            return true;
+    }
+    if (sayFailure && !data.LastError().isEmpty())
+        MessageBox::Error(Tr(kConnection), data.LastError());
+    return false;
 }
 
 void TFSettings::ApplyDatabase(QLineEdit* edit, QLabel* image, QString& setting, bool connected,
@@ -137,7 +141,7 @@ void TFSettings::ApplyDatabase(QLineEdit* edit, QLabel* image, QString& setting,
     if (edit->text() == setting && connected)
         return;
     setting = edit->text();
-    MarkSetting(Connect(setting, open), image, edit);
+    MarkSetting(ConnectReferenceData(FContext.Data, setting, open, this, false), image, edit);
     edit->setToolTip(FContext.Data.LastError());
 }
 

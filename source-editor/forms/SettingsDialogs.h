@@ -14,6 +14,12 @@ class QSpinBox;
 
 namespace srcbook {
 
+// Connects a reference database named by its file or link. A link file that exists but does not
+// connect is offered to the link editor (owned by owner) once, then tried again; with sayFailure
+// what still does not connect is reported. True when connected.
+bool ConnectReferenceData(TReferenceData& data, const QString& file, bool (TReferenceData::*open)(const QString&),
+                          QWidget* owner, bool sayFailure);
+
 class TFSettings final : public QDialog
 {
     Q_OBJECT
@@ -29,7 +35,6 @@ private:
     void ApplyLibrary();
     void ApplyIsotrove();
     void ApplyMaterials();
-    bool Connect(const QString& file, bool (TReferenceData::*open)(const QString&));
     // Connects the database the field names when it changed or is not connected, and marks it.
     void ApplyDatabase(QLineEdit* edit, QLabel* image, QString& setting, bool connected,
                        bool (TReferenceData::*open)(const QString&));

@@ -1,5 +1,6 @@
 #include "SourceDialogs.h"
 
+#include "ActivityMath.h"
 #include "ComboBoxEdit.h"
 #include "DateTimeEdits.h"
 #include "SrcbookNumbers.h"
@@ -275,11 +276,10 @@ TAddNuclideForm::TAddNuclideForm(TEtFileFrame& frame, TStandartSource* source, Q
     setWindowTitle(Tr(kAddNuclideCaption));
     TSrcbookContext& c = frame.Context();
     cbbNuclide = Named(new TComboBoxEdit, "cbbNuclide");
-    c.NuclideNames.clear();
-    cbbNuclide->SetEntries(c.Data.FillNuclides(c.NuclideNames, c.Settings.Library));
+    cbbNuclide->SetNuclides(c.Data, c.NuclideNames, c.Settings.Library);
     cbbNuclide->setMinimumWidth(260);
     ceActivity = Named(new QLineEdit, "ceActivity");
-    auto* validator = new QDoubleValidator(0, 1e300, 7, ceActivity);
+    auto* validator = new QDoubleValidator(0, MaxActivity, 7, ceActivity);
     validator->setNotation(QDoubleValidator::ScientificNotation);
     validator->setLocale(QLocale::c());
     ceActivity->setValidator(validator);
@@ -311,6 +311,8 @@ QString TAddNuclideForm::Problem() const
 {
     if (cbbNuclide->currentText().trimmed().isEmpty())
         return Tr(kNoNuclide);
+    if (!ceActivity->text().trimmed().isEmpty() && !ReadActivity(ceActivity->text()))
+        return Tr(ActivityRangeText);
     return FFrame.Document().NameProblem(TNameLevel::Nuclide, FirstWord(cbbNuclide->currentText()), FSource, nullptr);
 }
 

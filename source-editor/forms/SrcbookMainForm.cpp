@@ -457,6 +457,7 @@ TEChildWindow* TMainSrcbook::NewChildWindow()
     connect(frame, &TEtFileFrame::SelectionChanged, this, &TMainSrcbook::UpdateActions);
     connect(frame, &TEtFileFrame::ModifiedChanged, this, &TMainSrcbook::UpdateActions);
     connect(child, &QObject::destroyed, this, &TMainSrcbook::UpdateActions, Qt::QueuedConnection);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, &TMainSrcbook::UpdateActions);
     sub->show();
     FMdi->setActiveSubWindow(sub);
     if (FMdi->subWindowList().size() > 1)
@@ -492,6 +493,12 @@ void TMainSrcbook::FirstShow()
     if (FShown)
         return;
     FShown = true;
+    // A database link that did not connect while the window was built is offered to the link
+    // editor now that the window is there to own it.
+    if (!FContext.Data.MConnected() && !FContext.Settings.MaterialsDB.isEmpty())
+        ConnectReferenceData(FContext.Data, FContext.Settings.MaterialsDB, &TReferenceData::OpenMaterialsConnection, this, true);
+    if (!FContext.Data.IsoConnected() && !FContext.Settings.DataBase.isEmpty())
+        ConnectReferenceData(FContext.Data, FContext.Settings.DataBase, &TReferenceData::OpenIsotroveConnection, this, true);
     if (FFirstRun && !FArguments.isEmpty()) {
         const TStartFile start = ResolveStartArgument(FArguments.front());
         if (!start.Problem.isEmpty())
@@ -625,9 +632,17 @@ void TMainSrcbook::PassportCommand()
 void TMainSrcbook::UpdateActions()
 {
     TEtFileFrame* f = ActiveFrame();
-    // A maximised file window shows no caption of its own: the main window names its file.
+    // A maximised file window shows no caption of its own: the main window names its file, in the
+    // form the window system itself gives it ("title - [file]"), which keeps the file from being
+    // named a second time when the main window's title changes.
     const TEChildWindow* active = ActiveChild();
-    setWindowTitle(active ? Tr(kTitle) + QStringLiteral(" - ") + active->windowTitle() : Tr(kTitle));
+    const QMdiSubWindow* sub = active ? qobject_cast<const QMdiSubWindow*>(active->parentWidget()) : nullptr;
+    if (!active)
+        setWindowTitle(Tr(kTitle));
+    else if (sub && sub->isMaximized())
+        setWindowTitle(Tr(kTitle) + QStringLiteral(" - [") + active->windowTitle() + u']');
+    else
+        setWindowTitle(Tr(kTitle) + QStringLiteral(" - ") + active->windowTitle());
     const TEtalonObjectType type = f ? f->GetSelectionObjectType() : TEtalonObjectType::otNone;
     const QString name = f ? f->GetSelectionObjectName() : QString();
     const bool any = type != TEtalonObjectType::otNone;

@@ -9,6 +9,7 @@
 #include "ReferenceData.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,40 @@ TEST(HalfLife, EveryLibraryUnitReadsBackInSeconds)
     }
     EXPECT_EQ(HalfLifeFromLibrary(file, QStringLiteral("Zz-99")), 0);
     EXPECT_EQ(HalfLifeFromLibrary(dir.filePath(QStringLiteral("none.lib")), QStringLiteral("Aa-1")), 0);
+}
+
+// A nuclide whose half-life unit is unknown has no half-life that could be used: it is left out of
+// the list and of the half-lives, and what is left out is named once, with every line it holds.
+TEST(HalfLife, ANuclideOfAnUnknownUnitIsLeftOutAndNamedWithItsLines)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("unknown.lib"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<NIVO Nuclide library Version=1.5>\r\n"
+                "Cs-137     30.08   (y)\r\n"
+                "  661.657    0.003    85.1        0.2\r\n"
+                "Eu-152     13.52   (yz)\r\n"
+                "  121.782    0.003    28.5        0.2\r\n"
+                "  344.279    0.003    26.6        0.2\r\n"
+                " 1408.006    0.003    21.0        0.2\r\n"
+                "Co-60       5.27   (y)\r\n"
+                " 1173.228    0.003    99.9        0.03\r\n");
+    }
+    TReferenceData data;
+    QStringList names;
+    data.FillNuclides(names, file);
+    EXPECT_EQ(names, (QStringList{"Co-60", "Cs-137"}));
+    const QStringList leftOut = data.TakeLibraryLeftOut();
+    ASSERT_EQ(leftOut.size(), 1);
+    for (const char* part : {"Eu-152", "\"yz\"", "121.782 keV", "344.279 keV", "1408.006 keV"})
+        EXPECT_TRUE(leftOut[0].contains(QLatin1String(part))) << part << ": " << leftOut[0].toStdString();
+    names.clear();
+    data.FillNuclides(names, file);
+    EXPECT_TRUE(data.TakeLibraryLeftOut().isEmpty()) << "told once";
+    EXPECT_EQ(HalfLifeFromLibrary(file, QStringLiteral("Eu-152")), 0) << "no half-life read in a made-up unit";
+    EXPECT_GT(HalfLifeFromLibrary(file, QStringLiteral("Co-60")), 0);
 }
 
 TEST(HalfLife, TypedWordsAndDisplay)

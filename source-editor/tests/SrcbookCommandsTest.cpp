@@ -4,10 +4,12 @@
 // cell editors take Up, Down and a double click; closing with changes offers save, discard or
 // going on; the window fits a 1366x768 screen.
 
+#include "ActivityDialogs.h"
 #include "SrcbookMainForm.h"
 #include "SrcbookTestFolder.h"
 
 #include "Clipboard.h"
+#include "IniFile.h"
 #include "MessageBox.h"
 #include "ObjectStorage.h"
 #include "SuiteVersion.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace srcbook;
@@ -98,6 +101,16 @@ struct CmdRun {
     void SelectSet() { Frame().Select({{TRowKind::Set, Point(), nullptr, nullptr, -1}}); }
     int windows = 0;
 };
+
+// The example file open in a shown window of a size a user has.
+std::unique_ptr<TMainSrcbook> CmdShownWindow(TSrcbookFolder& folder)
+{
+    auto window = std::make_unique<TMainSrcbook>(QStringList{folder.src}, folder.ini, folder.dir.path());
+    window->resize(1100, 700);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
 
 struct CmdCase {
     const char* action;
@@ -186,6 +199,22 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              EXPECT_EQ(r.Source("R2")->GetNuclideByIdx(0)->Name, "Am-241");
              EXPECT_EQ(r.Source("R2")->GetNuclideByIdx(0)->Activity, 500);
          }},
+        // An activity beyond the largest one is refused with the limit named; the dialog stays
+        // until cancelled and adds nothing.
+        {"actAddNuclide", [](CmdRun& r) { r.SelectSource("R2"); },
+         [](CmdRun& r, QWidget& w) {
+             w.findChild<QComboBox*>("cbbNuclide")->setEditText("Am-241");
+             w.findChild<QLineEdit*>("ceActivity")->setText("1E20");
+             CmdClick(w, "btnOk");
+             r.modalText = w.isVisible() ? "stayed" : "closed";
+             CmdClick(w, "btnCancel");
+         },
+         [](CmdRun& r) {
+             EXPECT_EQ(r.modalText, "stayed");
+             EXPECT_EQ(r.Source("R2")->NuclideCount(), 0);
+             ASSERT_EQ(r.messages.Messages().size(), 1u);
+             EXPECT_TRUE(r.messages.Texts()[0].contains("1E18")) << r.messages.Texts()[0].toStdString();
+         }},
         {"actDuplicate", [](CmdRun& r) { r.SelectSource("R1"); }, nullptr,
          [](CmdRun& r) { EXPECT_EQ(r.Point()->SourceCount(), 3); }},
         {"actCopy", [](CmdRun& r) { r.SelectSource("R1"); }, nullptr,
@@ -266,6 +295,32 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
              r.Frame().Tree()->setCurrentItem(r.Frame().ItemOf({TRowKind::Nuclide, r.Point(), r1, r1->GetNuclideByIdx(0), -1}));
          },
          [](CmdRun&, QWidget& w) { CmdClick(w, "btnExit"); }, [](CmdRun& r) { EXPECT_EQ(r.modal, "CalcActivity"); }},
+        // After a calculation, leaving asks whether the whole set is recalculated: Cancel keeps the
+        // dialog, Yes recalculates the set to the calculation date.
+        {"actCalcActivity",
+         [](CmdRun& r) {
+             TStandartSource* r1 = r.Source("R1");
+             r.Frame().ExpandAll(true);
+             r.Frame().Tree()->setCurrentItem(r.Frame().ItemOf({TRowKind::Nuclide, r.Point(), r1, r1->GetNuclideByIdx(0), -1}));
+         },
+         [](CmdRun& r, QWidget& w) {
+             auto* calc = qobject_cast<TCalcActivity*>(&w);
+             ASSERT_NE(calc, nullptr);
+             calc->SetCalculationMoment(r.Point()->AttDate() + 365);
+             CmdClick(w, "btnCalc");
+             r.messages.Answer(mbCancel);
+             CmdClick(w, "btnExit");
+             r.modalText = w.isVisible() ? "stayed" : "closed";
+             r.messages.Answer(mbYes);
+             CmdClick(w, "btnExit");
+         },
+         [](CmdRun& r) {
+             EXPECT_EQ(r.modalText, "stayed") << "Cancel keeps the dialog";
+             ASSERT_EQ(r.messages.Messages().size(), 2u) << "asked at each leaving";
+             EXPECT_TRUE(r.messages.Texts()[1].contains("recalculate")) << r.messages.Texts()[1].toStdString();
+             EXPECT_LT(r.Source("R1")->GetNuclideByIdx(0)->Activity, 1000) << "the set decayed by a year";
+             EXPECT_TRUE(r.Frame().Modified());
+         }},
         {"actConvertActivity", nullptr,
          [](CmdRun& r, QWidget& w) {
              w.findChild<QLineEdit*>("edtBq")->setText("37000000000");
@@ -337,10 +392,8 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         TMemoryClipboard clipboard;
         TMessageRecorder messages;
         TSrcbookFolder folder;
-        TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
-        window.resize(1100, 700);
-        window.show();
-        QApplication::processEvents();
+        const std::unique_ptr<TMainSrcbook> shown = CmdShownWindow(folder);
+        TMainSrcbook& window = *shown;
         ASSERT_NE(window.ActiveFrame(), nullptr);
         CmdRun run{folder, window, messages, {}, {}, 0};
         if (c.prepare)
@@ -362,6 +415,71 @@ TEST(SrcbookCommands, EveryCommandOfTheMainWindowDoesWhatItSays)
         for (TEChildWindow* child : window.Children())
             child->EtFileFrame()->Document().SetModified(false);
     }
+}
+
+// The main window names the active file once: with its window maximised or not, and after the
+// title changed with the language.
+TEST(SrcbookCommands, TheCaptionNamesTheFileOnce)
+{
+    CmdLanguageBack language;
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    const std::unique_ptr<TMainSrcbook> shown = CmdShownWindow(folder);
+    TMainSrcbook& window = *shown;
+    ASSERT_FALSE(window.Mdi()->subWindowList().isEmpty());
+    QMdiSubWindow* sub = window.Mdi()->subWindowList().front();
+    ASSERT_NE(window.findChild<QAction*>("actLanguageRussian"), nullptr);
+    ASSERT_NE(window.findChild<QAction*>("actLanguageEnglish"), nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"opened", [] {}},
+        {"restored", [&] { sub->showNormal(); }},
+        {"maximised", [&] { sub->showMaximized(); }},
+        {"in Russian", [&] { window.findChild<QAction*>("actLanguageRussian")->trigger(); }},
+        {"in English", [&] { window.findChild<QAction*>("actLanguageEnglish")->trigger(); }},
+        {"restored again", [&] { sub->showNormal(); }},
+    };
+    const QString name = QFileInfo(folder.src).fileName();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        QApplication::processEvents();
+        EXPECT_EQ(window.windowTitle().count(name), 1) << window.windowTitle().toStdString();
+    }
+}
+
+// A database link that does not connect when the program starts is offered to the link editor;
+// still not connected, it is said, and the program goes on without the database.
+TEST(SrcbookCommands, AReferenceLinkThatFailsAtStartIsOfferedToTheLinkEditor)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookFolder folder;
+    const QString link = folder.dir.filePath("Broken.udl");
+    {
+        QFile f(link);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("Provider=SQLite;Data Source=" + folder.dir.filePath("gone/Isotrove.sqlite")).toUtf8());
+    }
+    {
+        TIniFile ini(folder.ini);
+        ini.WriteString(QStringLiteral("Environment"), QStringLiteral("DataBase"), link);
+        ini.UpdateFile();
+    }
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    CmdModal answer([](QWidget& w) { CmdClick(w, "btCancel"); });
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(answer.Seen, "LinkEditorForm");
+    EXPECT_FALSE(window.Context().Data.IsoConnected());
+    ASSERT_EQ(messages.Messages().size(), 2u) << messages.Texts().join("; ").toStdString();
+    EXPECT_TRUE(messages.Texts()[0].contains("Broken")) << "the parameters of the link are asked for";
+    EXPECT_TRUE(messages.Texts()[1].contains("Broken.udl")) << messages.Texts()[1].toStdString();
+    EXPECT_NE(window.ActiveChild(), nullptr) << "the file still opens";
 }
 
 // A file that is not there, a folder, or bytes that are no calibration-source file are refused

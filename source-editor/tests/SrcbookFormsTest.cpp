@@ -258,7 +258,8 @@ TEST(SrcbookProgram, ResultTxtOpensTheConfigurationsFileInRussian)
     EXPECT_FALSE(TSrcbookLanguage::Instance().Russian());
     window.FirstShow();
     EXPECT_TRUE(TSrcbookLanguage::Instance().Russian());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Редактор файлов эталонов - ") + folder.src);
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Редактор файлов эталонов - "))) << window.windowTitle().toStdString();
+    EXPECT_EQ(window.windowTitle().count(folder.src), 1) << window.windowTitle().toStdString();
     ASSERT_TRUE(window.ActiveChild());
     EXPECT_EQ(window.ActiveChild()->FilePath(), folder.src);
     EXPECT_EQ(window.ActiveFrame()->Tree()->headerItem()->text(0), QStringLiteral("Свойство"));
@@ -431,6 +432,21 @@ TEST(SrcbookProgram, CellsAreEditedInPlace)
     EXPECT_EQ(r1->GetNuclideByIdx(0)->Activity, 1234.5);
     type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}, 2, QStringLiteral("100.5"));
     EXPECT_EQ(r1->GetNuclideByIdx(0)->dActivity, 2.5) << "an error above 100 % is dropped";
+    // Values beyond their limits are refused with the limit named; the stored values stay.
+    struct Refused {
+        int column;
+        const char* typed;
+        const char* limit;
+    };
+    for (const Refused& c : {Refused{1, "1E20", "1E18"}, Refused{1, "-5", "1E18"}, Refused{2, "100.5", "100 %"}}) {
+        SCOPED_TRACE(c.typed);
+        messages.Clear();
+        type({TRowKind::Nuclide, set, r1, r1->GetNuclideByIdx(0), -1}, c.column, QString::fromLatin1(c.typed));
+        EXPECT_EQ(r1->GetNuclideByIdx(0)->Activity, 1234.5);
+        EXPECT_EQ(r1->GetNuclideByIdx(0)->dActivity, 2.5);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Texts()[0].contains(QLatin1String(c.limit))) << messages.Texts()[0].toStdString();
+    }
     type({TRowKind::SetProperty, set, nullptr, nullptr, spMass}, 1, QStringLiteral("12.5"));
     EXPECT_EQ(set->Mass, 12.5);
     type({TRowKind::SetProperty, set, nullptr, nullptr, spThick}, 1, QStringLiteral("2.5"));
@@ -486,6 +502,59 @@ TEST(SrcbookDialogs, FreeCalculationTakesEveryLibraryUnit)
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblResActivity"))->text(), QStringLiteral("400"))
         << "across midnight, before the date origin";
     EXPECT_FALSE(dialog.RecalculationOffered());
+}
+
+// The calculated activity stands only beside the values it came from: a changed value takes it
+// away, and values that cannot be calculated are refused with their limits named.
+TEST(SrcbookDialogs, TheCalculatedActivityBelongsToTheValuesShown)
+{
+    TMemoryClipboard clipboard;
+    TMessageRecorder messages;
+    TSrcbookContext context;
+    TCalcActivity dialog(context, nullptr, nullptr, nullptr, nullptr);
+    auto* period = dialog.findChild<QLineEdit*>(QStringLiteral("edtPeriod"));
+    auto* activity = dialog.findChild<QLineEdit*>(QStringLiteral("edtActivity"));
+    auto* result = dialog.findChild<QLabel*>(QStringLiteral("lblResActivity"));
+    dialog.findChild<QComboBox*>(QStringLiteral("cbbSizeSel"))->setCurrentIndex(huHour);
+    dialog.findChild<QDateEdit*>(QStringLiteral("dtpDateAt"))->setDate(QDate(2024, 5, 1));
+    dialog.findChild<QTimeEdit*>(QStringLiteral("dtpTimeAt"))->setTime(QTime(10, 0));
+    struct Case {
+        const char* period;
+        const char* activity;
+        const char* shown;  // the result after Calculate
+        const char* said;   // the message, none when empty
+    };
+    const Case cases[] = {
+        {"2.5", "800", "400", ""},
+        {"abc", "800", "", "half-life must be a number above 0"},
+        {"0", "800", "", "half-life must be a number above 0"},
+        {"2.5", "1E20", "", "from 0 to 1E18"},
+        {"2.5", "-1", "", "from 0 to 1E18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.period << " " << c.activity);
+        // A result of the right values first, then the case's values typed: the result goes.
+        period->setText(QStringLiteral("2.5"));
+        activity->setText(QStringLiteral("800"));
+        dialog.SetCalculationMoment(ComposeDateTime(DateFromQDate(QDate(2024, 5, 1)), 12.5 / 24));
+        dialog.Calculate();
+        ASSERT_EQ(result->text(), QStringLiteral("400"));
+        period->setText(QString::fromLatin1(c.period));
+        activity->setText(QString::fromLatin1(c.activity));
+        if (QLatin1String(c.period) != QLatin1String("2.5") || QLatin1String(c.activity) != QLatin1String("800")) {
+            EXPECT_EQ(result->text(), QString()) << "no result beside values it did not come from";
+            EXPECT_FALSE(dialog.Calculated());
+        }
+        messages.Clear();
+        dialog.Calculate();
+        EXPECT_EQ(result->text(), QString::fromLatin1(c.shown));
+        if (*c.said) {
+            ASSERT_EQ(messages.Messages().size(), 1u);
+            EXPECT_TRUE(messages.Texts()[0].contains(QLatin1String(c.said))) << messages.Texts()[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.Messages().empty());
+        }
+    }
 }
 
 TEST(SrcbookDialogs, ConvertAndSettings)
