@@ -3,6 +3,7 @@
 #include "AccessImport.h"
 #include "AppPaths.h"
 #include "MessageBox.h"
+#include "SuiteLinks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,9 +42,9 @@ TFound LookIn(const QString& folder, const QString& bName)
     return {};
 }
 
-// Imports the Access file found into a SQLite database beside it, which is opened from then on.
-// The summary goes to the log and, unless silent, to the user; why says what failed.
-bool ImportFound(TFound& found, const QString& bName, bool silent, QString& why)
+// An Access file found by the base name stands for the SQLite database of that base beside it,
+// which the opening imports it into (SuiteLinks::ImportAccessBehind); why says what failed.
+bool ImportFound(TFound& found, const QString& bName, QString& why)
 {
     const std::optional<SuiteSchema::TSuiteBase> base = SuiteSchema::FindBase(bName);
     if (!base) {
@@ -51,23 +52,9 @@ bool ImportFound(TFound& found, const QString& bName, bool silent, QString& why)
                   .arg(QDir::toNativeSeparators(found.Path), bName);
         return false;
     }
-    try {
-        const TAccessImportSummary summary = ImportAccessDatabase(found.Path, *base, [](const QString& line) {
-            qInfo("%s", qPrintable(line));
-        });
-        QStringList lines = summary.Lines();
-        lines << QStringLiteral("From now on the suite works on %1; %2 is left as it was.")
-                     .arg(QDir::toNativeSeparators(summary.Target), QDir::toNativeSeparators(found.Path));
-        qInfo("%s", qPrintable(lines.join(u'\n')));
-        if (!silent)
-            MessageBox::Information(QStringLiteral("Connection"), lines.join(u'\n'));
-        found = {TDatabaseFileKind::Database, summary.Target};
-        return true;
-    } catch (const std::exception& e) {
-        why = QStringLiteral("The Access database %1 could not be imported: %2")
-                  .arg(QDir::toNativeSeparators(found.Path), QString::fromUtf8(e.what()));
-        return false;
-    }
+    found = {TDatabaseFileKind::Database,
+             QFileInfo(found.Path).absoluteDir().filePath(SuiteSchema::DatabaseFileName(*base))};
+    return true;
 }
 
 TDbLink LinkOf(const TFound& found)
@@ -82,12 +69,21 @@ TDbLink LinkOf(const TFound& found)
 
 // Opens only what exists: a link whose database file is missing (or empty, or no database) is a
 // failure, never a new empty database behind the link, and never a reason to look elsewhere.
-bool TryOpen(const TFound& found, std::optional<TDbConnection>& connection, QString& why)
+// An Access file of the base where the database is missing is imported first, wherever the link or
+// the folder leads. Its summary is told even to a silent caller: a window that starts on a
+// laboratory's data says what became of it (the message handler logs it where no one looks).
+bool TryOpen(const TFound& found, std::optional<TDbConnection>& connection, QString& why, bool& importFailed)
 {
+    importFailed = false;
     try {
-        connection.emplace(TDbConnection::OpenExisting(LinkOf(found)));
+        connection.emplace(SuiteLinks::OpenExistingDatabase(LinkOf(found), true));
         why.clear();
         return true;
+    } catch (const EAccessImportError& e) {
+        // The link is right; the Access file behind it is not: nothing to correct in the link.
+        why = QString::fromUtf8(e.what());
+        importFailed = true;
+        return false;
     } catch (const EDatabaseError& e) {
         why = QString::fromUtf8(e.what());
         if (found.Kind == TDatabaseFileKind::Link)
@@ -161,7 +157,7 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
             bName = info.fileName().section(u'.', 0, 0);
         }
     }
-    if (found.Kind == TDatabaseFileKind::Access && !ImportFound(found, bName, silent, why)) {
+    if (found.Kind == TDatabaseFileKind::Access && !ImportFound(found, bName, why)) {
         if (!silent)
             MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) + u'\n' + why);
         return false;
@@ -174,11 +170,12 @@ bool ConnectToBase(QString& bName, QString& dir, const QString& password, const 
     }
 
     connection.reset();
-    bool open = TryOpen(found, connection, why);
-    if (!open && found.Kind == TDatabaseFileKind::Link && !silent) {
+    bool importFailed = false;
+    bool open = TryOpen(found, connection, why, importFailed);
+    if (!open && found.Kind == TDatabaseFileKind::Link && !importFailed && !silent) {
         MessageBox::Information(caption, QStringLiteral("Please, check parameters for %1.mdb connection!").arg(bName));
         CurrentChooser->EditLink(found.Path);
-        open = TryOpen(found, connection, why);
+        open = TryOpen(found, connection, why, importFailed);
     }
     if (!open && !silent)
         MessageBox::Error(caption, QStringLiteral("Error connection to %1.mdb database").arg(bName) + u'\n' + why);

@@ -48,7 +48,10 @@ TDatabaseFileKind ClassifyDatabaseFile(const QString& path);
 // ("Error connection to %s.mdb database", followed by why: the files looked for when nothing was
 // found, else what kept the database found from opening). Never throws for a database that cannot
 // be opened, and never creates one: a link whose database file is missing fails, naming the link
-// and the file, rather than making an empty database there or taking one from another folder.
+// and the file, rather than making an empty database there or taking one from another folder --
+// unless the base's Access file lies where that file is missing: it is imported
+// (SuiteLinks::ImportAccessBehind), its summary told to the user even when silent, and a refusal
+// of the import is the failure's reason (the link, which is right, is not offered for editing).
 // The password is kept for the callers' sake: SQLite files have none.
 bool ConnectToBase(QString& bName, QString& dir, const QString& password, const QString& regKey,
                    std::optional<TDbConnection>& connection, bool silent);

@@ -191,8 +191,8 @@ int CopyDatabases(const QString& from, const QString& to, const TProgress& progr
         try {
             if (fromServer)
                 source.emplace(TDbConnection::OpenExisting(ServerLink(from, b.Base)));
-            else
-                source.emplace(TDbConnection::OpenExisting(FileLink(file)));
+            else // a laboratory's Access file of the base is imported beside it first
+                source.emplace(SuiteLinks::OpenExistingDatabase(FileLink(file), false));
         } catch (const EDatabaseMissing&) {
             say(QStringLiteral("%1: not in the source, skipped").arg(b.BaseName));
             continue;

@@ -1,7 +1,9 @@
 #include "SuiteLinks.h"
 
+#include "AccessImport.h"
 #include "AppPaths.h"
 #include "DbLink.h"
+#include "MessageBox.h"
 #include "SuiteCopy.h"
 
 #include <QDir>
@@ -73,9 +75,48 @@ TDbConnection OpenSuiteDatabase(const QString& linkFolder, TSuiteBase base)
     const QString linkFile = FindLinkFile(linkFolder, name);
     if (linkFile.isEmpty())
         throw EDatabaseError(QStringLiteral("No link %1.udl in %2").arg(name, linkFolder).toStdString());
-    TDbConnection db = TDbConnection::Open(ReadLinkFile(linkFile));
+    const TDbLink link = ReadLinkFile(linkFile);
+    ImportAccessBehind(link, false);
+    TDbConnection db = TDbConnection::Open(link);
     SuiteSchema::EnsureSchema(db, base);
     return db;
+}
+
+QStringList ImportAccessBehind(const TDbLink& link, bool tell)
+{
+    if (link.Provider != TDbProvider::SQLite || link.DataSource.isEmpty())
+        return {};
+    const QFileInfo database(link.DataSource);
+    if (database.exists() || database.suffix().compare(QStringLiteral("sqlite"), Qt::CaseInsensitive) != 0)
+        return {};
+    const std::optional<TSuiteBase> base = SuiteSchema::FindBase(database.completeBaseName());
+    if (!base)
+        return {};
+    const std::optional<QString> access = FindAccessFile(database.absolutePath(), database.completeBaseName());
+    if (!access)
+        return {};
+    TAccessImportSummary summary;
+    try {
+        summary = ImportAccessDatabase(*access, *base, [](const QString& line) { qInfo("%s", qPrintable(line)); });
+    } catch (const std::exception& e) {
+        throw EAccessImportError(QStringLiteral("The Access database %1 could not be imported: %2")
+                                 .arg(QDir::toNativeSeparators(*access), QString::fromUtf8(e.what()))
+                                 .toStdString());
+    }
+    QStringList lines = summary.Lines();
+    if (!summary.MadeElsewhere)
+        lines << QStringLiteral("From now on the suite works on %1; %2 is left as it was.")
+                     .arg(QDir::toNativeSeparators(summary.Target), QDir::toNativeSeparators(*access));
+    qInfo("%s", qPrintable(lines.join(u'\n')));
+    if (tell && !summary.MadeElsewhere)
+        MessageBox::Information(QStringLiteral("Import"), lines.join(u'\n'));
+    return lines;
+}
+
+TDbConnection OpenExistingDatabase(const TDbLink& link, bool tell)
+{
+    ImportAccessBehind(link, tell);
+    return TDbConnection::OpenExisting(link);
 }
 
 } // namespace SuiteLinks

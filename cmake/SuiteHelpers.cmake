@@ -31,6 +31,8 @@ function(suite_add_test name)
   # The program folder (databases, LIB/) as a macro: a list-valued ENVIRONMENT does not survive
   # gtest_discover_tests, which flattens its PROPERTIES.
   target_compile_definitions(${name} PRIVATE SUITE_BIN_DIR="${SUITE_BIN_DIR}")
+  # Access files holding the suite's own tables, for every program's test of their import.
+  target_compile_definitions(${name} PRIVATE SUITE_ACCESS_DATA_DIR="${CMAKE_SOURCE_DIR}/Base/access/tests/data/suite")
   if(T_DATA_DIR)
     target_compile_definitions(${name} PRIVATE SUITE_TEST_DATA_DIR="${T_DATA_DIR}")
   endif()

@@ -1,4 +1,5 @@
 #include "BovralStore.h"
+#include "SuiteLinks.h"
 
 #include "DbLink.h"
 #include "SuiteSchema.h"
@@ -425,7 +426,7 @@ TDbConnection OpenLinked(const QString& linkFolder, TSuiteBase base)
         const TDbLink link = ReadLinkFile(error.LinkFile);
         if (link.Provider == TDbProvider::SQLite)
             error.DataSource = link.DataSource;
-        TDbConnection db = TDbConnection::OpenExisting(link);
+        TDbConnection db = SuiteLinks::OpenExistingDatabase(link, true);
         if (db.Link().Provider == TDbProvider::SQLite)
             SuiteSchema::EnsureSchema(db, base);
         return db;

@@ -50,7 +50,9 @@ struct TTableDef {
     TTableDef(MdbCatalogEntry* entry, const QString& path, const QString& table) : Def(mdb_read_table(entry))
     {
         if (!Def)
-            throw EAccessError(QStringLiteral("Cannot read the table %1 of %2: it is damaged").arg(table, path).toStdString());
+            throw EAccessError(QStringLiteral("Cannot read the table %1 of the Access database %2: it is damaged or truncated")
+                                   .arg(table, path)
+                                   .toStdString());
         mdb_read_columns(Def);
     }
     ~TTableDef() { mdb_free_tabledef(Def); }
@@ -132,6 +134,16 @@ std::unique_ptr<TAccessFile> TAccessFile::Open(const QString& path)
         else
             qputenv("MDB_JET3_CHARSET", old);
     }
+    // An Access file is made of whole pages: a shorter last one is a file cut short, whose missing
+    // pages libmdb would take for the end of a table.
+    const qint64 pageSize = mdb->fmt->pg_size;
+    if (pageSize <= 0 || info.size() % pageSize != 0 || info.size() < 3 * pageSize)
+        throw EAccessError(QStringLiteral("The Access database %1 is truncated: its %2 bytes are no whole number of "
+                                          "%3-byte pages")
+                               .arg(path)
+                               .arg(info.size())
+                               .arg(pageSize)
+                               .toStdString());
     mdb_set_bind_size(mdb, BindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     if (!mdb_read_catalog(mdb, MDB_TABLE))
@@ -139,7 +151,33 @@ std::unique_ptr<TAccessFile> TAccessFile::Open(const QString& path)
                                           "encrypted. %2")
                                .arg(path, AccessPasswordAdvice())
                                .toStdString());
+    // libmdb takes a catalogue page it cannot read for the catalogue's end: count its rows against
+    // the number the catalogue states.
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::strncpy(objects.object_name, "MSysObjects", sizeof objects.object_name - 1);
+    {
+        const TTableDef catalogue(&objects, path, QStringLiteral("MSysObjects"));
+        mdb_rewind_table(catalogue.Def);
+        unsigned read = 0;
+        while (read <= catalogue.Def->num_rows && mdb_fetch_row(catalogue.Def))
+            ++read;
+        if (read != catalogue.Def->num_rows)
+            throw EAccessError(QStringLiteral("The Access database %1 is damaged or truncated: its catalogue states %2 "
+                                              "objects, %3 could be read")
+                                   .arg(path)
+                                   .arg(catalogue.Def->num_rows)
+                                   .arg(read)
+                                   .toStdString());
+    }
     return std::unique_ptr<TAccessFile>(new TAccessFile(path, std::move(impl)));
+}
+
+QString TAccessFile::Description() const
+{
+    return QStringLiteral("The Access database %1").arg(FPath);
 }
 
 QString TAccessFile::Format() const
@@ -211,7 +249,13 @@ void TAccessFile::ReadRows(const QString& table, const std::function<void(const 
     }
     mdb_rewind_table(def.Def);
     std::vector<QVariant> values(count);
-    while (mdb_fetch_row(def.Def)) {
+    // A page that cannot be read ends libmdb's fetching as if the table ended there, and a damaged
+    // page chain may go round: the rows read are held against the number the table states.
+    const unsigned stated = def.Def->num_rows;
+    unsigned read = 0;
+    while (read <= stated && mdb_fetch_row(def.Def)) {
+        if (++read > stated)
+            break;
         for (unsigned i = 0; i < count; ++i) {
             MdbColumn* col = def.Column(i);
             if (col->col_type == MDB_OLE) {
@@ -225,4 +269,11 @@ void TAccessFile::ReadRows(const QString& table, const std::function<void(const 
         }
         row(values);
     }
+    if (read != stated)
+        throw EAccessError(QStringLiteral("The table %1 of the Access database %2 is damaged or truncated: the file "
+                                          "states %3 rows, %4 could be read")
+                               .arg(table, FPath)
+                               .arg(stated)
+                               .arg(read > stated ? QStringLiteral("more") : QString::number(read))
+                               .toStdString());
 }

@@ -41,6 +41,8 @@ struct TAccessColumn {
 class IAccessTableSource {
 public:
     virtual ~IAccessTableSource() = default;
+    // What messages call the source ("The Access database <file>").
+    virtual QString Description() const { return QStringLiteral("The Access database"); }
     // The user tables, in the file's order.
     virtual QStringList Tables() const = 0;
     virtual std::vector<TAccessColumn> Columns(const QString& table) const = 0;
@@ -51,20 +53,24 @@ public:
 class TAccessFile final : public IAccessTableSource {
 public:
     // Opens the file for reading (never for writing). EAccessError when it is missing, no Access
-    // file, or its catalogue cannot be read (damaged, truncated, or encrypted with a password,
-    // which libmdb cannot remove: the message says how to remove it).
+    // file, cut short (its length is no whole number of pages), or its catalogue cannot be read
+    // whole (damaged, truncated, or encrypted with a password, which libmdb cannot remove: the
+    // message says how to remove it). A damaged file can make libmdb loop here or in ReadRows:
+    // programs read Access files in a process they can stop (AccessImport.h).
     static std::unique_ptr<TAccessFile> Open(const QString& path);
     ~TAccessFile() override;
     TAccessFile(const TAccessFile&) = delete;
     TAccessFile& operator=(const TAccessFile&) = delete;
 
     const QString& Path() const { return FPath; }
+    QString Description() const override;
     // "Jet 3", "Jet 4", "ACE 12" ...
     QString Format() const;
 
     QStringList Tables() const override;
     std::vector<TAccessColumn> Columns(const QString& table) const override;
-    // EAccessError naming the table when it cannot be read to its end.
+    // EAccessError naming the table when it cannot be read to its end: the rows read must be the
+    // number of rows the table states (libmdb takes a page it cannot read for the table's end).
     void ReadRows(const QString& table, const std::function<void(const std::vector<QVariant>&)>& row) const override;
 
 private:

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -118,9 +122,45 @@ QString Shown(const QVariant& value)
 
 } // namespace
 
+QByteArray TAccessImportSummary::ToJson() const
+{
+    QJsonObject o;
+    o[QStringLiteral("source")] = Source;
+    o[QStringLiteral("target")] = Target;
+    o[QStringLiteral("tables")] = Tables;
+    o[QStringLiteral("rows")] = Rows;
+    o[QStringLiteral("leftOutTables")] = QJsonArray::fromStringList(LeftOutTables);
+    o[QStringLiteral("leftOutColumns")] = QJsonArray::fromStringList(LeftOutColumns);
+    o[QStringLiteral("unconverted")] = QJsonArray::fromStringList(Unconverted);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+TAccessImportSummary TAccessImportSummary::FromJson(const QByteArray& json)
+{
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    const auto list = [&o](const char* key) {
+        QStringList items;
+        for (const QJsonValue& v : o.value(QLatin1String(key)).toArray())
+            items << v.toString();
+        return items;
+    };
+    TAccessImportSummary summary;
+    summary.Source = o.value(QLatin1String("source")).toString();
+    summary.Target = o.value(QLatin1String("target")).toString();
+    summary.Tables = o.value(QLatin1String("tables")).toInt();
+    summary.Rows = static_cast<qlonglong>(o.value(QLatin1String("rows")).toDouble());
+    summary.LeftOutTables = list("leftOutTables");
+    summary.LeftOutColumns = list("leftOutColumns");
+    summary.Unconverted = list("unconverted");
+    return summary;
+}
+
 QStringList TAccessImportSummary::Lines() const
 {
     QStringList lines;
+    if (MadeElsewhere)
+        return {QStringLiteral("%1 was imported into %2 by another program at the same time; that database is used.")
+                    .arg(QDir::toNativeSeparators(Source), QDir::toNativeSeparators(Target))};
     lines << QStringLiteral("%1 imported into %2: %3 tables, %4 rows.")
                  .arg(QDir::toNativeSeparators(Source), QDir::toNativeSeparators(Target))
                  .arg(Tables)
@@ -148,6 +188,18 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
         // the keys are checked once, at the end.
         db.Execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         const QStringList targetTables = TargetTables(db);
+        // Another application's database given the base's name would become an empty suite
+        // database that hides nothing is wrong: refuse it before any row is written.
+        const bool any = std::any_of(sourceTables.begin(), sourceTables.end(), [&](const QString& table) {
+            return targetTables.contains(table, Qt::CaseInsensitive);
+        });
+        if (!any)
+            throw EAccessError(QStringLiteral("%1 holds none of the tables of %2 (it has %3; %2 has %4)")
+                                   .arg(source.Description(), SuiteSchema::Schema(base).BaseName,
+                                        sourceTables.isEmpty() ? QStringLiteral("no tables")
+                                                               : sourceTables.join(QStringLiteral(", ")),
+                                        targetTables.join(QStringLiteral(", ")))
+                                   .toStdString());
         for (const QString& table : sourceTables) {
             const auto match = std::find_if(targetTables.begin(), targetTables.end(),
                                             [&](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
@@ -224,30 +276,30 @@ std::optional<QString> FindAccessFile(const QString& folder, const QString& base
     return std::nullopt;
 }
 
-TAccessImportSummary ImportAccessDatabase(const QString& accessFile, SuiteSchema::TSuiteBase base,
-                                          const TImportProgress& progress)
+std::vector<std::pair<SuiteSchema::TSuiteBase, QString>> AccessFilesToImport(const QString& folder)
 {
-    const auto file = TAccessFile::Open(accessFile);
-    const QString target = QFileInfo(accessFile).absoluteDir().filePath(SuiteSchema::DatabaseFileName(base));
-    TAccessImportSummary summary = ImportAccessTables(*file, target, base, progress);
-    summary.Source = accessFile;
-    return summary;
+    std::vector<std::pair<SuiteSchema::TSuiteBase, QString>> files;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return files;
+    for (const SuiteSchema::TBaseSchema& schema : SuiteSchema::AllBases()) {
+        const std::optional<QString> access = FindAccessFile(folder, schema.BaseName);
+        if (access && !QFileInfo::exists(QDir(folder).filePath(SuiteSchema::DatabaseFileName(schema.Base))))
+            files.emplace_back(schema.Base, *access);
+    }
+    return files;
 }
 
 std::vector<TAccessImportSummary> ImportAccessFolder(const QString& folder, QStringList& failures,
                                                      const TImportProgress& progress)
 {
     std::vector<TAccessImportSummary> done;
-    for (const SuiteSchema::TBaseSchema& schema : SuiteSchema::AllBases()) {
-        const std::optional<QString> access = FindAccessFile(folder, schema.BaseName);
-        if (!access || QFileInfo::exists(QDir(folder).filePath(SuiteSchema::DatabaseFileName(schema.Base))))
-            continue;
+    for (const auto& [base, access] : AccessFilesToImport(folder)) {
         try {
             if (progress)
-                progress(QStringLiteral("%1:").arg(QDir::toNativeSeparators(*access)));
-            done.push_back(ImportAccessDatabase(*access, schema.Base, progress));
+                progress(QStringLiteral("%1:").arg(QDir::toNativeSeparators(access)));
+            done.push_back(ImportAccessDatabase(access, base, progress));
         } catch (const std::exception& e) {
-            failures << QStringLiteral("%1: %2").arg(QFileInfo(*access).fileName(), QString::fromUtf8(e.what()));
+            failures << QStringLiteral("%1: %2").arg(QFileInfo(access).fileName(), QString::fromUtf8(e.what()));
         }
     }
     return done;

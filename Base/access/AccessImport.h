@@ -28,17 +28,23 @@ struct TAccessImportSummary {
     QStringList LeftOutTables;  // tables the suite's schema does not know
     QStringList LeftOutColumns; // "Table.Column"
     QStringList Unconverted;    // "Table, row Key=…, column C: value"
+    // Another program imported the same file at the same time and made the database first: that
+    // database is the one kept, and this import's copy was dropped.
+    bool MadeElsewhere = false;
 
     // The summary as lines for a log or a message.
     QStringList Lines() const;
+    // One line of JSON, as the reading process hands it to the program that started it.
+    QByteArray ToJson() const;
+    static TAccessImportSummary FromJson(const QByteArray& json);
 };
 
 // A line of progress per table ("Detectors: 12 rows").
 using TImportProgress = std::function<void(const QString&)>;
 
 // Imports source into the new SQLite database targetFile of base. Throws EAccessError when the
-// source cannot be read and EDatabaseError when the database cannot be written; targetFile is then
-// not there.
+// source cannot be read or holds none of the tables of base, and EDatabaseError when the database
+// cannot be written; targetFile is then not there.
 TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const QString& targetFile,
                                         SuiteSchema::TSuiteBase base, const TImportProgress& progress = {});
 
@@ -47,8 +53,33 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
 std::optional<QString> FindAccessFile(const QString& folder, const QString& baseName);
 
 // Opens accessFile and imports it into <its folder>/<BaseName>.sqlite.
+//
+// The reading runs in a child process (the ImportAccess program beside the program, else in the
+// folder named by the environment variable SUITE_BIN_DIR; in this process only when there is none),
+// because a damaged file can make the Access library loop or write warnings without end: a reading
+// that goes on without progress for limits.IdleSeconds, or writes more than limits.OutputBytes of
+// warnings, is stopped and the file refused as damaged.
+//
+// The rows go into a temporary file of a name of its own beside the target, which becomes the
+// target only when the target is still missing: programs importing the same file at once each
+// read it, the first to finish makes the database, and the others keep it (MadeElsewhere).
+// Throws EAccessError with the reason (not an Access file, damaged, truncated, encrypted, none of
+// the tables of base) and leaves no file behind.
+struct TAccessReadLimits {
+    int IdleSeconds = 20;
+    qint64 OutputBytes = 1 << 20;
+};
 TAccessImportSummary ImportAccessDatabase(const QString& accessFile, SuiteSchema::TSuiteBase base,
-                                          const TImportProgress& progress = {});
+                                          const TImportProgress& progress = {}, const TAccessReadLimits& limits = {});
+
+// The child's side: reads accessFile into the new SQLite database outputFile of base in this
+// process and writes, on standard output, "progress\t<line>" per table and every few thousand rows,
+// then "summary\t<JSON>" or "error\t<reason>". Returns the exit status (0 when imported).
+int RunAccessReader(const QString& accessFile, const QString& baseName, const QString& outputFile);
+
+// The Access files of the suite's bases in folder (<BaseName>.mdb or .accdb) whose SQLite database
+// is not there, as pairs of base and file: a laboratory's databases waiting to be imported.
+std::vector<std::pair<SuiteSchema::TSuiteBase, QString>> AccessFilesToImport(const QString& folder);
 
 // Every suite database of folder that exists only as an Access file: imported, one after the other.
 // A database that fails is reported in failures ("Materials.mdb: why") and the others go on.

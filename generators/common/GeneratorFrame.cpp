@@ -158,7 +158,7 @@ TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSui
     if (linkFile.isEmpty())
         throw EDatabaseMissing(
             QStringLiteral("No link %1.udl in %2").arg(name, QDir::toNativeSeparators(programFolder)).toStdString());
-    TDbConnection db = TDbConnection::OpenExisting(ReadLinkFile(linkFile));
+    TDbConnection db = SuiteLinks::OpenExistingDatabase(ReadLinkFile(linkFile), false);
     if (db.Link().Provider != TDbProvider::SQLite)
         return db;
     const SuiteSchema::TBaseSchema& schema = SuiteSchema::Schema(base);

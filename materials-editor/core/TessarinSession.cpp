@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "CConnectedToBase.h"
 #include "DbLink.h"
+#include "SuiteLinks.h"
 #include "TessarinTexts.h"
 
 #include <QDir>
@@ -11,9 +12,36 @@
 TTessarinSession::TTessarinSession() = default;
 TTessarinSession::~TTessarinSession() = default;
 
+namespace {
+
+// An Access file of the base where its database is missing is imported now (its summary shown to
+// the user); empty, or the import's reason in the language given.
+QString ImportAccessFor(const TDbLink& target, const QString& baseName, TFormLanguage language)
+{
+    try {
+        SuiteLinks::ImportAccessBehind(target, true);
+        return {};
+    } catch (const EDatabaseError& e) {
+        return (language == TFormLanguage::Russian ? QStringLiteral("База данных \"%1\" не импортирована: %2")
+                                                   : QStringLiteral("Database \"%1\" was not imported: %2"))
+            .arg(baseName, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 QString MissingDatabaseBehindLink(const QString& folder, const QString& baseName, TFormLanguage language)
 {
-    QString link = FindLinkFile(folder.isEmpty() ? QDir::currentPath() : folder, baseName);
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    QString link = FindLinkFile(dir, baseName);
+    if (link.isEmpty()) {
+        // No link: the database itself is looked for in the folder, an Access file of it included.
+        TDbLink beside;
+        beside.DataSource = QDir(dir).absoluteFilePath(baseName + QStringLiteral(".sqlite"));
+        const QString refused = ImportAccessFor(beside, baseName, language);
+        if (!refused.isEmpty())
+            return refused;
+    }
     if (link.isEmpty() && !QFileInfo::exists(QDir(folder).filePath(baseName + QStringLiteral(".sqlite")))) {
         // As the connection looks further: the suite's database folder.
         const QString registryFolder =
@@ -31,6 +59,9 @@ QString MissingDatabaseBehindLink(const QString& folder, const QString& baseName
     }
     if (target.Provider != TDbProvider::SQLite)
         return {};
+    const QString refused = ImportAccessFor(target, baseName, language);
+    if (!refused.isEmpty())
+        return refused;
     const QFileInfo file(target.DataSource);
     if (file.isFile() && file.size() > 0)
         return {};

@@ -22,7 +22,10 @@ enum TAddStatus : int {
 
 // Why the database of that base name, found as a link in folder (else in the registry's database
 // folder), cannot be opened without creating it: the link names a SQLite file that does not exist
-// or is empty. Empty when there is no such link or its database is there. In the language given.
+// or is empty. Empty when there is no such link or its database is there. An Access file of the
+// base (<name>.mdb or .accdb) where the database is missing, beside the link's file or in folder
+// without a link, is imported first (its summary shown to the user); when it is refused the import's
+// reason is the answer. In the language given.
 QString MissingDatabaseBehindLink(const QString& folder, const QString& baseName, TFormLanguage language);
 
 class TTessarinSession {

@@ -14,6 +14,9 @@
 #include "TessarinTestDatabases.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -108,6 +111,41 @@ TEST(TessarinSession, TheAbsorptionDatabaseIsOptional)
         if (present) {
             EXPECT_GT(absorptions->Scalar(QStringLiteral("SELECT COUNT(*) FROM Absorption")).toInt(), 0);
         }
+    }
+}
+
+// The suite's link names Databases/Materials.sqlite; where only Materials.mdb lies there, opening
+// imports it (and says so) and "-add" stores into it; a file cut short is refused with the
+// import's reason and nothing is made.
+TEST(TessarinSession, AnAccessMaterialsFileBehindTheLinkIsImported)
+{
+    QFile source(QDir(QStringLiteral(SUITE_ACCESS_DATA_DIR)).filePath(QStringLiteral("Materials.mdb")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        TTessarinFolder folder;
+        const QString database = folder.File(QStringLiteral("Databases/Materials.sqlite"));
+        ASSERT_TRUE(QFile::remove(database));
+        QFile access(folder.File(QStringLiteral("Databases/Materials.mdb")));
+        ASSERT_TRUE(access.open(QIODevice::WriteOnly));
+        access.write(damaged ? whole.left(whole.size() / 2) : whole);
+        access.close();
+        TMessageRecorder messages;
+        TTessarinSession session;
+        QString error;
+        EXPECT_EQ(session.Open(folder.Path(), TTessarinSettings(), error), !damaged) << error.toStdString();
+        EXPECT_EQ(QFileInfo::exists(database), !damaged);
+        if (damaged) {
+            EXPECT_TRUE(error.contains(QStringLiteral("Materials.mdb could not be imported"))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("EnergySections"))) << error.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(messages.Texts().join('\n').contains(QStringLiteral("Materials.mdb imported into")))
+            << messages.Texts().join('\n').toStdString();
+        QString message;
+        EXPECT_EQ(session.Add(QStringLiteral("Рассол;Солевой раствор;Brine;Salt water;1,2;1;0.107;17;0.893"), message), asStored)
+            << message.toStdString();
     }
 }
 

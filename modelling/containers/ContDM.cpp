@@ -1,4 +1,5 @@
 #include "ContDM.h"
+#include "SuiteLinks.h"
 
 #include "DbLink.h"
 
@@ -33,10 +34,10 @@ TDbConnection OpenFolderDatabase(const QString& folder, const QString& baseName)
                                    .toStdString());
     const QString link = FindLinkFile(folder, baseName);
     if (!link.isEmpty())
-        return TDbConnection::OpenExisting(ReadLinkFile(link));
+        return SuiteLinks::OpenExistingDatabase(ReadLinkFile(link), true);
     TDbLink file;
     file.DataSource = QDir(folder).absoluteFilePath(baseName + QStringLiteral(".sqlite"));
-    return TDbConnection::OpenExisting(file);
+    return SuiteLinks::OpenExistingDatabase(file, true);
 }
 
 bool TDM::Connect(const QString& baseDir, const QString& baseName, const QString& materialName,

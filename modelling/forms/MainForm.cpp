@@ -98,6 +98,10 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
         if (busy) // the wait cursor shows before the long work begins
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
+    connect(&FSession, &TGeodraftSession::Progress, this, [this](const QString& line) {
+        statusBar()->showMessage(line);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     connect(FSetup, &TSetupPanels::ObjectImported, this, [this] {
         FSession.ReloadHardwareLists();
         FillLists();

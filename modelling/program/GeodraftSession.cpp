@@ -1,5 +1,6 @@
 #include "GeodraftSession.h"
 
+#include "AccessImport.h"
 #include "DatabasesFolder.h"
 #include "DetectorInFile.h"
 
@@ -136,7 +137,10 @@ TStartUpReport TGeodraftSession::StartUp(const QStringList& arguments)
 
     const QString folder = PrepareStartFolder(FSettings.DatabasesFolder, report.Done);
     report.Folder = folder;
-    if (!DatabaseFiles(folder).isEmpty() || (!IsServerFolder(folder) && FDatabases.HeldOnServerLinks())) {
+    // An Access file that could not be imported stays in front of anything made for its base.
+    const bool accessLeft = !IsServerFolder(folder) && !AccessFilesToImport(folder).empty();
+    if (!accessLeft &&
+        (!DatabaseFiles(folder).isEmpty() || (!IsServerFolder(folder) && FDatabases.HeldOnServerLinks()))) {
         QString error;
         const QString matrices = DatabasesMatrixFolder(folder);
         if (!QFileInfo::exists(FPaths.MatrixFolder()) && QFileInfo::exists(matrices)) {
@@ -208,12 +212,36 @@ void TGeodraftSession::ReadMeasurementPoint()
                                  .arg(why, FCommandLine.MeasurementPoint);
 }
 
+bool TGeodraftSession::ImportAccessFiles(const QString& folder, QStringList& done)
+{
+    if (IsServerFolder(folder) || AccessFilesToImport(folder).empty())
+        return true;
+    emit Busy(true);
+    QStringList failures;
+    const std::vector<TAccessImportSummary> summaries =
+        ImportAccessFolder(folder, failures, [this](const QString& line) { emit Progress(line); });
+    emit Busy(false);
+    for (const TAccessImportSummary& summary : summaries)
+        done << summary.Lines();
+    if (failures.isEmpty())
+        return true;
+    Error(Text("These Access databases of %1 could not be imported; the folder is not used until they are "
+               "mended or removed:\n%2",
+               "Эти базы данных Access из %1 не импортированы; папка не используется, пока они не исправлены или не "
+               "убраны:\n%2")
+              .arg(QDir::toNativeSeparators(folder), failures.join(QLatin1Char('\n'))));
+    return false;
+}
+
 QString TGeodraftSession::PrepareStartFolder(const QString& stored, QStringList& done)
 {
     const QString fallback = NormalFolder(FPaths.DefaultDatabasesFolder());
     QString folder = NormalFolder(stored);
     if (folder.isEmpty())
         folder = fallback;
+    // A laboratory's Access files are its databases: imported, never covered by templates.
+    if (!ImportAccessFiles(folder, done))
+        return folder;
     // Links that name a server for every database Geodraft holds need no files in the folder.
     if (!DatabaseFiles(folder).isEmpty() || (!IsServerFolder(folder) && FDatabases.HeldOnServerLinks()))
         return folder;
@@ -338,11 +366,21 @@ TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
     const QString folder = NormalFolder(wanted);
     if (folder.isEmpty() || folder == FDatabases.Folder())
         return TFolderChange::Unchanged;
+    QStringList imported;
+    const bool allImported = ImportAccessFiles(folder, imported);
+    if (!imported.isEmpty())
+        Tell(imported.join(QLatin1Char('\n')));
+    if (!allImported)
+        return TFolderChange::Failed;
     if (DatabaseFiles(folder).isEmpty()) {
         const QString templates = NormalFolder(FPaths.TemplateDatabasesFolder());
-        if (!Confirm(kCaption, Text("The folder %1 holds no databases.\nCreate its databases from the template databases of %2?",
-                                    "В папке %1 нет баз данных.\nСоздать в ней базы данных по шаблонам из %2?")
-                                   .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(templates))))
+        const bool missing = !IsServerFolder(folder) && !QFileInfo(folder).isDir();
+        const QString state = missing ? Text("The folder %1 does not exist.", "Папки %1 нет.")
+                                      : Text("The folder %1 holds no databases.", "В папке %1 нет баз данных.");
+        if (!Confirm(kCaption, state.arg(QDir::toNativeSeparators(folder)) + QLatin1Char('\n') +
+                                   Text("Create its databases from the template databases of %1?",
+                                        "Создать в ней базы данных по шаблонам из %1?")
+                                       .arg(QDir::toNativeSeparators(templates))))
             return TFolderChange::Unchanged;
         QStringList copied;
         QString error;

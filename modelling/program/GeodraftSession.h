@@ -163,6 +163,8 @@ signals:
     void FolderChanged(const QString& folder);
     // Around work that takes long (a matrix that must be copied): the windows show the wait cursor.
     void Busy(bool busy);
+    // A line of progress of work that takes long (the import of a laboratory's Access files).
+    void Progress(const QString& line);
 
 private:
     bool Confirm(const QString& caption, const QString& text) const;
@@ -170,6 +172,7 @@ private:
     void Error(const QString& text) const;
     bool RunDeletion(const std::function<TDeletionResult(TSetupDeletion&)>& work);
     QString PrepareStartFolder(const QString& stored, QStringList& done);
+    bool ImportAccessFiles(const QString& folder, QStringList& done);
     void ConnectObjectsDatabase();
     void ReadMeasurementPoint();
 

@@ -1,4 +1,5 @@
 #include "ReferenceData.h"
+#include "SuiteLinks.h"
 
 #include "IniFile.h"
 #include "LFormatNIVO.h"
@@ -110,7 +111,7 @@ bool TReferenceData::Open(const QString& file, std::optional<TDbConnection>& con
             link.Provider = TDbProvider::SQLite;
             link.DataSource = info.absoluteFilePath();
         }
-        TDbConnection db = TDbConnection::OpenExisting(link);
+        TDbConnection db = SuiteLinks::OpenExistingDatabase(link, true);
         db.Query(probe); // the table and its columns are there
         connection.emplace(std::move(db));
         return true;

@@ -4,6 +4,8 @@
 #include "AccessImport.h"
 #include "CConnectedToBase.h"
 #include "MessageBox.h"
+#include "SuiteLinks.h"
+#include "AccessTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,26 +128,20 @@ TEST(AccessImport, BooleansAndKeysAndAFailureThatLeavesNothing)
 TEST(AccessImport, AConnectionImportsAnAccessFileItFinds)
 {
     QTemporaryDir dir;
-    const QString mdb = dir.filePath("Analyzers.mdb");
-    ASSERT_TRUE(QFile::copy(QDir(SUITE_TEST_DATA_DIR).filePath("testV1997.mdb"), mdb));
-    QFile::setPermissions(mdb, QFile::ReadOwner | QFile::WriteOwner);
-    QFile original(mdb);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
+    const QString accdb = dir.filePath("Detectors.accdb");
+    ASSERT_TRUE(QFile::copy(SuiteAccessFile("Detectors.accdb"), accdb));
+    QFile::setPermissions(accdb, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray before = FileBytes(accdb);
 
     TMessageRecorder messages;
-    QString name = "Analyzers", folder = dir.path();
+    QString name = "Detectors", folder = dir.path();
     std::optional<TDbConnection> db;
     ASSERT_TRUE(ConnectToBase(name, folder, QString(), QString(), db, false)) << ConnectToBaseFailure().toStdString();
-    EXPECT_EQ(db->Link().DataSource, QFileInfo(dir.filePath("Analyzers.sqlite")).absoluteFilePath());
-    EXPECT_EQ(db->Scalar("SELECT count(*) FROM Analyzer_Data").toInt(), 0);
+    EXPECT_EQ(db->Link().DataSource, QFileInfo(dir.filePath("Detectors.sqlite")).absoluteFilePath());
+    EXPECT_GT(db->Scalar("SELECT count(*) FROM Detectors").toInt(), 0);
     ASSERT_EQ(messages.Texts().size(), 1);
-    EXPECT_TRUE(messages.Texts()[0].contains("Tables the suite does not use, left out: Table1, Table2, Table3, Table4"))
-        << messages.Texts()[0].toStdString();
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), before);
-    original.close();
+    EXPECT_TRUE(messages.Texts()[0].contains("Detectors.accdb imported into")) << messages.Texts()[0].toStdString();
+    EXPECT_EQ(FileBytes(accdb), before);
     db.reset();
     // Once imported, the SQLite database is the one opened, without another import.
     messages.Clear();
@@ -153,15 +149,65 @@ TEST(AccessImport, AConnectionImportsAnAccessFileItFinds)
     EXPECT_TRUE(messages.Texts().isEmpty());
     db.reset();
 
-    QFile damaged(dir.filePath("Detectors.accdb"));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write(before.left(4096));
-    damaged.close();
-    name = "Detectors";
+    const QByteArray materials = FileBytes(SuiteAccessFile("Materials.mdb"));
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("Materials.mdb"), materials.left(materials.size() / 2)));
+    name = "Materials";
     EXPECT_FALSE(ConnectToBase(name, folder, QString(), QString(), db, true));
     EXPECT_TRUE(ConnectToBaseFailure().contains("could not be imported")) << ConnectToBaseFailure().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Detectors.sqlite")));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Detectors.sqlite.tmp")));
+    EXPECT_TRUE(ConnectToBaseFailure().contains("EnergySections")) << ConnectToBaseFailure().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Materials.sqlite")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"Detectors.accdb", "Detectors.sqlite", "Materials.mdb"}));
+}
+
+// Records what the connection asks of the user.
+class TRecordingChooser final : public IDatabaseChooser {
+public:
+    QStringList Edited;
+    QString ChooseDatabaseFile(const QString&, const QString&) override { return {}; }
+    void EditLink(const QString& linkFile) override { Edited << linkFile; }
+};
+
+// The suite's own links name <folder>/<Base>.sqlite: where that file is missing and the Access file
+// of the base lies there, every way of opening through the link imports it; a damaged one is
+// refused with the import's reason, and the link, which is right, is not offered for editing.
+TEST(AccessImport, ALinkToAMissingDatabaseImportsTheAccessFileBesideIt)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("Program"), databases = dir.filePath("Program/Databases");
+    ASSERT_TRUE(QDir().mkpath(databases));
+    SuiteLinks::WriteLinks(program, databases, {SuiteSchema::TSuiteBase::Materials, SuiteSchema::TSuiteBase::Detectors,
+                                                SuiteSchema::TSuiteBase::Collimators});
+    ASSERT_TRUE(QFile::copy(SuiteAccessFile("Materials.mdb"), databases + "/Materials.mdb"));
+    ASSERT_TRUE(QFile::copy(SuiteAccessFile("Detectors.accdb"), databases + "/Detectors.accdb"));
+    const QByteArray detectors = FileBytes(SuiteAccessFile("Detectors.accdb"));
+    ASSERT_TRUE(WriteFileBytes(databases + "/Collimators.accdb", detectors.left(detectors.size() - 100)));
+
+    TMessageRecorder messages;
+    TRecordingChooser chooser;
+    IDatabaseChooser* old = SetDatabaseChooser(&chooser);
+    QString name = "Materials", folder = program;
+    std::optional<TDbConnection> db;
+    EXPECT_TRUE(ConnectToBase(name, folder, QString(), QString(), db, false)) << ConnectToBaseFailure().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(databases + "/Materials.sqlite"));
+    db.reset();
+
+    {
+        TDbConnection detectorsDb = SuiteLinks::OpenSuiteDatabase(program, SuiteSchema::TSuiteBase::Detectors);
+        EXPECT_GT(detectorsDb.Scalar("SELECT count(*) FROM Detectors").toInt(), 0);
+    }
+
+    messages.Clear();
+    name = "Collimators";
+    EXPECT_FALSE(ConnectToBase(name, folder, QString(), QString(), db, false));
+    EXPECT_TRUE(chooser.Edited.isEmpty()) << "the link is right: only the Access file is at fault";
+    ASSERT_FALSE(messages.Texts().isEmpty());
+    EXPECT_TRUE(messages.Texts().back().contains("Collimators.accdb could not be imported")) << messages.Texts().back().toStdString();
+    EXPECT_TRUE(messages.Texts().back().contains("truncated")) << messages.Texts().back().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(databases + "/Collimators.sqlite"));
+    EXPECT_THROW(SuiteLinks::OpenSuiteDatabase(program, SuiteSchema::TSuiteBase::Collimators), EAccessImportError);
+    EXPECT_FALSE(QFileInfo::exists(databases + "/Collimators.sqlite")) << "never an empty database in front of it";
+    SetDatabaseChooser(old);
 }
 
 } // namespace
@@ -173,8 +219,7 @@ namespace {
 TEST(AccessImport, TheCommandImportsAWholeFolder)
 {
     QTemporaryDir dir;
-    const QString sample = QDir(SUITE_TEST_DATA_DIR).filePath("testV2007.accdb");
-    ASSERT_TRUE(QFile::copy(sample, dir.filePath("Collimators.accdb")));
+    ASSERT_TRUE(QFile::copy(SuiteAccessFile("Detectors.accdb"), dir.filePath("Detectors.accdb")));
     ASSERT_TRUE(QFile::copy(QDir(SUITE_TEST_DATA_DIR).filePath("testV1997.mdb"), dir.filePath("notes.mdb")));
     QFile damaged(dir.filePath("Materials.mdb"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -187,8 +232,8 @@ TEST(AccessImport, TheCommandImportsAWholeFolder)
     const QString out = QString::fromLocal8Bit(command.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(command.readAllStandardError());
     EXPECT_EQ(command.exitCode(), 1) << out.toStdString() << err.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Collimators.sqlite")));
-    EXPECT_TRUE(out.contains("Collimators.accdb imported into")) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Detectors.sqlite")));
+    EXPECT_TRUE(out.contains("Detectors.accdb imported into")) << out.toStdString();
     EXPECT_TRUE(err.contains("Materials.mdb:")) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("Materials.sqlite")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("notes.sqlite")));

@@ -2,7 +2,8 @@
 // Every suite database of the folder that exists only as <BaseName>.mdb or .accdb is imported into
 // <BaseName>.sqlite beside it, with a line per table and a summary; the Access files stay as they
 // are. Exit status 0 when every one was imported, 1 when any failed (it then left no SQLite file),
-// 2 for a wrong command line.
+// 2 for a wrong command line. "ImportAccess --into <database> <Access file> <BaseName>" is the
+// reading of one file that the suite's programs run in a process of its own.
 #include "AccessImport.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
+    // How the suite's programs read one Access file in a process they can stop (AccessImport.h).
+    if (arguments.size() == 4 && arguments[0] == QStringLiteral("--into"))
+        return RunAccessReader(arguments[2], arguments[3], arguments[1]);
     if (arguments.size() != 1 || arguments[0].startsWith(u'-')) {
         std::fprintf(stderr, "usage: ImportAccess <databases folder>\n");
         return 2;

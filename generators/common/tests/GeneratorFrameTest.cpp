@@ -179,6 +179,37 @@ TEST(GeneratorFrame, NoDatabaseIsCreatedBehindALinkAndTheMessageSaysWhy)
               QString::fromUtf8("База данных Detectors.mdb не открывается\nx"));
 }
 
+// A link to a database that is missing, with the Access file of the base beside it: the file is
+// imported and opened; one cut short is refused with the import's reason and nothing is made.
+TEST(GeneratorFrame, AnAccessFileBehindALinkIsImported)
+{
+    using B = SuiteSchema::TSuiteBase;
+    QFile source(QDir(QStringLiteral(SUITE_ACCESS_DATA_DIR)).filePath("Detectors.accdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        QTemporaryDir dir;
+        const QString bases = dir.filePath("Databases");
+        ASSERT_TRUE(QDir().mkpath(bases));
+        SuiteLinks::WriteLinks(dir.path(), bases, {B::Detectors});
+        QFile access(QDir(bases).filePath("Detectors.accdb"));
+        ASSERT_TRUE(access.open(QIODevice::WriteOnly));
+        access.write(damaged ? whole.left(whole.size() - 100) : whole);
+        access.close();
+        TLinkedDatabases linked;
+        const auto result = linked.Open(dir.path(), {{B::Detectors, "Detectors.mdb"}});
+        EXPECT_EQ(result.FailedBase.has_value(), damaged) << result.Failure.toStdString();
+        EXPECT_EQ(QFileInfo::exists(QDir(bases).filePath("Detectors.sqlite")), !damaged);
+        if (damaged) {
+            EXPECT_FALSE(result.Missing);
+            EXPECT_TRUE(result.Failure.contains("Detectors.accdb could not be imported")) << result.Failure.toStdString();
+        } else {
+            EXPECT_GT(linked.Get(B::Detectors).Scalar("SELECT count(*) FROM Detectors").toInt(), 0);
+        }
+    }
+}
+
 TEST(GeneratorFrame, HiddenRunsShowTheirBoxWhenAPersonIsThere)
 {
     TMessageRecorder recorder;
