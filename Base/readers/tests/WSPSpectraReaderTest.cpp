@@ -385,4 +385,39 @@ TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
     }
 }
 
+// Counts that are not counts and calibrations that cannot serve the spectrum are a damaged file:
+// refused naming the line or the fault, never shown as if real.
+TEST(WSPSpectraReader, RefusesDamagedCountsAndCalibrations)
+{
+    const std::vector<std::uint32_t> sixteen(16, 3);
+    const QString counts = Wsp("03/15/2012", sixteen);
+    const auto withCal = [&](const char* coefficients) {
+        return Wsp("03/15/2012", sixteen, {"$MCA_CAL:", "2", coefficients});
+    };
+    const std::pair<QString, const char*> cases[] = {
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 abc 3 3 3\r\n"), "line 11: the count \"abc\""},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 1e20 3 3 3\r\n"), "line 11: the count \"1e20\""},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 4294967296 3 3 3\r\n"),
+         "line 11: the count \"4294967296\""},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 -1 3 3 3\r\n"), "line 11: the count \"-1\""},
+        {withCal("0 1e-32 keV"), "its energies do not rise from channel 0 to channel 1"},
+        {withCal("100 -0.5 keV"), "its energies do not rise from channel 0 to channel 1"},
+        {withCal("0 10 MeV"), "outside -100 keV ... 100 MeV"},
+        {withCal("nan 0.5 keV"), "line 17: the calibration coefficient \"nan\""},
+        {withCal("0 abc keV"), "line 17: the calibration coefficient \"abc\""},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(message);
+        QTemporaryDir dir;
+        const QString path = vendorfiles::WriteText(dir, "bad.spe", text);
+        try {
+            TReaderManager::GetSpectraReader(path);
+            ADD_FAILURE() << "the file was taken";
+        } catch (const ESpectraReaderError& e) {
+            EXPECT_TRUE(e.Message().contains(path)) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(message))) << e.what();
+        }
+    }
+}
+
 } // namespace
