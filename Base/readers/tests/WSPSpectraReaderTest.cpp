@@ -353,9 +353,16 @@ TEST(WSPSpectraReader, MovingAverageAndTableLookUp)
     EXPECT_DOUBLE_EQ(TWSPSpectraReader::EnergyToTableChannel(x, y, 40), 0); // no row above
 }
 
+// Counts that are not counts and calibrations that cannot serve the spectrum are a damaged file too:
+// refused naming the line or the fault, never shown as if real.
 TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
 {
     const std::vector<std::uint32_t> two = {1, 2};
+    const std::vector<std::uint32_t> sixteen(16, 3);
+    const QString counts = Wsp("03/15/2012", sixteen);
+    const auto withCal = [&](const char* coefficients) {
+        return Wsp("03/15/2012", sixteen, {"$MCA_CAL:", "2", coefficients});
+    };
     const std::pair<QString, const char*> cases[] = {
         {Lines({"$DATE_MEA:", "03/15/2012", "$DATA:", "0 1", "5"}), "$MEAS_TIM:"},
         {Wsp("03/15/2012", two).replace("   3600    3650", "1h 2h"), "line 8"},
@@ -370,31 +377,6 @@ TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
              .replace("$DATE_MEA:\r\n03/15/2012\r\n$MEAS_TIM:\r\n   3600    3650\r\n", "")
              .append("$MEAS_TIM:\r\n$DATE_MEA:"),
          "the file ends"},
-    };
-    for (const auto& [text, message] : cases) {
-        SCOPED_TRACE(message);
-        QTemporaryDir dir;
-        const QString path = vendorfiles::WriteText(dir, "bad.wsp", text);
-        try {
-            TReaderManager::GetSpectraReader(path);
-            ADD_FAILURE() << "the file was taken";
-        } catch (const ESpectraReaderError& e) {
-            EXPECT_TRUE(e.Message().contains(path)) << e.what();
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(message))) << e.what();
-        }
-    }
-}
-
-// Counts that are not counts and calibrations that cannot serve the spectrum are a damaged file:
-// refused naming the line or the fault, never shown as if real.
-TEST(WSPSpectraReader, RefusesDamagedCountsAndCalibrations)
-{
-    const std::vector<std::uint32_t> sixteen(16, 3);
-    const QString counts = Wsp("03/15/2012", sixteen);
-    const auto withCal = [&](const char* coefficients) {
-        return Wsp("03/15/2012", sixteen, {"$MCA_CAL:", "2", coefficients});
-    };
-    const std::pair<QString, const char*> cases[] = {
         {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 abc 3 3 3\r\n"), "line 11: the count \"abc\""},
         {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 1e20 3 3 3\r\n"), "line 11: the count \"1e20\""},
         {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 4294967296 3 3 3\r\n"),
@@ -409,7 +391,7 @@ TEST(WSPSpectraReader, RefusesDamagedCountsAndCalibrations)
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(message);
         QTemporaryDir dir;
-        const QString path = vendorfiles::WriteText(dir, "bad.spe", text);
+        const QString path = vendorfiles::WriteText(dir, "bad.wsp", text);
         try {
             TReaderManager::GetSpectraReader(path);
             ADD_FAILURE() << "the file was taken";
