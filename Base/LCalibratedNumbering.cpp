@@ -5,18 +5,6 @@
 
 namespace {
 
-// Energies of a usable calibration's last channel, keV.
-constexpr double LowestLastEnergy = -100;
-constexpr double HighestLastEnergy = 100000;
-
-double EvalRecordPolynomial(const TClEnRec& r, double x)
-{
-    double e = 0;
-    for (int k = r.LowPow; k >= 0; --k)
-        e = e * x + r.LowCoeff[static_cast<std::size_t>(k)];
-    return e;
-}
-
 TClEnRec Shifted(const TClEnRec& r, double shift)
 {
     TClEnRec out = r;
@@ -51,29 +39,4 @@ TClEnRec FileRecordToModel(const TClEnRec& fileRecord)
 TClEnRec ModelRecordToFile(const TClEnRec& modelRecord)
 {
     return Shifted(modelRecord, -FileIndexToChannel);
-}
-
-QString FileCalibrationFault(const TClEnRec& r, int lastIndex)
-{
-    const int degree = std::clamp(r.LowPow, 0, kMaxClassicDegree);
-    for (int k = 0; k <= degree; ++k)
-        if (!std::isfinite(r.LowCoeff[static_cast<std::size_t>(k)]))
-            return QStringLiteral("its coefficient %1 is not a number").arg(k);
-    double previous = EvalRecordPolynomial(r, 0);
-    for (int i = 1; i <= lastIndex; ++i) {
-        const double e = EvalRecordPolynomial(r, i);
-        if (!(e > previous))
-            return QStringLiteral("its energies do not rise from channel %1 to channel %2 (%3 keV, %4 keV)")
-                .arg(i - 1)
-                .arg(i)
-                .arg(previous, 0, 'g', 8)
-                .arg(e, 0, 'g', 8);
-        previous = e;
-    }
-    if (!(previous >= LowestLastEnergy && previous <= HighestLastEnergy))
-        return QStringLiteral("it puts the last channel at %1 keV, outside %2 keV ... %3 MeV")
-            .arg(previous, 0, 'g', 8)
-            .arg(LowestLastEnergy)
-            .arg(HighestLastEnergy / 1000);
-    return {};
 }

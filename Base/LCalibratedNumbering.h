@@ -26,8 +26,3 @@ void ShiftPolynomial(std::span<double> coeff, int degree, double shift);
 TClEnRec FileRecordToModel(const TClEnRec& fileRecord);
 // The inverse: the model's record over channel numbers as a record over the file's channel index.
 TClEnRec ModelRecordToFile(const TClEnRec& modelRecord);
-
-// Why a file's energy calibration over the channel index 0 .. lastIndex is not one a spectrum can
-// use, or an empty text when it is: a coefficient that is not a finite number, energies that do
-// not rise from channel to channel, or a last channel outside -100 keV ... 100 MeV.
-QString FileCalibrationFault(const TClEnRec& fileRecord, int lastIndex);

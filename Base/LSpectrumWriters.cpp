@@ -1,8 +1,11 @@
 // Spectrum files: the native text format (.spex UTF-16 with a byte-order mark, .spe ANSI), WSP and
 // BSI text and the GreenStar binary form. The WSP and GreenStar calibrations are written over the
-// channel index from 0, as other programs read them (LCalibratedNumbering.h). Every file is composed in memory and saved through
-// QSaveFile, so a failed write leaves the previous file as it was. Number and date formats are
-// local settings: no writer changes any process-wide format.
+// channel index from 0, as other programs read them (LCalibratedNumbering.h); a calibration the
+// format cannot hold (a curve in the straight GreenStar scale, a deviation table in either) is
+// refused with a message rather than written wrong. BSI files are written for other programs: the
+// suite reads none (they hold neither times nor a calibration). Every file is composed in memory and saved
+// through QSaveFile, so a failed write leaves the previous file as it was. Number and date formats are local
+// settings: no writer changes any process-wide format.
 
 #include "LSpectrum.h"
 
@@ -17,6 +20,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -60,13 +64,69 @@ QByteArray CountsBytes(const TDWordArray& data, int size)
                       static_cast<qsizetype>(s.Data().size()));
 }
 
-// The GreenStar header: 1657 bytes, zero but for the fields below (offsets in bytes).
+// Energies a written scale may miss the spectrum's own by, keV: far below any line's width.
+constexpr double kScaleTolerance = 0.005;
+
+// The polynomial over the file's channel index, of degree maxDegree at most, that a file of the
+// spectrum's `size` channels carries; refused (ESpectrumSaveError naming the format) when it would
+// give a channel an energy more than kScaleTolerance from the spectrum's own (a deviation table,
+// a curve in a straight scale, two polynomials joined at an edge). No calibration: all zero.
+TClEnRec WritableScale(const TClEnergy& energy, int size, int maxDegree, const char* format)
+{
+    TClEnRec scale;
+    scale.LowPow = 1;
+    const TClEnRec& own = energy.ClEnRec();
+    const bool none =
+        energy.GetEmpty() || (energy.Version() == 1 && std::all_of(own.LowCoeff.begin(), own.LowCoeff.end(),
+                                                                   [](double c) { return c == 0; }));
+    if (none || size < 1)
+        return scale;
+    const auto at = [&](int index) { return ChannelToEnergy(&energy, index + FileIndexToChannel); };
+    if (energy.Version() == 1 && own.Edge == 0) {
+        scale = ModelRecordToFile(own);
+        scale.HighPow = 0;
+        scale.HighCoeff = {};
+        for (int k = maxDegree + 1; k < static_cast<int>(scale.LowCoeff.size()); ++k)
+            scale.LowCoeff[static_cast<std::size_t>(k)] = 0;
+        scale.LowPow = std::clamp(scale.LowPow, 1, maxDegree);
+    } else {
+        // The chord from the first channel to the last.
+        scale.LowCoeff[0] = at(0);
+        scale.LowCoeff[1] = size > 1 ? (at(size - 1) - at(0)) / (size - 1) : 0;
+    }
+    double worst = 0;
+    int worstIndex = 0;
+    for (int i = 0; i < size; ++i) {
+        double e = 0;
+        for (int k = scale.LowPow; k >= 0; --k)
+            e = e * i + scale.LowCoeff[static_cast<std::size_t>(k)];
+        const double miss = std::fabs(e - at(i));
+        if (!(miss <= worst)) {
+            worst = miss;
+            worstIndex = i;
+        }
+    }
+    if (!(worst <= kScaleTolerance))
+        throw ESpectrumSaveError(
+            QStringLiteral("The %1 format cannot hold this energy calibration: written as %2 it would "
+                           "move channel %3 by %4 keV. Save the spectrum in the native format instead.")
+                .arg(QLatin1String(format), maxDegree == 1
+                                                ? QStringLiteral("a straight line")
+                                                : QStringLiteral("a polynomial without a deviation table"))
+                .arg(worstIndex)
+                .arg(worst, 0, 'g', 4)
+                .toStdString());
+    return scale;
+}
+
+// The GreenStar header: 1024 bytes, zero but for the fields below (offsets in bytes), the layout
+// the instruments' own files have.
 namespace green {
-constexpr int kHeaderSize = 1657;
+constexpr int kHeaderSize = 1024;
 constexpr int kSize = 0;
 constexpr int kCommentParts[] = {2, 67, 132, 197}; // short strings: a length byte and 64 characters
 constexpr int kCommentPartLength = 64;
-constexpr int kPrepDate = 262;        // year, month, day as 16-bit integers
+constexpr int kPrepDate = 262;        // year, month, day, hour, minute, second as 16-bit integers
 constexpr int kMeasDate = 274;        // year, month, day
 constexpr int kMeasTime = 280;        // hour, minute, second
 constexpr int kSampleMassGrams = 286; // float: sample mass x 1000
@@ -84,13 +144,13 @@ constexpr int kOneShort = 346;
 constexpr int kOneFloats3 = 348; // two floats 1.0
 constexpr int kKeVChannel1 = 356;
 constexpr int kOffset1 = 360;
-constexpr int kDetector = 410; // zero-terminated
-constexpr int kDetectorEnd = 512;
-constexpr int kOneByte2 = 512;
-constexpr int kKeVChannel2 = 513;
-constexpr int kOffset2 = 517;
-constexpr int kLiveTimeDouble = 521;
-constexpr int kRealTimeDouble = 529;
+constexpr int kDetector = 388; // 51 characters, zero-terminated when shorter
+constexpr int kDetectorEnd = 439;
+constexpr int kLevels = 439; // byte 1
+constexpr int kKeVChannel2 = 440;
+constexpr int kOffset2 = 444;
+constexpr int kLiveTimeDouble = 448;
+constexpr int kRealTimeDouble = 456;
 constexpr double kTicksPerSecond = 2.2606;
 
 template <typename T> void Put(QByteArray& h, int offset, T value)
@@ -104,6 +164,15 @@ void PutDate(QByteArray& h, int offset, TDateTime value)
     Put<std::int16_t>(h, offset, static_cast<std::int16_t>(y));
     Put<std::int16_t>(h, offset + 2, static_cast<std::int16_t>(m));
     Put<std::int16_t>(h, offset + 4, static_cast<std::int16_t>(d));
+}
+// Hour, minute and second; the header holds whole seconds.
+void PutTime(QByteArray& h, int offset, TDateTime value)
+{
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(value, hour, minute, second, msec);
+    Put<std::int16_t>(h, offset, static_cast<std::int16_t>(hour));
+    Put<std::int16_t>(h, offset + 2, static_cast<std::int16_t>(minute));
+    Put<std::int16_t>(h, offset + 4, static_cast<std::int16_t>(second));
 }
 std::int32_t Rounded(double value)
 {
@@ -261,18 +330,25 @@ void TSpectrum::SaveWSP(const QString& FileName) const
     // the energy points in the spectrum's own channel numbers.
     line(QStringLiteral("$SPEC_ID:"));
     line(FShifr);
+    const TClEnRec scale = WritableScale(*FEnClbr, FSize, kMaxClassicDegree, "WSP");
     line(QStringLiteral("$DATE_MEA:"));
-    line(DateTimeToStr(FMesDateTime, fs));
+    // Fractions of a second are kept: the reader takes "hh:mm:ss.zzz".
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(FMesDateTime, hour, minute, second, msec);
+    line(msec == 0 ? DateTimeToStr(FMesDateTime, fs)
+                   : DateToStr(FMesDateTime, fs) + u' ' + FormatDateTime(u"hh:nn:ss.zzz", FMesDateTime, fs));
     line(QStringLiteral("$MEAS_TIM:"));
-    line(QString::asprintf("%7.0f %7.0f", FLiveTime, FRealTime));
+    // The times with every decimal they have: whole seconds would change an activity by their
+    // fraction.
+    line(FloatToStr(FLiveTime, fs) + u' ' + FloatToStr(FRealTime, fs));
     // The line after "$DATA:" names the first and the last channel, so the file reads back with
     // the spectrum's own channel count (an empty channel after the last would add one).
     line(QStringLiteral("$DATA:"));
     line(QStringLiteral("0 ") + QString::number(FSize - 1));
     for (int i = 0; i < FSize; ++i)
         line(QString::number((*FData)[i]));
-    // The points name channels by their index from 0, as the counts do; the spectrum numbers
-    // them from 1.
+    // Three points on the scale for the programs that read them; the points name channels by their
+    // index from 0, as the counts do (the spectrum numbers them from 1).
     const auto energyLines = [&](const char* caption) {
         line(QLatin1String(caption));
         line(QStringLiteral("  3"));
@@ -285,6 +361,14 @@ void TSpectrum::SaveWSP(const QString& FileName) const
     };
     energyLines("$ENER_DATA:");
     energyLines("$ENER_DATA_X:");
+    // Every coefficient of the polynomial, over the channel index from 0, in keV: points fitted
+    // back with a straight line would lose a curve. Readers take these before the points.
+    line(QStringLiteral("$MCA_CAL:"));
+    line(QString::number(scale.LowPow + 1));
+    QString coefficients;
+    for (int k = 0; k <= scale.LowPow; ++k)
+        coefficients += QString::number(scale.LowCoeff[static_cast<std::size_t>(k)], 'g', 17) + u' ';
+    line(coefficients + QStringLiteral("keV"));
     WriteAtomically(FileName, TTextCodec::DefaultAnsi().Encode(t));
 }
 
@@ -330,12 +414,9 @@ void TSpectrum::SaveGreen(const QString& FileName) const
                     static_cast<std::size_t>(bytes.size()));
     }
     PutDate(h, kPrepDate, FPrepBegin);
+    PutTime(h, kPrepDate + 6, FPrepBegin);
     PutDate(h, kMeasDate, FMesDateTime);
-    int hour = 0, minute = 0, second = 0, msec = 0;
-    DecodeTime(FMesDateTime, hour, minute, second, msec);
-    Put<std::int16_t>(h, kMeasTime, static_cast<std::int16_t>(hour));
-    Put<std::int16_t>(h, kMeasTime + 2, static_cast<std::int16_t>(minute));
-    Put<std::int16_t>(h, kMeasTime + 4, static_cast<std::int16_t>(second));
+    PutTime(h, kMeasTime, FMesDateTime);
     Put<float>(h, kSampleMassGrams, static_cast<float>(FSampleMass * 1000));
     Put<float>(h, kSampleVolume, static_cast<float>(FSampleVolume));
     Put<float>(h, kOneFloat1, 1.0f);
@@ -352,19 +433,16 @@ void TSpectrum::SaveGreen(const QString& FileName) const
     Put<std::int16_t>(h, kOneShort, 1);
     Put<float>(h, kOneFloats3, 1.0f);
     Put<float>(h, kOneFloats3 + 4, 1.0f);
-    // The file's straight scale is over the channel index from 0: its offset is the energy of
-    // the spectrum's channel 1.
-    const bool classic = FEnClbr->Version() == 1;
-    const TClEnRec fileScale = ModelRecordToFile(FEnClbr->ClEnRec());
-    const float keVChannel =
-        classic ? static_cast<float>(fileScale.Edge == 0 ? fileScale.LowCoeff[1] : FEnClbr->keVChannel()) : 0.0f;
-    const float offset = classic ? static_cast<float>(FEnClbr->EvalClassic(FileIndexToChannel)) : 0.0f;
+    // The file's straight scale is over the channel index from 0.
+    const TClEnRec scale = WritableScale(*FEnClbr, FSize, 1, "GreenStar");
+    const auto keVChannel = static_cast<float>(scale.LowCoeff[1]);
+    const auto offset = static_cast<float>(scale.LowCoeff[0]);
     Put<float>(h, kKeVChannel1, keVChannel);
     Put<float>(h, kOffset1, offset);
     // The detector name ends with a zero byte inside its field.
     const QByteArray detector = ansi.Encode(FDetector).left(kDetectorEnd - kDetector - 1);
     std::memcpy(h.data() + kDetector, detector.constData(), static_cast<std::size_t>(detector.size()));
-    h[kOneByte2] = 1;
+    h[kLevels] = 1;
     Put<float>(h, kKeVChannel2, keVChannel);
     Put<float>(h, kOffset2, offset);
     Put<double>(h, kLiveTimeDouble, FLiveTime);

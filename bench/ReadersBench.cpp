@@ -341,14 +341,15 @@ std::vector<std::byte> LargeOrtecSpc()
     return f.Data();
 }
 
-// With its block directory and a calibration (PDP-11 singles of 0.1 keV and 0.5 keV per channel),
-// so that the directory and the calibration's check are read as with the instruments' files.
+// With its block directory (positions as byte offsets, as in the instruments' files) and a
+// calibration (PDP-11 singles of 0.1 keV and 0.5 keV per channel), so that the directory and the
+// calibration's check are read as with the instruments' files.
 std::vector<std::byte> LargeCanberra()
 {
     TFields f;
     constexpr std::size_t b = 512, a = 2048;
-    f.Put<std::uint32_t>(112, TCanberraSpectraReader::AcquisitionBlockId).Put<std::uint32_t>(122, b / 512);
-    f.Put<std::uint32_t>(160, TCanberraSpectraReader::SpectrumBlockId).Put<std::uint32_t>(170, a / 512);
+    f.Put<std::uint32_t>(112, TCanberraSpectraReader::AcquisitionBlockId).Put<std::uint32_t>(122, b);
+    f.Put<std::uint32_t>(160, TCanberraSpectraReader::SpectrumBlockId).Put<std::uint32_t>(170, a);
     for (const auto& [at, value] : {std::pair{b + 132, 0.1f}, std::pair{b + 136, 0.5f}}) {
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(4 * value);
         f.Put<std::uint16_t>(at, static_cast<std::uint16_t>(bits >> 16))
@@ -389,8 +390,8 @@ std::vector<std::byte> LargeXia()
     return TFields().Counts(0, VendorCounts()).Data();
 }
 
-// Loads a vendor file from memory and takes the counts, a time and the energy calibration, as the
-// spectrum model would.
+// Loads a vendor file from memory, checks its calibration as every file opened is checked, and
+// takes the counts, a time and the energy calibration, as the spectrum model would.
 template <typename TReader>
 void ReadVendor(benchmark::State& state, const char* name, const std::vector<std::byte>& bytes)
 {
@@ -399,6 +400,7 @@ void ReadVendor(benchmark::State& state, const char* name, const std::vector<std
     for (auto _ : state) {
         TReader reader;
         reader.Load(file);
+        TAbstractSpectraReader::CheckLoaded(reader, file.FileName());
         double live = 0;
         benchmark::DoNotOptimize(reader.GetData(buffer));
         reader.GetFloat(QStringLiteral("livetime"), live);

@@ -25,8 +25,9 @@ constexpr int EnergyCoefficients = 4;
 constexpr std::uint64_t CalibrationArea = 4 * EnergyCoefficients;
 constexpr double TicksPerSecond = 1e7;       // 100 ns units
 constexpr double DaysFrom1858To1899 = 15018; // 17 November 1858 to 30 December 1899
-// The block directory: 48-byte entries from byte 112, the block's position (in 512-byte records)
-// 10 bytes into an entry.
+// The block directory: 48-byte entries from byte 112, the block's position (a byte offset from
+// the start of the file, where the block's identifier stands again) 10 bytes into an entry.
+// Blocks begin on 512-byte records.
 constexpr std::uint64_t DirectoryStart = 112, DirectoryEntry = 48, DirectoryPosition = 10,
                         RecordSize = 512;
 
@@ -76,9 +77,9 @@ QString Hex(std::uint32_t id)
 }
 
 // The block directory at the start of the file: entries of 48 bytes from byte 112, each the
-// block's identifier and, 10 bytes further, its position in 512-byte records; an identifier of 0
-// ends it. Where the directory names a block, the block lies there or the file is refused
-// (truncated files end before the blocks their directory names). Nothing when the file has no
+// block's identifier and, 10 bytes further, its position as a byte offset from the start of the
+// file; an identifier of 0 ends it. Where the directory names a block, the block lies there or the file is
+// refused (truncated files end before the blocks their directory names). Nothing when the file has no
 // directory that names a spectrum block.
 std::optional<TBlocks> BlocksFromDirectory(const TVendorFile& file)
 {
@@ -87,7 +88,7 @@ std::optional<TBlocks> BlocksFromDirectory(const TVendorFile& file)
         const std::uint32_t id = WordAt(file, e);
         if (id == 0)
             break;
-        const std::uint64_t at = std::uint64_t(WordAt(file, e + DirectoryPosition)) * RecordSize;
+        const std::uint64_t at = WordAt(file, e + DirectoryPosition);
         if (id == TCanberraSpectraReader::SpectrumBlockId && !spectrum)
             spectrum = at;
         else if (id == TCanberraSpectraReader::AcquisitionBlockId && !acquisition)
@@ -246,16 +247,10 @@ void TCanberraSpectraReader::Load(const TVendorFile& file)
             calibrated = true;
         }
     }
-    // An all-zero area is an uncalibrated spectrum. A calibration that cannot serve one (energies
-    // that do not rise, or run far outside any gamma spectrum) is a damaged file, not a spectrum
-    // to show at wrong energies.
+    // An all-zero area is an uncalibrated spectrum; a calibration that cannot serve one is refused
+    // with every reader's (TAbstractSpectraReader::CheckLoaded).
     if (!calibrated)
         return;
-    const QString fault = FileCalibrationFault(energy, static_cast<int>(FCounts.size()) - 1);
-    if (!fault.isEmpty())
-        throw file.Error(QStringLiteral("the energy calibration at byte %1 cannot serve the spectrum: %2")
-                             .arg(cal)
-                             .arg(fault));
     // The file's coefficients are over the channel index from 0.
     FEnergy = FileRecordToModel(energy);
 }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -152,7 +153,26 @@ TSpType CheckSpectrumType(const QString& FileName, std::span<const std::byte> By
         const std::span<const std::byte> text = Bytes.subspan(2);
         if (ext == u".spmx")
             return stSPMX;
-        return FindUtf16BeforeZero(text, "SPECTR=").Found ? stSPEX : stUnknown;
+        if (FindUtf16BeforeZero(text, "SPECTR=").Found)
+            return stSPEX;
+    }
+    // Text spectra of other makers in UTF-16 (either byte order, with or without a byte-order
+    // mark) are told by the markers of their text, as 8-bit ones are.
+    const TSpectrumTextKind kind = DetectSpectrumText(Bytes);
+    if (kind.Encoding == TSpectrumTextEncoding::Utf16LE || kind.Encoding == TSpectrumTextEncoding::Utf16BE) {
+        const TSpType bare = kind.BomLength == 0 ? CheckEightBit(ext, Bytes) : stUnknown;
+        if (bare != stUnknown)
+            return bare; // binary files hold zero bytes as well
+        // A damaged text (half a character at its end) still goes to its reader, which says why
+        // it cannot be read.
+        QString text;
+        try {
+            text = DecodeSpectrumText(Bytes.first(Bytes.size() & ~std::size_t(1)), FileName);
+        } catch (const ESpectraReaderError&) {
+            return stUnknown;
+        }
+        const std::string narrow = NarrowSpectrumText(text);
+        return CheckEightBit(ext, std::as_bytes(std::span<const char>(narrow)));
     }
     return CheckEightBit(ext, Bytes);
 }

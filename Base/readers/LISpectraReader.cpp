@@ -1,7 +1,11 @@
 #include "LISpectraReader.h"
 
+#include "LCalibrated.h"
+#include "LReaderSupport.h"
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 ESpectraReaderError::ESpectraReaderError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
@@ -13,6 +17,31 @@ ESpectraReaderError TAbstractSpectraReader::FileError(const QString& fileName)
 ESpectraReaderError TAbstractSpectraReader::StreamError()
 {
     return ESpectraReaderError(QStringLiteral("Error reading stream"));
+}
+
+void TAbstractSpectraReader::CheckLoaded(const ISpectraReader& reader, const QString& fileName)
+{
+    // A file of several spectra is checked in the spectrum it opens with; one of none has nothing
+    // to check.
+    if (const auto* several = dynamic_cast<const ISpectraReader2*>(&reader);
+        several && several->GetSpectraCount() < 1)
+        return;
+    // Only the channel count is wanted: one buffer serves every check of the thread.
+    thread_local std::vector<std::uint32_t> counts(MaxChannels);
+    TClEnergy energy;
+    int channels = 0;
+    try {
+        channels = reader.GetData(counts);
+        reader.ReadEnergyCalibration(energy);
+    } catch (const EAbstractError&) {
+        return; // a reader that gives no counts or no calibration
+    } catch (const ESpectraReaderError&) {
+        return; // a calibration that does not read is reported where it is read, naming its line
+    }
+    const QString fault = EnergyCalibrationFault(energy, channels);
+    if (!fault.isEmpty())
+        throw ReaderError(fileName,
+                          QStringLiteral("the energy calibration cannot serve the spectrum: %1").arg(fault));
 }
 
 void TAbstractSpectraReader::Abstract(const char* operation)

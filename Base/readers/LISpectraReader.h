@@ -104,13 +104,16 @@ class TAbstractSpectraReader : public virtual ISpectraReader
 public:
     // Creates a reader and loads the file into it. When LoadFromFile returns false the reader is
     // freed and ESpectraReaderError "Error reading spectrum file - <fileName>" is raised; errors
-    // raised by LoadFromFile itself pass through unchanged (the reader is freed as well).
+    // raised by LoadFromFile itself pass through unchanged (the reader is freed as well). Every
+    // loaded reader passes CheckLoaded: a file whose energy calibration cannot serve its spectrum
+    // is refused whatever its format.
     template <typename TReader, typename... Args>
     static std::shared_ptr<TReader> CreateFromFile(const QString& fileName, Args&&... args)
     {
         std::shared_ptr<TReader> reader = MakeShared<TReader>(std::forward<Args>(args)...);
         if (!reader->LoadFromFile(fileName))
             throw FileError(fileName);
+        CheckLoaded(*reader, fileName);
         return reader;
     }
 
@@ -121,8 +124,14 @@ public:
         std::shared_ptr<TReader> reader = MakeShared<TReader>(std::forward<Args>(args)...);
         if (!reader->LoadFromStream(stream))
             throw StreamError();
+        CheckLoaded(*reader, QString());
         return reader;
     }
+
+    // Refuses a loaded reader (ESpectraReaderError naming the file, or the stream when fileName is
+    // empty, and why) whose energy calibration cannot serve its spectrum: energies that are not
+    // numbers, do not rise over the channels, or put the last channel outside -100 keV ... 100 MeV.
+    static void CheckLoaded(const ISpectraReader& reader, const QString& fileName);
 
     TSpType GetSpectrumType() const override;
     bool LoadFromFile(const QString& fileName) override;

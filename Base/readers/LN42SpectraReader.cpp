@@ -103,6 +103,8 @@ void TN42SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
             // answer for any spectrum; they are read again when asked.
             Counts(s, spectra.size() + 1);
             spectra.push_back({s, m});
+            for (const char* time : {"LiveTime", "RealTime"})
+                n42::RequireSeconds(Nearest(spectra.back(), time), FFileName, QString::fromLatin1(time));
         }
     }
     if (!measurement)
@@ -137,7 +139,11 @@ pugi::xml_node TN42SpectraReader::Nearest(std::string_view localName) const
 {
     if (FSpectra.empty())
         return {};
-    const TSpectrumEntry& e = Current();
+    return Nearest(Current(), localName);
+}
+
+pugi::xml_node TN42SpectraReader::Nearest(const TSpectrumEntry& e, std::string_view localName)
+{
     for (pugi::xml_node n = e.Spectrum; n; n = n.parent()) {
         if (const pugi::xml_node c = n42::Child(n, localName))
             return c;
@@ -175,8 +181,8 @@ bool TN42SpectraReader::GetFloat(const QString& key, double& value) const
     const pugi::xml_node node = Nearest(element);
     if (!node)
         return false;
-    n42::ParseDuration(n42::Text(node), value);
-    return true;
+    // Checked at load: the time reads.
+    return n42::ParseSeconds(n42::Text(node), value);
 }
 
 bool TN42SpectraReader::GetDateTime(const QString& key, TDateTime& value) const
@@ -251,6 +257,30 @@ std::vector<double> EquationCoefficients(const pugi::xml_node& calibration, cons
     return n42::ParseCoefficients(n42::Text(coefficients), std::tuple_size_v<TClArray>, fileName, what);
 }
 
+// The points (channel index from 0, energy) of a calibration's ArrayXY; a point whose X or Y is no
+// number refuses the file.
+std::vector<T3Point> CalibrationPoints(const pugi::xml_node& calibration, const QString& fileName)
+{
+    std::vector<T3Point> points;
+    const pugi::xml_node array = n42::Child(calibration, "ArrayXY");
+    for (pugi::xml_node p = array.first_child(); p; p = p.next_sibling()) {
+        if (p.type() != pugi::node_element || n42::LocalName(p) != "PointXY")
+            continue;
+        const QString what = QStringLiteral("Energy ArrayXY point %1").arg(points.size() + 1);
+        const std::vector<double> x =
+            n42::ParseCoefficients(n42::Text(n42::Child(p, "X")), 1, fileName, what);
+        const std::vector<double> y =
+            n42::ParseCoefficients(n42::Text(n42::Child(p, "Y")), 1, fileName, what);
+        if (x.size() != 1 || y.size() != 1)
+            throw ReaderError(fileName, QStringLiteral("the %1 lacks its X or Y").arg(what));
+        points.push_back(T3Point{x[0], y[0], 1});
+    }
+    return points;
+}
+
+// The highest degree a curve through calibration points takes.
+constexpr int MaxPointDegree = 2;
+
 } // namespace
 
 void TN42SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
@@ -263,8 +293,23 @@ void TN42SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
             EquationCoefficients(node, FFileName, QStringLiteral("Energy Coefficients"));
         rec.LowPow = static_cast<std::int32_t>(c.size()) - 1;
         std::copy(c.begin(), c.end(), rec.LowCoeff.begin());
+        calibration.SetClEnRec(FileRecordToModel(rec));
+        return;
     }
-    calibration.SetClEnRec(FileRecordToModel(rec));
+    const std::vector<T3Point> points = node ? CalibrationPoints(node, FFileName) : std::vector<T3Point>{};
+    if (points.size() < 2) {
+        calibration.SetClEnRec(rec);
+        return;
+    }
+    // A curve through the points: a straight line through two, a parabola through more. The
+    // points name channels by their index from 0; the model numbers them from 1.
+    rec.LowPow = std::min(static_cast<int>(points.size()) - 1, MaxPointDegree);
+    calibration.SetClEnRec(rec);
+    calibration.Data().Clear();
+    for (const T3Point& p : points)
+        calibration.Data().Add(T3Point{p.X + FileIndexToChannel, p.Y, p.W});
+    if (!calibration.Calibrate())
+        throw ReaderError(FFileName, QStringLiteral("the Energy ArrayXY points give no calibration curve"));
 }
 
 void TN42SpectraReader::ReadFWHMCalibration(TClFw& calibration) const

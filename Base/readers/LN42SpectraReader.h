@@ -66,6 +66,7 @@ private:
     // The first child of that name of the spectrum, else of the elements that hold it up to its
     // Measurement.
     pugi::xml_node Nearest(std::string_view localName) const;
+    static pugi::xml_node Nearest(const TSpectrumEntry& entry, std::string_view localName);
     // The Calibration of the type the spectrum uses.
     pugi::xml_node Calibration(std::string_view type) const;
 

@@ -181,6 +181,29 @@ bool ParseDuration(std::string_view text, double& seconds)
     return true;
 }
 
+bool ParseSeconds(std::string_view text, double& seconds)
+{
+    if (ParseDuration(text, seconds))
+        return true;
+    const std::string_view s = Trim(text);
+    double n = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, std::chars_format::general);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(n) || n < 0)
+        return false;
+    seconds = n;
+    return true;
+}
+
+void RequireSeconds(const pugi::xml_node& element, const QString& fileName, const QString& what)
+{
+    double seconds = 0;
+    if (element && !ParseSeconds(Text(element), seconds))
+        throw ReaderError(fileName,
+                          QStringLiteral("the %1 \"%2\" is neither a number of seconds nor a duration")
+                              .arg(what, QString::fromUtf8(Text(element).data(),
+                                                           static_cast<qsizetype>(Text(element).size()))));
+}
+
 bool ParseDateTime(std::string_view text, TDateTime& value)
 {
     std::string_view s = Trim(text);

@@ -37,6 +37,12 @@ void Parse(pugi::xml_document& document, std::span<const std::byte> bytes, const
 // An XML Schema duration ("PT300.5S", "P1DT2H", "PT1H2M3.5S") as seconds. Durations with years
 // or months (of no fixed length) and negative ones do not parse; value is left unchanged.
 bool ParseDuration(std::string_view text, double& seconds);
+// A time as instruments write it: an XML Schema duration or a plain non-negative number of
+// seconds ("977", "841.42"); value is left unchanged when the text is neither.
+bool ParseSeconds(std::string_view text, double& seconds);
+// Raises ESpectraReaderError naming fileName and the element when the element is there but its
+// text is no time ParseSeconds reads: a time that does not read is never taken as 0 s.
+void RequireSeconds(const pugi::xml_node& element, const QString& fileName, const QString& what);
 // An XML Schema date-time ("2003-11-22T23:45:19", optional fraction of a second and time zone)
 // as the wall-clock time written, the zone offset not applied.
 bool ParseDateTime(std::string_view text, TDateTime& value);

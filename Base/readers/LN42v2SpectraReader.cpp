@@ -47,6 +47,10 @@ void TN42v2SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
             // would otherwise be held twice).
             Counts(s, spectra.size() + 1);
             spectra.push_back({s, m});
+            n42::RequireSeconds(n42::Child(s, "LiveTimeDuration"), FFileName,
+                                QStringLiteral("LiveTimeDuration"));
+            n42::RequireSeconds(n42::Child(m, "RealTimeDuration"), FFileName,
+                                QStringLiteral("RealTimeDuration"));
         }
     }
     if (spectra.empty())
@@ -93,8 +97,8 @@ bool TN42v2SpectraReader::GetFloat(const QString& key, double& value) const
         node = n42::Child(FMeasurementNode, "RealTimeDuration");
     if (!node)
         return false;
-    n42::ParseDuration(n42::Text(node), value);
-    return true;
+    // Checked at load: the time reads.
+    return n42::ParseSeconds(n42::Text(node), value);
 }
 
 bool TN42v2SpectraReader::GetDateTime(const QString& key, TDateTime& value) const

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -158,26 +159,34 @@ void TOrtecSpectraReader::LoadChn(const TVendorFile& file)
             *FMeasBegin = ComposeDateTime(*FMeasBegin, time);
     }
 
-    // Old spectra may end after their counts; a trailer, when there is one, is whole.
+    // Old spectra may end after their counts. A trailer is read as far as the file holds it (some
+    // converters write a short one); what it lacks reads as zero. A trailer that ends before the
+    // slope gives no energy calibration, one that ends before the quadratic term a straight line.
     if (file.Size() == trailerAt)
         return;
-    file.Require(trailerAt, TrailerSize, "the trailer");
-    const bool newTrailer = file.Get<std::int16_t>(trailerAt, "the trailer id") == NewTrailerId;
-    FHasEnergy = true;
-    FEnergy.LowPow = newTrailer ? 2 : 1;
-    FEnergy.LowCoeff[0] = file.Get<float>(trailerAt + TrE0, "E0");
-    FEnergy.LowCoeff[1] = file.Get<float>(trailerAt + TrE1, "E1");
-    if (newTrailer)
-        FEnergy.LowCoeff[2] = file.Get<float>(trailerAt + TrE2, "E2");
+    const std::uint64_t held = std::min<std::uint64_t>(file.Size() - trailerAt, TrailerSize);
+    const std::span<const std::byte> heldBytes = file.Slice(trailerAt, held, "the trailer");
+    std::vector<std::byte> padded(heldBytes.begin(), heldBytes.end());
+    padded.resize(TrailerSize, std::byte{0});
+    const TVendorFile trailer(file.FileName(), std::move(padded));
+    const bool newTrailer = held >= 2 && trailer.Get<std::int16_t>(0, "the trailer id") == NewTrailerId;
+    FHasEnergy = held >= TrE1 + 4;
+    if (FHasEnergy) {
+        FEnergy.LowPow = newTrailer && held >= TrE2 + 4 ? 2 : 1;
+        FEnergy.LowCoeff[0] = trailer.Get<float>(TrE0, "E0");
+        FEnergy.LowCoeff[1] = trailer.Get<float>(TrE1, "E1");
+        if (FEnergy.LowPow == 2)
+            FEnergy.LowCoeff[2] = trailer.Get<float>(TrE2, "E2");
+    }
 
     const auto text = [&](std::uint64_t lengthAt, std::uint64_t textAt, const char* what) {
-        const std::uint8_t length = std::min(file.Get<std::uint8_t>(trailerAt + lengthAt, what), TrTextSize);
-        return Ansi(file.Chars(trailerAt + textAt, length, what));
+        const std::uint8_t length = std::min(trailer.Get<std::uint8_t>(lengthAt, what), TrTextSize);
+        return Ansi(trailer.Chars(textAt, length, what));
     };
     QStringList parts;
-    if (file.Get<std::uint8_t>(trailerAt + TrDetectorLength, "the detector length") != 0)
+    if (trailer.Get<std::uint8_t>(TrDetectorLength, "the detector length") != 0)
         parts << QStringLiteral("Detector: ") + text(TrDetectorLength, TrDetector, "the detector");
-    if (file.Get<std::uint8_t>(trailerAt + TrSampleLength, "the sample length") != 0)
+    if (trailer.Get<std::uint8_t>(TrSampleLength, "the sample length") != 0)
         parts << QStringLiteral("Sample: ") + text(TrSampleLength, TrSample, "the sample");
     FComment = parts.join(QStringLiteral("\r\n"));
 }

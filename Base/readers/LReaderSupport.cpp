@@ -1,11 +1,135 @@
 #include "LReaderSupport.h"
 
 #include "BinaryStream.h"
+#include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
 #include "LVendorFile.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+// Energies a usable calibration may give the last channel, keV.
+constexpr double LowestLastEnergy = -100;
+constexpr double HighestLastEnergy = 100000;
+// The least rise from one channel to the next, keV: far finer than any spectrometer's channels,
+// far coarser than the rounding of a sound calibration.
+constexpr double LeastChannelRise = 1e-6;
+
+bool NoCalibration(const TClEnergy& energy)
+{
+    if (energy.GetEmpty())
+        return true;
+    if (energy.Version() != 1)
+        return false;
+    const TClEnRec& r = energy.ClEnRec();
+    const auto zero = [](double c) { return c == 0; };
+    return std::all_of(r.LowCoeff.begin(), r.LowCoeff.end(), zero) &&
+           std::all_of(r.HighCoeff.begin(), r.HighCoeff.end(), zero);
+}
+
+// How many leading bytes tell UTF-16 without a byte-order mark from 8-bit text.
+constexpr std::size_t Utf16ProbeBytes = 512;
+
+// UTF-16 without a byte-order mark: in the first bytes, (nearly) every pair holds one zero byte,
+// always on the same side; the side gives the byte order.
+std::optional<TSpectrumTextEncoding> BareUtf16(std::span<const std::byte> b)
+{
+    const std::size_t pairs = std::min(b.size(), Utf16ProbeBytes) / 2;
+    if (pairs < 2)
+        return std::nullopt;
+    std::size_t highZero = 0, lowZero = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const bool first = b[2 * i] == std::byte{0}, second = b[2 * i + 1] == std::byte{0};
+        if (first && !second)
+            ++lowZero;
+        else if (second && !first)
+            ++highZero;
+    }
+    // Characters beyond Latin-1 (Cyrillic names) hold no zero byte: most pairs suffice.
+    if (10 * highZero >= 9 * pairs)
+        return TSpectrumTextEncoding::Utf16LE;
+    if (10 * lowZero >= 9 * pairs)
+        return TSpectrumTextEncoding::Utf16BE;
+    return std::nullopt;
+}
+
+bool BeginsWithBytes(std::span<const std::byte> b, std::initializer_list<unsigned> prefix)
+{
+    if (b.size() < prefix.size())
+        return false;
+    std::size_t i = 0;
+    for (unsigned c : prefix)
+        if (b[i++] != static_cast<std::byte>(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TSpectrumTextKind DetectSpectrumText(std::span<const std::byte> b)
+{
+    if (BeginsWithBytes(b, {0xEF, 0xBB, 0xBF}))
+        return {TSpectrumTextEncoding::Utf8, 3, false};
+    if (BeginsWithBytes(b, {0xFF, 0xFE}))
+        return {TSpectrumTextEncoding::Utf16LE, 2, false};
+    if (BeginsWithBytes(b, {0xFE, 0xFF}))
+        return {TSpectrumTextEncoding::Utf16BE, 2, false};
+    if (const std::optional<TSpectrumTextEncoding> utf16 = BareUtf16(b))
+        return {*utf16, 0, false};
+    const bool ascii =
+        std::all_of(b.begin(), b.end(), [](std::byte c) { return (c & std::byte{0x80}) == std::byte{0}; });
+    if (ascii)
+        return {TSpectrumTextEncoding::Ansi, 0, true};
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(
+        QByteArrayView(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())));
+    return {utf8.hasError() ? TSpectrumTextEncoding::Ansi : TSpectrumTextEncoding::Utf8, 0, false};
+}
+
+QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& fileName)
+{
+    const TSpectrumTextKind kind = DetectSpectrumText(bytes);
+    const std::span<const std::byte> body = bytes.subspan(kind.BomLength);
+    const QByteArrayView view(reinterpret_cast<const char*>(body.data()),
+                              static_cast<qsizetype>(body.size()));
+    if (kind.Encoding == TSpectrumTextEncoding::Ansi) {
+        // Plain ASCII takes the platform's vectorised Latin-1 path, which gives the same
+        // characters as every ANSI code page does below 0x80.
+        if (kind.Ascii)
+            return QString::fromLatin1(view);
+        return SpectrumAnsiCodec().Decode(view);
+    }
+    if (kind.Encoding == TSpectrumTextEncoding::Utf8)
+        return QString::fromUtf8(view);
+    const bool little = kind.Encoding == TSpectrumTextEncoding::Utf16LE;
+    if (body.size() % 2 != 0)
+        throw ReaderError(
+            fileName,
+            QStringLiteral("its UTF-16 text ends in half a character (%1 bytes)").arg(bytes.size()));
+    QStringDecoder utf16(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::Stateless);
+    QString text = utf16.decode(view);
+    if (utf16.hasError())
+        throw ReaderError(fileName, QStringLiteral("its UTF-16 text holds an invalid character"));
+    return text;
+}
+
+std::string NarrowSpectrumText(QStringView text)
+{
+    std::string narrow(static_cast<std::size_t>(text.size()), '?');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() < 0x80)
+            narrow[static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+    return narrow;
+}
 
 ESpectraReaderError ReaderError(const QString& fileName, const QString& reason)
 {
@@ -76,6 +200,54 @@ TMarkerFind FindUtf16BeforeZero(std::span<const std::byte> bytes, std::string_vi
             return {true, i};
     }
     return {false, units};
+}
+
+QString EnergyCalibrationFault(const TClEnergy& energy, int channels)
+{
+    if (channels < 1 || NoCalibration(energy))
+        return {};
+    const auto at = [&](int index) { return ChannelToEnergy(&energy, index + FileIndexToChannel); };
+    // A calibration of zones (the suite's own files) answers for the channels its zones cover.
+    int first = 0, last = channels - 1;
+    if (energy.Version() != 1) {
+        first = std::clamp(static_cast<int>(std::ceil(energy.ZoneDataList().MinBound() - FileIndexToChannel)),
+                           0, last);
+        last = std::clamp(static_cast<int>(std::floor(energy.ZoneDataList().MaxBound() - FileIndexToChannel)),
+                          first, last);
+    }
+    // A straight line or a parabola changes its rise from channel to channel linearly: the least
+    // rise is at one end, so a sound one is known from its ends (the whole scan, which names the
+    // channels, runs only for a fault).
+    const TClEnRec& own = energy.ClEnRec();
+    if (energy.Version() == 1 && own.Edge == 0 && own.LowPow <= 2 && energy.Deviations().empty() &&
+        last > first) {
+        const double e0 = at(first), e1 = at(first + 1), eBeforeLast = at(last - 1), eLast = at(last);
+        if (std::isfinite(e0) && std::isfinite(eLast) && e1 - e0 >= LeastChannelRise &&
+            eLast - eBeforeLast >= LeastChannelRise && eLast >= LowestLastEnergy &&
+            eLast <= HighestLastEnergy)
+            return {};
+    }
+    double previous = at(first);
+    if (!std::isfinite(previous))
+        return QStringLiteral("it gives channel %1 the energy %2").arg(first).arg(previous);
+    for (int i = first + 1; i <= last; ++i) {
+        const double e = at(i);
+        if (!std::isfinite(e))
+            return QStringLiteral("it gives channel %1 the energy %2").arg(i).arg(e);
+        if (!(e - previous >= LeastChannelRise))
+            return QStringLiteral("its energies do not rise from channel %1 to channel %2 (%3 keV, %4 keV)")
+                .arg(i - 1)
+                .arg(i)
+                .arg(previous, 0, 'g', 8)
+                .arg(e, 0, 'g', 8);
+        previous = e;
+    }
+    if (!(previous >= LowestLastEnergy && previous <= HighestLastEnergy))
+        return QStringLiteral("it puts the last channel at %1 keV, outside %2 keV ... %3 MeV")
+            .arg(previous, 0, 'g', 8)
+            .arg(LowestLastEnergy)
+            .arg(HighestLastEnergy / 1000);
+    return {};
 }
 
 bool AnswerTimes(QStringView key, double liveTime, double realTime, double& value)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,13 @@ ESpectraReaderError ReaderError(const QString& fileName, const QString& reason);
 // Every byte of the stream from its first one; the stream is left at its end. A stream larger
 // than MaxSpectrumFileSize is refused with ReaderError.
 std::vector<std::byte> ReadWholeStream(TStream& stream, const QString& fileName);
+
+// Why the energy calibration a file gives its spectrum of `channels` channels cannot serve it, or
+// an empty text when it can or when it is no calibration at all (empty, or every coefficient 0):
+// an energy that is not a finite number, energies that do not rise from channel to channel (by at
+// least 1e-6 keV), or a
+// last channel outside -100 keV ... 100 MeV. Channels are named by their index in the file, from 0.
+QString EnergyCalibrationFault(const TClEnergy& energy, int channels);
 
 // Answers "livetime" and "realtime" (s) from a file's two times: true, with value set, for either
 // key; false, with value left as it was, for any other.
@@ -44,6 +52,33 @@ std::vector<std::byte> ReadSpectrumStream(TStream& stream, QString& name, QStrin
 const TTextCodec& SpectrumAnsiCodec();
 // The OEM (DOS) code page of texts some instruments write, built once.
 const TTextCodec& SpectrumOemCodec();
+
+// How the text of a text spectrum is encoded, told by its content: a byte-order mark (UTF-8,
+// UTF-16 LE or BE); failing that UTF-16 when zero bytes stand at every other position of its
+// beginning, as in text of Latin letters and digits; UTF-8 when its bytes beyond ASCII are valid
+// UTF-8; otherwise the ANSI code page (windows-1251, or Latin-1 text read through it: the markers,
+// numbers and dates of every format are ASCII).
+enum class TSpectrumTextEncoding : std::uint8_t
+{
+    Ansi,
+    Utf8,
+    Utf16LE,
+    Utf16BE
+};
+struct TSpectrumTextKind
+{
+    TSpectrumTextEncoding Encoding = TSpectrumTextEncoding::Ansi;
+    std::size_t BomLength = 0;
+    bool Ascii = false; // every byte below 0x80
+};
+TSpectrumTextKind DetectSpectrumText(std::span<const std::byte> bytes);
+// The text of a text spectrum in the encoding DetectSpectrumText finds, without its byte-order
+// mark. Bytes the code page leaves undefined are kept as escapes; an odd last byte of UTF-16 text
+// and invalid UTF-16 raise ESpectraReaderError naming the file.
+QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& fileName);
+// The text's characters as bytes for marker searches: ASCII characters as they are, any other
+// character as '?'; a UTF-16 zero character stays a zero byte.
+std::string NarrowSpectrumText(QStringView text);
 
 // A view of raw bytes as characters, for searching markers.
 inline std::string_view AsChars(std::span<const std::byte> bytes)

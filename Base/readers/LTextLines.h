@@ -1,8 +1,7 @@
 #pragma once
-// The lines of a text spectrum file, read in one pass. The bytes are decoded once (UTF-16LE or
-// UTF-8 when a byte-order mark says so, otherwise the ANSI code page, whose undefined bytes are
-// kept as escapes) and split at CR LF, LF or CR; every line is a view into that one text, so no
-// line is copied. The word and number helpers work on views without building strings: spectrum
+// The lines of a text spectrum file, read in one pass. The bytes are decoded once (in the encoding
+// their content shows, DecodeSpectrumText) and split at CR LF, LF or CR; every line is a view into that one
+// text, so no line is copied. The word and number helpers work on views without building strings: spectrum
 // files hold tens of thousands of count lines.
 
 #include <QString>

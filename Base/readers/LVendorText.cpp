@@ -84,16 +84,10 @@ int YearOf(const QString& field)
 
 TTextLines VendorTextLines(const TVendorFile& file)
 {
-    const std::span<const std::byte> b = file.Bytes();
-    const QByteArrayView bytes(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-    // Most spectrum files are plain ASCII: those take the platform's vectorised Latin-1 path,
-    // which gives the same characters as every ANSI code page does below 0x80.
-    const bool ascii =
-        std::all_of(b.begin(), b.end(), [](std::byte c) { return (c & std::byte{0x80}) == std::byte{0}; });
-    if (ascii)
-        return TTextLines(QString::fromLatin1(bytes));
     try {
-        return TTextLines(DecodeText(bytes, SpectrumAnsiCodec()).Text);
+        return TTextLines(DecodeSpectrumText(file.Bytes(), file.FileName()));
+    } catch (const ESpectraReaderError&) {
+        throw;
     } catch (const std::exception& e) {
         throw file.Error(QStringLiteral("the text does not decode (%1)").arg(QString::fromUtf8(e.what())));
     }

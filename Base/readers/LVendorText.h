@@ -13,9 +13,10 @@
 
 class TVendorFile;
 
-// The lines of a text file: UTF-16LE or UTF-8 when a byte-order mark says so, otherwise the ANSI
-// code page (bytes it leaves undefined are kept); lines end at CR LF, LF or CR, whatever the
-// bytes between them. Text that does not decode is refused.
+// The lines of a text file in the encoding its content shows (DetectSpectrumText: UTF-8, UTF-16 in
+// either byte order with or without a byte-order mark, otherwise the ANSI code page, whose
+// undefined bytes are kept); lines end at CR LF, LF or CR, whatever the bytes between them. Text
+// that does not decode is refused.
 TTextLines VendorTextLines(const TVendorFile& file);
 
 // "Error reading spectrum file - <fileName>: line <line + 1>: <what>" (line is 0-based).

@@ -8,6 +8,7 @@
 #include "DateTimeFormat.h"
 #include "MessageBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -246,11 +247,19 @@ void TWSPSpectraReader::ReadCounts()
                                   QStringLiteral("the counts end after %1 of %2 channels")
                                       .arg(FCounts.size() - static_cast<std::size_t>(first))
                                       .arg(n - static_cast<std::size_t>(first)));
-        TWordCursor words(text);
+        TWordCursor words(text, u' ', u'\t');
         QStringView w;
-        // A word that is not a count gives 0, as the instruments' own software reads it.
-        while (words.Next(w))
-            FCounts.push_back(VendorCount(w).value_or(0));
+        // A word that is not a count (letters, a fraction, a number beyond 32 bits) is a damaged
+        // file, never a channel to show as empty.
+        while (words.Next(w)) {
+            const std::optional<std::uint32_t> count = VendorCount(w);
+            if (!count)
+                throw VendorLineError(FFileName, line,
+                                      QStringLiteral("the count \"%1\" is not a whole number of counts "
+                                                     "from 0 to 4294967295")
+                                          .arg(w.toString()));
+            FCounts.push_back(*count);
+        }
     }
     FCounts.resize(n);
     if (n > static_cast<std::size_t>(MaxChannels)) {
@@ -262,7 +271,11 @@ void TWSPSpectraReader::ReadCounts()
 
 void TWSPSpectraReader::ReadFileCalibration()
 {
-    if (FMarkers[mEnergyData] >= 0) {
+    // The coefficients of "$MCA_CAL:" are the curve itself; "$ENER_DATA:" points, fitted with a
+    // straight line, serve only files without them.
+    if (FMarkers[mMcaCal] >= 0)
+        ReadMcaCalibration();
+    if (FMarkers[mEnergyData] >= 0 && !FMcaCal) {
         const int head = FMarkers[mEnergyData] + 1;
         const int p = Whole(head, SpaceWord(TextLine(head, QStringLiteral("the point count")), 0),
                             QStringLiteral("the point count"));
@@ -273,8 +286,6 @@ void TWSPSpectraReader::ReadFileCalibration()
                                      Number(line, SpaceWord(l, 1), QStringLiteral("the energy")),
                                      PointWeight});
         }
-    } else if (FMarkers[mMcaCal] >= 0) {
-        ReadMcaCalibration();
     }
     if (FMarkers[mEnergyTable] >= 0) {
         const int head = FMarkers[mEnergyTable] + 1;
@@ -299,14 +310,23 @@ void TWSPSpectraReader::ReadMcaCalibration()
     QStringView w, unit;
     while (words.Next(w)) {
         const std::optional<double> c = VendorNumber(w);
-        if (!c || !std::isfinite(*c)) {
+        const bool isUnit =
+            w.compare(u"keV", Qt::CaseInsensitive) == 0 || w.compare(u"MeV", Qt::CaseInsensitive) == 0;
+        if (isUnit) {
             unit = w;
             break;
         }
+        // A damaged coefficient ("nan", letters) is never read as 0 or taken for a unit.
+        if (!c || !std::isfinite(*c))
+            throw VendorLineError(FFileName, line,
+                                  QStringLiteral("the calibration coefficient \"%1\" is neither a number nor "
+                                                 "the unit keV or MeV")
+                                      .arg(w.toString()));
         if (k < MaxMcaCoefficients)
             rec.LowCoeff[k++] = *c;
     }
-    if (k == 0)
+    // No coefficients, or all of them 0: no calibration (points, when the file has them, serve).
+    if (std::all_of(rec.LowCoeff.begin(), rec.LowCoeff.begin() + k, [](double c) { return c == 0; }))
         return;
     rec.LowPow = k - 1;
     double toKeV = MeVToKeV;
@@ -331,7 +351,9 @@ void TWSPSpectraReader::ReadMcaCalibration()
 
 void TWSPSpectraReader::ApplyFileCalibration(TClEnergy& calibration) const
 {
-    if (FMarkers[mEnergyData] >= 0) {
+    if (FMcaCal) {
+        calibration.SetClEnRec(FileRecordToModel(*FMcaCal));
+    } else if (FMarkers[mEnergyData] >= 0) {
         // Energy = channel until the points are fitted; the record first, as handing it over
         // clears the points of a zoned calibration.
         TClEnRec rec;
@@ -343,8 +365,6 @@ void TWSPSpectraReader::ApplyFileCalibration(TClEnergy& calibration) const
         for (const T3Point& p : FEnergyPoints)
             calibration.Data().Add(T3Point{p.X + toChannel, p.Y, p.W});
         calibration.Calibrate();
-    } else if (FMcaCal) {
-        calibration.SetClEnRec(FileRecordToModel(*FMcaCal));
     }
 }
 

@@ -6,14 +6,18 @@
 //   "$MEAS_TIM:"   next line: live and real time, s
 //   "$DATA:"       next line: the first and the last channel ("0 16383": 16384 channels); then
 //                  the counts from the first channel on, any number a line (a marker line before
-//                  the last channel refuses the file; one empty channel past 32768, which the
-//                  suite's own writer adds to a full spectrum, is dropped)
+//                  the last channel, or a word that is not a whole count from 0 to 4294967295,
+//                  refuses the file naming the line; one empty channel past 32768, which the
+//                  suite's earlier writer added to a full spectrum, is dropped)
 //   "$ENER_DATA:"  next line: the number of points P; then P lines "channel energy" (keV)
 //   "$MCA_CAL:"    the second line after it: polynomial coefficients, lowest order first, then
 //                  their unit ("keV" or "MeV"); without a unit MeV, unless that puts the last
-//                  channel above 100 MeV: then keV, with a warning
+//                  channel above 100 MeV: then keV, with a warning. A word that is neither a
+//                  number nor the unit ("nan") refuses the file naming the line.
 //   "$ENER_TABLE:" next line: the number of rows R; then R lines "channel energy" (keV)
-// A later marker line of the same kind wins. Channels in the file are indexes from 0; the
+// "$MCA_CAL:" coefficients, when the file gives them, are taken before "$ENER_DATA:" points (the
+// suite's writer gives both: the points for other programs, the coefficients for every curve). A
+// later marker line of the same kind wins. Channels in the file are indexes from 0; the
 // calibration reaches the spectrum in the model's channel numbering (from 1). Files of the suite's
 // earlier writer (a "$ENER_DATA_X:" copy of the points and no "$SPEC_ID:") gave their points in the
 // channel numbering already and are read as they were written.

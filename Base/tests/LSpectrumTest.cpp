@@ -254,6 +254,11 @@ TEST(TSpectrumFiles, AFailedWriteLeavesThePreviousFileAndTheChangeMarks)
     QTemporaryDir dir;
     for (const TSpType type : {stSpe, stGreen, stBSI}) {
         auto s = Synthetic();
+        // A straight scale, which every one of these formats holds.
+        TClEnRec straight;
+        straight.LowPow = 1;
+        straight.LowCoeff[1] = 0.25;
+        s->EnCLbr().SetClEnRec(straight);
         const QString path = dir.filePath(QStringLiteral("f%1").arg(int(type)));
         s->Save(path, type);
         const QByteArray before = ReadAll(path);
@@ -274,10 +279,21 @@ TEST(TSpectrumFiles, GreenStarHeaderFields)
     QTemporaryDir dir;
     auto s = Synthetic();
     s->SetComment(QString(70, u'c') + QStringLiteral("end"));
+    // The format holds a straight scale only: a curve is refused, and nothing is written.
+    const QString curved = dir.filePath("curved.sps");
+    EXPECT_THROW(s->Save(curved, stGreen), ESpectrumSaveError);
+    EXPECT_FALSE(QFile::exists(curved));
+    TClEnRec straight;
+    straight.LowPow = 1;
+    straight.LowCoeff[0] = 0.5;
+    straight.LowCoeff[1] = 0.25;
+    s->EnCLbr().SetClEnRec(straight);
+
     const QString path = dir.filePath("g.sps");
     s->Save(path, stGreen);
     const QByteArray b = ReadAll(path);
-    ASSERT_EQ(b.size(), 1657 + 4 * 2048);
+    // The 1024-byte header of the instruments' own files.
+    ASSERT_EQ(b.size(), 1024 + 4 * 2048);
     EXPECT_EQ(At<std::int16_t>(b, 0), 2048);
     EXPECT_EQ(At<std::uint8_t>(b, 2), 64);
     EXPECT_EQ(b.mid(3, 64), QByteArray(64, 'c'));
@@ -306,12 +322,13 @@ TEST(TSpectrumFiles, GreenStarHeaderFields)
     const double offset = ChannelToEnergy(&s->EnCLbr(), 1);
     EXPECT_FLOAT_EQ(At<float>(b, 356), static_cast<float>(keVChannel));
     EXPECT_FLOAT_EQ(At<float>(b, 360), static_cast<float>(offset));
-    EXPECT_EQ(QByteArray(b.constData() + 410), QByteArray("GC2018"));
-    EXPECT_EQ(At<std::uint8_t>(b, 512), 1);
-    EXPECT_FLOAT_EQ(At<float>(b, 517), static_cast<float>(offset));
-    EXPECT_EQ(At<double>(b, 521), 3600.0);
-    EXPECT_EQ(At<double>(b, 529), 3700.5);
-    EXPECT_EQ(At<std::uint32_t>(b, 1657 + 4 * 1024), s->GetChannel(1024));
+    EXPECT_EQ(QByteArray(b.constData() + 388), QByteArray("GC2018"));
+    EXPECT_EQ(At<std::uint8_t>(b, 439), 1);
+    EXPECT_FLOAT_EQ(At<float>(b, 440), static_cast<float>(keVChannel));
+    EXPECT_FLOAT_EQ(At<float>(b, 444), static_cast<float>(offset));
+    EXPECT_EQ(At<double>(b, 448), 3600.0);
+    EXPECT_EQ(At<double>(b, 456), 3700.5);
+    EXPECT_EQ(At<std::uint32_t>(b, 1024 + 4 * 1024), s->GetChannel(1024));
 }
 
 TEST(TSpectrumFiles, BsiAndWspTexts)
@@ -335,8 +352,9 @@ TEST(TSpectrumFiles, BsiAndWspTexts)
     // The file is in the ANSI code page; the test reads its bytes one a character.
     EXPECT_EQ(wsp[1], QString::fromLatin1(TTextCodec::DefaultAnsi().Encode(s->Shifr())));
     EXPECT_EQ(wsp[2], QStringLiteral("$DATE_MEA:"));
-    EXPECT_EQ(wsp[3], QStringLiteral("03/04/2021 05:06:07"));
-    EXPECT_EQ(wsp[5], QStringLiteral("   3600    3701"));
+    // The start and the times with their fractions.
+    EXPECT_EQ(wsp[3], QStringLiteral("03/04/2021 05:06:07.089"));
+    EXPECT_EQ(wsp[5], QStringLiteral("3600 3700.5"));
     // The first and the last channel, then one count a line.
     EXPECT_EQ(wsp[7], QStringLiteral("0 19"));
     EXPECT_EQ(wsp[8 + 2], QStringLiteral("4000000000"));
@@ -345,6 +363,16 @@ TEST(TSpectrumFiles, BsiAndWspTexts)
     EXPECT_EQ(wsp[8 + 22].split(u' ', Qt::SkipEmptyParts).value(0), QStringLiteral("10"));
     EXPECT_NEAR(wsp[8 + 22].split(u' ', Qt::SkipEmptyParts).value(1).toDouble(),
                 ChannelToEnergy(&s->EnCLbr(), 11), 1e-6);
+    // Every coefficient of the curve over the index from 0, in keV.
+    const qsizetype cal = wsp.indexOf(QStringLiteral("$MCA_CAL:"));
+    ASSERT_GE(cal, 0);
+    EXPECT_EQ(wsp[cal + 1], QStringLiteral("3"));
+    const QStringList c = wsp[cal + 2].split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(c.size(), 4);
+    const TClEnRec file = ModelRecordToFile(s->EnCLbr().ClEnRec());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(c[k].toDouble(), file.LowCoeff[static_cast<std::size_t>(k)]) << k;
+    EXPECT_EQ(c[3], QStringLiteral("keV"));
 }
 
 TEST(TSpectrumObject, RefusesMoreChannelsThanItHolds)

@@ -51,6 +51,22 @@ TBytes GreenStar(bool measurementDate, const std::vector<std::uint32_t>& counts)
     return b;
 }
 
+// A GreenStar file as the suite's earlier writer laid it out: a 1657-byte header with the detector
+// name at 410 and the Double times at 521, its channel count at byte 0.
+TBytes EarlierSuiteGreenStar(const std::vector<std::uint32_t>& counts)
+{
+    TBytes b(TGreenStarSpectraReader::EarlierSuiteHeaderSize);
+    b.Put<std::int16_t>(0, static_cast<std::int16_t>(counts.size()));
+    const std::int16_t measured[6] = {2015, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i)
+        b.Put<std::int16_t>(274 + 2 * i, measured[i]);
+    b.Put<std::int32_t>(301, 3600).Put<std::int32_t>(305, 3701).Put<float>(356, 0.5f).Put<float>(360, 2.5f);
+    b.Chars(410, "NaI 63x63").Put<double>(521, 3600.25).Put<double>(529, 3700.5);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        b.Put<std::uint32_t>(1657 + 4 * i, counts[i]);
+    return b;
+}
+
 struct TBinaryCase
 {
     const char* name;
@@ -132,6 +148,30 @@ TEST(AspectGreenStarSpectraReaders, ReadCountsTimesDatesAndCalibration)
          {2.5, 0.5, 0, 0},
          {{"distance", 10.5}, {"samplevolume", 1.25}, {"samplemass", 0.75}},
          {{"detector", "NaI 63x63"}, {"comment", "Soil"}}},
+        {"GreenStar with its times as Double too",
+         "i.sps",
+         GreenStar(true, {4, 5}).Put<double>(448, 3600.25).Put<double>(456, 3700.5),
+         stGreen,
+         {4, 5},
+         3600.25,
+         3700.5,
+         EncodeDate(2015, 2, 3) + EncodeTime(4, 5, 6, 0),
+         1,
+         {2.5, 0.5, 0, 0},
+         {},
+         {{"detector", "NaI 63x63"}}},
+        {"GreenStar of the suite's earlier 1657-byte header",
+         "j.sps",
+         EarlierSuiteGreenStar({4, 5, 6}),
+         stGreen,
+         {4, 5, 6},
+         3600.25,
+         3700.5,
+         EncodeDate(2015, 2, 3) + EncodeTime(4, 5, 6, 0),
+         1,
+         {2.5, 0.5, 0, 0},
+         {},
+         {{"detector", "NaI 63x63"}}},
         {"GreenStar sample date only",
          "h.sps",
          GreenStar(false, {}),

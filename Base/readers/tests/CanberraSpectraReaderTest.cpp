@@ -9,7 +9,9 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -54,12 +56,12 @@ TBytes Cnf(const std::vector<std::uint32_t>& counts)
 }
 
 // The block directory as the acquisition software writes it: 48-byte entries from byte 112, the
-// block's position in 512-byte records 10 bytes into each; bytes of the spectrum entry that, taken
-// for a spectrum block, would name counts over both blocks.
+// block's position as a byte offset from the start of the file 10 bytes into each; bytes of the
+// spectrum entry that, taken for a spectrum block, would name counts over both blocks.
 void Directory(TBytes& b)
 {
-    b.Put<std::uint32_t>(112, TCanberraSpectraReader::AcquisitionBlockId).Put<std::uint32_t>(122, B / 512);
-    b.Put<std::uint32_t>(160, TCanberraSpectraReader::SpectrumBlockId).Put<std::uint32_t>(170, A / 512);
+    b.Put<std::uint32_t>(112, TCanberraSpectraReader::AcquisitionBlockId).Put<std::uint32_t>(122, B);
+    b.Put<std::uint32_t>(160, TCanberraSpectraReader::SpectrumBlockId).Put<std::uint32_t>(170, A);
     b.Put<std::uint16_t>(200, 0).Put<std::uint16_t>(202, 1024);
 }
 
@@ -116,12 +118,22 @@ TEST(CanberraSpectraReader, ReadsCountsTimesStartAndCalibration)
 TEST(CanberraSpectraReader, BlocksWhereTheDirectoryPlacesThem)
 {
     const std::vector<std::uint32_t> counts(1500, 7);
-    for (const bool positions : {true, false}) {
-        SCOPED_TRACE(positions ? "directory with positions" : "directory without positions");
+    // A damaged directory (no positions, or positions where no block stands: 512-byte record
+    // numbers, say) leaves the blocks to the scan.
+    const struct
+    {
+        const char* name;
+        std::uint32_t acquisitionAt, spectrumAt;
+    } rows[] = {
+        {"directory with positions", B, A},
+        {"directory without positions", 0, 0},
+        {"directory positions that hold no block", B / 512, A / 512},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
         TBytes b = Cnf(counts);
         Directory(b);
-        if (!positions)
-            b.Put<std::uint32_t>(122, 0).Put<std::uint32_t>(170, 0);
+        b.Put<std::uint32_t>(122, r.acquisitionAt).Put<std::uint32_t>(170, r.spectrumAt);
         QTemporaryDir dir;
         const ISpectraReaderPtr reader = Load(dir, b);
         std::vector<std::uint32_t> buffer(MaxChannels);
@@ -130,6 +142,40 @@ TEST(CanberraSpectraReader, BlocksWhereTheDirectoryPlacesThem)
         double live = 0;
         EXPECT_TRUE(reader->GetFloat("livetime", live));
         EXPECT_DOUBLE_EQ(live, 299);
+    }
+}
+
+// A real file (data/spectra/README.md gives its values): its block directory places the blocks by
+// byte offsets, as every real file does.
+TEST(CanberraSpectraReader, ReadsARealFileWithTheValuesOfItsReadme)
+{
+    const ISpectraReaderPtr reader =
+        TReaderManager::GetSpectraReader(QStringLiteral(SUITE_TEST_DATA_DIR "/spectra/hpge-beach-4096.cnf"));
+    ASSERT_TRUE(dynamic_cast<TCanberraSpectraReader*>(reader.get()));
+    std::vector<std::uint32_t> counts(MaxChannels);
+    ASSERT_EQ(reader->GetData(counts), 4096);
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.begin() + 4096, std::uint64_t(0)), 683658u);
+    double live = 0, real = 0;
+    EXPECT_TRUE(reader->GetFloat("livetime", live));
+    EXPECT_TRUE(reader->GetFloat("realtime", real));
+    EXPECT_DOUBLE_EQ(live, 841.42);
+    EXPECT_DOUBLE_EQ(real, 849.51);
+    TDateTime begin = 0;
+    ASSERT_TRUE(reader->GetDateTime("measbegin", begin));
+    EXPECT_NEAR(begin, EncodeDate(2014, 1, 12) + EncodeTime(15, 12, 28, 125), 0.0005 / 86400);
+    // E(i) over the index from 0 reaches the model as the energy of channel i + 1.
+    TClEnergy energy;
+    reader->ReadEnergyCalibration(energy);
+    for (const double i : {0.0, 1.0, 410.0, 2031.0, 3636.0, 4095.0})
+        EXPECT_NEAR(ChannelToEnergy(&energy, i + 1), -0.20971349 + 0.71899295 * i + 2.5e-10 * i * i, 0.005)
+            << i;
+    // The strong lines of the README lie where the calibration puts their peaks.
+    for (const double line : {295.2, 583.2, 1461.0, 2614.5}) {
+        const auto index = static_cast<std::ptrdiff_t>(std::lround((line + 0.20971349) / 0.71899295));
+        const auto peak = std::max_element(counts.begin() + index - 3, counts.begin() + index + 4);
+        const auto around = std::max_element(counts.begin() + index - 30, counts.begin() + index - 8);
+        EXPECT_LE(std::abs(peak - counts.begin() - index), 2) << line;
+        EXPECT_GT(*peak, 2 * *around) << line;
     }
 }
 

@@ -64,14 +64,14 @@ TBytes& PutPdp(TBytes& b, std::size_t at, float v)
 }
 
 // A Canberra file as its acquisition software writes it: the block directory from byte 112 (the
-// acquisition block in record 1, the spectrum block in record 4, each entry's bytes beyond the
+// acquisition block at byte 512, the spectrum block at byte 2048, each entry's bytes beyond the
 // position left as the software leaves them), then the two blocks.
 TBytes Cnf(const std::vector<std::uint32_t>& counts, std::array<float, 3> coeff)
 {
     constexpr std::size_t b = 512, a = 2048, cal = b + 116 + 16, times = b + 57 + 100;
     TBytes f;
-    f.Put<std::uint32_t>(112, 0x00012000).Put<std::uint32_t>(122, 1);
-    f.Put<std::uint32_t>(160, 0x00012005).Put<std::uint32_t>(170, 4);
+    f.Put<std::uint32_t>(112, 0x00012000).Put<std::uint32_t>(122, b);
+    f.Put<std::uint32_t>(160, 0x00012005).Put<std::uint32_t>(170, a);
     // Words of the spectrum entry that, read as a spectrum block, would name counts over both blocks.
     f.Put<std::uint16_t>(200, 0).Put<std::uint16_t>(202, 1024);
     f.Put<std::uint32_t>(b, 0x00012000).Chars(b + 176, "PHA");

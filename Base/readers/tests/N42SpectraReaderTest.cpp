@@ -4,11 +4,14 @@
 #include "LReaderManager.h"
 
 #include "BinaryStream.h"
+#include "LCalibrated.h"
 #include "N42Files.h"
 #include "ReaderTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <optional>
 
 using namespace testfiles;
@@ -54,6 +57,25 @@ TEST(N42Values, Durations)
     for (const auto& c : cases) {
         double v = -1;
         const bool ok = n42::ParseDuration(c.Text, v);
+        EXPECT_EQ(ok, c.Seconds >= 0) << c.Text;
+        EXPECT_DOUBLE_EQ(v, c.Seconds) << c.Text;
+    }
+}
+
+// Times as instruments write them: a duration or plain seconds, never anything else.
+TEST(N42Values, TimesAsDurationsOrPlainSeconds)
+{
+    const struct
+    {
+        const char* Text;
+        double Seconds; // -1: does not parse
+    } cases[] = {
+        {"PT977S", 977}, {"977", 977}, {" 841.42\n", 841.42}, {"1.5e3", 1500}, {"-5", -1},  {"abc", -1},
+        {"", -1},        {"nan", -1},  {"inf", -1},           {"977 s", -1},   {"P1M", -1}, {"12,5", -1},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        const bool ok = n42::ParseSeconds(c.Text, v);
         EXPECT_EQ(ok, c.Seconds >= 0) << c.Text;
         EXPECT_DOUBLE_EQ(v, c.Seconds) << c.Text;
     }
@@ -150,11 +172,58 @@ TEST(N42SpectraReader, Edition2006TimesCountsAndNames)
     EXPECT_FALSE(reader->GetDateTime("prepbegin", prep));
     EXPECT_EQ(prep, -3);
 
-    // A live time that does not parse is answered and leaves the value.
-    const auto months = FromText<TN42SpectraReader>(n42files::Edition2006("1", "1 2", "P1M"));
-    live = -7;
-    EXPECT_TRUE(months->GetFloat("livetime", live));
-    EXPECT_EQ(live, -7);
+    // Plain seconds read as seconds; a time that is neither seconds nor a duration refuses the
+    // file naming the element, never reads as 0 s.
+    const auto plain = FromText<TN42SpectraReader>(n42files::Edition2006("1", "1 2", "977"));
+    EXPECT_TRUE(plain->GetFloat("livetime", live));
+    EXPECT_EQ(live, 977);
+    for (const char* bad : {"P1M", "977 s", ""}) {
+        try {
+            FromText<TN42SpectraReader>(n42files::Edition2006("1", "1 2", bad));
+            ADD_FAILURE() << "read " << bad;
+        } catch (const ESpectraReaderError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("the LiveTime \"%1\"").arg(bad))) << e.what();
+        }
+    }
+}
+
+// A calibration given as points (channel index from 0, energy) is taken: a straight line through
+// two, a parabola through three; points that do not read refuse the file.
+TEST(N42SpectraReader, Edition2006PointCalibrations)
+{
+    const auto withPoints = [](const QString& points) {
+        QString xml = n42files::Edition2006("1 2 3 4 5 6 7 8 9 10");
+        const qsizetype from = xml.indexOf(QStringLiteral("<Equation"));
+        const qsizetype to = xml.indexOf(QStringLiteral("</Equation>")) + int(std::strlen("</Equation>"));
+        return xml.replace(from, to - from,
+                           QStringLiteral(R"(<ArrayXY X="Channel" Y="Energy">%1</ArrayXY>)").arg(points));
+    };
+    const auto point = [](double x, double y) {
+        return QStringLiteral("<PointXY><X>%1</X><Y>%2</Y></PointXY>").arg(x).arg(y);
+    };
+    const struct
+    {
+        const char* name;
+        QString points;
+        std::function<double(double)> energy; // of the index
+    } rows[] = {
+        {"two points", point(0, 10) + point(9, 100), [](double i) { return 10 + 10 * i; }},
+        {"three points", point(0, 5) + point(4, 25) + point(9, 72.5),
+         [](double i) { return 5 + 3 * i + 0.5 * i * i; }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto reader = FromText<TN42SpectraReader>(withPoints(r.points));
+        TClEnergy energy;
+        reader->ReadEnergyCalibration(energy);
+        for (const double i : {0.0, 3.0, 9.0})
+            EXPECT_NEAR(ChannelToEnergy(&energy, i + 1), r.energy(i), 1e-6) << i;
+    }
+    // As the other calibration elements, when the calibration is read.
+    const auto damaged =
+        FromText<TN42SpectraReader>(withPoints(point(0, 10) + "<PointXY><X>5</X><Y>ten</Y></PointXY>"));
+    TClEnergy energy;
+    EXPECT_THROW(damaged->ReadEnergyCalibration(energy), ESpectraReaderError);
 }
 
 // Portal and multi-detector files of the 2006 edition hold their spectra deeper in each

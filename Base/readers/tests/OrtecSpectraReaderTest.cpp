@@ -67,6 +67,13 @@ TBytes Spc(std::int16_t filtyp, const std::vector<float>& values, std::uint8_t g
     return b;
 }
 
+// The file cut `trailerBytes` into its trailer, as converters write short trailers.
+TBytes CutTrailer(TBytes b, std::size_t channels, std::size_t trailerBytes)
+{
+    b.Resize(32 + 4 * channels + trailerBytes);
+    return b;
+}
+
 struct TOrtecCase
 {
     const char* name;
@@ -119,6 +126,36 @@ TEST(OrtecSpectraReader, ReadsCountsTimesDatesAndCalibrationOfBothFormats)
          1,
          {1.5, 0.25, 0},
          "Detector: HPGe\r\nSample: Soil1"},
+        {"short trailer: what it holds, the rest as if zero",
+         "s.chn",
+         CutTrailer(Chn({1, 2}, -102), 2, 413),
+         {1, 2},
+         2.98,
+         10,
+         jan15_1999,
+         2,
+         {1.5, 0.25, 1e-6f},
+         "Detector: HPGe\r\nSample: Soil1"},
+        {"short trailer ending before the quadratic term",
+         "q.chn",
+         CutTrailer(Chn({1, 2}, -102), 2, 14),
+         {1, 2},
+         2.98,
+         10,
+         jan15_1999,
+         1,
+         {1.5, 0.25, 0},
+         ""},
+        {"short trailer ending before the slope: no calibration",
+         "n.chn",
+         CutTrailer(Chn({1, 2}, -102), 2, 10),
+         {1, 2},
+         2.98,
+         10,
+         jan15_1999,
+         0,
+         {0, 0, 0},
+         ""},
         {"real spc",
          "c.spc",
          Spc(5, spc),
@@ -266,7 +303,6 @@ TEST(OrtecSpectraReader, RefusesFilesWhoseFieldsPointOutsideThem)
         {"short header", "h.chn", [](TBytes& b) { b.Resize(20); }, "the header"},
         {"channel count beyond the file", "n.chn", [](TBytes& b) { b.Put<std::uint16_t>(30, 60000); },
          "the counts"},
-        {"cut trailer", "t.chn", [](TBytes& b) { b.Resize(b.Size() - 1); }, "the trailer"},
         {"unknown spc kind", "k.spc", [](TBytes& b) { b.Put<std::int16_t>(0, 2); }, "not an ORTEC"},
         {"detector record beyond the end", "d.spc", [](TBytes& b) { b.Put<std::uint16_t>(12, 900); },
          "the detector record"},

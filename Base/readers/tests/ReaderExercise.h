@@ -159,6 +159,8 @@ std::shared_ptr<TReader> LoadVendor(const char* fileName, std::span<const std::b
     auto reader = std::make_shared<TReader>();
     reader->Load(
         TVendorFile(QString::fromLatin1(fileName), std::vector<std::byte>(bytes.begin(), bytes.end())));
+    // As every file opened is checked.
+    TAbstractSpectraReader::CheckLoaded(*reader, QString::fromLatin1(fileName));
     return reader;
 }
 

@@ -8,11 +8,14 @@
 #include "LSpectrum.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,11 +116,9 @@ TEST(SpectrumRoundTrip, WrittenSpectraReadBackAsWritten)
     }
 }
 
-// The GreenStar writer lays out a 1657-byte header (detector name at 410, the times as doubles from
-// 521, the counts from 1657) and the GreenStar reader a 1024-byte one (detector at 388, counts from
-// 1024), so a written file's counts and detector do not read back. The fields both layouts share,
-// up to the energy calibration, lie at the same places and read back as written.
-TEST(SpectrumRoundTrip, GreenStarFieldsBothHeaderLayoutsShareReadBack)
+// The GreenStar header fields besides counts, times and calibration: the comment over its four
+// short strings, distance, mass (the writer stores grams), the whole-second start and the detector.
+TEST(SpectrumRoundTrip, GreenStarHeaderFieldsReadBack)
 {
     const TRoundTrip row{"GreenStar", "r.sps", stGreen, QString(70, u'c') + QStringLiteral("end"), false, 0.5,
                          0, Rec(1, {1.5, 0.25, 0}), 1e-6};
@@ -127,18 +128,18 @@ TEST(SpectrumRoundTrip, GreenStarFieldsBothHeaderLayoutsShareReadBack)
     written->Save(path, row.type);
 
     EXPECT_EQ(TReaderManager::DetectFile(path), stGreen);
+    EXPECT_EQ(QFileInfo(path).size(), 1024 + 4 * MaxChannels);
     const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
     ASSERT_TRUE(reader);
-    QString comment;
-    EXPECT_TRUE(reader->GetString(QStringLiteral("comment"), comment));
-    EXPECT_EQ(comment, row.comment);
+    QString text;
+    EXPECT_TRUE(reader->GetString(QStringLiteral("comment"), text));
+    EXPECT_EQ(text, row.comment);
+    EXPECT_TRUE(reader->GetString(QStringLiteral("detector"), text));
+    EXPECT_EQ(text, written->Detector());
     const struct {
         const char* key;
         double value;
-    } floats[] = {{"livetime", 3599},   // rounded to whole seconds
-                  {"realtime", 3650},   // 3650.5 rounds to even
-                  {"distance", 12.5},
-                  {"samplemass", 432.1}}; // the writer stores the mass times 1000
+    } floats[] = {{"distance", 12.5}, {"samplemass", 432.1}};
     for (const auto& f : floats) {
         double value = 0;
         EXPECT_TRUE(reader->GetFloat(QLatin1String(f.key), value)) << f.key;
@@ -147,10 +148,107 @@ TEST(SpectrumRoundTrip, GreenStarFieldsBothHeaderLayoutsShareReadBack)
     TDateTime start = 0;
     EXPECT_TRUE(reader->GetDateTime(QStringLiteral("measbegin"), start));
     EXPECT_NEAR(start, EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 58, 0), 1e-9);
-    TClEnergy energy;
-    reader->ReadEnergyCalibration(energy);
-    for (int ch : {0, 100, 4000})
-        EXPECT_NEAR(ChannelToEnergy(&energy, ch), ChannelToEnergy(&written->EnCLbr(), ch), row.energyStep) << ch;
+}
+
+// A spectrum to write: its size, calibration (over the model's channel numbers), deviation table,
+// times and start.
+struct TWrittenSpectrum
+{
+    const char* name;
+    int size;
+    TClEnRec energy;
+    std::vector<TEnergyDeviation> deviations;
+    double live, real;
+    TDateTime start;
+};
+
+std::unique_ptr<TSpectrum> BuiltSpectrum(const TWrittenSpectrum& w)
+{
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(w.size));
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = static_cast<std::uint32_t>(i * 7919 % 100003 + (i == 0 ? 4294867292u : 0));
+    auto s = std::make_unique<TSpectrum>(counts.data(), w.size);
+    s->SetMesDateTime(w.start);
+    s->SetLiveTime(w.live);
+    s->SetOriginalLiveTime(w.live);
+    s->SetRealTime(w.real);
+    s->EnCLbr().SetClEnRec(w.energy);
+    if (!w.deviations.empty())
+        s->EnCLbr().SetDeviations(w.deviations);
+    return s;
+}
+
+// Every writer whose files the suite reads, over spectra of every kind: the counts, times, start
+// and the energies at five indexes come back, or the writer refuses what its format cannot hold,
+// says so, and leaves no file.
+TEST(SpectrumRoundTrip, EveryWriterOverEveryKindOfSpectrum)
+{
+    const TDateTime wholeSecond = EncodeDate(2021, 6, 30) + EncodeTime(8, 15, 42, 0);
+    const TDateTime fractional = EncodeDate(2014, 1, 12) + EncodeTime(15, 12, 28, 125);
+    const TWrittenSpectrum spectra[] = {
+        {"straight, 1k", 1024, Rec(1, {1.25, 0.5, 0}), {}, 600, 610, wholeSecond},
+        {"quadratic, 8k", 8192, Rec(2, {-0.75, 0.35, 2e-7}), {}, 3600, 3700.5, wholeSecond},
+        {"deviation pairs, 4k",
+         4096,
+         Rec(1, {0.1, 0.7, 0}),
+         {{100, 0.5}, {1500, -1.25}, {2800, 0.75}},
+         1200,
+         1210,
+         wholeSecond},
+        {"fractional times, 16k",
+         16384,
+         Rec(1, {-0.20971349 + 0.71899295 * -1, 0.71899295, 0}),
+         {},
+         841.42,
+         849.51,
+         fractional},
+    };
+    const struct
+    {
+        const char* name;
+        const char* file;
+        TSpType type;
+        double timeStep, startStep; // s
+        bool curves, deviations;    // what its calibration holds besides a straight line
+    } writers[] = {
+        {"native ANSI", "w.spe", stSpe, 0.005, 0.001, true, true},
+        {"native UTF-16", "w.spex", stSPEX, 0.005, 0.001, true, true},
+        {"WSP", "w.wsp", stWSP, 1e-9, 0.001, true, false},
+        {"GreenStar", "w.sps", stGreen, 1e-9, 1, false, false},
+    };
+    for (const auto& w : writers)
+        for (const TWrittenSpectrum& sp : spectra) {
+            SCOPED_TRACE(std::string(w.name) + " x " + sp.name);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QString::fromLatin1(w.file));
+            const std::unique_ptr<TSpectrum> written = BuiltSpectrum(sp);
+            const bool holds = (sp.energy.LowPow < 2 || w.curves) && (sp.deviations.empty() || w.deviations);
+            if (!holds) {
+                try {
+                    written->Save(path, w.type);
+                    ADD_FAILURE() << "written";
+                } catch (const ESpectrumSaveError& e) {
+                    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("cannot hold this energy calibration"))
+                        << e.what();
+                }
+                EXPECT_FALSE(QFile::exists(path));
+                continue;
+            }
+            written->Save(path, w.type);
+            const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+            ASSERT_TRUE(reader);
+            const std::unique_ptr<TSpectrum> read = TSpectrum::Load(reader.get(), nullptr, path);
+            ASSERT_EQ(read->Size(), sp.size);
+            EXPECT_TRUE(
+                std::equal(written->Data().begin(), written->Data().begin() + sp.size, read->Data().begin()));
+            EXPECT_NEAR(read->LiveTime(), sp.live, w.timeStep);
+            EXPECT_NEAR(read->RealTime(), sp.real, w.timeStep);
+            EXPECT_NEAR(read->MesDateTime(), sp.start, w.startStep / 86400);
+            for (const int index : {0, 1, sp.size / 3, sp.size / 2, sp.size - 1})
+                EXPECT_NEAR(ChannelToEnergy(&read->EnCLbr(), index + 1),
+                            ChannelToEnergy(&written->EnCLbr(), index + 1), 0.002)
+                    << "index " << index;
+        }
 }
 
 // A WSP file names its first and last channel: a spectrum shorter than the readers' capacity

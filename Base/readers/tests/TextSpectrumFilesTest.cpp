@@ -1,19 +1,25 @@
 // Text spectrum files of every text format as programs in the field write them: lines that hold
 // bytes the ANSI code page leaves undefined (every UTF-8 "И" holds 0x98, which windows-1251 does
-// not define) still split at their line breaks, and the bytes come back unchanged.
+// not define) still split at their line breaks, and text in UTF-8 is read as the text it is; the
+// encodings are told by the files' content.
 
 #include "LReaderManager.h"
 #include "LTextLines.h"
 #include "VendorFiles.h"
 
+#include "DateTimeFormat.h"
+#include "LCalibrated.h"
 #include "TextCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -84,7 +90,7 @@ TEST(TextSpectrumFiles, BytesUndefinedInTheCodePageKeepLinesApartAndComeBack)
         EXPECT_EQ(buffer, c.counts);
         QString comment;
         if (reader->GetString(QStringLiteral("comment"), comment) && !comment.isEmpty()) {
-            EXPECT_EQ(TTextCodec::DefaultAnsi().Encode(comment), Utf8Name);
+            EXPECT_EQ(comment, QString::fromUtf8(Utf8Name));
         }
     }
 }
@@ -118,3 +124,82 @@ TEST(TextSpectrumFiles, LinesEndAtCrLfLfOrCr)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes of a text in an encoding, with or without its byte-order mark.
+QByteArray Encoded(const QString& text, QStringConverter::Encoding encoding, bool bom)
+{
+    QStringEncoder encoder(encoding,
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
+QByteArray Swapped16(QByteArray utf16)
+{
+    for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
+        std::swap(utf16[i], utf16[i + 1]);
+    return utf16;
+}
+
+} // namespace
+
+// An IAEA-style ".spe" with a sample name beyond ASCII, as instruments write it in every
+// encoding: detected and read by its content (UTF-16 in either byte order with or without a
+// byte-order mark, UTF-8 with or without one, the 8-bit code pages), with the same counts, times,
+// start and calibration.
+TEST(TextSpectrumFiles, TextSpectraReadInEveryEncodingByTheirContent)
+{
+    const std::vector<std::uint32_t> counts = {0, 7, 123456, 4294967295u, 5, 9, 11, 2};
+    QString text = vendorfiles::SpeText(QStringLiteral("01/12/2014 15:12:28"), counts,
+                                        QStringLiteral("-0.5 0.75 0 keV"));
+    const QString named = QString(text).replace(QStringLiteral("Soil 12"), QStringLiteral(u"Проба Ω-12"));
+    const QString latin = QString(text).replace(QStringLiteral("Soil 12"), QStringLiteral(u"Sédiment µ-12"));
+    const QByteArray utf16 = Encoded(named, QStringConverter::Utf16LE, false);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"UTF-16 LE with a byte-order mark", QByteArray("\xFF\xFE", 2) + utf16},
+        {"UTF-16 BE with a byte-order mark", QByteArray("\xFE\xFF", 2) + Swapped16(utf16)},
+        {"UTF-16 LE without a byte-order mark", utf16},
+        {"UTF-16 BE without a byte-order mark", Swapped16(utf16)},
+        {"UTF-8 with a byte-order mark", Encoded(named, QStringConverter::Utf8, true)},
+        {"UTF-8 without a byte-order mark", Encoded(named, QStringConverter::Utf8, false)},
+        {"windows-1251", TTextCodec(QByteArrayLiteral("WINDOWS-1251")).Encode(QString(named).remove(u'Ω'))},
+        {"Latin-1", Encoded(latin, QStringConverter::Latin1, false)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        const QString path = vendorfiles::WriteFile(dir, QStringLiteral("atx.spe"), Bytes(r.bytes));
+        ASSERT_EQ(TReaderManager::DetectFile(path), stWSP);
+        const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+        std::vector<std::uint32_t> buffer(MaxChannels);
+        ASSERT_EQ(reader->GetData(buffer), static_cast<int>(counts.size()));
+        EXPECT_TRUE(std::equal(counts.begin(), counts.end(), buffer.begin()));
+        double live = 0, real = 0;
+        EXPECT_TRUE(reader->GetFloat(QStringLiteral("livetime"), live));
+        EXPECT_TRUE(reader->GetFloat(QStringLiteral("realtime"), real));
+        EXPECT_EQ(live, 3600);
+        EXPECT_EQ(real, 3650);
+        TDateTime start = 0;
+        EXPECT_TRUE(reader->GetDateTime(QStringLiteral("measbegin"), start));
+        EXPECT_NEAR(start, EncodeDate(2014, 1, 12) + EncodeTime(15, 12, 28, 0), 1e-8);
+        TClEnergy energy;
+        reader->ReadEnergyCalibration(energy);
+        EXPECT_NEAR(ChannelToEnergy(&energy, 1 + 6), -0.5 + 0.75 * 6, 1e-9);
+    }
+
+    // Half a UTF-16 character at the end is a damaged file, refused with its reason.
+    QTemporaryDir dir;
+    const QString path = vendorfiles::WriteFile(
+        dir, QStringLiteral("cut.spe"), Bytes(QByteArray("\xFF\xFE", 2) + utf16 + QByteArray(1, 'x')));
+    try {
+        TReaderManager::GetSpectraReader(path);
+        ADD_FAILURE() << "read";
+    } catch (const ESpectraReaderError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("half a character"))) << e.what();
+    }
+}

@@ -353,9 +353,16 @@ TEST(WSPSpectraReader, MovingAverageAndTableLookUp)
     EXPECT_DOUBLE_EQ(TWSPSpectraReader::EnergyToTableChannel(x, y, 40), 0); // no row above
 }
 
+// Counts that are not counts and calibrations that cannot serve the spectrum are a damaged file too:
+// refused naming the line or the fault, never shown as if real.
 TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
 {
     const std::vector<std::uint32_t> two = {1, 2};
+    const std::vector<std::uint32_t> sixteen(16, 3);
+    const QString counts = Wsp("03/15/2012", sixteen);
+    const auto withCal = [&](const char* coefficients) {
+        return Wsp("03/15/2012", sixteen, {"$MCA_CAL:", "2", coefficients});
+    };
     const std::pair<QString, const char*> cases[] = {
         {Lines({"$DATE_MEA:", "03/15/2012", "$DATA:", "0 1", "5"}), "$MEAS_TIM:"},
         {Wsp("03/15/2012", two).replace("   3600    3650", "1h 2h"), "line 8"},
@@ -370,6 +377,16 @@ TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
              .replace("$DATE_MEA:\r\n03/15/2012\r\n$MEAS_TIM:\r\n   3600    3650\r\n", "")
              .append("$MEAS_TIM:\r\n$DATE_MEA:"),
          "the file ends"},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 abc 3 3 3\r\n"), "line 11: the count \"abc\""},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 1e20 3 3 3\r\n"), "line 11: the count \"1e20\""},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 4294967296 3 3 3\r\n"),
+         "line 11: the count \"4294967296\""},
+        {QString(counts).replace("\r\n3 3 3 3 3\r\n", "\r\n3 -1 3 3 3\r\n"), "line 11: the count \"-1\""},
+        {withCal("0 1e-32 keV"), "its energies do not rise from channel 0 to channel 1"},
+        {withCal("100 -0.5 keV"), "its energies do not rise from channel 0 to channel 1"},
+        {withCal("0 10 MeV"), "outside -100 keV ... 100 MeV"},
+        {withCal("nan 0.5 keV"), "line 17: the calibration coefficient \"nan\""},
+        {withCal("0 abc keV"), "line 17: the calibration coefficient \"abc\""},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(message);
