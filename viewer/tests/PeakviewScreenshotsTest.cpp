@@ -107,7 +107,7 @@ TEST(Screenshots, Peakview)
     // Eight spectra opened at once on a screen of 1366 x 768: a grid of readable plots.
     window.Analyzer()->close();
     QCoreApplication::processEvents();
-    window.resize(1366, 740);
+    window.resize(1362, 736); // with its frame, 1366 x 740
     QStringList many;
     for (int i = 1; i <= 8; ++i) {
         many << dir.filePath(QStringLiteral("sample %1.spe").arg(i));
