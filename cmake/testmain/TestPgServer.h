@@ -130,6 +130,7 @@ public:
         }
         return ReadState(FState);
     }
+    const QString& StateFile() const { return FState; }
 
 private:
     QTemporaryDir FDir;
