@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -132,10 +133,11 @@ QString StatementAction(const QString& sql)
     return QStringLiteral("use");
 }
 
-// The connections that lost their server and the message of the last such failure.
+// The servers away, each with the number of connections that lost it, and the message of the last
+// such failure.
 struct TOutages {
     std::mutex Lock;
-    int Lost = 0;
+    QMap<QString, int> Lost;
     QString Message;
 };
 
@@ -151,15 +153,37 @@ QString ServerPlace(const TDbLink& link)
                                       link.Port > 0 ? QStringLiteral(":%1").arg(link.Port) : QString());
 }
 
-// A connection lost its server (lost) or has it again, or ended (!lost); message: the failure.
-void NoteLost(bool lost, const QString& message = {})
+// A connection lost its server; message: the failure.
+void NoteLost(const TDbLink& link, const QString& message)
 {
     TOutages& o = Outages();
     const std::lock_guard<std::mutex> lock(o.Lock);
-    o.Lost += lost ? 1 : -1;
-    if (lost)
-        o.Message = message;
-    else if (o.Lost == 0)
+    ++o.Lost[ServerPlace(link)];
+    o.Message = message;
+}
+
+// A connection that lost its server ended: one fewer waits for it.
+void NoteLostEnded(const TDbLink& link)
+{
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    const auto it = o.Lost.find(ServerPlace(link));
+    if (it != o.Lost.end() && --*it <= 0)
+        o.Lost.erase(it);
+    if (o.Lost.isEmpty())
+        o.Message.clear();
+}
+
+// A connection to the server opened: it is back, for every connection that lost it (they open
+// again at their next statement).
+void NoteReached(const TDbLink& link)
+{
+    if (link.Provider != TDbProvider::PostgreSQL)
+        return;
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    o.Lost.remove(ServerPlace(link));
+    if (o.Lost.isEmpty())
         o.Message.clear();
 }
 
@@ -207,7 +231,7 @@ bool ServerOutage()
 {
     TOutages& o = Outages();
     const std::lock_guard<std::mutex> lock(o.Lock);
-    return o.Lost > 0;
+    return !o.Lost.isEmpty();
 }
 
 QString ServerOutageMessage()
@@ -283,7 +307,7 @@ TDbConnection::~TDbConnection() { Close(); }
 void TDbConnection::Close() noexcept
 {
     if (FLost)
-        NoteLost(false);
+        NoteLostEnded(FLink);
     FLost = false;
     if (FName.isEmpty())
         return;
@@ -330,6 +354,7 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
     if (!db.open())
         connection.Fail(QStringLiteral("open"), {}, db.lastError());
     connection.Prepare();
+    NoteReached(link);
     return connection;
 }
 
@@ -356,7 +381,7 @@ void TDbConnection::OpenAgain()
     if (!FDb.open())
         Fail(QStringLiteral("open"), {}, FDb.lastError());
     FLost = false;
-    NoteLost(false);
+    NoteReached(FLink);
     Prepare();
 }
 
@@ -494,7 +519,7 @@ void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlErro
         QStringLiteral("Cannot %1 database %2: %3").arg(what, Description(), Reason(FLink, cause, error));
     if (cause == TDbCause::Unreachable) {
         if (!FLost)
-            NoteLost(true, message);
+            NoteLost(FLink, message);
         FLost = true;
         throw EDatabaseUnreachable(message.toStdString());
     }
@@ -505,32 +530,45 @@ void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlErro
 
 QSqlQuery TDbConnection::Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind)
 {
-    if (FLost)
-        OpenAgain();
-    FFailedQuery = QSqlQuery();
-    QSqlQuery query(FDb);
-    if (IsServer() && parameters == 0) {
-        // The server prepares queries and changes only: a statement without values (SET, CREATE,
-        // ALTER ...) runs as it stands.
-        if (!query.exec(ServerStatement(sql)))
-            Fail(StatementAction(sql), sql, query.lastError());
-    } else {
-        if (!query.prepare(IsServer() ? ServerStatement(sql) : sql))
-            Fail(StatementAction(sql), sql, query.lastError());
-        bind(query);
-        if (!query.exec()) {
-            // The server refuses to free a prepared statement in a failed transaction: it is freed
-            // after the rollback.
-            const QSqlError error = query.lastError();
-            if (IsServer() && InTransaction())
-                FFailedQuery = std::move(query);
-            Fail(StatementAction(sql), sql, error);
+    const auto once = [&]() -> QSqlQuery {
+        if (FLost)
+            OpenAgain();
+        FFailedQuery = QSqlQuery();
+        QSqlQuery query(FDb);
+        if (IsServer() && parameters == 0) {
+            // The server prepares queries and changes only: a statement without values (SET,
+            // CREATE, ALTER ...) runs as it stands.
+            if (!query.exec(ServerStatement(sql)))
+                Fail(StatementAction(sql), sql, query.lastError());
+        } else {
+            if (!query.prepare(IsServer() ? ServerStatement(sql) : sql))
+                Fail(StatementAction(sql), sql, query.lastError());
+            bind(query);
+            if (!query.exec()) {
+                // The server refuses to free a prepared statement in a failed transaction: it is
+                // freed after the rollback.
+                const QSqlError error = query.lastError();
+                if (IsServer() && InTransaction())
+                    FFailedQuery = std::move(query);
+                Fail(StatementAction(sql), sql, error);
+            }
         }
+        // The server's driver asks for lastval(), an error that would end a transaction: a program
+        // that needs the key of a new row on both providers reads it with INSERT ... RETURNING.
+        FLastInsertId = IsServer() ? QVariant() : query.lastInsertId();
+        return query;
+    };
+    const bool lostBefore = FLost;
+    try {
+        return once();
+    } catch (const EDatabaseUnreachable&) {
+        // A server that restarted since this connection's last statement drops the connection, and
+        // only the next statement learns it. A read outside a transaction changes nothing: it is
+        // repeated once on a new connection. A change is not: it might have been kept.
+        if (lostBefore || FDepth > 0 || StatementAction(sql) != u"read")
+            throw;
     }
-    // The server's driver asks for lastval(), an error that would end a transaction: a program that
-    // needs the key of a new row on both providers reads it with INSERT ... RETURNING.
-    FLastInsertId = IsServer() ? QVariant() : query.lastInsertId();
-    return query;
+    return once();
 }
 
 QVariant TDbConnection::Bound(const QVariant& value) const
