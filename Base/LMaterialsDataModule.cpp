@@ -39,6 +39,7 @@ int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::op
 {
     QString name = bName;
     QString dir = launchDir;
+    QString why;
     if (ConnectToBase(name, dir, QString(), GlobalRegKey(), connection, true)) {
         // A new server schema gets the materials tables, as a new SQLite file has them. (An
         // absorption database is optional: an empty one would hide the materials' own sections.)
@@ -46,12 +47,17 @@ int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::op
             if (connection->IsServer() && &connection == &FMatConnection)
                 SuiteSchema::EnsureSchema(*connection, SuiteSchema::TSuiteBase::Materials);
             return 0;
-        } catch (const EDatabaseError&) {
+        } catch (const EDatabaseError& e) {
+            why = QString::fromUtf8(e.what());
         }
+    } else {
+        why = ConnectToBaseFailure();
     }
     connection.reset();
     if (!quiet)
-        MessageBox::Error(InLanguage(FLanguage, ErrorCaption), InLanguage(FLanguage, ConnectionError).arg(bName));
+        MessageBox::Error(InLanguage(FLanguage, ErrorCaption),
+                          InLanguage(FLanguage, ConnectionError).arg(bName) +
+                              (why.isEmpty() ? QString() : QStringLiteral(":\n") + why));
     return -1;
 }
 

@@ -173,7 +173,11 @@ TEST(MaterialsData, MissingAbsorptionDatabaseFallsBackToTheMaterialsOne)
     TMaterialsData data;
     EXPECT_EQ(data.OpenDatabase(folder.Path()), 0);
     EXPECT_EQ(data.absConnection(), data.matConnection());
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Database Absorptions connection error")});
+    ASSERT_EQ(messages.Texts().size(), 1);
+    // The message, then why: the files looked for.
+    EXPECT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Database Absorptions connection error:\n")))
+        << messages.Texts()[0].toStdString();
+    EXPECT_TRUE(messages.Texts()[0].contains(QStringLiteral("Absorptions"), Qt::CaseSensitive));
     TLinesList table;
     ASSERT_TRUE(data.GetSection(QStringLiteral("Water"), &table));
     EXPECT_GT(table.Count(), 50);
@@ -208,7 +212,11 @@ TEST(MaterialsData, TheConnectionErrorSpeaksTheLanguageSet)
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Error);
         EXPECT_EQ(messages.Messages()[0].Caption, QString::fromUtf8(c.Caption));
-        EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(c.Text));
+        // The message, then why (nothing of that name in the folder).
+        EXPECT_TRUE(messages.Messages()[0].Text.startsWith(QString::fromUtf8(c.Text) + QStringLiteral(":\n")))
+            << messages.Messages()[0].Text.toStdString();
+        EXPECT_TRUE(messages.Messages()[0].Text.contains(QDir::toNativeSeparators(empty.path())))
+            << messages.Messages()[0].Text.toStdString();
         EXPECT_FALSE(data.OpenedDatabase());
     }
 }

@@ -1,5 +1,6 @@
 // Copying the example databases folder into a server database and back.
 #include "SuiteCopy.h"
+#include "TestPgHaltable.h"
 #include "TestPgServer.h"
 
 #include <QDir>
@@ -101,6 +102,38 @@ TEST(SuiteCopy, BadEndPointsAreRefusedWithTheirReason)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+// A server that stops in the middle of a copy: the copy says which database could not be written,
+// on which server and why, without the statement (which goes to the database log).
+TEST(SuiteCopy, AServerThatStopsMidwayIsToldWithoutTheStatement)
+{
+    SUITE_REQUIRE_PG();
+    TestPg::THaltableServer server;
+    ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
+    QTemporaryDir dir;
+    const TDbLink lab = server.NewDatabase();
+    const QString link = dir.filePath(QStringLiteral("lab.udl"));
+    WriteLinkFile(link, lab);
+    try {
+        SuiteCopy::CopyDatabases(kExampleFolder, link, [&](const QString&) {
+            static bool halted = false;
+            if (!halted)
+                halted = server.Halt();
+        });
+        ADD_FAILURE() << "copied onto a stopped server";
+    } catch (const EDatabaseError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("the server cannot be reached"), std::string::npos) << m;
+        EXPECT_NE(m.find(lab.Database.toStdString()), std::string::npos) << m;
+        EXPECT_NE(m.find("on the server " + lab.Host.toStdString()), std::string::npos) << m;
+        EXPECT_EQ(m.find("INSERT"), std::string::npos) << m;
+        EXPECT_LT(m.size(), 1000u) << m;
+    }
+    QFile log(DatabaseLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(lab.Database)) << "the failure is in the log";
+    EXPECT_TRUE(server.Resume());
 }
 
 } // namespace

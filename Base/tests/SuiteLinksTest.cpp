@@ -108,7 +108,8 @@ TEST(SuiteLinks, EveryDatabasesLinkAcceptsAServer)
         SuiteLinks::OpenSuiteDatabase(program.path(), b.Base);
         TDbConnection db = TDbConnection::OpenExisting(ReadLinkFile(linkFile));
         EXPECT_TRUE(db.IsServer());
-        EXPECT_TRUE(db.Description().endsWith(u'.' + b.BaseName.toLower())) << db.Description().toStdString();
+        EXPECT_TRUE(db.Description().contains(u'.' + b.BaseName.toLower() + QStringLiteral(" on the server ")))
+            << db.Description().toStdString();
         const QStringList tables = db.Tables();
         for (const SuiteSchema::TTable& t : b.Tables)
             EXPECT_TRUE(tables.contains(t.Name, Qt::CaseInsensitive)) << t.Name.toStdString();

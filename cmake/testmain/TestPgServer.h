@@ -133,6 +133,7 @@ public:
         }
         return ReadState(FState);
     }
+    const QString& StateFile() const { return FState; }
 
 private:
     QTemporaryDir FDir;

@@ -20,8 +20,8 @@ QString TMaterialsTableModel::OrderBy() const
 
 void TMaterialsTableModel::Read(TDbConnection& db, const QString& where, const QVariantList& params)
 {
-    beginResetModel();
-    FRows.clear();
+    // Read first: rows that cannot be read (a server away) leave the rows shown as they were.
+    std::vector<TRow> rows;
     QSqlQuery q = db.Query(QStringLiteral("SELECT Number, Color, ShortNameRu, LongNameRu, ShortNameEn, LongNameEn, "
                                           "Density, AtomicMass, Formula FROM Materials %1 ORDER BY %2, Number")
                                .arg(where, OrderBy()),
@@ -35,8 +35,10 @@ void TMaterialsTableModel::Read(TDbConnection& db, const QString& where, const Q
         r.density = q.value(6).toDouble();
         r.atomicMass = q.value(7).toDouble();
         r.formula = q.value(8).toString();
-        FRows.push_back(std::move(r));
+        rows.push_back(std::move(r));
     }
+    beginResetModel();
+    FRows = std::move(rows);
     endResetModel();
 }
 

@@ -92,6 +92,10 @@ bool TTessarinSession::Open(const QString& folder, const TTessarinSettings& sett
         error = language == TFormLanguage::Russian
                     ? QStringLiteral("База данных материалов \"%1\" не открывается из папки %2.").arg(settings.MaterialName, folder)
                     : QStringLiteral("The materials database \"%1\" cannot be opened from %2.").arg(settings.MaterialName, folder);
+        // Why: the connection layer knows (a password refused or missing, a server away, a file
+        // locked or missing).
+        if (!ConnectToBaseFailure().isEmpty())
+            error += u'\n' + ConnectToBaseFailure();
         return false;
     }
     // The absorption database is optional: without it the materials connection serves

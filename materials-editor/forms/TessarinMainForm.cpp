@@ -362,6 +362,10 @@ bool TfrmTessarin::Guarded(const std::function<void()>& run)
     try {
         run();
         return true;
+    } catch (const EDatabaseUnreachable& e) {
+        // Nothing was kept, and nothing could be read again: the window stays as it was.
+        MessageBox::Error(Tx(150), QString::fromUtf8(e.what()));
+        return false;
     } catch (const std::exception& e) {
         MessageBox::Error(Tx(150), QString::fromUtf8(e.what()));
     }

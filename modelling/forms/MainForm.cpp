@@ -6,6 +6,8 @@
 #include "SetupPanels.h"
 
 #include "AppPaths.h"
+#include "DbConnection.h"
+#include "MessageBox.h"
 #include "ObjectName.h"
 
 #include <QAction>
@@ -524,13 +526,17 @@ void TForm2::DetBoxClick()
         FSession.Settings().DetectorTag = ListDet->currentRow();
     const auto detector = SelectedDetector();
     bool hasResponse = false;
+    bool read = true;
     if (detector && FSession.Databases().Connected()) {
         try {
             hasResponse = FSession.Databases().HasResponse(detector->Number);
-        } catch (const std::exception&) {
-            hasResponse = false;
+        } catch (const std::exception& e) {
+            // Unknown is not absent: the button neither offers a calculation nor a deletion.
+            read = false;
+            TellUnreadable(e);
         }
     }
+    btnResponse->setEnabled(read);
     // With a response the button deletes it.
     btnResponse->setProperty("Tag", hasResponse ? 0 : 1);
     btnResponse->setText(hasResponse ? MainFormText(FSession.Russian(), "Delete response", "Удалить отклик")
@@ -552,18 +558,23 @@ void TForm2::ListAnalClick()
     const auto detector = SelectedDetector();
     const auto analyzer = SelectedAnalyzer();
     bool matrix = false;
+    bool read = true;
     if (detector && analyzer && FSession.Databases().Connected()) {
         try {
             matrix = !FSession.Databases()
                           .MatrixFile(detector->Number, analyzer->Number, FSession.Paths().MatrixFolder())
                           .isEmpty();
-        } catch (const std::exception&) {
-            matrix = false;
+        } catch (const std::exception& e) {
+            // A matrix that cannot be looked up is not said to be missing: it may well be there.
+            read = false;
+            TellUnreadable(e);
         }
-        node->addChild(new QTreeWidgetItem(
-            QStringList{matrix ? analyzer->Name : analyzer->Name + MainFormText(FSession.Russian(), "(no matrix)", "(нет матрицы)")}));
+        const QString state = !read  ? MainFormText(FSession.Russian(), "(matrix cannot be read)", "(матрица не читается)")
+                              : matrix ? QString()
+                                       : MainFormText(FSession.Russian(), "(no matrix)", "(нет матрицы)");
+        node->addChild(new QTreeWidgetItem(QStringList{analyzer->Name + state}));
     }
-    btnMatrix->setEnabled(detector && analyzer && !matrix);
+    btnMatrix->setEnabled(read && detector && analyzer && !matrix);
     UpdateRecordCommands();
     btnDeleteMatrix->setEnabled(matrix);
     node->setExpanded(true);
@@ -591,8 +602,20 @@ void TForm2::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         UpdateSpectrumProgram();
-        RefreshLists();
+        // While a database server is away the window reads nothing on its own account: closing the
+        // message that told it activates the window again. The user's next command tries again.
+        if (!ServerOutage())
+            RefreshLists();
     }
+}
+
+void TForm2::TellUnreadable(const std::exception& error)
+{
+    if (!dynamic_cast<const EDatabaseUnreachable*>(&error))
+        return; // a database busy with another program: the next refresh reads it
+    const QString text = QString::fromUtf8(error.what());
+    statusBar()->showMessage(text);
+    MessageBox::Error(QStringLiteral("Geodraft"), text);
 }
 
 void TForm2::RefreshLists()
@@ -601,6 +624,13 @@ void TForm2::RefreshLists()
         return;
     if (FSession.RefreshHardwareLists())
         return; // the lists were filled again, spectrometers and all
+    if (ServerOutage()) {
+        // The lists stay as they were read; the user is told once that they cannot be read now.
+        statusBar()->showMessage(ServerOutageMessage());
+        MessageBox::Error(QStringLiteral("Geodraft"), ServerOutageMessage());
+        return;
+    }
+    statusBar()->clearMessage();
     const auto same = [](const std::vector<TSpectrometerEntry>& a, const std::vector<TSpectrometerEntry>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
             return x.Detector == y.Detector && x.Analyzer == y.Analyzer && x.Text == y.Text;

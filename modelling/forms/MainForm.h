@@ -125,6 +125,9 @@ private:
     void ListAnalClick();
     void UpdateSpectrumProgram();
     void Busy(bool busy);
+    // A record's state that could not be read because its database server is away: told (once per
+    // command) and shown in the status bar.
+    void TellUnreadable(const std::exception& error);
     void UpdateObjectCommands();
     void UpdateRecordCommands();
     // Opens the template editor on a kind, for a new or a stored object; the lists follow.

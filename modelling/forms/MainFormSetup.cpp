@@ -83,12 +83,16 @@ void TForm2::FillSpectrometerList()
         analyzers.push_back({r.Name, r.Number});
     TGeodraftDatabases& dbs = FSession.Databases();
     const QString matrices = FSession.Paths().MatrixFolder();
-    FSpectrometers.clear();
-    if (dbs.Connected()) {
+    if (!dbs.Connected()) {
+        FSpectrometers.clear();
+    } else {
         try {
             FSpectrometers = SpectrometerEntries(
                 detectors, analyzers, GenerateSpectra(), [&](int d) { return dbs.HasResponse(d); },
                 [&](int d, int a) { return !dbs.MatrixFile(d, a, matrices).isEmpty(); });
+        } catch (const EDatabaseUnreachable& e) {
+            // The responses and matrices are still there: the entries stay as they were read.
+            MessageBox::Error(QStringLiteral("Geodraft"), QString::fromUtf8(e.what()));
         } catch (const std::exception& e) {
             FSpectrometers.clear();
             MessageBox::Error(QStringLiteral("Geodraft"), QString::fromUtf8(e.what()));

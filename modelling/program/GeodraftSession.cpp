@@ -306,19 +306,33 @@ void TGeodraftSession::Shutdown()
 
 void TGeodraftSession::ReloadHardwareLists()
 {
-    FDetectors.clear();
-    FAnalyzers.clear();
-    FCollimators.clear();
-    FObjects.clear();
-    if (FDatabases.Connected()) {
-        try {
-            FDetectors = FDatabases.Detectors();
-            FAnalyzers = FDatabases.Analyzers();
-            FCollimators = FDatabases.Collimators();
-            FObjects = FDatabases.Objects();
-        } catch (const std::exception& e) {
-            Error(QString::fromStdString(e.what()));
-        }
+    if (!FDatabases.Connected()) {
+        FDetectors.clear();
+        FAnalyzers.clear();
+        FCollimators.clear();
+        FObjects.clear();
+        emit ListsChanged();
+        return;
+    }
+    try {
+        // All four or none: a list that cannot be read is never shown empty.
+        std::vector<TListedRecord> detectors = FDatabases.Detectors();
+        std::vector<TListedRecord> analyzers = FDatabases.Analyzers();
+        std::vector<TListedRecord> collimators = FDatabases.Collimators();
+        FObjects = FDatabases.Objects();
+        FDetectors = std::move(detectors);
+        FAnalyzers = std::move(analyzers);
+        FCollimators = std::move(collimators);
+    } catch (const EDatabaseUnreachable& e) {
+        // The records are still on the server: the lists keep what was last read.
+        Error(QString::fromStdString(e.what()));
+        return;
+    } catch (const std::exception& e) {
+        FDetectors.clear();
+        FAnalyzers.clear();
+        FCollimators.clear();
+        FObjects.clear();
+        Error(QString::fromStdString(e.what()));
     }
     emit ListsChanged();
 }

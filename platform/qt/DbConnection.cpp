@@ -1,17 +1,60 @@
 #include "DbConnection.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
 
+#include <mutex>
 #include <utility>
 
 namespace {
+
+// What a failure means to the user, found from the driver's code and the database's own words
+// (the server's client library gives connection failures as text only).
+enum class TDbCause { Other, Unreachable, WrongPassword, NoPassword, Locked, Conflict };
+
+const QString& UnreachableText()
+{
+    static const QString text = QStringLiteral("the server cannot be reached");
+    return text;
+}
+
+// The database's own words on one line, without the driver's prefix ("QPSQL: Unable to ...").
+QString DatabaseOwnText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.replace(space, QStringLiteral(" "));
+}
+
+bool IsServerGone(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    // Connection exceptions; the administrator's or a crash's shutdown; a server still starting.
+    if (code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
+        return true;
+    const QString text = (error.databaseText() + u' ' + error.driverText()).toLower();
+    static const char* const signs[] = {
+        "could not connect", "connection refused", "server closed the connection", "no connection to the server",
+        "terminating connection", "connection to server", "timeout expired", "could not translate host name",
+        "the database system is shutting down", "the database system is starting up", "connection is bad",
+        "ssl connection has been closed unexpectedly", "unable to connect",
+    };
+    for (const char* sign : signs)
+        if (text.contains(QLatin1String(sign)))
+            return true;
+    return false;
+}
 
 // Failures that another writer caused. Server: SQLSTATE serialization_failure, deadlock_detected,
 // lock_not_available, unique_violation (a key another writer took first). SQLite: SQLITE_BUSY and
@@ -31,7 +74,177 @@ QString Quoted(const QString& identifier)
     return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+TDbCause CauseOf(TDbProvider provider, const QSqlError& error)
+{
+    const QString text = (error.databaseText() + u' ' + error.driverText()).toLower();
+    if (provider == TDbProvider::PostgreSQL) {
+        if (text.contains(u"password authentication failed"))
+            return TDbCause::WrongPassword;
+        if (text.contains(u"no password supplied"))
+            return TDbCause::NoPassword;
+        if (IsServerGone(error))
+            return TDbCause::Unreachable;
+        return IsConflict(provider, error) ? TDbCause::Conflict : TDbCause::Other;
+    }
+    return IsConflict(provider, error) ? TDbCause::Locked : TDbCause::Other;
+}
+
+// The reason in plain words followed by the database's own.
+QString Reason(const TDbLink& link, TDbCause cause, const QSqlError& error)
+{
+    QString plain;
+    switch (cause) {
+    case TDbCause::Unreachable:
+        plain = UnreachableText();
+        break;
+    case TDbCause::WrongPassword:
+        plain = QStringLiteral("the server refused the password of user \"%1\"").arg(link.User);
+        break;
+    case TDbCause::NoPassword:
+        plain = QStringLiteral("no password for user \"%1\": the link gives none and no password file (~/.pgpass, "
+                               "or the file PGPASSFILE names) holds one for this server")
+                    .arg(link.User);
+        break;
+    case TDbCause::Locked:
+        plain = QStringLiteral("the file is locked by another program writing to it");
+        break;
+    case TDbCause::Conflict:
+        plain = QStringLiteral("another program changed the same rows at the same time");
+        break;
+    case TDbCause::Other:
+        break;
+    }
+    const QString own = DatabaseOwnText(error);
+    if (plain.isEmpty())
+        return own.isEmpty() ? QStringLiteral("the database gave no reason") : own;
+    return own.isEmpty() ? plain : plain + QStringLiteral(" (") + own + u')';
+}
+
+// What a statement would have done, for "Cannot <what> database ...".
+QString StatementAction(const QString& sql)
+{
+    const QString verb = sql.trimmed().section(u' ', 0, 0).toUpper();
+    if (verb == u"SELECT" || verb == u"WITH" || verb == u"PRAGMA")
+        return QStringLiteral("read");
+    if (verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE")
+        return QStringLiteral("write to");
+    if (verb == u"CREATE" || verb == u"ALTER" || verb == u"DROP")
+        return QStringLiteral("change the tables of");
+    return QStringLiteral("use");
+}
+
+// The servers away, each with the number of connections that lost it, and the message of the last
+// such failure.
+struct TOutages {
+    std::mutex Lock;
+    QMap<QString, int> Lost;
+    QString Message;
+};
+
+TOutages& Outages()
+{
+    static TOutages outages;
+    return outages;
+}
+
+QString ServerPlace(const TDbLink& link)
+{
+    return QStringLiteral("%1%2").arg(link.Host.isEmpty() ? QStringLiteral("localhost") : link.Host,
+                                      link.Port > 0 ? QStringLiteral(":%1").arg(link.Port) : QString());
+}
+
+// A connection lost its server; message: the failure.
+void NoteLost(const TDbLink& link, const QString& message)
+{
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    ++o.Lost[ServerPlace(link)];
+    o.Message = message;
+}
+
+// A connection that lost its server ended: one fewer waits for it.
+void NoteLostEnded(const TDbLink& link)
+{
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    const auto it = o.Lost.find(ServerPlace(link));
+    if (it != o.Lost.end() && --*it <= 0)
+        o.Lost.erase(it);
+    if (o.Lost.isEmpty())
+        o.Message.clear();
+}
+
+// A connection to the server opened: it is back, for every connection that lost it (they open
+// again at their next statement).
+void NoteReached(const TDbLink& link)
+{
+    if (link.Provider != TDbProvider::PostgreSQL)
+        return;
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    o.Lost.remove(ServerPlace(link));
+    if (o.Lost.isEmpty())
+        o.Message.clear();
+}
+
+// A failed statement in the database log: when, where, the statement (cut to a readable length)
+// and the driver's text. Bound values are never written.
+void LogFailure(const QString& where, const QString& sql, const QSqlError& error)
+{
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    const QString path = DatabaseLogFile();
+    if (path.isEmpty())
+        return;
+    constexpr qint64 kLogLimit = 1 << 20;
+    if (QFileInfo(path).size() > kLogLimit) {
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+    }
+    QFile log(path);
+    if (!log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    constexpr qsizetype kStatementLimit = 2000;
+    const QString statement = sql.size() > kStatementLimit ? sql.left(kStatementLimit) + QStringLiteral(" ...") : sql;
+    const QString line = QStringLiteral("%1 %2\n  statement: %3\n  error: %4 %5\n")
+                             .arg(QDateTime::currentDateTime().toString(Qt::ISODate), where,
+                                  statement.isEmpty() ? QStringLiteral("(none)") : statement,
+                                  error.nativeErrorCode(), DatabaseOwnText(error));
+    log.write(line.toUtf8());
+}
+
 } // namespace
+
+QString DatabaseLogFile()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = state + QStringLiteral("/gammasuite");
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder + QStringLiteral("/database.log");
+}
+
+bool ServerOutage()
+{
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    return !o.Lost.isEmpty();
+}
+
+QString ServerOutageMessage()
+{
+    TOutages& o = Outages();
+    const std::lock_guard<std::mutex> lock(o.Lock);
+    return o.Message;
+}
+
+bool IsServerOutageText(const QString& text)
+{
+    return text.contains(UnreachableText());
+}
 
 QString ServerStatement(const QString& sql)
 {
@@ -60,12 +273,13 @@ TDbConnection::TDbConnection(QSqlDatabase db, TDbLink link, bool owned)
 
 TDbConnection::TDbConnection(TDbConnection&& other) noexcept
     : FDb(std::move(other.FDb)), FName(std::move(other.FName)), FLink(std::move(other.FLink)),
-      FLastInsertId(std::move(other.FLastInsertId)), FDepth(other.FDepth), FOwned(other.FOwned)
+      FLastInsertId(std::move(other.FLastInsertId)), FDepth(other.FDepth), FOwned(other.FOwned), FLost(other.FLost)
 {
     other.FFailedQuery = QSqlQuery();
     other.FDb = QSqlDatabase();
     other.FName.clear();
     other.FDepth = 0;
+    other.FLost = false;
 }
 
 TDbConnection& TDbConnection::operator=(TDbConnection&& other) noexcept
@@ -78,10 +292,12 @@ TDbConnection& TDbConnection::operator=(TDbConnection&& other) noexcept
         FLastInsertId = std::move(other.FLastInsertId);
         FDepth = other.FDepth;
         FOwned = other.FOwned;
+        FLost = other.FLost;
         other.FFailedQuery = QSqlQuery();
         other.FDb = QSqlDatabase();
         other.FName.clear();
         other.FDepth = 0;
+        other.FLost = false;
     }
     return *this;
 }
@@ -90,6 +306,9 @@ TDbConnection::~TDbConnection() { Close(); }
 
 void TDbConnection::Close() noexcept
 {
+    if (FLost)
+        NoteLostEnded(FLink);
+    FLost = false;
     if (FName.isEmpty())
         return;
     FFailedQuery = QSqlQuery();
@@ -114,7 +333,7 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
         QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name), link);
     QSqlDatabase& db = connection.FDb;
     if (!db.isValid())
-        connection.Fail(QStringLiteral("Database driver not available"), {}, db.lastError());
+        connection.Fail(QStringLiteral("open (no database driver for it)"), {}, db.lastError());
     if (sqlite) {
         db.setDatabaseName(link.DataSource);
     } else {
@@ -126,18 +345,44 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
         // Without a password the client library reads its password file (~/.pgpass, PGPASSFILE).
         db.setPassword(link.Password);
     }
-    if (!link.Options.isEmpty())
-        db.setConnectOptions(link.Options);
+    QString options = link.Options;
+    // A server that does not answer is told after a while instead of holding the program.
+    if (!sqlite && !options.contains(QStringLiteral("connect_timeout"), Qt::CaseInsensitive))
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=10");
+    if (!options.isEmpty())
+        db.setConnectOptions(options);
     if (!db.open())
-        connection.Fail(QStringLiteral("Cannot open database"), {}, db.lastError());
-    if (sqlite) {
-        connection.Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        connection.Fail(QStringLiteral("open"), {}, db.lastError());
+    connection.Prepare();
+    NoteReached(link);
+    return connection;
+}
+
+void TDbConnection::Prepare()
+{
+    if (!IsServer()) {
+        Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     } else {
         // The suite database's schema first; names it does not hold are not looked up elsewhere.
-        connection.Execute(QStringLiteral("SET search_path TO %1").arg(Quoted(connection.Schema())));
-        connection.Execute(QStringLiteral("SET client_min_messages TO warning"));
+        Execute(QStringLiteral("SET search_path TO %1").arg(Quoted(Schema())));
+        Execute(QStringLiteral("SET client_min_messages TO warning"));
     }
-    return connection;
+}
+
+void TDbConnection::OpenAgain()
+{
+    if (FDepth > 0)
+        throw EDatabaseUnreachable(QStringLiteral("Cannot use database %1: %2 (the connection was lost during a "
+                                                  "transaction, whose changes were not kept)")
+                                       .arg(Description(), UnreachableText())
+                                       .toStdString());
+    FFailedQuery = QSqlQuery();
+    FDb.close();
+    if (!FDb.open())
+        Fail(QStringLiteral("open"), {}, FDb.lastError());
+    FLost = false;
+    NoteReached(FLink);
+    Prepare();
 }
 
 TDbConnection TDbConnection::Wrap(const QSqlDatabase& db)
@@ -241,12 +486,12 @@ TDbConnection TDbConnection::OpenExisting(const TDbLink& link)
     TDbConnection connection = Open(link);
     // The first read of the schema meets a damaged file or a lock held by another program.
     QSqlQuery probe(connection.FDb);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QSqlError error = probe.lastError();
         throw EDatabaseError(QStringLiteral("Cannot open database %1: %2")
-                                 .arg(file, probe.lastError().databaseText().trimmed().isEmpty()
-                                                ? probe.lastError().text().trimmed()
-                                                : probe.lastError().databaseText().trimmed())
+                                 .arg(file, Reason(link, CauseOf(link.Provider, error), error))
                                  .toStdString());
+    }
     return connection;
 }
 
@@ -262,20 +507,22 @@ QString TDbConnection::Description() const
 {
     if (FLink.Provider == TDbProvider::SQLite)
         return FLink.DataSource;
-    const QString text = QStringLiteral("%1%2/%3").arg(
-        FLink.Host.isEmpty() ? QStringLiteral("localhost") : FLink.Host,
-        FLink.Port > 0 ? QStringLiteral(":%1").arg(FLink.Port) : QString(), FLink.Database);
-    return FLink.Schema.isEmpty() ? text : text + u'.' + FLink.Schema;
+    const QString database = FLink.Schema.isEmpty() ? FLink.Database : FLink.Database + u'.' + FLink.Schema;
+    return QStringLiteral("%1 on the server %2").arg(database, ServerPlace(FLink));
 }
 
-void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlError& error) const
+void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlError& error)
 {
-    QString message = QStringLiteral("%1 (%2)").arg(what, Description());
-    if (!sql.isEmpty())
-        message += QStringLiteral(": ") + sql;
-    const QString driverText = error.text().trimmed();
-    if (!driverText.isEmpty())
-        message += QStringLiteral(": ") + driverText;
+    LogFailure(Description(), sql, error);
+    const TDbCause cause = CauseOf(FLink.Provider, error);
+    const QString message =
+        QStringLiteral("Cannot %1 database %2: %3").arg(what, Description(), Reason(FLink, cause, error));
+    if (cause == TDbCause::Unreachable) {
+        if (!FLost)
+            NoteLost(FLink, message);
+        FLost = true;
+        throw EDatabaseUnreachable(message.toStdString());
+    }
     if (IsConflict(FLink.Provider, error))
         throw EDatabaseConflict(message.toStdString());
     throw EDatabaseError(message.toStdString());
@@ -283,30 +530,45 @@ void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlErro
 
 QSqlQuery TDbConnection::Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind)
 {
-    FFailedQuery = QSqlQuery();
-    QSqlQuery query(FDb);
-    if (IsServer() && parameters == 0) {
-        // The server prepares queries and changes only: a statement without values (SET, CREATE,
-        // ALTER ...) runs as it stands.
-        if (!query.exec(ServerStatement(sql)))
-            Fail(QStringLiteral("Statement failed"), sql, query.lastError());
-    } else {
-        if (!query.prepare(IsServer() ? ServerStatement(sql) : sql))
-            Fail(QStringLiteral("Invalid statement"), sql, query.lastError());
-        bind(query);
-        if (!query.exec()) {
-            // The server refuses to free a prepared statement in a failed transaction: it is freed
-            // after the rollback.
-            const QSqlError error = query.lastError();
-            if (IsServer() && InTransaction())
-                FFailedQuery = std::move(query);
-            Fail(QStringLiteral("Statement failed"), sql, error);
+    const auto once = [&]() -> QSqlQuery {
+        if (FLost)
+            OpenAgain();
+        FFailedQuery = QSqlQuery();
+        QSqlQuery query(FDb);
+        if (IsServer() && parameters == 0) {
+            // The server prepares queries and changes only: a statement without values (SET,
+            // CREATE, ALTER ...) runs as it stands.
+            if (!query.exec(ServerStatement(sql)))
+                Fail(StatementAction(sql), sql, query.lastError());
+        } else {
+            if (!query.prepare(IsServer() ? ServerStatement(sql) : sql))
+                Fail(StatementAction(sql), sql, query.lastError());
+            bind(query);
+            if (!query.exec()) {
+                // The server refuses to free a prepared statement in a failed transaction: it is
+                // freed after the rollback.
+                const QSqlError error = query.lastError();
+                if (IsServer() && InTransaction())
+                    FFailedQuery = std::move(query);
+                Fail(StatementAction(sql), sql, error);
+            }
         }
+        // The server's driver asks for lastval(), an error that would end a transaction: a program
+        // that needs the key of a new row on both providers reads it with INSERT ... RETURNING.
+        FLastInsertId = IsServer() ? QVariant() : query.lastInsertId();
+        return query;
+    };
+    const bool lostBefore = FLost;
+    try {
+        return once();
+    } catch (const EDatabaseUnreachable&) {
+        // A server that restarted since this connection's last statement drops the connection, and
+        // only the next statement learns it. A read outside a transaction changes nothing: it is
+        // repeated once on a new connection. A change is not: it might have been kept.
+        if (lostBefore || FDepth > 0 || StatementAction(sql) != u"read")
+            throw;
     }
-    // The server's driver asks for lastval(), an error that would end a transaction: a program that
-    // needs the key of a new row on both providers reads it with INSERT ... RETURNING.
-    FLastInsertId = IsServer() ? QVariant() : query.lastInsertId();
-    return query;
+    return once();
 }
 
 QVariant TDbConnection::Bound(const QVariant& value) const
@@ -351,13 +613,15 @@ QVariant TDbConnection::Scalar(const QString& sql, const QVariantList& params)
 
 void TDbConnection::Begin(bool takeWriteLock)
 {
+    if (FLost && FDepth == 0)
+        OpenAgain();
     if (FDepth == 0 && takeWriteLock && !IsServer()) {
         QSqlQuery begin(FDb);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            Fail(QStringLiteral("Cannot start a transaction"), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError());
+            Fail(QStringLiteral("start a transaction on"), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError());
     } else if (FDepth == 0) {
         if (!FDb.transaction())
-            Fail(QStringLiteral("Cannot start a transaction"), {}, FDb.lastError());
+            Fail(QStringLiteral("start a transaction on"), {}, FDb.lastError());
     } else {
         Execute(QStringLiteral("SAVEPOINT suite_sp%1").arg(FDepth));
     }
@@ -371,7 +635,7 @@ void TDbConnection::Commit()
         if (!FDb.commit()) {
             const QSqlError error = FDb.lastError();
             FDb.rollback();
-            Fail(QStringLiteral("Cannot commit the transaction"), {}, error);
+            Fail(QStringLiteral("keep the changes in"), QStringLiteral("COMMIT"), error);
         }
     } else {
         try {

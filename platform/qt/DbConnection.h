@@ -1,7 +1,12 @@
 #pragma once
 // A database connection over Qt Sql with parameterised statements only: values are bound to '?'
 // placeholders (or :name placeholders with a map) and never pasted into the SQL text. Every
-// failure throws EDatabaseError naming the database, the statement and the driver's message.
+// failure throws EDatabaseError saying what could not be done (open, read, write, change), with
+// the database, its place (the file's folder, or the server) and the reason in plain words
+// followed by the database's own text; the statement itself goes to the database log only
+// (DatabaseLogFile), never into a message. A server that does not answer or a connection that was
+// lost throws EDatabaseUnreachable, and the connection opens itself again at its next statement
+// outside a transaction, so that a program works on once the server is back.
 // A multi-row change runs inside a TTransaction, which rolls back unless committed; nested
 // transactions become savepoints.
 //
@@ -63,7 +68,8 @@ public:
     // The Qt connection, for code that works on QSqlDatabase (schema set-up, models).
     QSqlDatabase& Database() { return FDb; }
     const TDbLink& Link() const { return FLink; }
-    QString Description() const; // the file or host/database/schema, for messages (no password)
+    // For messages (no password): the file, or "database.schema on the server host:port".
+    QString Description() const;
     TDbProvider Provider() const { return FLink.Provider; }
     bool IsServer() const { return FLink.Provider == TDbProvider::PostgreSQL; }
     // The server schema the suite's tables live in ("public" when the link names none).
@@ -88,12 +94,19 @@ public:
     QVariant LastInsertId() const { return FLastInsertId; }
 
     bool InTransaction() const { return FDepth > 0; }
+    // The server went away under this connection: the next statement outside a transaction opens
+    // it again.
+    bool Lost() const { return FLost; }
 
 private:
     friend class TTransaction;
     TDbConnection(QSqlDatabase db, TDbLink link, bool owned = true);
     QSqlQuery Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind);
-    [[noreturn]] void Fail(const QString& what, const QString& sql, const QSqlError& error) const;
+    // Throws the error for what could not be done ("open", "read" ...); the statement goes to the
+    // log. A lost server marks the connection for opening again.
+    [[noreturn]] void Fail(const QString& what, const QString& sql, const QSqlError& error);
+    void OpenAgain();
+    void Prepare(); // what every new session needs: foreign keys, the schema's search path
     QVariant Bound(const QVariant& value) const;
     void Begin(bool takeWriteLock);
     void Commit();
@@ -106,8 +119,24 @@ private:
     QVariant FLastInsertId;
     int FDepth = 0;
     bool FOwned = true;
+    bool FLost = false;
     QSqlQuery FFailedQuery; // a failed statement of a server transaction, freed after the rollback
 };
+
+// The file the database layer writes failed statements to, with the database and the driver's
+// text (never bound values): $XDG_STATE_HOME/gammasuite/database.log (~/.local/state without it),
+// kept to a bounded size.
+QString DatabaseLogFile();
+
+// Whether a connection of this process lost its server (and has not reached it again since).
+// Windows skip the refreshes they make on their own (on activation, on a timer) while it holds, so
+// that a server that went away costs one message and no loop of them; the user's next command
+// tries the server again.
+bool ServerOutage();
+// The message of the failure that noted the outage (empty when none).
+QString ServerOutageMessage();
+// Whether a message text tells that a database server cannot be reached.
+bool IsServerOutageText(const QString& text);
 
 // The statement as the server gets it: names in double quotes folded to lower case (string
 // literals left as they are).

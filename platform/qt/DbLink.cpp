@@ -1,11 +1,14 @@
 #include "DbLink.h"
 
+#include "MessageBox.h"
 #include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -50,6 +53,23 @@ QString Quote(const QString& v)
 }
 
 [[noreturn]] void Fail(const QString& message) { throw EDatabaseError(message.toStdString()); }
+
+// The exposure warning of a link file, once per file and process: a program reads its links often.
+void WarnOfExposure(const TDbLink& link)
+{
+    const QString warning = LinkFileExposure(link.LinkFile, link);
+    if (warning.isEmpty())
+        return;
+    static QMutex lock;
+    static QSet<QString> warned;
+    {
+        const QMutexLocker guard(&lock);
+        if (warned.contains(link.LinkFile))
+            return;
+        warned.insert(link.LinkFile);
+    }
+    MessageBox::Warning(QStringLiteral("Database link"), warning);
+}
 
 } // namespace
 
@@ -138,6 +158,7 @@ TDbLink ReadLinkFile(const QString& path)
         link.LinkFile = QFileInfo(path).absoluteFilePath();
         if (link.Provider == TDbProvider::PostgreSQL && link.Schema.isEmpty())
             link.Schema = DefaultSchema(QFileInfo(path).completeBaseName());
+        WarnOfExposure(link);
         return link;
     } catch (const std::runtime_error& e) {
         Fail(QStringLiteral("Database link %1: %2").arg(path, QString::fromStdString(e.what())));
@@ -207,6 +228,20 @@ void WriteLinkFile(const QString& path, const TDbLink& link)
     written = written && file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         Fail(QStringLiteral("Cannot write database link %1: %2").arg(path, file.errorString()));
+}
+
+QString LinkFileExposure(const QString& path, const TDbLink& link)
+{
+    if (link.Password.isEmpty() || path.isEmpty())
+        return {};
+    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther;
+    if (!(QFile::permissions(path) & open))
+        return {};
+    return QStringLiteral("The database link %1 holds a password and other users can read it. Make it private "
+                          "with: chmod 600 \"%1\" (or keep the password in ~/.pgpass, itself private, and remove it "
+                          "from the link).")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString FindLinkFile(const QString& folder, const QString& baseName)

@@ -32,6 +32,13 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// The database server does not answer, or the connection to it was lost. Trying again once the
+// server is back may succeed; the connection opens itself again at its next statement.
+class EDatabaseUnreachable : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 enum class TDbProvider { SQLite, PostgreSQL };
 
 struct TDbLink {
@@ -50,8 +57,13 @@ struct TDbLink {
 // Parses a connection string; relative SQLite files are resolved against baseDir.
 // EDatabaseError naming the item that is missing or not understood.
 TDbLink ParseConnectionString(const QString& text, const QString& baseDir);
-// Reads a link file (EDatabaseError naming the file when it cannot be read or parsed).
+// Reads a link file (EDatabaseError naming the file when it cannot be read or parsed). A link that
+// holds a password and that others can read is still used, with LinkFileExposure's warning in the
+// log (once per file and process).
 TDbLink ReadLinkFile(const QString& path);
+// The warning for a link file that holds a password and that users other than its owner can read,
+// saying how to make it private; empty when the link holds no password or is private.
+QString LinkFileExposure(const QString& path, const TDbLink& link);
 // Writes a link file in the classic form (UTF-16LE with byte-order mark, "[oledb]" header),
 // atomically. A SQLite file inside the link's folder is written relative to it. A link that holds a
 // password is readable by its owner only.

@@ -1,11 +1,14 @@
 #include "MessageBox.h"
 
+#include "DbConnection.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <atomic>
 #include <stdexcept>
@@ -14,6 +17,9 @@ namespace {
 
 THeadlessMessageHandler HeadlessHandler;
 std::atomic<IMessageHandler*> CurrentHandler{nullptr};
+// A database server that went away fails every statement of a command, and each caller may tell
+// it: the user hears it once per command, that is until the program's event loop runs again.
+std::atomic<bool> OutageTold{false};
 
 const struct {
     TMsgButton Ours;
@@ -172,7 +178,17 @@ TMsgButton TWidgetMessageHandler::Show(const TMessage& message)
     return onClose != mbNone ? onClose : HeadlessAnswer(message.Buttons);
 }
 
-TMsgButton MessageBox::Show(const TMessage& message) { return Handler()->Show(message); }
+TMsgButton MessageBox::Show(const TMessage& message)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool outage = app && IsServerOutageText(message.Text);
+    if (outage && OutageTold)
+        return HeadlessAnswer(message.Buttons);
+    const TMsgButton answer = Handler()->Show(message);
+    if (outage && !OutageTold.exchange(true))
+        QTimer::singleShot(0, app, [] { OutageTold = false; });
+    return answer;
+}
 
 void MessageBox::Information(const QString& caption, const QString& text)
 {

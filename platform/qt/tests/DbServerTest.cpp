@@ -95,7 +95,8 @@ TEST_F(DbServerTest, SuiteStatementsRunAsWritten)
     EXPECT_TRUE(Db().HasTable("SAMPLE"));
     EXPECT_TRUE(Db().HasColumn("Sample", "Is_Embedded"));
     EXPECT_FALSE(Db().HasColumn("Sample", "Missing"));
-    EXPECT_TRUE(Db().Description().endsWith("/" + FLink.Database + ".objects")) << Db().Description().toStdString();
+    EXPECT_TRUE(Db().Description().startsWith(FLink.Database + ".objects on the server " + FLink.Host))
+        << Db().Description().toStdString();
 }
 
 TEST_F(DbServerTest, ConflictsAreRecognisedAndRetried)

@@ -131,7 +131,7 @@ TEST_F(DbConnectionTest, TransactionRollsBackUnlessCommitted)
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("INSERT INTO Materials"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot write to database"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(Count("Composition"), 0); // the half-done change is gone
@@ -200,16 +200,26 @@ TEST_F(DbConnectionTest, AWriteTransactionTakesTheFileLockWhenItBegins)
     EXPECT_EQ(Count("Composition"), 3);
 }
 
-TEST_F(DbConnectionTest, ErrorsNameTheDatabaseAndStatement)
+// A message says what could not be done, where and why; the statement goes to the log only.
+TEST_F(DbConnectionTest, ErrorsNameTheDatabaseAndLogTheStatement)
 {
+    const QString statement = "SELECT * FROM NoSuchTable WHERE x = ?";
     try {
-        db.Execute("SELECT * FROM NoSuchTable WHERE x = ?", {1});
+        db.Execute(statement, {"bound-value-17"});
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
         const std::string m = e.what();
+        EXPECT_NE(m.find("Cannot read database"), std::string::npos) << m;
         EXPECT_NE(m.find("test.sqlite"), std::string::npos) << m;
-        EXPECT_NE(m.find("NoSuchTable"), std::string::npos) << m;
+        EXPECT_NE(m.find("no such table: NoSuchTable"), std::string::npos) << m;
+        EXPECT_EQ(m.find("SELECT"), std::string::npos) << m;
     }
+    QFile log(DatabaseLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << DatabaseLogFile().toStdString();
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(statement)) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("bound-value-17")) << "bound values are never logged";
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_THROW(TDbConnection::OpenSQLite(dir.filePath("no/folder/x.sqlite")), EDatabaseError);
 }
 
