@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,8 +93,8 @@ std::vector<TSCDZone*> ZonesAroundLines(TSpectrum& s)
     for (double i : kLineIndices) {
         const double n = i + 1.3;
         const double fw = s.GetFWN(n);
-        TPeak peak(n, 0.1, EnergyOfNumber(n), fw, fw, 0.1, kLineArea / 2, std::sqrt(kLineArea), static_cast<int>(i - 8),
-                   static_cast<int>(i + 8), 0);
+        TPeak peak(n, 0.1, EnergyOfNumber(n), fw, fw, 0.1, kLineArea / 2, std::sqrt(kLineArea),
+                   static_cast<int>(i - 8), static_cast<int>(i + 8), 0);
         peak.OrgFWHMChannel = fw;
         s.AddPeak(peak);
     }
@@ -174,4 +175,30 @@ TEST(FitChannelNumbering, PeakSitsOnItsLineWithTheEnergyOfItsChannelNumber)
             EXPECT_NEAR(p->Area, kLineArea, 0.02 * kLineArea) << "line at index " << i;
         }
     }
+}
+
+// A peak that lies in a zone's last channel, next to a zone that begins one channel later, is the
+// zone's own peak when the zone is fitted alone: it is fitted, not taken for the neighbour's peak
+// and subtracted from the zone's counts with the area it had.
+TEST(FitChannelNumbering, PeakInTheLastChannelOfAZoneIsItsOwn)
+{
+    auto s = LinesAtIndices();
+    const double index = kLineIndices.front();
+    const double fw = s->GetFWN(index + 1);
+    TPeak start(index + 0.8, 0.1, EnergyOfNumber(index + 0.8), fw, fw, 0.1, kLineArea / 2,
+                std::sqrt(kLineArea), static_cast<int>(index) - 8, static_cast<int>(index), 0);
+    start.OrgFWHMChannel = fw;
+    s->AddPeak(start);
+    std::vector<TSCDZone*> zones;
+    for (const auto& [from, to] : {std::pair{index - 20, index}, std::pair{index + 1, index + 20}}) {
+        auto zone = std::make_unique<TSCDZone>(static_cast<int>(from), static_cast<int>(to));
+        zone->WriteMinimizeOptions({moPosition, moLinear});
+        zones.push_back(static_cast<TSCDZone*>(s->AddZone(std::move(zone), false)));
+        zones.back()->UpdateZonePeaks();
+    }
+    ASSERT_EQ(zones[0]->Peaks().Count(), 1);
+    EXPECT_GT(FitSingleZoneUf(s.get(), zones[0]), 0);
+    const TPeak& p = *zones[0]->Peaks().Peak(0);
+    EXPECT_NEAR(p.Channel, index + 1, 0.05);
+    EXPECT_NEAR(p.Area, kLineArea, 0.02 * kLineArea);
 }
