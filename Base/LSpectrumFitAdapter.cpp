@@ -141,20 +141,22 @@ std::vector<int> SubtractForeignPeaks(const TSpectrum& Spectrum, const TZone& Zo
     const TZonesList& zones = Spectrum.Zones();
     for (int k = 0; k < Zone.Peaks().Count(); ++k) {
         const TPeak& peak = *Zone.Peaks().Peak(k);
-        if (peak.Channel >= Zone.ChBegin() && peak.Channel <= Zone.ChEnd())
+        // The peak's position as a channel index, comparable with zone bounds.
+        const double at = PeakChannelIndex(peak.Channel);
+        if (at >= Zone.ChBegin() && at <= Zone.ChEnd())
             continue;
         const TZone* host = nullptr;
         for (int z = 0; z < zones.ZonesCount() && !host; ++z) {
             const TZone* c = zones.GetZone(z);
-            if (c->ChBegin() <= peak.Channel && peak.Channel <= c->ChEnd())
+            if (c->ChBegin() <= at && at <= c->ChEnd())
                 host = c;
         }
         double nearest = 1e300;
         for (int z = 0; z < zones.ZonesCount() && !host; ++z) {
             const TZone* c = zones.GetZone(z);
             for (int edge : {c->ChBegin(), c->ChEnd()})
-                if (std::abs(edge - peak.Channel) < nearest) {
-                    nearest = std::abs(edge - peak.Channel);
+                if (std::abs(edge - at) < nearest) {
+                    nearest = std::abs(edge - at);
                     host = c;
                 }
         }

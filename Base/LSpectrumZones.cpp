@@ -178,7 +178,8 @@ int TZone::GetMaxPeakIdxBounds(int Left, int Right) const
     for (int i = 0; i < n; ++i) {
         const TPeak* p = FPeaks.Peak(i);
         // A peak's channel is a channel number, one above the index of the channel it lies in.
-        if (p->Channel - 1 > Left && p->Channel - 1 < Right && p->ZoneIdx == FZoneId && p->Area > 0 &&
+        const double at = PeakChannelIndex(p->Channel);
+        if (at > Left && at < Right && p->ZoneIdx == FZoneId && p->Area > 0 &&
             (best < 0 || p->Area > FPeaks.Peak(best)->Area))
             best = i;
     }
@@ -453,7 +454,7 @@ void TZone::UpdateZonePeaks()
     TPeaksList& sp = FSpectrum->Peaks();
     const TZonesList& zones = FSpectrum->Zones();
     for (const auto& p : sp)
-        if (p->ZoneIdx == -1 && FChBegin <= p->Channel - 1 && p->Channel - 1 <= FChEnd)
+        if (p->ZoneIdx == -1 && FChBegin <= PeakChannelIndex(p->Channel) && PeakChannelIndex(p->Channel) <= FChEnd)
             p->ZoneIdx = FZoneId;
     for (const auto& p : sp) {
         bool belongs = p->ZoneIdx == FZoneId || p->LeftZoneIdx == FZoneId || p->RightZoneIdx == FZoneId;

@@ -34,7 +34,8 @@ constexpr double kMinPositionStep = 0.01;
 constexpr double kChiTolerance = 0.1;
 constexpr int kMaxPasses = 11;
 
-// Absolute peak channel as a zone-relative position.
+// A peak's channel number relative to the zone: the pattern takes the peak's position as a channel
+// number and the channel it is evaluated at as an index, so both are shifted by the same ChBegin.
 double Relative(const TPeak& p, int chBegin)
 {
     return p.Channel - chBegin;
@@ -608,7 +609,7 @@ bool TSCDZone::FitPeakPosition(int PeakIdx)
         }
         const bool right = y[1] <= y[0];
         const double next = right ? x[2] + h : x[0] - h;
-        if (moves >= maxMoves || next < FChBegin || next > FChEnd) {
+        if (moves >= maxMoves || PeakChannelIndex(next) < FChBegin || PeakChannelIndex(next) > FChEnd) {
             LinearFit();
             return giveUp();
         }

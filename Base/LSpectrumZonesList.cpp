@@ -422,7 +422,8 @@ void TZonesList::SetPeaksZoneIndex(TPeaksList& PeakList) const
 {
     for (const auto& z : FZonesList)
         for (const auto& p : PeakList)
-            if (p->ZoneIdx == -1 && p->Channel - 1 > z->ChBegin() && p->Channel - 1 < z->ChEnd())
+            if (p->ZoneIdx == -1 && PeakChannelIndex(p->Channel) > z->ChBegin() &&
+                PeakChannelIndex(p->Channel) < z->ChEnd())
                 p->ZoneIdx = z->ZoneId();
 }
 

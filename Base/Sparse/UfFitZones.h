@@ -19,6 +19,14 @@
 #include <string>
 #include <vector>
 
+// A peak's position is a channel number (channels are numbered from 1) while zone bounds are channel
+// indices: the index of the place a peak sits at, to be compared with zone bounds. The engine and
+// the spectrum side of the fit use this one conversion.
+inline double PeakChannelIndex(double Position)
+{
+    return Position - 1;
+}
+
 // Bad input of a fit call (a zone too short for its background, a peak without width, a prescribed
 // activity ratio that is not positive, ...). Raised before any argument is changed.
 class EUfFitError : public std::runtime_error

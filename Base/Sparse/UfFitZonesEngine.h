@@ -33,13 +33,6 @@ inline constexpr TLineTypeOrdinal kLnAnnigl = 2, kLnBackScattering = 4, kLnSumma
 
 extern const std::u16string kUnidentified; // "Unidentified"
 
-// A peak's position is a channel number (channels are numbered from 1) while zone bounds are channel
-// indices: the index of the place a peak sits at, to be compared with zone bounds.
-inline double PeakChannelIndex(double Position)
-{
-    return Position - 1;
-}
-
 struct TUfFitState
 {
     // Call switches.
