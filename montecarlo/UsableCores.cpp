@@ -223,7 +223,7 @@ bool CoreShare::Read(double& free, double& own) const
     return free >= 0.0;
 }
 
-int CoreShare::Cores()
+int CoreShare::Cores(bool waitForFirstLook)
 {
     if (!FFollow)
         return FCores;
@@ -236,7 +236,13 @@ int CoreShare::Cores()
         FAt = now;
         return FRule.Share() > 0 ? FRule.Share() : FCores;
     }
+    // Before the first look can measure: a long call waits for it (a few hundredths of a second of
+    // a long calculation, and its workers stay as it lets them in); a short call takes every core
+    // rather than wait longer than its histories take, and a later look takes back the cores others
+    // use.
     if (first && now - FAt < FirstWindow) {
+        if (!waitForFirstLook)
+            return FCores;
         std::this_thread::sleep_until(FAt + FirstWindow);
         now = std::chrono::steady_clock::now();
     }

@@ -38,7 +38,7 @@ int QuotaCores(const std::filesystem::path& root, std::string_view cgroup);
 //
 // The first look spans at least FirstWindow from the construction (the counters advance in clock
 // ticks of 10 ms, too coarse for a shorter span); make the share while none of the calculation's
-// workers runs. Later looks come at most once an Interval, so that a library can ask at every call,
+// workers runs. A short call asking before then gets every core rather than wait. Later looks come at most once an Interval, so that a library can ask at every call,
 // and during a long call too (it takes cores that come free). A share is held while the cores stay
 // as they are: it changes only when two looks in a row measure at least Margin more, or Margin less,
 // than it (the share then the rounded mean of the two), so that the noise of the counters and the
@@ -53,8 +53,9 @@ public:
     // Not following the load, it always gives every core (tests that must run on several threads
     // whatever else the machine does).
     explicit CoreShare(int cores, bool followLoad = true);
-    // The cores to use now, 1 .. the cores given.
-    int Cores();
+    // The cores to use now, 1 .. the cores given. Before the first look has measured, every core,
+    // unless waitForFirstLook (a long call, whose workers only grow): then it waits for that look.
+    int Cores(bool waitForFirstLook = false);
 
     // The held share and the rule that changes it, apart from the clock and the counters.
     class Rule

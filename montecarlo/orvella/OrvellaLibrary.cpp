@@ -188,7 +188,7 @@ void OrvellaLibrary::RunStreams(std::uint64_t histories)
     const auto streams = static_cast<std::uint64_t>(FStreams.size());
     const auto before = static_cast<std::uint64_t>(FRequested) - histories;
     const auto runBy = [&](std::uint64_t n, std::uint64_t t) { return n / streams + (t < n % streams ? 1 : 0); };
-    int active = FShare.Cores();
+    int active = FShare.Cores(true);
     std::atomic<std::uint64_t> next{0};
     FPool->Share(
         [&](int w) {

@@ -347,7 +347,7 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     // Workers that run histories: those of the pool, fewer when their tallies of long calls would not
     // fit the memory budget.
     const std::size_t tallyBytes = 2 * sizeof(double) * static_cast<std::size_t>(FTally->Channels()) + 4096;
-    const int cores = FShare.Cores();
+    const int cores = FShare.Cores(true);
     const auto most = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(FPool->Size()), std::max<std::size_t>(1, TallyMemoryBudget / tallyBytes)));
     const int runners = std::min(most, cores);
