@@ -158,7 +158,7 @@ void TNumericEdit::Leave()
     const QString typed = FEdit->text();
     const double value = rule.Read(typed);
     const double bounded = rule.Bound(value);
-    if (rule.IsNumber(typed) && (bounded == value || (rule.Integer && bounded == std::trunc(value)))) {
+    if (rule.IsNumber(typed) && bounded == value) { // Read already truncates an integer edit's text
         FRefusal.clear();
         FOldValue = bounded;
         FEdit->setText(rule.Text(FOldValue));
