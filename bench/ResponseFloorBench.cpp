@@ -20,7 +20,8 @@
 // build/bench/bench_response_floor --profile N runs N histories of each on one thread and nothing
 // else, for a profiler (valgrind --tool=callgrind counts the instructions of each apart:
 // response::HistoryRunner::Run and the floor's History); --profile-result N computes the result of
-// 100000 histories N times on one thread; --digest prints digests of the results of several set-ups,
+// 100000 histories N times on one thread; --profile-calls N [THREADS] makes N calls of 1000 histories
+// on one thread (or THREADS); --digest prints digests of the results of several set-ups,
 // which a change that must not alter any number leaves as they are; --spread N times N calls of 1000
 // histories on every core one by one and prints how their times spread.
 #include "ResponseExamples.h"
@@ -207,6 +208,14 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The processor time of the whole process, s: every thread's.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Processor seconds of the fastest of rounds runs of f on the calling thread.
 template <typename F> double BestOnThread(int rounds, F&& f)
 {
@@ -253,6 +262,22 @@ int Profile(int histories)
     for (int h = 0; h < histories; ++h)
         sum += floor.History(rng);
     std::printf("%d histories each; floor mean deposit %.4f MeV\n", histories, sum / histories);
+    return 0;
+}
+
+// N calls of 1000 histories on one thread, as the generators call: for a profiler, which then shows
+// what a call costs beside its histories.
+int ProfileCalls(int calls, int threads)
+{
+    response::ResponseLibrary single(BenchOptions(threads));
+    if (!PrepareCylinder(single))
+        return 1;
+    double sum = 0.0;
+    const double start = ThreadSeconds();
+    for (int c = 0; c < calls; ++c)
+        sum += single.Calculate(1000, E0, 0.001)->ContinuumFit[100];
+    std::printf("%d calls of 1000 histories, %.2f us of the caller's processor time each; %g\n", calls,
+                (ThreadSeconds() - start) / calls * 1e6, sum);
     return 0;
 }
 
@@ -354,6 +379,8 @@ int main(int argc, char** argv)
         return Digests();
     if (argc > 2 && std::string_view(argv[1]) == "--profile")
         return Profile(std::max(1, std::atoi(argv[2])));
+    if (argc > 2 && std::string_view(argv[1]) == "--profile-calls")
+        return ProfileCalls(std::max(1, std::atoi(argv[2])), argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
     if (argc > 2 && std::string_view(argv[1]) == "--profile-result")
         return ProfileResult(std::max(1, std::atoi(argv[2])));
     const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
@@ -374,9 +401,13 @@ int main(int argc, char** argv)
     double sum = 0.0;
     // Response and the floor in turn, round by round, so that a change of the other load on the
     // machine weighs on both alike; the fastest round of each.
-    double response = 1e300, analog = 1e300;
+    double response = 1e300, analog = 1e300, shortCalls = 1e300;
     for (int r = 0; r < Rounds; ++r) {
         response = std::min(response, BestOnThread(1, [&] { single.Calculate(histories, E0, 0.001); }));
+        shortCalls = std::min(shortCalls, BestOnThread(1, [&] {
+                                  for (int c = 0; c < histories / 1000; ++c)
+                                      single.Calculate(1000, E0, 0.001);
+                              }));
         analog = std::min(analog, BestOnThread(1, [&] {
                                for (int h = 0; h < histories; ++h)
                                    sum += floor.History(rng);
@@ -391,6 +422,8 @@ int main(int argc, char** argv)
                 histories / response);
     std::printf("  Response over the floor: %.2f times the processor time per history (mean deposit %.4f MeV)\n",
                 response / analog, sum / (Rounds * static_cast<double>(histories)));
+    std::printf("  Response in calls of 1000 histories: %.2f times the floor, %.3f times one call of them all\n",
+                shortCalls / analog, shortCalls / response);
 
     // The generators' call pattern: 1000 histories a call, reading the result after each, on one
     // thread, two, four ... and every usable core. What a call does after its histories (adding up
@@ -401,7 +434,8 @@ int main(int argc, char** argv)
     const int cores = transport::UsableCores();
     struct CallTimes
     {
-        double PerHistory = 0.0; // s
+        double PerHistory = 0.0;  // s
+        double Processor = 0.0;   // s of the process's processor time a history, every thread's
         double Result = 0.0, Histories = 0.0, LastStreams = 0.0, AfterHistories = 0.0; // s a call
     };
     const auto calls = [&](int threads, int perCall, int count) {
@@ -412,11 +446,16 @@ int main(int argc, char** argv)
         lib.Calculate(perCall, E0, 0.001);
         CallTimes t;
         const response::ResponseLibrary::CallTimes before = lib.Times();
-        t.PerHistory = Best(Rounds, [&] {
-                           for (int c = 0; c < count; ++c)
-                               lib.Calculate(perCall, E0, 0.001);
-                       }) /
-                       (count * static_cast<double>(perCall));
+        t.PerHistory = t.Processor = 1e300;
+        for (int r = 0; r < Rounds; ++r) {
+            const double cpu = ProcessSeconds();
+            const auto start = Clock::now();
+            for (int c = 0; c < count; ++c)
+                lib.Calculate(perCall, E0, 0.001);
+            const double histories = count * static_cast<double>(perCall);
+            t.PerHistory = std::min(t.PerHistory, std::chrono::duration<double>(Clock::now() - start).count() / histories);
+            t.Processor = std::min(t.Processor, (ProcessSeconds() - cpu) / histories);
+        }
         const response::ResponseLibrary::CallTimes after = lib.Times();
         const double n = after.Calls - before.Calls;
         t.Histories = (after.Histories - before.Histories) / n;
@@ -488,6 +527,12 @@ int main(int argc, char** argv)
                     "(%.2f per core)\n",
                     Large, 1.0 / single.PerHistory, cores, 1.0 / all.PerHistory, single.PerHistory / all.PerHistory,
                     single.PerHistory / all.PerHistory / cores);
+        // What calls of 1000 cost beyond their histories when every core takes part (waiting workers,
+        // the hand-off, the result): the processor time of the process a history, against these
+        // calls' on as many threads, which run alike on the processor.
+        const CallTimes small = oneThousand(cores);
+        std::printf("  processor time a history on %d threads, calls of 1000 against calls of %d: %.3f\n", cores,
+                    Large, small.Processor / all.Processor);
     }
     // The hand-off alone: how soon after the start of a shared task the workers join it (the caller
     // waits up to 100 us for them, as a call's histories would keep it busy), and the time of a task

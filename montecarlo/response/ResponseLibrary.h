@@ -157,6 +157,8 @@ private:
     // until none is left; false when it stopped because the task ends or a worker failed.
     bool RunStreamsOf(int w, std::uint64_t c);
     bool RunStream(int w, std::uint64_t c, std::int64_t s);
+    // The streams of call c on the one worker of a pool of one, its scores added to FTally.
+    void RunStreamsAlone(std::uint64_t c);
     // The caller adds up the scores of call c as the workers finish its streams, running itself (when
     // rerun) a stream another thread holds too long; false when a worker failed.
     bool AddUpScores(std::uint64_t c, std::chrono::steady_clock::time_point& firstOut, bool rerun);
@@ -223,12 +225,16 @@ private:
         alignas(64) std::atomic<std::uint64_t> DoneCall{0};
         std::int64_t StreamsRun = 0;
         std::chrono::steady_clock::time_point RanOut;
-        // In calls whose codes cannot fill the list: the call's number times PublishedCall plus the
-        // codes of the streams this worker has finished (and claimed) in it, which the caller adds up
-        // as they come, while the worker still runs its next one. The list never grows beyond its
+        // In calls whose codes cannot fill the list: the call's number times PublishedCall, plus the
+        // streams this worker has finished and claimed in it times PublishedStream, plus their codes,
+        // which the caller adds up as they come, while the worker still runs its next one. One word
+        // tells the caller both, so that a worker changes no line the others change at every stream
+        // (a shared count of the streams done cost more than the histories of a stream in calls of
+        // a thousand histories on several cores). The list never grows beyond its
         // reserve in such calls, so the codes published stay where they are; the codes of a run
         // another copy claimed first are taken off the end before anything after them is published.
         std::atomic<std::uint64_t> Published{0};
+        std::int64_t Claimed = 0; // the worker's own: streams it has claimed in Call
         // The list's storage, reserved once and never moved: read here, the caller leaves the line
         // the worker changes at every score alone.
         const ResponseTally::Code* Data = nullptr;
@@ -236,15 +242,20 @@ private:
     struct WorkerScores
     {
         static constexpr std::size_t ListLength = std::size_t{1} << 16;
-        static constexpr std::uint64_t PublishedCall = std::uint64_t{1} << 20;
-        static_assert(ListLength < PublishedCall && AheadHistories <= static_cast<std::int64_t>(ListLength));
+        static constexpr std::uint64_t PublishedStream = std::uint64_t{1} << 17;
+        static constexpr std::uint64_t PublishedCall = PublishedStream << 9;
+        static_assert(ListLength < PublishedStream && AheadHistories <= static_cast<std::int64_t>(ListLength));
+        static_assert(static_cast<std::uint64_t>(StreamCount) < PublishedCall / PublishedStream);
         CallScores Of[2];
         std::unique_ptr<ResponseTally> Overflow;
         bool OverflowUsed = false;
     };
     std::vector<std::unique_ptr<WorkerScores>> FWorkerScores; // made by each worker's own thread
     std::vector<unsigned char> FMerged; // per worker: scores of the current call added up
-    std::vector<std::size_t> FMergedCodes; // per worker: codes of the current call added up so far
+    // Per worker: what of its Published word of the current call the caller has added up (without
+    // the call's number), and the streams the caller has run again and claimed in that call.
+    std::vector<std::uint64_t> FMergedCodes;
+    std::int64_t FRerunsClaimed = 0;
     // The streams of a call in blocks, one per worker, by the parity of the call's number: each
     // worker runs the streams of its own block first, then takes those left in the others. A worker's
     // counter is changed by others only at the end of a call, so taking a stream rarely waits for a
@@ -271,8 +282,6 @@ private:
         std::int64_t Before = 0, Histories = 0, Streams = 0;
         std::uint64_t Runs = 0; // calls every stream has run before this one
         bool Publish = false;
-        // The call's number above CallShift bits, the streams whose runs are claimed below.
-        alignas(64) std::atomic<std::uint64_t> Done{0};
     };
     CallPlan FPlans[2];
     // What a call's workers share, each on its own cache line.
@@ -284,8 +293,11 @@ private:
         // stop without looking at every block again (each on a line another worker changes).
         alignas(64) std::atomic<std::uint64_t> Exhausted{0};
         std::uint64_t Number = 0; // of the last call set up
-        // Rung when a stream's run ends, a worker runs out of streams, the scores are added up or a
-        // worker fails: the threads that wait for one of these sleep on it after a short poll.
+        // Rung when a worker runs out of streams, the caller's copy of a stream claims its run, the
+        // scores are added up or a worker fails: the threads that wait for one of these sleep on it
+        // after a short poll. (Not at the end of every stream: a worker that waits for a stream's run
+        // of the call before wakes when the thread that ran it runs out of the call's streams, a few
+        // streams later.)
         transport::Doorbell Bell;
     };
     std::unique_ptr<CallState> FCall = std::make_unique<CallState>();

@@ -64,7 +64,6 @@ void ResponseLibrary::OpenCall(std::uint64_t c, std::int64_t before, std::int64_
     plan.Runs = runs;
     // Each history scores once at most: a call of no more histories than a list holds never fills one.
     plan.Publish = histories <= static_cast<std::int64_t>(WorkerScores::ListLength);
-    plan.Done.store(c << CallShift, std::memory_order_relaxed);
     const std::int64_t streams = plan.Streams;
     for (int b = 0; b < FPool->Size(); ++b) {
         StreamBlock& block = Block(c, b);
@@ -122,6 +121,7 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     if (list.Call != c) {
         list.Codes.clear();
         list.Call = c;
+        list.Claimed = 0;
     }
     const ResponseTally& grid = *FTally;
     const std::size_t mark = list.Codes.size();
@@ -149,13 +149,52 @@ bool ResponseLibrary::RunStream(int w, std::uint64_t c, std::int64_t s)
     }
     FStreams[at] = rng;
     runs.store(before + 1, std::memory_order_release);
-    if (publish)
-        list.Published.store(c * WorkerScores::PublishedCall + list.Codes.size(), std::memory_order_release);
-    plan.Done.fetch_add(1, std::memory_order_acq_rel); // the call cannot have ended before this
+    ++list.Claimed;
+    if (publish) // the call may end from here on: nothing of its plan is read after this
+        list.Published.store(c * WorkerScores::PublishedCall +
+                                 static_cast<std::uint64_t>(list.Claimed) * WorkerScores::PublishedStream +
+                                 list.Codes.size(),
+                             std::memory_order_release);
     if (w == 0 && timed)
         FReruns.Timed(Clock::now() - start);
-    FCall->Bell.Ring();
     return true;
+}
+
+void ResponseLibrary::RunStreamsAlone(std::uint64_t c)
+{
+    // Nobody runs a stream again and nobody waits for one: the streams run one after the other
+    // without the claims, counters and signals that let threads share them (in calls of a thousand
+    // histories a stream runs a few histories, and those cost as much as the histories' scoring).
+    // The codes go to the tally when the list is full and at the end; the tally's sums are whole
+    // numbers, so the result is that of the shared calls to the bit.
+    const CallPlan& plan = FPlans[c & 1];
+    HistoryRunner& runner = *FRunners[0];
+    std::vector<ResponseTally::Code>& codes = FWorkerScores[0]->Of[c & 1].Codes;
+    codes.clear();
+    const ResponseTally& grid = *FTally;
+    for (std::int64_t s = 0; s < plan.Streams; ++s) {
+        const auto at = static_cast<std::size_t>(s);
+        transport::RandomStream rng = FStreams[at];
+        for (std::int64_t h = Share(plan.Before, plan.Histories, plan.Streams, s); h > 0; --h) {
+            const HistoryScore score = runner.Run(FE0, rng);
+            if (score.Deposit == 0.0)
+                continue;
+            const ResponseTally::Code code = grid.ScoreCode(score.Deposit, score.EntryMark, score.Indirect);
+            if (code == ResponseTally::NoScore)
+                continue;
+            if (codes.size() == WorkerScores::ListLength) {
+                FTally->Apply(codes);
+                codes.clear();
+            }
+            codes.push_back(code);
+        }
+        FStreams[at] = rng;
+        FStreamRuns[at].store(plan.Runs + 1, std::memory_order_relaxed);
+    }
+    FTally->Apply(codes);
+    codes.clear();
+    if (plan.Streams > 0)
+        ++FRuns;
 }
 
 void ResponseLibrary::RerunStream(std::uint64_t c, std::size_t s)
@@ -171,8 +210,8 @@ void ResponseLibrary::RerunStream(std::uint64_t c, std::size_t s)
     FStreams[s] = rng;
     FStreamRuns[s].store(before + 1, std::memory_order_release);
     FTally->Apply(FRerunCodes);
-    plan.Done.fetch_add(1, std::memory_order_acq_rel);
-    FCall->Bell.Ring();
+    ++FRerunsClaimed;
+    FCall->Bell.Ring(); // a worker may wait for the stream's run to take its next one
 }
 
 bool ResponseLibrary::RunStreamsOf(int w, std::uint64_t c)
@@ -226,13 +265,15 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut, 
     if (!plan.Publish)
         return AddUpLists(c, firstOut);
     const std::uint64_t tag = c * WorkerScores::PublishedCall;
-    const std::uint64_t all = c << CallShift | static_cast<std::uint64_t>(plan.Streams);
+    constexpr std::uint64_t CodeMask = WorkerScores::PublishedStream - 1;
     std::fill(FMerged.begin(), FMerged.end(), 0);
     std::fill(FMergedCodes.begin(), FMergedCodes.end(), 0);
+    FRerunsClaimed = 0;
+    std::int64_t claimed = 0; // streams whose codes a worker published and the caller added
     // The codes each worker has published, as they come: those of the streams it has finished (and
     // claimed); the histories are done once every stream's run is claimed and its codes added.
     const auto news = [&] {
-        if (FCall->Aborted.load(std::memory_order_relaxed) || plan.Done.load(std::memory_order_acquire) == all)
+        if (FCall->Aborted.load(std::memory_order_relaxed))
             return true;
         for (int v = 0; v < FPool->Size(); ++v) {
             const auto at = static_cast<std::size_t>(v);
@@ -244,17 +285,17 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut, 
     for (;;) {
         if (FCall->Aborted.load(std::memory_order_relaxed))
             return false;
-        // Read before the codes: every stream claimed by then has published its codes.
-        const bool complete = plan.Done.load(std::memory_order_acquire) == all;
         bool merged = false;
         for (int v = 0; v < FPool->Size(); ++v) {
             const auto at = static_cast<std::size_t>(v);
             CallScores& list = FWorkerScores[at]->Of[p];
             const std::uint64_t published = list.Published.load(std::memory_order_acquire);
             if (published > tag + FMergedCodes[at]) {
-                const auto to = static_cast<std::size_t>(published - tag);
-                ApplyCodes(std::span<const ResponseTally::Code>(list.Data + FMergedCodes[at], to - FMergedCodes[at]));
-                FMergedCodes[at] = to;
+                const std::uint64_t now = published - tag, was = FMergedCodes[at];
+                const auto from = static_cast<std::size_t>(was & CodeMask), to = static_cast<std::size_t>(now & CodeMask);
+                ApplyCodes(std::span<const ResponseTally::Code>(list.Data + from, to - from));
+                claimed += static_cast<std::int64_t>(now / WorkerScores::PublishedStream - was / WorkerScores::PublishedStream);
+                FMergedCodes[at] = now;
                 merged = true;
             }
             if (!FMerged[at] && list.DoneCall.load(std::memory_order_acquire) == c) {
@@ -262,7 +303,7 @@ bool ResponseLibrary::AddUpScores(std::uint64_t c, Clock::time_point& firstOut, 
                 FMerged[at] = 1;
             }
         }
-        if (complete)
+        if (claimed + FRerunsClaimed == plan.Streams)
             break;
         if (merged)
             continue;
@@ -356,9 +397,8 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
     Clock::time_point historiesEnd, firstOut = Clock::time_point::max();
     if (FPool->Size() == 1) {
         FTaking = 1;
-        RunStreamsOf(0, c);
+        RunStreamsAlone(c);
         const auto start = Clock::now();
-        AddUpScores(c, firstOut, false);
         FCompleted = FRequested;
         FStages.Run(*FTally, FCompleted, C, FArrays, FResult);
         FTimes.Calls += 1.0;
