@@ -1,6 +1,8 @@
 #include "DovazToolColumn.h"
 
 #include "DovazLanguage.h"
+#include "DovazLimitBox.h"
+#include "LimitSpinBox.h"
 #include "ObjectName.h"
 
 #include <QAction>
@@ -88,8 +90,8 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FUseEnergy = Named(new QCheckBox(energy), "chkUseEnergyFilter");
     FLanguage.SetText(FUseEnergy, &QCheckBox::setText, &TMainTexts::ApplyFilter);
     energyForm->addRow(FUseEnergy);
-    FMinEng = Named(new QDoubleSpinBox(energy), "edtEngMin");
-    FMaxEng = Named(new QDoubleSpinBox(energy), "edtEngMax");
+    FMinEng = NewLimitBox(FLanguage, energy, "edtEngMin");
+    FMaxEng = NewLimitBox(FLanguage, energy, "edtEngMax");
     for (QDoubleSpinBox* box : {FMinEng, FMaxEng}) {
         box->setRange(0, 100000);
         box->setDecimals(2);
@@ -118,7 +120,7 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FApplyAll = Named(new QCheckBox(uncertainty), "chkAllData");
     FLanguage.SetText(FApplyAll, &QCheckBox::setText, &TMainTexts::ApplyToAll);
     uLayout->addWidget(FApplyAll);
-    FMaxDEff = Named(new QDoubleSpinBox(uncertainty), "edtDEffMax");
+    FMaxDEff = NewLimitBox(FLanguage, uncertainty, "edtDEffMax");
     FMaxDEff->setRange(0, 1000);
     FMaxDEff->setDecimals(2);
     FMaxDEff->setSuffix(QStringLiteral(" %"));

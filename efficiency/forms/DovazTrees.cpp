@@ -3,6 +3,8 @@
 #include "DateTimeFormat.h"
 #include "DovazLanguage.h"
 #include "LLibrary.h"
+#include "DovazLimitBox.h"
+#include "LimitSpinBox.h"
 #include "ObjectName.h"
 
 #include <QCheckBox>
@@ -477,12 +479,12 @@ TManualPage::TManualPage(TDovazLanguage& language, QWidget* parent) : QWidget(pa
     auto* form = new QFormLayout(activity);
     FRelative = Named(new QCheckBox(activity), "chkRelative");
     form->addRow(FRelative);
-    FActivity = Named(new QDoubleSpinBox(activity), "edtActivity");
+    FActivity = NewLimitBox(language, activity, "edtActivity");
     FActivity->setRange(0, 1e15);
     FActivity->setDecimals(3);
     FActivity->setValue(10000);
     form->addRow(texts.ActivityLabel, FActivity);
-    FDActivity = Named(new QDoubleSpinBox(activity), "edtDActivity");
+    FDActivity = NewLimitBox(language, activity, "edtDActivity");
     FDActivity->setRange(0, 100);
     FDActivity->setValue(10);
     form->addRow(texts.ErrorPercent, FDActivity);

@@ -462,6 +462,49 @@ TEST_F(DovazMainWindow, DelInANumberBoxDeletesNoSection)
     EXPECT_EQ(LineCount(example.session->Engine()), lines - 1);
 }
 
+// A number typed beyond the limits of a box of the main window is refused with the limit named, in
+// the language in force, and the box keeps the number it had: a plain box cut "150" in an error box
+// of 0 ... 100 % to "15" without a word.
+TEST_F(DovazMainWindow, NumberBoxesRefuseANumberBeyondTheirLimits)
+{
+    struct Case {
+        const char* language;
+        const char* box;
+        const char* typed;
+        const char* said; // a part of the message
+    };
+    const Case cases[] = {
+        {"English", "edtActivity", "2000000000000000", "largest value allowed here, 1e+15"},
+        {"English", "edtDActivity", "150", "150 is more than the largest value allowed here, 100"},
+        {"English", "edtEngMin", "250000", "largest value allowed here, 100000"},
+        {"English", "edtEngMax", "-5", "-5 is less than the smallest value allowed here, 0"},
+        {"English", "edtDEffMax", "5000", "largest value allowed here, 1000"},
+        {"Russian", "edtDActivity", "150", "150 больше наибольшего допустимого здесь значения, 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.box);
+        Example example(QString::fromLatin1(c.language), QSize(1280, 800), false);
+        TFrmEffEngine& form = *example.form;
+        Activate(form);
+        form.findChild<QTabWidget*>("pgcSource")->setCurrentIndex(1); // the manual page's boxes
+        auto* box = form.findChild<QDoubleSpinBox*>(c.box);
+        ASSERT_NE(box, nullptr);
+        box->setValue(12.5);
+        example.messages->Clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(box->value(), 12.5);
+        ASSERT_EQ(example.messages->Messages().size(), 1u);
+        EXPECT_TRUE(example.messages->Texts()[0].contains(QString::fromUtf8(c.said)))
+            << example.messages->Texts()[0].toStdString();
+        EXPECT_EQ(example.messages->Messages()[0].Caption,
+                  QString::fromUtf8(std::string_view(c.language) == "Russian" ? "Внимание" : "Attention"));
+    }
+}
+
 // Sections copied from the lines tree come back by a paste with numbers of their own; text that is
 // not a faultless registration file changes nothing and says so.
 TEST_F(DovazMainWindow, SectionsTravelThroughTheClipboardAndForeignTextPastesNothing)

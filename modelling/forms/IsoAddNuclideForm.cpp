@@ -6,6 +6,7 @@
 #include "IsoDataModule.h"
 #include "IsoEnsdfFunctions.h"
 #include "IsoGammaConst.h"
+#include "LimitSpinBox.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 
@@ -68,7 +69,16 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     FSearch->setPlaceholderText(Tr(russian, "Поиск нуклида", "Find nuclide"));
     top->addWidget(FSearch, 1);
     top->addWidget(Named(new QLabel(Tr(russian, "Активность", "Activity"), this), "Label1"));
-    FActivity = Named(new QDoubleSpinBox(this), "edtActivity");
+    // An activity typed beyond the limits is refused with the limit named, never cut to fit.
+    auto* activity = Named(new TLimitDoubleSpinBox(this), "edtActivity");
+    activity->SetLimitTexts({Tr(russian, "%1 больше наибольшего допустимого здесь значения, %2.",
+                                "%1 is more than the largest value allowed here, %2."),
+                             Tr(russian, "%1 меньше наименьшего допустимого здесь значения, %2.",
+                                "%1 is less than the smallest value allowed here, %2.")});
+    connect(activity, &TLimitDoubleSpinBox::limitExceeded, this, [russian](const QString& message) {
+        MessageBox::Warning(Tr(russian, "Внимание", "Attention"), message);
+    });
+    FActivity = activity;
     FActivity->setDecimals(3);
     FActivity->setRange(0, 1e15);
     FActivity->setValue(1000);

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -184,6 +185,33 @@ TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
         }
         EXPECT_EQ(kept.Activity, c.KeptActivity);
         EXPECT_EQ(kept.Points, c.KeptPoints);
+    }
+}
+
+// An activity typed beyond the box's limits is refused with the limit named in the dialog's language,
+// and the box keeps the activity it had (a plain box cut it to fit without a word).
+TEST(AddNuclideForm, ActivityBeyondTheLimitIsRefusedWithTheLimitNamed)
+{
+    ExampleIsotrove iso;
+    for (const bool russian : {false, true}) {
+        SCOPED_TRACE(russian);
+        TMessageRecorder messages;
+        TfrmAddNuclide dialog(iso.data, TNuclides(), 0, russian);
+        dialog.show();
+        auto* activity = Find<QDoubleSpinBox>(&dialog, "edtActivity");
+        activity->setValue(2500);
+        activity->setFocus();
+        activity->selectAll();
+        QTest::keyClicks(activity, QStringLiteral("2000000000000000"));
+        QTest::keyClick(activity, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(activity->value(), 2500);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Texts().constFirst().contains(russian ? QStringLiteral("больше наибольшего")
+                                                                   : QStringLiteral("more than the largest")))
+            << messages.Texts().constFirst().toStdString();
+        EXPECT_TRUE(messages.Texts().constFirst().contains(QStringLiteral("1e+15")));
+        EXPECT_TRUE(dialog.isVisible()) << "Return with a refused number closes nothing";
     }
 }
 
