@@ -386,7 +386,17 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
     constexpr int Rounds = 5;
 
-    // Response on one thread, called with large batches.
+    // Response on one thread, called with large batches, and the floor, all on the core the thread
+    // is on now: the cores of a virtual machine need not run alike, and a thread that moved between
+    // them would weigh the comparisons by where it happened to run.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const bool pinned = sched_getaffinity(0, sizeof usable, &usable) == 0 && [] {
+        cpu_set_t here;
+        CPU_ZERO(&here);
+        CPU_SET(sched_getcpu(), &here);
+        return sched_setaffinity(0, sizeof here, &here) == 0;
+    }();
     const response::LibraryOptions options = BenchOptions(1);
     response::ResponseLibrary single(options);
     if (!PrepareCylinder(single))
@@ -424,6 +434,8 @@ int main(int argc, char** argv)
                 response / analog, sum / (Rounds * static_cast<double>(histories)));
     std::printf("  Response in calls of 1000 histories: %.2f times the floor, %.3f times one call of them all\n",
                 shortCalls / analog, shortCalls / response);
+    if (pinned)
+        sched_setaffinity(0, sizeof usable, &usable);
 
     // The generators' call pattern: 1000 histories a call, reading the result after each, on one
     // thread, two, four ... and every usable core. What a call does after its histories (adding up

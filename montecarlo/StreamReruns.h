@@ -124,6 +124,13 @@ template <typename Ready, typename Rerun>
 void StreamReruns::WaitOrRerun(std::uint64_t runs, Doorbell& bell, Ready&& ready, Rerun&& rerun)
 {
     const Clock::duration patience = Patience();
+    // While the other threads finish streams, news comes every few microseconds: the caller looks
+    // at the runs only after a quiet spell. A look reads the lines of the claims of the streams
+    // being run, and each thread's claim at the end of its stream then waited for its line to come
+    // back: in calls of a few histories a stream that cost as much as a history. (A fixed patience
+    // of 0 looks at once.)
+    if (patience > Clock::duration::zero() && WorkerPool::Spin(ready))
+        return;
     const std::size_t oldest = patience < Clock::duration::zero() ? FStreams : Oldest(runs);
     if (oldest == FStreams) { // nothing to run again: the streams end on their own
         bell.Wait(ready);
