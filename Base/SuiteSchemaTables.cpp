@@ -159,6 +159,10 @@ std::vector<TTable> detectorsTables()
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 9; ++k)
             calc.Columns.push_back(col(QStringLiteral("b%1%2").arg(s).arg(k), kReal));
+    // The share of the full-energy peak's events that the normalising count of the fractions leaves
+    // out, which the uncertainty of the full-energy fraction needs; NULL where it is unknown (rows
+    // of older files, which get the column when opened).
+    addReals(calc.Columns, {"_FEP_out"});
     t.push_back(calc);
     t.push_back(recordNumbersTable());
     return t;

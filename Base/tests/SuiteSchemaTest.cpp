@@ -106,7 +106,7 @@ std::vector<ExpectedTable> expectedTables()
          "_P511:r " +
              coefficientColumns('a', 6) +
              " N_xep:i E_xep:b xep:b dxep:b _XEP:b xep_total:r dxep_total:r _XEP_total:r " +
-             coefficientColumns('b', 2)},
+             coefficientColumns('b', 2) + " _FEP_out:r"},
         {B::Collimators, "Collimators", "Coll_N:i Name:t Type:t"},
         {B::Collimators, "Dimensions",
          "Coll_N:i T1_CollSideThickness:r T1_CollHoleDiameter:r T1_CollFrontThickness:r T1_CollHeight:r "
@@ -324,6 +324,7 @@ TEST_P(SuiteSchemaOnBoth, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
         QString CheckTable;
         QString AddedColumn;
         qlonglong RowsKept;
+        QString AddedType = QStringLiteral("INTEGER"), ServerType = QStringLiteral("bigint");
     };
     const std::vector<Case> cases = {
         {TSuiteBase::Objects,
@@ -339,19 +340,33 @@ TEST_P(SuiteSchemaOnBoth, OlderFileGetsItsMissingColumnsAndKeepsItsRows)
          "Mat_Table",
          "Color2",
          1},
+        // Responses stored before the full-energy peak's share outside the normalising count was kept.
+        {TSuiteBase::Detectors,
+         {"CREATE TABLE Main_Calc_Results (Det_N int, nn int, Emin double, Emax double)",
+          "CREATE TABLE Calc_Results (Det_N int, Point int, Energy double, fep double, _FEP double)",
+          "INSERT INTO Main_Calc_Results VALUES (3, 2, 0.05, 3.0)",
+          "INSERT INTO Calc_Results VALUES (3, 1, 0.05, 0.01, 1.02)",
+          "INSERT INTO Calc_Results VALUES (3, 2, 3.0, 0.001, 0.2)"},
+         "Calc_Results",
+         "_FEP_out",
+         2,
+         "REAL",
+         "double precision"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.AddedColumn.toStdString());
-        TDbConnection db = Open(Schema(c.Base).BaseName + QStringLiteral(".old"));
+        // A database of its own for each case.
+        TDbConnection db = Open(Schema(c.Base).BaseName + QStringLiteral(".old") + c.AddedColumn);
         if (Server())
             db.Execute(QStringLiteral("CREATE SCHEMA %1").arg(db.Schema()));
         for (const QString& sql : c.OldLayout)
             db.Execute(QString(sql).replace(QStringLiteral(" double"), QStringLiteral(" double precision")));
         const QStringList ran = EnsureSchema(db, c.Base);
-        const QString added = Server() ? QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" bigint")
-                                             .arg(c.CheckTable.toLower(), c.AddedColumn.toLower())
-                                       : QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" INTEGER")
-                                             .arg(c.CheckTable, c.AddedColumn);
+        const QString added = Server()
+                                  ? QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                                        .arg(c.CheckTable.toLower(), c.AddedColumn.toLower(), c.ServerType)
+                                  : QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                                        .arg(c.CheckTable, c.AddedColumn, c.AddedType);
         EXPECT_TRUE(ran.contains(added)) << ran.join(u'\n').toStdString();
         EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL")
                                 .arg(c.CheckTable, c.AddedColumn)),

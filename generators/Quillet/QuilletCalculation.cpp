@@ -82,6 +82,7 @@ void TQuilletCalculation::run()
             }
             point.Histories += static_cast<long long>(calls) * HistoriesPerCall;
             point.Block = r->Point;
+            point.FepOutsideShare = r->FepOutsideShare;
             ShowPass(*r, i, energy, point.Histories, clock.elapsed());
             if (FStop) {
                 end.Terminated = true;
@@ -103,6 +104,7 @@ void TQuilletCalculation::run()
         point.RunMilliseconds = clock.elapsed();
         end.Energies.push_back(energy);
         end.Blocks.push_back(point.Block);
+        end.FepOutsideShares.push_back(point.FepOutsideShare);
         if (FCallbacks.PointDone)
             Post([cb = FCallbacks.PointDone, point] { cb(point); });
     }

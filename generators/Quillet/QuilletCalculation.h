@@ -48,6 +48,7 @@ struct TPointEnd
     qint64 RunMilliseconds = 0;
     bool Terminated = false; // the point was cut short: its block holds its last pass
     response::ResponsePointBlock Block{};
+    double FepOutsideShare = 0; // ResponseResult::FepOutsideShare of the same pass
 };
 
 class TQuilletCalculation final : public QThread
@@ -68,6 +69,7 @@ public:
         bool Terminated = false;
         std::vector<double> Energies; // of the points done, MeV
         std::vector<response::ResponsePointBlock> Blocks;
+        std::vector<double> FepOutsideShares; // one per block
         qint64 RunMilliseconds = 0;
     };
 

@@ -97,6 +97,15 @@ ResponsePointBlock ReadBlock(const QSqlQuery& q, int first, const QString& row)
     return b;
 }
 
+// The column beside the block: the share of the full-energy peak's events that the normalising
+// count leaves out.
+const QString kFepOutsideColumn = QStringLiteral("_FEP_out");
+
+QVariant ShareValue(const std::optional<double>& share)
+{
+    return share ? QVariant(*share) : QVariant(QMetaType::fromType<double>());
+}
+
 QString Quoted(const QStringList& columns)
 {
     QStringList q;
@@ -117,6 +126,13 @@ void Replace(TDbConnection& db, const TStoredResponse& r)
                                  .arg(r.Energies.size())
                                  .arg(r.Blocks.size())
                                  .toStdString());
+    if (!r.FepOutsideShares.empty() && r.FepOutsideShares.size() != r.Blocks.size())
+        throw EDatabaseError(
+            QStringLiteral("The response of detector %1 has %2 full-energy shares for %3 points")
+                .arg(r.Detector)
+                .arg(r.FepOutsideShares.size())
+                .arg(r.Blocks.size())
+                .toStdString());
     for (const ResponsePointBlock& b : r.Blocks)
         if (b.XepCount < 0 || b.XepCount > response::MaxXRayEscapeLines)
             throw EDatabaseError(
@@ -124,7 +140,8 @@ void Replace(TDbConnection& db, const TStoredResponse& r)
                     .arg(r.Detector)
                     .arg(b.XepCount)
                     .toStdString());
-    const QStringList columns = QStringList{"Det_N", "Point", "Energy"} + BlockColumns();
+    const QStringList columns =
+        QStringList{"Det_N", "Point", "Energy"} + BlockColumns() + QStringList{kFepOutsideColumn};
     const QString insert =
         QStringLiteral("INSERT INTO Calc_Results (%1) VALUES (%2)")
             .arg(Quoted(columns), QStringList(columns.size(), QStringLiteral("?")).join(u','));
@@ -143,7 +160,9 @@ void Replace(TDbConnection& db, const TStoredResponse& r)
              r.PrecPeak, r.AllPeaks ? 1 : 0, r.PrecContinuum, r.AllRegions ? 1 : 0, r.SourceDistance});
         for (std::size_t i = 0; i < r.Blocks.size(); ++i)
             db.Execute(insert, QVariantList{r.Detector, static_cast<int>(i + 1), r.Energies[i]} +
-                                   PointValues(r.Blocks[i]));
+                                   PointValues(r.Blocks[i]) +
+                                   QVariantList{ShareValue(
+                                       r.FepOutsideShares.empty() ? std::nullopt : r.FepOutsideShares[i])});
     });
 }
 
@@ -177,10 +196,13 @@ std::optional<TStoredResponse> Read(TDbConnection& db, int detector)
     r.AllRegions = m.value(10).toInt() != 0;
     r.SourceDistance = m.value(11).toDouble();
 
-    QSqlQuery q =
-        db.Query(QStringLiteral("SELECT Point, Energy, %1 FROM Calc_Results WHERE Det_N = ? ORDER BY Point")
-                     .arg(Quoted(BlockColumns())),
-                 {detector});
+    // A table made before the share was kept may lack its column: its points read as unknown.
+    const bool shares = db.HasColumn(QStringLiteral("Calc_Results"), kFepOutsideColumn);
+    QSqlQuery q = db.Query(
+        QStringLiteral("SELECT Point, Energy, %1, %2 FROM Calc_Results WHERE Det_N = ? ORDER BY Point")
+            .arg(Quoted(BlockColumns()), shares ? Quoted({kFepOutsideColumn}) : QStringLiteral("NULL")),
+        {detector});
+    const int shareColumn = 2 + static_cast<int>(BlockColumns().size());
     while (q.next()) {
         const int point = q.value(0).toInt();
         const QString row = QStringLiteral("Calc_Results of detector %1, point %2").arg(detector).arg(point);
@@ -189,6 +211,8 @@ std::optional<TStoredResponse> Read(TDbConnection& db, int detector)
                 (row + QStringLiteral(": expected point %1").arg(r.PointsDone() + 1)).toStdString());
         r.Energies.push_back(q.value(1).toDouble());
         r.Blocks.push_back(ReadBlock(q, 2, row));
+        const QVariant share = q.value(shareColumn);
+        r.FepOutsideShares.push_back(share.isNull() ? std::nullopt : std::optional<double>(share.toDouble()));
     }
     if (r.PointsDone() != nn)
         throw EDatabaseError(QStringLiteral("The response of detector %1 has %2 of its %3 points")

@@ -287,6 +287,7 @@ void TQuilletSession::OnFinished(const TQuilletCalculation::TEnd& end)
     }
     FRun.Energies = end.Energies;
     FRun.Blocks = end.Blocks;
+    FRun.FepOutsideShares.assign(end.FepOutsideShares.begin(), end.FepOutsideShares.end());
     FResult = FRun;
     FResultsSaved = false;
     if (end.Terminated)

@@ -8,7 +8,7 @@
 // g/cm3. Padding fields exist only for alignment; the library neither reads nor writes them.
 // ResponsePointBlock, the pointer-free part of the result, is stored in the detector databases and
 // therefore has one fixed layout on every platform; ResponseResult keeps its fields in the same order
-// with the platform's pointer width.
+// with the platform's pointer width, and adds fields of its own only after the point block.
 //
 // Life of a calculation: Response_Prepare, any number of Response_Calculate, Response_Reset. All state
 // is held once per process: one calculation per process at a time, and the operations must not be
@@ -174,8 +174,14 @@ struct ResponseResult
     double* BackscatterFit;                   // two-region approximation of the backscatter continuum
     double RegionPrecision[ContinuumRegions]; // %, of the mean channel count of each continuum region
     double TotalPrecision;                    // %, of the whole continuum count
-    // The pointer-free rest of the record (bytes 80 to the end in the 32-bit layout).
+    // The pointer-free rest of the record (bytes 80 to 5903 in the 32-bit layout).
     ResponsePointBlock Point;
+    // After the record's fixed part, so that a caller that knows only that part reads it as before.
+    // The share of the full-energy peak's events that the normalising count leaves out: those of
+    // photons that scattered coherently outside the crystal before they entered it at full energy
+    // (0 while the peak has no events). FepFraction alone cannot tell how far the peak count and
+    // the normalising count go together, and the fraction's uncertainty depends on it.
+    double FepOutsideShare;
 };
 
 // Response_Prepare result codes. 0 to 4 are the codes every caller knows; 6 and 7 refuse settings the
@@ -246,9 +252,9 @@ static_assert(offsetof(ResponsePointBlock, XepTotalPrecision) == 5664);
 static_assert(offsetof(ResponsePointBlock, XepTotalFraction) == 5672);
 static_assert(offsetof(ResponsePointBlock, BackscatterCoefficients) == 5680);
 
-// The point block ends the result record.
+// The point block ends the record's fixed part; the library's own additions follow it.
 inline constexpr std::size_t PointBlockOffset = offsetof(ResponseResult, Point);
-static_assert(sizeof(ResponseResult) == PointBlockOffset + PointBlockSize);
+static_assert(offsetof(ResponseResult, FepOutsideShare) == PointBlockOffset + PointBlockSize);
 
 namespace detail {
 

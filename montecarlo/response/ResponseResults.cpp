@@ -203,6 +203,8 @@ void ResultStages::Point()
     result.Point.DepEfficiency = perPhoton * cDep;
     result.Point.AnnihilationEfficiency = perPhoton * c511;
     result.Point.FepPrecision = Precision(cFep);
+    // The peak's events that S leaves out (step 6), as a share of the peak.
+    result.FepOutsideShare = cFep > 0.0 ? tally.IndirectFullEnergyCounts() / cFep : 0.0;
     result.Point.SepPrecision = Precision(cSep);
     result.Point.DepPrecision = Precision(cDep);
     result.Point.AnnihilationPrecision = Precision(c511);

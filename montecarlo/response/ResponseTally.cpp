@@ -70,7 +70,7 @@ void ResponseTally::ClearCounts()
     std::fill(FCounts.begin(), FCounts.end(), 0.0);
     std::fill(FBackscatter.begin(), FBackscatter.end(), 0.0);
     std::fill(FWindowCounts.begin(), FWindowCounts.end(), 0.0);
-    FIndirectPeaks = 0.0;
+    FIndirectPeaks = FIndirectFullEnergy = 0.0;
     FContinuumTotal = FBackscatterTotal = 0.0;
 }
 
@@ -126,14 +126,16 @@ void ResponseTally::Apply(std::span<const Code> codes)
     double* const counts = FCounts.data();
     double* const backscatter = FBackscatter.data();
     double* const windows = FWindowCounts.data();
-    std::uint64_t continuum = 0, marked = 0, indirect = 0;
+    std::uint64_t continuum = 0, marked = 0, indirect = 0, indirectFullEnergy = 0;
     for (const Code code : codes) {
         if (code == NoScore)
             continue;
         const std::size_t at = code >> 2;
         if (code & 1u) {
             windows[at] += 1.0;
-            indirect += (code >> 1) & 1u;
+            const std::uint64_t mark = (code >> 1) & 1u;
+            indirect += mark;
+            indirectFullEnergy += at == WindowFullEnergy ? mark : 0u;
             continue;
         }
         counts[at] += 1.0;
@@ -144,6 +146,7 @@ void ResponseTally::Apply(std::span<const Code> codes)
         }
     }
     FIndirectPeaks += static_cast<double>(indirect);
+    FIndirectFullEnergy += static_cast<double>(indirectFullEnergy);
     FContinuumTotal += static_cast<double>(continuum);
     FBackscatterTotal += static_cast<double>(marked);
 }
@@ -162,6 +165,7 @@ void ResponseTally::Add(const ResponseTally& other)
     for (std::size_t i = 0; i < FWindowCounts.size(); ++i)
         FWindowCounts[i] += other.FWindowCounts[i];
     FIndirectPeaks += other.FIndirectPeaks;
+    FIndirectFullEnergy += other.FIndirectFullEnergy;
     FContinuumTotal += other.FContinuumTotal;
     FBackscatterTotal += other.FBackscatterTotal;
 }

@@ -66,7 +66,8 @@ public:
     // normalising count of the peak fractions, which would otherwise jump at ContinuumEmin.
     // indirect: the photon of energy E0 that entered the crystal last had scattered coherently outside
     // it; a peak window counts its event, and IndirectPeakCounts() too (the normalising count of the
-    // fractions leaves it out, as it leaves out the continuum of entry mark 0).
+    // fractions leaves it out, as it leaves out the continuum of entry mark 0), and the full-energy
+    // window's own in IndirectFullEnergyCounts() as well.
     void Score(double e, int entryMark, bool indirect = false);
 
     // Score in two steps, so that a worker can keep what its histories scored as a short list of
@@ -98,6 +99,9 @@ public:
     int XRayLines() const { return WindowCount() - FirstXRayWindow; }
     std::span<const double> XRayEscapeEnergies() const { return FXRayEscape; } // E0 - line
     double IndirectPeakCounts() const { return FIndirectPeaks; }
+    // The part of IndirectPeakCounts() in the full-energy window: its events the normalising count
+    // leaves out, which the uncertainty of the full-energy fraction needs.
+    double IndirectFullEnergyCounts() const { return FIndirectFullEnergy; }
     // The sums of Counts() and of BackscatterCounts(), kept as the counts grow (whole numbers: exact).
     double ContinuumTotal() const { return FContinuumTotal; }
     double BackscatterTotal() const { return FBackscatterTotal; }
@@ -117,6 +121,7 @@ private:
     std::vector<double> FLower, FUpper, FXRayEscape;
     // Changed at every Apply: apart from the fields ScoreCode reads.
     alignas(CacheLineAllocator<double>::Line) double FIndirectPeaks = 0.0;
+    double FIndirectFullEnergy = 0.0;
     double FContinuumTotal = 0.0, FBackscatterTotal = 0.0;
 };
 

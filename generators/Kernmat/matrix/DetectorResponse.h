@@ -8,6 +8,7 @@
 // instead of repeating the last point.
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct TResponsePoint
     std::array<double, MaxEscapePeaks> DEscape{};        // relative uncertainties, %
     std::array<double, MaxEscapePeaks> EscapeFraction{}; // fractions
     double EscapeTotal = 0, DEscapeTotal = 0, EscapeTotalFraction = 0;
+    // The share of the full-energy peak's events that the normalising count leaves out (photons that
+    // scattered coherently outside the crystal before entering it): what ties the peak count to the
+    // normalising count in the fraction's uncertainty. Unknown for points stored before it was kept.
+    std::optional<double> FepOutsideShare;
 };
 
 // The energy grid of a response: NPoints planned between Emin and Emax, nn of them calculated.

@@ -46,6 +46,8 @@ std::array<double, MaxEscapePeaks>& EscapeArray(TResponsePoint& p, int i)
     return *arrays[i];
 }
 
+const QString kFepOutsideShareColumn = QStringLiteral("_FEP_out");
+
 QString PointColumns()
 {
     QStringList columns = PeakColumns();
@@ -91,8 +93,13 @@ std::optional<TDetectorResponse> Read(TDbConnection& detectors, int detector)
 
     std::vector<TResponsePoint> points(static_cast<std::size_t>(grid.nn));
     std::vector<bool> present(points.size(), false);
+    // A table made before the share was kept may lack its column: its points read as unknown.
+    const QString share = detectors.HasColumn(QStringLiteral("Calc_Results"), kFepOutsideShareColumn)
+                              ? u'"' + kFepOutsideShareColumn + u'"'
+                              : QStringLiteral("NULL");
     QSqlQuery q = detectors.Query(
-        QStringLiteral("SELECT Point, %1 FROM Calc_Results WHERE Det_N = ? ORDER BY rowid").arg(PointColumns()),
+        QStringLiteral("SELECT Point, %1, %2 FROM Calc_Results WHERE Det_N = ? ORDER BY rowid")
+            .arg(PointColumns(), share),
         {detector});
     const int peaks = static_cast<int>(PeakColumns().size());
     while (q.next()) {
@@ -126,6 +133,9 @@ std::optional<TDetectorResponse> Read(TDbConnection& detectors, int detector)
         p.EscapeTotal = q.value(column++).toDouble();
         p.DEscapeTotal = q.value(column++).toDouble();
         p.EscapeTotalFraction = q.value(column++).toDouble();
+        const QVariant outside = q.value(column++);
+        if (!outside.isNull())
+            p.FepOutsideShare = outside.toDouble();
         present[static_cast<std::size_t>(point - 1)] = true;
     }
     for (std::size_t i = 0; i < present.size(); ++i)
@@ -149,10 +159,11 @@ void Store(TDbConnection& detectors, int detector, const TResponseGrid& grid,
     const QString columns = PointColumns();
     const int count = static_cast<int>(columns.count(u',')) + 1;
     QStringList marks;
-    for (int i = 0; i < count + 3; ++i)
+    for (int i = 0; i < count + 4; ++i) // Det_N, Point, Energy, the point's columns and the share
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("INSERT INTO Calc_Results (Det_N, Point, Energy, %1) VALUES (%2)")
-                            .arg(columns, marks.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("INSERT INTO Calc_Results (Det_N, Point, Energy, %1, \"%2\") VALUES (%3)")
+            .arg(columns, kFepOutsideShareColumn, marks.join(QStringLiteral(", ")));
     for (std::size_t i = 0; i < points.size(); ++i) {
         TResponsePoint p = points[i];
         QVariantList values = {detector, static_cast<int>(i + 1), grid.PointEnergy(static_cast<int>(i))};
@@ -165,7 +176,9 @@ void Store(TDbConnection& detectors, int detector, const TResponseGrid& grid,
         for (int b = 0; b < 4; ++b)
             values << DoublesToBlob(std::span<const double>(EscapeArray(p, b).data(),
                                                             static_cast<std::size_t>(p.EscapeCount)));
-        values << p.EscapeTotal << p.DEscapeTotal << p.EscapeTotalFraction;
+        values << p.EscapeTotal << p.DEscapeTotal << p.EscapeTotalFraction
+               << (p.FepOutsideShare ? QVariant(*p.FepOutsideShare)
+                                     : QVariant(QMetaType::fromType<double>()));
         detectors.Execute(sql, values);
     }
     transaction.Commit();

@@ -5,7 +5,9 @@
 //     planned from Emin to Emax (MeV), Log_Scale.
 //   Calc_Results: one row per calculated point (Det_N, Point 1..nn) with the efficiencies,
 //     uncertainties and fractions of the four peaks, the continuum coefficients a00..a58, N_xep and
-//     the BLOBs E_xep, xep, dxep, _XEP of N_xep doubles, and the escape totals.
+//     the BLOBs E_xep, xep, dxep, _XEP of N_xep doubles, the escape totals, and _FEP_out: the share
+//     of the full-energy peak's events that the normalising count leaves out (NULL, or no such
+//     column in a table made before it was kept: unknown).
 //   Analyzer_Data: N_Anal, Name, N_Ch, keV_per_Ch, FWHM_122, FWHM_1332 (keV).
 
 #include "DbConnection.h"

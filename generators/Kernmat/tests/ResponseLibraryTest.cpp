@@ -43,6 +43,8 @@ TEST(ResponseLibrary, ReadsWhatTheResponseGeneratorStores)
         stored.Blocks.push_back(b);
         stored.Energies.push_back(0.05 * std::pow(60.0, m / 4.0));
     }
+    // A known share of 0 is not an unknown one.
+    stored.FepOutsideShares = {0.125, 0.0, std::nullopt};
     QuilletResponseTables::Replace(db, stored);
 
     const std::optional<respmatrix::TDetectorResponse> read = ResponseLibrary::Read(db, Example::HpgeDetector);
@@ -64,7 +66,49 @@ TEST(ResponseLibrary, ReadsWhatTheResponseGeneratorStores)
         EXPECT_DOUBLE_EQ(p.EscapeEnergy[1], 0.045);
         EXPECT_DOUBLE_EQ(p.EscapeFraction[0], 1e-3);
         EXPECT_DOUBLE_EQ(p.EscapeTotalFraction, 1.2e-3);
+        EXPECT_EQ(p.FepOutsideShare, stored.FepOutsideShares[static_cast<std::size_t>(m)]);
     }
     // The point past the last calculated one reads as zero.
     EXPECT_EQ(read->Point(3).FepFraction, 0.0);
+}
+
+// A Detectors file made before the share of the full-energy peak outside the normalising count was
+// kept: both readers take its points as they are, the share unknown, before the file is upgraded and
+// after, when the column is there and empty.
+TEST(ResponseLibrary, ResponsesStoredWithoutTheFullEnergyShareReadItAsUnknown)
+{
+    TProgramTestFolder folder({B::Detectors});
+    const respmatrix::TResponseGrid grid{2, 0.05, 1.0, 2, true};
+    std::vector<respmatrix::TResponsePoint> points(2);
+    for (std::size_t m = 0; m < points.size(); ++m) {
+        points[m].DFep = 2.0;
+        points[m].FepFraction = 0.9 - 0.4 * static_cast<double>(m);
+        points[m].FepOutsideShare = 0.05;
+    }
+    const auto expectUnknown = [&](TDbConnection& db) {
+        const auto read = ResponseLibrary::Read(db, Example::HpgeDetector);
+        ASSERT_TRUE(read);
+        for (int m = 0; m < 2; ++m) {
+            EXPECT_FALSE(read->Point(m).FepOutsideShare) << m;
+            EXPECT_DOUBLE_EQ(read->Point(m).FepFraction, points[static_cast<std::size_t>(m)].FepFraction);
+        }
+        const auto quillet = QuilletResponseTables::Read(db, Example::HpgeDetector);
+        ASSERT_TRUE(quillet);
+        EXPECT_EQ(quillet->FepOutsideShares,
+                  (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
+        EXPECT_DOUBLE_EQ(quillet->Blocks[1].FepFraction, points[1].FepFraction);
+    };
+    {
+        TDbConnection db = folder.Open(B::Detectors);
+        ResponseLibrary::Store(db, Example::HpgeDetector, grid, points);
+        db.Execute("ALTER TABLE Calc_Results DROP COLUMN _FEP_out"); // the older layout
+        ASSERT_FALSE(db.HasColumn("Calc_Results", "_FEP_out"));
+        expectUnknown(db);
+    }
+    TDbConnection db = folder.Open(B::Detectors); // the schema adds the column
+    ASSERT_TRUE(db.HasColumn("Calc_Results", "_FEP_out"));
+    expectUnknown(db);
+    // What is stored now keeps its share.
+    ResponseLibrary::Store(db, Example::HpgeDetector, grid, points);
+    EXPECT_EQ(ResponseLibrary::Read(db, Example::HpgeDetector)->Point(1).FepOutsideShare, 0.05);
 }

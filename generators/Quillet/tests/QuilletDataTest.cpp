@@ -157,7 +157,8 @@ TEST(QuilletResponseTables, StoredBlocksReadBackByteForByte)
 {
     TQuilletTestFolder folder;
     TDbConnection db = folder.Open(B::Detectors);
-    const TStoredResponse stored = Response(3, 12);
+    TStoredResponse stored = Response(3, 12);
+    stored.FepOutsideShares = {0.0625, 0.0, std::nullopt}; // beside the blocks; 0 is not unknown
     QuilletResponseTables::Replace(db, stored);
 
     const std::optional<TStoredResponse> read = QuilletResponseTables::Read(db, Example::HpgeDetector);
@@ -171,6 +172,7 @@ TEST(QuilletResponseTables, StoredBlocksReadBackByteForByte)
         EXPECT_EQ(SerialisePointBlock(read->Blocks[static_cast<std::size_t>(i)]),
                   SerialisePointBlock(stored.Blocks[static_cast<std::size_t>(i)]))
             << "point " << i + 1;
+    EXPECT_EQ(read->FepOutsideShares, stored.FepOutsideShares);
 
     // The stored form: N_xep doubles per BLOB, none for a point without lines.
     QSqlQuery q = db.Query(
@@ -204,6 +206,9 @@ TEST(QuilletResponseTables, AReplacementIsWholeOrNothing)
     TStoredResponse bad = Response(5, 1);
     bad.Blocks[4].XepCount = MaxXRayEscapeLines + 1;
     EXPECT_THROW(QuilletResponseTables::Replace(db, bad), EDatabaseError);
+    TStoredResponse unmatched = Response(5, 1);
+    unmatched.FepOutsideShares = {0.1, 0.1};
+    EXPECT_THROW(QuilletResponseTables::Replace(db, unmatched), EDatabaseError);
     // A failure inside the transaction (a point written twice) rolls back as well.
     db.Execute(QStringLiteral("DROP INDEX Calc_Results_Point"));
     db.Execute(QStringLiteral("CREATE TRIGGER refuse_third BEFORE INSERT ON Calc_Results WHEN NEW.Point = 3 "

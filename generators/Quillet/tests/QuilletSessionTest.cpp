@@ -139,6 +139,11 @@ TEST_F(QuilletSession, HiddenRunComputesTheHpgeResponseStoresItAndEnds)
                   response::SerialisePointBlock(session.Result()->Blocks[i]));
         EXPECT_GT(stored->Blocks[i].FepEfficiency, 0.0);
         EXPECT_GT(stored->Blocks[i].FepPrecision, 0.0);
+        // With the share of the peak the normalising count leaves out, as the library gave it.
+        ASSERT_TRUE(stored->FepOutsideShares[i]);
+        EXPECT_EQ(stored->FepOutsideShares[i], session.Result()->FepOutsideShares[i]);
+        EXPECT_GE(*stored->FepOutsideShares[i], 0.0);
+        EXPECT_LT(*stored->FepOutsideShares[i], 1.0);
     }
     // Above 1.022 MeV pairs are made: the 1.5 MeV point has escape peaks, the 0.3 MeV point not.
     EXPECT_GT(stored->Blocks[1].SepEfficiency, 0.0);

@@ -220,11 +220,16 @@ double FepFractionRelativeUncertainty(const respmatrix::TResponsePoint& p)
     const double c = 1e4 / (p.DFep * p.DFep);
     const double S = c / p.FepFraction;
     // The peak events S leaves out are those of photons that scattered coherently outside the crystal
-    // before they entered it at full energy. In the crystal they score as the direct ones do, so the
-    // ratio r of their events to the direct ones' is alike in the full-energy and the X-ray escape
-    // windows; S holds the direct ones' events of both windows and their continuum, of which the
-    // point says nothing where no continuum is fitted (taken as none): r >= (c + x)/S - 1 with x the
-    // escape count, the least the counts allow.
+    // before they entered it at full energy. A point calculated since the response kept their share
+    // says how many there are.
+    if (p.FepOutsideShare)
+        return PeakFractionRelativeUncertainty(c, S, c * std::clamp(*p.FepOutsideShare, 0.0, 1.0));
+    // An older point does not: in the crystal they score as the direct ones do, so the ratio r of
+    // their events to the direct ones' is alike in the full-energy and the X-ray escape windows; S
+    // holds the direct ones' events of both windows and their continuum, of which the point says
+    // nothing where no continuum is fitted (taken as none): r >= (c + x)/S - 1 with x the escape
+    // count, the least the counts allow. Where the continuum is large (around 100 keV) this bound
+    // falls to 0 and the uncertainty comes out too small.
     const double r = std::max(0.0, p.FepFraction + std::max(0.0, p.EscapeTotalFraction) - 1.0);
     return PeakFractionRelativeUncertainty(c, S, c * r / (1.0 + r));
 }

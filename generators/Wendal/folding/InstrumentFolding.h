@@ -110,8 +110,9 @@ struct TEfficiency
 // peak's c counts are events that S leaves out (the two counts share the others): binomial when none
 // is, and for any value of the fraction, also 1 and more.
 double PeakFractionRelativeUncertainty(double c, double S, double outside);
-// That of the full-energy-peak fraction of a grid point, from its precision, its fraction and its
-// X-ray escape fraction (which tell how many of its peak's events the normalising count leaves out).
+// That of the full-energy-peak fraction of a grid point, from its precision, its fraction and the
+// share of its peak's events that the normalising count leaves out; for a point stored without that
+// share, the least share its fraction and X-ray escape fraction allow.
 double FepFractionRelativeUncertainty(const respmatrix::TResponsePoint& point);
 // The same at energy e (MeV), carried through the interpolation between the grid points.
 double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e);

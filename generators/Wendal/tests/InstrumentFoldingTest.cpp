@@ -93,13 +93,20 @@ TEST(InstrumentFolding, PeakFractionUncertaintyOfTwoCountsThatShareEvents)
     EXPECT_DOUBLE_EQ(PeakFractionRelativeUncertainty(10, 20, 50), PeakFractionRelativeUncertainty(10, 20, 10));
 }
 
-// Repeated runs of the example HPGe at 59.5 keV (the fraction above 1: photons scattered coherently
-// outside the crystal add to the peak, not to the normalising count) and at 662 keV: the spread of
-// the fraction over the runs matches the mean uncertainty Wendal gives a point within 1.25 times.
+// Repeated runs of the example HPGe: the spread of the full-energy fraction over the runs matches
+// the mean uncertainty Wendal gives a point within 1.25 times, at 59.5 keV (the fraction above 1:
+// photons scattered coherently outside the crystal add to the peak, not to the normalising count),
+// around 90 and 120 keV (near and below 1, yet with many such photons in the peak) and at 662 keV. A
+// point stored without the share of those events falls back on the least share its fractions allow,
+// which holds only away from those middle energies (there it gives 0.4 to 0.75 of the spread).
 TEST(InstrumentFolding, FepFractionUncertaintyMatchesTheSpreadOfRepeatedRuns)
 {
     constexpr int Runs = 80, Histories = 2000;
-    const double energies[] = {0.0595, 0.662};
+    const struct
+    {
+        double energy; // MeV
+        bool estimateHolds;
+    } cases[] = {{0.0595, true}, {0.09, false}, {0.12, false}, {0.662, true}};
     response::LibraryOptions options;
     options.Seed = 71;
     options.Threads = 2;
@@ -108,23 +115,26 @@ TEST(InstrumentFolding, FepFractionUncertaintyMatchesTheSpreadOfRepeatedRuns)
                               response::ExampleParameters()),
               response::ResponseReady)
         << library.Message();
-    std::vector<std::vector<double>> fractions(std::size(energies)), predicted(std::size(energies));
+    std::vector<std::vector<double>> fractions(std::size(cases)), predicted(std::size(cases)),
+        estimated(std::size(cases));
     // Each run starts new tallies (another energy came in between) on streams that go on: independent.
     for (int run = 0; run < Runs; ++run)
-        for (std::size_t i = 0; i < std::size(energies); ++i) {
-            const response::ResponsePointBlock& b = library.Calculate(Histories, energies[i], 0.001)->Point;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const response::ResponseResult& r = *library.Calculate(Histories, cases[i].energy, 0.001);
             TResponsePoint p;
-            p.DFep = b.FepPrecision;
-            p.FepFraction = b.FepFraction;
-            p.EscapeTotalFraction = b.XepTotalFraction;
-            fractions[i].push_back(b.FepFraction);
+            p.DFep = r.Point.FepPrecision;
+            p.FepFraction = r.Point.FepFraction;
+            p.EscapeTotalFraction = r.Point.XepTotalFraction;
+            estimated[i].push_back(FepFractionRelativeUncertainty(p));
+            p.FepOutsideShare = r.FepOutsideShare;
+            fractions[i].push_back(r.Point.FepFraction);
             predicted[i].push_back(FepFractionRelativeUncertainty(p));
         }
     const auto mean = [](const std::vector<double>& v) {
         return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
     };
-    for (std::size_t i = 0; i < std::size(energies); ++i) {
-        SCOPED_TRACE(energies[i]);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].energy);
         const double m = mean(fractions[i]);
         double squares = 0;
         for (const double f : fractions[i])
@@ -133,10 +143,14 @@ TEST(InstrumentFolding, FepFractionUncertaintyMatchesTheSpreadOfRepeatedRuns)
         const double ratio = mean(predicted[i]) / observed;
         EXPECT_GT(ratio, 1 / 1.25) << "fraction " << m;
         EXPECT_LT(ratio, 1.25) << "fraction " << m;
-        if (i == 0) {
-            EXPECT_GT(m, 1.0) << "the case of a fraction above 1";
+        if (cases[i].estimateHolds) {
+            const double fallback = mean(estimated[i]) / observed;
+            EXPECT_GT(fallback, 1 / 1.25) << "estimated share, fraction " << m;
+            EXPECT_LT(fallback, 1.25) << "estimated share, fraction " << m;
         }
     }
+    EXPECT_GT(mean(fractions[0]), 1.0) << "the case of a fraction above 1";
+    EXPECT_LT(mean(fractions[2]), 1.0) << "the case of a fraction below 1";
 }
 
 } // namespace

@@ -273,6 +273,45 @@ TEST(ResponseFit, ResultOfHandMadeTalliesAndNoStaleXRayEntries)
         ASSERT_EQ(result.Spectrum[k], 0.0);
 }
 
+// The record tells which share of the full-energy peak the normalising count leaves out: the
+// peak's indirect events only, not those of the other windows, and S stays the count without them.
+TEST(ResponseFit, ResultTellsTheFullEnergyEventsTheNormalisingCountLeavesOut)
+{
+    const std::vector<double> lines = {0.009886};
+    const struct
+    {
+        const char* what;
+        int direct, indirect, escapeIndirect;
+        double share, fraction; // continuum 10 direct events, escape 5 direct ones
+    } cases[] = {
+        {"no indirect events", 40, 0, 0, 0.0, 40.0 / 55.0},
+        {"a fifth of the peak", 40, 10, 0, 0.2, 50.0 / 55.0},
+        {"indirect escape events only", 40, 0, 3, 0.0, 40.0 / 55.0},
+        {"both", 30, 10, 3, 0.25, 40.0 / 45.0},
+        {"no peak events", 0, 0, 3, 0.0, 0.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ResponseTally tally(0.1, 0.001, lines, test::Thresholds(0.0, 1.022, 0.2));
+        for (int i = 0; i < k.direct; ++i)
+            tally.Score(0.1, 1);
+        for (int i = 0; i < k.indirect; ++i)
+            tally.Score(0.1, 1, true);
+        for (int i = 0; i < 5; ++i)
+            tally.Score(0.1 - 0.009886, 1);
+        for (int i = 0; i < k.escapeIndirect; ++i)
+            tally.Score(0.1 - 0.009886, 1, true);
+        for (int i = 0; i < 10; ++i)
+            tally.Score(0.0305 + 0.001 * i, 1);
+        ResponseResult result{};
+        result.FepOutsideShare = 7.0; // left by an earlier calculation
+        ResultArrays arrays;
+        ComputeResult(tally, 1000.0, 0.9, arrays, result);
+        EXPECT_DOUBLE_EQ(result.FepOutsideShare, k.share);
+        EXPECT_DOUBLE_EQ(result.Point.FepFraction, k.fraction);
+    }
+}
+
 // Below ContinuumEmin the continuum is counted into the spectrum and the normalising count but not
 // fitted: region precisions, coefficients and fitted curves stay 0.
 TEST(ResponseFit, BelowContinuumEminTheContinuumCountsWithoutAFit)

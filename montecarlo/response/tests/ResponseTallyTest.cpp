@@ -147,11 +147,15 @@ TEST(ResponseTally, CodesAddWhatScoreAdds)
         coded.Apply(*c);
     ResponseTally listed = direct.EmptyCopy(); // the whole list at once
     listed.Apply(codes);
+    // One indirect event in the full-energy window, one in an X-ray escape window; the indirect
+    // continuum deposit counts in neither.
     EXPECT_EQ(direct.IndirectPeakCounts(), 2.0);
+    EXPECT_EQ(direct.IndirectFullEnergyCounts(), 1.0);
     for (const ResponseTally* t : {&coded, &listed}) {
         for (int i = 0; i < direct.WindowCount(); ++i)
             EXPECT_EQ(t->WindowCounts(i), direct.WindowCounts(i)) << i;
         EXPECT_EQ(t->IndirectPeakCounts(), direct.IndirectPeakCounts());
+        EXPECT_EQ(t->IndirectFullEnergyCounts(), direct.IndirectFullEnergyCounts());
         for (int k = 0; k < direct.Channels(); ++k) {
             ASSERT_EQ(t->Counts()[static_cast<std::size_t>(k)], direct.Counts()[static_cast<std::size_t>(k)]) << k;
             ASSERT_EQ(t->BackscatterCounts()[static_cast<std::size_t>(k)],
@@ -168,9 +172,13 @@ TEST(ResponseTally, CodesAddWhatScoreAdds)
     twice.Add(direct);
     twice.Add(coded);
     EXPECT_EQ(twice.ContinuumTotal(), 2.0 * direct.ContinuumTotal());
+    EXPECT_EQ(twice.IndirectPeakCounts(), 4.0);
+    EXPECT_EQ(twice.IndirectFullEnergyCounts(), 2.0);
     twice.ClearCounts();
     EXPECT_EQ(twice.ContinuumTotal(), 0.0);
     EXPECT_EQ(twice.BackscatterTotal(), 0.0);
+    EXPECT_EQ(twice.IndirectPeakCounts(), 0.0);
+    EXPECT_EQ(twice.IndirectFullEnergyCounts(), 0.0);
 }
 
 TEST(ResponseTally, RefusesGridsItCannotHold)
