@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "TessarinSession.h"
+#include "TessarinLimitBox.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
 
@@ -96,8 +97,9 @@ TfrmSectionByEn::TfrmSectionByEn(TTessarinSession& session, int materialNumber, 
         FMaterial.CalcAbsorption();
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    FEnergy = new QDoubleSpinBox(this);
-    FEnergy->setObjectName(QStringLiteral("edtEnergy"));
+    // An energy typed beyond 10000 keV is refused with the limit named, never cut to its first digits.
+    FEnergy = NewTessarinLimitDoubleBox(this, "edtEnergy", [](const QWidget&) { return QStringLiteral("E, ") + Tx(120); },
+                                        [] { return Tx(104); });
     FEnergy->setDecimals(5);
     FEnergy->setRange(0, 10000);
     FResult = new QLineEdit(this);

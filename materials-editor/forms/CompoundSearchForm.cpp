@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "TessarinSession.h"
+#include "TessarinLimitBox.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
 #include "ObjectName.h"
@@ -33,7 +34,9 @@ TCompoundSearch::TCompoundSearch(TTessarinSession& session, const TMaterial& sou
     auto* compare = Named(new QWidget(FTabs), "tsCompare");
     auto* cl = new QGridLayout(compare);
     FErrorLabel = new QLabel(compare);
-    FError = Named(new QDoubleSpinBox(compare), "edtError");
+    // A tolerance typed beyond its limit is refused with the limit named, never cut to fit.
+    FError = NewTessarinLimitDoubleBox(compare, "edtError", [this](const QWidget&) { return FErrorLabel->text(); },
+                                       [this] { return windowTitle(); });
     FError->setDecimals(5);
     FError->setRange(0, 10);
     FError->setValue(ReadDialogFloat(ini, QStringLiteral("SearchError"), 0.05));

@@ -7,6 +7,7 @@
 #include "MaterialsTableModel.h"
 #include "PeriodicTableForm.h"
 #include "TessarinSession.h"
+#include "TessarinLimitBox.h"
 #include "TessarinSettings.h"
 #include "TessarinTexts.h"
 #include "MessageBox.h"
@@ -108,7 +109,9 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     auto* elements = Named(new QWidget(FPages), "tsElements");
     auto* el = new QVBoxLayout(elements);
     auto* elTop = new QHBoxLayout;
-    FElementCount = Named(new QSpinBox(elements), "edtElementCount");
+    // Counts and shares typed beyond their limits are refused with the limit named, never cut to fit.
+    FElementCount = NewTessarinLimitBox(elements, "edtElementCount", [this](const QWidget&) { return FieldName(FLabels[8]); },
+                                        [this] { return windowTitle(); });
     FElementCount->setRange(0, 10);
     elTop->addWidget(FLabels[8]);
     elTop->addWidget(FElementCount);
@@ -140,7 +143,8 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     auto* mixture = Named(new QWidget(FPages), "tsMixture");
     auto* ml = new QVBoxLayout(mixture);
     auto* mTop = new QHBoxLayout;
-    FMixtureCount = Named(new QSpinBox(mixture), "edtMaterialCount");
+    FMixtureCount = NewTessarinLimitBox(mixture, "edtMaterialCount", [this](const QWidget&) { return FieldName(FLabels[10]); },
+                                        [this] { return windowTitle(); });
     FMixtureCount->setRange(0, 10);
     FMix = Named(new QPushButton(mixture), "btnMix");
     mTop->addWidget(FLabels[10]);
@@ -186,7 +190,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
             for (const TNumberedName& s : symbols)
                 combo->addItem(s.Name, s.Number);
             FElementGrid->setCellWidget(r, 0, combo);
-            auto* value = new QDoubleSpinBox(FElementGrid);
+            auto* value = NewShareCell(FElementGrid);
             value->setDecimals(5);
             value->setRange(0, 100);
             FElementGrid->setCellWidget(r, 1, value);
@@ -203,7 +207,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
             for (const TNumberedName& s : names)
                 combo->addItem(s.Name, s.Number);
             FMixtureGrid->setCellWidget(r, 0, combo);
-            auto* share = new QDoubleSpinBox(FMixtureGrid);
+            auto* share = NewShareCell(FMixtureGrid);
             share->setDecimals(5);
             share->setRange(0, 100);
             FMixtureGrid->setCellWidget(r, 1, share);
@@ -250,6 +254,30 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
         button->setAutoDefault(false);
     FFilled = true;
     UpdateModified();
+}
+
+QDoubleSpinBox* TEditMaterialForm::NewShareCell(QTableWidget* grid)
+{
+    // Named in a warning by the element or material chosen in its row: the row is looked up when the
+    // warning is told, since rows come and go with the count.
+    return NewTessarinLimitDoubleBox(
+        grid, nullptr,
+        [grid](const QWidget& cell) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->cellWidget(r, 1) == &cell)
+                    if (auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(r, 0)))
+                        return combo->currentText() + QStringLiteral(", ") + grid->horizontalHeaderItem(1)->text();
+            return grid->horizontalHeaderItem(1)->text();
+        },
+        [this] { return windowTitle(); });
+}
+
+QString TEditMaterialForm::FieldName(const QLabel* label)
+{
+    QString name = label->text();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name;
 }
 
 void TEditMaterialForm::SetTexts()

@@ -42,6 +42,8 @@ private:
     void FillElementRows();
     void UpdateModified();
     QString CompositionText() const;
+    QDoubleSpinBox* NewShareCell(QTableWidget* grid);
+    static QString FieldName(const QLabel* label);
 
     TTessarinSession& FSession;
     TMaterial& FMaterial; // the caller's; changed only by a save

@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -612,6 +614,121 @@ TEST(TessarinForms, ADensityAboveItsLimitIsToldNotCut)
         form.reject();
     }
     TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// Numbers typed beyond a box's limits in the attenuation, search and editor windows are refused
+// with the field and the limit named, in the program's language; the box keeps the number it had
+// and the window stays open.
+TEST(TessarinForms, NumbersBeyondTheLimitsAreRefusedWithTheLimitNamed)
+{
+    Program p;
+    TfrmTessarin window(p.session, *p.ini);
+    TMaterial water;
+    ASSERT_TRUE(water.LoadFromDB(1, p.session.Materials(), nullptr, false));
+    enum TWindow { Energy, Search, Editor };
+    struct Case {
+        TWindow Window;
+        const char* Box;
+        const char* Typed;
+        const char* Ru;
+        const char* En;
+    };
+    const Case cases[] = {
+        {Energy, "edtEnergy", "15000", "E, кэВ: 15000 больше наибольшего допустимого здесь значения, 10000.",
+         "E, keV: 15000 is more than the largest value allowed here, 10000."},
+        {Search, "edtError", "12", "Погрешность поиска: 12 больше наибольшего допустимого здесь значения, 10.",
+         "Search error: 12 is more than the largest value allowed here, 10."},
+        {Editor, "edtElementCount", "12", "Колличество элементов: 12 больше наибольшего допустимого здесь значения, 10.",
+         "Element count: 12 is more than the largest value allowed here, 10."},
+        {Editor, "edtMaterialCount", "15", "Колличество материалов: 15 больше наибольшего допустимого здесь значения, 10.",
+         "Number of materials: 15 is more than the largest value allowed here, 10."},
+    };
+    for (TTessarinLanguage language : {TTessarinLanguage::Russian, TTessarinLanguage::English}) {
+        TTessarinTexts::Instance().SetLanguage(language);
+        const bool russian = language == TTessarinLanguage::Russian;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Box) + (russian ? " ru" : " en"));
+            TMessageRecorder messages;
+            std::unique_ptr<QDialog> dialog;
+            if (c.Window == Energy)
+                dialog = std::make_unique<TfrmSectionByEn>(p.session, 1, *p.ini, &window);
+            else if (c.Window == Search)
+                dialog = std::make_unique<TCompoundSearch>(p.session, water, window.Loader(), window.Recent(), *p.ini, &window);
+            else
+                dialog = std::make_unique<TEditMaterialForm>(p.session, water, *p.ini, &window);
+            dialog->show();
+            QCoreApplication::processEvents();
+            auto* box = Find<QAbstractSpinBox>(dialog.get(), c.Box);
+            ASSERT_TRUE(box);
+            if (auto* whole = qobject_cast<QSpinBox*>(box))
+                whole->setValue(2);
+            else
+                qobject_cast<QDoubleSpinBox*>(box)->setValue(2);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(messages.Messages()[0].Caption, dialog->windowTitle());
+            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            EXPECT_EQ(box->text().toDouble(), 2) << box->text().toStdString();
+            EXPECT_TRUE(dialog->isVisible());
+            // The counts' grids keep the rows they had.
+            if (c.Window == Editor) {
+                for (const char* grid : {"ElementGrid", "MixtureGrid"}) {
+                    auto* count = Find<QSpinBox>(dialog.get(), grid[0] == 'E' ? "edtElementCount" : "edtMaterialCount");
+                    EXPECT_EQ(Find<QTableWidget>(dialog.get(), grid)->rowCount(), count->value()) << grid;
+                }
+            }
+            dialog->reject();
+        }
+    }
+    TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// A share typed beyond 100 into a cell of the element or mixture grid is refused with the row's
+// element or material named; the cell keeps its share and no other cell, row or choice changes.
+TEST(TessarinForms, AShareBeyondItsLimitInAGridKeepsEveryCell)
+{
+    Program p;
+    for (auto [count, gridName, page] : {std::tuple{"edtElementCount", "ElementGrid", 0},
+                                          std::tuple{"edtMaterialCount", "MixtureGrid", 2}}) {
+        SCOPED_TRACE(gridName);
+        TMessageRecorder messages;
+        TMaterial material;
+        TEditMaterialForm form(p.session, material, *p.ini);
+        form.show();
+        Find<QTabWidget>(&form, "pgComposition")->setCurrentIndex(page);
+        Find<QSpinBox>(&form, count)->setValue(3);
+        auto* grid = Find<QTableWidget>(&form, gridName);
+        ASSERT_EQ(grid->rowCount(), 3);
+        const auto combo = [grid](int r) { return qobject_cast<QComboBox*>(grid->cellWidget(r, 0)); };
+        const auto share = [grid](int r) { return qobject_cast<QDoubleSpinBox*>(grid->cellWidget(r, 1)); };
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_TRUE(combo(r) && share(r));
+            combo(r)->setCurrentIndex(r + 1);
+            share(r)->setValue(10 * (r + 1));
+        }
+        QCoreApplication::processEvents();
+        share(1)->setFocus();
+        share(1)->selectAll();
+        QTest::keyClicks(share(1), QStringLiteral("120"));
+        QTest::keyClick(share(1), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(messages.Messages()[0].Text, combo(1)->currentText() + QStringLiteral(", ") +
+                                                   QStringLiteral("Массовая доля: 120 больше наибольшего допустимого здесь значения, 100."));
+        ASSERT_EQ(grid->rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(combo(r)->currentIndex(), r + 1) << r;
+            EXPECT_DOUBLE_EQ(share(r)->value(), 10 * (r + 1)) << r;
+        }
+        EXPECT_EQ(share(1)->text().toDouble(), 20) << share(1)->text().toStdString();
+        EXPECT_TRUE(form.isVisible());
+        form.reject();
+    }
 }
 
 // A link whose database file is missing: the start names the database and where it was looked
