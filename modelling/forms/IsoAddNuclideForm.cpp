@@ -6,7 +6,7 @@
 #include "IsoDataModule.h"
 #include "IsoEnsdfFunctions.h"
 #include "IsoGammaConst.h"
-#include "LimitSpinBox.h"
+#include "GeodraftLimitBox.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
 
@@ -69,16 +69,8 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     FSearch->setPlaceholderText(Tr(russian, "Поиск нуклида", "Find nuclide"));
     top->addWidget(FSearch, 1);
     top->addWidget(Named(new QLabel(Tr(russian, "Активность", "Activity"), this), "Label1"));
-    // An activity typed beyond the limits is refused with the limit named, never cut to fit.
-    auto* activity = Named(new TLimitDoubleSpinBox(this), "edtActivity");
-    activity->SetLimitTexts({Tr(russian, "%1 больше наибольшего допустимого здесь значения, %2.",
-                                "%1 is more than the largest value allowed here, %2."),
-                             Tr(russian, "%1 меньше наименьшего допустимого здесь значения, %2.",
-                                "%1 is less than the smallest value allowed here, %2.")});
-    connect(activity, &TLimitDoubleSpinBox::limitExceeded, this, [russian](const QString& message) {
-        MessageBox::Warning(Tr(russian, "Внимание", "Attention"), message);
-    });
-    FActivity = activity;
+    // Numbers typed beyond their limits are refused with the limit named, never cut to fit.
+    FActivity = NewGeodraftLimitBox(this, "edtActivity", russian);
     FActivity->setDecimals(3);
     FActivity->setRange(0, 1e15);
     FActivity->setValue(1000);
@@ -126,19 +118,21 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     auto* energ = Named(new QWidget(FPages), "Energ");
     auto* gridBox = Named(new QGroupBox(Tr(russian, "Энергетическая сетка,кэВ", "Energy grid, keV"), energ), "GroupBox3");
     auto* gl = new QFormLayout(gridBox);
-    FEMin = Named(new QDoubleSpinBox(gridBox), "edtEMin");
+    const QString eMinName = Tr(russian, "Eмин", "EMin"), eMaxName = Tr(russian, "Eмакс", "EMax"),
+                  pointsName = Tr(russian, "Число точек", "Number of points");
+    FEMin = NewGeodraftLimitBox(gridBox, "edtEMin", russian, [eMinName] { return eMinName; });
     FEMin->setRange(0, 10000);
     FEMin->setValue(100);
-    FEMax = Named(new QDoubleSpinBox(gridBox), "edtEmax");
+    FEMax = NewGeodraftLimitBox(gridBox, "edtEmax", russian, [eMaxName] { return eMaxName; });
     FEMax->setRange(0, 20000);
     FEMax->setValue(3000);
-    FPoints = Named(new QSpinBox(gridBox), "edtNPoints");
+    FPoints = NewGeodraftWholeLimitBox(gridBox, "edtNPoints", russian, [pointsName] { return pointsName; });
     FPoints->setRange(1, 10000);
     FPoints->setValue(10);
     FLog = Named(new QCheckBox(Tr(russian, "Логарифмический", "Logarithm"), gridBox), "chbLogarithm");
-    gl->addRow(Tr(russian, "Eмин", "EMin"), FEMin);
-    gl->addRow(Tr(russian, "Eмакс", "EMax"), FEMax);
-    gl->addRow(Tr(russian, "Число точек", "Number of points"), FPoints);
+    gl->addRow(eMinName, FEMin);
+    gl->addRow(eMaxName, FEMax);
+    gl->addRow(pointsName, FPoints);
     gl->addRow(FLog);
     (new QVBoxLayout(energ))->addWidget(gridBox);
     FPages->addWidget(energ);

@@ -1,6 +1,7 @@
 #include "ObjTemplateAddLayer.h"
 
 #include "DialogWindow.h"
+#include "GeodraftLimitBox.h"
 
 #include "TemplateEditor.h"
 
@@ -33,7 +34,10 @@ TfrmObjTemplateAddLayer::TfrmObjTemplateAddLayer(const TTemplateMaterials& mater
     KeepDialogButtons(*this);
     setWindowTitle(EditorText(TEditorText::AddLayerCaption, language));
     FName = Named(new QLineEdit(QStringLiteral("Layer")), "edtLayerName");
-    FThickness = Named(new QDoubleSpinBox, "edtLayerT");
+    // A thickness typed beyond the limit is refused with the limit named, never cut to fit.
+    const QString thickness = Text("Толщина [см]", "Thickness [cm]", language);
+    FThickness = NewGeodraftLimitBox(nullptr, "edtLayerT", language == TEditorLanguage::Russian,
+                                     [thickness] { return thickness; });
     FThickness->setDecimals(2);
     FThickness->setRange(0, 1e6);
     FThickness->setValue(5);
@@ -48,7 +52,7 @@ TfrmObjTemplateAddLayer::TfrmObjTemplateAddLayer(const TTemplateMaterials& mater
 
     auto* form = new QFormLayout;
     form->addRow(Text("Название слоя", "Layer name", language), FName);
-    form->addRow(Text("Толщина [см]", "Thickness [cm]", language), FThickness);
+    form->addRow(thickness, FThickness);
     form->addRow(Text("Материал", "Material", language), FMaterial);
     form->addRow(EditorText(TEditorText::Density, language), FDensity);
     auto* buttons = new QDialogButtonBox;

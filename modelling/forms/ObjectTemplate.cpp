@@ -2,6 +2,7 @@
 
 #include "ObjTemplateAddLayer.h"
 
+#include "GeodraftLimitBox.h"
 #include "IniFile.h"
 #include "IsoObjectsDataModule.h"
 #include "MessageBox.h"
@@ -241,7 +242,9 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
     case TFieldKind::Diameter:
     case TFieldKind::Amount:
     case TFieldKind::Ratio: {
-        auto* spin = Named(new QDoubleSpinBox, name.constData());
+        // Dimensions typed beyond their limits are refused with the field and the limit named.
+        auto* spin = NewGeodraftLimitBox(nullptr, name.constData(), FSetup.Language == TEditorLanguage::Russian,
+                                         FieldCaption(f.Name));
         spin->setDecimals(f.Kind == TFieldKind::Ratio ? 6 : 2);
         spin->setRange(0, f.Kind == TFieldKind::Ratio ? 1 : 1e7);
         spin->setSingleStep(f.Kind == TFieldKind::Ratio ? 0.05 : 1);
@@ -252,7 +255,8 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
         break;
     }
     case TFieldKind::Whole: {
-        auto* spin = Named(new QSpinBox, name.constData());
+        auto* spin = NewGeodraftWholeLimitBox(nullptr, name.constData(), FSetup.Language == TEditorLanguage::Russian,
+                                              FieldCaption(f.Name));
         spin->setRange(-1000000, 1000000);
         spin->setKeyboardTracking(false);
         connect(spin, &QSpinBox::editingFinished, this, [this, n = f.Name, spin] { Commit(n, spin->value(), true); });
@@ -330,6 +334,14 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
         ++row;
     }
     FWidgets[f.Name] = w;
+}
+
+std::function<QString()> TfrmObjectTemplate::FieldCaption(const QString& name) const
+{
+    return [this, name] {
+        const auto w = FWidgets.find(name);
+        return w != FWidgets.end() && w->second.Caption ? w->second.Caption->text() : QString();
+    };
 }
 
 QWidget* TfrmObjectTemplate::BuildLayers()

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,8 @@ private:
     QGroupBox* BuildGroup(TFieldGroup group, const QString& objectName);
     QWidget* BuildLayers();
     void AddField(const TFieldSpec& f, class QGridLayout* grid, int& row);
+    // The caption a field's label shows when it is asked (the field's name in a warning).
+    std::function<QString()> FieldCaption(const QString& name) const;
     void Commit(const QString& name, const QVariant& value, bool leave);
     void Fill();
     void WriteSettings();

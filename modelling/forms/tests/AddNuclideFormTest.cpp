@@ -188,31 +188,62 @@ TEST(AddNuclideForm, EachButtonDoesWhatItSaysAndOkGivesTheSourceTheChoice)
     }
 }
 
-// An activity typed beyond the box's limits is refused with the limit named in the dialog's language,
-// and the box keeps the activity it had (a plain box cut it to fit without a word).
-TEST(AddNuclideForm, ActivityBeyondTheLimitIsRefusedWithTheLimitNamed)
+
+// Numbers typed beyond a box's limits are refused with the limit (and the field, on the energy grid's
+// page) named in the dialog's language, under Geodraft's caption: the box keeps its number and Return
+// closes nothing. A plain box took "15000" in the 0 ... 10000 keV field as "1500".
+TEST(AddNuclideForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
 {
     ExampleIsotrove iso;
-    for (const bool russian : {false, true}) {
-        SCOPED_TRACE(russian);
-        TMessageRecorder messages;
-        TfrmAddNuclide dialog(iso.data, TNuclides(), 0, russian);
-        dialog.show();
-        auto* activity = Find<QDoubleSpinBox>(&dialog, "edtActivity");
-        activity->setValue(2500);
-        activity->setFocus();
-        activity->selectAll();
-        QTest::keyClicks(activity, QStringLiteral("2000000000000000"));
-        QTest::keyClick(activity, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(activity->value(), 2500);
-        ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_TRUE(messages.Texts().constFirst().contains(russian ? QStringLiteral("больше наибольшего")
-                                                                   : QStringLiteral("more than the largest")))
-            << messages.Texts().constFirst().toStdString();
-        EXPECT_TRUE(messages.Texts().constFirst().contains(QStringLiteral("1e+15")));
-        EXPECT_TRUE(dialog.isVisible()) << "Return with a refused number closes nothing";
-    }
+    const struct
+    {
+        int Mode;
+        const char* Box;
+        double Kept;
+        const char* Typed;
+        const char* Ru;
+        const char* En;
+    } cases[] = {
+        {0, "edtActivity", 2500, "2000000000000000", "2e+15 больше наибольшего допустимого здесь значения, 1e+15.",
+         "2e+15 is more than the largest value allowed here, 1e+15."},
+        {2, "edtEMin", 100, "15000", "Eмин: 15000 больше наибольшего допустимого здесь значения, 10000.",
+         "EMin: 15000 is more than the largest value allowed here, 10000."},
+        {2, "edtEmax", 3000, "25000", "Eмакс: 25000 больше наибольшего допустимого здесь значения, 20000.",
+         "EMax: 25000 is more than the largest value allowed here, 20000."},
+        {2, "edtNPoints", 10, "12000", "Число точек: 12000 больше наибольшего допустимого здесь значения, 10000.",
+         "Number of points: 12000 is more than the largest value allowed here, 10000."},
+        {2, "edtNPoints", 10, "0", "Число точек: 0 меньше наименьшего допустимого здесь значения, 1.",
+         "Number of points: 0 is less than the smallest value allowed here, 1."},
+    };
+    for (const bool russian : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Box) + " " + c.Typed + (russian ? " ru" : " en"));
+            TMessageRecorder messages;
+            TfrmAddNuclide dialog(iso.data, TNuclides(), c.Mode, russian);
+            dialog.show();
+            auto* box = Find<QAbstractSpinBox>(&dialog, c.Box);
+            ASSERT_TRUE(box);
+            if (auto* whole = qobject_cast<QSpinBox*>(box))
+                whole->setValue(int(c.Kept));
+            else
+                qobject_cast<QDoubleSpinBox*>(box)->setValue(c.Kept);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(messages.Messages()[0].Caption, QStringLiteral("Geodraft"));
+            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            if (auto* whole = qobject_cast<QSpinBox*>(box)) {
+                EXPECT_EQ(whole->value(), int(c.Kept));
+            } else {
+                EXPECT_DOUBLE_EQ(qobject_cast<QDoubleSpinBox*>(box)->value(), c.Kept);
+            }
+            EXPECT_TRUE(dialog.isVisible()) << "Return with a refused number closes nothing";
+            EXPECT_TRUE(dialog.GridText().isEmpty());
+        }
 }
 
 // In Russian neither page reads English, the half-lives of the nuclide list included.

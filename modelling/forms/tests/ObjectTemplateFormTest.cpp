@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -246,6 +247,61 @@ TEST(ObjectTemplateForm, LayersGoThroughTheLayerDialog)
     EXPECT_EQ(grid->item(0, 2)->text(), "4.00");
     Find<QPushButton>(form, "btnCmplxBDelete")->click();
     EXPECT_EQ(grid->rowCount(), 0);
+}
+
+// A dimension, a source position or a layer's thickness typed beyond its limits is refused with the
+// field and the limit named in the editor's language, under Geodraft's caption; the field keeps its
+// number, the object keeps it too, and the window or the layer dialog stays open.
+TEST(ObjectTemplateForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
+{
+    const struct
+    {
+        int Kind;
+        const char* Box; // nullptr: the layer dialog's thickness
+        const char* Typed;
+        const char* Ru;
+        const char* En;
+    } cases[] = {
+        {tkSimpleCylinder, "edtSCHeight", "20000000", "Высота [см]: 20000000 больше наибольшего допустимого здесь значения, 10000000.",
+         "Height [cm]: 20000000 is more than the largest value allowed here, 10000000."},
+        {tkComplexBox, "edtCmplxBX", "2000000", "X: 2000000 больше наибольшего допустимого здесь значения, 1000000.",
+         "X: 2000000 is more than the largest value allowed here, 1000000."},
+        {tkComplexBox, "edtCmplxBY", "-3000000", "Y: -3000000 меньше наименьшего допустимого здесь значения, -1000000.",
+         "Y: -3000000 is less than the smallest value allowed here, -1000000."},
+        {tkComplexBox, nullptr, "2000000", "Толщина [см]: 2000000 больше наибольшего допустимого здесь значения, 1000000.",
+         "Thickness [cm]: 2000000 is more than the largest value allowed here, 1000000."},
+    };
+    for (TEditorLanguage language : {TEditorLanguage::English, TEditorLanguage::Russian})
+        for (const auto& c : cases) {
+            const bool russian = language == TEditorLanguage::Russian;
+            SCOPED_TRACE(std::string(c.Box ? c.Box : "edtLayerT") + (russian ? " ru" : " en"));
+            TFixture f;
+            f.Setup.Language = language;
+            TMessageRecorder messages;
+            TfrmObjectTemplate form(f.Setup, c.Kind);
+            QDialog& window = c.Box ? static_cast<QDialog&>(form) : form.LayerDialog();
+            window.show();
+            QCoreApplication::processEvents();
+            auto* box = Find<QAbstractSpinBox>(window, c.Box ? c.Box : "edtLayerT");
+            ASSERT_TRUE(box);
+            const QString before = box->text();
+            const QVariant stored = c.Box ? form.Editor().Value(QString::fromLatin1(c.Box)) : QVariant();
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(messages.Messages()[0].Caption, QStringLiteral("Geodraft"));
+            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            EXPECT_EQ(box->text(), before);
+            if (c.Box) {
+                EXPECT_EQ(form.Editor().Value(QString::fromLatin1(c.Box)), stored);
+            }
+            EXPECT_TRUE(window.isVisible()) << "Return with a refused number closes nothing";
+            window.hide();
+        }
 }
 
 TEST(ObjectTemplateForm, EditObjectTemplateOpensAStoredObjectOrSaysWhyNot)
