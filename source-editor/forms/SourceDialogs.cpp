@@ -3,6 +3,7 @@
 #include "ActivityMath.h"
 #include "ComboBoxEdit.h"
 #include "DateTimeEdits.h"
+#include "LimitSpinBox.h"
 #include "SrcbookNumbers.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -56,10 +57,27 @@ const TText kDeleteQuestion{"Delete item: %1 from list?", "Удалить эле
 const TText kNewItem{"New item", "Новый элемент"};
 const TText kOk{"Ok", "Ок"};
 const TText kCancel{"Cancel", "Отмена"};
+const TText kLimitWarning{"Warning!", "Внимание!"};
+const TText kLimitAbove{"%1 is more than the largest value allowed here, %2.",
+                        "%1 больше наибольшего допустимого здесь значения, %2."};
+const TText kLimitBelow{"%1 is less than the smallest value allowed here, %2.",
+                        "%1 меньше наименьшего допустимого здесь значения, %2."};
 
-QDoubleSpinBox* Amount(const char* name, int decimals = 2)
+// A number box that refuses a number typed beyond its limits with a warning naming the field and the
+// limit, never cutting the number to the digits that fit.
+TLimitDoubleSpinBox* LimitBox(const char* name, const TText& field)
 {
-    auto* box = Named(new QDoubleSpinBox, name);
+    auto* box = Named(new TLimitDoubleSpinBox, name);
+    box->SetLimitTexts({Tr(kLimitAbove), Tr(kLimitBelow)});
+    QObject::connect(box, &TLimitDoubleSpinBox::limitExceeded, box, [fieldName = Tr(field).trimmed()](const QString& message) {
+        MessageBox::Warning(Tr(kLimitWarning), fieldName + QStringLiteral(": ") + message);
+    });
+    return box;
+}
+
+QDoubleSpinBox* Amount(const char* name, const TText& field, int decimals = 2)
+{
+    auto* box = LimitBox(name, field);
     box->setRange(0, 1e9);
     box->setDecimals(decimals);
     box->setEnabled(false);
@@ -110,12 +128,12 @@ TAddSourceSetForm::TAddSourceSetForm(TEtFileFrame& frame, QWidget* owner) : QDia
     for (TActivityUnit u : {TActivityUnit::auBq, TActivityUnit::auBqKg, TActivityUnit::auBqL})
         cmbActivityUnit->addItem(ActivityUnitToText(u, russian));
     chbMass = Named(new QCheckBox(Tr(kMass)), "chbMass");
-    ceMass = Amount("ceMass");
+    ceMass = Amount("ceMass", kMass);
     chbVolume = Named(new QCheckBox(Tr(kVolume)), "chbVolume");
-    ceVolume = Amount("ceVolume");
+    ceVolume = Amount("ceVolume", kVolume);
     chbThick = Named(new QCheckBox(Tr(kThick)), "chbThick");
-    ceThick = Amount("ceThick", 3);
-    ceThickError = Amount("ceThickError", 3);
+    ceThick = Amount("ceThick", kThick, 3);
+    ceThickError = Amount("ceThickError", kThickError, 3);
 
     c.LoadRecent(TDataType::dtGeometry);
     cbbGeometry->SetEntries(TReferenceData::FillGeometries(c.RecentGeometries));
@@ -227,7 +245,7 @@ TAddSourceForm::TAddSourceForm(TEtFileFrame& frame, TSourceSet* set, QWidget* ow
     setWindowTitle(Tr(kAddSourceCaption));
     edtSourceName = Named(new QLineEdit, "edtSourceName");
     chbMass = Named(new QCheckBox(Tr(kMass)), "chbMass");
-    ceMass = Amount("ceMass");
+    ceMass = Amount("ceMass", kMass);
     // The set's mass is offered as the source's when the set has one.
     const bool hasMass = set && set->Mass >= 0;
     ceMass->setValue(hasMass ? set->Mass : 0);
@@ -283,7 +301,7 @@ TAddNuclideForm::TAddNuclideForm(TEtFileFrame& frame, TStandartSource* source, Q
     validator->setNotation(QDoubleValidator::ScientificNotation);
     validator->setLocale(QLocale::c());
     ceActivity->setValidator(validator);
-    ceError = Named(new QDoubleSpinBox, "ceError");
+    ceError = LimitBox("ceError", kActivityError);
     ceError->setRange(0, 100);
     ceError->setDecimals(2);
     auto* form = new QFormLayout;

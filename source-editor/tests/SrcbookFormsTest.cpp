@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace srcbook;
 
@@ -651,6 +652,78 @@ TEST(SrcbookDialogs, AddDialogsRefuseTakenOrBlankNames)
     box->setCurrentRow(0);
     editor.DeleteSelected();
     EXPECT_EQ(editor.Items(), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+}
+
+// The amounts of the add dialogs refuse a number typed beyond their limits with the field and the
+// limit named in the program's language: the field keeps its number and Return takes nothing.
+TEST(SrcbookDialogs, AmountsBeyondTheirLimitsAreRefusedWithTheLimitNamed)
+{
+    TLanguageGuard guard;
+    TMemoryClipboard clipboard;
+    TSrcbookFolder folder;
+    TMainSrcbook window({folder.src}, folder.ini, folder.dir.path());
+    window.FirstShow();
+    TEtFileFrame* frame = window.ActiveFrame();
+    TSourceSet* point = frame->Document().Storage().GetSetByIndex(0);
+    enum TDialog { Set, Source, Nuclide };
+    const struct
+    {
+        TDialog Dialog;
+        const char* Box;
+        const char* Check; // the box's check box, ticked first
+        const char* Typed;
+        const char* En;
+        const char* Ru;
+    } cases[] = {
+        {Set, "ceMass", "chbMass", "2000000000", "Mass, g: 2000000000 is more than the largest value allowed here, 1000000000.",
+         "Масса, г: 2000000000 больше наибольшего допустимого здесь значения, 1000000000."},
+        {Set, "ceVolume", "chbVolume", "5000000000", "Volume, ml: 5000000000 is more than the largest value allowed here, 1000000000.",
+         "Объем, мл: 5000000000 больше наибольшего допустимого здесь значения, 1000000000."},
+        {Set, "ceThick", "chbThick", "1500000000", "Thick, mm: 1500000000 is more than the largest value allowed here, 1000000000.",
+         "Толщина, мм: 1500000000 больше наибольшего допустимого здесь значения, 1000000000."},
+        {Set, "ceThickError", "chbThick", "3000000000",
+         "Abs.Thick error: 3000000000 is more than the largest value allowed here, 1000000000.",
+         "Абс. погрешность толщины: 3000000000 больше наибольшего допустимого здесь значения, 1000000000."},
+        {Source, "ceMass", "chbMass", "1100000000", "Mass, g: 1100000000 is more than the largest value allowed here, 1000000000.",
+         "Масса, г: 1100000000 больше наибольшего допустимого здесь значения, 1000000000."},
+        {Nuclide, "ceError", nullptr, "150", "Activity error, %: 150 is more than the largest value allowed here, 100.",
+         "Погрешность активности, %: 150 больше наибольшего допустимого здесь значения, 100."},
+    };
+    for (TLanguage language : {TLanguage::English, TLanguage::Russian}) {
+        TSrcbookLanguage::Instance().SetLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Box) + (language == TLanguage::Russian ? " ru" : " en"));
+            TMessageRecorder messages;
+            std::unique_ptr<QDialog> dialog;
+            if (c.Dialog == Set)
+                dialog = std::make_unique<TAddSourceSetForm>(*frame, &window);
+            else if (c.Dialog == Source)
+                dialog = std::make_unique<TAddSourceForm>(*frame, point, &window);
+            else
+                dialog = std::make_unique<TAddNuclideForm>(*frame, point->GetSourceByName(QStringLiteral("R1")), &window);
+            dialog->show();
+            QCoreApplication::processEvents();
+            if (c.Check)
+                dialog->findChild<QCheckBox*>(QString::fromLatin1(c.Check))->setChecked(true);
+            auto* box = dialog->findChild<QDoubleSpinBox*>(QString::fromLatin1(c.Box));
+            ASSERT_TRUE(box);
+            box->setValue(7);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(messages.Messages()[0].Caption, language == TLanguage::Russian ? QStringLiteral("Внимание!")
+                                                                                     : QStringLiteral("Warning!"));
+            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(language == TLanguage::Russian ? c.Ru : c.En));
+            EXPECT_DOUBLE_EQ(box->value(), 7);
+            EXPECT_TRUE(dialog->isVisible()) << "Return with a refused number takes nothing";
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            dialog->reject();
+        }
+    }
 }
 
 TEST(SrcbookDialogs, ReturnInAFieldPressesOk)
