@@ -1,5 +1,7 @@
 #include "LMeasPointFrm.h"
 
+#include "LimitSpinBox.h"
+#include "MessageBox.h"
 #include "ObjectName.h"
 
 #include <QCheckBox>
@@ -12,9 +14,18 @@
 
 namespace {
 
-QDoubleSpinBox* PositionEdit(const char* name)
+// A coordinate typed beyond the limits is refused with the limit named, in the frame's language,
+// never cut to the digits that fit.
+QDoubleSpinBox* PositionEdit(const char* name, bool russian)
 {
-    auto* e = Named(new QDoubleSpinBox, name);
+    auto* e = Named(new TLimitDoubleSpinBox, name);
+    e->SetLimitTexts(russian ? TLimitTexts{QStringLiteral("%1 больше наибольшего допустимого здесь значения, %2."),
+                                           QStringLiteral("%1 меньше наименьшего допустимого здесь значения, %2.")}
+                             : TLimitTexts{});
+    const QString field = QString::fromLatin1(name).mid(3) + QStringLiteral(": ");
+    QObject::connect(e, &TLimitDoubleSpinBox::limitExceeded, e, [russian, field](const QString& message) {
+        MessageBox::Warning(russian ? QStringLiteral("Внимание") : QStringLiteral("Attention"), field + message);
+    });
     e->setDecimals(2);
     e->setRange(-1e6, 1e6);
     e->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -40,9 +51,9 @@ TMeasurementPointFrame::TMeasurementPointFrame(QWidget* parent, bool russian) : 
     lblX = Named(new QLabel(QStringLiteral("X:")), "lblX");
     lblY = Named(new QLabel(QStringLiteral("Y:")), "lblY");
     lblZ = Named(new QLabel(QStringLiteral("Z:")), "lblZ");
-    edtX = PositionEdit("edtX");
-    edtY = PositionEdit("edtY");
-    edtZ = PositionEdit("edtZ");
+    edtX = PositionEdit("edtX", russian);
+    edtY = PositionEdit("edtY", russian);
+    edtZ = PositionEdit("edtZ", russian);
 
     auto* names = new QHBoxLayout;
     names->addWidget(cbbMeasPointName, 1);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTest>
 
 using namespace dovaz;
 
@@ -293,6 +294,55 @@ TEST(MeasurementPointFrame, PointsFillSelectAndTrackEdits)
     EXPECT_TRUE(frame.findChild<QDoubleSpinBox*>("edtX")->isReadOnly());
     EXPECT_FALSE(frame.findChild<QCheckBox*>("chkMeasurementpoint")->isEnabled());
     EXPECT_EQ(frame.Point(), a);
+}
+
+// A coordinate typed beyond +-1e6 is refused with the axis and the limit named in the frame's
+// language: the coordinate keeps its value and the point counts as unchanged.
+TEST(MeasurementPointFrame, CoordinatesBeyondTheirLimitsAreRefusedWithTheLimitNamed)
+{
+    const struct
+    {
+        const char* Box;
+        const char* Typed;
+        const char* En;
+        const char* Ru;
+    } cases[] = {
+        {"edtX", "2000000", "X: 2000000 is more than the largest value allowed here, 1000000.",
+         "X: 2000000 больше наибольшего допустимого здесь значения, 1000000."},
+        {"edtY", "-1500000", "Y: -1500000 is less than the smallest value allowed here, -1000000.",
+         "Y: -1500000 меньше наименьшего допустимого здесь значения, -1000000."},
+        {"edtZ", "12345678", "Z: 12345678 is more than the largest value allowed here, 1000000.",
+         "Z: 12345678 больше наибольшего допустимого здесь значения, 1000000."},
+    };
+    TMeasurementPointList list;
+    TMeasurementPoint a("Shelf");
+    a.SetX(1.5);
+    a.SetY(-2);
+    a.SetZ(3);
+    list.Add(a);
+    for (const bool russian : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Box) + (russian ? " ru" : " en"));
+            TMessageRecorder messages;
+            TMeasurementPointFrame frame(nullptr, russian);
+            frame.FillPoints(&list);
+            frame.SelectItem(0);
+            frame.show();
+            QCoreApplication::processEvents();
+            auto* box = frame.findChild<QDoubleSpinBox*>(QString::fromLatin1(c.Box));
+            ASSERT_TRUE(box);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(messages.Messages()[0].Caption, russian ? QStringLiteral("Внимание") : QStringLiteral("Attention"));
+            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            EXPECT_EQ(frame.Point(), a);
+            EXPECT_EQ(frame.SelectedPoint(), 0) << "a refused number changes nothing";
+        }
 }
 
 TEST(ComboBoxEdit, AcceptsTypingAndDrawsItsItemsThroughTheHandler)
