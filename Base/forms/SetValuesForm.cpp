@@ -1,6 +1,8 @@
 #include "SetValuesForm.h"
 
 #include "DialogWindow.h"
+#include "LimitSpinBox.h"
+#include "MessageBox.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -17,19 +19,31 @@ struct TTexts
     const char* Ok;
     const char* Cancel;
     const char* Unit;
+    const char* LimitAbove;
+    const char* LimitBelow;
 };
 
 const TTexts& Texts(TFormLanguage language)
 {
-    static const TTexts english{"Form1", "Ok", "Cancel", " keV"};
-    static const TTexts russian{"Значения", "Ok", "Отмена", " кэВ"};
+    static const TTexts english{"Form1", "Ok", "Cancel", " keV",
+                                "%1 keV is more than the largest energy allowed here, %2 keV.",
+                                "%1 keV is less than the smallest energy allowed here, %2 keV."};
+    static const TTexts russian{"Значения", "Ok", "Отмена", " кэВ",
+                                "%1 кэВ больше наибольшей допустимой здесь энергии, %2 кэВ.",
+                                "%1 кэВ меньше наименьшей допустимой здесь энергии, %2 кэВ."};
     return language == TFormLanguage::Russian ? russian : english;
 }
 
+// An energy typed beyond the limits is refused with the limit named, never cut to fit.
 QDoubleSpinBox* EnergyEdit(const char* name, const TTexts& t, QWidget* parent)
 {
-    auto* edit = new QDoubleSpinBox(parent);
+    auto* edit = new TLimitDoubleSpinBox(parent);
     edit->setObjectName(QString::fromLatin1(name));
+    edit->SetLimitTexts({QString::fromUtf8(t.LimitAbove), QString::fromUtf8(t.LimitBelow)});
+    const QString field = QString::fromLatin1(name).mid(2) + QStringLiteral(": ");
+    QObject::connect(edit, &TLimitDoubleSpinBox::limitExceeded, edit, [parent, field](const QString& message) {
+        MessageBox::Warning(parent->windowTitle(), field + message);
+    });
     edit->setDecimals(3);
     // Energies of the analysers' range and somewhat beyond; the synthesis itself refuses E1 = E2.
     edit->setRange(0, 100000);

@@ -9,6 +9,7 @@
 #include "DbConnection.h"
 #include "DbLink.h"
 #include "NextModal.h"
+#include "MessageBox.h"
 #include "Screenshots.h"
 
 #include <QApplication>
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,68 @@ TEST(SetValuesForm, OkWritesTheValuesBackCancelKeepsThem)
         EXPECT_DOUBLE_EQ(e2, c.E2) << c.Button;
         EXPECT_DOUBLE_EQ(ex, c.Ex) << c.Button;
     }
+}
+
+// A port or an energy typed beyond its box's limits is refused with the field and the limit named
+// in the window's language: the box keeps its number, the link file is not touched and Return
+// closes nothing.
+TEST(SharedForms, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    TDbLink server;
+    server.Provider = TDbProvider::PostgreSQL;
+    server.Host = QStringLiteral("lab-db");
+    server.Port = 5433;
+    server.Database = QStringLiteral("materials");
+    WriteLinkFile(path, server);
+    const QByteArray stored = FileBytes(path);
+    const struct
+    {
+        bool Link; // the link editor, else the values dialog
+        const char* Box;
+        const char* Typed;
+        const char* En;
+        const char* Ru;
+    } cases[] = {
+        {true, "edPort", "70000", "Port: 70000 is more than the largest value allowed here, 65535.",
+         "Порт: 70000 больше наибольшего допустимого здесь значения, 65535."},
+        {false, "edE1", "150000", "E1: 150000 keV is more than the largest energy allowed here, 100000 keV.",
+         "E1: 150000 кэВ больше наибольшей допустимой здесь энергии, 100000 кэВ."},
+        {false, "edEx", "-5", "Ex: -5 keV is less than the smallest energy allowed here, 0 keV.",
+         "Ex: -5 кэВ меньше наименьшей допустимой здесь энергии, 0 кэВ."},
+    };
+    for (TFormLanguage language : {TFormLanguage::English, TFormLanguage::Russian})
+        for (const auto& c : cases) {
+            const bool russian = language == TFormLanguage::Russian;
+            SCOPED_TRACE(std::string(c.Box) + (russian ? " ru" : " en"));
+            TMessageRecorder messages;
+            std::unique_ptr<QDialog> dialog;
+            if (c.Link)
+                dialog = std::make_unique<TLinkEditorForm>(path, nullptr, language);
+            else
+                dialog = std::make_unique<TSetValuesForm>(nullptr, language);
+            dialog->show();
+            QCoreApplication::processEvents();
+            auto& box = Child<QAbstractSpinBox>(*dialog, c.Box);
+            const QString before = box.text();
+            box.setFocus();
+            box.selectAll();
+            QTest::keyClicks(&box, QString::fromLatin1(c.Typed));
+            QTest::keyClick(&box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
+            EXPECT_EQ(messages.Messages()[0].Caption, dialog->windowTitle());
+            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            EXPECT_EQ(box.text(), before);
+            EXPECT_TRUE(dialog->isVisible()) << "Return with a refused number closes nothing";
+            EXPECT_EQ(FileBytes(path), stored);
+            if (c.Link) {
+                EXPECT_EQ(static_cast<TLinkEditorForm&>(*dialog).Link().Port, 5433);
+            }
+            dialog->reject();
+        }
 }
 
 // The editor shows the link it reads, saves what the fields say (relative SQLite files taken from
