@@ -12,6 +12,7 @@
 #include "LEfficiency.h"
 #include "LMeasPointFrm.h"
 #include "Screenshots.h"
+#include "TypeIntoBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -331,15 +332,9 @@ TEST(MeasurementPointFrame, CoordinatesBeyondTheirLimitsAreRefusedWithTheLimitNa
             QCoreApplication::processEvents();
             auto* box = frame.findChild<QDoubleSpinBox*>(QString::fromLatin1(c.Box));
             ASSERT_TRUE(box);
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
-            QTest::keyClick(box, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
-            EXPECT_EQ(messages.Messages()[0].Caption, russian ? QStringLiteral("Внимание") : QStringLiteral("Attention"));
-            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            suite::test::TypeIntoBox(*box, QString::fromLatin1(c.Typed));
+            EXPECT_TRUE(suite::test::OneWarning(messages, russian ? QStringLiteral("Внимание") : QStringLiteral("Attention"),
+                                                QString::fromUtf8(russian ? c.Ru : c.En)));
             EXPECT_EQ(frame.Point(), a);
             EXPECT_EQ(frame.SelectedPoint(), 0) << "a refused number changes nothing";
         }

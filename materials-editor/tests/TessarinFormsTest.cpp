@@ -12,6 +12,7 @@
 #include "TessarinMainForm.h"
 #include "TessarinTestDatabases.h"
 #include "TessarinTexts.h"
+#include "TypeIntoBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -664,15 +665,8 @@ TEST(TessarinForms, NumbersBeyondTheLimitsAreRefusedWithTheLimitNamed)
                 whole->setValue(2);
             else
                 qobject_cast<QDoubleSpinBox*>(box)->setValue(2);
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
-            QTest::keyClick(box, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
-            EXPECT_EQ(messages.Messages()[0].Caption, dialog->windowTitle());
-            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            suite::test::TypeIntoBox(*box, QString::fromLatin1(c.Typed));
+            EXPECT_TRUE(suite::test::OneWarning(messages, dialog->windowTitle(), QString::fromUtf8(russian ? c.Ru : c.En)));
             EXPECT_EQ(box->text().toDouble(), 2) << box->text().toStdString();
             EXPECT_TRUE(dialog->isVisible());
             // The counts' grids keep the rows they had.
@@ -712,14 +706,10 @@ TEST(TessarinForms, AShareBeyondItsLimitInAGridKeepsEveryCell)
             share(r)->setValue(10 * (r + 1));
         }
         QCoreApplication::processEvents();
-        share(1)->setFocus();
-        share(1)->selectAll();
-        QTest::keyClicks(share(1), QStringLiteral("120"));
-        QTest::keyClick(share(1), Qt::Key_Return);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-        EXPECT_EQ(messages.Messages()[0].Text, combo(1)->currentText() + QStringLiteral(", ") +
-                                                   QStringLiteral("Массовая доля: 120 больше наибольшего допустимого здесь значения, 100."));
+        suite::test::TypeIntoBox(*share(1), QStringLiteral("120"));
+        EXPECT_TRUE(suite::test::OneWarning(messages, form.windowTitle(),
+                                            combo(1)->currentText() +
+                                                QStringLiteral(", Массовая доля: 120 больше наибольшего допустимого здесь значения, 100.")));
         ASSERT_EQ(grid->rowCount(), 3);
         for (int r = 0; r < 3; ++r) {
             EXPECT_EQ(combo(r)->currentIndex(), r + 1) << r;

@@ -19,6 +19,7 @@
 #include "ProgramStart.h"
 #include "Screenshots.h"
 #include "TextCodec.h"
+#include "TypeIntoBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -708,16 +709,10 @@ TEST(SrcbookDialogs, AmountsBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             auto* box = dialog->findChild<QDoubleSpinBox*>(QString::fromLatin1(c.Box));
             ASSERT_TRUE(box);
             box->setValue(7);
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
-            QTest::keyClick(box, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
-            EXPECT_EQ(messages.Messages()[0].Caption, language == TLanguage::Russian ? QStringLiteral("Внимание!")
-                                                                                     : QStringLiteral("Warning!"));
-            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(language == TLanguage::Russian ? c.Ru : c.En));
+            suite::test::TypeIntoBox(*box, QString::fromLatin1(c.Typed));
+            const bool russian = language == TLanguage::Russian;
+            EXPECT_TRUE(suite::test::OneWarning(messages, russian ? QStringLiteral("Внимание!") : QStringLiteral("Warning!"),
+                                                QString::fromUtf8(russian ? c.Ru : c.En)));
             EXPECT_DOUBLE_EQ(box->value(), 7);
             EXPECT_TRUE(dialog->isVisible()) << "Return with a refused number takes nothing";
             EXPECT_EQ(dialog->result(), QDialog::Rejected);

@@ -11,6 +11,7 @@
 #include "NextModal.h"
 #include "MessageBox.h"
 #include "Screenshots.h"
+#include "TypeIntoBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,15 +124,8 @@ TEST(SharedForms, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             QCoreApplication::processEvents();
             auto& box = Child<QAbstractSpinBox>(*dialog, c.Box);
             const QString before = box.text();
-            box.setFocus();
-            box.selectAll();
-            QTest::keyClicks(&box, QString::fromLatin1(c.Typed));
-            QTest::keyClick(&box, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
-            EXPECT_EQ(messages.Messages()[0].Caption, dialog->windowTitle());
-            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            suite::test::TypeIntoBox(box, QString::fromLatin1(c.Typed));
+            EXPECT_TRUE(suite::test::OneWarning(messages, dialog->windowTitle(), QString::fromUtf8(russian ? c.Ru : c.En)));
             EXPECT_EQ(box.text(), before);
             EXPECT_TRUE(dialog->isVisible()) << "Return with a refused number closes nothing";
             EXPECT_EQ(FileBytes(path), stored);

@@ -6,6 +6,7 @@
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 #include "MessageBox.h"
+#include "TypeIntoBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -227,15 +228,8 @@ TEST(AddNuclideForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
                 whole->setValue(int(c.Kept));
             else
                 qobject_cast<QDoubleSpinBox*>(box)->setValue(c.Kept);
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
-            QTest::keyClick(box, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
-            EXPECT_EQ(messages.Messages()[0].Caption, QStringLiteral("Geodraft"));
-            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            suite::test::TypeIntoBox(*box, QString::fromLatin1(c.Typed));
+            EXPECT_TRUE(suite::test::OneWarning(messages, QStringLiteral("Geodraft"), QString::fromUtf8(russian ? c.Ru : c.En)));
             if (auto* whole = qobject_cast<QSpinBox*>(box)) {
                 EXPECT_EQ(whole->value(), int(c.Kept));
             } else {

@@ -13,6 +13,7 @@
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 #include "SuiteSchema.h"
+#include "TypeIntoBox.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -286,15 +287,8 @@ TEST(ObjectTemplateForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             ASSERT_TRUE(box);
             const QString before = box->text();
             const QVariant stored = c.Box ? form.Editor().Value(QString::fromLatin1(c.Box)) : QVariant();
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
-            QTest::keyClick(box, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(messages.Messages().size(), 1u) << messages.Texts().join(u'\n').toStdString();
-            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
-            EXPECT_EQ(messages.Messages()[0].Caption, QStringLiteral("Geodraft"));
-            EXPECT_EQ(messages.Messages()[0].Text, QString::fromUtf8(russian ? c.Ru : c.En));
+            suite::test::TypeIntoBox(*box, QString::fromLatin1(c.Typed));
+            EXPECT_TRUE(suite::test::OneWarning(messages, QStringLiteral("Geodraft"), QString::fromUtf8(russian ? c.Ru : c.En)));
             EXPECT_EQ(box->text(), before);
             if (c.Box) {
                 EXPECT_EQ(form.Editor().Value(QString::fromLatin1(c.Box)), stored);
