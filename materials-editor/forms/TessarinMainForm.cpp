@@ -221,10 +221,13 @@ void TfrmTessarin::FitColumnTitles()
 {
     // Descriptions may elide in their cells, titles never: the 190-pixel cap of a long column and
     // a width saved under the other language both cut "Description of material (rus)".
+    // The header's hint leaves a short bold title such as "Цвет" touching the section's edges: a few
+    // pixels more keep it clear of them.
+    constexpr int Room = 4;
     const QHeaderView* header = FGrid->horizontalHeader();
     for (int i = 0; i < kMaterialColumns; ++i)
-        if (!FGrid->isColumnHidden(i) && FGrid->columnWidth(i) < header->sectionSizeHint(i))
-            FGrid->setColumnWidth(i, header->sectionSizeHint(i));
+        if (!FGrid->isColumnHidden(i) && FGrid->columnWidth(i) < header->sectionSizeHint(i) + Room)
+            FGrid->setColumnWidth(i, header->sectionSizeHint(i) + Room);
 }
 
 int TfrmTessarin::CurrentNumber() const
