@@ -38,8 +38,9 @@ int QuotaCores(const std::filesystem::path& root, std::string_view cgroup);
 //
 // The first look spans at least FirstWindow from the construction (the counters advance in clock
 // ticks of 10 ms, too coarse for a shorter span); make the share while none of the calculation's
-// workers runs. A short call asking before then gets every core rather than wait. Later looks come at most once an Interval, so that a library can ask at every call,
-// and during a long call too (it takes cores that come free). A share is held while the cores stay
+// workers runs. A short call asking before then gets every core rather than wait. Later looks come
+// at most once an Interval, so that a library can ask at every call, and during a long call too (it
+// takes cores that come free). A share is held while the cores stay
 // as they are: it changes only when two looks in a row measure at least Margin more, or Margin less,
 // than it (the share then the rounded mean of the two), so that the noise of the counters and the
 // scheduler's moves do not make it swing between two numbers. It is never less than one core.

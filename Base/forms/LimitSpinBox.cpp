@@ -1,5 +1,7 @@
 #include "LimitSpinBox.h"
 
+#include "MessageBox.h"
+
 #include <QKeyEvent>
 #include <QMetaObject>
 
@@ -120,4 +122,36 @@ void TLimitDoubleSpinBox::keyPressEvent(QKeyEvent* Event)
     QDoubleSpinBox::keyPressEvent(Event);
     if (beyond)
         Event->accept();
+}
+
+TLimitTexts TLimitTexts::Russian()
+{
+    return {QStringLiteral("%1 больше наибольшего допустимого здесь значения, %2."),
+            QStringLiteral("%1 меньше наименьшего допустимого здесь значения, %2.")};
+}
+
+namespace {
+
+template <typename TBox>
+void WarnBeyondLimitsOf(TBox* Box, std::function<QString()> Caption, std::function<QString()> Field)
+{
+    QObject::connect(Box, &TBox::limitExceeded, Box,
+                     [caption = std::move(Caption), field = std::move(Field)](const QString& Message) {
+                         QString name = field ? field().trimmed() : QString();
+                         if (name.endsWith(u':'))
+                             name = name.chopped(1).trimmed();
+                         MessageBox::Warning(caption(), name.isEmpty() ? Message : name + QStringLiteral(": ") + Message);
+                     });
+}
+
+} // namespace
+
+void WarnBeyondLimits(TLimitSpinBox* Box, std::function<QString()> Caption, std::function<QString()> Field)
+{
+    WarnBeyondLimitsOf(Box, std::move(Caption), std::move(Field));
+}
+
+void WarnBeyondLimits(TLimitDoubleSpinBox* Box, std::function<QString()> Caption, std::function<QString()> Field)
+{
+    WarnBeyondLimitsOf(Box, std::move(Caption), std::move(Field));
 }

@@ -17,6 +17,10 @@ struct TLimitTexts
 {
     QString Above = QStringLiteral("%1 is more than the largest value allowed here, %2.");
     QString Below = QStringLiteral("%1 is less than the smallest value allowed here, %2.");
+
+    // The same report in Russian, and the texts of either language.
+    static TLimitTexts Russian();
+    static TLimitTexts For(bool Russian) { return Russian ? TLimitTexts::Russian() : TLimitTexts{}; }
 };
 
 // The report of a number beyond [Minimum, Maximum], shown as the box shows numbers; empty when the
@@ -69,3 +73,11 @@ private:
     TLimitTexts FTexts;
     mutable QString FReported; // the text last reported, so that one typing is reported once
 };
+
+// Shows a box's report of a number beyond its limits in a warning message box: Caption() its
+// caption, the report preceded by the name of the field Field() gives when it gives one ("Port:
+// 70000 is more than ..."; a closing colon of the name is left out). Both are asked when the report
+// comes, so that they follow a change of language or of the row a box sits in.
+void WarnBeyondLimits(TLimitSpinBox* Box, std::function<QString()> Caption, std::function<QString()> Field = {});
+void WarnBeyondLimits(TLimitDoubleSpinBox* Box, std::function<QString()> Caption,
+                      std::function<QString()> Field = {});

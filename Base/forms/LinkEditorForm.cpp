@@ -4,7 +4,6 @@
 
 #include "DbConnection.h"
 #include "LimitSpinBox.h"
-#include "MessageBox.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -42,8 +41,6 @@ struct TTexts
     const char* Unreadable;
     const char* NotSaved;
     const char* DatabaseFilter;
-    const char* LimitAbove;
-    const char* LimitBelow;
 };
 
 const TTexts& Texts(TFormLanguage language)
@@ -70,8 +67,6 @@ const TTexts& Texts(TFormLanguage language)
         "The link file could not be read (%1); fill in the link anew.",
         "The link file was not saved: %1",
         "Database file (*.sqlite *.sqlite3 *.db);;All files (*)",
-        "%1 is more than the largest value allowed here, %2.",
-        "%1 is less than the smallest value allowed here, %2.",
     };
     static const TTexts russian{
         "Свойства связи с данными: %1",
@@ -95,8 +90,6 @@ const TTexts& Texts(TFormLanguage language)
         "Файл связи не прочитан (%1); заполните связь заново.",
         "Файл связи не сохранён: %1",
         "Файл базы данных (*.sqlite *.sqlite3 *.db);;Все файлы (*)",
-        "%1 больше наибольшего допустимого здесь значения, %2.",
-        "%1 меньше наименьшего допустимого здесь значения, %2.",
     };
     return language == TFormLanguage::Russian ? russian : english;
 }
@@ -145,12 +138,8 @@ TLinkEditorForm::TLinkEditorForm(const QString& linkFile, QWidget* parent, TForm
     FHost = Edit("edHost", FServerPage);
     // A port typed beyond 65535 is refused with the limit named, never cut to its first digits.
     auto* port = new TLimitSpinBox(FServerPage);
-    port->SetLimitTexts({Text(t.LimitAbove), Text(t.LimitBelow)});
-    connect(port, &TLimitSpinBox::limitExceeded, this, [this, portName = Text(t.Port)](const QString& message) {
-        QString name = portName;
-        name.chop(1); // the colon
-        MessageBox::Warning(windowTitle(), name + QStringLiteral(": ") + message);
-    });
+    port->SetLimitTexts(TLimitTexts::For(language == TFormLanguage::Russian));
+    WarnBeyondLimits(port, [this] { return windowTitle(); }, [portName = Text(t.Port)] { return portName; });
     FPort = port;
     FPort->setObjectName(QStringLiteral("edPort"));
     FPort->setRange(0, 65535);

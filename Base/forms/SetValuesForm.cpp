@@ -2,7 +2,6 @@
 
 #include "DialogWindow.h"
 #include "LimitSpinBox.h"
-#include "MessageBox.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -40,10 +39,8 @@ QDoubleSpinBox* EnergyEdit(const char* name, const TTexts& t, QWidget* parent)
     auto* edit = new TLimitDoubleSpinBox(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->SetLimitTexts({QString::fromUtf8(t.LimitAbove), QString::fromUtf8(t.LimitBelow)});
-    const QString field = QString::fromLatin1(name).mid(2) + QStringLiteral(": ");
-    QObject::connect(edit, &TLimitDoubleSpinBox::limitExceeded, edit, [parent, field](const QString& message) {
-        MessageBox::Warning(parent->windowTitle(), field + message);
-    });
+    WarnBeyondLimits(edit, [parent] { return parent->windowTitle(); },
+                     [field = QString::fromLatin1(name).mid(2)] { return field; });
     edit->setDecimals(3);
     // Energies of the analysers' range and somewhat beyond; the synthesis itself refuses E1 = E2.
     edit->setRange(0, 100000);

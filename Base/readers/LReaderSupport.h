@@ -31,8 +31,8 @@ std::vector<std::byte> ReadWholeStream(TStream& stream, const QString& fileName)
 // Why the energy calibration a file gives its spectrum of `channels` channels cannot serve it, or
 // an empty text when it can or when it is no calibration at all (empty, or every coefficient 0):
 // an energy that is not a finite number, energies that do not rise from channel to channel (by at
-// least 1e-6 keV), or a
-// last channel outside -100 keV ... 100 MeV. Channels are named by their index in the file, from 0.
+// least 1e-6 keV), or a last channel outside -100 keV ... 100 MeV. Channels are named by their
+// index in the file, from 0.
 QString EnergyCalibrationFault(const TClEnergy& energy, int channels);
 
 // Answers "livetime" and "realtime" (s) from a file's two times: true, with value set, for either

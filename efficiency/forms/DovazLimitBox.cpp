@@ -2,7 +2,6 @@
 
 #include "DovazLanguage.h"
 #include "LimitSpinBox.h"
-#include "MessageBox.h"
 #include "ObjectName.h"
 
 namespace dovaz {
@@ -10,10 +9,8 @@ namespace dovaz {
 TLimitDoubleSpinBox* NewLimitBox(TDovazLanguage& language, QWidget* parent, const char* name)
 {
     auto* box = Named(new TLimitDoubleSpinBox(parent), name);
-    language.Bind(box, [box](const TDovazLanguage& l) { box->SetLimitTexts({l.Main().LimitAbove, l.Main().LimitBelow}); });
-    QObject::connect(box, &TLimitDoubleSpinBox::limitExceeded, box, [&language](const QString& message) {
-        MessageBox::Warning(language.Main().Attention, message);
-    });
+    language.Bind(box, [box](const TDovazLanguage& l) { box->SetLimitTexts(TLimitTexts::For(l.Russian())); });
+    WarnBeyondLimits(box, [&language] { return language.Main().Attention; });
     return box;
 }
 

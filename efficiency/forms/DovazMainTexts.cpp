@@ -167,8 +167,6 @@ TMainTexts English()
     t.Distance = QStringLiteral("Distance, cm");
     t.UnableToDisplay = QStringLiteral("Unable to correctly display the data");
     t.ErrorCaption = QStringLiteral("Error!");
-    t.LimitAbove = QStringLiteral("%1 is more than the largest value allowed here, %2.");
-    t.LimitBelow = QStringLiteral("%1 is less than the smallest value allowed here, %2.");
     t.Attention = QStringLiteral("Attention");
     return t;
 }
@@ -261,8 +259,6 @@ TMainTexts Russian()
     t.Distance = QStringLiteral("Расстояние, см");
     t.UnableToDisplay = QStringLiteral("Невозможно корректно отобразить данные");
     t.ErrorCaption = QStringLiteral("Ошибка!");
-    t.LimitAbove = QStringLiteral("%1 больше наибольшего допустимого здесь значения, %2.");
-    t.LimitBelow = QStringLiteral("%1 меньше наименьшего допустимого здесь значения, %2.");
     t.Attention = QStringLiteral("Внимание");
     return t;
 }

@@ -37,8 +37,8 @@ struct TMainTexts {
     QString KeV, ChiSquare, Geometry, Distance;
     QString PlotEnergyAxis, PlotEfficiencyAxis; // the efficiency plot's axis titles
     QString UnableToDisplay, ErrorCaption;
-    // A number typed beyond a box's limits (%1 the number, %2 the limit) and the caption of the report.
-    QString LimitAbove, LimitBelow, Attention;
+    // The caption of the report of a number typed beyond a box's limits.
+    QString Attention;
 
     static const TMainTexts& For(const QString& language);
 };

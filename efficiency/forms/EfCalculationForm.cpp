@@ -123,8 +123,7 @@ QDoubleSpinBox* EnergyEdit(const char* name, const TCalcTexts& t, int decimals =
     e->setDecimals(decimals);
     e->setMinimumWidth(110);
     e->SetLimitTexts({t.EnergyAbove, t.EnergyBelow});
-    QObject::connect(e, &TLimitDoubleSpinBox::limitExceeded, e,
-                     [caption = t.Attention](const QString& message) { MessageBox::Warning(caption, message); });
+    WarnBeyondLimits(e, [caption = t.Attention] { return caption; });
     return e;
 }
 

@@ -1,7 +1,6 @@
 #include "LMeasPointFrm.h"
 
 #include "LimitSpinBox.h"
-#include "MessageBox.h"
 #include "ObjectName.h"
 
 #include <QCheckBox>
@@ -19,13 +18,10 @@ namespace {
 QDoubleSpinBox* PositionEdit(const char* name, bool russian)
 {
     auto* e = Named(new TLimitDoubleSpinBox, name);
-    e->SetLimitTexts(russian ? TLimitTexts{QStringLiteral("%1 больше наибольшего допустимого здесь значения, %2."),
-                                           QStringLiteral("%1 меньше наименьшего допустимого здесь значения, %2.")}
-                             : TLimitTexts{});
-    const QString field = QString::fromLatin1(name).mid(3) + QStringLiteral(": ");
-    QObject::connect(e, &TLimitDoubleSpinBox::limitExceeded, e, [russian, field](const QString& message) {
-        MessageBox::Warning(russian ? QStringLiteral("Внимание") : QStringLiteral("Attention"), field + message);
-    });
+    e->SetLimitTexts(TLimitTexts::For(russian));
+    WarnBeyondLimits(
+        e, [russian] { return russian ? QStringLiteral("Внимание") : QStringLiteral("Attention"); },
+        [axis = QString::fromLatin1(name).mid(3)] { return axis; });
     e->setDecimals(2);
     e->setRange(-1e6, 1e6);
     e->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -75,9 +75,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     FAtomMass->setValue(FEdited.AtomicMass());
     // A number beyond a box's limits is told, never cut to the digits that fit.
     for (auto [box, label] : {std::pair{FDensity, 4}, std::pair{FAtomMass, 5}})
-        connect(box, &TLimitDoubleSpinBox::limitExceeded, this, [this, row = label](const QString& message) {
-            MessageBox::Warning(Tx(92), FLabels[row]->text() + QStringLiteral(": ") + message);
-        });
+        WarnBeyondLimits(box, [] { return Tx(92); }, [this, row = label] { return FLabels[row]->text(); });
     FFormula = Named(new QLineEdit(FEdited.Formula(), this), "edtFormula");
     FColor = Named(new QLineEdit(this), "edtColor");
     FColor->setReadOnly(true);

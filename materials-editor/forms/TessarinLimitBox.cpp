@@ -1,6 +1,5 @@
 #include "TessarinLimitBox.h"
 
-#include "MessageBox.h"
 #include "TessarinTexts.h"
 
 namespace {
@@ -15,11 +14,7 @@ TBox* NewTessarinLimitBoxOf(QWidget* Parent, const char* Name, std::function<QSt
     // The texts follow the language the window is shown in; Tessarin's windows are made anew
     // after a switch, so the language at the making holds.
     box->SetLimitTexts({Tx(170), Tx(171)});
-    QObject::connect(box, &TBox::limitExceeded, box,
-                     [box, field = std::move(Field), caption = std::move(Caption)](const QString& message) {
-                         const QString name = field ? field(*box) : QString();
-                         MessageBox::Warning(caption(), name.isEmpty() ? message : name + QStringLiteral(": ") + message);
-                     });
+    WarnBeyondLimits(box, std::move(Caption), [box, field = std::move(Field)] { return field ? field(*box) : QString(); });
     return box;
 }
 

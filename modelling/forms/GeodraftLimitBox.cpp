@@ -1,7 +1,5 @@
 #include "GeodraftLimitBox.h"
 
-#include "MessageBox.h"
-
 namespace {
 
 template <typename TBox>
@@ -9,15 +7,8 @@ TBox* NewGeodraftLimitBoxOf(QWidget* Parent, const char* Name, bool Russian, std
 {
     auto* box = new TBox(Parent);
     box->setObjectName(QString::fromLatin1(Name));
-    box->SetLimitTexts(Russian ? TLimitTexts{QStringLiteral("%1 больше наибольшего допустимого здесь значения, %2."),
-                                             QStringLiteral("%1 меньше наименьшего допустимого здесь значения, %2.")}
-                               : TLimitTexts{});
-    QObject::connect(box, &TBox::limitExceeded, box, [field = std::move(Field)](const QString& message) {
-        QString name = field ? field().trimmed() : QString();
-        if (name.endsWith(u':'))
-            name.chop(1);
-        MessageBox::Warning(QStringLiteral("Geodraft"), name.isEmpty() ? message : name + QStringLiteral(": ") + message);
-    });
+    box->SetLimitTexts(TLimitTexts::For(Russian));
+    WarnBeyondLimits(box, [] { return QStringLiteral("Geodraft"); }, std::move(Field));
     return box;
 }
 

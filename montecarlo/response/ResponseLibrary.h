@@ -230,9 +230,9 @@ private:
         // which the caller adds up as they come, while the worker still runs its next one. One word
         // tells the caller both, so that a worker changes no line the others change at every stream
         // (a shared count of the streams done cost more than the histories of a stream in calls of
-        // a thousand histories on several cores). The list never grows beyond its
-        // reserve in such calls, so the codes published stay where they are; the codes of a run
-        // another copy claimed first are taken off the end before anything after them is published.
+        // a thousand histories on several cores). The list never grows beyond its reserve in such
+        // calls, so the codes published stay where they are; the codes of a run another copy claimed
+        // first are taken off the end before anything after them is published.
         std::atomic<std::uint64_t> Published{0};
         std::int64_t Claimed = 0; // the worker's own: streams it has claimed in Call
         // The list's storage, reserved once and never moved: read here, the caller leaves the line

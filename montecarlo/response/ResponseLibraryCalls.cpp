@@ -432,9 +432,8 @@ void ResponseLibrary::RunSharedCall(std::int64_t histories)
                 try {
                     if (w < most && !RunStreamsOf(w, c))
                         return;
-                    if (w == 0)
-                        FWidenTo = 0; // the streams are all taken
                     if (w == 0) {
+                        FWidenTo = 0; // the streams are all taken
                         if (!AddUpScores(c, firstOut, false))
                             return;
                         historiesEnd = Clock::now();

@@ -58,20 +58,14 @@ const TText kNewItem{"New item", "Новый элемент"};
 const TText kOk{"Ok", "Ок"};
 const TText kCancel{"Cancel", "Отмена"};
 const TText kLimitWarning{"Warning!", "Внимание!"};
-const TText kLimitAbove{"%1 is more than the largest value allowed here, %2.",
-                        "%1 больше наибольшего допустимого здесь значения, %2."};
-const TText kLimitBelow{"%1 is less than the smallest value allowed here, %2.",
-                        "%1 меньше наименьшего допустимого здесь значения, %2."};
 
 // A number box that refuses a number typed beyond its limits with a warning naming the field and the
 // limit, never cutting the number to the digits that fit.
 TLimitDoubleSpinBox* LimitBox(const char* name, const TText& field)
 {
     auto* box = Named(new TLimitDoubleSpinBox, name);
-    box->SetLimitTexts({Tr(kLimitAbove), Tr(kLimitBelow)});
-    QObject::connect(box, &TLimitDoubleSpinBox::limitExceeded, box, [fieldName = Tr(field).trimmed()](const QString& message) {
-        MessageBox::Warning(Tr(kLimitWarning), fieldName + QStringLiteral(": ") + message);
-    });
+    box->SetLimitTexts(TLimitTexts::For(TSrcbookLanguage::Instance().Russian()));
+    WarnBeyondLimits(box, [] { return Tr(kLimitWarning); }, [fieldName = Tr(field)] { return fieldName; });
     return box;
 }
 
