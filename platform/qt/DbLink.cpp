@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 // Splits "a=1;b='x;y'" into items at ';' outside quotes.
@@ -54,11 +56,16 @@ QString Quote(const QString& v)
 
 [[noreturn]] void Fail(const QString& message) { throw EDatabaseError(message.toStdString()); }
 
+// The links whose exposure a gathering (TLinkWarnings) of this thread holds back, and how many
+// gatherings are open.
+thread_local QStringList GatheredLinks;
+thread_local int Gatherings = 0;
+
 // The exposure warning of a link file, once per file and process: a program reads its links often.
+// Inside a gathering the warning waits for its end, to be told with the others in one message.
 void WarnOfExposure(const TDbLink& link)
 {
-    const QString warning = LinkFileExposure(link.LinkFile, link);
-    if (warning.isEmpty())
+    if (LinkFileExposure(link.LinkFile, link).isEmpty())
         return;
     static QMutex lock;
     static QSet<QString> warned;
@@ -68,7 +75,10 @@ void WarnOfExposure(const TDbLink& link)
             return;
         warned.insert(link.LinkFile);
     }
-    MessageBox::Warning(QStringLiteral("Database link"), warning);
+    if (Gatherings > 0)
+        GatheredLinks << link.LinkFile;
+    else
+        MessageBox::Warning(QStringLiteral("Database link"), LinkFilesExposure({link.LinkFile}));
 }
 
 } // namespace
@@ -238,10 +248,44 @@ QString LinkFileExposure(const QString& path, const TDbLink& link)
                                           QFileDevice::WriteOther;
     if (!(QFile::permissions(path) & open))
         return {};
-    return QStringLiteral("The database link %1 holds a password and other users can read it. Make it private "
-                          "with: chmod 600 \"%1\" (or keep the password in ~/.pgpass, itself private, and remove it "
-                          "from the link).")
-        .arg(QDir::toNativeSeparators(path));
+    return LinkFilesExposure({path});
+}
+
+QString LinkFilesExposure(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return {};
+    if (paths.size() == 1)
+        return QStringLiteral("The database link %1 holds a password and other users can read it. Make it private "
+                              "with: chmod 600 \"%1\" (or keep the password in ~/.pgpass, itself private, and remove it "
+                              "from the link).")
+            .arg(QDir::toNativeSeparators(paths.front()));
+    QStringList shown, quoted;
+    for (const QString& path : paths) {
+        shown << QDir::toNativeSeparators(path);
+        quoted << u'"' + QDir::toNativeSeparators(path) + u'"';
+    }
+    return QStringLiteral("The database links %1 hold a password and other users can read them. Make them private "
+                          "with: chmod 600 %2 (or keep the password in ~/.pgpass, itself private, and remove it from "
+                          "the links).")
+        .arg(shown.join(QStringLiteral(", ")), quoted.join(u' '));
+}
+
+TLinkWarnings::TLinkWarnings()
+{
+    ++Gatherings;
+}
+
+TLinkWarnings::~TLinkWarnings()
+{
+    if (--Gatherings > 0 || GatheredLinks.isEmpty())
+        return;
+    const QStringList links = std::exchange(GatheredLinks, {});
+    try {
+        MessageBox::Warning(QStringLiteral("Database link"), LinkFilesExposure(links));
+    } catch (...) {
+        // a warning that cannot be shown must not end the program from a destructor
+    }
 }
 
 QString FindLinkFile(const QString& folder, const QString& baseName)

@@ -18,6 +18,7 @@
 // a clear error: their databases must be converted to SQLite.
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -64,6 +65,20 @@ TDbLink ReadLinkFile(const QString& path);
 // The warning for a link file that holds a password and that users other than its owner can read,
 // saying how to make it private; empty when the link holds no password or is private.
 QString LinkFileExposure(const QString& path, const TDbLink& link);
+// The warning for several such links at once (one of them: LinkFileExposure's text), naming each.
+QString LinkFilesExposure(const QStringList& paths);
+
+// While one lives on a thread, the warnings of the links read there that others can read are held
+// back and told together, in one warning naming every such link, when the outermost ends: a program
+// that opens a dozen links at its start, or in one command, warns once.
+class TLinkWarnings {
+public:
+    TLinkWarnings();
+    ~TLinkWarnings();
+    TLinkWarnings(const TLinkWarnings&) = delete;
+    TLinkWarnings& operator=(const TLinkWarnings&) = delete;
+};
+
 // Writes a link file in the classic form (UTF-16LE with byte-order mark, "[oledb]" header),
 // atomically. A SQLite file inside the link's folder is written relative to it. A link that holds a
 // password is readable by its owner only.
