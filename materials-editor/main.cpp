@@ -4,6 +4,7 @@
 // wait for each other.
 
 #include "AppPaths.h"
+#include "DbLink.h"
 #include "IniFile.h"
 #include "MaterialRules.h"
 #include "MessageBox.h"
@@ -119,7 +120,11 @@ int main(int argc, char** argv)
     static TWidgetMessageHandler widgetMessages;
     MessageBox::SetHandler(&widgetMessages);
     const bool russian = TTessarinTexts::FromSetting(settings.Language) == TTessarinLanguage::Russian;
-    if (!session.Open(ProgramDir(), settings, error)) {
+    const auto open = [&] {
+        const TLinkWarnings links; // one warning for every link that others can read
+        return session.Open(ProgramDir(), settings, error);
+    };
+    if (!open()) {
         Report(error);
         MessageBox::Error(QStringLiteral("Tessarin"),
                           (russian ? QStringLiteral("Не удается соединиться с базой!")

@@ -1,6 +1,7 @@
 #include "AttenuationForms.h"
 
 #include "AttenuationText.h"
+#include "CommandGuard.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "TessarinSession.h"
@@ -63,7 +64,7 @@ TAdsForm::TAdsForm(TTessarinSession& session, const QString& materialName, TIniF
     buttons->addWidget(close);
     layout->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(save, &QPushButton::clicked, this, [this] {
         const QString name = QFileDialog::getSaveFileName(this, Tx(112), QStringLiteral("Result"),
                                                           TTessarinTexts::Instance()(TextFilter));
         if (!name.isEmpty())
@@ -112,7 +113,7 @@ TfrmSectionByEn::TfrmSectionByEn(TTessarinSession& session, int materialNumber, 
     close->setObjectName(QStringLiteral("btnClose"));
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FEnergy, &QDoubleSpinBox::valueChanged, this, &TfrmSectionByEn::SetEnergy);
+    CommandGuard::Connect(FEnergy, &QDoubleSpinBox::valueChanged, this, &TfrmSectionByEn::SetEnergy);
     resize(ReadDialogSize(ini, QStringLiteral("SectionByEn"), QSize(340, 130)));
     FEnergy->setValue(ReadDialogFloat(ini, QStringLiteral("SectionEnergy"), 0));
 }

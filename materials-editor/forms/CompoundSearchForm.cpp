@@ -1,5 +1,6 @@
 #include "CompoundSearchForm.h"
 
+#include "CommandGuard.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "TessarinSession.h"
@@ -97,20 +98,20 @@ TCompoundSearch::TCompoundSearch(TTessarinSession& session, const TMaterial& sou
     FGrid->setColumnHidden(TMaterialsTableModel::colColor, true);
     layout->addWidget(FGrid, 1);
 
-    connect(FAdd, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(FAdd, &QPushButton::clicked, this, [this] {
         const QString t = FCondition->currentText().trimmed();
         FCondition->setCurrentText(t.isEmpty() ? FElements->currentText() : t + QStringLiteral(", ") + FElements->currentText());
     });
-    connect(FClear, &QPushButton::clicked, this, [this] { FCondition->setCurrentText(QString()); });
-    connect(FSearch, &QPushButton::clicked, this, &TCompoundSearch::Search);
-    connect(FStop, &QPushButton::clicked, this, &TCompoundSearch::Stop);
-    connect(FGo, &QPushButton::clicked, this, &TCompoundSearch::Go);
-    connect(FDelete, &QPushButton::clicked, this, &TCompoundSearch::Delete);
+    CommandGuard::Connect(FClear, &QPushButton::clicked, this, [this] { FCondition->setCurrentText(QString()); });
+    CommandGuard::Connect(FSearch, &QPushButton::clicked, this, &TCompoundSearch::Search);
+    CommandGuard::Connect(FStop, &QPushButton::clicked, this, &TCompoundSearch::Stop);
+    CommandGuard::Connect(FGo, &QPushButton::clicked, this, &TCompoundSearch::Go);
+    CommandGuard::Connect(FDelete, &QPushButton::clicked, this, &TCompoundSearch::Delete);
     connect(FClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FTabs, &QTabWidget::currentChanged, this, &TCompoundSearch::UpdateButtons);
-    connect(FCondition, &QComboBox::editTextChanged, this, &TCompoundSearch::UpdateButtons);
-    connect(FError, &QDoubleSpinBox::valueChanged, this, &TCompoundSearch::UpdateButtons);
-    connect(FGrid, &QTableView::doubleClicked, this, &TCompoundSearch::Go);
+    CommandGuard::Connect(FTabs, &QTabWidget::currentChanged, this, &TCompoundSearch::UpdateButtons);
+    CommandGuard::Connect(FCondition, &QComboBox::editTextChanged, this, &TCompoundSearch::UpdateButtons);
+    CommandGuard::Connect(FError, &QDoubleSpinBox::valueChanged, this, &TCompoundSearch::UpdateButtons);
+    CommandGuard::Connect(FGrid, &QTableView::doubleClicked, this, &TCompoundSearch::Go);
     SetTexts();
     UpdateButtons();
     resize(ReadDialogSize(ini, QStringLiteral("Search"), QSize(820, 520)));

@@ -1,5 +1,6 @@
 #include "MaterialEditForm.h"
 
+#include "CommandGuard.h"
 #include "FormulaParser.h"
 #include "IniFile.h"
 #include "LimitSpinBox.h"
@@ -178,7 +179,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     layout->addLayout(buttons);
 
     // The element and material lists of the grids' drop-downs.
-    connect(FElementCount, &QSpinBox::valueChanged, this, [this](int n) {
+    CommandGuard::Connect(FElementCount, &QSpinBox::valueChanged, this, [this](int n) {
         const int old = FElementGrid->rowCount();
         FElementGrid->setRowCount(n);
         TNumberedNames symbols;
@@ -194,7 +195,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
             FElementGrid->setCellWidget(r, 1, value);
         }
     });
-    connect(FMixtureCount, &QSpinBox::valueChanged, this, [this](int n) {
+    CommandGuard::Connect(FMixtureCount, &QSpinBox::valueChanged, this, [this](int n) {
         const int old = FMixtureGrid->rowCount();
         FMixtureGrid->setRowCount(n);
         TNumberedNames names;
@@ -212,13 +213,13 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
         }
         FMix->setEnabled(n > 0);
     });
-    connect(FCalculate, &QPushButton::clicked, this, &TEditMaterialForm::Calculate);
-    connect(FMix, &QPushButton::clicked, this, &TEditMaterialForm::Mix);
-    connect(FApply, &QPushButton::clicked, this, &TEditMaterialForm::ApplyCurrentPage);
-    connect(FPeriodic, &QPushButton::clicked, this, [this] { TfrmMendeleev(FSession, FIni, this).exec(); });
-    connect(FSave, &QPushButton::clicked, this, &TEditMaterialForm::SaveMaterial);
+    CommandGuard::Connect(FCalculate, &QPushButton::clicked, this, &TEditMaterialForm::Calculate);
+    CommandGuard::Connect(FMix, &QPushButton::clicked, this, &TEditMaterialForm::Mix);
+    CommandGuard::Connect(FApply, &QPushButton::clicked, this, &TEditMaterialForm::ApplyCurrentPage);
+    CommandGuard::Connect(FPeriodic, &QPushButton::clicked, this, [this] { TfrmMendeleev(FSession, FIni, this).exec(); });
+    CommandGuard::Connect(FSave, &QPushButton::clicked, this, &TEditMaterialForm::SaveMaterial);
     connect(FExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(chooseColor, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(chooseColor, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(TMaterialsTableModel::StoredColor(FEdited.Color()), this);
         if (c.isValid()) {
             FEdited.SetColor(StoredValue(c));
@@ -226,16 +227,16 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
             UpdateModified();
         }
     });
-    connect(FFormulaEntry, &QLineEdit::textChanged, this, [this](const QString& t) {
+    CommandGuard::Connect(FFormulaEntry, &QLineEdit::textChanged, this, [this](const QString& t) {
         FCalculate->setEnabled(!t.isEmpty());
         const bool digitFirst = !t.isEmpty() && t[0].isDigit();
         FFormulaHint->setStyleSheet(digitFirst ? QStringLiteral("color: #b00000;") : QString());
         FFormulaHint->setText(QStringLiteral("* ") + (digitFirst ? Tx(157) : Tx(160) + QStringLiteral(": C6H5Cl, Ca(OH)2")));
     });
     for (QLineEdit* e : {FName, FDescription, FNameEn, FDescriptionEn, FFormula})
-        connect(e, &QLineEdit::textChanged, this, &TEditMaterialForm::UpdateModified);
+        CommandGuard::Connect(e, &QLineEdit::textChanged, this, &TEditMaterialForm::UpdateModified);
     for (QDoubleSpinBox* e : {FDensity, FAtomMass})
-        connect(e, &QDoubleSpinBox::valueChanged, this, &TEditMaterialForm::UpdateModified);
+        CommandGuard::Connect(e, &QDoubleSpinBox::valueChanged, this, &TEditMaterialForm::UpdateModified);
 
     SetTexts();
     FillElementRows();

@@ -1,7 +1,9 @@
 #include "TessarinMainForm.h"
 
 #include "AttenuationForms.h"
+#include "CommandGuard.h"
 #include "CompoundSearchForm.h"
+#include "DbConnection.h"
 #include "IniFile.h"
 #include "MaterialEditForm.h"
 #include "MessageBox.h"
@@ -23,6 +25,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -56,7 +59,7 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
         auto* check = new QCheckBox(FFieldList);
         check->setObjectName(QStringLiteral("chk") + ColumnSettingKeys()[static_cast<std::size_t>(i)]);
         check->setChecked(FSettings.ColumnVisible[static_cast<std::size_t>(i)]);
-        connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
+        CommandGuard::Connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
             FSettings.ColumnVisible[static_cast<std::size_t>(i)] = on;
             ApplyColumnVisibility();
         });
@@ -75,9 +78,8 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     FGrid->verticalHeader()->hide();
     FGrid->horizontalHeader()->setSectionsClickable(true);
     FGrid->setWordWrap(false);
-    connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { Guarded([this, column] { SortOn(column); }); });
-    connect(FGrid, &QTableView::doubleClicked, this, [this] { Guarded([this] { EditMaterial(); }); });
+    CommandGuard::Connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfrmTessarin::SortOn);
+    CommandGuard::Connect(FGrid, &QTableView::doubleClicked, this, &TfrmTessarin::EditMaterial);
 
     FCompound = new QGroupBox(FSplitter);
     FCompound->setObjectName(QStringLiteral("CompoundPanel"));
@@ -115,10 +117,18 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     outer->addLayout(buttons);
     setCentralWidget(central);
 
-    // A command that fails on the database says so and leaves the window as it was: an error must
-    // not leave a slot (Qt cannot carry it through its event loop; the program would abort).
+    // A command that fails on the database says so; what it changed before it failed is shown as
+    // the database holds it, unless the database itself cannot be reached: the window then stays as
+    // it was.
+    CommandGuard::SetTeller(this, [this, reloading = false](const QString& text) mutable {
+        MessageBox::Error(Tx(150), text);
+        if (reloading || IsServerOutageText(text))
+            return; // a failure of the reading again itself is told and not read again
+        const QScopedValueRollback<bool> once(reloading, true);
+        Reload(CurrentNumber());
+    });
     const auto command = [this](QPushButton* button, void (TfrmTessarin::*run)()) {
-        connect(button, &QPushButton::clicked, this, [this, run] { Guarded([this, run] { (this->*run)(); }); });
+        CommandGuard::Connect(button, &QPushButton::clicked, this, run);
     };
     command(FSearch, &TfrmTessarin::FindText);
     command(FSearch2, &TfrmTessarin::SearchByCompound);
@@ -130,19 +140,19 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
     command(FDelete, &TfrmTessarin::DeleteMaterial);
     command(FAbsEnergy, &TfrmTessarin::ShowCoefficient);
     connect(FClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(FColumnList, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(FColumnList, &QPushButton::clicked, this, [this] {
         FSettings.FieldListShown = !FFieldList->isVisible();
         FFieldList->setVisible(FSettings.FieldListShown);
     });
-    connect(FLanguage, &QPushButton::clicked, this, &TfrmTessarin::SwitchLanguage);
+    CommandGuard::Connect(FLanguage, &QPushButton::clicked, this, &TfrmTessarin::SwitchLanguage);
     auto* del = new QShortcut(QKeySequence::Delete, FGrid);
-    connect(del, &QShortcut::activated, this, [this] { Guarded([this] { DeleteMaterial(); }); });
-    connect(&TTessarinTexts::Instance(), &TTessarinTexts::Changed, this, &TfrmTessarin::SetTexts);
+    CommandGuard::Connect(del, &QShortcut::activated, this, &TfrmTessarin::DeleteMaterial);
+    CommandGuard::Connect(&TTessarinTexts::Instance(), &TTessarinTexts::Changed, this, &TfrmTessarin::SetTexts);
 
     FFieldList->setVisible(FSettings.FieldListShown);
     FModel.SetSort(FSettings.SortColumn, FSettings.SortAscending);
     FModel.Load(FSession.Materials());
-    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmTessarin::ShowComposition);
+    CommandGuard::Connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmTessarin::ShowComposition);
     SetTexts();
     ApplyColumnVisibility();
     FGrid->resizeColumnsToContents();
@@ -284,8 +294,9 @@ void TfrmTessarin::SortOn(int column)
 TAddStatus TfrmTessarin::AddFromCommandLine(const QString& material, QString& message)
 {
     const TAddStatus status = FSession.Add(material, message);
+    // The material is stored whether or not the table can show it now: a failed reading is told.
     if (status == asStored)
-        Reload(CurrentNumber());
+        CommandGuard::Run(this, [this] { Reload(CurrentNumber()); });
     return status;
 }
 
@@ -358,27 +369,6 @@ void TfrmTessarin::ShowAttenuation()
 void TfrmTessarin::ShowCoefficient()
 {
     TfrmSectionByEn(FSession, CurrentNumber(), FIni, this).exec();
-}
-
-bool TfrmTessarin::Guarded(const std::function<void()>& run)
-{
-    try {
-        run();
-        return true;
-    } catch (const EDatabaseUnreachable& e) {
-        // Nothing was kept, and nothing could be read again: the window stays as it was.
-        MessageBox::Error(Tx(150), QString::fromUtf8(e.what()));
-        return false;
-    } catch (const std::exception& e) {
-        MessageBox::Error(Tx(150), QString::fromUtf8(e.what()));
-    }
-    // What the failed command changed before it failed is shown as the database holds it.
-    try {
-        Reload(CurrentNumber());
-    } catch (const std::exception&) {
-        // the database itself is gone; the message above said why
-    }
-    return false;
 }
 
 void TfrmTessarin::ShowPeriodicTable()

@@ -10,7 +10,6 @@
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -53,8 +52,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Runs a command; a failure is shown in a message and the table reloaded. False then.
-    bool Guarded(const std::function<void()>& run);
     void SetTexts();
     void Reload(int selectNumber);
     void ShowComposition();

@@ -19,13 +19,14 @@
 
 class TTessarinFolder {
 public:
-    // A server folder needs the test server: call SUITE_REQUIRE_PG() first.
-    explicit TTessarinFolder(TDbProvider provider = TDbProvider::SQLite)
+    // A server folder needs the test server: call SUITE_REQUIRE_PG() first. The materials go to
+    // server (a database of the test server when none is given).
+    explicit TTessarinFolder(TDbProvider provider = TDbProvider::SQLite, const TDbLink& server = {})
     {
         const QString source = QStringLiteral(SUITE_BIN_DIR "/Databases");
         QDir().mkpath(FDir.filePath(QStringLiteral("Databases")));
         if (provider == TDbProvider::PostgreSQL)
-            FServer = TestPg::NewDatabase();
+            FServer = server.Database.isEmpty() ? TestPg::NewDatabase() : server;
         for (const char* name : {"Materials", "Absorptions", "Detectors", "Collimators"}) {
             const QString base = QString::fromLatin1(name);
             const QString file = QStringLiteral("Databases/%1.sqlite").arg(base);
