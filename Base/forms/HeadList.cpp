@@ -1,5 +1,7 @@
 #include "HeadList.h"
 
+#include "CommandGuard.h"
+
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -23,7 +25,7 @@ THeaderControlEx::THeaderControlEx(QWidget* parent) : QHeaderView(Qt::Horizontal
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setMinimumSectionSize(4);
     // A click on a section flips the platform's indicator; the arrow stays where the last sort put it.
-    connect(this, &QHeaderView::sortIndicatorChanged, this, [this] {
+    CommandGuard::Connect(this, &QHeaderView::sortIndicatorChanged, this, [this] {
         if (FSorted)
             UpdateSectionArrows();
     });
@@ -149,18 +151,18 @@ THeaderListbox::THeaderListbox(QWidget* parent) : QFrame(parent)
     FHeader->viewport()->installEventFilter(this);
     FListbox->viewport()->installEventFilter(this);
 
-    connect(FHeader, &QHeaderView::sectionResized, this,
+    CommandGuard::Connect(FHeader, &QHeaderView::sectionResized, this,
             [this](int logical, int, int newSize) { TrackSection(logical, newSize); });
-    connect(FHeader, &QHeaderView::sectionMoved, this, &THeaderListbox::SectionMoved);
-    connect(FHeader, &QHeaderView::sectionClicked, this,
+    CommandGuard::Connect(FHeader, &QHeaderView::sectionMoved, this, &THeaderListbox::SectionMoved);
+    CommandGuard::Connect(FHeader, &QHeaderView::sectionClicked, this,
             [this](int logical) { emit SectionClick(FHeader->visualIndex(logical)); });
-    connect(FListbox, &QListWidget::clicked, this, [this] { emit Click(); });
-    connect(FListbox, &QListWidget::doubleClicked, this, [this] { emit DblClick(); });
-    connect(FListbox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    CommandGuard::Connect(FListbox, &QListWidget::clicked, this, [this] { emit Click(); });
+    CommandGuard::Connect(FListbox, &QListWidget::doubleClicked, this, [this] { emit DblClick(); });
+    CommandGuard::Connect(FListbox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (FPopupMenu)
             FPopupMenu->popup(FListbox->viewport()->mapToGlobal(pos));
     });
-    connect(FHeader, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    CommandGuard::Connect(FHeader, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (FHeaderPopupMenu)
             FHeaderPopupMenu->popup(FHeader->viewport()->mapToGlobal(pos));
     });

@@ -1,5 +1,6 @@
 #include "LinkEditorForm.h"
 
+#include "CommandGuard.h"
 #include "DialogWindow.h"
 
 #include "DbConnection.h"
@@ -187,8 +188,8 @@ TLinkEditorForm::TLinkEditorForm(const QString& linkFile, QWidget* parent, TForm
     layout->addWidget(FStatus);
     layout->addLayout(buttons);
 
-    connect(FProvider, &QComboBox::currentIndexChanged, this, [this] { ProviderChanged(); });
-    connect(browse, &QPushButton::clicked, this, [this, filter = Text(t.DatabaseFilter)] {
+    CommandGuard::Connect(FProvider, &QComboBox::currentIndexChanged, this, [this] { ProviderChanged(); });
+    CommandGuard::Connect(browse, &QPushButton::clicked, this, [this, filter = Text(t.DatabaseFilter)] {
         const QString start = FDataSource->text().isEmpty() ? QFileInfo(FLinkFile).absolutePath() : FDataSource->text();
         QFileDialog dialog(this, QString(), start, filter);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -196,8 +197,8 @@ TLinkEditorForm::TLinkEditorForm(const QString& linkFile, QWidget* parent, TForm
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             FDataSource->setText(dialog.selectedFiles().constFirst());
     });
-    connect(test, &QPushButton::clicked, this, [this] { TestConnection(); });
-    connect(ok, &QPushButton::clicked, this, &TLinkEditorForm::accept);
+    CommandGuard::Connect(test, &QPushButton::clicked, this, [this] { TestConnection(); });
+    CommandGuard::Connect(ok, &QPushButton::clicked, this, &TLinkEditorForm::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     TDbLink link;

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ struct TSweptCommand {
 // What a command left behind.
 struct TSweepResult {
     QString Name;
-    QStringList Messages; // every text told while it ran
+    QStringList Messages; // every text told or asked while it ran
+    QStringList Reports;  // the texts told (errors, warnings, information), not the questions
     QString Escaped;      // what left the command instead of being told (empty: nothing)
 };
 
@@ -77,12 +79,11 @@ inline QString NameOf(const QObject* object, const QString& text = {})
 // combo box's list, a calendar's grid), which the widget itself drives: no command of the window.
 inline bool InsideQtWidget(const QObject* object, const QWidget& window)
 {
-    if (object->objectName().startsWith(QLatin1String("qt_")))
+    if (object->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QWidgetAction*>(object))
         return true;
     for (const QObject* o = object->parent(); o && o != &window; o = o->parent())
         if (qobject_cast<const QTabBar*>(o) || qobject_cast<const QAbstractSpinBox*>(o) ||
-            qobject_cast<const QCalendarWidget*>(o) || qobject_cast<const QComboBox*>(o) ||
-            o->objectName().startsWith(QLatin1String("qt_")))
+            qobject_cast<const QCalendarWidget*>(o) || qobject_cast<const QComboBox*>(o))
             return true;
     return false;
 }
@@ -257,7 +258,7 @@ inline std::vector<TSweptCommand> WindowCommands(QWidget& window, const TExclusi
 // after it, and what escapes it is recorded instead of ending the test.
 inline TSweepResult RunSweptCommand(const TSweptCommand& command, TMessageRecorder& messages)
 {
-    TSweepResult result{command.Name, {}, {}};
+    TSweepResult result{command.Name, {}, {}, {}};
     messages.Clear();
     QSet<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -280,6 +281,9 @@ inline TSweepResult RunSweptCommand(const TSweptCommand& command, TMessageRecord
             w->close();
     QCoreApplication::processEvents();
     result.Messages = messages.Texts();
+    for (const TMessage& m : messages.Messages())
+        if (m.Kind != TMsgKind::Confirmation)
+            result.Reports << m.Text;
     messages.Clear();
     if (qEnvironmentVariableIsSet("SUITE_SWEEP_TRACE"))
         std::fprintf(stderr, "sweep: %s: %s%s\n", qPrintable(result.Name), qPrintable(result.Messages.join(QStringLiteral(" | "))),
@@ -339,8 +343,9 @@ struct TSweptWindow {
 
 // The commands of the windows swept while the server is away (halt) and again once it is back
 // (resume): each told at most one message, naming every part of names when it tells the server
-// away, none escaped, the windows are still there, and back, none tells the server away. Returns
-// for each window how many of its commands told the server away.
+// away, and told nothing else that it does not tell with the server there (a message that the
+// server's absence caused says so); none escaped, the windows are still there, and back, none
+// tells the server away. Returns for each window how many of its commands told the server away.
 inline std::vector<int> SweepAwayAndBack(const std::vector<TSweptWindow>& windows, const QStringList& names,
                                          TMessageRecorder& messages, const std::function<bool()>& halt,
                                          const std::function<bool()>& resume)
@@ -351,26 +356,38 @@ inline std::vector<int> SweepAwayAndBack(const std::vector<TSweptWindow>& window
         commands.push_back(w.Window ? WindowCommands(*w.Window, w.Excluded) : std::vector<TSweptCommand>{});
         EXPECT_FALSE(commands.back().empty()) << w.Title.toStdString() << " has no commands";
     }
-    std::vector<int> told(windows.size(), 0);
-    const auto sweepAll = [&](bool away) {
+    const auto sweepAll = [&](const char* when) {
+        std::vector<std::vector<TSweepResult>> results;
         for (std::size_t i = 0; i < windows.size(); ++i) {
-            SCOPED_TRACE(windows[i].Title.toStdString() + (away ? " (server away)" : " (server back)"));
-            for (const TSweepResult& r : Sweep(commands[i], messages)) {
-                if (!away) {
-                    ExpectWorks(r);
-                    continue;
-                }
-                ExpectOutageTold(r, names);
-                if (!r.Messages.isEmpty() && IsServerOutageText(r.Messages.front()))
-                    ++told[i];
-            }
-            EXPECT_TRUE(windows[i].Window) << windows[i].Title.toStdString() << " is gone";
+            results.push_back(Sweep(commands[i], messages));
+            EXPECT_TRUE(windows[i].Window) << windows[i].Title.toStdString() << " is gone " << when;
         }
+        return results;
     };
     EXPECT_TRUE(halt()) << "the server did not stop";
-    sweepAll(true);
+    const std::vector<std::vector<TSweepResult>> away = sweepAll("while the server is away");
     EXPECT_TRUE(resume()) << "the server did not start again";
-    sweepAll(false);
+    const std::vector<std::vector<TSweepResult>> back = sweepAll("once the server is back");
+    std::vector<int> told(windows.size(), 0);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        for (std::size_t k = 0; k < away[i].size(); ++k) {
+            const TSweepResult& a = away[i][k];
+            const TSweepResult& b = back[i][k];
+            {
+                SCOPED_TRACE(windows[i].Title.toStdString() + " (server away)");
+                ExpectOutageTold(a, names);
+                for (const QString& text : a.Reports)
+                    EXPECT_TRUE(IsServerOutageText(text) || b.Reports.contains(text))
+                        << a.Name.toStdString() << " told, the server away, without saying so: " << text.toStdString();
+            }
+            {
+                SCOPED_TRACE(windows[i].Title.toStdString() + " (server back)");
+                ExpectWorks(b);
+            }
+            if (!a.Messages.isEmpty() && IsServerOutageText(a.Messages.front()))
+                ++told[i];
+        }
+    }
     return told;
 }
 

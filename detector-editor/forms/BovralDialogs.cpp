@@ -1,5 +1,6 @@
 #include "BovralDialogs.h"
 
+#include "CommandGuard.h"
 #include "DimensionRules.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -142,10 +143,10 @@ TForm5::TForm5(const TBovralLanguage& language, MatLibrary& library, TLayerMater
     layout->addLayout(buttons);
     resize(420, 560);
 
-    connect(FList, &QComboBox::activated, this, [this](int row) { ChooseRow(FList->itemData(row).toInt()); });
-    connect(FAccept, &QPushButton::clicked, this, &TForm5::AcceptChoice);
+    CommandGuard::Connect(FList, &QComboBox::activated, this, [this](int row) { ChooseRow(FList->itemData(row).toInt()); });
+    CommandGuard::Connect(FAccept, &QPushButton::clicked, this, &TForm5::AcceptChoice);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::close);
-    connect(FRemove, &QPushButton::clicked, this, &TForm5::RemoveFromLibrary);
+    CommandGuard::Connect(FRemove, &QPushButton::clicked, this, &TForm5::RemoveFromLibrary);
 }
 
 void TForm5::ChooseRow(int libraryIndex)
@@ -271,7 +272,7 @@ TConfirm::TConfirm(const TBovralLanguage& language, MatLibrary& library, const M
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     setMinimumWidth(380);
-    connect(add, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(add, &QPushButton::clicked, this, [this] {
         if (Add())
             close();
     });

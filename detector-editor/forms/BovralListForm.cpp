@@ -1,5 +1,6 @@
 #include "BovralListForm.h"
 
+#include "CommandGuard.h"
 #include "MessageBox.h"
 
 #include <QHBoxLayout>
@@ -126,8 +127,8 @@ TBovralListForm::TBovralListForm(TBovralSession& session, TRecordKind kind, TLis
         FName->setObjectName(QStringLiteral("Edit1"));
         buttons->addWidget(FNameLabel);
         buttons->addWidget(FName, 1);
-        connect(FName, &QLineEdit::textChanged, this, [this] { UpdateButton(); });
-        connect(FName, &QLineEdit::returnPressed, this, [this] {
+        CommandGuard::Connect(FName, &QLineEdit::textChanged, this, [this] { UpdateButton(); });
+        CommandGuard::Connect(FName, &QLineEdit::returnPressed, this, [this] {
             if (FAction->isEnabled())
                 Act();
         });
@@ -145,9 +146,9 @@ TBovralListForm::TBovralListForm(TBovralSession& session, TRecordKind kind, TLis
     layout->addLayout(buttons);
 
     connect(FExit, &QPushButton::clicked, this, &QDialog::close);
-    connect(FAction, &QPushButton::clicked, this, &TBovralListForm::Act);
-    connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { SelectRow(row + 1); });
-    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    CommandGuard::Connect(FAction, &QPushButton::clicked, this, &TBovralListForm::Act);
+    CommandGuard::Connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { SelectRow(row + 1); });
+    CommandGuard::Connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         SelectRow(row + 1);
         if (FFunction != TListFunction::Delete && FAction->isEnabled())
             Act();
@@ -262,7 +263,7 @@ void TBovralListForm::Act()
 void TBovralListForm::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && FFunction == TListFunction::Load) {
-        Act();
+        CommandGuard::Run(this, [this] { Act(); });
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -5,6 +5,7 @@
 #include "BovralListForm.h"
 #include "BovralMaterialForm.h"
 #include "BovralValueEdit.h"
+#include "CommandGuard.h"
 #include "MessageBox.h"
 #include "WindowPlacement.h"
 
@@ -107,6 +108,8 @@ TBovralMainForm::TBovralMainForm(TBovralSession& session, QString placementFile,
     : QMainWindow(parent), FSession(session), FPlacementFile(std::move(placementFile))
 {
     setObjectName(QStringLiteral("Form1"));
+    // A command of the window or of the windows it opens that fails is told as Bovral's errors are.
+    CommandGuard::SetTeller(this, [this](const QString& text) { MessageBox::Error(T(Msg::CaptionError), text); });
     BuildMenu();
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("PageControl1"));
@@ -114,18 +117,18 @@ TBovralMainForm::TBovralMainForm(TBovralSession& session, QString placementFile,
     FPages->addTab(BuildCollimatorPage(), QString());
     FPages->addTab(BuildAnalyzerPage(), QString());
     setCentralWidget(FPages);
-    connect(FPages, &QTabWidget::currentChanged, this, [this](int index) {
+    CommandGuard::Connect(FPages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && !FRefreshing)
             FSession.FitCollimator();
     });
-    connect(&FSession, &TBovralSession::Changed, this, &TBovralMainForm::Refresh);
-    connect(&FSession.Language(), &TBovralLanguage::Changed, this, &TBovralMainForm::SetTexts);
+    CommandGuard::Connect(&FSession, &TBovralSession::Changed, this, &TBovralMainForm::Refresh);
+    CommandGuard::Connect(&FSession.Language(), &TBovralLanguage::Changed, this, &TBovralMainForm::SetTexts);
     // The dimension captions carry the names by which the views' labels are known.
     for (TViewCode view : {ViewCoaxial, ViewScintillator, ViewCollimator1, ViewCollimator2})
         for (const THoverEntry& e : HoverOrder(view))
             FCaptions.at(e.Field)->setObjectName(QString::fromLatin1(e.Caption));
     for (auto& [field, edit] : FEdits)
-        connect(edit, &QLineEdit::textChanged, this, [this] {
+        CommandGuard::Connect(edit, &QLineEdit::textChanged, this, [this] {
             FDetectorView->update();
             FCollimatorView->update();
         });
@@ -162,7 +165,7 @@ void TBovralMainForm::BuildMenu()
         QAction* a = menu->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));
         FActionTexts[a] = text;
-        connect(a, &QAction::triggered, this, slot);
+        CommandGuard::Connect(a, &QAction::triggered, this, slot);
         return a;
     };
     auto menu = [this](QMenu* parent, QMenuBar* top, const char* name, const TText& text) {
@@ -212,14 +215,14 @@ void TBovralMainForm::BuildMenu()
     FRussian->setObjectName(QStringLiteral("Russian1"));
     FEnglish = language->addAction(QStringLiteral("English"));
     FEnglish->setObjectName(QStringLiteral("English1"));
-    connect(FRussian, &QAction::triggered, this, [this] { FSession.Language().SetLanguage(TLanguage::Russian); });
-    connect(FEnglish, &QAction::triggered, this, [this] { FSession.Language().SetLanguage(TLanguage::English); });
+    CommandGuard::Connect(FRussian, &QAction::triggered, this, [this] { FSession.Language().SetLanguage(TLanguage::Russian); });
+    CommandGuard::Connect(FEnglish, &QAction::triggered, this, [this] { FSession.Language().SetLanguage(TLanguage::English); });
 
     QAction* about = bar->addAction(QString());
     about->setObjectName(QStringLiteral("About1"));
     about->setShortcut(QKeySequence(Qt::Key_F1));
     FActionTexts[about] = {"О программе", "About"};
-    connect(about, &QAction::triggered, this, [this] { OpenAbout(); });
+    CommandGuard::Connect(about, &QAction::triggered, this, [this] { OpenAbout(); });
 }
 
 QWidget* TBovralMainForm::RecordHeader(TRecordKind kind, QComboBox* type)
@@ -263,9 +266,9 @@ QWidget* TBovralMainForm::RecordHeader(TRecordKind kind, QComboBox* type)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(3, 1);
-    connect(w.Load, &QPushButton::clicked, this, [this, kind] { OpenLoad(kind); });
-    connect(w.Save, &QPushButton::clicked, this, [this, kind] { Save(kind); });
-    connect(w.SaveAs, &QPushButton::clicked, this, [this, kind] { OpenList(kind, TListFunction::SaveAs); });
+    CommandGuard::Connect(w.Load, &QPushButton::clicked, this, [this, kind] { OpenLoad(kind); });
+    CommandGuard::Connect(w.Save, &QPushButton::clicked, this, [this, kind] { Save(kind); });
+    CommandGuard::Connect(w.SaveAs, &QPushButton::clicked, this, [this, kind] { OpenList(kind, TListFunction::SaveAs); });
     return box;
 }
 
@@ -287,10 +290,10 @@ QWidget* TBovralMainForm::ValueGrid(std::initializer_list<TEditField> fields)
         grid->addWidget(caption, row, 0);
         grid->addWidget(edit, row, 1);
         grid->addWidget(upDown, row++, 2);
-        connect(edit, &TValueEdit::CommitRequested, this, [this, f] { Commit(f); });
-        connect(edit, &TValueEdit::StepRequested, this, [this, f](int d) { StepField(f, d); });
-        connect(edit, &TValueEdit::RestoreRequested, this, [this, f] { Restore(f); });
-        connect(upDown, &TUpDown::StepRequested, this, [this, f](int d) { StepField(f, d); });
+        CommandGuard::Connect(edit, &TValueEdit::CommitRequested, this, [this, f] { Commit(f); });
+        CommandGuard::Connect(edit, &TValueEdit::StepRequested, this, [this, f](int d) { StepField(f, d); });
+        CommandGuard::Connect(edit, &TValueEdit::RestoreRequested, this, [this, f] { Restore(f); });
+        CommandGuard::Connect(upDown, &TUpDown::StepRequested, this, [this, f](int d) { StepField(f, d); });
     }
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(0, 1);
@@ -331,7 +334,7 @@ QWidget* TBovralMainForm::LayerGroup(std::optional<TLayerKey> key, std::initiali
         FLayerButtons[*key] = button;
         row->addWidget(button);
         const TLayerKey k = *key;
-        connect(button, &QPushButton::clicked, this, [this, k] { OpenMaterialEditor(k); });
+        CommandGuard::Connect(button, &QPushButton::clicked, this, [this, k] { OpenMaterialEditor(k); });
     }
     return group;
 }
@@ -351,11 +354,11 @@ QWidget* TBovralMainForm::ViewPanel(TCrossSectionView* view, const char* const (
         FTexts[b] = *texts[i];
         tools->addWidget(b);
         if (i == 0)
-            connect(b, &QToolButton::clicked, view, &TCrossSectionView::ZoomIn);
+            CommandGuard::Connect(b, &QToolButton::clicked, view, &TCrossSectionView::ZoomIn);
         else if (i == 1)
-            connect(b, &QToolButton::clicked, view, &TCrossSectionView::ZoomOut);
+            CommandGuard::Connect(b, &QToolButton::clicked, view, &TCrossSectionView::ZoomOut);
         else
-            connect(b, &QToolButton::clicked, view, &TCrossSectionView::Fit);
+            CommandGuard::Connect(b, &QToolButton::clicked, view, &TCrossSectionView::Fit);
     }
     tools->addStretch(1);
     v->addLayout(tools);
@@ -366,7 +369,7 @@ QWidget* TBovralMainForm::ViewPanel(TCrossSectionView* view, const char* const (
     inside->setContentsMargins(1, 1, 1, 1);
     inside->addWidget(view);
     v->addWidget(frame, 1);
-    connect(view, &TCrossSectionView::ViewChanged, this, [this] {
+    CommandGuard::Connect(view, &TCrossSectionView::ViewChanged, this, [this] {
         FDetectorView->update();
         FCollimatorView->update();
     });
@@ -388,7 +391,7 @@ QWidget* TBovralMainForm::BuildDetectorPage()
     FDetectorType = new QComboBox;
     FDetectorType->setObjectName(QStringLiteral("ComboBox1"));
     FDetectorType->addItems({QString(), QString()});
-    connect(FDetectorType, &QComboBox::activated, this, [this](int index) { FSession.SetDetectorType(index); });
+    CommandGuard::Connect(FDetectorType, &QComboBox::activated, this, [this](int index) { FSession.SetDetectorType(index); });
     left->addWidget(RecordHeader(TRecordKind::Detector, FDetectorType));
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("PageControl2"));
@@ -436,9 +439,9 @@ QWidget* TBovralMainForm::BuildDetectorPage()
     h->addLayout(left, 0);
     FDetectorView = new TCrossSectionView(FSession, FViewState, TCrossSectionView::TPage::Detector,
                                           [this](TEditField f) { return LabelText(f); });
-    connect(FDetectorView, &TCrossSectionView::LabelHovered, this, [this](TEditField f) { HoverLabel(true, f); });
-    connect(FDetectorView, &TCrossSectionView::NoLabelHovered, this, [this] { HoverLabel(true, std::nullopt); });
-    connect(FDetectorView, &TCrossSectionView::Clicked, this, [this] { ViewClicked(true); });
+    CommandGuard::Connect(FDetectorView, &TCrossSectionView::LabelHovered, this, [this](TEditField f) { HoverLabel(true, f); });
+    CommandGuard::Connect(FDetectorView, &TCrossSectionView::NoLabelHovered, this, [this] { HoverLabel(true, std::nullopt); });
+    CommandGuard::Connect(FDetectorView, &TCrossSectionView::Clicked, this, [this] { ViewClicked(true); });
     static const char* const buttons[3] = {"ToolButton3", "ToolButton4", "ToolButton6"};
     h->addWidget(ViewPanel(FDetectorView, buttons), 1);
     return page;
@@ -453,7 +456,7 @@ QWidget* TBovralMainForm::BuildCollimatorPage()
     FCollimatorType = new QComboBox;
     FCollimatorType->setObjectName(QStringLiteral("ComboBox2"));
     FCollimatorType->addItems({QString(), QString(), QString()});
-    connect(FCollimatorType, &QComboBox::activated, this, [this](int index) { FSession.SetCollimatorType(index); });
+    CommandGuard::Connect(FCollimatorType, &QComboBox::activated, this, [this](int index) { FSession.SetCollimatorType(index); });
     left->addWidget(RecordHeader(TRecordKind::Collimator, FCollimatorType));
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("PageControl3"));
@@ -491,9 +494,9 @@ QWidget* TBovralMainForm::BuildCollimatorPage()
     h->addLayout(left, 0);
     FCollimatorView = new TCrossSectionView(FSession, FViewState, TCrossSectionView::TPage::Collimator,
                                             [this](TEditField f) { return LabelText(f); });
-    connect(FCollimatorView, &TCrossSectionView::LabelHovered, this, [this](TEditField f) { HoverLabel(false, f); });
-    connect(FCollimatorView, &TCrossSectionView::NoLabelHovered, this, [this] { HoverLabel(false, std::nullopt); });
-    connect(FCollimatorView, &TCrossSectionView::Clicked, this, [this] { ViewClicked(false); });
+    CommandGuard::Connect(FCollimatorView, &TCrossSectionView::LabelHovered, this, [this](TEditField f) { HoverLabel(false, f); });
+    CommandGuard::Connect(FCollimatorView, &TCrossSectionView::NoLabelHovered, this, [this] { HoverLabel(false, std::nullopt); });
+    CommandGuard::Connect(FCollimatorView, &TCrossSectionView::Clicked, this, [this] { ViewClicked(false); });
     static const char* const buttons[3] = {"ToolButton1", "ToolButton5", "ToolButton7"};
     h->addWidget(ViewPanel(FCollimatorView, buttons), 1);
     return page;
@@ -689,7 +692,7 @@ QWidget* TBovralMainForm::OpenAbout()
     auto* about = new TAbout(FSession.Language(), this);
     setEnabled(false);
     about->setEnabled(true);
-    connect(about, &QObject::destroyed, this, [this] { setEnabled(true); });
+    CommandGuard::Connect(about, &QObject::destroyed, this, [this] { setEnabled(true); });
     about->show();
     return about;
 }
@@ -801,7 +804,7 @@ QWidget* TBovralMainForm::OpenList(TRecordKind kind, TListFunction function)
     auto* list = new TBovralListForm(FSession, kind, function, this);
     setEnabled(false);
     list->setEnabled(true);
-    connect(list, &QObject::destroyed, this, [this] {
+    CommandGuard::Connect(list, &QObject::destroyed, this, [this] {
         setEnabled(true);
         for (auto& [section, label] : FRefusals)
             ShowRefusal(section, {});
@@ -818,7 +821,7 @@ QWidget* TBovralMainForm::OpenMaterialEditor(TLayerKey key)
     auto* editor = new TBovralMaterialForm(FSession, key, !FSession.Section(kind).Editable, this);
     setEnabled(false);
     editor->setEnabled(true);
-    connect(editor, &QObject::destroyed, this, [this] {
+    CommandGuard::Connect(editor, &QObject::destroyed, this, [this] {
         setEnabled(true);
         Refresh();
         FitVisibleView();

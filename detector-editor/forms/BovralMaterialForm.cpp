@@ -1,6 +1,7 @@
 #include "BovralMaterialForm.h"
 
 #include "BovralDialogs.h"
+#include "CommandGuard.h"
 #include "DimensionRules.h"
 #include "MessageBox.h"
 
@@ -144,22 +145,22 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     FName->setReadOnly(readOnly);
     FRemove->setEnabled(false);
 
-    connect(FAdd, &QPushButton::clicked, this, &TBovralMaterialForm::OpenChooser);
-    connect(FRemove, &QPushButton::clicked, this, &TBovralMaterialForm::Remove);
-    connect(FRemember, &QPushButton::clicked, this, &TBovralMaterialForm::AddToLibrary);
-    connect(FAccept, &QPushButton::clicked, this, &TBovralMaterialForm::Accept);
+    CommandGuard::Connect(FAdd, &QPushButton::clicked, this, &TBovralMaterialForm::OpenChooser);
+    CommandGuard::Connect(FRemove, &QPushButton::clicked, this, &TBovralMaterialForm::Remove);
+    CommandGuard::Connect(FRemember, &QPushButton::clicked, this, &TBovralMaterialForm::AddToLibrary);
+    CommandGuard::Connect(FAccept, &QPushButton::clicked, this, &TBovralMaterialForm::Accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::close);
-    connect(FComponents, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+    CommandGuard::Connect(FComponents, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         FRemove->setEnabled(!FEditor.ReadOnly() && row >= 0 && row < FEditor.Material().ComponentCount());
     });
-    connect(FDensity, &QLineEdit::editingFinished, this, [this] {
+    CommandGuard::Connect(FDensity, &QLineEdit::editingFinished, this, [this] {
         FEditor.SetDensityText(FDensity->text());
         Fill();
     });
-    connect(FName, &QLineEdit::editingFinished, this, [this] { TakeName(); });
+    CommandGuard::Connect(FName, &QLineEdit::editingFinished, this, [this] { TakeName(); });
     // Enter in either field goes on to "Запомнить".
     for (QLineEdit* field : {FDensity, FName})
-        connect(field, &QLineEdit::returnPressed, this, [this] { FRemember->setFocus(); });
+        CommandGuard::Connect(field, &QLineEdit::returnPressed, this, [this] { FRemember->setFocus(); });
     Fill();
 }
 
@@ -206,7 +207,7 @@ void TBovralMaterialForm::OpenOver(QDialog* dialog)
 {
     setEnabled(false);
     dialog->setEnabled(true);
-    connect(dialog, &QObject::destroyed, this, [this] { setEnabled(true); });
+    CommandGuard::Connect(dialog, &QObject::destroyed, this, [this] { setEnabled(true); });
     dialog->show();
 }
 
@@ -216,9 +217,9 @@ QWidget* TBovralMaterialForm::OpenChooser()
         return nullptr;
     TakeName();
     auto* chooser = new TForm5(FSession.Language(), FSession.Library(), FEditor, FEditor.Material().LongNameRu, this);
-    connect(chooser, &TForm5::Added, this, &TBovralMaterialForm::Fill);
+    CommandGuard::Connect(chooser, &TForm5::Added, this, &TBovralMaterialForm::Fill);
     // After a material left the library the chooser opens again with the list built anew.
-    connect(chooser, &TForm5::Reopen, this, [this] { QMetaObject::invokeMethod(this, [this] { OpenChooser(); }, Qt::QueuedConnection); });
+    CommandGuard::Connect(chooser, &TForm5::Reopen, this, [this] { CommandGuard::Post(this, [this] { OpenChooser(); }); });
     OpenOver(chooser);
     return chooser;
 }

@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "BovralMainForm.h"
+#include "CommandGuard.h"
+#include "DbLink.h"
 #include "MessageBox.h"
 
 #include <QApplication>
@@ -42,13 +44,18 @@ int RunBovral(int argc, char** argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     TBovralSession session(ProgramDir(), arguments, language);
-    if (!session.Create())
+    bool created = false;
+    {
+        const TLinkWarnings links; // one warning for every link that others can read
+        created = session.Create();
+    }
+    if (!created)
         return 1;
     // The placement line's file: beside the program, else in the user's config folder; where that
     // folder cannot be made the file beside the program is read and a warning says so.
     TBovralMainForm form(session, SettingsFilePath(QStringLiteral("Bovral.ini")));
     form.show();
-    QTimer::singleShot(0, &form, [&form] { form.FirstActivation(); });
+    CommandGuard::Post(&form, [&form] { form.FirstActivation(); });
     const int status = QApplication::exec();
     MessageBox::SetHandler(nullptr);
     return status;

@@ -1,5 +1,7 @@
 #include "BovralValueEdit.h"
 
+#include "CommandGuard.h"
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QToolButton>
@@ -69,8 +71,8 @@ TUpDown::TUpDown(const QString& name, QWidget* parent) : QWidget(parent)
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
     }
-    connect(FUp, &QToolButton::clicked, this, [this] { emit StepRequested(+1); });
-    connect(FDown, &QToolButton::clicked, this, [this] { emit StepRequested(-1); });
+    CommandGuard::Connect(FUp, &QToolButton::clicked, this, [this] { emit StepRequested(+1); });
+    CommandGuard::Connect(FDown, &QToolButton::clicked, this, [this] { emit StepRequested(-1); });
 }
 
 } // namespace bovral

@@ -1,5 +1,6 @@
 #include "DovazMainForm.h"
 
+#include "CommandGuard.h"
 #include "DialogWindow.h"
 #include "DovazExchange.h"
 #include "DovazMainTexts.h"
@@ -7,6 +8,7 @@
 #include "DovazTrees.h"
 #include "EfZonesForm.h"
 #include "IniFile.h"
+#include "MessageBox.h"
 #include "SingleInstance.h"
 
 #include <QAction>
@@ -82,6 +84,8 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
       FActions(std::make_unique<TMainActions>(session))
 {
     setObjectName(QStringLiteral("FrmEffEngine"));
+    // A command of the window or its dialogs that fails says why, as the program's errors do.
+    CommandGuard::SetTeller(this, [this](const QString& text) { MessageBox::Error(FSession.Tr(ErrorCaption), text); });
     setAcceptDrops(true);
     resize(1100, 700);
     BuildForm();
@@ -102,7 +106,7 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
     if (FExchange)
         FExchange->OnActivate = [this] { BringToFront(this); };
     // After every control took its new text: the texts that follow the document and the focus.
-    connect(&FLanguage, &TDovazLanguage::Changed, this, [this] {
+    CommandGuard::Connect(&FLanguage, &TDovazLanguage::Changed, this, [this] {
         if (!FFocusGeometry.isNull())
             FocusTexts();
         RebuildZonesDialog();
@@ -171,31 +175,31 @@ void TFrmEffEngine::BuildForm()
     FApplyAction = AddAction(QStringLiteral("actSendEfrToLV"), &TDovazTexts::ApplyToSpectrum);
     FSrcbookAction = AddAction(QStringLiteral("actStartSrcbook"), &TDovazTexts::StartSrcbook);
 
-    connect(open, &QAction::triggered, this, [this] { FSession.OpenFilesAction(); });
-    connect(add, &QAction::triggered, this, [this] { FSession.AddDataAction(); });
-    connect(FSaveAction, &QAction::triggered, this, [this] { FSession.SaveAction(); });
-    connect(FSaveAsAction, &QAction::triggered, this, [this] { FSession.SaveAsAction(); });
-    connect(FSaveEfaAction, &QAction::triggered, this, [this] { FSession.SaveCalibrationAsAction(); });
-    connect(openSrc, &QAction::triggered, this, [this] { FSession.OpenSourceAction(); });
-    connect(clear, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(open, &QAction::triggered, this, [this] { FSession.OpenFilesAction(); });
+    CommandGuard::Connect(add, &QAction::triggered, this, [this] { FSession.AddDataAction(); });
+    CommandGuard::Connect(FSaveAction, &QAction::triggered, this, [this] { FSession.SaveAction(); });
+    CommandGuard::Connect(FSaveAsAction, &QAction::triggered, this, [this] { FSession.SaveAsAction(); });
+    CommandGuard::Connect(FSaveEfaAction, &QAction::triggered, this, [this] { FSession.SaveCalibrationAsAction(); });
+    CommandGuard::Connect(openSrc, &QAction::triggered, this, [this] { FSession.OpenSourceAction(); });
+    CommandGuard::Connect(clear, &QAction::triggered, this, [this] {
         FSession.ClearAction();
         FActions->ClearAllZones();
         FActions->DocumentChanged();
     });
-    connect(fresh, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(fresh, &QAction::triggered, this, [this] {
         if (FSession.NewAction())
             FActions->Reset();
     });
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    connect(FStartAction, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(FStartAction, &QAction::triggered, this, [this] {
         if (FExchange)
             FExchange->StartCalibration();
     });
-    connect(FApplyAction, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(FApplyAction, &QAction::triggered, this, [this] {
         if (FExchange)
             FExchange->ApplyToSpectrum();
     });
-    connect(FSrcbookAction, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(FSrcbookAction, &QAction::triggered, this, [this] {
         if (FExchange)
             FExchange->StartSrcbook();
     });
@@ -322,7 +326,10 @@ void TFrmEffEngine::closeEvent(QCloseEvent* event)
 {
     // The placement goes into the settings file, which the close request saves.
     StorePlacement();
-    if (FSession.CloseQuery())
+    // A question that fails (its file cannot be saved) keeps the window open with what it holds.
+    bool close = false;
+    CommandGuard::Run(this, [&] { close = FSession.CloseQuery(); });
+    if (close)
         event->accept();
     else
         event->ignore();
@@ -340,7 +347,7 @@ void TFrmEffEngine::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             names << url.toLocalFile();
-    FSession.DropFiles(names);
+    CommandGuard::Run(this, [&] { FSession.DropFiles(names); });
     event->acceptProposedAction();
 }
 

@@ -3,6 +3,7 @@
 // they follow the document.
 #include "DovazMainForm.h"
 
+#include "CommandGuard.h"
 #include "DovazExchange.h"
 #include "DovazMainTexts.h"
 #include "DovazPlotWidget.h"
@@ -98,54 +99,54 @@ void TFrmEffEngine::BuildView()
     FitWidths();
     static_cast<QVBoxLayout*>(FCentral->layout())->addWidget(outer, 1);
 
-    connect(FPlot, &TDovazPlot::PointSelected, this, [this](int sectNo, double energy, double effReg) {
+    CommandGuard::Connect(FPlot, &TDovazPlot::PointSelected, this, [this](int sectNo, double energy, double effReg) {
         FLines->FocusLine(sectNo, energy, effReg);
         FLines->setFocus();
     });
     // Queued: the rows are rebuilt after a change, never inside the tree's own signal of the row.
-    connect(
+    CommandGuard::Connect(
         &FLines->Model(), &TLinesModel::SectionChecked, this,
         [this](int sectNo, bool valid) {
             FNoColorDialog = true;
             FActions->SetSectionValid(sectNo, valid);
         },
         Qt::QueuedConnection);
-    connect(
+    CommandGuard::Connect(
         &FLines->Model(), &TLinesModel::LineChecked, this,
         [this](int sectNo, double e, double eff, bool valid) {
             FNoColorDialog = true;
             FActions->SetLineValid(sectNo, e, eff, valid);
         },
         Qt::QueuedConnection);
-    connect(
+    CommandGuard::Connect(
         &FLines->Model(), &TLinesModel::SectionCellEdited, this,
         [this](int sectNo, int column, const QString& text) { FActions->EditSectionCell(sectNo, column, text); },
         Qt::QueuedConnection);
-    connect(FLines, &TLinesTree::SectionExpanded, this, [this](int sectNo, bool expanded) {
+    CommandGuard::Connect(FLines, &TLinesTree::SectionExpanded, this, [this](int sectNo, bool expanded) {
         FNoColorDialog = true;
         if (effreg::TSection* s = FSession.Engine().SectionByNo(sectNo))
             s->Nuclide.Expand = expanded;
     });
-    connect(FLines, &TLinesTree::FocusChanged, this, [this] { LinesFocusChanged(); });
-    connect(FLines, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    CommandGuard::Connect(FLines, &TLinesTree::FocusChanged, this, [this] { LinesFocusChanged(); });
+    CommandGuard::Connect(FLines, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != 0 && !FNoColorDialog)
             ChooseColor(0);
     });
-    connect(FSources, &QTreeWidget::itemDoubleClicked, this, [this] { CalculateFromSources(); });
-    connect(FSources, &QTreeWidget::currentItemChanged, this, [this] {
+    CommandGuard::Connect(FSources, &QTreeWidget::itemDoubleClicked, this, [this] { CalculateFromSources(); });
+    CommandGuard::Connect(FSources, &QTreeWidget::currentItemChanged, this, [this] {
         if (!FRefreshing)
             UpdateActions();
     });
-    connect(FManual, &TManualPage::Calculate, this, [this] { CalculateManually(); });
-    connect(FManual, &TManualPage::SourceNameChanged, this,
+    CommandGuard::Connect(FManual, &TManualPage::Calculate, this, [this] { CalculateManually(); });
+    CommandGuard::Connect(FManual, &TManualPage::SourceNameChanged, this,
             [this](const QString& name) { FActions->Driver().ManualySourceName = name; });
-    connect(FToolColumn, &TToolColumn::ListTicked, this,
+    CommandGuard::Connect(FToolColumn, &TToolColumn::ListTicked, this,
             [this](TFilterKind kind, const QStringList& ticked) { FActions->FilterListTicked(kind, ticked); });
-    connect(FToolColumn, &TToolColumn::ApplyToAllChanged, this,
+    CommandGuard::Connect(FToolColumn, &TToolColumn::ApplyToAllChanged, this,
             [this](bool on) { FSession.Settings.FilterApplyAllNuclide = on; });
-    connect(FToolColumn, &TToolColumn::MaxDEffChanged, this, [this](double v) { FSession.Settings.FilterMaxdEff = v; });
-    connect(FToolColumn, &TToolColumn::EnergyFilterChanged, this, [this](bool on) { FActions->SetEnergyFilter(on); });
-    connect(FToolColumn, &TToolColumn::EnergyLimitsChanged, this,
+    CommandGuard::Connect(FToolColumn, &TToolColumn::MaxDEffChanged, this, [this](double v) { FSession.Settings.FilterMaxdEff = v; });
+    CommandGuard::Connect(FToolColumn, &TToolColumn::EnergyFilterChanged, this, [this](bool on) { FActions->SetEnergyFilter(on); });
+    CommandGuard::Connect(FToolColumn, &TToolColumn::EnergyLimitsChanged, this,
             [this](double minEng, double maxEng, bool run) { FActions->SetEnergyLimits(minEng, maxEng, run); });
 }
 
@@ -208,7 +209,7 @@ void TFrmEffEngine::BuildMenus()
     absolute->setChecked(true);
     QAction* zones = act("actShowZones", &TMainTexts::ChangeZones, QKeySequence(Qt::Key_F5));
     QAction* properties = act("actShowNuclProperties", &TMainTexts::Properties, QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(properties, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(properties, &QAction::triggered, this, [this] {
         if (FSession.Settings.LoadEfa) {
             const TEffEntryList* list = FSession.EntryList();
             if (list && FSession.EntryIndexes().size() == 1)
@@ -233,21 +234,21 @@ void TFrmEffEngine::BuildMenus()
         }
     };
     QAction* recalcOne = act("actMatRecalcOne", &TMainTexts::RecalcOne, QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(recalcOne, &QAction::triggered, this, [this, recalc] {
+    CommandGuard::Connect(recalcOne, &QAction::triggered, this, [this, recalc] {
         if (FLines->FocusedSection() >= 0)
             recalc(FLines->FocusedSection());
     });
     QAction* recalcAll = act("actMatRecalc", &TMainTexts::RecalcAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    connect(recalcAll, &QAction::triggered, this, [recalc] { recalc(-1); });
+    CommandGuard::Connect(recalcAll, &QAction::triggered, this, [recalc] { recalc(-1); });
     QAction* preferences = act("actPreferences", &TMainTexts::Preferences, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    connect(preferences, &QAction::triggered, this, [this] { ShowPreferences(this, FSession, PreferencesHost()); });
+    CommandGuard::Connect(preferences, &QAction::triggered, this, [this] { ShowPreferences(this, FSession, PreferencesHost()); });
     QAction* about = act("actAbout", &TMainTexts::About);
-    connect(about, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(about, &QAction::triggered, this, [this] {
         TFrmAbout box(FSession.Settings.Language, QString::fromLatin1(kSuiteVersion), QString(), this);
         box.exec();
     });
     QAction* calibrations = act("actShowCalibrations", &TMainTexts::ShowCalibrations);
-    connect(calibrations, &QAction::triggered, this, [this, properties] {
+    CommandGuard::Connect(calibrations, &QAction::triggered, this, [this, properties] {
         TSelectCalibrHost host;
         host.RedrawPlot = [this] { FPlot->ZoomAll(); };
         host.EnableSaveCalibrationAs = [this](bool on) { FSaveEfaAction->setEnabled(on); };
@@ -256,7 +257,7 @@ void TFrmEffEngine::BuildMenus()
         dialog->ShowSelectCalibrForm(false);
     });
     QAction* calcDialog = act("actShowCalcEfficiency", &TMainTexts::CalculateDialog);
-    connect(calcDialog, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(calcDialog, &QAction::triggered, this, [this] {
         FSession.MakeEntry();
         auto calc = CalculationForSession(FSession);
         if (!calc)
@@ -281,10 +282,10 @@ void TFrmEffEngine::BuildMenus()
     QAction* curveColor = act("mniCurveColor", &TMainTexts::CurveColor);
     QAction* errorColor = act("mniErrorCurveColor", &TMainTexts::ErrorCurveColor);
 
-    connect(setColor, &QAction::triggered, this, [this] { ChooseColor(0); });
-    connect(colorEx, &QAction::triggered, this, [this] { ChooseColor(1); });
-    connect(colorAll, &QAction::triggered, this, [this] { ChooseColor(2); });
-    connect(del, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(setColor, &QAction::triggered, this, [this] { ChooseColor(0); });
+    CommandGuard::Connect(colorEx, &QAction::triggered, this, [this] { ChooseColor(1); });
+    CommandGuard::Connect(colorAll, &QAction::triggered, this, [this] { ChooseColor(2); });
+    CommandGuard::Connect(del, &QAction::triggered, this, [this] {
         int sectNo = -1;
         double energy = 0, effReg = 0;
         if (FLines->FocusedLine(sectNo, energy, effReg))
@@ -292,35 +293,35 @@ void TFrmEffEngine::BuildMenus()
         else if ((sectNo = FLines->FocusedSection()) >= 0)
             FActions->DeleteSection(sectNo);
     });
-    connect(delUnchecked, &QAction::triggered, this, [this] { FActions->DeleteUnchecked(); });
-    connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
+    CommandGuard::Connect(delUnchecked, &QAction::triggered, this, [this] { FActions->DeleteUnchecked(); });
+    CommandGuard::Connect(hide, &QAction::triggered, this, [this] { FActions->ToggleHideUnchecked(); });
     connect(collapse, &QAction::triggered, FLines, &QTreeView::collapseAll);
     connect(expand, &QAction::triggered, FLines, &QTreeView::expandAll);
-    connect(copy, &QAction::triggered, this, [this] { FActions->CopySections(FLines->SelectedSections()); });
-    connect(paste, &QAction::triggered, this, [this] { FActions->PasteSections(); });
-    connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
-    connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
-    connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
-    connect(container, &QAction::triggered, this, [this] { FActions->ToggleContainerCorrection(); });
-    connect(calcSource, &QAction::triggered, this, [this] { CalculateFromSources(); });
-    connect(absolute, &QAction::triggered, this, [this] { FActions->SetAbsolute(FLines->FocusedSection()); });
-    connect(relative, &QAction::triggered, this, [this] { FActions->SetRelative(FLines->FocusedSection()); });
-    connect(zones, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(copy, &QAction::triggered, this, [this] { FActions->CopySections(FLines->SelectedSections()); });
+    CommandGuard::Connect(paste, &QAction::triggered, this, [this] { FActions->PasteSections(); });
+    CommandGuard::Connect(undo, &QAction::triggered, this, [this] { FActions->Undo(); });
+    CommandGuard::Connect(redo, &QAction::triggered, this, [this] { FActions->Redo(); });
+    CommandGuard::Connect(edge, &QAction::triggered, this, [this] { FActions->ToggleEdgeCorrection(); });
+    CommandGuard::Connect(container, &QAction::triggered, this, [this] { FActions->ToggleContainerCorrection(); });
+    CommandGuard::Connect(calcSource, &QAction::triggered, this, [this] { CalculateFromSources(); });
+    CommandGuard::Connect(absolute, &QAction::triggered, this, [this] { FActions->SetAbsolute(FLines->FocusedSection()); });
+    CommandGuard::Connect(relative, &QAction::triggered, this, [this] { FActions->SetRelative(FLines->FocusedSection()); });
+    CommandGuard::Connect(zones, &QAction::triggered, this, [this] {
         EnsureZonesDialog();
         const TSettings& st = FSession.Settings;
         if (FZones)
             FZones->ShowFrmZones(st.PolyTop, st.PolyLeft, st.PolyWidth, st.PolyHeight);
     });
-    connect(addZone, &QAction::triggered, this, [this] { FActions->AddZone(FPlot->CurrentView()); });
-    connect(cancelApprox, &QAction::triggered, this, [this] { FActions->CancelApproximation(); });
-    connect(fullScreen, &QAction::triggered, this, [this] { FSourcePages->setVisible(!FSourcePages->isVisible()); });
-    connect(zoomAll, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(addZone, &QAction::triggered, this, [this] { FActions->AddZone(FPlot->CurrentView()); });
+    CommandGuard::Connect(cancelApprox, &QAction::triggered, this, [this] { FActions->CancelApproximation(); });
+    CommandGuard::Connect(fullScreen, &QAction::triggered, this, [this] { FSourcePages->setVisible(!FSourcePages->isVisible()); });
+    CommandGuard::Connect(zoomAll, &QAction::triggered, this, [this] {
         FPlot->ZoomAll();
         FPlot->SyncMarkers();
     });
-    connect(filter, &QAction::triggered, this, [this] { FActions->ApplyUncertaintyFilter(); });
-    connect(skipFilter, &QAction::triggered, this, [this] { FActions->SkipUncertaintyFilter(); });
-    connect(grid, &QAction::toggled, this, [this, additional](bool on) {
+    CommandGuard::Connect(filter, &QAction::triggered, this, [this] { FActions->ApplyUncertaintyFilter(); });
+    CommandGuard::Connect(skipFilter, &QAction::triggered, this, [this] { FActions->SkipUncertaintyFilter(); });
+    CommandGuard::Connect(grid, &QAction::toggled, this, [this, additional](bool on) {
         FSession.Settings.ShowMainGrid = on;
         if (!on) {
             additional->setChecked(false);
@@ -328,18 +329,18 @@ void TFrmEffEngine::BuildMenus()
         }
         FPlot->update();
     });
-    connect(additional, &QAction::toggled, this, [this](bool on) {
+    CommandGuard::Connect(additional, &QAction::toggled, this, [this](bool on) {
         FSession.Settings.ShowAdditionalGrid = on;
         FPlot->update();
     });
-    connect(gridColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.GridColor); });
-    connect(backColor, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(gridColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.GridColor); });
+    CommandGuard::Connect(backColor, &QAction::triggered, this, [this] {
         ChooseDisplayColor(FSession.Settings.FirstColor);
         if (FSession.Engine().ColorScheme)
             FSession.Engine().ColorScheme->SetMainColor(FSession.Settings.FirstColor);
     });
-    connect(curveColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.CurveColor); });
-    connect(errorColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.ErrorCurveColor); });
+    CommandGuard::Connect(curveColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.CurveColor); });
+    CommandGuard::Connect(errorColor, &QAction::triggered, this, [this] { ChooseDisplayColor(FSession.Settings.ErrorCurveColor); });
 
     // Menus in the order of the menu bar: File (built with the frame), Edit, Actions,
     // Approximation, Options, Help.
@@ -382,7 +383,7 @@ void TFrmEffEngine::BuildMenus()
     QMenu* help = Named(titled(menuBar()->addMenu(QString()), &TMainTexts::Help), "mniHelp");
     help->addAction(about);
     // Each colour item shows a swatch of its colour (a colour never set shows its default).
-    connect(display, &QMenu::aboutToShow, this, [=, this] {
+    CommandGuard::Connect(display, &QMenu::aboutToShow, this, [=, this] {
         const TSettings& st = FSession.Settings;
         const std::pair<QAction*, TColor> swatches[] = {{gridColor, st.GridColor ? st.GridColor : 0x800000},
                                                         {backColor, st.FirstColor ? st.FirstColor : 0x00410E08},
@@ -400,7 +401,7 @@ void TFrmEffEngine::BuildMenus()
 
     // Pop-ups of the plot, the lines tree and the sources tree.
     FPlot->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FPlot, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+    CommandGuard::Connect(FPlot, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("pmPoints"));
         menu.addActions({del, clear});
@@ -417,7 +418,7 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FPlot->mapToGlobal(at));
     });
     FLines->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FLines, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+    CommandGuard::Connect(FLines, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("PmLines"));
         menu.addMenu(FLines->ColumnsMenu(&menu));
@@ -438,7 +439,7 @@ void TFrmEffEngine::BuildMenus()
         menu.exec(FLines->viewport()->mapToGlobal(at));
     });
     FSources->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FSources, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
+    CommandGuard::Connect(FSources, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("pmSource"));
         menu.addMenu(FSources->ColumnsMenu(&menu));
@@ -539,7 +540,7 @@ void TFrmEffEngine::EnsureZonesDialog()
     };
     FZones = new TFrmZones(FSession, std::move(host), this);
     FZones->setObjectName(QStringLiteral("FrmZones"));
-    connect(FZones, &TFrmZones::Closed, this, [this] { UpdateActions(); });
+    CommandGuard::Connect(FZones, &TFrmZones::Closed, this, [this] { UpdateActions(); });
 }
 
 void TFrmEffEngine::RebuildZonesDialog()
@@ -700,7 +701,7 @@ void TFrmEffEngine::NewMeasurement()
     if (!QFileInfo(e.CommonData.SRCFile).isFile())
         FSourcePages->setCurrentWidget(FManual);
     if (FSession.Settings.AddDecladedNucls && e.DeclareSs() && e.DeclareSs()->SetsCount() > 0)
-        QTimer::singleShot(0, this, [this] { FActions->CalculateDeclared(); });
+        CommandGuard::Post(this, [this] { FActions->CalculateDeclared(); });
 }
 
 void TFrmEffEngine::CalculateManually()

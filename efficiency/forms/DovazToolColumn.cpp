@@ -1,5 +1,6 @@
 #include "DovazToolColumn.h"
 
+#include "CommandGuard.h"
 #include "DovazLanguage.h"
 #include "DovazLimitBox.h"
 #include "LimitSpinBox.h"
@@ -69,7 +70,7 @@ QListWidget* TToolColumn::AddList(const char* panelName, const char* listName, Q
     list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // as wide as the column, not its own hint
     layout->addWidget(list);
     FLayout->insertWidget(FLayout->count() - 1, panel);
-    connect(list, &QListWidget::itemChanged, this, [this, list, kind] {
+    CommandGuard::Connect(list, &QListWidget::itemChanged, this, [this, list, kind] {
         if (FFilling)
             return;
         QStringList ticked;
@@ -103,13 +104,13 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FLanguage.SetText(qobject_cast<QLabel*>(energyForm->labelForField(FMinEng)), &QLabel::setText, &TMainTexts::MinEnergy);
     FLanguage.SetText(qobject_cast<QLabel*>(energyForm->labelForField(FMaxEng)), &QLabel::setText, &TMainTexts::MaxEnergy);
     FLayout->insertWidget(FLayout->count() - 1, energy);
-    connect(FUseEnergy, &QCheckBox::toggled, this, [this](bool on) {
+    CommandGuard::Connect(FUseEnergy, &QCheckBox::toggled, this, [this](bool on) {
         if (!FFilling)
             emit EnergyFilterChanged(on);
     });
     // The limits act when the edit is left or Enter is pressed (no keyboard tracking).
     for (QDoubleSpinBox* box : {FMinEng, FMaxEng})
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+        CommandGuard::Connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
             if (!FFilling)
                 emit EnergyLimitsChanged(FMinEng->value(), FMaxEng->value(), true);
         });
@@ -135,11 +136,11 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     row->addStretch(1);
     uLayout->addLayout(row);
     FLayout->insertWidget(FLayout->count() - 1, uncertainty);
-    connect(FApplyAll, &QCheckBox::toggled, this, [this](bool on) {
+    CommandGuard::Connect(FApplyAll, &QCheckBox::toggled, this, [this](bool on) {
         if (!FFilling)
             emit ApplyToAllChanged(on);
     });
-    connect(FMaxDEff, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    CommandGuard::Connect(FMaxDEff, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (!FFilling)
             emit MaxDEffChanged(v);
     });

@@ -1,5 +1,6 @@
 #include "DovazTrees.h"
 
+#include "CommandGuard.h"
 #include "DateTimeFormat.h"
 #include "DovazLanguage.h"
 #include "LLibrary.h"
@@ -43,7 +44,7 @@ QMenu* MakeColumnsMenu(QWidget* parent, const QString& title, const QStringList&
         a->setCheckable(true);
         a->setChecked(shown[i] || static_cast<int>(i) == fixed);
         a->setEnabled(static_cast<int>(i) != fixed);
-        QObject::connect(a, &QAction::toggled, menu, [&shown, i, apply](bool on) {
+        CommandGuard::Connect(a, &QAction::toggled, menu, [&shown, i, apply](bool on) {
             shown[i] = on;
             apply();
         });
@@ -225,24 +226,24 @@ TLinesTree::TLinesTree(TDovazLanguage& language, TSettings& settings, QWidget* p
         setColumnWidth(i, settings.LinesWidths[static_cast<std::size_t>(i)]);
     FitTitles();
     // The column titles are read from the language when shown: a switch only tells the header.
-    connect(&language, &TDovazLanguage::Changed, this, [this] {
+    CommandGuard::Connect(&language, &TDovazLanguage::Changed, this, [this] {
         FModel->headerDataChanged(Qt::Horizontal, 0, LinesColumnCount - 1);
         FitTitles();
     });
     ApplyColumns();
-    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    CommandGuard::Connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column >= 0 && column < LinesColumnCount && size > 0)
             FSettings.LinesWidths[static_cast<std::size_t>(column)] = size;
     });
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+    CommandGuard::Connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (!FBuilding)
             emit SectionExpanded(i.data(rrSection).toInt(), true);
     });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+    CommandGuard::Connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         if (!FBuilding)
             emit SectionExpanded(i.data(rrSection).toInt(), false);
     });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    CommandGuard::Connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!FBuilding)
             emit FocusChanged();
     });
@@ -381,7 +382,7 @@ TSourcesTree::TSourcesTree(TDovazLanguage& language, TSettings& settings, QWidge
     for (int i = 0; i < SourcesColumnCount; ++i)
         setColumnWidth(i, settings.SourcesWidths[static_cast<std::size_t>(i)]);
     header()->setSectionsClickable(true);
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    CommandGuard::Connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         const Qt::SortOrder order = sortColumn() == column && header()->sortIndicatorOrder() == Qt::DescendingOrder
                                         ? Qt::AscendingOrder
                                         : Qt::DescendingOrder;
@@ -512,15 +513,15 @@ TManualPage::TManualPage(TDovazLanguage& language, QWidget* parent) : QWidget(pa
         FCalculate->setText(t.CalculateEfficiency);
     });
 
-    connect(FCalculate, &QPushButton::clicked, this, &TManualPage::Calculate);
-    connect(FSourceName, &QLineEdit::textChanged, this, &TManualPage::SourceNameChanged);
-    connect(FFilter, &QComboBox::currentTextChanged, this, [this] {
+    CommandGuard::Connect(FCalculate, &QPushButton::clicked, this, &TManualPage::Calculate);
+    CommandGuard::Connect(FSourceName, &QLineEdit::textChanged, this, &TManualPage::SourceNameChanged);
+    CommandGuard::Connect(FFilter, &QComboBox::currentTextChanged, this, [this] {
         if (FEngine)
             RebuildList(*FEngine);
         SelectByFilter();
         FIdentification->setVisible(FFilter->currentText().isEmpty() || FFilter->currentText() == Undefined);
     });
-    connect(FList, &QTreeWidget::itemSelectionChanged, this, &TManualPage::UpdateIdentification);
+    CommandGuard::Connect(FList, &QTreeWidget::itemSelectionChanged, this, &TManualPage::UpdateIdentification);
 }
 
 void TManualPage::Fill(const effreg::TEffEngine& engine)

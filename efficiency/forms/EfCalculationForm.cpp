@@ -1,5 +1,6 @@
 #include "EfCalculationForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "DovazSession.h"
 #include "LEfficiency.h"
@@ -267,31 +268,31 @@ void TfrmCalculationEff::BuildForm()
     root->addLayout(buttons);
     resize(860, 560);
 
-    connect(btnCalc, &QPushButton::clicked, this, &TfrmCalculationEff::CalcEnergy);
-    connect(edtEnergy, &QDoubleSpinBox::editingFinished, this, &TfrmCalculationEff::CalcEnergy);
-    connect(trckbrBegin, &QSlider::valueChanged, this, &TfrmCalculationEff::BeginBarMoved);
-    connect(trckbrEnd, &QSlider::valueChanged, this, &TfrmCalculationEff::EndBarMoved);
-    connect(edtBeginVal, &QDoubleSpinBox::editingFinished, this, [this] { RangeEdited(true); });
-    connect(edtEndVal, &QDoubleSpinBox::editingFinished, this, [this] { RangeEdited(false); });
-    connect(edtStep, &QDoubleSpinBox::editingFinished, this, &TfrmCalculationEff::Recompute);
-    connect(jvSECount, &QSpinBox::valueChanged, this, &TfrmCalculationEff::Recompute);
-    connect(rbStep, &QRadioButton::clicked, this, [this] {
+    CommandGuard::Connect(btnCalc, &QPushButton::clicked, this, &TfrmCalculationEff::CalcEnergy);
+    CommandGuard::Connect(edtEnergy, &QDoubleSpinBox::editingFinished, this, &TfrmCalculationEff::CalcEnergy);
+    CommandGuard::Connect(trckbrBegin, &QSlider::valueChanged, this, &TfrmCalculationEff::BeginBarMoved);
+    CommandGuard::Connect(trckbrEnd, &QSlider::valueChanged, this, &TfrmCalculationEff::EndBarMoved);
+    CommandGuard::Connect(edtBeginVal, &QDoubleSpinBox::editingFinished, this, [this] { RangeEdited(true); });
+    CommandGuard::Connect(edtEndVal, &QDoubleSpinBox::editingFinished, this, [this] { RangeEdited(false); });
+    CommandGuard::Connect(edtStep, &QDoubleSpinBox::editingFinished, this, &TfrmCalculationEff::Recompute);
+    CommandGuard::Connect(jvSECount, &QSpinBox::valueChanged, this, &TfrmCalculationEff::Recompute);
+    CommandGuard::Connect(rbStep, &QRadioButton::clicked, this, [this] {
         FCalc->SetState(TScaleState::ssStep);
         Recompute();
     });
-    connect(rbCount, &QRadioButton::clicked, this, [this] {
+    CommandGuard::Connect(rbCount, &QRadioButton::clicked, this, [this] {
         FCalc->SetState(TScaleState::ssCount);
         Recompute();
     });
-    connect(chkLog, &QCheckBox::clicked, this, [this](bool on) {
+    CommandGuard::Connect(chkLog, &QCheckBox::clicked, this, [this](bool on) {
         if (FCalc->State == TScaleState::ssManual && on)
             FCalc->SetState(TScaleState::ssCount);
         FCalc->SetLogCalc(on);
         Recompute();
     });
-    connect(btnLoadEnx, &QPushButton::clicked, this, &TfrmCalculationEff::LoadScaleClicked);
-    connect(btnSaveEnx, &QPushButton::clicked, this, &TfrmCalculationEff::SaveScaleClicked);
-    connect(btnSaveToFile, &QPushButton::clicked, this, &TfrmCalculationEff::SaveTableClicked);
+    CommandGuard::Connect(btnLoadEnx, &QPushButton::clicked, this, &TfrmCalculationEff::LoadScaleClicked);
+    CommandGuard::Connect(btnSaveEnx, &QPushButton::clicked, this, &TfrmCalculationEff::SaveScaleClicked);
+    CommandGuard::Connect(btnSaveToFile, &QPushButton::clicked, this, &TfrmCalculationEff::SaveTableClicked);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

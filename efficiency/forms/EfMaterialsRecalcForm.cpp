@@ -1,5 +1,6 @@
 #include "EfMaterialsRecalcForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "DovazSession.h"
 #include "LComboBoxEdit.h"
@@ -59,17 +60,17 @@ TFrmMaterialsRecalc::TFrmMaterialsRecalc(TDovazSession& session, int sectNo, QWi
     if (lstMaterials->count() > 0)
         lstMaterials->setCurrentRow(0);
     ShowDensities();
-    connect(lstMaterials, &QListWidget::currentTextChanged, this, [this](const QString& name) {
+    CommandGuard::Connect(lstMaterials, &QListWidget::currentTextChanged, this, [this](const QString& name) {
         FLogic.ChooseMaterial(name);
         ShowDensities();
     });
-    connect(cbbDensity, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    CommandGuard::Connect(cbbDensity, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (FFilling)
             return;
         FLogic.SetDensityText(text);
         btnCalc->setEnabled(FLogic.RecalcEnabled());
     });
-    connect(btnCalc, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(btnCalc, &QPushButton::clicked, this, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         bool done = false;
         try {

@@ -1,5 +1,6 @@
 #include "EfNuclPropertiesForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
@@ -62,7 +63,7 @@ TFrmNuclProp::TFrmNuclProp(TDovazSession& session, QWidget* parent)
         box->setObjectName(QLatin1String(FieldNames[f]));
         box->setMinimumWidth(240);
         FFields[f] = box;
-        connect(box, &QComboBox::currentTextChanged, this, [this, f](const QString& text) { Edited(f, text); });
+        CommandGuard::Connect(box, &QComboBox::currentTextChanged, this, [this, f](const QString& text) { Edited(f, text); });
     }
     FFields[pfMaterial]->setEditable(false);
 
@@ -103,9 +104,9 @@ TFrmNuclProp::TFrmNuclProp(TDovazSession& session, QWidget* parent)
     root->addLayout(buttons);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnAdvanced, &QPushButton::toggled, this, &TFrmNuclProp::ShowAdvanced);
-    connect(clrbtnNuclide, &QPushButton::clicked, this, &TFrmNuclProp::ChooseColor);
-    connect(btnOk, &QPushButton::clicked, this, &TFrmNuclProp::ApplyClicked);
+    CommandGuard::Connect(btnAdvanced, &QPushButton::toggled, this, &TFrmNuclProp::ShowAdvanced);
+    CommandGuard::Connect(clrbtnNuclide, &QPushButton::clicked, this, &TFrmNuclProp::ChooseColor);
+    CommandGuard::Connect(btnOk, &QPushButton::clicked, this, &TFrmNuclProp::ApplyClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowAdvanced(false);
 }

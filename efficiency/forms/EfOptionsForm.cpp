@@ -1,5 +1,6 @@
 #include "EfOptionsForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
@@ -60,7 +61,7 @@ TColorButton::TColorButton(TColor automatic, bool russian, QWidget* parent) : QT
     FAutomaticAction = menu->addAction(QString(), this, [this] { SetColor(FAutomatic); });
     FOtherAction = menu->addAction(QString(), this, &TColorButton::ChooseOther);
     setMenu(menu);
-    connect(this, &QToolButton::clicked, this, &TColorButton::ChooseOther);
+    CommandGuard::Connect(this, &QToolButton::clicked, this, &TColorButton::ChooseOther);
     SetTexts(russian);
     SetColor(automatic);
 }
@@ -218,11 +219,11 @@ TFrmOptions::TFrmOptions(TDovazSession& session, TPreferencesHost host, QWidget*
     root->addLayout(buttons);
     resize(520, 470);
 
-    connect(btnOk, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(btnOk, &QPushButton::clicked, this, [this] {
         ApplyOptions();
         accept();
     });
-    connect(btnApply, &QPushButton::clicked, this, &TFrmOptions::ApplyOptions);
+    CommandGuard::Connect(btnApply, &QPushButton::clicked, this, &TFrmOptions::ApplyOptions);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Load();
     FPages->setCurrentIndex(0);
@@ -336,7 +337,7 @@ QWidget* TFrmOptions::DisplayTab()
     l->addWidget(chkShowEnergyVal);
     l->addWidget(chkSnapMarker);
     l->addStretch(1);
-    connect(chkShowGrid, &QCheckBox::clicked, this, [this](bool on) {
+    CommandGuard::Connect(chkShowGrid, &QCheckBox::clicked, this, [this](bool on) {
         FLogic.SetShowGrid(on);
         chkAdScale->setChecked(FLogic.Values.ShowAdditionalGrid);
     });
@@ -375,27 +376,27 @@ QWidget* TFrmOptions::CalculationTab()
     l->addWidget(chkShowCalcWarning);
     l->addStretch(1);
 
-    connect(chkEtalons, &QCheckBox::clicked, this, [this](bool on) {
+    CommandGuard::Connect(chkEtalons, &QCheckBox::clicked, this, [this](bool on) {
         FLogic.SetViewEtalons(on);
         chkEtalons->setChecked(FLogic.Values.ViewEtalonsPage);
     });
-    connect(chkManual, &QCheckBox::clicked, this, [this](bool on) {
+    CommandGuard::Connect(chkManual, &QCheckBox::clicked, this, [this](bool on) {
         FLogic.SetViewManual(on);
         chkManual->setChecked(FLogic.Values.ViewManualPage);
     });
-    connect(chkUseTc, &QCheckBox::toggled, this, [this](bool on) {
+    CommandGuard::Connect(chkUseTc, &QCheckBox::toggled, this, [this](bool on) {
         if (!FLoading)
             FLogic.SetUseTc(on);
         for (QWidget* w : {static_cast<QWidget*>(edtTcFile), static_cast<QWidget*>(btnTcFile),
                            static_cast<QWidget*>(chkShowTcWarning)})
             w->setEnabled(on);
     });
-    connect(edtTcFile, &QLineEdit::textChanged, this, [this](const QString& text) {
+    CommandGuard::Connect(edtTcFile, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!FLoading)
             FLogic.SetTcFile(text);
         ColourPath(edtTcFile, false);
     });
-    connect(btnTcFile, &QToolButton::clicked, this, [this] {
+    CommandGuard::Connect(btnTcFile, &QToolButton::clicked, this, [this] {
         const effreg::TCommonData& c = FSession.Engine().CommonData;
         const QString start = c.TcFileName.isEmpty() ? c.DefaultDir : QFileInfo(c.TcFileName).absolutePath();
         const QString f = QFileDialog::getOpenFileName(this, QString(), start, FTexts->TcFilter);
@@ -442,7 +443,7 @@ QWidget* TFrmOptions::GeneralTab()
     l->addWidget(conf);
     l->addStretch(1);
 
-    connect(edtLangdir, &QLineEdit::editingFinished, this, [this] {
+    CommandGuard::Connect(edtLangdir, &QLineEdit::editingFinished, this, [this] {
         FLogic.SetLanguageDir(edtLangdir->text());
         const bool was = FLoading;
         FLoading = true;
@@ -450,9 +451,9 @@ QWidget* TFrmOptions::GeneralTab()
         FLoading = was;
         ColourPath(edtLangdir, true);
     });
-    connect(edtSrcbook, &QLineEdit::textChanged, this, [this] { ColourPath(edtSrcbook, false); });
-    connect(edtDBMaterials, &QLineEdit::textChanged, this, [this] { ColourPath(edtDBMaterials, true); });
-    connect(btnSrcbook, &QToolButton::clicked, this, [this] {
+    CommandGuard::Connect(edtSrcbook, &QLineEdit::textChanged, this, [this] { ColourPath(edtSrcbook, false); });
+    CommandGuard::Connect(edtDBMaterials, &QLineEdit::textChanged, this, [this] { ColourPath(edtDBMaterials, true); });
+    CommandGuard::Connect(btnSrcbook, &QToolButton::clicked, this, [this] {
         const QString current = edtSrcbook->text();
         const QString start =
             QFileInfo(current).path() == QLatin1String(".") || current.isEmpty() ? FSession.Engine().CommonData.DefaultDir
@@ -461,7 +462,7 @@ QWidget* TFrmOptions::GeneralTab()
         if (!f.isEmpty())
             edtSrcbook->setText(f);
     });
-    connect(chkConfigConfInterval, &QCheckBox::toggled, this,
+    CommandGuard::Connect(chkConfigConfInterval, &QCheckBox::toggled, this,
             [this](bool on) { spedtConfInterval->setEnabled(!on); });
     return page;
 }

@@ -1,5 +1,6 @@
 #include "EfSelectCalibrationForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
@@ -120,17 +121,17 @@ TFrmSelectCalibr::TFrmSelectCalibr(TDovazSession& session, TSelectCalibrHost hos
                     std::max(ini.ReadInteger(section, QStringLiteral("Width"), width()), 300),
                     std::max(ini.ReadInteger(section, QStringLiteral("Height"), height()), 150));
 
-    connect(lstboxCalibr, &THeaderListbox::Click, this, &TFrmSelectCalibr::RowsClicked);
-    connect(lstboxCalibr, &THeaderListbox::DblClick, this, &TFrmSelectCalibr::ChooseColor);
-    connect(lstboxCalibr->Listbox(), &QListWidget::currentRowChanged, this, &TFrmSelectCalibr::UpdateActions);
-    connect(actChangeColor, &QAction::triggered, this, &TFrmSelectCalibr::ChooseColor);
-    connect(actDelEntry, &QAction::triggered, this, &TFrmSelectCalibr::DeleteCurrent);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(lstboxCalibr, &THeaderListbox::Click, this, &TFrmSelectCalibr::RowsClicked);
+    CommandGuard::Connect(lstboxCalibr, &THeaderListbox::DblClick, this, &TFrmSelectCalibr::ChooseColor);
+    CommandGuard::Connect(lstboxCalibr->Listbox(), &QListWidget::currentRowChanged, this, &TFrmSelectCalibr::UpdateActions);
+    CommandGuard::Connect(actChangeColor, &QAction::triggered, this, &TFrmSelectCalibr::ChooseColor);
+    CommandGuard::Connect(actDelEntry, &QAction::triggered, this, &TFrmSelectCalibr::DeleteCurrent);
+    CommandGuard::Connect(btnOK, &QPushButton::clicked, this, [this] {
         FSaveClose = true;
         FLogic.Ok();
         close();
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(btnCancel, &QPushButton::clicked, this, [this] {
         FSaveClose = false;
         close();
     });
@@ -320,13 +321,13 @@ TFrmWarningEffEngine::TFrmWarningEffEngine(int warningType, const QString& langu
     root->addStretch(1);
     root->addLayout(buttons);
 
-    connect(edtValue, &QLineEdit::textChanged, this, [this, btnSpe](const QString& s) {
+    CommandGuard::Connect(edtValue, &QLineEdit::textChanged, this, [this, btnSpe](const QString& s) {
         FLogic.SetValueText(s);
         btnSpe->setEnabled(FLogic.ApplyEnabled());
     });
-    connect(btnSpe, &QPushButton::clicked, this, [this] { Finish(TWarningLogic::bSpe); });
-    connect(btnEtalon, &QPushButton::clicked, this, [this] { Finish(TWarningLogic::bEtalon); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Finish(TWarningLogic::bCancel); });
+    CommandGuard::Connect(btnSpe, &QPushButton::clicked, this, [this] { Finish(TWarningLogic::bSpe); });
+    CommandGuard::Connect(btnEtalon, &QPushButton::clicked, this, [this] { Finish(TWarningLogic::bEtalon); });
+    CommandGuard::Connect(btnCancel, &QPushButton::clicked, this, [this] { Finish(TWarningLogic::bCancel); });
     if (FLogic.AsksValue())
         edtValue->setFocus();
 }

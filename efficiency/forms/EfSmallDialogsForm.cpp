@@ -1,5 +1,6 @@
 #include "EfSmallDialogsForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "EfNuclPropertiesForm.h"
 #include "EfSelectCalibrationForm.h"
@@ -50,9 +51,9 @@ TFrmReplaceSect::TFrmReplaceSect(const QString& language, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addLayout(buttons);
-    connect(replace, &QPushButton::clicked, this, [this] { done(6); });
-    connect(add, &QPushButton::clicked, this, [this] { done(7); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    CommandGuard::Connect(replace, &QPushButton::clicked, this, [this] { done(6); });
+    CommandGuard::Connect(add, &QPushButton::clicked, this, [this] { done(7); });
+    CommandGuard::Connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
 }
 
 QString TFrmReplaceSect::Message() const
@@ -126,7 +127,7 @@ TFrmAbout::TFrmAbout(const QString& language, const QString& fileVersion, const 
     redtChangelog->setFixedSize(460, 220);
 
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    connect(lblURL, &QLabel::linkActivated, this, [this] { OpenAddress(); });
+    CommandGuard::Connect(lblURL, &QLabel::linkActivated, this, [this] { OpenAddress(); });
     connect(btnLog, &QPushButton::toggled, redtChangelog, &QWidget::setVisible);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,5 +1,6 @@
 #include "EfZonesForm.h"
 
+#include "CommandGuard.h"
 #include "DovazDialogTexts.h"
 #include "DovazSession.h"
 #include "ObjectName.h"
@@ -119,12 +120,12 @@ TFrmZones::TFrmZones(TDovazSession& session, TZonesHost host, QWidget* parent)
     for (QPushButton* b : {btnAddZone, btnSew, btnSaveEfa})
         b->setAutoDefault(false);
 
-    connect(btnAddZone, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(btnAddZone, &QPushButton::clicked, this, [this] {
         FLogic.AddZone();
         SyncRows();
     });
-    connect(btnSew, &QPushButton::clicked, this, &TFrmZones::SewClicked);
-    connect(btnSaveEfa, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(btnSew, &QPushButton::clicked, this, &TFrmZones::SewClicked);
+    CommandGuard::Connect(btnSaveEfa, &QPushButton::clicked, this, [this] {
         if (FSaveCalibrationAs)
             FSaveCalibrationAs();
     });
@@ -158,8 +159,8 @@ QWidget* TFrmZones::AddZoneFrame(int index)
     row->addWidget(spin, 1);
     row->addWidget(del);
     FRowsLayout->insertWidget(FRowsLayout->count() - 1, frame);
-    connect(spin, &QSpinBox::valueChanged, this, [this, spin] { PowerChanged(spin); });
-    connect(del, &QPushButton::clicked, this, [this, frame] { DeleteClicked(frame); });
+    CommandGuard::Connect(spin, &QSpinBox::valueChanged, this, [this, spin] { PowerChanged(spin); });
+    CommandGuard::Connect(del, &QPushButton::clicked, this, [this, frame] { DeleteClicked(frame); });
     return frame;
 }
 
@@ -244,13 +245,10 @@ void TFrmZones::DeleteClicked(QWidget* frame)
     if (FSession.Engine().ZonesList.Count() < 2) {
         // The last zone: every zone is cleared, and the main window frees this window, which must
         // not happen inside its own button's click.
-        QMetaObject::invokeMethod(
-            this,
-            [this, index] {
-                close();
-                FLogic.DeleteZone(index);
-            },
-            Qt::QueuedConnection);
+        CommandGuard::Post(this, [this, index] {
+            close();
+            FLogic.DeleteZone(index);
+        });
         return;
     }
     // The row leaves the rows first, so that whatever the deletion refreshes sees rows that match

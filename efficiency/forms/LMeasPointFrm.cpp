@@ -1,5 +1,6 @@
 #include "LMeasPointFrm.h"
 
+#include "CommandGuard.h"
 #include "LimitSpinBox.h"
 #include "ObjectName.h"
 
@@ -74,16 +75,16 @@ TMeasurementPointFrame::TMeasurementPointFrame(QWidget* parent, bool russian) : 
     SetSimple(cbbMeasPointName, true);
     SetSimple(cbbMeasPointSide, true);
 
-    connect(chkMeasurementpoint, &QCheckBox::toggled, this, &TMeasurementPointFrame::EnableFields);
-    connect(cbbMeasPointName, &QComboBox::currentTextChanged, this, &TMeasurementPointFrame::NameChanged);
-    connect(cbbMeasPointSide, &QComboBox::currentTextChanged, this, [this] {
+    CommandGuard::Connect(chkMeasurementpoint, &QCheckBox::toggled, this, &TMeasurementPointFrame::EnableFields);
+    CommandGuard::Connect(cbbMeasPointName, &QComboBox::currentTextChanged, this, &TMeasurementPointFrame::NameChanged);
+    CommandGuard::Connect(cbbMeasPointSide, &QComboBox::currentTextChanged, this, [this] {
         if (FFilling)
             return;
         FChange = true;
         FPositionChange = true;
     });
     for (QDoubleSpinBox* e : {edtX, edtY, edtZ})
-        connect(e, &QDoubleSpinBox::valueChanged, this, [this] {
+        CommandGuard::Connect(e, &QDoubleSpinBox::valueChanged, this, [this] {
             if (FFilling)
                 return;
             FChange = true;

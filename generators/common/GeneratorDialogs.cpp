@@ -1,5 +1,6 @@
 #include "GeneratorDialogs.h"
 
+#include "CommandGuard.h"
 #include "GeneratorWidgets.h"
 
 #include <QCloseEvent>
@@ -64,11 +65,11 @@ TRecordGridWindow::TRecordGridWindow(const TLayout& layout, QWidget* parent)
     buttons->addWidget(layout.ActionFirst ? close : FAction);
     column->addLayout(buttons);
 
-    connect(FAction, &QPushButton::clicked, this, &TRecordGridWindow::Act);
+    CommandGuard::Connect(FAction, &QPushButton::clicked, this, &TRecordGridWindow::Act);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { SelectRow(row + 1); });
+    CommandGuard::Connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { SelectRow(row + 1); });
     if (FEnterActs) {
-        connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        CommandGuard::Connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
             SelectRow(row + 1);
             Act();
         });

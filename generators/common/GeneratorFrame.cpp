@@ -178,6 +178,7 @@ TDbConnection OpenLinkedDatabase(const QString& programFolder, SuiteSchema::TSui
 TLinkedDatabases::TOpenResult TLinkedDatabases::Open(const QString& programFolder,
                                                      const std::vector<TLinkedBase>& bases)
 {
+    const TLinkWarnings links; // the links that others can read, told in one warning
     for (const TLinkedBase& b : bases) {
         try {
             auto db = std::make_unique<TDbConnection>(OpenLinkedDatabase(programFolder, b.Base, b.ReadOnly));

@@ -2,6 +2,8 @@
 // The whole main of a generator program.
 
 #include "AppPaths.h"
+#include "CommandGuard.h"
+#include "DbLink.h"
 #include "GeneratorApplication.h"
 #include "GeneratorFrame.h"
 #include "GeneratorKeys.h"
@@ -40,12 +42,20 @@ int RunGeneratorProgram(int argc, char** argv, const QString& name, const QStrin
     QObject::connect(&program, &TGeneratorProgram::Finished, &app, [](int status) { QApplication::exit(status); });
     // An error no handler expected: a visible run shows it and goes on; a hidden one logs it and
     // ends with a failure status.
-    app.SetReport([&session](const QString& text) {
+    const auto report = [&session](const QString& text) {
         session.Messages().Error(text);
         if (session.Messages().Hidden())
             QApplication::exit(static_cast<int>(TExitStatus::Unexpected));
-    });
-    if (!program.Start())
+    };
+    app.SetReport(report);
+    // A failed command of a hidden run (its first activation) ends the run the same way.
+    CommandGuard::SetDefaultTeller(report);
+    bool started = false;
+    {
+        const TLinkWarnings links; // one warning for every link that others can read
+        started = program.Start();
+    }
+    if (!started)
         return session.ExitStatus();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(window))

@@ -1,5 +1,6 @@
 #include "GeneratorMainForm.h"
 
+#include "CommandGuard.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,8 @@
 TGeneratorMainForm::TGeneratorMainForm(TGeneratorSession& session, QString placementFile, QWidget* parent)
     : QMainWindow(parent), FFrameSession(session), FPlacementFile(std::move(placementFile))
 {
+    // A command of the window or its dialogs that fails is told under the program's caption.
+    CommandGuard::SetTeller(this, [&session](const QString& text) { session.Messages().Error(text); });
 }
 
 void TGeneratorMainForm::RestorePlacement()
@@ -35,7 +38,7 @@ void TGeneratorMainForm::ClickReset()
 void TGeneratorMainForm::OpenWarning(bool closing)
 {
     QDialog* warning = NewWarning();
-    connect(warning, &QDialog::accepted, this, [this, closing] {
+    CommandGuard::Connect(warning, &QDialog::accepted, this, [this, closing] {
         if (closing)
             CloseAccepted();
         else
@@ -56,7 +59,7 @@ void TGeneratorMainForm::showEvent(QShowEvent* event)
     if (FActivated)
         return;
     FActivated = true;
-    QTimer::singleShot(0, this, [this] { FirstActivation(); });
+    CommandGuard::Post(this, [this] { FirstActivation(); });
 }
 
 void TGeneratorMainForm::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "GeneratorProgram.h"
 
+#include "CommandGuard.h"
 #include "WindowPlacement.h"
 
 TGeneratorProgram::~TGeneratorProgram()
@@ -11,7 +12,7 @@ TGeneratorProgram::~TGeneratorProgram()
 void TGeneratorProgram::ShowMainForm(TGeneratorMainForm* form, const std::function<int()>& exitStatus)
 {
     FMainForm = form;
-    connect(form, &TGeneratorMainForm::Closed, this, [this, exitStatus] { emit Finished(exitStatus()); });
+    CommandGuard::Connect(form, &TGeneratorMainForm::Closed, this, [this, exitStatus] { emit Finished(exitStatus()); });
     form->RestorePlacement();
     form->show();
 }

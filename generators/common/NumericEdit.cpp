@@ -1,5 +1,6 @@
 #include "NumericEdit.h"
 
+#include "CommandGuard.h"
 #include "FormatSettings.h"
 #include "GeneratorFrame.h"
 #include "NumberFormat.h"
@@ -105,8 +106,8 @@ TNumericEdit::TNumericEdit(const QString& objectName, TEditRule rule, QWidget* p
     setFocusProxy(FEdit);
     FEdit->installEventFilter(this);
 
-    connect(FUp, &QToolButton::clicked, this, [this] { Step(FEnteredRule.Step); });
-    connect(FDown, &QToolButton::clicked, this, [this] { Step(-FEnteredRule.Step); });
+    CommandGuard::Connect(FUp, &QToolButton::clicked, this, [this] { Step(FEnteredRule.Step); });
+    CommandGuard::Connect(FDown, &QToolButton::clicked, this, [this] { Step(-FEnteredRule.Step); });
 }
 
 QString TNumericEdit::Text() const

@@ -1,5 +1,6 @@
 #include "EffMainCont.h"
 
+#include "CommandGuard.h"
 #include "ContainerResults.h"
 #include "ContainerTexts.h"
 #include "MessageBox.h"
@@ -101,8 +102,8 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
         walls->addWidget(edit, k, 1);
         FWallLabels[static_cast<std::size_t>(k - 1)] = label;
         FWallEdits[static_cast<std::size_t>(k - 1)] = edit;
-        connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-        connect(edit, &QLineEdit::editingFinished, this, [this, k] { CommitWall(k); });
+        CommandGuard::Connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        CommandGuard::Connect(edit, &QLineEdit::editingFinished, this, [this, k] { CommitWall(k); });
     }
     walls->setColumnStretch(0, 1);
     FEditParams = Named(new QCheckBox(Text(179), params), "chkEditParams");
@@ -162,17 +163,17 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
     BuildMenus();
     ShowParams();
 
-    connect(FKit1, &QRadioButton::clicked, this, [this] { SelectKit(1); });
-    connect(FKit3, &QRadioButton::clicked, this, [this] { SelectKit(3); });
-    connect(FMenuDown, &QToolButton::clicked, this, [this] {
+    CommandGuard::Connect(FKit1, &QRadioButton::clicked, this, [this] { SelectKit(1); });
+    CommandGuard::Connect(FKit3, &QRadioButton::clicked, this, [this] { SelectKit(3); });
+    CommandGuard::Connect(FMenuDown, &QToolButton::clicked, this, [this] {
         QMenu* menu = KitMenu(FSession.SelectedKit());
         menu->popup(FSetType->mapToGlobal(QPoint(3, FSetType->height())));
     });
-    connect(FEditParams, &QCheckBox::toggled, this, &TFormCont::SetEditing);
-    connect(FDefault, &QPushButton::clicked, this, &TFormCont::RestoreDefault);
-    connect(FAddCont, &QPushButton::clicked, this, &TFormCont::StartContainerList);
-    connect(FOk, &QPushButton::clicked, this, &TFormCont::Ok);
-    connect(FCancel, &QPushButton::clicked, this, &TFormCont::Cancel);
+    CommandGuard::Connect(FEditParams, &QCheckBox::toggled, this, &TFormCont::SetEditing);
+    CommandGuard::Connect(FDefault, &QPushButton::clicked, this, &TFormCont::RestoreDefault);
+    CommandGuard::Connect(FAddCont, &QPushButton::clicked, this, &TFormCont::StartContainerList);
+    CommandGuard::Connect(FOk, &QPushButton::clicked, this, &TFormCont::Ok);
+    CommandGuard::Connect(FCancel, &QPushButton::clicked, this, &TFormCont::Cancel);
 }
 
 QString TFormCont::Text(int id) const
@@ -192,7 +193,7 @@ void TFormCont::BuildMenus()
                 QAction* action = sub->addAction(choice.Caption);
                 action->setObjectName(QStringLiteral("C%1").arg(choice.Number));
                 const int number = choice.Number;
-                connect(action, &QAction::triggered, this, [this, number] { ChooseContainer(number); });
+                CommandGuard::Connect(action, &QAction::triggered, this, [this, number] { ChooseContainer(number); });
             }
         }
     }

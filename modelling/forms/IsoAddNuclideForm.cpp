@@ -1,5 +1,6 @@
 #include "IsoAddNuclideForm.h"
 
+#include "CommandGuard.h"
 #include "DateTimeFormat.h"
 #include "DialogWindow.h"
 #include "IsoCalcEnergySpectrum.h"
@@ -157,39 +158,39 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     }
     ShowChoiceValues();
 
-    connect(FSearch, &QLineEdit::textChanged, this, &TfrmAddNuclide::Locate);
-    connect(FAdd, &QPushButton::clicked, this, &TfrmAddNuclide::AddCurrent);
-    connect(FGrid, &QTableView::doubleClicked, this, &TfrmAddNuclide::AddCurrent);
-    connect(FChosen, &QListWidget::currentRowChanged, this, [this](int row) {
+    CommandGuard::Connect(FSearch, &QLineEdit::textChanged, this, &TfrmAddNuclide::Locate);
+    CommandGuard::Connect(FAdd, &QPushButton::clicked, this, &TfrmAddNuclide::AddCurrent);
+    CommandGuard::Connect(FGrid, &QTableView::doubleClicked, this, &TfrmAddNuclide::AddCurrent);
+    CommandGuard::Connect(FChosen, &QListWidget::currentRowChanged, this, [this](int row) {
         FChoice.Select(row);
         ShowChoiceValues();
         UpdateEnabled();
     });
-    connect(FDel, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(FDel, &QPushButton::clicked, this, [this] {
         const int row = FChosen->currentRow();
         FChoice.Delete(row);
         delete FChosen->takeItem(row);
         UpdateEnabled();
     });
-    connect(FEdit, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(FEdit, &QPushButton::clicked, this, [this] {
         TakeControlValues();
         FChoice.Edit(FChosen->currentRow());
         UpdateEnabled();
     });
-    connect(FAtt, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
+    CommandGuard::Connect(FAtt, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
         if (FUpdating)
             return;
         FChoice.SetAttestation(DateTimeFromQDateTime(t));
         ShowChoiceValues();
     });
-    connect(FMes, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
+    CommandGuard::Connect(FMes, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
         if (FUpdating)
             return;
         FChoice.SetMeasurement(DateTimeFromQDateTime(t));
         ShowChoiceValues();
     });
-    connect(FOk, &QPushButton::clicked, this, &TfrmAddNuclide::Accept);
-    connect(FCancel, &QPushButton::clicked, this, [this] {
+    CommandGuard::Connect(FOk, &QPushButton::clicked, this, &TfrmAddNuclide::Accept);
+    CommandGuard::Connect(FCancel, &QPushButton::clicked, this, [this] {
         FGridText.clear();
         reject();
     });

@@ -6,6 +6,7 @@
 #include "SetupPanels.h"
 
 #include "AppPaths.h"
+#include "CommandGuard.h"
 #include "DbConnection.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -66,6 +67,13 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("Geodraft"));
+    // A command of the window, its panels or its dialogs that fails says why under Geodraft's
+    // caption; a server that cannot be reached shows in the status bar as well.
+    CommandGuard::SetTeller(this, [this](const QString& text) {
+        if (IsServerOutageText(text))
+            statusBar()->showMessage(text);
+        MessageBox::Error(QStringLiteral("Geodraft"), text);
+    });
     BuildMenus();
     BuildToolBars();
     FSetup = new TSetupPanels(FSession, this);
@@ -86,31 +94,31 @@ TForm2::TForm2(TGeodraftSession& session, QWidget* parent)
     resize(1280, 720);
     ConnectCameraTargets();
 
-    connect(&FSession, &TGeodraftSession::ListsChanged, this, &TForm2::FillLists);
+    CommandGuard::Connect(&FSession, &TGeodraftSession::ListsChanged, this, &TForm2::FillLists);
     // The response and matrix programs run alongside: what they computed shows once they end.
     auto* watch = new QTimer(this);
     watch->setInterval(1000);
-    connect(watch, &QTimer::timeout, this, [this] {
+    CommandGuard::Connect(watch, &QTimer::timeout, this, [this] {
         if (FSession.Applications().TakeEndedStarts())
             RefreshLists();
     });
     watch->start();
-    connect(&FSession, &TGeodraftSession::Busy, this, [this](bool busy) {
+    CommandGuard::Connect(&FSession, &TGeodraftSession::Busy, this, [this](bool busy) {
         Busy(busy);
         if (busy) // the wait cursor shows before the long work begins
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    connect(&FSession, &TGeodraftSession::Progress, this, [this](const QString& line) {
+    CommandGuard::Connect(&FSession, &TGeodraftSession::Progress, this, [this](const QString& line) {
         statusBar()->showMessage(line);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    connect(FSetup, &TSetupPanels::ObjectImported, this, [this] {
+    CommandGuard::Connect(FSetup, &TSetupPanels::ObjectImported, this, [this] {
         FSession.ReloadHardwareLists();
         FillLists();
         ObjBox->setCurrentRow(ObjBox->count() - 1); // the imported object
     });
     FSetup->AttachActions();
-    connect(&FSession, &TGeodraftSession::FolderChanged, this, [this](const QString& folder) {
+    CommandGuard::Connect(&FSession, &TGeodraftSession::FolderChanged, this, [this](const QString& folder) {
         JvSetDB->setText(QDir::toNativeSeparators(folder));
         FStatusFolder->setText(QDir::toNativeSeparators(folder));
         CleanInterruptedRuns();
@@ -131,10 +139,10 @@ void TForm2::BuildMenus()
         languages->addAction(a);
         TBLang->addAction(a);
     }
-    connect(TBRus, &QAction::triggered, this, [this] { TBRusClick(true); });
-    connect(TBeng, &QAction::triggered, this, [this] { TBRusClick(false); });
+    CommandGuard::Connect(TBRus, &QAction::triggered, this, [this] { TBRusClick(true); });
+    CommandGuard::Connect(TBeng, &QAction::triggered, this, [this] { TBRusClick(false); });
     TBItem1 = NewAction(this, "TBItem1");
-    connect(TBItem1, &QAction::triggered, this, &TForm2::TBItem1Click);
+    CommandGuard::Connect(TBItem1, &QAction::triggered, this, &TForm2::TBItem1Click);
     set->addAction(TBItem1);
     QMenu* camera = Named(set->addMenu(QString()), "TBKamera");
     auto* cameras = new QActionGroup(this);
@@ -162,26 +170,26 @@ void TForm2::BuildMenus()
                              "TBItem15", "TBItem16", "TBComplexBox", "TBRectPlate", "TBComplexCylinder", "TBRoundPlate",
                              "TBExpPlate"}) {
         QAction* item = NewAction(this, name);
-        connect(item, &QAction::triggered, this, [this, kind] { TemplateClick(kind); });
+        CommandGuard::Connect(item, &QAction::triggered, this, [this, kind] { TemplateClick(kind); });
         templates->addAction(item);
         ++kind;
     }
     templates->addSeparator();
     QAction* container = NewAction(this, "TBCont");
-    connect(container, &QAction::triggered, this, &TForm2::TBContClick);
+    CommandGuard::Connect(container, &QAction::triggered, this, &TForm2::TBContClick);
     templates->addAction(container);
     objects->addAction(NewAction(this, "TBLoadObj", false));
     objects->addSeparator();
     acObjCreate = NewAction(this, "acObjCreate");
-    connect(acObjCreate, &QAction::triggered, this, &TForm2::CreateBtnClick);
+    CommandGuard::Connect(acObjCreate, &QAction::triggered, this, &TForm2::CreateBtnClick);
     acDelObj = NewAction(this, "acDelObj");
-    connect(acDelObj, &QAction::triggered, this, &TForm2::DelBtnClick);
+    CommandGuard::Connect(acDelObj, &QAction::triggered, this, &TForm2::DelBtnClick);
     objects->addAction(acObjCreate);
     objects->addAction(acDelObj);
     objects->addSeparator();
     QAction* onSpectr = NewAction(this, "TBOnSpectr");
     onSpectr->setCheckable(true);
-    connect(onSpectr, &QAction::toggled, this, [this, onSpectr](bool on) {
+    CommandGuard::Connect(onSpectr, &QAction::toggled, this, [this, onSpectr](bool on) {
         // Spectra are generated only with response matrices at hand.
         if (on && QDir(FSession.Paths().MatrixFolder()).entryList({QStringLiteral("*.mtx")}, QDir::Files).isEmpty())
             onSpectr->setChecked(false);
@@ -198,12 +206,12 @@ void TForm2::BuildMenus()
     Named(bar->addMenu(QString()), "HToolbars");
     QMenu* additional = Named(bar->addMenu(QString()), "HAdditional");
     QAction* copy = NewAction(this, "TBDBCopyWithoutCalc");
-    connect(copy, &QAction::triggered, this, &TForm2::TBDBCopyWithoutCalcClick);
+    CommandGuard::Connect(copy, &QAction::triggered, this, &TForm2::TBDBCopyWithoutCalcClick);
     additional->addAction(copy);
     QMenu* help = Named(bar->addMenu(QString()), "HMenu");
     QAction* about = NewAction(this, "HAbout");
     about->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(about, &QAction::triggered, this, &TForm2::HAboutClick);
+    CommandGuard::Connect(about, &QAction::triggered, this, &TForm2::HAboutClick);
     help->addAction(about);
 }
 
@@ -214,10 +222,10 @@ void TForm2::BuildToolBars()
     JvSetDB = Named(new QLineEdit, "JvSetDB");
     JvSetDB->setMinimumWidth(340);
     databases->addWidget(JvSetDB);
-    connect(JvSetDB, &QLineEdit::returnPressed, this, [this] { JvSetDBConfirmed(JvSetDB->text()); });
+    CommandGuard::Connect(JvSetDB, &QLineEdit::returnPressed, this, [this] { JvSetDBConfirmed(JvSetDB->text()); });
     auto* browse = Named(new QToolButton, "JvSetDBBrowse");
     browse->setText(QStringLiteral("…"));
-    connect(browse, &QToolButton::clicked, this, [this] {
+    CommandGuard::Connect(browse, &QToolButton::clicked, this, [this] {
         // Matrices computed since the last switch reach the folder that is left.
         FSession.SaveComputedMatrices();
         const QString folder = QFileDialog::getExistingDirectory(this, windowTitle(), JvSetDB->text());
@@ -227,7 +235,7 @@ void TForm2::BuildToolBars()
     databases->addWidget(browse);
     // A laboratory's database server: its link file (.udl) stands for the databases folder.
     auto* server = Named(new QToolButton, "JvSetDBServer");
-    connect(server, &QToolButton::clicked, this, [this] {
+    CommandGuard::Connect(server, &QToolButton::clicked, this, [this] {
         FSession.SaveComputedMatrices();
         const QString link = QFileDialog::getOpenFileName(this, windowTitle(), JvSetDB->text(),
                                                           QStringLiteral("*.udl"));
@@ -242,7 +250,7 @@ void TForm2::BuildToolBars()
     Conf_L = Named(new QComboBox, "Conf_L");
     Conf_L->setMinimumWidth(140);
     conf->addWidget(Conf_L);
-    connect(Conf_L, &QComboBox::currentIndexChanged, this, [this](int index) {
+    CommandGuard::Connect(Conf_L, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FFilling)
             FSession.Settings().ConfigurationTag = index;
     });
@@ -251,7 +259,7 @@ void TForm2::BuildToolBars()
     addToolBarBreak();
     auto* eff = Named(addToolBar(QString()), "TBEff");
     acMaterial = NewAction(this, "acMaterial");
-    connect(acMaterial, &QAction::triggered, this, &TForm2::acMaterialExecute);
+    CommandGuard::Connect(acMaterial, &QAction::triggered, this, &TForm2::acMaterialExecute);
     acViewSpe = NewAction(this, "acViewSpe", false);
     eff->addAction(acMaterial);
     eff->addAction(acViewSpe);
@@ -282,13 +290,13 @@ void TForm2::BuildToolBars()
     for (const auto& record : records) {
         QAction* a = NewAction(this, record.first);
         const TRecordKind kind = record.second;
-        connect(a, &QAction::triggered, this, [this, kind] { EditRecordClick(kind, true); });
+        CommandGuard::Connect(a, &QAction::triggered, this, [this, kind] { EditRecordClick(kind, true); });
         spectr->addAction(a);
     }
     spectr->hide();
     QAction* edCr = findChild<QAction*>(QStringLiteral("TBEdCr"));
     connect(edCr, &QAction::toggled, spectr, &QToolBar::setVisible);
-    connect(spectr, &QToolBar::visibilityChanged, edCr, [edCr, spectr] { edCr->setChecked(spectr->isVisibleTo(spectr->parentWidget())); });
+    CommandGuard::Connect(spectr, &QToolBar::visibilityChanged, edCr, [edCr, spectr] { edCr->setChecked(spectr->isVisibleTo(spectr->parentWidget())); });
 
     QMenu* bars = findChild<QMenu*>(QStringLiteral("HToolbars"));
     for (QToolBar* bar : findChildren<QToolBar*>()) {
@@ -334,23 +342,23 @@ QWidget* TForm2::BuildSetupPanel()
     QPushButton* delColl = NewButton("btnDeleteCollimator");
     page("Collimators", ListColl, "ListColl", {editColl, viewColl, delColl});
 
-    connect(editDet, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Detector, true); });
-    connect(viewDet, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Detector, false); });
-    connect(editAnal, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Analyzer, true); });
-    connect(viewAnal, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Analyzer, false); });
-    connect(editColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, true); });
-    connect(viewColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, false); });
-    connect(delDet, &QPushButton::clicked, this, &TForm2::btnDeleteDetectorClick);
-    connect(saveIni, &QPushButton::clicked, this, &TForm2::btnSaveIniClick);
-    connect(delAnal, &QPushButton::clicked, this, &TForm2::btnDeleteAnalyzerClick);
-    connect(delColl, &QPushButton::clicked, this, &TForm2::btnDeleteCollimatorClick);
-    connect(btnResponse, &QPushButton::clicked, this, &TForm2::btnResponseClick);
-    connect(btnMatrix, &QPushButton::clicked, this, &TForm2::btnMatrixClick);
-    connect(btnDeleteMatrix, &QPushButton::clicked, this, &TForm2::btnDeleteMatrixClick);
+    CommandGuard::Connect(editDet, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Detector, true); });
+    CommandGuard::Connect(viewDet, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Detector, false); });
+    CommandGuard::Connect(editAnal, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Analyzer, true); });
+    CommandGuard::Connect(viewAnal, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Analyzer, false); });
+    CommandGuard::Connect(editColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, true); });
+    CommandGuard::Connect(viewColl, &QPushButton::clicked, this, [this] { EditRecordClick(TRecordKind::Collimator, false); });
+    CommandGuard::Connect(delDet, &QPushButton::clicked, this, &TForm2::btnDeleteDetectorClick);
+    CommandGuard::Connect(saveIni, &QPushButton::clicked, this, &TForm2::btnSaveIniClick);
+    CommandGuard::Connect(delAnal, &QPushButton::clicked, this, &TForm2::btnDeleteAnalyzerClick);
+    CommandGuard::Connect(delColl, &QPushButton::clicked, this, &TForm2::btnDeleteCollimatorClick);
+    CommandGuard::Connect(btnResponse, &QPushButton::clicked, this, &TForm2::btnResponseClick);
+    CommandGuard::Connect(btnMatrix, &QPushButton::clicked, this, &TForm2::btnMatrixClick);
+    CommandGuard::Connect(btnDeleteMatrix, &QPushButton::clicked, this, &TForm2::btnDeleteMatrixClick);
     // The detector tab shows a record's state; the set-up's detector is the spectrometer's.
-    connect(ListDet, &QListWidget::currentRowChanged, this, [this] { DetBoxClick(); });
-    connect(ListAnal, &QListWidget::currentRowChanged, this, [this] { ListAnalClick(); });
-    connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
+    CommandGuard::Connect(ListDet, &QListWidget::currentRowChanged, this, [this] { DetBoxClick(); });
+    CommandGuard::Connect(ListAnal, &QListWidget::currentRowChanged, this, [this] { ListAnalClick(); });
+    CommandGuard::Connect(ListColl, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
             FSession.Settings().CollimatorTag = row;
         UpdateRecordCommands();
@@ -385,14 +393,14 @@ QWidget* TForm2::BuildObjectPages()
     row->addStretch();
     objectsLayout->addLayout(row);
     layout->addWidget(objects, 2);
-    connect(ObjBox, &QListWidget::currentRowChanged, this, [this](int r) {
+    CommandGuard::Connect(ObjBox, &QListWidget::currentRowChanged, this, [this](int r) {
         if (!FFilling)
             FSession.Settings().ObjectTag = r;
         UpdateObjectCommands();
         if (!FFilling)
             ChooseSetup();
     });
-    connect(ObjBox, &QListWidget::itemDoubleClicked, this, [this] {
+    CommandGuard::Connect(ObjBox, &QListWidget::itemDoubleClicked, this, [this] {
         if (acObjCreate->isEnabled())
             CreateBtnClick();
     });
@@ -605,7 +613,7 @@ void TForm2::changeEvent(QEvent* event)
         // While a database server is away the window reads nothing on its own account: closing the
         // message that told it activates the window again. The user's next command tries again.
         if (!ServerOutage())
-            RefreshLists();
+            CommandGuard::Run(this, [this] { RefreshLists(); });
     }
 }
 

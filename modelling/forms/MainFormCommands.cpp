@@ -3,6 +3,7 @@
 
 #include "MainForm.h"
 
+#include "CommandGuard.h"
 #include "EffMainCont.h"
 #include "MainFormTexts.h"
 #include "ObjectTemplate.h"
@@ -52,8 +53,8 @@ void TForm2::EditRecordClick(TRecordKind kind, bool edit)
                                                 : kind == TRecordKind::Analyzer ? SelectedAnalyzer()
                                                                                 : SelectedCollimator();
     const TStartResult r = FSession.EditRecord(kind, record, edit);
-    if (r.Outcome == TStartOutcome::AlreadyRunning)
-        return;
+    if (r.Outcome != TStartOutcome::Finished && r.Outcome != TStartOutcome::Started)
+        return; // nothing was started (told if it failed): the lists stay as they are
     // The record saved last is the last of its list.
     QListWidget* list = kind == TRecordKind::Detector ? ListDet : kind == TRecordKind::Analyzer ? ListAnal : ListColl;
     if (list->count() > 0)
@@ -216,8 +217,11 @@ void TForm2::TBContClick()
 
 void TForm2::closeEvent(QCloseEvent* event)
 {
-    SaveToolbarLayout();
-    FSession.Settings().Window = geometry();
-    FSession.Shutdown();
+    // The window closes whatever its databases say: the settings are written first.
+    CommandGuard::Run(this, [this] {
+        SaveToolbarLayout();
+        FSession.Settings().Window = geometry();
+        FSession.Shutdown();
+    });
     event->accept();
 }

@@ -4,6 +4,7 @@
 
 #include "MainForm.h"
 
+#include "CommandGuard.h"
 #include "MainFormTexts.h"
 #include "ModellingRun.h"
 #include "RunJournal.h"
@@ -24,7 +25,7 @@ void TForm2::AttachRunActions()
 {
     if (QAction* calc = findChild<QAction*>(QStringLiteral("acCalcEff"))) {
         calc->setEnabled(true);
-        connect(calc, &QAction::triggered, this, &TForm2::RaschClick);
+        CommandGuard::Connect(calc, &QAction::triggered, this, &TForm2::RaschClick);
     }
     // acEff (view the efficiency) is the results link's: on either page it writes Result.efr for
     // what is chosen there and opens it.
@@ -60,6 +61,17 @@ void TForm2::BtView1Click()
 TRunOutcome TForm2::RaschClick()
 {
     const bool russian = FSession.Russian();
+    // A set-up that could not be read (its server away when it was chosen) is read again now, at
+    // the user's command; while it still cannot be read, the run says why instead of nothing.
+    if (!FSetup->ReadFailure().isEmpty())
+        ChooseSetup();
+    if (!FSetup->ReadFailure().isEmpty()) {
+        TRunOutcome unread;
+        unread.Status = TRunStatus::Failed;
+        unread.Message = FSetup->ReadFailure();
+        MessageBox::Error(QStringLiteral("Geodraft"), unread.Message);
+        return unread;
+    }
     TRunSetup s;
     // The set-up's spectrometer (SpectrBox), not the record the detector tab shows.
     const auto detector = SpectrometerDetector(), collimator = SelectedCollimator(), object = SelectedObject();

@@ -3,6 +3,7 @@
 
 #include "MainForm.h"
 
+#include "CommandGuard.h"
 #include "DialogWindow.h"
 
 #include "MainFormTexts.h"
@@ -45,8 +46,8 @@ void TForm2::BuildSpectrometerBox(QToolBar* bar)
     SpectrBox->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* rename = Named(new QAction(SpectrBox), "acRenameDetector");
     SpectrBox->addAction(rename);
-    connect(rename, &QAction::triggered, this, &TForm2::SpectrBoxDblClick);
-    connect(SpectrBox, &QComboBox::currentIndexChanged, this, [this] {
+    CommandGuard::Connect(rename, &QAction::triggered, this, &TForm2::SpectrBoxDblClick);
+    CommandGuard::Connect(SpectrBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!FFilling)
             SpectrBoxClick();
     });
@@ -56,7 +57,7 @@ void TForm2::BuildSpectrometerBox(QToolBar* bar)
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == SpectrBox && event->type() == QEvent::MouseButtonDblClick) {
-        SpectrBoxDblClick();
+        CommandGuard::Run(this, [this] { SpectrBoxDblClick(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -212,7 +213,7 @@ void TForm2::ConnectCameraTargets()
         return TCameraTarget::Detector;
     };
     for (const char* name : {"TBObj", "TBDet", "TBStol"})
-        connect(findChild<QAction*>(QString::fromLatin1(name)), &QAction::toggled, this, [this, target](bool on) {
+        CommandGuard::Connect(findChild<QAction*>(QString::fromLatin1(name)), &QAction::toggled, this, [this, target](bool on) {
             if (on)
                 FSetup->SetCameraTarget(target());
         });

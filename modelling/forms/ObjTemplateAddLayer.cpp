@@ -1,5 +1,6 @@
 #include "ObjTemplateAddLayer.h"
 
+#include "CommandGuard.h"
 #include "DialogWindow.h"
 #include "GeodraftLimitBox.h"
 
@@ -60,7 +61,7 @@ TfrmObjTemplateAddLayer::TfrmObjTemplateAddLayer(const TTemplateMaterials& mater
     Named(buttons->addButton(EditorText(TEditorText::Cancel, language), QDialogButtonBox::RejectRole), "btnCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(FMaterial, &QComboBox::currentTextChanged, this, [this] { ShowDensity(); });
+    CommandGuard::Connect(FMaterial, &QComboBox::currentTextChanged, this, [this] { ShowDensity(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

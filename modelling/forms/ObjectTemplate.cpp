@@ -1,5 +1,6 @@
 #include "ObjectTemplate.h"
 
+#include "CommandGuard.h"
 #include "ObjTemplateAddLayer.h"
 
 #include "GeodraftLimitBox.h"
@@ -131,7 +132,7 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(Named(new QLabel(EditorText(TEditorText::ObjectName, setup.Language)), "lblName"));
     nameRow->addWidget(FName, 1);
-    connect(FName, &QLineEdit::textEdited, this, [this](const QString& t) { FEditor->SetObjectName(t); });
+    CommandGuard::Connect(FName, &QLineEdit::textEdited, this, [this](const QString& t) { FEditor->SetObjectName(t); });
 
     FProblem = Named(new QLabel, "lblProblem");
     FProblem->setWordWrap(true);
@@ -139,7 +140,7 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
     auto* save = Named(new QPushButton(EditorText(TEditorText::Save, setup.Language)), "btnSave");
     auto* cancel = Named(new QPushButton(EditorText(TEditorText::Cancel, setup.Language)), "btnCancel");
     save->setDefault(true);
-    connect(save, &QPushButton::clicked, this, [this] { Save(); });
+    CommandGuard::Connect(save, &QPushButton::clicked, this, [this] { Save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -160,14 +161,14 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
     auto* zoomOut = Named(new QPushButton(QStringLiteral("-")), "btnZoomOut");
     for (QPushButton* b : {zoomIn, zoomOut})
         b->setFixedWidth(32);
-    connect(zoomIn, &QPushButton::clicked, FView, &scene::TSceneView::ZoomIn);
-    connect(zoomOut, &QPushButton::clicked, FView, &scene::TSceneView::ZoomOut);
+    CommandGuard::Connect(zoomIn, &QPushButton::clicked, FView, &scene::TSceneView::ZoomIn);
+    CommandGuard::Connect(zoomOut, &QPushButton::clicked, FView, &scene::TSceneView::ZoomOut);
     FSlices = Named(new QLineEdit(FEditor->SliceCountText()), "edtN");
     FSlices->setToolTip(EditorText(TEditorText::SliceCount, setup.Language));
     FSlices->setMaximumWidth(60);
     FSlices->hide();
     FSlices->installEventFilter(this);
-    connect(FSlices, &QLineEdit::textEdited, this, [this](const QString& t) { FEditor->SetSliceCountText(t); });
+    CommandGuard::Connect(FSlices, &QLineEdit::textEdited, this, [this](const QString& t) { FEditor->SetSliceCountText(t); });
     connect(FView, &scene::TSceneView::ControlPressed, FSlices, &QWidget::show);
     auto* zoom = new QHBoxLayout;
     zoom->addWidget(zoomIn);
@@ -250,7 +251,7 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
         spin->setSingleStep(f.Kind == TFieldKind::Ratio ? 0.05 : 1);
         spin->setKeyboardTracking(false);
         spin->setMinimumWidth(100);
-        connect(spin, &QDoubleSpinBox::editingFinished, this, [this, n = f.Name, spin] { Commit(n, spin->value(), true); });
+        CommandGuard::Connect(spin, &QDoubleSpinBox::editingFinished, this, [this, n = f.Name, spin] { Commit(n, spin->value(), true); });
         w.Editor = spin;
         break;
     }
@@ -259,17 +260,17 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
                                               FieldCaption(f.Name));
         spin->setRange(-1000000, 1000000);
         spin->setKeyboardTracking(false);
-        connect(spin, &QSpinBox::editingFinished, this, [this, n = f.Name, spin] { Commit(n, spin->value(), true); });
+        CommandGuard::Connect(spin, &QSpinBox::editingFinished, this, [this, n = f.Name, spin] { Commit(n, spin->value(), true); });
         const QByteArray slider = "tb" + name.mid(3);
         w.Slider = Named(new QSlider(Qt::Horizontal), slider.constData());
-        connect(w.Slider, &QSlider::valueChanged, this, [this, n = f.Name](int v) { Commit(n, v, true); });
+        CommandGuard::Connect(w.Slider, &QSlider::valueChanged, this, [this, n = f.Name](int v) { Commit(n, v, true); });
         w.Editor = spin;
         break;
     }
     case TFieldKind::Text: {
         auto* edit = Named(new QLineEdit, name.constData());
-        connect(edit, &QLineEdit::textEdited, this, [this, n = f.Name](const QString& t) { Commit(n, t, false); });
-        connect(edit, &QLineEdit::editingFinished, this, [this, n = f.Name, edit] { Commit(n, edit->text(), true); });
+        CommandGuard::Connect(edit, &QLineEdit::textEdited, this, [this, n = f.Name](const QString& t) { Commit(n, t, false); });
+        CommandGuard::Connect(edit, &QLineEdit::editingFinished, this, [this, n = f.Name, edit] { Commit(n, edit->text(), true); });
         w.Editor = edit;
         break;
     }
@@ -279,7 +280,7 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(FEditor->MaterialNames());
         combo->setMinimumWidth(140);
-        connect(combo, &QComboBox::currentTextChanged, this, [this, n = f.Name](const QString& t) { Commit(n, t, false); });
+        CommandGuard::Connect(combo, &QComboBox::currentTextChanged, this, [this, n = f.Name](const QString& t) { Commit(n, t, false); });
         w.Editor = combo;
         break;
     }
@@ -295,14 +296,14 @@ void TfrmObjectTemplate::AddField(const TFieldSpec& f, QGridLayout* grid, int& r
     }
     case TFieldKind::Check: {
         auto* check = Named(new QCheckBox, name.constData());
-        connect(check, &QCheckBox::clicked, this, [this, n = f.Name](bool on) { Commit(n, on, true); });
+        CommandGuard::Connect(check, &QCheckBox::clicked, this, [this, n = f.Name](bool on) { Commit(n, on, true); });
         w.Editor = check;
         break;
     }
     case TFieldKind::Option: {
         auto* option = Named(new QRadioButton, name.constData());
         option->setAutoExclusive(false); // the editor keeps a group's buttons exclusive
-        connect(option, &QRadioButton::clicked, this, [this, n = f.Name] { Commit(n, true, true); });
+        CommandGuard::Connect(option, &QRadioButton::clicked, this, [this, n = f.Name] { Commit(n, true, true); });
         w.Editor = option;
         break;
     }
@@ -367,10 +368,10 @@ QWidget* TfrmObjectTemplate::BuildLayers()
     auto* add = Named(new QPushButton(EditorText(TEditorText::Add, l)), Latin("btn" + stem + "AddLayer").constData());
     auto* edit = Named(new QPushButton(EditorText(TEditorText::Edit, l)), Latin("btn" + stem + "EditLayer").constData());
     auto* del = Named(new QPushButton(EditorText(TEditorText::Delete, l)), Latin(deleteName).constData());
-    connect(add, &QPushButton::clicked, this, [this] { AddLayer(); });
-    connect(edit, &QPushButton::clicked, this, [this] { EditLayer(); });
-    connect(del, &QPushButton::clicked, this, [this] { DeleteLayer(); });
-    connect(FLayerGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditLayer(); });
+    CommandGuard::Connect(add, &QPushButton::clicked, this, [this] { AddLayer(); });
+    CommandGuard::Connect(edit, &QPushButton::clicked, this, [this] { EditLayer(); });
+    CommandGuard::Connect(del, &QPushButton::clicked, this, [this] { DeleteLayer(); });
+    CommandGuard::Connect(FLayerGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditLayer(); });
     FLayerButtons = {add, edit, del};
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : FLayerButtons)

@@ -1,5 +1,6 @@
 #include "ResultsPage.h"
 
+#include "CommandGuard.h"
 #include "SetupChoice.h"
 #include "SpectrumView.h"
 
@@ -87,8 +88,8 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
-    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClick(column); });
-    connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+    CommandGuard::Connect(header, &QHeaderView::sectionClicked, this, [this](int column) { TitleClick(column); });
+    CommandGuard::Connect(FTable, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (!FUpdating && row != previous)
             ShowResultRow();
     });
@@ -98,7 +99,7 @@ TResultsPage::TResultsPage(TGeodraftSession& session, QWidget* parent)
     FCol = NameList("FCol");
     for (QListWidget* list : {FDet, FAnal, FCol}) {
         list->setMaximumHeight(72);
-        connect(list, &QListWidget::itemSelectionChanged, this, [this] {
+        CommandGuard::Connect(list, &QListWidget::itemSelectionChanged, this, [this] {
             if (!FUpdating)
                 FDetClick();
         });
@@ -183,17 +184,15 @@ void TResultsPage::ApplyLanguage()
 
 bool TResultsPage::FillResultsGrid(const std::vector<int>& objects)
 {
-    FGrid.Clear();
+    // Read beside the grid shown (its sort kept), which it replaces once read whole.
+    TResultsGrid grid = FGrid;
+    grid.Clear();
     bool added = false;
     TGeodraftDatabases& dbs = FSession.Databases();
-    if (dbs.Connected() && !objects.empty()) {
-        try {
-            added = FGrid.Fill(dbs.Get(TSuiteBase::Configs), dbs.Get(TSuiteBase::AppSpecsDB), objects,
-                               FSession.DetectorList(), FSession.AnalyzerList(), FSession.CollimatorList());
-        } catch (const std::exception& e) {
-            Tell(QString::fromUtf8(e.what()));
-        }
-    }
+    if (dbs.Connected() && !objects.empty())
+        added = grid.Fill(dbs.Get(TSuiteBase::Configs), dbs.Get(TSuiteBase::AppSpecsDB), objects, FSession.DetectorList(),
+                          FSession.AnalyzerList(), FSession.CollimatorList());
+    FGrid = std::move(grid);
     FFresh = true;
     FUpdating = true;
     FillNameList(FDet, FGrid.DetectorNames(), FGrid.ChosenDetectors());
@@ -438,7 +437,7 @@ void TResultsPage::SpectrumView1DblClick()
 bool TResultsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FPlot && event->type() == QEvent::MouseButtonDblClick) {
-        SpectrumView1DblClick();
+        CommandGuard::Run(this, [this] { SpectrumView1DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);

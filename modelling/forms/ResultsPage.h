@@ -33,7 +33,8 @@ public:
 
     // Refills the grid with the configurations of the objects (N_Object, in list order) and the
     // lists with their names; true when a row was added. The rows are fresh until the page is
-    // next shown.
+    // next shown. A database that cannot be read throws its EDatabaseError and leaves the page as
+    // it was: no results read is not the same as none stored.
     bool FillResultsGrid(const std::vector<int>& objects);
     // The page is shown: fresh rows get every name of the three lists chosen and the first row made
     // current; otherwise the current row is shown again.

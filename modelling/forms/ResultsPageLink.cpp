@@ -1,5 +1,6 @@
 #include "ResultsPageLink.h"
 
+#include "CommandGuard.h"
 #include "MainForm.h"
 #include "ResultFile.h"
 #include "ResultsPage.h"
@@ -41,24 +42,24 @@ TResultsPageLink::TResultsPageLink(TForm2& form, TResultsPage& page, QTabWidget&
     , FViewSpe(form.findChild<QAction*>(QStringLiteral("acViewSpe")))
     , FEff(form.findChild<QAction*>(QStringLiteral("acEff")))
 {
-    connect(&FPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
-    connect(&FPage, &TResultsPage::CurrentRowChanged, this, [this] { RestoreRow(); });
-    connect(&FPage, &TResultsPage::SpectrumAvailable, this, [this] { UpdateSpectrumCommand(); });
+    CommandGuard::Connect(&FPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+    CommandGuard::Connect(&FPage, &TResultsPage::CurrentRowChanged, this, [this] { RestoreRow(); });
+    CommandGuard::Connect(&FPage, &TResultsPage::SpectrumAvailable, this, [this] { UpdateSpectrumCommand(); });
     if (FObjects)
-        connect(FObjects, &QListWidget::itemSelectionChanged, this, [this] { ObjectChosen(); });
+        CommandGuard::Connect(FObjects, &QListWidget::itemSelectionChanged, this, [this] { ObjectChosen(); });
     if (FConfList)
-        connect(FConfList, &QListWidget::currentRowChanged, this, [this] { UpdateSpectrumCommand(); });
+        CommandGuard::Connect(FConfList, &QListWidget::currentRowChanged, this, [this] { UpdateSpectrumCommand(); });
     if (FViewSpe)
-        connect(FViewSpe, &QAction::triggered, this, [this] { ViewSpectrum(); });
+        CommandGuard::Connect(FViewSpe, &QAction::triggered, this, [this] { ViewSpectrum(); });
     if (FEff)
-        connect(FEff, &QAction::triggered, this, [this] {
+        CommandGuard::Connect(FEff, &QAction::triggered, this, [this] {
             if (EfficiencyPageShown())
                 ViewEfficiency();
             else
                 ViewShownConfiguration();
         });
     if (TSetupPanels* setup = FForm.SetupPanels())
-        connect(setup, &TSetupPanels::ConfigurationShown, this, [this](qint64 id) { ConfigurationShown(id); });
+        CommandGuard::Connect(setup, &TSetupPanels::ConfigurationShown, this, [this](qint64 id) { ConfigurationShown(id); });
 }
 
 void TResultsPageLink::ConfigurationShown(qint64 id)
@@ -117,8 +118,13 @@ void TResultsPageLink::ObjectChosen()
 {
     if (EfficiencyPageShown())
         return; // the objects are chosen on the object page only
-    const bool rows = FPage.FillResultsGrid(ChosenObjects());
-    FPages.setTabVisible(FPages.indexOf(&FPage), rows);
+    try {
+        const bool rows = FPage.FillResultsGrid(ChosenObjects());
+        FPages.setTabVisible(FPages.indexOf(&FPage), rows);
+    } catch (const std::exception& e) {
+        // Results that cannot be read are not no results: the page and its tab stay as they were.
+        MessageBox::Error(QStringLiteral("Geodraft"), QString::fromUtf8(e.what()));
+    }
     UpdateSpectrumCommand();
 }
 

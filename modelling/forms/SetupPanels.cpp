@@ -1,5 +1,6 @@
 #include "SetupPanels.h"
 
+#include "CommandGuard.h"
 #include "IsoAddNuclideForm.h"
 #include "IsoGammaConst.h"
 #include "LMaterialsDataModule.h"
@@ -126,7 +127,7 @@ QWidget* TSetupPanels::PartsBox()
         tree->setContextMenuPolicy(Qt::ActionsContextMenu);
         auto* remove = Named(new QAction(tree), "MDelSource");
         tree->addAction(remove);
-        connect(remove, &QAction::triggered, this, [this, tree] {
+        CommandGuard::Connect(remove, &QAction::triggered, this, [this, tree] {
             if (tree == FParts)
                 RemoveSourcesOfSelection();
             else
@@ -134,9 +135,9 @@ QWidget* TSetupPanels::PartsBox()
         });
         FPageVST->addWidget(tree);
     }
-    connect(FParts, &TSourceDropTree::SourceDropped, this, [this](int row) { DropSource(false, row); });
-    connect(FContainers, &TSourceDropTree::SourceDropped, this, [this](int row) { DropSource(true, row); });
-    connect(FParts, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+    CommandGuard::Connect(FParts, &TSourceDropTree::SourceDropped, this, [this](int row) { DropSource(false, row); });
+    CommandGuard::Connect(FContainers, &TSourceDropTree::SourceDropped, this, [this](int row) { DropSource(true, row); });
+    CommandGuard::Connect(FParts, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
         if (FUpdating)
             return;
         // Ticked parts are shown, cleared ones hidden.
@@ -146,7 +147,7 @@ QWidget* TSetupPanels::PartsBox()
             FHidden.push_back(part);
         Rebuild();
     });
-    connect(FParts, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    CommandGuard::Connect(FParts, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         FHighlighted = item->data(0, Qt::UserRole).toInt();
         if (FHighlighted >= 0 && FHighlighted < static_cast<int>(FSetup.Parts().size()))
             FClickedMaterial = FSetup.Parts()[static_cast<std::size_t>(FHighlighted)].N_Matter;
@@ -169,7 +170,7 @@ QWidget* TSetupPanels::ConfigBox()
     auto* layout = new QVBoxLayout(FConfigBox);
     layout->setContentsMargins(4, 4, 4, 4);
     FConfList = Named(new QListWidget, "ConfList");
-    connect(FConfList, &QListWidget::currentRowChanged, this, [this](int row) {
+    CommandGuard::Connect(FConfList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FUpdating && row >= 0)
             ChooseConfiguration(row);
     });
@@ -177,8 +178,8 @@ QWidget* TSetupPanels::ConfigBox()
     FConfList->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* remove = Named(new QAction(FConfList), "DelConf");
     FConfList->addAction(remove);
-    connect(remove, &QAction::triggered, this, [this] { DeleteConfiguration(); });
-    connect(FConfList, &QListWidget::currentRowChanged, remove, [this, remove] { remove->setEnabled(FConfList->currentRow() >= 0); });
+    CommandGuard::Connect(remove, &QAction::triggered, this, [this] { DeleteConfiguration(); });
+    CommandGuard::Connect(FConfList, &QListWidget::currentRowChanged, remove, [this, remove] { remove->setEnabled(FConfList->currentRow() >= 0); });
     remove->setEnabled(false);
     return FConfigBox;
 }
@@ -198,7 +199,7 @@ QWidget* TSetupPanels::SourceBox()
     FSourcesTree->setDragEnabled(true);
     FSourcesTree->setDragDropMode(QAbstractItemView::DragOnly);
     FSourcesTree->setDefaultDropAction(Qt::CopyAction);
-    connect(FSourcesTree, &QTreeWidget::itemSelectionChanged, this, &TSetupPanels::UpdateSourceCommands);
+    CommandGuard::Connect(FSourcesTree, &QTreeWidget::itemSelectionChanged, this, &TSetupPanels::UpdateSourceCommands);
     layout->addWidget(FSourcesTree);
     PartsBox();
     FParts->DragSource = FSourcesTree;
@@ -215,7 +216,7 @@ QWidget* TSetupPanels::ScenePlace()
     layout->setContentsMargins(0, 0, 0, 0);
     FView = Named(new scene::TSceneView, "GLViewer");
     layout->addWidget(FView, 1);
-    connect(FView, &scene::TSceneView::ModelFileFailed, this, [this](const QString& file) {
+    CommandGuard::Connect(FView, &scene::TSceneView::ModelFileFailed, this, [this](const QString& file) {
         FFailedModels.insert(file);
         Rebuild();
     });
@@ -229,7 +230,7 @@ QWidget* TSetupPanels::ScenePlace()
     views->addButton(FSide);
     views->addButton(FAbove);
     FSide->setChecked(true);
-    connect(FSide, &QRadioButton::toggled, this, [this](bool on) {
+    CommandGuard::Connect(FSide, &QRadioButton::toggled, this, [this](bool on) {
         if (!FUpdating)
             SetView(on ? TDetectorView::Side : TDetectorView::Top);
     });
@@ -241,7 +242,7 @@ QWidget* TSetupPanels::ScenePlace()
     FLeft->setChecked(true);
     ol->addWidget(FCentre);
     ol->addWidget(FLeft);
-    connect(FCentre, &QRadioButton::toggled, this, [this](bool on) {
+    CommandGuard::Connect(FCentre, &QRadioButton::toggled, this, [this](bool on) {
         if (!FUpdating)
             SetCentreOrigin(on);
     });
@@ -250,14 +251,14 @@ QWidget* TSetupPanels::ScenePlace()
     model->setPopupMode(QToolButton::InstantPopup);
     auto* modelMenu = new QMenu(model);
     auto* chooseModel = Named(modelMenu->addAction(QString()), "acDetModelFile");
-    connect(chooseModel, &QAction::triggered, this, [this] {
+    CommandGuard::Connect(chooseModel, &QAction::triggered, this, [this] {
         const QString filter = QStringLiteral("*.") + scene::MeshFileSuffixes().join(QStringLiteral(" *."));
         const QString file = QFileDialog::getOpenFileName(FForm, QString(), MediaFolder(), filter);
         if (!file.isEmpty())
             SetDetectorModelFile(file);
     });
     auto* builtModel = Named(modelMenu->addAction(QString()), "acDetModelBuilt");
-    connect(builtModel, &QAction::triggered, this, [this] { SetDetectorModelFile(QString()); });
+    CommandGuard::Connect(builtModel, &QAction::triggered, this, [this] { SetDetectorModelFile(QString()); });
     model->setMenu(modelMenu);
     grid->addWidget(FSide, 0, 0);
     grid->addWidget(FAbove, 0, 1);
@@ -279,7 +280,7 @@ QWidget* TSetupPanels::ScenePlace()
         FSliders[axis]->setRange(-OffsetLimit, OffsetLimit);
         FSliders[axis]->setSingleStep(100);
         FSliders[axis]->setPageStep(1000);
-        connect(FEdits[axis], &QLineEdit::editingFinished, this, [this, axis] {
+        CommandGuard::Connect(FEdits[axis], &QLineEdit::editingFinished, this, [this, axis] {
             if (FUpdating)
                 return;
             const double cm = FEdits[axis]->text().toDouble();
@@ -294,7 +295,7 @@ QWidget* TSetupPanels::ScenePlace()
             }
             SetOffset(axis, cm);
         });
-        connect(FSliders[axis], &QSlider::valueChanged, this, [this, axis](int units) {
+        CommandGuard::Connect(FSliders[axis], &QSlider::valueChanged, this, [this, axis](int units) {
             if (!FUpdating)
                 SetOffset(axis, units / double(OffsetUnitsPerCm));
         });
@@ -303,9 +304,9 @@ QWidget* TSetupPanels::ScenePlace()
         grid->addWidget(FSliders[axis], 1 + axis, 2, 1, 2);
     }
     auto* opposite = Named(new QPushButton, "btnDetOppositeObj");
-    connect(opposite, &QPushButton::clicked, this, &TSetupPanels::DetectorOpposite);
+    CommandGuard::Connect(opposite, &QPushButton::clicked, this, &TSetupPanels::DetectorOpposite);
     FAim = Named(new QCheckBox, "BoxCentr");
-    connect(FAim, &QCheckBox::toggled, this, [this](bool on) {
+    CommandGuard::Connect(FAim, &QCheckBox::toggled, this, [this](bool on) {
         if (!FUpdating)
             SetAimed(on);
     });
@@ -329,7 +330,7 @@ void TSetupPanels::AttachActions()
     const auto bind = [&](const char* name, auto handler) {
         if (QAction* a = action(name)) {
             a->setEnabled(true);
-            connect(a, &QAction::triggered, this, handler);
+            CommandGuard::Connect(a, &QAction::triggered, this, handler);
         }
     };
     bind("acSource", [this] { AddSource(1); });
@@ -350,7 +351,7 @@ void TSetupPanels::AttachActions()
     if (auto* objects = FForm->findChild<QMenu*>(QStringLiteral("HObject"))) {
         auto* save = Named(new QAction(FForm), "TBSaveObj");
         objects->insertAction(action("TBLoadObj"), save);
-        connect(save, &QAction::triggered, this, [this] {
+        CommandGuard::Connect(save, &QAction::triggered, this, [this] {
             if (FSetup.Parts().empty())
                 return;
             const QString suggested = FSession.Paths().ProgramFolder + QLatin1Char('/') +
@@ -414,6 +415,7 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
     FCollimator = collimator;
     FObject = object;
     FError.clear();
+    FReadFailure.clear();
     FSetup.Clear();
     FTemplate.reset();
     FConfigs.clear();
@@ -456,6 +458,7 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
             }
         } catch (const std::exception& e) {
             FError = QString::fromUtf8(e.what());
+            FReadFailure = FError;
         }
     }
     if (!FSetup.Parts().empty()) {
@@ -552,6 +555,7 @@ void TSetupPanels::ShowStoredConfiguration(qint64 id)
     } catch (const std::exception& e) {
         FShownConfig = 0;
         FError = QString::fromUtf8(e.what());
+        FReadFailure = FError;
     }
     FillPartTrees();
     Rebuild();

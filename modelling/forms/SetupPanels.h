@@ -133,6 +133,9 @@ public:
     const TSetupScene& Scene() const { return FScene; }
     const std::vector<TConfigEntry>& Configurations() const { return FConfigs; }
     QString LastError() const { return FError; }
+    // Why the chosen set-up (its parts, configurations or the shown configuration) could not be
+    // read when it was last chosen; empty when it was read.
+    const QString& ReadFailure() const { return FReadFailure; }
     scene::TSceneView* View() const { return FView; }
     QTreeWidget* SourcesTree() const { return FSourcesTree; }
     QTreeWidget* PartsTree() const { return FParts; }
@@ -179,6 +182,7 @@ private:
     bool FAimed = false;
     bool FUpdating = false;
     QString FError;
+    QString FReadFailure;
     QString FModelFile;          // chosen by the user; empty: the media folder's
     QSet<QString> FFailedModels; // model files the view could not read
     QString FModelWarning;

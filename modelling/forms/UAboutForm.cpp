@@ -1,5 +1,6 @@
 #include "UAboutForm.h"
 
+#include "CommandGuard.h"
 #include "DialogWindow.h"
 
 #include "AboutInfo.h"
@@ -55,7 +56,7 @@ TFrmAbout::TFrmAbout(const TGeodraftPaths& paths, bool russian, QWidget* parent)
     rxlblURL->setText(QStringLiteral("<a href=\"%1\" style=\"color:blue\">%1</a>").arg(address.toHtmlEscaped()));
     rxlblURL->setTextInteractionFlags(Qt::TextBrowserInteraction);
     rxlblURL->setOpenExternalLinks(false);
-    connect(rxlblURL, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    CommandGuard::Connect(rxlblURL, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
     rxlblURL->setVisible(!address.isEmpty());
     texts->addWidget(rxlblURL);
     top->addLayout(texts, 1);
@@ -65,7 +66,7 @@ TFrmAbout::TFrmAbout(const TGeodraftPaths& paths, bool russian, QWidget* parent)
     btnVersionsHistory = Named(new QPushButton(russian ? QStringLiteral("История версий") : QStringLiteral("History of versions")),
                                "btnVersionsHistory");
     btnVersionsHistory->setFlat(true);
-    connect(btnVersionsHistory, &QPushButton::clicked, this, &TFrmAbout::btnVersionsHistoryClick);
+    CommandGuard::Connect(btnVersionsHistory, &QPushButton::clicked, this, &TFrmAbout::btnVersionsHistoryClick);
     buttons->addWidget(btnVersionsHistory);
     buttons->addStretch();
     auto* close = Named(new QPushButton(QStringLiteral("Ok")), "btnClose");

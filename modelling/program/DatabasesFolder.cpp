@@ -252,6 +252,14 @@ TCopyWithoutCalculations CreateDBCopyWithoutCalc(const QString& source)
     result.Copy = CopyFolderName(from);
     if (from.isEmpty() || DatabaseFiles(from).isEmpty()) {
         result.Error = QStringLiteral("The folder %1 holds no databases").arg(from);
+        // A server that cannot be reached is not one without databases: its reason is told.
+        if (IsServerFolder(from)) {
+            try {
+                TDbConnection::Open(SuiteCopy::ServerLink(from, SuiteSchema::TSuiteBase::Materials));
+            } catch (const EDatabaseError& e) {
+                result.Error = QString::fromUtf8(e.what());
+            }
+        }
         return result;
     }
     if (QFileInfo::exists(result.Copy)) {

@@ -459,8 +459,9 @@ TStartResult TGeodraftSession::EditRecord(TRecordKind kind, const std::optional<
     if (FApplications.IsRunning(spBovral))
         return {TStartOutcome::AlreadyRunning, 0, {}};
     const TStartResult r = FApplications.Run(spBovral, EditorArguments(kind, record, edit), MissingFileText());
-    // What the editor saved shows in the lists.
-    ReloadHardwareLists();
+    // What the editor saved shows in the lists; an editor that did not run saved nothing.
+    if (r.Ran())
+        ReloadHardwareLists();
     return r;
 }
 

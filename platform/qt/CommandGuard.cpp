@@ -24,17 +24,13 @@ TTeller& DefaultTeller()
     return teller;
 }
 
-// Commands run on the user-interface thread; one started inside another (a signal the first one
-// sends, a button of a dialog it opened) counts with it.
+// The guarded commands running on this thread, one inside another (a signal the first one sends, a
+// button of a dialog it opened).
 thread_local int Depth = 0;
 
 class TDepth {
 public:
-    TDepth()
-    {
-        if (Depth++ == 0)
-            MessageBox::NewCommand();
-    }
+    TDepth() { ++Depth; }
     ~TDepth() { --Depth; }
     TDepth(const TDepth&) = delete;
     TDepth& operator=(const TDepth&) = delete;
@@ -106,6 +102,12 @@ bool Run(const QObject* context, const std::function<void()>& command)
         Tell(context, TextOf(std::current_exception()));
     }
     return false;
+}
+
+void Post(QObject* context, std::function<void()> command)
+{
+    QMetaObject::invokeMethod(
+        context, [context, command = std::move(command)] { Run(context, command); }, Qt::QueuedConnection);
 }
 
 bool Running()

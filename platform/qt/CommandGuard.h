@@ -14,8 +14,9 @@
 // context object up through its parents, so that the dialogs and panels of a window speak with its
 // caption. Without one, the program's default teller (SetDefaultTeller), else an error message
 // under the application's name. A server that cannot be reached is told once per command however
-// many of its reads fail (the message facade keeps that count; each command begins it anew), and
-// the statement that failed is only in the database log, never in the message.
+// many of its reads fail, and however many slots one action of the user runs (the message facade
+// keeps that count until the event loop runs again), and the statement that failed is only in the
+// database log, never in the message.
 
 #include <QMetaObject>
 #include <QObject>
@@ -43,6 +44,10 @@ void SetDefaultTeller(TTeller teller);
 // (a standard exception with its text, any other as an unexpected error) and goes no further.
 // False when the command failed.
 bool Run(const QObject* context, const std::function<void()>& command);
+
+// Runs command as a command of context (Run) once this thread's event loop is back, unless context
+// is gone by then: the queued work of a window (its first activation, a deferred commit).
+void Post(QObject* context, std::function<void()> command);
 
 // Whether a guarded command is running on this thread (for tests and for code that must not start
 // one of its own inside another).

@@ -216,8 +216,6 @@ TMsgButton MessageBox::Question(const QString& caption, const QString& text, TMs
     return Show({TMsgKind::Confirmation, caption, text, buttons, defaultButton});
 }
 
-void MessageBox::NewCommand() { OutageTold = false; }
-
 IMessageHandler* MessageBox::SetHandler(IMessageHandler* handler) { return CurrentHandler.exchange(handler); }
 
 IMessageHandler* MessageBox::Handler()

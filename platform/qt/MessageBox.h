@@ -81,10 +81,6 @@ public:
     static TMsgButton Question(const QString& caption, const QString& text, TMsgButtons buttons,
                                TMsgButton defaultButton = mbNone);
 
-    // A new command of the user begins (CommandGuard): a database server that cannot be reached,
-    // told once per command, may be told again.
-    static void NewCommand();
-
     // Installs a handler (not owned; nullptr restores the headless handler) and returns the old one.
     static IMessageHandler* SetHandler(IMessageHandler* handler);
     static IMessageHandler* Handler();

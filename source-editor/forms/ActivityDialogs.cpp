@@ -2,6 +2,7 @@
 
 #include "ActivityMath.h"
 #include "ComboBoxEdit.h"
+#include "CommandGuard.h"
 #include "MessageBox.h"
 #include "DateTimeEdits.h"
 #include "SrcbookNumbers.h"
@@ -177,25 +178,25 @@ TCalcActivity::TCalcActivity(TSrcbookContext& context, TEtFileFrame* frame, TSou
     cbbSizeSel->setCurrentIndex(unit);
     edtPeriod->setText(HalfLifeText(unit, halfLife));
 
-    connect(chkNuklDB, &QCheckBox::toggled, this, [this](bool on) {
+    CommandGuard::Connect(chkNuklDB, &QCheckBox::toggled, this, [this](bool on) {
         cbbNuclide->setEnabled(on);
         edtPeriod->setEnabled(!on);
         cbbSizeSel->setEnabled(!on);
     });
-    connect(cbbNuclide, &QComboBox::editTextChanged, this, &TCalcActivity::NuclideTextChanged);
-    connect(edtPeriod, &QLineEdit::textChanged, this, &TCalcActivity::UpdateCalcButton);
-    connect(edtActivity, &QLineEdit::textChanged, this, &TCalcActivity::UpdateCalcButton);
+    CommandGuard::Connect(cbbNuclide, &QComboBox::editTextChanged, this, &TCalcActivity::NuclideTextChanged);
+    CommandGuard::Connect(edtPeriod, &QLineEdit::textChanged, this, &TCalcActivity::UpdateCalcButton);
+    CommandGuard::Connect(edtActivity, &QLineEdit::textChanged, this, &TCalcActivity::UpdateCalcButton);
     // A result stays only beside the values it came from.
     for (QLineEdit* edit : {edtPeriod, edtActivity})
-        connect(edit, &QLineEdit::textChanged, this, &TCalcActivity::ClearResult);
-    connect(cbbSizeSel, &QComboBox::currentIndexChanged, this, &TCalcActivity::ClearResult);
+        CommandGuard::Connect(edit, &QLineEdit::textChanged, this, &TCalcActivity::ClearResult);
+    CommandGuard::Connect(cbbSizeSel, &QComboBox::currentIndexChanged, this, &TCalcActivity::ClearResult);
     for (QDateTimeEdit* edit : {static_cast<QDateTimeEdit*>(dtpDateAt), static_cast<QDateTimeEdit*>(dtpTimeAt),
                                 static_cast<QDateTimeEdit*>(dtpDateCalc), static_cast<QDateTimeEdit*>(dtpTimeCalc)})
-        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &TCalcActivity::ClearResult);
-    connect(btnCurrentDate, &QPushButton::clicked, this, [this] { dtpDateCalc->setDate(QDate::currentDate()); });
-    connect(btnCurrentTime, &QPushButton::clicked, this, [this] { dtpTimeCalc->setTime(QTime::currentTime()); });
-    connect(btnCalc, &QPushButton::clicked, this, &TCalcActivity::Calculate);
-    connect(btnExit, &QPushButton::clicked, this, &TCalcActivity::reject);
+        CommandGuard::Connect(edit, &QDateTimeEdit::dateTimeChanged, this, &TCalcActivity::ClearResult);
+    CommandGuard::Connect(btnCurrentDate, &QPushButton::clicked, this, [this] { dtpDateCalc->setDate(QDate::currentDate()); });
+    CommandGuard::Connect(btnCurrentTime, &QPushButton::clicked, this, [this] { dtpTimeCalc->setTime(QTime::currentTime()); });
+    CommandGuard::Connect(btnCalc, &QPushButton::clicked, this, &TCalcActivity::Calculate);
+    CommandGuard::Connect(btnExit, &QPushButton::clicked, this, &TCalcActivity::reject);
     UpdateCalcButton();
 }
 
@@ -368,11 +369,11 @@ TConvertForm::TConvertForm(QWidget* owner) : QDialog(owner)
         k->setAutoDefault(false);
         g->addWidget(c, 1, 1);
         g->addWidget(k, 1, 2);
-        connect(c, &QPushButton::clicked, this, [edit] {
+        CommandGuard::Connect(c, &QPushButton::clicked, this, [edit] {
             edit->setText(QStringLiteral("0"));
             edit->setFocus();
         });
-        connect(k, &QPushButton::clicked, this, [this, edit] { Calculator(edit); });
+        CommandGuard::Connect(k, &QPushButton::clicked, this, [this, edit] { Calculator(edit); });
         return box;
     };
     auto* arrows = new QVBoxLayout;
@@ -399,12 +400,12 @@ TConvertForm::TConvertForm(QWidget* owner) : QDialog(owner)
         button->setDefault(true);
         other->setDefault(false);
     };
-    connect(edtBq, &QLineEdit::textChanged, this, [=, this](const QString& t) { enable(btnBqtoCi, btnCiToBq, t); });
-    connect(edtCi, &QLineEdit::textChanged, this, [=, this](const QString& t) { enable(btnCiToBq, btnBqtoCi, t); });
-    connect(btnBqtoCi, &QPushButton::clicked, this, &TConvertForm::BqToCiClicked);
-    connect(btnCiToBq, &QPushButton::clicked, this, &TConvertForm::CiToBqClicked);
-    connect(cbbBq, &QComboBox::currentIndexChanged, this, [this] { PrefixChanged(cbbBq, edtBq, true); });
-    connect(cbbCi, &QComboBox::currentIndexChanged, this, [this] { PrefixChanged(cbbCi, edtCi, false); });
+    CommandGuard::Connect(edtBq, &QLineEdit::textChanged, this, [=, this](const QString& t) { enable(btnBqtoCi, btnCiToBq, t); });
+    CommandGuard::Connect(edtCi, &QLineEdit::textChanged, this, [=, this](const QString& t) { enable(btnCiToBq, btnBqtoCi, t); });
+    CommandGuard::Connect(btnBqtoCi, &QPushButton::clicked, this, &TConvertForm::BqToCiClicked);
+    CommandGuard::Connect(btnCiToBq, &QPushButton::clicked, this, &TConvertForm::CiToBqClicked);
+    CommandGuard::Connect(cbbBq, &QComboBox::currentIndexChanged, this, [this] { PrefixChanged(cbbBq, edtBq, true); });
+    CommandGuard::Connect(cbbCi, &QComboBox::currentIndexChanged, this, [this] { PrefixChanged(cbbCi, edtCi, false); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,6 +1,7 @@
 #include "EtFileFrame.h"
 
 #include "ComboBoxEdit.h"
+#include "CommandGuard.h"
 #include "DateTimeEdits.h"
 #include "SrcbookNumbers.h"
 #include "LFormatNIVO.h"
@@ -67,7 +68,16 @@ class TEtalonsEditDelegate final : public QStyledItemDelegate
 public:
     TEtalonsEditDelegate(TEtFileFrame& frame) : QStyledItemDelegate(frame.Tree()), FFrame(frame) {}
 
+    // A cell's editor: its lists read the databases, which may fail like any command (no editor then).
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        QWidget* editor = nullptr;
+        CommandGuard::Run(FFrame.Tree(), [&] { editor = NewEditor(parent, index); });
+        return editor;
+    }
+
+private:
+    QWidget* NewEditor(QWidget* parent, const QModelIndex& index) const
     {
         const std::optional<TRow> row = RowAt(index);
         if (!row || !FFrame.CellEditable(*row, index.column()))
@@ -83,9 +93,10 @@ public:
                 return combo;
             }
             case spMaterial: {
-                auto* combo = Named(new TComboBoxEdit(parent), "cbbMaterialCell");
                 c.LoadRecent(TDataType::dtMaterial);
-                combo->SetEntries(c.Data.FillMaterials(c.RecentMaterials, c.LanguageWord()));
+                const std::vector<TComboEntry> entries = c.Data.FillMaterials(c.RecentMaterials, c.LanguageWord());
+                auto* combo = Named(new TComboBoxEdit(parent), "cbbMaterialCell");
+                combo->SetEntries(entries);
                 return combo;
             }
             case spUnit: {
@@ -124,6 +135,7 @@ public:
         return edit;
     }
 
+public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         const std::optional<TRow> row = RowAt(index);
@@ -157,7 +169,7 @@ public:
             text = edit->text();
         const int column = index.column();
         // The rows are rebuilt after the commit, once the view has let go of the editor.
-        QTimer::singleShot(0, &FFrame, [frame = &FFrame, r = *row, column, text, moment] { frame->Commit(r, column, text, moment); });
+        CommandGuard::Post(&FFrame, [frame = &FFrame, r = *row, column, text, moment] { frame->Commit(r, column, text, moment); });
     }
 
 protected:
@@ -178,7 +190,7 @@ protected:
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 // After the queued commit has rebuilt the rows.
                 if (row)
-                    QTimer::singleShot(0, &FFrame, [frame = &FFrame, r = *row, column, up] { frame->MoveCurrent(r, column, up); });
+                    CommandGuard::Post(&FFrame, [frame = &FFrame, r = *row, column, up] { frame->MoveCurrent(r, column, up); });
                 return true;
             }
         }
@@ -330,7 +342,7 @@ void TEtalonsTree::dropEvent(QDropEvent* event)
         attach = TEtalonsDocument::TAttach::Before;
     else if (dropIndicatorPosition() == BelowItem)
         attach = TEtalonsDocument::TAttach::After;
-    FFrame.Drop(source->FFrame, target, attach, copy);
+    CommandGuard::Run(this, [&] { FFrame.Drop(source->FFrame, target, attach, copy); });
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
@@ -352,7 +364,7 @@ void TEtalonsTree::mouseDoubleClickEvent(QMouseEvent* event)
 void TEtalonsTree::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() == Qt::ControlModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        FFrame.MoveSelection(event->key() == Qt::Key_Up);
+        CommandGuard::Run(this, [&] { FFrame.MoveSelection(event->key() == Qt::Key_Up); });
         return;
     }
     QTreeWidget::keyPressEvent(event);
@@ -376,8 +388,8 @@ TEtFileFrame::TEtFileFrame(TSrcbookContext& context, QWidget* parent)
     FTree->header()->setSectionsMovable(true);
     for (int i = 0; i < 3; ++i)
         FTree->setColumnWidth(i, context.Settings.ColumnWidths[i]);
-    connect(FTree, &QTreeWidget::itemSelectionChanged, this, &TEtFileFrame::SelectionChanged);
-    connect(FTree, &QTreeWidget::currentItemChanged, this, &TEtFileFrame::SelectionChanged);
+    CommandGuard::Connect(FTree, &QTreeWidget::itemSelectionChanged, this, &TEtFileFrame::SelectionChanged);
+    CommandGuard::Connect(FTree, &QTreeWidget::currentItemChanged, this, &TEtFileFrame::SelectionChanged);
     Retranslate();
 }
 

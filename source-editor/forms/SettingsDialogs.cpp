@@ -1,5 +1,6 @@
 #include "SettingsDialogs.h"
 
+#include "CommandGuard.h"
 #include "LEtalons.h"
 #include "LinkEditorForm.h"
 #include "MessageBox.h"
@@ -73,7 +74,7 @@ TFSettings::TFSettings(TSrcbookContext& context, QWidget* owner) : QDialog(owner
         row->addWidget(image);
         layout->addWidget(box);
         QLineEdit* e = edit;
-        connect(browse, &QPushButton::clicked, this, [this, e, filter] {
+        CommandGuard::Connect(browse, &QPushButton::clicked, this, [this, e, filter] {
             const QString file = QFileDialog::getOpenFileName(this, QString(), e->text(), Tr(filter));
             if (!file.isEmpty()) {
                 e->setText(file);
@@ -96,9 +97,9 @@ TFSettings::TFSettings(TSrcbookContext& context, QWidget* owner) : QDialog(owner
     MarkSetting(CheckLib(context.Settings.Library), imgLibrary, edtSelLibrary);
     MarkSetting(context.Data.IsoConnected(), imgIsotrove, edtSelIsotrove);
     MarkSetting(context.Data.MConnected(), imgMaterials, edtSelMaterials);
-    connect(edtSelLibrary, &QLineEdit::editingFinished, this, &TFSettings::ApplyLibrary);
-    connect(edtSelIsotrove, &QLineEdit::editingFinished, this, &TFSettings::ApplyIsotrove);
-    connect(edtSelMaterials, &QLineEdit::editingFinished, this, &TFSettings::ApplyMaterials);
+    CommandGuard::Connect(edtSelLibrary, &QLineEdit::editingFinished, this, &TFSettings::ApplyLibrary);
+    CommandGuard::Connect(edtSelIsotrove, &QLineEdit::editingFinished, this, &TFSettings::ApplyIsotrove);
+    CommandGuard::Connect(edtSelMaterials, &QLineEdit::editingFinished, this, &TFSettings::ApplyMaterials);
 }
 
 void TFSettings::MarkSetting(bool ok, QLabel* warning, QLineEdit* edit)

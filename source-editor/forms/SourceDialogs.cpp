@@ -2,6 +2,7 @@
 
 #include "ActivityMath.h"
 #include "ComboBoxEdit.h"
+#include "CommandGuard.h"
 #include "DateTimeEdits.h"
 #include "LimitSpinBox.h"
 #include "SrcbookNumbers.h"
@@ -166,12 +167,12 @@ TAddSourceSetForm::TAddSourceSetForm(TEtFileFrame& frame, QWidget* owner) : QDia
     connect(chbVolume, &QCheckBox::toggled, ceVolume, &QWidget::setEnabled);
     connect(chbThick, &QCheckBox::toggled, ceThick, &QWidget::setEnabled);
     connect(chbThick, &QCheckBox::toggled, ceThickError, &QWidget::setEnabled);
-    connect(btnGeometries, &QPushButton::clicked, this, [this] { EditList(TDataType::dtGeometry); });
-    connect(btnMaterials, &QPushButton::clicked, this, [this] { EditList(TDataType::dtMaterial); });
+    CommandGuard::Connect(btnGeometries, &QPushButton::clicked, this, [this] { EditList(TDataType::dtGeometry); });
+    CommandGuard::Connect(btnMaterials, &QPushButton::clicked, this, [this] { EditList(TDataType::dtMaterial); });
     // Leaving a name field remembers what was typed there.
-    connect(cbbGeometry->lineEdit(), &QLineEdit::editingFinished, this,
+    CommandGuard::Connect(cbbGeometry->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { GetRecentData(FFrame.Context().RecentGeometries, cbbGeometry->currentText()); });
-    connect(cbbMaterial->lineEdit(), &QLineEdit::editingFinished, this,
+    CommandGuard::Connect(cbbMaterial->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { GetRecentData(FFrame.Context().RecentMaterials, cbbMaterial->currentText()); });
 }
 
@@ -308,7 +309,7 @@ TAddNuclideForm::TAddNuclideForm(TEtFileFrame& frame, TStandartSource* source, Q
     btnOk = buttons->findChild<QPushButton*>(QStringLiteral("btnOk"));
     layout->addWidget(buttons);
     const auto update = [this] { btnOk->setEnabled(!cbbNuclide->currentText().trimmed().isEmpty()); };
-    connect(cbbNuclide, &QComboBox::editTextChanged, this, update);
+    CommandGuard::Connect(cbbNuclide, &QComboBox::editTextChanged, this, update);
     update();
 }
 
@@ -368,11 +369,11 @@ TListEditForm::TListEditForm(const QStringList& list, QWidget* owner) : QDialog(
     layout->addLayout(top);
     layout->addWidget(OkCancel(this));
     setMinimumWidth(480);
-    connect(btnUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
-    connect(btnDown, &QPushButton::clicked, this, [this] { MoveSelected(+1); });
-    connect(btnDelete, &QPushButton::clicked, this, &TListEditForm::DeleteSelected);
-    connect(ListBox, &QListWidget::currentRowChanged, this, &TListEditForm::UpdateButtons);
-    connect(ListBox, &QListWidget::itemSelectionChanged, this, &TListEditForm::UpdateButtons);
+    CommandGuard::Connect(btnUp, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
+    CommandGuard::Connect(btnDown, &QPushButton::clicked, this, [this] { MoveSelected(+1); });
+    CommandGuard::Connect(btnDelete, &QPushButton::clicked, this, &TListEditForm::DeleteSelected);
+    CommandGuard::Connect(ListBox, &QListWidget::currentRowChanged, this, &TListEditForm::UpdateButtons);
+    CommandGuard::Connect(ListBox, &QListWidget::itemSelectionChanged, this, &TListEditForm::UpdateButtons);
     ListBox->setCurrentRow(-1);
     UpdateButtons();
 }

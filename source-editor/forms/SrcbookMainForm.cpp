@@ -1,5 +1,7 @@
 #include "SrcbookMainForm.h"
 
+#include "CommandGuard.h"
+#include "DbLink.h"
 #include "DialogWindow.h"
 #include "ActivityDialogs.h"
 #include "MdiTiling.h"
@@ -189,6 +191,8 @@ TMainSrcbook::TMainSrcbook(const QStringList& arguments, const QString& settings
     : QMainWindow(parent), FArguments(arguments), FProgramDir(programDir), FMdi(Named(new QMdiArea(this), "MDIArea"))
 {
     setObjectName(QStringLiteral("MainSrcbook"));
+    // A command of the window, its file windows or its dialogs that fails says why.
+    CommandGuard::SetTeller(this, [](const QString& text) { MessageBox::Error(QStringLiteral("Srcbook"), text); });
     setCentralWidget(FMdi);
     setAcceptDrops(true);
     resize(1000, 680);
@@ -199,8 +203,11 @@ TMainSrcbook::TMainSrcbook(const QStringList& arguments, const QString& settings
     }
     FContext.Settings.Load(*FContext.Ini, programDir);
     TSrcbookLanguage::Instance().SetLanguage(TSrcbookLanguage::FromName(FContext.Settings.LastLanguage));
-    FContext.Data.OpenMaterialsConnection(FContext.Settings.MaterialsDB);
-    FContext.Data.OpenIsotroveConnection(FContext.Settings.DataBase);
+    {
+        const TLinkWarnings links; // one warning for every link that others can read
+        FContext.Data.OpenMaterialsConnection(FContext.Settings.MaterialsDB);
+        FContext.Data.OpenIsotroveConnection(FContext.Settings.DataBase);
+    }
     FContext.LoadRecent(TDataType::dtGeometry);
     FContext.LoadRecent(TDataType::dtMaterial);
     FFirstRun = (!arguments.isEmpty() && !arguments.front().isEmpty()) || FContext.Settings.RecentFiles.isEmpty();
@@ -218,10 +225,10 @@ TMainSrcbook::TMainSrcbook(const QStringList& arguments, const QString& settings
     };
     BuildMenus();
     statusBar();
-    connect(FMdi, &QMdiArea::subWindowActivated, this, &TMainSrcbook::UpdateActions);
-    connect(&TSrcbookLanguage::Instance(), &TSrcbookLanguage::Changed, this, &TMainSrcbook::Retranslate);
+    CommandGuard::Connect(FMdi, &QMdiArea::subWindowActivated, this, &TMainSrcbook::UpdateActions);
+    CommandGuard::Connect(&TSrcbookLanguage::Instance(), &TSrcbookLanguage::Changed, this, &TMainSrcbook::Retranslate);
     if (QGuiApplication::clipboard())
-        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainSrcbook::UpdateActions);
+        CommandGuard::Connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainSrcbook::UpdateActions);
     Retranslate();
 }
 
@@ -297,7 +304,7 @@ void TMainSrcbook::BuildMenus()
                         l == TLanguage::English ? "actLanguageEnglish" : "actLanguageRussian");
         a->setCheckable(true);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, l] { SetLanguage(l); });
+        CommandGuard::Connect(a, &QAction::triggered, this, [this, l] { SetLanguage(l); });
     }
     settings->addAction(MakeAction("actSettings"));
     settings->addAction(MakeAction("actPassport", QKeySequence(QStringLiteral("Ctrl+P"))));
@@ -311,7 +318,7 @@ void TMainSrcbook::BuildMenus()
         window->addAction(MakeAction(n));
     FMenus[5]->addAction(MakeAction("actAbout"));
     FWindowList = window->addSeparator();
-    connect(window, &QMenu::aboutToShow, this, [this, window] {
+    CommandGuard::Connect(window, &QMenu::aboutToShow, this, [this, window] {
         UpdateActions();
         // The open file windows follow the commands; the active one is ticked.
         const QList<QAction*> all = window->actions();
@@ -321,7 +328,7 @@ void TMainSrcbook::BuildMenus()
             QAction* a = window->addAction(sub->windowTitle());
             a->setCheckable(true);
             a->setChecked(sub == FMdi->activeSubWindow());
-            connect(a, &QAction::triggered, this, [this, sub] { FMdi->setActiveSubWindow(sub); });
+            CommandGuard::Connect(a, &QAction::triggered, this, [this, sub] { FMdi->setActiveSubWindow(sub); });
         }
     });
 
@@ -330,7 +337,7 @@ void TMainSrcbook::BuildMenus()
                           "actCut", "actPaste", "actEdit", "actExpand", "actCollapse", "actCalcActivity"})
         FPopup->addAction(Action(QString::fromLatin1(n)));
 
-    const auto on = [this](const char* name, auto slot) { connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, slot); };
+    const auto on = [this](const char* name, auto slot) { CommandGuard::Connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, slot); };
     on("actNew", [this] {
         if (TEChildWindow* c = NewChildWindow())
             c->EtFileFrame()->NewEtalons();
@@ -417,7 +424,7 @@ void TMainSrcbook::FillReopenMenu()
 {
     FReopen->clear();
     for (const QString& path : FContext.Settings.RecentFiles)
-        connect(FReopen->addAction(path), &QAction::triggered, this, [this, path] { OpenEtalonFile(path, true); });
+        CommandGuard::Connect(FReopen->addAction(path), &QAction::triggered, this, [this, path] { OpenEtalonFile(path, true); });
     FReopen->setEnabled(!FContext.Settings.RecentFiles.isEmpty());
 }
 
@@ -452,12 +459,12 @@ TEChildWindow* TMainSrcbook::NewChildWindow()
     sub->setAttribute(Qt::WA_DeleteOnClose);
     TEtFileFrame* frame = child->EtFileFrame();
     frame->Tree()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(frame->Tree(), &QWidget::customContextMenuRequested, this,
+    CommandGuard::Connect(frame->Tree(), &QWidget::customContextMenuRequested, this,
             [this, frame](const QPoint& p) { FPopup->popup(frame->Tree()->viewport()->mapToGlobal(p)); });
-    connect(frame, &TEtFileFrame::SelectionChanged, this, &TMainSrcbook::UpdateActions);
-    connect(frame, &TEtFileFrame::ModifiedChanged, this, &TMainSrcbook::UpdateActions);
-    connect(child, &QObject::destroyed, this, &TMainSrcbook::UpdateActions, Qt::QueuedConnection);
-    connect(sub, &QMdiSubWindow::windowStateChanged, this, &TMainSrcbook::UpdateActions);
+    CommandGuard::Connect(frame, &TEtFileFrame::SelectionChanged, this, &TMainSrcbook::UpdateActions);
+    CommandGuard::Connect(frame, &TEtFileFrame::ModifiedChanged, this, &TMainSrcbook::UpdateActions);
+    CommandGuard::Connect(child, &QObject::destroyed, this, &TMainSrcbook::UpdateActions, Qt::QueuedConnection);
+    CommandGuard::Connect(sub, &QMdiSubWindow::windowStateChanged, this, &TMainSrcbook::UpdateActions);
     sub->show();
     FMdi->setActiveSubWindow(sub);
     if (FMdi->subWindowList().size() > 1)
@@ -722,7 +729,7 @@ void TMainSrcbook::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     FitScreen();
-    FirstShow();
+    CommandGuard::Run(this, [this] { FirstShow(); });
 }
 
 void TMainSrcbook::FitScreen()
@@ -766,7 +773,7 @@ void TMainSrcbook::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             files << url.toLocalFile();
-    HandleDrop(files);
+    CommandGuard::Run(this, [&] { HandleDrop(files); });
     event->acceptProposedAction();
 }
 

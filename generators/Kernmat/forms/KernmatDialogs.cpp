@@ -1,5 +1,6 @@
 #include "KernmatDialogs.h"
 
+#include "CommandGuard.h"
 #include "FormatSettings.h"
 #include "GeneratorWidgets.h"
 #include "NumberFormat.h"
@@ -203,7 +204,7 @@ TKernmatProgressForm::TKernmatProgressForm(TKernmatSession& session, QWidget* pa
     layout->addWidget(FGauge, 2, 0, 1, 2);
     setMinimumWidth(360);
     FitToTitle(this);
-    connect(&session, &TKernmatSession::CalculationStarted, this, [this, &texts](int rows) {
+    CommandGuard::Connect(&session, &TKernmatSession::CalculationStarted, this, [this, &texts](int rows) {
         setWindowTitle(texts.CalculationStatus.arg(rows).arg(rows));
         FitToTitle(this);
         FRows->setText(texts.RowsOfNone.arg(rows));
@@ -211,7 +212,7 @@ TKernmatProgressForm::TKernmatProgressForm(TKernmatSession& session, QWidget* pa
         FGauge->setRange(0, std::max(rows, 1));
         FGauge->setValue(0);
     });
-    connect(&session, &TKernmatSession::ProgressChanged, this,
+    CommandGuard::Connect(&session, &TKernmatSession::ProgressChanged, this,
             [this, &texts](int done, int rows, const QString& remaining) {
                 FRows->setText(texts.RowsOf.arg(done).arg(rows));
                 FTime->setText(remaining);

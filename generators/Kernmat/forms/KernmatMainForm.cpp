@@ -1,5 +1,6 @@
 #include "KernmatMainForm.h"
 
+#include "CommandGuard.h"
 #include "GeneratorWidgets.h"
 #include "KernmatDialogs.h"
 
@@ -20,23 +21,23 @@ TKernmatMainForm::TKernmatMainForm(TKernmatSession& session, QString placementFi
     FProgress = new TKernmatProgressForm(FSession, this);
     FProgress->setWindowModality(Qt::NonModal);
 
-    connect(&FSession, &TKernmatSession::StateChanged, this, &TKernmatMainForm::UpdateState);
-    connect(&FSession, &TKernmatSession::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(&FSession, &TKernmatSession::CalculationStarted, this, [this](int) {
+    CommandGuard::Connect(&FSession, &TKernmatSession::StateChanged, this, &TKernmatMainForm::UpdateState);
+    CommandGuard::Connect(&FSession, &TKernmatSession::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    CommandGuard::Connect(&FSession, &TKernmatSession::CalculationStarted, this, [this](int) {
         // The main form stays disabled for the run; the progress window stays usable to stop it.
         centralWidget()->setEnabled(false);
         menuBar()->setEnabled(false);
         FProgress->show();
         FProgress->raise();
     });
-    connect(&FSession, &TKernmatSession::CalculationEnded, this, [this] {
+    CommandGuard::Connect(&FSession, &TKernmatSession::CalculationEnded, this, [this] {
         centralWidget()->setEnabled(true);
         menuBar()->setEnabled(true);
         if (FProgress)
             FProgress->hide();
         raise();
     });
-    connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int) { CloseAccepted(); });
+    CommandGuard::Connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int) { CloseAccepted(); });
     UpdateState();
 }
 
@@ -93,11 +94,11 @@ void TKernmatMainForm::BuildForm()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
 
-    connect(FDetectorButton, &QPushButton::clicked, this, &TKernmatMainForm::OpenDetectorChooser);
-    connect(FAnalyzerButton, &QPushButton::clicked, this, &TKernmatMainForm::OpenAnalyzerChooser);
-    connect(FCalculate, &QPushButton::clicked, this, &TKernmatMainForm::ClickCalculate);
-    connect(FSave, &QPushButton::clicked, this, &TKernmatMainForm::ClickSave);
-    connect(FReset, &QPushButton::clicked, this, &TKernmatMainForm::ClickReset);
+    CommandGuard::Connect(FDetectorButton, &QPushButton::clicked, this, &TKernmatMainForm::OpenDetectorChooser);
+    CommandGuard::Connect(FAnalyzerButton, &QPushButton::clicked, this, &TKernmatMainForm::OpenAnalyzerChooser);
+    CommandGuard::Connect(FCalculate, &QPushButton::clicked, this, &TKernmatMainForm::ClickCalculate);
+    CommandGuard::Connect(FSave, &QPushButton::clicked, this, &TKernmatMainForm::ClickSave);
+    CommandGuard::Connect(FReset, &QPushButton::clicked, this, &TKernmatMainForm::ClickReset);
     setFixedSize(520, 230);
 }
 

@@ -1,5 +1,7 @@
 #include "KernmatProgram.h"
 
+#include "CommandGuard.h"
+
 #include <QTimer>
 
 TKernmatProgram::TKernmatProgram(TKernmatSession& session, QString placementFile, QObject* parent)
@@ -16,10 +18,10 @@ bool TKernmatProgram::Start()
         return true;
     }
     SetProgress(new TKernmatProgressForm(FSession), FSession.InputsFound(), false);
-    connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int status) {
+    CommandGuard::Connect(&FSession, &TKernmatSession::QuitRequested, this, [this](int status) {
         FSession.Close();
         Quit(status);
     });
-    QTimer::singleShot(0, &FSession, [this] { FSession.FirstActivation(); });
+    CommandGuard::Post(&FSession, [this] { FSession.FirstActivation(); });
     return true;
 }

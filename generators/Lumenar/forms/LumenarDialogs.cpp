@@ -1,5 +1,6 @@
 #include "LumenarDialogs.h"
 
+#include "CommandGuard.h"
 #include "DecimalText.h"
 #include "FormatSettings.h"
 #include "GeneratorWidgets.h"
@@ -186,18 +187,18 @@ TParametersForm::TParametersForm(orvella::CalculationParameters& parameters, con
     FPDown->setEnabled(FTransform->isChecked());
 
     // Only the p edit follows the box: the photon minimum energy does not depend on the transform.
-    connect(FTransform, &QCheckBox::toggled, this, [this](bool on) {
+    CommandGuard::Connect(FTransform, &QCheckBox::toggled, this, [this](bool on) {
         FP->setEnabled(on);
         FPUp->setEnabled(on);
         FPDown->setEnabled(on);
     });
-    connect(FPUp, &QToolButton::clicked, this, [this] { StepP(1); });
-    connect(FPDown, &QToolButton::clicked, this, [this] { StepP(-1); });
-    connect(FEnergyUp, &QToolButton::clicked, this, [this] { StepEnergy(1); });
-    connect(FEnergyDown, &QToolButton::clicked, this, [this] { StepEnergy(-1); });
-    connect(FP, &QLineEdit::editingFinished, this, &TParametersForm::LeaveP);
-    connect(FEnergy, &QLineEdit::editingFinished, this, &TParametersForm::LeaveEnergy);
-    connect(accept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
+    CommandGuard::Connect(FPUp, &QToolButton::clicked, this, [this] { StepP(1); });
+    CommandGuard::Connect(FPDown, &QToolButton::clicked, this, [this] { StepP(-1); });
+    CommandGuard::Connect(FEnergyUp, &QToolButton::clicked, this, [this] { StepEnergy(1); });
+    CommandGuard::Connect(FEnergyDown, &QToolButton::clicked, this, [this] { StepEnergy(-1); });
+    CommandGuard::Connect(FP, &QLineEdit::editingFinished, this, &TParametersForm::LeaveP);
+    CommandGuard::Connect(FEnergy, &QLineEdit::editingFinished, this, &TParametersForm::LeaveEnergy);
+    CommandGuard::Connect(accept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     FP->installEventFilter(this);
     FEnergy->installEventFilter(this);
@@ -315,7 +316,7 @@ TProgressForm::TProgressForm(TLumenarSession& session, QWidget* parent)
     layout->addWidget(FTime, 1, 1);
     layout->addWidget(FGauge, 2, 0, 1, 2);
     setMinimumWidth(320);
-    connect(&session, &TLumenarSession::ProgressChanged, this,
+    CommandGuard::Connect(&session, &TLumenarSession::ProgressChanged, this,
             [this](qint64 total, int percent, const QString& elapsed) {
                 FTrials->setText(QString::number(total));
                 FTime->setText(elapsed);

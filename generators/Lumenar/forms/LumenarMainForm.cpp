@@ -2,6 +2,7 @@
 
 #include "ChartAxes.h"
 
+#include "CommandGuard.h"
 #include "GeneratorWidgets.h"
 #include "LumenarDialogs.h"
 
@@ -49,19 +50,19 @@ TLumenarMainForm::TLumenarMainForm(TLumenarSession& session, QString placementFi
     FUncollidedPrecision->SetText(texts.UncollidedPrecision);
     InitFields();
 
-    connect(&FSession, &TLumenarSession::StateChanged, this, [this] {
+    CommandGuard::Connect(&FSession, &TLumenarSession::StateChanged, this, [this] {
         ShowConfiguration();
         UpdateControls();
     });
-    connect(&FSession, &TLumenarSession::StatusText, this,
+    CommandGuard::Connect(&FSession, &TLumenarSession::StatusText, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(&FSession, &TLumenarSession::LogListLine, this,
+    CommandGuard::Connect(&FSession, &TLumenarSession::LogListLine, this,
             [this](const QString& line) { FLogList->appendPlainText(line); });
-    connect(&FSession, &TLumenarSession::CalculationStarted, this, &TLumenarMainForm::StartCharts);
-    connect(&FSession, &TLumenarSession::ResultShown, this,
+    CommandGuard::Connect(&FSession, &TLumenarSession::CalculationStarted, this, &TLumenarMainForm::StartCharts);
+    CommandGuard::Connect(&FSession, &TLumenarSession::ResultShown, this,
             [this](const TPhysicalSpectrum& result, qint64) { ShowResult(result); });
-    connect(&FSession, &TLumenarSession::ResultDisplayReset, this, &TLumenarMainForm::InitFields);
-    connect(&FSession, &TLumenarSession::QuitRequested, this, [this](int) { close(); });
+    CommandGuard::Connect(&FSession, &TLumenarSession::ResultDisplayReset, this, &TLumenarMainForm::InitFields);
+    CommandGuard::Connect(&FSession, &TLumenarSession::QuitRequested, this, [this](int) { close(); });
     ShowConfiguration();
     UpdateControls();
 }
@@ -200,13 +201,13 @@ void TLumenarMainForm::BuildForm()
     FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     for (TNumericEdit* e : {FMinTrials, FMaxTrials, FUncollidedPrecision, FCollidedPrecision, FConversionGain})
-        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
+        CommandGuard::Connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
 
-    connect(FCalculate, &QPushButton::clicked, this, &TLumenarMainForm::ClickCalculate);
-    connect(FTerminate, &QPushButton::clicked, this, &TLumenarMainForm::ClickTerminate);
-    connect(FSave, &QPushButton::clicked, this, &TLumenarMainForm::ClickSave);
-    connect(FReset, &QPushButton::clicked, this, &TLumenarMainForm::ClickReset);
-    connect(FLoad, &QPushButton::clicked, this, &TLumenarMainForm::OpenChooser);
+    CommandGuard::Connect(FCalculate, &QPushButton::clicked, this, &TLumenarMainForm::ClickCalculate);
+    CommandGuard::Connect(FTerminate, &QPushButton::clicked, this, &TLumenarMainForm::ClickTerminate);
+    CommandGuard::Connect(FSave, &QPushButton::clicked, this, &TLumenarMainForm::ClickSave);
+    CommandGuard::Connect(FReset, &QPushButton::clicked, this, &TLumenarMainForm::ClickReset);
+    CommandGuard::Connect(FLoad, &QPushButton::clicked, this, &TLumenarMainForm::OpenChooser);
 
     // Within a 1366 x 768 screen with its title bar and a panel.
     setFixedSize(QSize(1180, 680).expandedTo(minimumSizeHint()));

@@ -1,5 +1,7 @@
 #include "LumenarProgram.h"
 
+#include "CommandGuard.h"
+
 #include <QTimer>
 
 TLumenarProgram::TLumenarProgram(TLumenarSession& session, QString placementFile, QObject* parent)
@@ -16,10 +18,10 @@ bool TLumenarProgram::Start()
         return true;
     }
     SetProgress(new TProgressForm(FSession), FSession.ConfigurationLoaded(), true);
-    connect(&FSession, &TLumenarSession::QuitRequested, this, [this](int status) {
+    CommandGuard::Connect(&FSession, &TLumenarSession::QuitRequested, this, [this](int status) {
         FSession.Close();
         Quit(status);
     });
-    QTimer::singleShot(0, &FSession, [this] { FSession.FirstActivation(FSession.Start().Texts); });
+    CommandGuard::Post(&FSession, [this] { FSession.FirstActivation(FSession.Start().Texts); });
     return true;
 }

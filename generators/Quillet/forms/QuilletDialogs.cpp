@@ -1,5 +1,6 @@
 #include "QuilletDialogs.h"
 
+#include "CommandGuard.h"
 #include "DecimalText.h"
 #include "GeneratorWidgets.h"
 #include "MessageBox.h"
@@ -166,11 +167,11 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
     FFilling = false;
 
     for (QLineEdit* e : FEdits)
-        connect(e, &QLineEdit::textChanged, this, [this] {
+        CommandGuard::Connect(e, &QLineEdit::textChanged, this, [this] {
             if (!FFilling)
                 FAccept->setEnabled(true);
         });
-    connect(FAccept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
+    CommandGuard::Connect(FAccept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -237,7 +238,7 @@ TProgressForm::TProgressForm(TQuilletSession& session, QWidget* parent)
     }
     layout->addWidget(FGauge, r, 0, 1, 2);
     setMinimumWidth(340);
-    connect(&session, &TQuilletSession::ProgressChanged, this, [this, &texts](const TQuilletProgress& p) {
+    CommandGuard::Connect(&session, &TQuilletSession::ProgressChanged, this, [this, &texts](const TQuilletProgress& p) {
         FCurrentPoint->setText(p.CurrentPoint);
         FCalculated->setText(texts.CalculatedValue.arg(p.Done).arg(p.Points));
         FTrials->setText(QString::number(p.Trials));

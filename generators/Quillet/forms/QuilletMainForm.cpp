@@ -2,6 +2,7 @@
 
 #include "ChartAxes.h"
 
+#include "CommandGuard.h"
 #include "GeneratorWidgets.h"
 #include "NumericEdit.h"
 #include "QuilletDialogs.h"
@@ -59,18 +60,18 @@ TQuilletMainForm::TQuilletMainForm(TQuilletSession& session, QString placementFi
     FAllRegions->setChecked(texts.AllRegions);
     InitFields();
 
-    connect(&FSession, &TQuilletSession::StateChanged, this, [this] {
+    CommandGuard::Connect(&FSession, &TQuilletSession::StateChanged, this, [this] {
         ShowDetector();
         UpdateControls();
     });
-    connect(&FSession, &TQuilletSession::StatusText, this,
+    CommandGuard::Connect(&FSession, &TQuilletSession::StatusText, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(&FSession, &TQuilletSession::LogListLine, this,
+    CommandGuard::Connect(&FSession, &TQuilletSession::LogListLine, this,
             [this](const QString& line) { FLogList->appendPlainText(line); });
-    connect(&FSession, &TQuilletSession::CalculationStarted, this, &TQuilletMainForm::StartChart);
-    connect(&FSession, &TQuilletSession::PassShown, this, &TQuilletMainForm::ShowPass);
-    connect(&FSession, &TQuilletSession::ResultDisplayReset, this, &TQuilletMainForm::InitFields);
-    connect(&FSession, &TQuilletSession::QuitRequested, this, [this](int) { close(); });
+    CommandGuard::Connect(&FSession, &TQuilletSession::CalculationStarted, this, &TQuilletMainForm::StartChart);
+    CommandGuard::Connect(&FSession, &TQuilletSession::PassShown, this, &TQuilletMainForm::ShowPass);
+    CommandGuard::Connect(&FSession, &TQuilletSession::ResultDisplayReset, this, &TQuilletMainForm::InitFields);
+    CommandGuard::Connect(&FSession, &TQuilletSession::QuitRequested, this, [this](int) { close(); });
     ShowDetector();
     UpdateControls();
     DrawEnergyGrid();
@@ -228,17 +229,17 @@ void TQuilletMainForm::BuildForm()
     FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
-    connect(FCalculate, &QPushButton::clicked, this, &TQuilletMainForm::ClickCalculate);
-    connect(FTerminate, &QPushButton::clicked, this, &TQuilletMainForm::ClickTerminate);
-    connect(FSave, &QPushButton::clicked, this, &TQuilletMainForm::ClickSave);
-    connect(FReset, &QPushButton::clicked, this, &TQuilletMainForm::ClickReset);
-    connect(FLoad, &QPushButton::clicked, this, &TQuilletMainForm::OpenChooser);
-    connect(FLogX, &QPushButton::clicked, this, &TQuilletMainForm::ClickLogX);
-    connect(FLogarithmic, &QCheckBox::toggled, this, &TQuilletMainForm::DrawEnergyGrid);
+    CommandGuard::Connect(FCalculate, &QPushButton::clicked, this, &TQuilletMainForm::ClickCalculate);
+    CommandGuard::Connect(FTerminate, &QPushButton::clicked, this, &TQuilletMainForm::ClickTerminate);
+    CommandGuard::Connect(FSave, &QPushButton::clicked, this, &TQuilletMainForm::ClickSave);
+    CommandGuard::Connect(FReset, &QPushButton::clicked, this, &TQuilletMainForm::ClickReset);
+    CommandGuard::Connect(FLoad, &QPushButton::clicked, this, &TQuilletMainForm::OpenChooser);
+    CommandGuard::Connect(FLogX, &QPushButton::clicked, this, &TQuilletMainForm::ClickLogX);
+    CommandGuard::Connect(FLogarithmic, &QCheckBox::toggled, this, &TQuilletMainForm::DrawEnergyGrid);
     for (TNumericEdit* e : {FEmin, FEmax, FPoints})
-        connect(e, &TNumericEdit::Committed, this, &TQuilletMainForm::DrawEnergyGrid);
+        CommandGuard::Connect(e, &TNumericEdit::Committed, this, &TQuilletMainForm::DrawEnergyGrid);
     for (TNumericEdit* e : {FEmin, FEmax, FPoints, FNmin, FNmax, FPeakPrecision, FContinuumPrecision})
-        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
+        CommandGuard::Connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
 
     // Within a 1366 x 768 screen with its title bar and a panel.
     setFixedSize(QSize(1240, 680).expandedTo(minimumSizeHint()));

@@ -1,5 +1,7 @@
 #include "QuilletProgram.h"
 
+#include "CommandGuard.h"
+
 #include <QTimer>
 
 TQuilletProgram::TQuilletProgram(TQuilletSession& session, QString placementFile, QObject* parent)
@@ -16,10 +18,10 @@ bool TQuilletProgram::Start()
         return true;
     }
     SetProgress(new TProgressForm(FSession), FSession.DetectorLoaded(), true);
-    connect(&FSession, &TQuilletSession::QuitRequested, this, [this](int status) {
+    CommandGuard::Connect(&FSession, &TQuilletSession::QuitRequested, this, [this](int status) {
         FSession.Close();
         Quit(status);
     });
-    QTimer::singleShot(0, &FSession, [this] { FSession.FirstActivation(FSession.Start().Texts); });
+    CommandGuard::Post(&FSession, [this] { FSession.FirstActivation(FSession.Start().Texts); });
     return true;
 }

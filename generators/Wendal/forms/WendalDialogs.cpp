@@ -1,5 +1,6 @@
 #include "WendalDialogs.h"
 
+#include "CommandGuard.h"
 #include "GeneratorWidgets.h"
 
 #include <QProgressBar>
@@ -142,12 +143,12 @@ TWendalProgressForm::TWendalProgressForm(TWendalSession& session, QWidget* paren
     FGauge->setValue(0);
     layout->addWidget(FGauge);
     setMinimumWidth(360);
-    connect(&session, &TWendalSession::ProgressStage, this, [this](const QString& caption, int maximum) {
+    CommandGuard::Connect(&session, &TWendalSession::ProgressStage, this, [this](const QString& caption, int maximum) {
         setWindowTitle(caption);
         FGauge->setRange(0, std::max(maximum, 1));
         FGauge->setValue(0);
     });
-    connect(&session, &TWendalSession::ProgressChanged, this, [this](int value) { FGauge->setValue(value); });
+    CommandGuard::Connect(&session, &TWendalSession::ProgressChanged, this, [this](int value) { FGauge->setValue(value); });
 }
 
 bool TWendalProgressForm::CloseAllowed()

@@ -2,6 +2,7 @@
 
 #include "ChartAxes.h"
 
+#include "CommandGuard.h"
 #include "GeneratorWidgets.h"
 #include "WendalDialogs.h"
 
@@ -29,9 +30,9 @@ TWendalMainForm::TWendalMainForm(TWendalSession& session, QString placementFile,
     BuildForm();
     FProgress = new TWendalProgressForm(FSession, this);
 
-    connect(&FSession, &TWendalSession::StateChanged, this, &TWendalMainForm::UpdateState);
-    connect(&FSession, &TWendalSession::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(&FSession, &TWendalSession::ProgressStage, this, [this](const QString&, int) {
+    CommandGuard::Connect(&FSession, &TWendalSession::StateChanged, this, &TWendalMainForm::UpdateState);
+    CommandGuard::Connect(&FSession, &TWendalSession::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    CommandGuard::Connect(&FSession, &TWendalSession::ProgressStage, this, [this](const QString&, int) {
         if (!FSession.Calculating())
             return;
         centralWidget()->setEnabled(false);
@@ -39,7 +40,7 @@ TWendalMainForm::TWendalMainForm(TWendalSession& session, QString placementFile,
         FProgress->show();
         FProgress->raise();
     });
-    connect(&FSession, &TWendalSession::CalculationEnded, this, [this](bool completed) {
+    CommandGuard::Connect(&FSession, &TWendalSession::CalculationEnded, this, [this](bool completed) {
         centralWidget()->setEnabled(true);
         menuBar()->setEnabled(true);
         if (FProgress)
@@ -48,7 +49,7 @@ TWendalMainForm::TWendalMainForm(TWendalSession& session, QString placementFile,
             PlotSpectrum();
         raise();
     });
-    connect(&FSession, &TWendalSession::QuitRequested, this, [this](int) { CloseAccepted(); });
+    CommandGuard::Connect(&FSession, &TWendalSession::QuitRequested, this, [this](int) { CloseAccepted(); });
     UpdateState();
 }
 
@@ -161,12 +162,12 @@ void TWendalMainForm::BuildForm()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
 
-    connect(FSpectrumButton, &QPushButton::clicked, this, &TWendalMainForm::OpenSpectrumChooser);
-    connect(FMatrixButton, &QPushButton::clicked, this, &TWendalMainForm::OpenMatrixChooser);
-    connect(FCalculate, &QPushButton::clicked, this, &TWendalMainForm::ClickCalculate);
-    connect(FSave, &QPushButton::clicked, this, &TWendalMainForm::ClickSave);
-    connect(FReset, &QPushButton::clicked, this, &TWendalMainForm::ClickReset);
-    connect(FLogY, &QPushButton::clicked, this, &TWendalMainForm::ClickLogY);
+    CommandGuard::Connect(FSpectrumButton, &QPushButton::clicked, this, &TWendalMainForm::OpenSpectrumChooser);
+    CommandGuard::Connect(FMatrixButton, &QPushButton::clicked, this, &TWendalMainForm::OpenMatrixChooser);
+    CommandGuard::Connect(FCalculate, &QPushButton::clicked, this, &TWendalMainForm::ClickCalculate);
+    CommandGuard::Connect(FSave, &QPushButton::clicked, this, &TWendalMainForm::ClickSave);
+    CommandGuard::Connect(FReset, &QPushButton::clicked, this, &TWendalMainForm::ClickReset);
+    CommandGuard::Connect(FLogY, &QPushButton::clicked, this, &TWendalMainForm::ClickLogY);
     setFixedSize(1000, 520);
 }
 

@@ -1,5 +1,7 @@
 #include "WendalProgram.h"
 
+#include "CommandGuard.h"
+
 #include <QTimer>
 
 TWendalProgram::TWendalProgram(TWendalSession& session, QString placementFile, QObject* parent)
@@ -16,10 +18,10 @@ bool TWendalProgram::Start()
         return true;
     }
     SetProgress(new TWendalProgressForm(FSession), FSession.InputsFound(), false);
-    connect(&FSession, &TWendalSession::QuitRequested, this, [this](int status) {
+    CommandGuard::Connect(&FSession, &TWendalSession::QuitRequested, this, [this](int status) {
         FSession.Close();
         Quit(status);
     });
-    QTimer::singleShot(0, &FSession, [this] { FSession.FirstActivation(); });
+    CommandGuard::Post(&FSession, [this] { FSession.FirstActivation(); });
     return true;
 }

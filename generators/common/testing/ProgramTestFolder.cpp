@@ -1,5 +1,6 @@
 #include "ProgramTestFolder.h"
 
+#include "SuiteCopy.h"
 #include "SuiteLinks.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 
 using B = SuiteSchema::TSuiteBase;
 
-TProgramTestFolder::TProgramTestFolder(const std::vector<B>& bases)
+TProgramTestFolder::TProgramTestFolder(const std::vector<B>& bases) : FBases(bases)
 {
     const QDir source(QStringLiteral(SUITE_BIN_DIR "/Databases"));
     const QString target = FDir.filePath(QStringLiteral("Databases"));
@@ -23,6 +24,15 @@ TProgramTestFolder::TProgramTestFolder(const std::vector<B>& bases)
             throw std::runtime_error("Cannot copy the example database " + file.toStdString());
     }
     SuiteLinks::WriteLinks(FDir.path(), target, bases);
+}
+
+void TProgramTestFolder::MoveToServer(const TDbLink& server)
+{
+    QDir().mkpath(FDir.filePath(QStringLiteral("Server")));
+    const QString link = FDir.filePath(QStringLiteral("Server/lab.udl"));
+    WriteLinkFile(link, server);
+    SuiteCopy::CopyDatabases(FDir.filePath(QStringLiteral("Databases")), link, {});
+    SuiteLinks::WriteLinks(FDir.path(), link, FBases);
 }
 
 QString TProgramTestFolder::DatabaseFile(B base) const

@@ -4,6 +4,7 @@
 // own databases; runs of a program copied there; and the wait for a calculation on a worker thread.
 
 #include "DbConnection.h"
+#include "DbLink.h"
 #include "SuiteSchema.h"
 
 #include <QString>
@@ -19,6 +20,10 @@ class TProgramTestFolder
 public:
     // bases: the links to write; every example database is copied whole.
     explicit TProgramTestFolder(const std::vector<SuiteSchema::TSuiteBase>& bases);
+
+    // The folder's databases copied into the server database that server names, and the program's
+    // links made to lead there (through Server/lab.udl of the folder, which names it).
+    void MoveToServer(const TDbLink& server);
 
     QString Path() const { return FDir.path(); }
     QString File(const QString& name) const { return FDir.filePath(name); }
@@ -38,6 +43,7 @@ public:
 
 private:
     QTemporaryDir FDir;
+    std::vector<SuiteSchema::TSuiteBase> FBases;
 };
 
 // Processes events until done() holds or the time is up; false when it is up.

@@ -91,6 +91,7 @@ TEST(CommandGuard, AFailureIsToldOnceByTheTellerOfItsWindowAndGoesNoFurther)
         bool ran = true;
         EXPECT_NO_THROW(ran = CommandGuard::Run(c.Context, c.Command)) << c.Name;
         EXPECT_FALSE(ran) << c.Name;
+        QCoreApplication::processEvents(); // the command ends
         ASSERT_EQ(messages.Messages().size(), 1u) << c.Name << ": " << messages.Texts().join('\n').toStdString();
         EXPECT_EQ(messages.Messages()[0].Caption, c.Caption) << c.Name;
         EXPECT_EQ(messages.Messages()[0].Text, c.Text) << c.Name;

@@ -1,0 +1,21 @@
+// Quillet's main form while the server of its databases is away: every command tells at most one
+// message naming the database, the server and the reason, and works again once the server is back.
+
+#include "QuilletProgram.h"
+#include "QuilletSession.h"
+#include "QuilletTestFolder.h"
+
+#include "GeneratorOutageSweep.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QuilletCommandsOutage, EveryCommandOfTheMainFormToldOnceAndWorksWhenTheServerIsBack)
+{
+    SUITE_REQUIRE_PG();
+    TQuilletTestFolder folder;
+    SweepMainFormOnServer<TQuilletSession, TQuilletProgram>(folder, "Quillet", "", {});
+}
+
+} // namespace
