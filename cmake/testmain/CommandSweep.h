@@ -23,6 +23,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -259,6 +260,8 @@ inline std::vector<TSweptCommand> WindowCommands(QWidget& window, const TExclusi
 inline TSweepResult RunSweptCommand(const TSweptCommand& command, TMessageRecorder& messages)
 {
     TSweepResult result{command.Name, {}, {}, {}};
+    QElapsedTimer timer;
+    timer.start();
     messages.Clear();
     QSet<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -286,8 +289,8 @@ inline TSweepResult RunSweptCommand(const TSweptCommand& command, TMessageRecord
             result.Reports << m.Text;
     messages.Clear();
     if (qEnvironmentVariableIsSet("SUITE_SWEEP_TRACE"))
-        std::fprintf(stderr, "sweep: %s: %s%s\n", qPrintable(result.Name), qPrintable(result.Messages.join(QStringLiteral(" | "))),
-                     qPrintable(result.Escaped));
+        std::fprintf(stderr, "sweep: %s (%lld ms): %s%s\n", qPrintable(result.Name), timer.elapsed(),
+                     qPrintable(result.Messages.join(QStringLiteral(" | "))), qPrintable(result.Escaped));
     return result;
 }
 

@@ -134,7 +134,7 @@ bool TRecordGridWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == FGrid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Act();
+            CommandGuard::Run(this, [this] { Act(); });
             return true;
         }
     }

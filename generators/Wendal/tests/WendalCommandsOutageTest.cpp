@@ -28,13 +28,16 @@ TEST(WendalCommandsOutage, EveryCommandOfTheMainFormToldOnceAndWorksWhenTheServe
 
 TEST(WendalStart, TheLinksOthersCanReadAreWarnedOfInOneMessageNamingEach)
 {
+    SUITE_REQUIRE_PG();
     TProgramTestFolder folder(WendalLinks());
+    folder.MoveToServer(TestPg::NewDatabase());
+    // Each link to the server holds a password and others can read it.
     QStringList links;
     for (const SuiteSchema::TSuiteBase base : WendalLinks()) {
-        TDbLink link;
-        link.DataSource = folder.DatabaseFile(base);
+        const QString file = FindLinkFile(folder.Path(), SuiteSchema::Schema(base).BaseName);
+        ASSERT_FALSE(file.isEmpty());
+        TDbLink link = ReadLinkFile(file);
         link.Password = QStringLiteral("pw-of-the-lab");
-        const QString file = folder.File(SuiteSchema::Schema(base).BaseName + QStringLiteral(".udl"));
         WriteLinkFile(file, link);
         ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                                     QFileDevice::ReadOther));

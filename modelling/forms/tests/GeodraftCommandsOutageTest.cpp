@@ -4,10 +4,15 @@
 // server is back the same commands work without a new start. The commands that read the server on
 // the set-up's behalf keep what the window showed: the Efficiency tab, the set-up's parts.
 
+#include "ContainerEditorSession.h"
+#include "ContainersFixture.h"
 #include "DatabasesFolder.h"
+#include "EffMainCont.h"
 #include "GeodraftSession.h"
 #include "GeodraftTestFolder.h"
+#include "IsoAddNuclideForm.h"
 #include "MainForm.h"
+#include "ObjectTemplate.h"
 #include "ResultsPage.h"
 #include "SetupPanels.h"
 #include "SuiteCopy.h"
@@ -81,7 +86,26 @@ public:
     std::unique_ptr<TForm2> Form;
 };
 
-TEST(GeodraftCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheServerIsBack)
+// The Containers and Materials databases of the container editor's folder moved onto the server
+// database lab (in schemas of their own beside Geodraft's), their links left in their place.
+void MoveContainersToServer(const TContainersFixture& f, TDbLink lab)
+{
+    const QDir folder(f.DatabasesFolder());
+    for (const B base : {B::Containers, B::Materials}) {
+        const QString name = SuiteSchema::Schema(base).BaseName;
+        const QString file = folder.filePath(SuiteSchema::DatabaseFileName(base));
+        lab.Schema = QStringLiteral("editor_") + DefaultSchema(name);
+        {
+            TDbConnection from = TDbConnection::OpenSQLite(file);
+            TDbConnection to = TDbConnection::Open(lab);
+            SuiteCopy::CopyBase(from, to, base, {});
+        }
+        ASSERT_TRUE(QFile::remove(file));
+        WriteLinkFile(folder.filePath(name + QStringLiteral(".udl")), lab);
+    }
+}
+
+TEST(GeodraftCommandsOutage, EveryCommandOfEveryWindowToldOnceAndWorksWhenTheServerIsBack)
 {
     SUITE_REQUIRE_PG();
     TestPg::THaltableServer server;
@@ -91,10 +115,35 @@ TEST(GeodraftCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheS
     TForm2& form = *geodraft.Form;
     ASSERT_TRUE(messages.Messages().empty()) << messages.Texts().join('\n').toStdString();
 
+    // The windows the main window opens, open beside it over the same databases: the source
+    // dialog, the template editor (an object of layers) and the container editor.
+    TGeodraftSession& session = *geodraft.Session;
+    ASSERT_TRUE(session.NuclideData() && session.ObjectsData());
+    TfrmAddNuclide source(*session.NuclideData(), TNuclides(), 0, false, &form);
+    TTemplateEditorSetup setup;
+    setup.Materials = &session.Databases().Get(B::Materials);
+    setup.Objects = session.ObjectsData();
+    TfrmObjectTemplate templates(setup, tkComplexCylinder, &form);
+    TContainersFixture containers;
+    MoveContainersToServer(containers, geodraft.Lab);
+    TContainerEditorSession containerSession(containers.Options());
+    QString error;
+    ASSERT_TRUE(containerSession.Start(error)) << error.toStdString();
+    TFormCont containerEditor(containerSession, &form);
+    for (QWidget* w : std::initializer_list<QWidget*>{&source, &templates, &containerEditor})
+        w->show();
+    QCoreApplication::processEvents();
+    messages.Clear();
+
     const std::vector<suite::test::TSweptWindow> windows{
         {"main window",
          &form,
-         {{"action TBExit", "closes the window and ends the program"}}},
+         {{"action TBExit", "closes the window and ends the program"},
+          {"action TBDBCopyWithoutCalc", "copies every database of the server for seconds; a server away is told by "
+                                         "the copy's own test"}}},
+        {"source dialog", &source, {}},
+        {"template editor", &templates, {}},
+        {"container editor", &containerEditor, {}},
     };
     const std::vector<int> told = suite::test::SweepAwayAndBack(
         windows, geodraft.Names(), messages, [&] { return server.Halt(); }, [&] { return server.Resume(); });
@@ -136,7 +185,6 @@ TEST(GeodraftCommandsOutage, TheSourceCommandsAndTheRunSayWhyAndTheWindowKeepsIt
         {"add a source", [&] { action("acSource")->trigger(); }},
         {"add an energy range", [&] { action("acEnerg")->trigger(); }},
         {"edit the source", [&] { action("acEditSource")->trigger(); }},
-        {"calculate the efficiency", [&] { action("acCalcEff")->trigger(); }},
         {"another object", [&] { objects->setCurrentRow((objects->currentRow() + 1) % objects->count()); }},
         {"calculate the efficiency of a set-up not read", [&] { action("acCalcEff")->trigger(); }},
     };

@@ -7,6 +7,7 @@
 #include "MainDB.h"
 #include "SuiteLinks.h"
 
+#include "DbConnection.h"
 #include "DbLink.h"
 #include "MessageBox.h"
 
@@ -285,6 +286,25 @@ TEST_F(DatabaseCopy, AFailedCopyIsReportedLeavesNoCopyAndTheSourceUntouched)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Error);
     EXPECT_TRUE(messages.Messages()[0].Text.startsWith("The database copy was not created: "));
+}
+
+TEST(DatabasesFolder, ACopyOfAServerThatCannotBeReachedSaysSoNotThatItHoldsNoDatabases)
+{
+    TGeodraftTestFolder test;
+    QDir().mkpath(test.File("Server"));
+    const QString link = test.File("Server/lab.udl");
+    TDbLink away;
+    away.Provider = TDbProvider::PostgreSQL;
+    away.Host = test.File("no-server-here"); // a socket folder with no server in it
+    away.Port = 5432;
+    away.Database = "lab";
+    away.User = "suite";
+    WriteLinkFile(link, away);
+    const TCopyWithoutCalculations result = CreateDBCopyWithoutCalc(link);
+    EXPECT_FALSE(result.Created);
+    EXPECT_TRUE(IsServerOutageText(result.Error)) << result.Error.toStdString();
+    EXPECT_TRUE(result.Error.contains("lab")) << result.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(result.Copy));
 }
 
 TEST(DatabasesFolder, MatricesComputedSinceTheSwitchReachTheFolderThatIsLeft)
