@@ -337,6 +337,21 @@ inline void ExpectWorks(const TSweepResult& r)
         EXPECT_FALSE(IsServerOutageText(text)) << name << ": " << text.toStdString();
 }
 
+// The window that open shows (a new visible top-level window), or null when it shows none.
+inline QWidget* OpenedWindow(const std::function<void()>& open)
+{
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            before.insert(w);
+    open();
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !before.contains(w))
+            return w;
+    return nullptr;
+}
+
 // A window whose commands a sweep runs: those WindowCommands finds, less the excluded ones.
 struct TSweptWindow {
     QString Title;
@@ -347,8 +362,9 @@ struct TSweptWindow {
 // The commands of the windows swept while the server is away (halt) and again once it is back
 // (resume): each told at most one message, naming every part of names when it tells the server
 // away, and told nothing else that it does not tell with the server there (a message that the
-// server's absence caused says so); none escaped, the windows are still there, and back, none
-// tells the server away. Returns for each window how many of its commands told the server away.
+// server's absence caused says so); none escaped, the first window (the program's main window) is
+// still there, and back, none tells the server away. A dialog may close itself by its own command.
+// Returns for each window how many of its commands told the server away.
 inline std::vector<int> SweepAwayAndBack(const std::vector<TSweptWindow>& windows, const QStringList& names,
                                          TMessageRecorder& messages, const std::function<bool()>& halt,
                                          const std::function<bool()>& resume)
@@ -363,7 +379,7 @@ inline std::vector<int> SweepAwayAndBack(const std::vector<TSweptWindow>& window
         std::vector<std::vector<TSweepResult>> results;
         for (std::size_t i = 0; i < windows.size(); ++i) {
             results.push_back(Sweep(commands[i], messages));
-            EXPECT_TRUE(windows[i].Window) << windows[i].Title.toStdString() << " is gone " << when;
+            EXPECT_TRUE(windows.front().Window) << windows.front().Title.toStdString() << " is gone " << when;
         }
         return results;
     };

@@ -35,10 +35,17 @@ TEST(BovralCommandsOutage, EveryCommandOfTheMainFormToldOnceAndWorksWhenTheServe
     form.show();
     form.FirstActivation();
     QCoreApplication::processEvents();
+    // The windows the form opens, open beside it: the list of stored detectors and the material
+    // editor of the crystal.
+    QWidget* list = form.OpenList(TRecordKind::Detector, TListFunction::Load);
+    QWidget* material = form.OpenMaterialEditor(M_DC_Crystal);
+    QCoreApplication::processEvents();
     messages.Clear();
 
     const std::vector<int> told = suite::test::SweepAwayAndBack(
-        {{"main form", &form, {{"action Exit1", "closes the window and ends the program"}}}},
+        {{"main form", &form, {{"action Exit1", "closes the window and ends the program"}}},
+         {"detector list", list, {}},
+         {"material editor", material, {}}},
         {lab.Database, "on the server " + lab.Host}, messages, [&] { return server.Halt(); },
         [&] { return server.Resume(); });
     EXPECT_GT(told.front(), 0) << "the main form's commands read the server";

@@ -3,6 +3,7 @@
 // at most one message naming the database, the server and the reason, and once the server is back
 // the same commands work without a new start.
 
+#include "SourceDialogs.h"
 #include "SrcbookMainForm.h"
 #include "SrcbookTestFolder.h"
 
@@ -48,12 +49,17 @@ TEST(SrcbookCommandsOutage, EveryCommandOfTheWindowToldOnceAndWorksWhenTheServer
     window.show();
     QApplication::processEvents();
     ASSERT_NE(window.ActiveFrame(), nullptr);
+    // The dialog of a new set (its material list reads the server), open beside the window.
+    TAddSourceSetForm newSet(*window.ActiveFrame(), &window);
+    newSet.show();
+    QApplication::processEvents();
     messages.Clear();
 
     const std::vector<int> told = suite::test::SweepAwayAndBack(
         {{"main window", &window, {{"action actExit", "closes the window and ends the program"},
                                     {"action actClose", "closes the file window the other commands work on"},
-                                    {"action actCloseAll", "closes the file window the other commands work on"}}}},
+                                    {"action actCloseAll", "closes the file window the other commands work on"}}},
+         {"new set", &newSet, {}}},
         {lab.Database, "on the server " + lab.Host}, messages, [&] { return server.Halt(); },
         [&] { return server.Resume(); });
     EXPECT_GT(told.front(), 0) << "the window's commands read the server";

@@ -1,6 +1,7 @@
 // Kernmat's main form while the server of its databases is away: every command tells at most one
 // message naming the database, the server and the reason, and works again once the server is back.
 
+#include "KernmatMainForm.h"
 #include "KernmatProgram.h"
 #include "KernmatSession.h"
 
@@ -22,7 +23,11 @@ TEST(KernmatCommandsOutage, EveryCommandOfTheMainFormToldOnceAndWorksWhenTheServ
         TDbConnection db = folder.Open(B::Detectors);
         ResponseLibrary::Store(db, Example::HpgeDetector, Grid(8, 0.02, 0.2, false), GaussianPoints(8));
     }
-    SweepMainFormOnServer<TKernmatSession, TKernmatProgram>(folder, "Kernmat", "", {});
+    SweepMainFormOnServer<TKernmatSession, TKernmatProgram>(
+        folder, "Kernmat", "", {},
+        {{"detector chooser", [](TKernmatMainForm& f) { f.OpenDetectorChooser(); }},
+         {"analyzer chooser", [](TKernmatMainForm& f) { f.OpenAnalyzerChooser(); }},
+         {"results browser", [](TKernmatMainForm& f) { f.OpenBrowser(); }}});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Lumenar's main form while the server of its databases is away: every command tells at most one
 // message naming the database, the server and the reason, and works again once the server is back.
 
+#include "LumenarMainForm.h"
 #include "LumenarProgram.h"
 #include "LumenarSession.h"
 #include "LumenarTestFolder.h"
@@ -15,7 +16,10 @@ TEST(LumenarCommandsOutage, EveryCommandOfTheMainFormToldOnceAndWorksWhenTheServ
 {
     SUITE_REQUIRE_PG();
     TLumenarTestFolder folder;
-    SweepMainFormOnServer<TLumenarSession, TLumenarProgram>(folder, "Lumenar", "", {});
+    SweepMainFormOnServer<TLumenarSession, TLumenarProgram>(
+        folder, "Lumenar", "", {},
+        {{"configuration chooser", [](TLumenarMainForm& f) { f.OpenChooser(); }},
+         {"results browser", [](TLumenarMainForm& f) { f.OpenBrowser(); }}});
 }
 
 } // namespace

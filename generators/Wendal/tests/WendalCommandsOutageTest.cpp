@@ -2,6 +2,7 @@
 // message naming the database, the server and the reason, and works again once the server is back.
 // A start over links that others can read warns once, naming every such link.
 
+#include "WendalMainForm.h"
 #include "WendalProgram.h"
 #include "WendalSession.h"
 #include "WendalTestSetup.h"
@@ -23,7 +24,10 @@ TEST(WendalCommandsOutage, EveryCommandOfTheMainFormToldOnceAndWorksWhenTheServe
     TProgramTestFolder folder(WendalLinks());
     int matrixSize = 0;
     PrepareWendalFolder(folder, matrixSize);
-    SweepMainFormOnServer<TWendalSession, TWendalProgram>(folder, "Wendal", "", {});
+    SweepMainFormOnServer<TWendalSession, TWendalProgram>(
+        folder, "Wendal", "", {},
+        {{"spectrum chooser", [](TWendalMainForm& f) { f.OpenSpectrumChooser(); }},
+         {"results browser", [](TWendalMainForm& f) { f.OpenBrowser(); }}});
 }
 
 TEST(WendalStart, TheLinksOthersCanReadAreWarnedOfInOneMessageNamingEach)

@@ -31,7 +31,16 @@ void TProgramTestFolder::MoveToServer(const TDbLink& server)
     QDir().mkpath(FDir.filePath(QStringLiteral("Server")));
     const QString link = FDir.filePath(QStringLiteral("Server/lab.udl"));
     WriteLinkFile(link, server);
-    SuiteCopy::CopyDatabases(FDir.filePath(QStringLiteral("Databases")), link, {});
+    // Only the linked databases: the program reaches no other.
+    for (const B base : FBases) {
+        if (!QFile::exists(DatabaseFile(base)))
+            continue;
+        TDbConnection from = TDbConnection::OpenSQLite(DatabaseFile(base));
+        TDbLink to = server;
+        to.Schema = DefaultSchema(SuiteSchema::Schema(base).BaseName);
+        TDbConnection target = TDbConnection::Open(to);
+        SuiteCopy::CopyBase(from, target, base, {});
+    }
     SuiteLinks::WriteLinks(FDir.path(), link, FBases);
 }
 

@@ -21,7 +21,7 @@ public:
     // bases: the links to write; every example database is copied whole.
     explicit TProgramTestFolder(const std::vector<SuiteSchema::TSuiteBase>& bases);
 
-    // The folder's databases copied into the server database that server names, and the program's
+    // The linked databases copied into the server database that server names, and the program's
     // links made to lead there (through Server/lab.udl of the folder, which names it).
     void MoveToServer(const TDbLink& server);
 
