@@ -4,12 +4,13 @@
 // each clickable column title, each other page of a tab widget, each other entry of a combo box,
 // Enter in each line edit and each shortcut. A sweep runs them one after the other as the user
 // would, with every window a command opens dismissed as soon as it shows, and records what each
-// command told and whether anything escaped it.
+// command told and whether anything escaped it. SUITE_SWEEP_TRACE=1 in the environment prints each
+// command with its time and what it told.
 //
-//   const auto commands = suite::test::WindowCommands(window, {{"action TBExit", "ends the program"}});
-//   server.Halt();
-//   for (const auto& r : suite::test::Sweep(commands, messages))
-//       suite::test::ExpectOutageTold(r, {"lab.materials", "on the server"});
+//   const std::vector<int> told = suite::test::SweepAwayAndBack(
+//       {{"main window", &window, {{"action TBExit", "closes the window and ends the program"}}}},
+//       {lab.Database, "on the server " + lab.Host}, messages, [&] { return server.Halt(); },
+//       [&] { return server.Resume(); });
 #pragma once
 
 #include "DbConnection.h"
