@@ -511,5 +511,13 @@ TEST(Screenshots, DovazoviziCalculateEfficiency)
         form.findChild<QDoubleSpinBox*>("edtEnergy")->setValue(661.66);
         form.findChild<QPushButton*>("btnCalc")->click();
         EXPECT_FALSE(suite::test::SaveScreenshot(form, "Dovazovizi", "CalculateEfficiency", language).isEmpty());
+        // Beyond the calibrated range: the single energy and the table's last rows say so.
+        form.findChild<QDoubleSpinBox*>("edtEnergy")->setValue(5000);
+        form.findChild<QPushButton*>("btnCalc")->click();
+        auto* end = form.findChild<QDoubleSpinBox*>("edtEndVal");
+        end->setValue(2500);
+        emit end->editingFinished();
+        EXPECT_FALSE(
+            suite::test::SaveScreenshot(form, "Dovazovizi", "CalculateEfficiencyOutside", language).isEmpty());
     }
 }
