@@ -100,10 +100,12 @@ bool TEffCalculation::Calibrated(double energy) const
 
 QString TEffCalculation::CalibratedRangeText(const QString& keV) const
 {
+    // A range is never broken across lines: an en dash between its ends, a no-break space before
+    // its unit.
     QStringList parts;
     for (const TEnergyRange& r : FCalibrated)
-        parts << EnergyText(r.From) + QStringLiteral(" - ") + EnergyText(r.To);
-    return parts.join(QStringLiteral(", ")) + u' ' + keV;
+        parts << EnergyText(r.From) + QChar(0x2013) + EnergyText(r.To);
+    return parts.join(QStringLiteral(", ")) + QChar(0x00A0) + keV;
 }
 
 TEffCalculation::~TEffCalculation() = default;

@@ -88,7 +88,7 @@ public:
     // efficiency is the curve carried on past what was measured, and is said to be.
     const std::vector<TEnergyRange>& CalibratedRanges() const { return FCalibrated; }
     bool Calibrated(double energy) const;
-    // "59.5 - 2000.0 keV" (several ranges joined by ", "; units as given).
+    // "59.5–2000.0 keV" (several ranges joined by ", "; units as given).
     QString CalibratedRangeText(const QString& keV) const;
 
     // ---- one energy

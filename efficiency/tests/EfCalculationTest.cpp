@@ -166,20 +166,20 @@ TEST(EfCalculation, EnergiesOutsideTheCalibratedRangeAreSaidToBe)
     {
         const char* Name;
         std::function<std::unique_ptr<TEffEntry>()> Entry;
-        QString Range;
+        const char16_t* Range;
         std::vector<std::pair<double, bool>> Outside; // energy, outside
     };
     const Case cases[] = {
-        {"one zone", [] { return dialogtest::CurveEntry(); }, "50.0 - 2000.0 keV",
+        {"one zone", [] { return dialogtest::CurveEntry(); }, u"50.0\u20132000.0\u00a0keV",
          {{5000, true}, {2001, true}, {2000, false}, {661.66, false}, {50, false}, {30, true}}},
-        {"two zones with a gap", twoZones, "55.0 - 400.0, 600.0 - 1500.0 keV",
+        {"two zones with a gap", twoZones, u"55.0\u2013400.0, 600.0\u20131500.0\u00a0keV",
          {{500, true}, {400, false}, {600, false}, {1500, false}, {1600, true}, {50, true}}},
-        {"points without zones", pointsOnly, "122.0 - 1332.0 keV", {{100, true}, {662, false}, {1400, true}}},
+        {"points without zones", pointsOnly, u"122.0\u20131332.0\u00a0keV", {{100, true}, {662, false}, {1400, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TEffCalculation calc(c.Entry(), 100, 1000, false);
-        EXPECT_EQ(calc.CalibratedRangeText("keV"), c.Range);
+        EXPECT_EQ(calc.CalibratedRangeText("keV"), QString::fromUtf16(c.Range));
         int outside = 0;
         for (const auto& [energy, out] : c.Outside) {
             const TEffCalculation::TSingle s = calc.AtEnergy(energy);
@@ -434,8 +434,8 @@ TEST(EfCalculationForm, TheControlsDriveTheTable)
         EXPECT_EQ(!outside->isHidden(), a.said);
         if (a.said) {
             EXPECT_EQ(outside->text(), TEffCalculation::EnergyText(a.energy) +
-                                           " keV lies outside the calibrated range 50.0 - 2000.0 keV: the efficiency "
-                                           "is extrapolated.");
+                                           QString::fromUtf16(u" keV lies outside the calibrated range "
+                                                              u"50.0\u20132000.0\u00a0keV: the efficiency is extrapolated."));
         }
     }
     auto* rowsOutside = form.findChild<QLabel*>("txtOutside");
