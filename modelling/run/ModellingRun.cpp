@@ -415,7 +415,16 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             QElapsedTimer timer;
             timer.start();
             const double processorBefore = ChildrenProcessorSeconds();
-            const TStartResult r = FApplications.Run(index, arguments, missing);
+            // The program ends with this process and the journal names it, so that one left by a run
+            // that was killed can store nothing after the next start has cleaned up.
+            TChildStart child;
+            child.EndsWithStarter = true;
+            child.Started = [&](std::int64_t pid, std::uint64_t ticks) {
+                written.ChildPid = pid;
+                written.ChildStart = ticks;
+                journal.Record(written);
+            };
+            const TStartResult r = FApplications.Run(index, arguments, missing, child);
             out.Times.push_back({step, timer.nsecsElapsed() / 1e9, ChildrenProcessorSeconds() - processorBefore});
             switch (r.Outcome) {
             case TStartOutcome::Finished: break;
