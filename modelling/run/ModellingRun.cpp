@@ -1,5 +1,6 @@
 #include "ModellingRun.h"
 #include "RunJournal.h"
+#include "PlacementClearance.h"
 
 #include "LUtils.h"
 
@@ -253,6 +254,20 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
     out.Message = MissingTemplate(s);
     if (!out.Message.isEmpty()) {
         out.Status = TRunStatus::TemplateMissing;
+        return out;
+    }
+    // A detector standing in the object is a set-up that cannot exist: the transport would compute
+    // it all the same.
+    try {
+        const TPlaceCheck place = CheckPlacement(s.Placement, s.Aimed, s.Shape, s.Setup->Parts(), FRussian);
+        if (!place.Clear) {
+            out.Status = TRunStatus::PlaceRefused;
+            out.Message = place.Message;
+            return out;
+        }
+    } catch (const std::exception& e) {
+        out.Status = TRunStatus::Failed;
+        out.Message = QString::fromUtf8(e.what());
         return out;
     }
     const std::vector<TObjParam>& parts = s.Setup->Parts();

@@ -199,6 +199,56 @@ TEST(Automation, WhatCannotRunIsToldAndLeavesNothingBehind)
     }
 }
 
+// The point of measurement moves the detector from where it touches the object: 5 cm up into the
+// water cylinder standing on it puts the cap and crystal inside the water, refused with the reason
+// and nothing written; touching exactly is computed, and so is the detector 5 cm up the well of a
+// Marinelli beaker, but not beyond the top of the well.
+TEST(Automation, ADetectorInsideTheObjectIsRefusedOneInAWellIsComputed)
+{
+    TAutomationFixture f;
+    const QString marinelli = QStringLiteral("Marinelli 1 l; on the detector; No collimator");
+    TGeodraftTestFolder::StoreMarinelli(f.Dbs, Example::HpgeDetector, Example::NoCollimator, marinelli);
+    const struct
+    {
+        const char* What;
+        QString Geometry;
+        double Z;
+        QStringList Told; // empty: computed
+    } cases[] = {
+        {"5 cm into the water", kWater, 5, {"would reach into the part", "\"Water\"", "Z = 0.000 cm"}},
+        {"touching the water cylinder", kWater, 0, {}},
+        {"5 cm up the Marinelli's well", marinelli, 5, {}},
+        {"touching the top of the well", marinelli, 7, {}},
+        {"past the top of the well", marinelli, 7.5, {"\"Well wall\"", "Z = 7.000 cm"}},
+    };
+    TDbConnection objects = TGeodraftTestFolder::Open(f.Dbs, B::Objects);
+    TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
+    const QString result = QDir(f.Results).filePath(QStringLiteral("Result.efr"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(result);
+        const int configRows = configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt();
+        const int sourceRows = objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM Source")).toInt();
+        const std::size_t calls = f.Folder.Calls().size();
+        f.Out.clear();
+        f.Err.clear();
+        const int status = f.Run(QStringLiteral("HPGe coaxial"), Point("P", c.Z), c.Geometry);
+        if (c.Told.isEmpty()) {
+            EXPECT_EQ(status, 0) << f.Err.toStdString();
+            EXPECT_TRUE(QFile::exists(result));
+            EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), configRows + 1);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        for (const QString& word : c.Told)
+            EXPECT_TRUE(f.Err.contains(word)) << f.Err.toStdString() << " lacks " << word.toStdString();
+        EXPECT_FALSE(QFile::exists(result));
+        EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), configRows);
+        EXPECT_EQ(objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM Source")).toInt(), sourceRows);
+        EXPECT_EQ(f.Folder.Calls().size(), calls) << "no program started";
+    }
+}
+
 TEST(Automation, WithoutAStoredGeometryTheInstallationsCollimatorAndNoSource)
 {
     TAutomationFixture f;
