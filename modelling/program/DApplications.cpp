@@ -243,7 +243,8 @@ TStartResult TApplications::RunWaited(int index, const QString& path, const QStr
 
 bool EndProcess(std::int64_t pid, std::uint64_t startTicks, int waitMs)
 {
-    if (!IsProcessAlive(pid, startTicks))
+    // Without its start time a process cannot be told from another that took its id: left alone.
+    if (startTicks == 0 || !IsProcessAlive(pid, startTicks))
         return true;
     // A handle on the process that has the id now: checked to be the one that started at startTicks
     // after it is taken, so that the signal can reach no other process.

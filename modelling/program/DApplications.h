@@ -119,6 +119,6 @@ private:
 };
 
 // Ends the process of that id when it is still the one that started at startTicks (an id that
-// another process took since is never touched) and waits until it is gone, at most waitMs. True
-// when no such process runs any more.
+// another process took since is never touched, nor any process when startTicks is 0) and waits
+// until it is gone, at most waitMs. True when no such process runs any more.
 bool EndProcess(std::int64_t pid, std::uint64_t startTicks, int waitMs);
