@@ -10,15 +10,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <filesystem>
 #include <tuple>
 
 bool TN42v2SpectraReader::LoadFromFile(const QString& fileName)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
+    QString name, shifr, path;
+    std::vector<std::byte> bytes = ReadSpectrumFile(fileName, name, shifr, path);
     FFileName = fileName;
     FName = QFileInfo(fileName).fileName();
-    LoadFromBytes(ReadWholeStream(file, FFileName));
+    LoadFromBytes(bytes);
     return true;
 }
 

@@ -7,7 +7,12 @@
 
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -72,7 +77,22 @@ bool BeginsWithBytes(std::span<const std::byte> b, std::initializer_list<unsigne
     return true;
 }
 
+void CheckSpectrumFileSize(const QString& fileName, std::int64_t size)
+{
+    if (size > MaxSpectrumFileSize)
+        throw ReaderError(fileName, QStringLiteral("%1 bytes, more than the %2 MiB a spectrum file may have")
+                                        .arg(size)
+                                        .arg(MaxSpectrumFileSize >> 20));
+}
+
 } // namespace
+
+bool IsUtf16SpectrumText(std::span<const std::byte> b)
+{
+    if (BeginsWithBytes(b, {0xEF, 0xBB, 0xBF}))
+        return false;
+    return BeginsWithBytes(b, {0xFF, 0xFE}) || BeginsWithBytes(b, {0xFE, 0xFF}) || BareUtf16(b).has_value();
+}
 
 TSpectrumTextKind DetectSpectrumText(std::span<const std::byte> b)
 {
@@ -141,10 +161,7 @@ ESpectraReaderError ReaderError(const QString& fileName, const QString& reason)
 std::vector<std::byte> ReadWholeStream(TStream& stream, const QString& fileName)
 {
     const std::int64_t size = stream.Size();
-    if (size > MaxSpectrumFileSize)
-        throw ReaderError(fileName, QStringLiteral("%1 bytes, more than the %2 MiB a spectrum file may have")
-                                        .arg(size)
-                                        .arg(MaxSpectrumFileSize >> 20));
+    CheckSpectrumFileSize(fileName, size);
     stream.Seek(0);
     std::vector<std::byte> bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
     const std::size_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), bytes.size());
@@ -261,13 +278,77 @@ bool AnswerTimes(QStringView key, double liveTime, double realTime, double& valu
     return true;
 }
 
+namespace {
+
+// The file detected last on this thread, while its detection's scope lasts.
+thread_local TDetectedFile* Detected = nullptr;
+
+// Closes a descriptor when the read ends, however it ends.
+struct TDescriptor
+{
+    int Fd;
+    ~TDescriptor() { ::close(Fd); }
+};
+
+} // namespace
+
+std::vector<std::byte> ReadFileBytes(const QString& fileName, const std::function<void(std::int64_t)>& checkSize)
+{
+    for (TDetectedFile* d = Detected; d; d = d->FOuter)
+        if (!d->FTaken && d->FFileName == fileName) {
+            checkSize(static_cast<std::int64_t>(d->FBytes.size()));
+            d->FTaken = true;
+            return std::move(d->FBytes);
+        }
+    const std::filesystem::path path(fileName.toStdU16String());
+    const TDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.Fd < 0)
+        throw EStreamError("Cannot open file " + path.string());
+    struct stat st {};
+    const bool regular = ::fstat(file.Fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A plain file is read in its size; anything else (a pipe, a device) up to its end, its size
+    // checked as it grows. A read that fails ends the bytes, as a stream's end does.
+    if (regular)
+        checkSize(st.st_size);
+    std::vector<std::byte> bytes(regular ? static_cast<std::size_t>(st.st_size) : std::size_t(1) << 16);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (regular)
+                break;
+            checkSize(static_cast<std::int64_t>(got) + 1);
+            bytes.resize(2 * bytes.size());
+        }
+        const ssize_t n = ::read(file.Fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+TDetectedFile::TDetectedFile(const QString& fileName) : FFileName(fileName), FOuter(Detected)
+{
+    FBytes = ReadFileBytes(fileName, [&](std::int64_t size) { CheckSpectrumFileSize(fileName, size); });
+    Detected = this;
+}
+
+TDetectedFile::~TDetectedFile()
+{
+    Detected = FOuter;
+}
+
 std::vector<std::byte> ReadSpectrumFile(const QString& fileName, QString& name, QString& shifr, QString& path)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
+    std::vector<std::byte> bytes =
+        ReadFileBytes(fileName, [&](std::int64_t size) { CheckSpectrumFileSize(fileName, size); });
     path = fileName;
     name = VendorBareName(fileName);
     shifr = name;
-    return ReadWholeStream(file, path);
+    return bytes;
 }
 
 std::vector<std::byte> ReadSpectrumStream(TStream& stream, QString& name, QString& shifr, QString& path)
