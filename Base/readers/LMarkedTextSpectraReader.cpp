@@ -160,11 +160,9 @@ void TMarkedTextSpectraReader::LoadLines(const QString& fileName, TTextLines lin
     FMarkers.fill(-1);
     if (FIms)
         FMarkers[mHeader] = 0;
-    // Every marker begins with '#': a line without one (the counts) is passed over at once.
-    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+    // Every marker begins with '#': lines without one (the counts) are never looked at.
+    for (const qsizetype i : FLines.LinesHolding(u'#')) {
         const QStringView line = FLines[i];
-        if (!line.contains(u'#'))
-            continue;
         for (int m = FIms ? mHeader : mComment; m < mCount; ++m)
             if (line.contains(MarkerTexts[m])) {
                 FMarkers[m] = static_cast<int>(i);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -134,11 +135,27 @@ QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& file
         throw ReaderError(
             fileName,
             QStringLiteral("its UTF-16 text ends in half a character (%1 bytes)").arg(bytes.size()));
-    QStringDecoder utf16(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                         QStringConverter::Flag::Stateless);
-    QString text = utf16.decode(view);
-    if (utf16.hasError())
-        throw ReaderError(fileName, QStringLiteral("its UTF-16 text holds an invalid character"));
+    // Every pair of bytes is one character, as the platform's UTF-16 decoder gives them (which
+    // refuses nothing of an even length): copied, or swapped for big-endian text, and a byte-order
+    // mark at the start of the text after the file's own is dropped as that decoder drops it.
+    std::size_t units = body.size() / 2;
+    const std::byte* from = body.data();
+    const auto unitAt = [little](const std::byte* p) {
+        const auto lo = std::to_integer<char16_t>(p[little ? 0 : 1]), hi = std::to_integer<char16_t>(p[little ? 1 : 0]);
+        return static_cast<char16_t>(lo | hi << 8);
+    };
+    if (units > 0 && unitAt(from) == 0xFEFF) {
+        from += 2;
+        --units;
+    }
+    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    char16_t* const to = reinterpret_cast<char16_t*>(text.data());
+    if (little && std::endian::native == std::endian::little) {
+        std::memcpy(to, from, 2 * units);
+    } else {
+        for (std::size_t i = 0; i < units; ++i)
+            to[i] = unitAt(from + 2 * i);
+    }
     return text;
 }
 

@@ -104,8 +104,9 @@ TSpectrumTextKind DetectSpectrumText(std::span<const std::byte> bytes);
 // Whether DetectSpectrumText finds UTF-16 (either byte order), told from the text's beginning alone.
 bool IsUtf16SpectrumText(std::span<const std::byte> bytes);
 // The text of a text spectrum in the encoding DetectSpectrumText finds, without its byte-order
-// mark. Bytes the code page leaves undefined are kept as escapes; an odd last byte of UTF-16 text
-// and invalid UTF-16 raise ESpectraReaderError naming the file.
+// mark. Bytes the code page leaves undefined are kept as escapes; UTF-16 text keeps every
+// character as it stands (a second byte-order mark at its start is dropped), and an odd last byte
+// of it raises ESpectraReaderError naming the file.
 QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& fileName);
 // The text's characters as bytes for marker searches: ASCII characters as they are, any other
 // character as '?'; a UTF-16 zero character stays a zero byte.

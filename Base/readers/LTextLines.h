@@ -27,17 +27,26 @@ public:
     // Line i (0-based); i must be a line of the text.
     QStringView operator[](qsizetype i) const
     {
-        const auto [at, length] = FLines[static_cast<std::size_t>(i)];
-        return QStringView(FText).sliced(at, length);
+        const TLine line = FLines[static_cast<std::size_t>(i)];
+        return QStringView(FText).sliced(line.At, line.Length);
     }
     // Line i, or an empty view when the text has no such line.
     QStringView Value(qsizetype i) const { return i >= 0 && i < Count() ? (*this)[i] : QStringView(); }
     // `count` lines from `first` joined by `separator`.
     QString Join(qsizetype first, qsizetype count, QStringView separator) const;
+    // The lines that hold the character, in order, found by one search of the whole text (marker
+    // lines among thousands of count lines).
+    std::vector<qsizetype> LinesHolding(char16_t c) const;
 
 private:
+    // Start and length in FText: a text spectrum file never holds 2^32 characters (the readers
+    // refuse files of more than 1 GiB).
+    struct TLine
+    {
+        std::uint32_t At, Length;
+    };
     QString FText;
-    std::vector<std::pair<qsizetype, qsizetype>> FLines; // start and length in FText
+    std::vector<TLine> FLines;
 };
 
 // The words of a line, the runs of characters between separators (the space, or the two given),

@@ -159,11 +159,9 @@ void TWSPSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
     SetNames(fileName);
     FLines = std::move(lines);
     FMarkers.fill(-1);
-    // Every marker begins with '$': a line without one (the counts) is passed over at once.
-    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+    // Every marker begins with '$': lines without one (the counts) are never looked at.
+    for (const qsizetype i : FLines.LinesHolding(u'$')) {
         const QStringView line = FLines[i];
-        if (!line.contains(u'$'))
-            continue;
         for (int m = 0; m < mCount; ++m)
             if (line.contains(MarkerTexts[m])) {
                 FMarkers[m] = static_cast<int>(i);
