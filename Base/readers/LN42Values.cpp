@@ -4,6 +4,7 @@
 #include "LFormatNIVO.h"
 #include "LReaderSupport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -245,30 +246,68 @@ std::vector<std::uint32_t> ParseCounts(std::string_view text, bool countedZeroes
                                        const QString& what)
 {
     std::vector<std::uint32_t> counts;
+    // Every count takes at least two characters (a digit and a separator): never more room than
+    // the text can fill, nor than a spectrum may have.
+    counts.reserve(std::min(text.size() / 2 + 1, static_cast<std::size_t>(MaxChannels)));
     bool zeroRun = false; // the previous token was a compressed 0: this one is its run length
     std::size_t token = 0;
-    ForEachToken(text, [&](std::string_view t) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto refuse = [&](const char* start) {
+        return ReaderError(fileName, QStringLiteral("%1 value %2 (number %3) is not a count")
+                                         .arg(what, Quoted(std::string_view(start, static_cast<std::size_t>(p - start))))
+                                         .arg(token));
+    };
+    const auto tooMany = [&] {
+        return ReaderError(fileName, QStringLiteral("%1 holds more than the %2 channels a spectrum may have")
+                                         .arg(what)
+                                         .arg(MaxChannels));
+    };
+    for (;;) {
+        while (p < end && IsXmlSpace(*p))
+            ++p;
+        if (p == end)
+            break;
         ++token;
-        const std::optional<std::uint32_t> v = ReadCount(t);
-        if (!v)
-            throw ReaderError(
-                fileName,
-                QStringLiteral("%1 value %2 (number %3) is not a count").arg(what, Quoted(t)).arg(token));
-        const std::size_t add = zeroRun ? *v : 1;
-        if (add > static_cast<std::size_t>(MaxChannels) - counts.size())
-            throw ReaderError(fileName,
-                              QStringLiteral("%1 holds more than the %2 channels a spectrum may have")
-                                  .arg(what)
-                                  .arg(MaxChannels));
-        if (zeroRun) {
-            counts.insert(counts.end(), add, 0u);
-            zeroRun = false;
-        } else if (countedZeroes && *v == 0) {
-            zeroRun = true;
+        // The common token, up to nine digits, is read as it is passed over; any other (a
+        // fraction, an exponent, more digits) is read whole by ReadCount. Where nine digits and the
+        // character after them lie inside the text, no character is checked against its end.
+        const char* const start = p;
+        std::uint32_t value = 0;
+        unsigned d = 0;
+        if (end - p > 9) {
+            while ((d = static_cast<unsigned char>(*p - '0')) < 10 && p - start < 9) {
+                value = 10 * value + d;
+                ++p;
+            }
         } else {
-            counts.push_back(*v);
+            while (p < end && (d = static_cast<unsigned char>(*p - '0')) < 10 && p - start < 9) {
+                value = 10 * value + d;
+                ++p;
+            }
         }
-    });
+        if (p == start || (p < end && !IsXmlSpace(*p))) {
+            while (p < end && !IsXmlSpace(*p))
+                ++p;
+            const std::optional<std::uint32_t> v = ReadCount(std::string_view(start, static_cast<std::size_t>(p - start)));
+            if (!v)
+                throw refuse(start);
+            value = *v;
+        }
+        if (zeroRun) {
+            if (value > static_cast<std::size_t>(MaxChannels) - counts.size())
+                throw tooMany();
+            counts.insert(counts.end(), value, 0u);
+            zeroRun = false;
+            continue;
+        }
+        if (counts.size() == static_cast<std::size_t>(MaxChannels))
+            throw tooMany();
+        if (countedZeroes && value == 0)
+            zeroRun = true;
+        else
+            counts.push_back(value);
+    }
     if (zeroRun)
         throw ReaderError(
             fileName, QStringLiteral("%1 (CountedZeroes) ends with 0 without its number of zeros").arg(what));
