@@ -1,5 +1,8 @@
 #include "AccessImport.h"
 
+#include "AccessImportMarks.h"
+#include "AccessValueRules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,6 +20,7 @@ struct TTargetColumn {
     QString Name;
     QString Type; // declared type, upper case
     bool Key = false;
+    bool NotNull = false;
 };
 
 // The columns of a table of the database just made, from SQLite's own catalogue: the schema module
@@ -24,9 +28,10 @@ struct TTargetColumn {
 std::vector<TTargetColumn> TargetColumns(TDbConnection& db, const QString& table)
 {
     std::vector<TTargetColumn> columns;
-    QSqlQuery q = db.Query(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
+    QSqlQuery q = db.Query(QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?)"), {table});
     while (q.next())
-        columns.push_back({q.value(0).toString(), q.value(1).toString().toUpper(), q.value(2).toInt() > 0});
+        columns.push_back({q.value(0).toString(), q.value(1).toString().toUpper(), q.value(2).toInt() > 0,
+                           q.value(3).toInt() != 0});
     return columns;
 }
 
@@ -213,6 +218,8 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
             std::vector<int> into(columns.size(), -1);
             QStringList names, marks;
             std::vector<TKind> kinds;
+            std::vector<const TValueRule*> rules;
+            std::vector<bool> required;
             std::vector<int> keys;
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const auto column = std::find_if(target.begin(), target.end(), [&](const TTargetColumn& c) {
@@ -226,6 +233,8 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
                 names << Quoted(column->Name);
                 marks << QStringLiteral("?");
                 kinds.push_back(KindOf(column->Type));
+                rules.push_back(FindValueRule(*match, column->Name));
+                required.push_back(column->NotNull);
                 if (column->Key)
                     keys.push_back(static_cast<int>(i));
             }
@@ -239,19 +248,32 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
             QVariantList values(names.size());
             source.ReadRows(table, [&](const std::vector<QVariant>& row) {
                 ++rows;
+                // The row by its key, or by its place in the table.
+                const auto rowName = [&] {
+                    QStringList key;
+                    for (const int k : keys)
+                        key << columns[static_cast<std::size_t>(k)].Name + u'=' + row[static_cast<std::size_t>(k)].toString();
+                    return key.isEmpty() ? QString::number(rows) : key.join(u' ');
+                };
                 for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
                     if (into[i] < 0)
                         continue;
-                    const std::optional<QVariant> converted = Convert(row[i], kinds[static_cast<std::size_t>(into[i])]);
+                    const auto target = static_cast<std::size_t>(into[i]);
+                    const std::optional<QVariant> converted = Convert(row[i], kinds[target]);
                     values[into[i]] = converted.value_or(QVariant());
                     if (!converted) {
-                        QStringList key;
-                        for (const int k : keys)
-                            key << columns[static_cast<std::size_t>(k)].Name + u'=' + row[static_cast<std::size_t>(k)].toString();
                         summary.Unconverted << QStringLiteral("%1, row %2, column %3: %4")
-                                                   .arg(table, key.isEmpty() ? QString::number(rows) : key.join(u' '),
-                                                        columns[i].Name, Shown(row[i]));
+                                                   .arg(table, rowName(), columns[i].Name, Shown(row[i]));
+                        continue;
                     }
+                    // A value no laboratory can have written is a damaged file: refused whole.
+                    std::optional<QString> fault = ValueFault(rules[target], *converted);
+                    if (!fault && required[target] && converted->isNull())
+                        fault = QStringLiteral("it holds no value, which the column must have");
+                    if (fault)
+                        throw EAccessError(QStringLiteral("%1 is damaged: table %2, row %3, column %4: %5")
+                                               .arg(source.Description(), table, rowName(), columns[i].Name, *fault)
+                                               .toStdString());
                 }
                 db.Execute(insert, values);
             });
@@ -293,6 +315,8 @@ std::vector<TAccessImportSummary> ImportAccessFolder(const QString& folder, QStr
                                                      const TImportProgress& progress)
 {
     std::vector<TAccessImportSummary> done;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        RemoveAbandonedImports(folder);
     for (const auto& [base, access] : AccessFilesToImport(folder)) {
         try {
             if (progress)
