@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -246,14 +247,22 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
                                        .arg(Quoted(*match), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             qlonglong rows = 0;
             QVariantList values(names.size());
+            std::unordered_set<QString> seenKeys;
             source.ReadRows(table, [&](const std::vector<QVariant>& row) {
                 ++rows;
                 // The row by its key, or by its place in the table.
                 const auto rowName = [&] {
                     QStringList key;
                     for (const int k : keys)
-                        key << columns[static_cast<std::size_t>(k)].Name + u'=' + row[static_cast<std::size_t>(k)].toString();
+                        if (!row[static_cast<std::size_t>(k)].isNull())
+                            key << columns[static_cast<std::size_t>(k)].Name + u'=' + row[static_cast<std::size_t>(k)].toString();
                     return key.isEmpty() ? QString::number(rows) : key.join(u' ');
+                };
+                const auto damaged = [&](const QString& column, const QString& why) {
+                    return EAccessError(QStringLiteral("%1 is damaged: table %2, row %3%4: %5")
+                                            .arg(source.Description(), table, rowName(),
+                                                 column.isEmpty() ? QString() : QStringLiteral(", column ") + column, why)
+                                            .toStdString());
                 };
                 for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
                     if (into[i] < 0)
@@ -271,9 +280,18 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
                     if (!fault && required[target] && converted->isNull())
                         fault = QStringLiteral("it holds no value, which the column must have");
                     if (fault)
-                        throw EAccessError(QStringLiteral("%1 is damaged: table %2, row %3, column %4: %5")
-                                               .arg(source.Description(), table, rowName(), columns[i].Name, *fault)
-                                               .toStdString());
+                        throw damaged(columns[i].Name, *fault);
+                }
+                // An Access table keeps its keys apart: a key met twice is a damaged row.
+                if (!keys.empty()) {
+                    QStringList key;
+                    for (const int k : keys)
+                        key << values[into[static_cast<std::size_t>(k)]].toString();
+                    const bool keyed = std::none_of(keys.begin(), keys.end(), [&](int k) {
+                        return values[into[static_cast<std::size_t>(k)]].isNull();
+                    });
+                    if (keyed && !seenKeys.insert(key.join(QChar(0x1F))).second)
+                        throw damaged(QString(), QStringLiteral("its key is another row's as well"));
                 }
                 db.Execute(insert, values);
             });
