@@ -217,23 +217,26 @@ TMarkerFind FindBeforeZero(std::span<const std::byte> bytes, std::string_view ma
 
 TMarkerFind FindUtf16BeforeZero(std::span<const std::byte> bytes, std::string_view asciiMarker)
 {
+    // A byte search for the marker's little-endian bytes, taking only a match that begins a
+    // character (an even offset), then a look for a zero character before it.
     const std::size_t units = bytes.size() / 2;
-    const auto unitAt = [&](std::size_t i) {
-        return static_cast<unsigned>(bytes[2 * i]) | static_cast<unsigned>(bytes[2 * i + 1]) << 8;
-    };
-    const std::size_t m = asciiMarker.size();
-    for (std::size_t i = 0; i < units; ++i) {
-        if (unitAt(i) == 0)
+    const auto zeroAt = [&](std::size_t i) { return bytes[2 * i] == std::byte{0} && bytes[2 * i + 1] == std::byte{0}; };
+    if (asciiMarker.empty())
+        return units > 0 && !zeroAt(0) ? TMarkerFind{true, 0} : TMarkerFind{false, 0};
+    const std::string_view text = AsChars(bytes.first(2 * units));
+    std::string marker;
+    for (const char c : asciiMarker)
+        marker += {c, '\0'};
+    std::size_t at = units;
+    for (std::size_t b = text.find(marker); b != std::string_view::npos; b = text.find(marker, b + 1))
+        if (b % 2 == 0) {
+            at = b / 2;
+            break;
+        }
+    for (std::size_t i = 0; i < at; ++i)
+        if (zeroAt(i))
             return {false, i};
-        if (i + m > units)
-            continue;
-        std::size_t k = 0;
-        while (k < m && unitAt(i + k) == static_cast<unsigned char>(asciiMarker[k]))
-            ++k;
-        if (k == m)
-            return {true, i};
-    }
-    return {false, units};
+    return {at < units, at};
 }
 
 QString EnergyCalibrationFault(const TClEnergy& energy, int channels)

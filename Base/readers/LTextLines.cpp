@@ -39,11 +39,8 @@ TTextLines::TTextLines(QString text) : FText(std::move(text))
 {
     const auto* const t = reinterpret_cast<const char16_t*>(FText.utf16());
     const std::size_t n = static_cast<std::size_t>(FText.size());
-    // As many lines as line feeds (CR LF or LF files), or as carriage returns (CR files).
-    std::size_t breaks = static_cast<std::size_t>(std::count(t, t + n, u'\n'));
-    if (breaks == 0)
-        breaks = static_cast<std::size_t>(std::count(t, t + n, u'\r'));
-    FLines.reserve(breaks + 1);
+    // Room for lines of a few counts each; more is made as the lines need it.
+    FLines.reserve(n / 16 + 1);
     std::size_t start = 0;
     ForEachBreak(t, n, [&](std::size_t at) {
         if (at < start)
