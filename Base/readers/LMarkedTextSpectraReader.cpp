@@ -123,13 +123,15 @@ std::vector<std::uint32_t> TMarkedTextSpectraReader::ReadCounts() const
         // The first word labels the line; the counts follow it.
         if (!words.Next(w))
             continue;
-        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.Next(w); ++channel) {
-            const std::optional<std::uint32_t> v = VendorCount(w);
+        std::optional<std::uint32_t> v;
+        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.NextCount(w, v); ++channel) {
             if (!v)
                 throw Error(
                     line,
                     QStringLiteral("the count \"%1\" is not a whole number of counts").arg(w.toString()));
-            if (channel >= counts.size())
+            if (channel == counts.size())
+                counts.push_back(*v);
+            else if (channel > counts.size())
                 counts.resize(channel + 1);
             counts[channel] = *v;
             stored = channel + 1;

@@ -7,6 +7,10 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,21 +154,41 @@ QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& file
     }
     QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
     char16_t* const to = reinterpret_cast<char16_t*>(text.data());
-    if (little && std::endian::native == std::endian::little) {
-        std::memcpy(to, from, 2 * units);
-    } else {
-        for (std::size_t i = 0; i < units; ++i)
-            to[i] = unitAt(from + 2 * i);
+    std::memcpy(to, from, 2 * units);
+    if (little != (std::endian::native == std::endian::little)) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= units; i += 8) {
+            __m128i* const at = reinterpret_cast<__m128i*>(to + i);
+            const __m128i v = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+        }
+#endif
+        for (; i < units; ++i)
+            to[i] = static_cast<char16_t>(to[i] >> 8 | to[i] << 8);
     }
     return text;
 }
 
 std::string NarrowSpectrumText(QStringView text)
 {
-    std::string narrow(static_cast<std::size_t>(text.size()), '?');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i].unicode() < 0x80)
-            narrow[static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+    const std::size_t n = static_cast<std::size_t>(text.size());
+    const auto* const from = reinterpret_cast<const char16_t*>(text.utf16());
+    std::string narrow(n, '?');
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time: those below 0x80 as they are, the others '?'.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), question = _mm_set1_epi16('?');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
+        const __m128i chars = _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, question));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow.data() + i), _mm_packus_epi16(chars, chars));
+    }
+#endif
+    for (; i < n; ++i)
+        if (from[i] < 0x80)
+            narrow[i] = static_cast<char>(from[i]);
     return narrow;
 }
 

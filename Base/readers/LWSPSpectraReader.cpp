@@ -245,29 +245,12 @@ void TWSPSpectraReader::ReadCounts()
                                   QStringLiteral("the counts end after %1 of %2 channels")
                                       .arg(FCounts.size() - static_cast<std::size_t>(first))
                                       .arg(n - static_cast<std::size_t>(first)));
-        // Words between spaces and tabs. A word of up to nine digits is read as it is passed over;
-        // any other is read by VendorCount, and one that is not a count (letters, a fraction, a
-        // number beyond 32 bits) is a damaged file, never a channel to show as empty.
-        const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
-        const auto* const end = p + text.size();
-        const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
-        for (;;) {
-            while (p < end && blank(*p))
-                ++p;
-            if (p == end)
-                break;
-            const char16_t* const start = p;
-            std::uint32_t digits = 0;
-            for (unsigned d; p < end && p - start < 9 && (d = static_cast<unsigned>(*p) - u'0') < 10; ++p)
-                digits = 10 * digits + d;
-            if (p > start && (p == end || blank(*p))) {
-                FCounts.push_back(digits);
-                continue;
-            }
-            while (p < end && !blank(*p))
-                ++p;
-            const QStringView w(start, p - start);
-            const std::optional<std::uint32_t> count = VendorCount(w);
+        TWordCursor words(text, u' ', u'\t');
+        QStringView w;
+        std::optional<std::uint32_t> count;
+        // A word that is not a count (letters, a fraction, a number beyond 32 bits) is a damaged
+        // file, never a channel to show as empty.
+        while (words.NextCount(w, count)) {
             if (!count)
                 throw VendorLineError(FFileName, line,
                                       QStringLiteral("the count \"%1\" is not a whole number of counts "
