@@ -5,7 +5,9 @@
 #include "LReaderSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -70,6 +72,41 @@ std::optional<std::uint32_t> ReadCount(std::string_view token)
     if (rounded > static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
         return std::nullopt;
     return static_cast<std::uint32_t>(rounded);
+}
+
+// The count of up to eight digits at p, with p moved past them; none (p unmoved) when p holds no
+// digit or nine or more. Nine characters from p must lie inside the text. The eight characters are
+// looked at in one 64-bit word where the processor stores the first in its lowest byte.
+std::optional<std::uint32_t> LeadingCount(const char*& p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // Digits become 0..9; a byte of any other character gets its high bit (a carry from it
+        // reaches only the bytes after it).
+        const std::uint64_t x = word ^ 0x3030303030303030ull;
+        const std::uint64_t other = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        const int digits = other == 0 ? 8 : std::countr_zero(other) / 8;
+        if (digits == 0 || (digits == 8 && static_cast<unsigned char>(p[8] - '0') < 10))
+            return std::nullopt;
+        // The digits in the highest bytes, zeros before them, then combined in pairs, fours, eights.
+        std::uint64_t v = x << (8 * (8 - digits));
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+        p += digits;
+        return static_cast<std::uint32_t>(v);
+    } else {
+        const char* const start = p;
+        std::uint32_t value = 0;
+        for (unsigned d; p - start < 9 && (d = static_cast<unsigned char>(*p - '0')) < 10; ++p)
+            value = 10 * value + d;
+        if (p == start || p - start == 9) {
+            p = start;
+            return std::nullopt;
+        }
+        return value;
+    }
 }
 
 // Reads exactly count digits into value.
@@ -264,6 +301,31 @@ std::vector<std::uint32_t> ParseCounts(std::string_view text, bool countedZeroes
                                          .arg(MaxChannels));
     };
     for (;;) {
+        // The common run first: counts of up to eight digits, each followed by white space, written
+        // straight into the room reserved, without a check of the text's end while ten characters
+        // remain; the first other token (and the text's last ones) go the general way below.
+        if (!zeroRun) {
+            const std::size_t had = counts.size();
+            counts.resize(std::max(had, std::min(counts.capacity(), static_cast<std::size_t>(MaxChannels))));
+            std::uint32_t* out = counts.data() + had;
+            std::uint32_t* const full = counts.data() + counts.size();
+            while (out < full && end - p > 10) {
+                if (IsXmlSpace(*p)) {
+                    ++p;
+                    continue;
+                }
+                const char* const start = p;
+                const std::optional<std::uint32_t> value = LeadingCount(p);
+                if (!value || !IsXmlSpace(*p) || (countedZeroes && *value == 0)) {
+                    p = start;
+                    break;
+                }
+                *out++ = *value;
+                ++p; // the white space after it
+            }
+            token += static_cast<std::size_t>(out - (counts.data() + had));
+            counts.resize(static_cast<std::size_t>(out - counts.data()));
+        }
         while (p < end && IsXmlSpace(*p))
             ++p;
         if (p == end)
