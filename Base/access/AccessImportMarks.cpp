@@ -24,7 +24,8 @@ const QRegularExpression& ImportFileName()
         QStringList bases;
         for (const SuiteSchema::TBaseSchema& b : SuiteSchema::AllBases())
             bases << QRegularExpression::escape(SuiteSchema::DatabaseFileName(b.Base));
-        return QRegularExpression(QStringLiteral("^(\\.(?:%1)\\.[A-Za-z0-9]{6})(?:[.-].*)?$").arg(bases.join(u'|')));
+        return QRegularExpression(
+            QStringLiteral("^(\\.(?:%1)\\.[A-Za-z0-9]{6})(?:[.-].*)?$").arg(bases.join(u'|')));
     }();
     return pattern;
 }
@@ -37,7 +38,9 @@ int OpenMark(const QString& path, int flags)
 // The descriptor refers to the file that stands at path now (not one removed meanwhile).
 bool StillThere(int fd, const QString& path)
 {
-    struct stat open {}, named {};
+    struct stat open
+    {
+    }, named{};
     return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -56,7 +59,8 @@ QStringList FilesOf(const QDir& folder, const QString& mark)
 {
     QStringList files;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(mark) && name.size() > mark.size() && (name[mark.size()] == u'.' || name[mark.size()] == u'-'))
+        if (name.startsWith(mark) && name.size() > mark.size() &&
+            (name[mark.size()] == u'.' || name[mark.size()] == u'-'))
             files << name;
     files << mark;
     return files;
@@ -69,12 +73,13 @@ TImportMark TImportMark::Create(const QString& folder, SuiteSchema::TSuiteBase b
     const QDir dir(folder);
     // A cleaning import may remove a mark between its making and its hold: then another is made.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QTemporaryFile reserve(dir.filePath(QStringLiteral(".%1.XXXXXX").arg(SuiteSchema::DatabaseFileName(base))));
+        QTemporaryFile reserve(
+            dir.filePath(QStringLiteral(".%1.XXXXXX").arg(SuiteSchema::DatabaseFileName(base))));
         reserve.setAutoRemove(false);
         if (!reserve.open())
             throw EAccessError(QStringLiteral("Cannot write in %1 to import into %2: %3")
-                                   .arg(QDir::toNativeSeparators(dir.path()), SuiteSchema::DatabaseFileName(base),
-                                        reserve.errorString())
+                                   .arg(QDir::toNativeSeparators(dir.path()),
+                                        SuiteSchema::DatabaseFileName(base), reserve.errorString())
                                    .toStdString());
         const QString path = reserve.fileName();
         reserve.close();

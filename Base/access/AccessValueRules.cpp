@@ -12,7 +12,7 @@ constexpr double MostCoefficient = 1e6;
 // A mass share may exceed 1 by the rounding of a stored sum.
 constexpr double MostShare = 1 + 1e-6;
 
-constexpr TValueRule Rules[] = {
+constexpr TValueRule ValueRules[] = {
     // Element numbers.
     {"Elements", "Number", "element number", 1, 118, false, true},
     {"Compounds", "ElementNumber", "element number", 1, 118, false, true},
@@ -48,7 +48,7 @@ constexpr TValueRule Rules[] = {
     {"Absorption", "PhotoelectricAbsorption", "attenuation coefficient", 0, MostCoefficient},
 };
 
-bool IsNumber(const QVariant& v)
+bool IsStoredNumber(const QVariant& v)
 {
     const int id = v.typeId();
     return id == QMetaType::LongLong || id == QMetaType::Double || id == QMetaType::Int;
@@ -58,7 +58,7 @@ bool IsNumber(const QVariant& v)
 
 const TValueRule* FindValueRule(const QString& table, const QString& column)
 {
-    for (const TValueRule& rule : Rules)
+    for (const TValueRule& rule : ValueRules)
         if (table.compare(QLatin1String(rule.Table), Qt::CaseInsensitive) == 0 &&
             column.compare(QLatin1String(rule.Column), Qt::CaseInsensitive) == 0)
             return &rule;
@@ -67,7 +67,7 @@ const TValueRule* FindValueRule(const QString& table, const QString& column)
 
 std::optional<QString> ValueFault(const TValueRule* rule, const QVariant& value)
 {
-    if (value.isNull() || !IsNumber(value))
+    if (value.isNull() || !IsStoredNumber(value))
         return std::nullopt;
     const double v = value.toDouble();
     const QString shown = QString::number(v, 'g', 12);

@@ -128,7 +128,8 @@ std::optional<TBlocks> BlocksFromDirectory(const TVendorFile& file)
 // The positions from `step` on, every `step` bytes, whose word is the identifier and that `accept`
 // takes.
 template <typename TAccept>
-std::vector<std::uint64_t> WordsOf(const TVendorFile& file, std::uint64_t step, std::uint32_t id, TAccept accept)
+std::vector<std::uint64_t> WordsOf(const TVendorFile& file, std::uint64_t step, std::uint32_t id,
+                                   TAccept accept)
 {
     std::vector<std::uint64_t> found;
     for (std::uint64_t at = step; at + 4 <= file.Size(); at += step)
@@ -155,8 +156,9 @@ TBlocks BlocksFromScan(const TVendorFile& file)
 {
     const std::vector<std::uint64_t> spectra =
         CandidatesOf(file, TCanberraSpectraReader::SpectrumBlockId, [](std::uint64_t) { return true; });
-    const std::vector<std::uint64_t> acquisitions = CandidatesOf(
-        file, TCanberraSpectraReader::AcquisitionBlockId, [&](std::uint64_t at) { return IsAcquisitionAt(file, at); });
+    const std::vector<std::uint64_t> acquisitions =
+        CandidatesOf(file, TCanberraSpectraReader::AcquisitionBlockId,
+                     [&](std::uint64_t at) { return IsAcquisitionAt(file, at); });
 
     std::uint64_t a = 0;
     std::optional<TCountArea> counts;
@@ -166,8 +168,8 @@ TBlocks BlocksFromScan(const TVendorFile& file)
             counts = CountsOf(file, at);
         }
     if (a == 0)
-        throw file.Error(
-            QStringLiteral("no spectrum block (identifier %1)").arg(Hex(TCanberraSpectraReader::SpectrumBlockId)));
+        throw file.Error(QStringLiteral("no spectrum block (identifier %1)")
+                             .arg(Hex(TCanberraSpectraReader::SpectrumBlockId)));
     if (!counts)
         throw file.Error(
             QStringLiteral("the counts of the spectrum block at byte %1 lie beyond the end of the file")

@@ -124,7 +124,8 @@ std::vector<std::uint32_t> TMarkedTextSpectraReader::ReadCounts() const
         if (!words.Next(w))
             continue;
         std::optional<std::uint32_t> v;
-        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.NextCount(w, v); ++channel) {
+        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.NextCount(w, v);
+             ++channel) {
             if (!v)
                 throw Error(
                     line,

@@ -291,9 +291,10 @@ std::vector<std::uint32_t> ParseCounts(std::string_view text, bool countedZeroes
     const char* p = text.data();
     const char* const end = p + text.size();
     const auto refuse = [&](const char* start) {
-        return ReaderError(fileName, QStringLiteral("%1 value %2 (number %3) is not a count")
-                                         .arg(what, Quoted(std::string_view(start, static_cast<std::size_t>(p - start))))
-                                         .arg(token));
+        return ReaderError(
+            fileName, QStringLiteral("%1 value %2 (number %3) is not a count")
+                          .arg(what, Quoted(std::string_view(start, static_cast<std::size_t>(p - start))))
+                          .arg(token));
     };
     const auto tooMany = [&] {
         return ReaderError(fileName, QStringLiteral("%1 holds more than the %2 channels a spectrum may have")
@@ -351,7 +352,8 @@ std::vector<std::uint32_t> ParseCounts(std::string_view text, bool countedZeroes
         if (p == start || (p < end && !IsXmlSpace(*p))) {
             while (p < end && !IsXmlSpace(*p))
                 ++p;
-            const std::optional<std::uint32_t> v = ReadCount(std::string_view(start, static_cast<std::size_t>(p - start)));
+            const std::optional<std::uint32_t> v =
+                ReadCount(std::string_view(start, static_cast<std::size_t>(p - start)));
             if (!v)
                 throw refuse(start);
             value = *v;

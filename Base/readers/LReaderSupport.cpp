@@ -145,7 +145,8 @@ QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& file
     std::size_t units = body.size() / 2;
     const std::byte* from = body.data();
     const auto unitAt = [little](const std::byte* p) {
-        const auto lo = std::to_integer<char16_t>(p[little ? 0 : 1]), hi = std::to_integer<char16_t>(p[little ? 1 : 0]);
+        const auto lo = std::to_integer<char16_t>(p[little ? 0 : 1]),
+                   hi = std::to_integer<char16_t>(p[little ? 1 : 0]);
         return static_cast<char16_t>(lo | hi << 8);
     };
     if (units > 0 && unitAt(from) == 0xFEFF) {
@@ -244,7 +245,9 @@ TMarkerFind FindUtf16BeforeZero(std::span<const std::byte> bytes, std::string_vi
     // A byte search for the marker's little-endian bytes, taking only a match that begins a
     // character (an even offset), then a look for a zero character before it.
     const std::size_t units = bytes.size() / 2;
-    const auto zeroAt = [&](std::size_t i) { return bytes[2 * i] == std::byte{0} && bytes[2 * i + 1] == std::byte{0}; };
+    const auto zeroAt = [&](std::size_t i) {
+        return bytes[2 * i] == std::byte{0} && bytes[2 * i + 1] == std::byte{0};
+    };
     if (asciiMarker.empty())
         return units > 0 && !zeroAt(0) ? TMarkerFind{true, 0} : TMarkerFind{false, 0};
     const std::string_view text = AsChars(bytes.first(2 * units));
@@ -336,7 +339,8 @@ struct TDescriptor
 
 } // namespace
 
-std::vector<std::byte> ReadFileBytes(const QString& fileName, const std::function<void(std::int64_t)>& checkSize)
+std::vector<std::byte> ReadFileBytes(const QString& fileName,
+                                     const std::function<void(std::int64_t)>& checkSize)
 {
     for (TDetectedFile* d = Detected; d; d = d->FOuter)
         if (!d->FTaken && d->FFileName == fileName) {

@@ -33,14 +33,36 @@ template <typename F> void ForEachBreak(const char16_t* text, std::size_t n, F&&
             f(i);
 }
 
+// How often the character occurs in the text, eight characters at a time where the processor
+// compares them at once.
+std::size_t CountOf(const char16_t* text, std::size_t n, char16_t c)
+{
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+        count += static_cast<std::size_t>(std::popcount(mask)) / 2; // two bits a character
+    }
+#endif
+    for (; i < n; ++i)
+        count += text[i] == c ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 TTextLines::TTextLines(QString text) : FText(std::move(text))
 {
     const auto* const t = reinterpret_cast<const char16_t*>(FText.utf16());
     const std::size_t n = static_cast<std::size_t>(FText.size());
-    // Room for lines of a few counts each; more is made as the lines need it.
-    FLines.reserve(n / 16 + 1);
+    // Room for as many lines as line feeds (CR LF and LF files) or, without any, carriage returns
+    // (CR files): the table is made once, in its size.
+    std::size_t breaks = CountOf(t, n, u'\n');
+    if (breaks == 0)
+        breaks = CountOf(t, n, u'\r');
+    FLines.reserve(breaks + 1);
     std::size_t start = 0;
     ForEachBreak(t, n, [&](std::size_t at) {
         if (at < start)

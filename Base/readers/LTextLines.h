@@ -88,7 +88,8 @@ public:
             return false;
         const qsizetype start = FAt;
         std::uint32_t digits = 0;
-        for (unsigned d; FAt < n && FAt - start < 9 && (d = static_cast<unsigned>(text[FAt]) - u'0') < 10; ++FAt)
+        for (unsigned d; FAt < n && FAt - start < 9 && (d = static_cast<unsigned>(text[FAt]) - u'0') < 10;
+             ++FAt)
             digits = 10 * digits + d;
         const bool plain = FAt > start && (FAt == n || IsSeparator(text[FAt]));
         while (FAt < n && !IsSeparator(text[FAt]))

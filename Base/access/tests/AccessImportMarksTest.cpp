@@ -2,8 +2,8 @@
 // holds their mark, kept while the importing program or its reading process runs; the files of
 // imports killed at every point of their run are gone after the next import, which makes the
 // whole database.
-#include "AccessImport.h"
 #include "AccessImportMarks.h"
+#include "AccessImport.h"
 #include "AccessTestFiles.h"
 
 #include <QDir>
@@ -22,12 +22,12 @@ namespace {
 
 using SuiteSchema::TSuiteBase;
 
-QStringList FilesIn(const QTemporaryDir& dir)
+QStringList ListedFiles(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-void Touch(const QTemporaryDir& dir, const QString& name)
+void TouchFile(const QTemporaryDir& dir, const QString& name)
 {
     QFile f(dir.filePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -35,7 +35,7 @@ void Touch(const QTemporaryDir& dir, const QString& name)
 }
 
 // The files of an import: the mark, the database and what SQLite and the schema writer add.
-QStringList ImportFiles(const QString& mark)
+QStringList FilesOfImport(const QString& mark)
 {
     return {mark, mark + ".part", mark + ".part.tmp", mark + ".part.tmp-journal"};
 }
@@ -43,20 +43,29 @@ QStringList ImportFiles(const QString& mark)
 TEST(AccessImportMarks, FilesOfImportsNobodyRunsAreRemovedAndNoOthers)
 {
     // Files that are no import's stay whatever happens.
-    const QStringList others = {"Materials.mdb", "Materials.sqlite", "Detectors.sqlite-journal", ".Materials.sqlite.notes",
-                                ".Materials.sqlite.ab.txt", ".Lab.sqlite.Ab12Cd", ".hidden"};
-    struct TCase {
+    const QStringList others = {"Materials.mdb",
+                                "Materials.sqlite",
+                                "Detectors.sqlite-journal",
+                                ".Materials.sqlite.notes",
+                                ".Materials.sqlite.ab.txt",
+                                ".Lab.sqlite.Ab12Cd",
+                                ".hidden"};
+    struct TCase
+    {
         const char* Name;
-        QStringList Left;   // files a killed import left
-        bool Held;          // by a running import (the program, or its reading process only)
+        QStringList Left; // files a killed import left
+        bool Held;        // by a running import (the program, or its reading process only)
         bool ByReaderOnly;
     };
     const TCase cases[] = {
-        {"a killed import's files", ImportFiles(".Materials.sqlite.Ab12Cd"), false, false},
-        {"files whose mark was removed already", ImportFiles(".Materials.sqlite.Ab12Cd").mid(1), false, false},
-        {"another base's import", ImportFiles(".Detectors.sqlite.x9Y8z7"), false, false},
-        {"an earlier release's files", {".Materials.sqlite.QwErTy", ".Materials.sqlite.QwErTy.tmp",
-                                        ".Materials.sqlite.QwErTy-journal"}, false, false},
+        {"a killed import's files", FilesOfImport(".Materials.sqlite.Ab12Cd"), false, false},
+        {"files whose mark was removed already", FilesOfImport(".Materials.sqlite.Ab12Cd").mid(1), false,
+         false},
+        {"another base's import", FilesOfImport(".Detectors.sqlite.x9Y8z7"), false, false},
+        {"an earlier release's files",
+         {".Materials.sqlite.QwErTy", ".Materials.sqlite.QwErTy.tmp", ".Materials.sqlite.QwErTy-journal"},
+         false,
+         false},
         {"a running import's files", {}, true, false},
         {"the files of a reading process whose program was killed", {}, true, true},
     };
@@ -64,7 +73,7 @@ TEST(AccessImportMarks, FilesOfImportsNobodyRunsAreRemovedAndNoOthers)
         SCOPED_TRACE(c.Name);
         QTemporaryDir dir;
         for (const QString& name : others)
-            Touch(dir, name);
+            TouchFile(dir, name);
         std::optional<TImportMark> program, reader;
         QStringList left = c.Left;
         if (c.Held) {
@@ -72,20 +81,20 @@ TEST(AccessImportMarks, FilesOfImportsNobodyRunsAreRemovedAndNoOthers)
             std::optional<TImportMark> held = TImportMark::HoldFor(program->Database());
             ASSERT_TRUE(held);
             reader.emplace(std::move(*held));
-            left = ImportFiles(QFileInfo(program->Path()).fileName());
+            left = FilesOfImport(QFileInfo(program->Path()).fileName());
             if (c.ByReaderOnly)
                 program.reset();
         }
         for (const QString& name : left)
             if (!QFileInfo::exists(dir.filePath(name)))
-                Touch(dir, name);
+                TouchFile(dir, name);
 
         RemoveAbandonedImports(dir.path());
         QStringList expected = others;
         if (c.Held)
             expected << left;
         expected.sort();
-        EXPECT_EQ(FilesIn(dir), expected);
+        EXPECT_EQ(ListedFiles(dir), expected);
         if (c.Held) {
             // Once its processes are gone, the next import removes them.
             program.reset();
@@ -93,7 +102,7 @@ TEST(AccessImportMarks, FilesOfImportsNobodyRunsAreRemovedAndNoOthers)
             RemoveAbandonedImports(dir.path());
             QStringList rest = others;
             rest.sort();
-            EXPECT_EQ(FilesIn(dir), rest);
+            EXPECT_EQ(ListedFiles(dir), rest);
         }
     }
 }
@@ -111,28 +120,29 @@ TEST(AccessImportMarks, AnImportKilledAtAnyPointLeavesNothingAfterTheNextImport)
         ASSERT_TRUE(QFile::copy(SuiteAccessFile("Materials.mdb"), access));
         QProcess import;
         // A process group of its own, so that the reading process it starts dies with it.
-        import.setChildProcessModifier([] { ::setpgid(0, 0); });
-        import.start(program, {dir.path()});
-        ASSERT_TRUE(import.waitForStarted());
-        if (killAfter >= 0) {
-            ::usleep(static_cast<useconds_t>(killAfter) * 1000);
-        } else {
-            while (import.state() == QProcess::Running && !import.readAllStandardOutput().contains("rows"))
-                import.waitForReadyRead(100);
-        }
-        const auto group = static_cast<pid_t>(import.processId());
-        ::kill(-group, SIGKILL);
-        import.waitForFinished();
-        // The reading process dies on its own time: the next import comes once it is gone.
-        for (int waited = 0; ::kill(-group, 0) == 0 && waited < 5000; waited += 10)
-            ::usleep(10000);
-
-        const TAccessImportSummary summary = ImportAccessDatabase(access, TSuiteBase::Materials);
-        EXPECT_EQ(FilesIn(dir), (QStringList{"Materials.mdb", "Materials.sqlite"}));
-        TDbLink link;
-        link.DataSource = summary.Target;
-        EXPECT_EQ(TDbConnection::OpenExisting(link).Scalar("SELECT count(*) FROM EnergySections").toInt(), 9365);
+        import.setChildProcessModifier([] { ::setpgid(0, 0);
+    });
+    import.start(program, {dir.path()});
+    ASSERT_TRUE(import.waitForStarted());
+    if (killAfter >= 0) {
+        ::usleep(static_cast<useconds_t>(killAfter) * 1000);
+    } else {
+        while (import.state() == QProcess::Running && !import.readAllStandardOutput().contains("rows"))
+            import.waitForReadyRead(100);
     }
+    const auto group = static_cast<pid_t>(import.processId());
+    ::kill(-group, SIGKILL);
+    import.waitForFinished();
+    // The reading process dies on its own time: the next import comes once it is gone.
+    for (int waited = 0; ::kill(-group, 0) == 0 && waited < 5000; waited += 10)
+        ::usleep(10000);
+
+    const TAccessImportSummary summary = ImportAccessDatabase(access, TSuiteBase::Materials);
+    EXPECT_EQ(ListedFiles(dir), (QStringList{"Materials.mdb", "Materials.sqlite"}));
+    TDbLink link;
+    link.DataSource = summary.Target;
+    EXPECT_EQ(TDbConnection::OpenExisting(link).Scalar("SELECT count(*) FROM EnergySections").toInt(), 9365);
 }
+} // namespace
 
 } // namespace

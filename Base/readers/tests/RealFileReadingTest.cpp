@@ -17,20 +17,20 @@
 
 namespace {
 
-QByteArray RealFile(const char* name)
+QByteArray RealSpectrumFile(const char* name)
 {
     QFile f(QStringLiteral(SUITE_TEST_DATA_DIR "/spectra/") + QLatin1String(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-std::vector<std::byte> Bytes(const QByteArray& a)
+std::vector<std::byte> ByteVector(const QByteArray& a)
 {
     const auto* first = reinterpret_cast<const std::byte*>(a.constData());
     return {first, first + a.size()};
 }
 
 // Everything a program takes from a file.
-struct TRead
+struct TWholeRead
 {
     std::vector<std::uint32_t> Counts;
     double Live = 0, Real = 0;
@@ -38,10 +38,10 @@ struct TRead
     std::vector<double> Energies; // of every channel
 };
 
-TRead ReadFile(const QString& path)
+TWholeRead ReadWhole(const QString& path)
 {
     const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
-    TRead r;
+    TWholeRead r;
     r.Counts.resize(MaxChannels);
     r.Counts.resize(static_cast<std::size_t>(reader->GetData(r.Counts)));
     EXPECT_TRUE(reader->GetFloat(QStringLiteral("livetime"), r.Live));
@@ -54,7 +54,7 @@ TRead ReadFile(const QString& path)
     return r;
 }
 
-void ExpectSame(const TRead& a, const TRead& b)
+void ExpectSameRead(const TWholeRead& a, const TWholeRead& b)
 {
     EXPECT_EQ(a.Counts, b.Counts);
     EXPECT_EQ(a.Live, b.Live);
@@ -63,7 +63,7 @@ void ExpectSame(const TRead& a, const TRead& b)
     EXPECT_EQ(a.Energies, b.Energies);
 }
 
-QByteArray Utf16(const QByteArray& ascii, bool bigEndian)
+QByteArray Utf16Of(const QByteArray& ascii, bool bigEndian)
 {
     QByteArray out;
     for (const char c : ascii)
@@ -73,10 +73,11 @@ QByteArray Utf16(const QByteArray& ascii, bool bigEndian)
 
 TEST(RealFileReading, TheKelpSpectrumReadsItsValuesInEveryEncodingAndLineEnd)
 {
-    const QByteArray original = RealFile("hpge-kelp-8192.spe");
+    const QByteArray original = RealSpectrumFile("hpge-kelp-8192.spe");
     ASSERT_FALSE(original.isEmpty());
     QTemporaryDir dir;
-    const TRead expected = ReadFile(vendorfiles::WriteFile(dir, QStringLiteral("kelp.spe"), Bytes(original)));
+    const TWholeRead expected =
+        ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("kelp.spe"), ByteVector(original)));
     ASSERT_EQ(expected.Counts.size(), 8192u);
     EXPECT_EQ(std::accumulate(expected.Counts.begin(), expected.Counts.end(), std::uint64_t(0)), 2279915u);
     EXPECT_EQ(expected.Live, 595642);
@@ -92,51 +93,54 @@ TEST(RealFileReading, TheKelpSpectrumReadsItsValuesInEveryEncodingAndLineEnd)
         const char* Name;
         QByteArray Bytes;
     } rows[] = {
-        {"UTF-16 LE with a byte-order mark", QByteArray("\xFF\xFE", 2) + Utf16(original, false)},
-        {"UTF-16 BE with a byte-order mark", QByteArray("\xFE\xFF", 2) + Utf16(original, true)},
-        {"UTF-16 LE without a byte-order mark", Utf16(original, false)},
-        {"UTF-16 BE without a byte-order mark", Utf16(original, true)},
+        {"UTF-16 LE with a byte-order mark", QByteArray("\xFF\xFE", 2) + Utf16Of(original, false)},
+        {"UTF-16 BE with a byte-order mark", QByteArray("\xFE\xFF", 2) + Utf16Of(original, true)},
+        {"UTF-16 LE without a byte-order mark", Utf16Of(original, false)},
+        {"UTF-16 BE without a byte-order mark", Utf16Of(original, true)},
         {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF") + original},
         {"lines ended by LF", lf},
         {"lines ended by CR", cr},
-        {"UTF-16 LE, lines ended by LF", QByteArray("\xFF\xFE", 2) + Utf16(lf, false)},
+        {"UTF-16 LE, lines ended by LF", QByteArray("\xFF\xFE", 2) + Utf16Of(lf, false)},
         {"no line break after the last line", original.chopped(2)},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);
-        ExpectSame(ReadFile(vendorfiles::WriteFile(dir, QStringLiteral("kelp.spe"), Bytes(r.Bytes))), expected);
+        ExpectSameRead(
+            ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("kelp.spe"), ByteVector(r.Bytes))),
+            expected);
     }
 }
 
 // 48-byte entries of the block directory from byte 112, the block's position 10 bytes into each.
-constexpr int DirectoryStart = 112, DirectoryEntry = 48, DirectoryPosition = 10;
+constexpr int CnfDirectoryStart = 112, CnfDirectoryEntry = 48, CnfDirectoryPosition = 10;
 
 // The beach file with the position of every entry of its directory changed.
 QByteArray WithPositions(QByteArray file, const std::function<std::uint32_t(std::uint32_t)>& change)
 {
-    for (int e = DirectoryStart; e + DirectoryEntry <= file.size(); e += DirectoryEntry) {
+    for (int e = CnfDirectoryStart; e + CnfDirectoryEntry <= file.size(); e += CnfDirectoryEntry) {
         std::uint32_t id = 0, at = 0;
         std::memcpy(&id, file.constData() + e, 4);
         if (id == 0)
             break;
-        std::memcpy(&at, file.constData() + e + DirectoryPosition, 4);
+        std::memcpy(&at, file.constData() + e + CnfDirectoryPosition, 4);
         at = change(at);
-        std::memcpy(file.data() + e + DirectoryPosition, &at, 4);
+        std::memcpy(file.data() + e + CnfDirectoryPosition, &at, 4);
     }
     return file;
 }
 
 TEST(RealFileReading, TheBeachSpectrumReadsTheSameWhereItsDirectoryPlacesNoBlock)
 {
-    const QByteArray original = RealFile("hpge-beach-4096.cnf");
+    const QByteArray original = RealSpectrumFile("hpge-beach-4096.cnf");
     ASSERT_FALSE(original.isEmpty());
     QTemporaryDir dir;
-    const TRead expected = ReadFile(vendorfiles::WriteFile(dir, QStringLiteral("beach.cnf"), Bytes(original)));
+    const TWholeRead expected =
+        ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("beach.cnf"), ByteVector(original)));
     ASSERT_EQ(expected.Counts.size(), 4096u);
     EXPECT_EQ(std::accumulate(expected.Counts.begin(), expected.Counts.end(), std::uint64_t(0)), 683658u);
 
     QByteArray noDirectory = original;
-    std::memset(noDirectory.data() + DirectoryStart, 0, 4);
+    std::memset(noDirectory.data() + CnfDirectoryStart, 0, 4);
     // Four bytes before the first block: no block begins on a record any more, and the
     // directory's positions miss them all.
     const QByteArray offRecords = QByteArray(original).insert(512, QByteArray(4, '\0'));
@@ -153,7 +157,9 @@ TEST(RealFileReading, TheBeachSpectrumReadsTheSameWhereItsDirectoryPlacesNoBlock
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);
-        ExpectSame(ReadFile(vendorfiles::WriteFile(dir, QStringLiteral("beach.cnf"), Bytes(r.Bytes))), expected);
+        ExpectSameRead(
+            ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("beach.cnf"), ByteVector(r.Bytes))),
+            expected);
     }
 }
 
