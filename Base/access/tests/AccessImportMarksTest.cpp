@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <optional>
 #include <unistd.h>
 
@@ -112,37 +113,43 @@ TEST(AccessImportMarks, FilesOfImportsNobodyRunsAreRemovedAndNoOthers)
 TEST(AccessImportMarks, AnImportKilledAtAnyPointLeavesNothingAfterTheNextImport)
 {
     const QString program = QDir(QStringLiteral(SUITE_BIN_DIR)).filePath("ImportAccess");
-    // Milliseconds after the start; -1: once the reading has reported its first table.
-    for (const int killAfter : {0, 40, 80, 150, 250, 400, -1}) {
+    // A process group of its own, so that the reading process it starts dies with it.
+    const auto ownGroup = [] { ::setpgid(0, 0); };
+    const auto killedAt = [&](int killAfter) {
         SCOPED_TRACE(killAfter);
         QTemporaryDir dir;
         const QString access = dir.filePath("Materials.mdb");
         ASSERT_TRUE(QFile::copy(SuiteAccessFile("Materials.mdb"), access));
         QProcess import;
-        // A process group of its own, so that the reading process it starts dies with it.
-        import.setChildProcessModifier([] { ::setpgid(0, 0);
-    });
-    import.start(program, {dir.path()});
-    ASSERT_TRUE(import.waitForStarted());
-    if (killAfter >= 0) {
-        ::usleep(static_cast<useconds_t>(killAfter) * 1000);
-    } else {
-        while (import.state() == QProcess::Running && !import.readAllStandardOutput().contains("rows"))
-            import.waitForReadyRead(100);
-    }
-    const auto group = static_cast<pid_t>(import.processId());
-    ::kill(-group, SIGKILL);
-    import.waitForFinished();
-    // The reading process dies on its own time: the next import comes once it is gone.
-    for (int waited = 0; ::kill(-group, 0) == 0 && waited < 5000; waited += 10)
-        ::usleep(10000);
+        import.setChildProcessModifier(ownGroup);
+        import.start(program, {dir.path()});
+        ASSERT_TRUE(import.waitForStarted());
+        if (killAfter >= 0) {
+            ::usleep(static_cast<useconds_t>(killAfter) * 1000);
+        } else {
+            while (import.state() == QProcess::Running && !import.readAllStandardOutput().contains("rows"))
+                import.waitForReadyRead(100);
+        }
+        const auto group = static_cast<pid_t>(import.processId());
+        ::kill(-group, SIGKILL);
+        import.waitForFinished();
+        // The reading process dies on its own time: the next import comes once it is gone.
+        for (int waited = 0; ::kill(-group, 0) == 0 && waited < 5000; waited += 10)
+            ::usleep(10000);
 
-    const TAccessImportSummary summary = ImportAccessDatabase(access, TSuiteBase::Materials);
-    EXPECT_EQ(ListedFiles(dir), (QStringList{"Materials.mdb", "Materials.sqlite"}));
-    TDbLink link;
-    link.DataSource = summary.Target;
-    EXPECT_EQ(TDbConnection::OpenExisting(link).Scalar("SELECT count(*) FROM EnergySections").toInt(), 9365);
+        const TAccessImportSummary summary = ImportAccessDatabase(access, TSuiteBase::Materials);
+        EXPECT_EQ(ListedFiles(dir), (QStringList{"Materials.mdb", "Materials.sqlite"}));
+        TDbLink link;
+        link.DataSource = summary.Target;
+        EXPECT_EQ(TDbConnection::OpenExisting(link).Scalar("SELECT count(*) FROM EnergySections").toInt(), 9365);
+    };
+    // Milliseconds after the start; -1: once the reading has reported its first table. Each in a
+    // folder of its own, at once.
+    std::vector<std::future<void>> runs;
+    for (const int killAfter : {0, 40, 80, 150, 250, 400, -1})
+        runs.push_back(std::async(std::launch::async, killedAt, killAfter));
+    for (auto& run : runs)
+        run.get();
 }
-} // namespace
 
 } // namespace
