@@ -9,6 +9,13 @@
 // IAEA-style files of the readers' tests, the Canberra file with a block directory whose positions
 // hold no block (found by a scan of the file), the IAEA-style file in UTF-16 of either byte order,
 // and a large N42 file of the 2011 edition.
+//
+// Against the readers as they were before reading went through one open and one pass over the
+// text, measured in one run on these inputs (instructions per read by callgrind, which repeats
+// exactly; processor time of 2000 reads in a loop, 20 for N42, the least of three): Canberra 0.34
+// (time 0.48), Canberra scanned 0.14 (0.24), IAEA-style .spe 0.43 (0.60: the fresh pages of the
+// decoded text dominate its time in a loop), UTF-16 LE 0.38 (0.11), UTF-16 BE 0.49 (0.10),
+// '#'-marked IAEA 0.51 (0.11), N42 2011 of 64 spectra 0.46 (0.65).
 
 #include "LASCIISpectraReader.h"
 #include "LAspectSpectraReader.h"
