@@ -100,8 +100,11 @@ void TN42SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
         CollectSpectra(m, found);
         for (const pugi::xml_node& s : found) {
             // Every spectrum's counts are checked now, so that a load gives a reader that can
-            // answer for any spectrum; they are read again when asked.
-            Counts(s, spectra.size() + 1);
+            // answer for any spectrum; they are read again when asked, except the first
+            // spectrum's, which are kept.
+            std::vector<std::uint32_t> counts = Counts(s, spectra.size() + 1);
+            if (spectra.empty())
+                FFirstCounts = std::move(counts); // the spectrum a program shows first
             spectra.push_back({s, m});
             for (const char* time : {"LiveTime", "RealTime"})
                 n42::RequireSeconds(Nearest(spectra.back(), time), FFileName, QString::fromLatin1(time));
@@ -118,6 +121,7 @@ void TN42SpectraReader::FreeData()
 {
     FSpectra.clear();
     FSpectra.shrink_to_fit();
+    FFirstCounts = {};
     FSpectrumIndex = 0;
     FXMLDoc.reset();
 }
@@ -198,7 +202,11 @@ bool TN42SpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 
 int TN42SpectraReader::GetData(std::span<std::uint32_t> buffer) const
 {
-    return FSpectra.empty() ? 0 : CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
+    if (FSpectra.empty())
+        return 0;
+    if (FSpectrumIndex == 0)
+        return CopyCounts(FFirstCounts, buffer);
+    return CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
 }
 
 void TN42SpectraReader::GetStrings(const QString&, QStringList&) const {}

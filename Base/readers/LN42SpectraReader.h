@@ -76,4 +76,5 @@ private:
     pugi::xml_document FXMLDoc;
     std::vector<TSpectrumEntry> FSpectra;
     std::size_t FSpectrumIndex = 0;
+    std::vector<std::uint32_t> FFirstCounts; // read at load
 };

@@ -71,4 +71,5 @@ private:
     std::vector<TSpectrumEntry> FSpectraList;
     pugi::xml_node FMeasurementNode; // of the selected spectrum; none before a selection
     std::size_t FSpectrumIndex = 0;
+    std::vector<std::uint32_t> FFirstCounts; // read at load
 };

@@ -17,6 +17,7 @@
 
 #include <QString>
 
+class TDetectedFile;
 class TStream;
 
 class TReaderManager
@@ -50,6 +51,7 @@ public:
     static TSpType DetectFile(const QString& SpectrumFile);
 
 private:
-    // DetectFile, refusing stUnknown with ESpectraReaderError naming the file.
-    static TSpType DetectKnownFile(const QString& SpectrumFile);
+    // The type of a file read for detection, refusing stUnknown with ESpectraReaderError naming the
+    // file.
+    static TSpType DetectKnownFile(const QString& SpectrumFile, const TDetectedFile& file);
 };

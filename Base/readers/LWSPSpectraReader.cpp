@@ -159,11 +159,9 @@ void TWSPSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
     SetNames(fileName);
     FLines = std::move(lines);
     FMarkers.fill(-1);
-    // Every marker begins with '$': a line without one (the counts) is passed over at once.
-    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+    // Every marker begins with '$': lines without one (the counts) are never looked at.
+    for (const qsizetype i : FLines.LinesHolding(u'$')) {
         const QStringView line = FLines[i];
-        if (!line.contains(u'$'))
-            continue;
         for (int m = 0; m < mCount; ++m)
             if (line.contains(MarkerTexts[m])) {
                 FMarkers[m] = static_cast<int>(i);
@@ -249,10 +247,10 @@ void TWSPSpectraReader::ReadCounts()
                                       .arg(n - static_cast<std::size_t>(first)));
         TWordCursor words(text, u' ', u'\t');
         QStringView w;
+        std::optional<std::uint32_t> count;
         // A word that is not a count (letters, a fraction, a number beyond 32 bits) is a damaged
         // file, never a channel to show as empty.
-        while (words.Next(w)) {
-            const std::optional<std::uint32_t> count = VendorCount(w);
+        while (words.NextCount(w, count)) {
             if (!count)
                 throw VendorLineError(FFileName, line,
                                       QStringLiteral("the count \"%1\" is not a whole number of counts "
