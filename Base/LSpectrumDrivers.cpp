@@ -221,6 +221,51 @@ void SewJointsInsidePeaks(TSpectrum& Spectrum)
     zones.SetFitType(ftSew);
 }
 
+// The processing range of a search and fit, narrowed to the channels that hold counts, and given
+// back when the driver ends. Channels below an analyzer's threshold hold nothing: the search's
+// filter sees the threshold's edge as half a line, and a zone reaching over it fits a background
+// that has to fall to nothing within the zone, which gave a line just above the threshold two or
+// three times its counts. The channels just above the threshold are its edge, not a line's: where
+// the range began among empty channels it begins one peak window (PeakLeftEdge widths) above the
+// first channel with counts, and where it ended among them it ends PeakRightEdge widths below the
+// last.
+class TCountedRange
+{
+public:
+    TCountedRange(const TSpectrum& Spectrum, int& Begin, int& End)
+        : FBegin(Begin), FEnd(End), FSavedBegin(Begin), FSavedEnd(End)
+    {
+        const int last = std::min(End, Spectrum.Size() - 1);
+        int first = std::max(Begin, 0);
+        while (first < last && Spectrum.GetChannel(first) == 0)
+            ++first;
+        int top = last;
+        while (top > first && Spectrum.GetChannel(top) == 0)
+            --top;
+        const auto window = [&](int Channel, double Edge) {
+            return static_cast<int>(RoundHalfEven(std::max(3.0, Spectrum.GetFWN(Channel) * Edge)));
+        };
+        const int begin = first > Begin ? first + window(first, Spectrum.Config().PeakLeftEdge()) : Begin;
+        const int end = top < End ? top - window(top, Spectrum.Config().PeakRightEdge()) : End;
+        if (begin < end) {
+            Begin = begin;
+            End = end;
+        }
+    }
+    ~TCountedRange()
+    {
+        FBegin = FSavedBegin;
+        FEnd = FSavedEnd;
+    }
+    TCountedRange(const TCountedRange&) = delete;
+    TCountedRange& operator=(const TCountedRange&) = delete;
+
+private:
+    int& FBegin;
+    int& FEnd;
+    const int FSavedBegin, FSavedEnd;
+};
+
 // Moves the zone's edges and relinks its peaks; the zone is to be fitted again.
 void SetZoneRange(TZone& Zone, int Begin, int End)
 {
@@ -285,12 +330,12 @@ void TSpectrum::RemoveTrialPeak(int PeakId)
     FZones->DeletePeakWithIdx(PeakId);
 }
 
-bool TSpectrum::ResidualStepInZone(TZone& Zone)
+bool TSpectrum::ResidualStepInZone(TZone& Zone, double Channel)
 {
     const double sens = FConfig->SearchSens();
     const double alpha = NormalUpperTail(sens);
     // Where the residuals ask for one more peak; none (-1) leaves the free width alone to try.
-    const double channel = ResidualChannel(*this, Zone);
+    const double channel = Channel >= 0 ? Channel : ResidualChannel(*this, Zone);
     // The zone's peaks as they stand: what the step goes back to, and the peaks it may not lose.
     std::vector<std::unique_ptr<TPeak>> before;
     std::vector<int> guarded;
@@ -632,12 +677,30 @@ int TSpectrum::MergeUnreliablePairs(double Sens)
 int TSpectrum::ResidualPeakStep()
 {
     const double limit = FConfig->PoorFitChiSquare();
-    const double alpha = NormalUpperTail(FConfig->SearchSens());
+    const double sens = FConfig->SearchSens();
+    const double alpha = NormalUpperTail(sens);
+    // A line that the search took for the shoulder of a stronger neighbour may lie beyond the edge
+    // of that neighbour's zone, cut for the calibration's width: the zone's own fit then shows
+    // nothing wrong, and only the counts less the fitted peaks tell the line.
+    const std::vector<double> missed = ResidualSearch(sens);
+    const auto reaching = [&](const TZone& Zone) {
+        for (const double channel : missed) {
+            const double w = GetFWN(channel);
+            const bool taken = std::any_of(FPeaks->begin(), FPeaks->end(), [&](const auto& p) {
+                return std::fabs(p->Channel - channel) < 0.5 * GetFWN(p->Channel);
+            });
+            if (!taken && PeakLeftBound(channel, w) <= Zone.ChEnd() && PeakRightBound(channel, w) >= Zone.ChBegin())
+                return channel;
+        }
+        return -1.0;
+    };
     int changed = 0;
     for (int z = 0; z < FZones->ZonesCount(); ++z) {
         TZone& zone = *FZones->GetZone(z);
-        if (zone.FitStatus() != TZoneFitStatus::zfsResidualUndone && IsPoorFit(zone, limit, alpha) &&
-            ResidualStepInZone(zone))
+        if (zone.FitStatus() == TZoneFitStatus::zfsResidualUndone)
+            continue;
+        const double channel = reaching(zone);
+        if ((channel >= 0 || IsPoorFit(zone, limit, alpha)) && ResidualStepInZone(zone, channel))
             ++changed;
     }
     return changed;
@@ -645,6 +708,7 @@ int TSpectrum::ResidualPeakStep()
 
 void TSpectrum::SimpleSearchAndFit(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
@@ -737,6 +801,7 @@ void TSpectrum::FitOneZone(TZone* OneZone)
 
 void TSpectrum::PrecisionSearchAndFit(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
@@ -810,6 +875,7 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
 
 void TSpectrum::SimpleSearchAndFitAllZones(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
@@ -823,6 +889,7 @@ void TSpectrum::SimpleSearchAndFitAllZones(double Sens)
 
 void TSpectrum::PrecisionSearchAndFitAllZones(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
