@@ -112,13 +112,17 @@ int ZoneDof(const TZone& Zone)
 // and its chi-square is beyond what its degrees of freedom allow at the search's confidence: the
 // chi-square per degree of freedom of a short zone scatters so widely that a limit alone would
 // call ordinary fits of narrow peaks poor.
+bool PoorChiSquare(double Chi, int Dof, double Limit, double Alpha)
+{
+    Dof = std::max(Dof, 1);
+    return Chi / Dof > Limit && ChiSquareUpperTail(Dof, Chi) < Alpha;
+}
+
 bool IsPoorFit(const TZone& Zone, double Limit, double Alpha)
 {
     if (!Zone.DoneFitting() || Zone.FitStatus() == TZoneFitStatus::zfsSingular)
         return false;
-    const int dof = ZoneDof(Zone);
-    const double chi = ZoneChiSquareSum(Zone);
-    return chi / dof > Limit && ChiSquareUpperTail(dof, chi) < Alpha;
+    return PoorChiSquare(ZoneChiSquareSum(Zone), ZoneDof(Zone), Limit, Alpha);
 }
 
 bool Significant(const TPeak& Peak, double Sens)
@@ -452,7 +456,12 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone, double Channel)
         if (fitted) {
             chiA = ZoneChiSquareSum(Zone);
             pA = ZoneParameters(Zone);
-            widthHelps = FitSignificantlyBetter(chi0, p0, chiA, pA, n, alpha);
+            // In a short zone the F test of one more parameter has too few degrees of freedom to
+            // tell anything: there a free width that turns a fit the channels refuse into one they
+            // accept is the better model too.
+            const double limit = FConfig->PoorFitChiSquare();
+            widthHelps = FitSignificantlyBetter(chi0, p0, chiA, pA, n, alpha) ||
+                         (PoorChiSquare(chi0, n - p0, limit, alpha) && !PoorChiSquare(chiA, n - pA, limit, alpha));
         }
         Zone.WriteMinimizeOptions(options);
         restorePeaks();
