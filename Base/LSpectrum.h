@@ -764,9 +764,9 @@ private:
     // GetFWN at every channel ABeg..AEnd, computed in one pass over the range.
     std::vector<double> SearchWidths(int ABeg, int AEnd) const;
     bool NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const;
-    // Lines that the fitted peaks leave in the counts: the search's correlation and significance
-    // test at the sensitivity Sens on the counts less the fitted peaks' shapes (the counts giving
-    // the variance), over the processing range. A line the search took for a shoulder of its
+    // Lines that the fitted peaks leave in the counts: the search's correlation on the counts less
+    // the fitted peaks' shapes (the counts giving the variance), over the processing range, and its
+    // maxima whose own significance exceeds Sens. A line the search took for a shoulder of its
     // stronger neighbour stands out there. Maxima within half a calibration width of a peak tell
     // that peak's shape and are left out. Channel numbers, most significant first; none without a
     // peak-shape pattern.

@@ -250,11 +250,11 @@ std::vector<double> TSpectrum::ResidualSearch(double Sens) const
         const double c = C[at(p)], d = D[at(p)];
         if (!(C[at(p - 1)] < c && c > C[at(p + 1)] && d > 0))
             continue;
-        const double own = c / std::sqrt(d);
-        double f = own;
-        if (C[at(p - 1)] > 0 && C[at(p + 1)] > 0 && D[at(p - 1)] > 0 && D[at(p + 1)] > 0)
-            f += C[at(p - 1)] / std::sqrt(D[at(p - 1)]) + C[at(p + 1)] / std::sqrt(D[at(p + 1)]);
-        if (!(f > 2 * Sens || own > Sens))
+        // The maximum's own significance: each line found here costs the residual step's fits,
+        // and the search's sum over three neighbours lets through maxima of two standard deviations
+        // that its own fits then clear away.
+        const double f = c / std::sqrt(d);
+        if (!(f > Sens))
             continue;
         // As in the search: the parabola through the three correlations, p + delta a channel number.
         const double delta = 0.5 * (C[at(p + 1)] - C[at(p - 1)]) / (2 * c - C[at(p - 1)] - C[at(p + 1)]) + 1;
