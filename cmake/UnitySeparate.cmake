@@ -16,6 +16,7 @@ set(SUITE_UNITY_SEPARATE
   Base/readers/tests/WSPSpectraReaderTest.cpp
   Base/tests/LCalibratedTextTest.cpp
   Base/tests/LSpectrumDriversTest.cpp
+  Base/tests/LSpectrumOnePictureTest.cpp
   Base/tests/LSpectrumSynthesisTest.cpp
   Base/tests/LSpectrumUtilsTest.cpp
   Base/tests/LSpectrumZonesTest.cpp
