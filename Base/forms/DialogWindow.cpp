@@ -1,9 +1,23 @@
 #include "DialogWindow.h"
 
+#include "MessageBox.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QTableWidget>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -51,4 +65,127 @@ void FitWindowToScreen(QWidget& window)
     outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
     if (outer.topLeft() != window.frameGeometry().topLeft())
         window.move(outer.topLeft());
+}
+
+QStringList FieldStates(const QWidget& dialog)
+{
+    QStringList states;
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+        const QString name = w->objectName() + u'=';
+        if (const auto* box = qobject_cast<const QAbstractSpinBox*>(w)) {
+            if (!box->isReadOnly())
+                states << name + box->text();
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            // The line edits inside number boxes and lists are told by their owners.
+            const QWidget* owner = edit->parentWidget();
+            if (!edit->isReadOnly() && !qobject_cast<const QAbstractSpinBox*>(owner) && !qobject_cast<const QComboBox*>(owner))
+                states << name + edit->text();
+        } else if (const auto* list = qobject_cast<const QComboBox*>(w)) {
+            states << name + QString::number(list->currentIndex()) + u' ' + list->currentText();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            if (button->isCheckable())
+                states << name + (button->isChecked() ? u'1' : u'0');
+        } else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
+            states << name + QString::number(table->rowCount());
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    if (const QTableWidgetItem* item = table->item(r, c))
+                        states << QStringLiteral("%1%2,%3=%4 %5").arg(name).arg(r).arg(c).arg(item->text()).arg(int(item->checkState()));
+        } else if (const auto* items = qobject_cast<const QListWidget*>(w)) {
+            for (int r = 0; r < items->count(); ++r)
+                states << name + items->item(r)->text() + u' ' + QString::number(int(items->item(r)->checkState()));
+        } else if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) {
+            if (!text->isReadOnly())
+                states << name + text->toPlainText();
+        } else if (const auto* rich = qobject_cast<const QTextEdit*>(w)) {
+            if (!rich->isReadOnly())
+                states << name + rich->toPlainText();
+        } else if (const auto* slider = qobject_cast<const QAbstractSlider*>(w)) {
+            if (!w->inherits("QScrollBar")) // a view's scrolling changes no field
+                states << name + QString::number(slider->value());
+        }
+    }
+    return states;
+}
+
+namespace {
+
+// Watches a dialog's Escape and close events and asks before changes are dropped.
+class TChangesGuard final : public QObject
+{
+public:
+    TChangesGuard(QDialog& dialog, QAbstractButton& accept, bool russian, std::function<QString()> caption)
+        : QObject(&dialog), FDialog(dialog), FAccept(&accept), FRussian(russian), FCaption(std::move(caption))
+    {
+        setObjectName(QStringLiteral("changesGuard"));
+        dialog.installEventFilter(this);
+    }
+
+    void TakeAsUnchanged() { FShown = FieldStates(FDialog); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &FDialog)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!event->spontaneous())
+                TakeAsUnchanged();
+            return false;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !Changed())
+                return false;
+            if (Ask())
+                FDialog.reject();
+            return true;
+        case QEvent::Close:
+            if (!FDialog.isVisible() || !Changed() || Ask())
+                return false;
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Changed() const { return FieldStates(FDialog) != FShown; }
+
+    // True when the dialog may be left without saving (the answer was No); Yes saves through the
+    // dialog's own accept button, Cancel keeps it open.
+    bool Ask()
+    {
+        const QString question = FRussian ? QStringLiteral("Сохранить изменения?") : QStringLiteral("Save the changes?");
+        switch (MessageBox::Question(FCaption(), question, mbYesNoCancel, mbYes)) {
+        case mbYes:
+            if (FAccept)
+                FAccept->click();
+            return false;
+        case mbNo:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QDialog& FDialog;
+    QPointer<QAbstractButton> FAccept;
+    bool FRussian;
+    std::function<QString()> FCaption;
+    QStringList FShown;
+};
+
+} // namespace
+
+void AskBeforeDroppingChanges(QDialog& dialog, QAbstractButton& accept, bool russian, std::function<QString()> caption)
+{
+    new TChangesGuard(dialog, accept, russian, std::move(caption));
+}
+
+void TakeFieldsAsUnchanged(QDialog& dialog)
+{
+    // Found by its name: the guard has no meta-object of its own to be told apart by.
+    if (auto* guard = dialog.findChild<QObject*>(QStringLiteral("changesGuard"), Qt::FindDirectChildrenOnly))
+        static_cast<TChangesGuard*>(guard)->TakeAsUnchanged();
 }

@@ -7,6 +7,7 @@
 #include "SetValuesForm.h"
 
 #include "DbConnection.h"
+#include "DialogExits.h"
 #include "DbLink.h"
 #include "NextModal.h"
 #include "MessageBox.h"
@@ -199,6 +200,32 @@ TEST(SharedForms, ANumberBeyondItsLimitsHoldsBackEveryRoadOut)
             EXPECT_EQ(FileBytes(path), stored);
             dialog->hide();
         }
+}
+
+// Every field of the values dialog and the link editor, changed and left by every road: saved, asked
+// about, refused on its field or kept, never dropped without a word.
+TEST(SharedForms, NoRoadOutOfADialogDropsAChangeSilently)
+{
+    QTemporaryDir dir;
+    const QString sqlite = dir.filePath(QStringLiteral("Materials.udl"));
+    WriteLinkFile(sqlite, TDbLink{});
+    const QString server = dir.filePath(QStringLiteral("Detectors.udl"));
+    TDbLink link;
+    link.Provider = TDbProvider::PostgreSQL;
+    link.Host = QStringLiteral("lab-db");
+    link.Database = QStringLiteral("lab");
+    link.User = QStringLiteral("suite");
+    WriteLinkFile(server, link);
+    using suite::test::TDialogCase;
+    const std::vector<TDialogCase> cases = {
+        {"values", [] { return std::make_unique<TSetValuesForm>(nullptr, TFormLanguage::English); }, "btOk", nullptr,
+         {{"edE1"}, {"edE2", true}, {"edEx"}}},
+        {"SQLite link", [&] { return std::make_unique<TLinkEditorForm>(sqlite, nullptr, TFormLanguage::English); }, "btOk",
+         nullptr, {{"edDataSource"}, {"edOptions"}, {"cbProvider"}}},
+        {"server link", [&] { return std::make_unique<TLinkEditorForm>(server, nullptr, TFormLanguage::English); }, "btOk",
+         nullptr, {{"edHost"}, {"edPort"}, {"edPort", true}, {"edDatabase"}, {"edUser"}, {"edPassword"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 // The editor shows the link it reads, saves what the fields say (relative SQLite files taken from
