@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -67,10 +68,23 @@ void FitWindowToScreen(QWidget& window)
         window.move(outer.topLeft());
 }
 
+namespace {
+
+const char* const kNotAField = "suiteNotAField";
+
+} // namespace
+
+void NotAField(QWidget& control)
+{
+    control.setProperty(kNotAField, true);
+}
+
 QStringList FieldStates(const QWidget& dialog)
 {
     QStringList states;
     for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (w->property(kNotAField).toBool())
+            continue;
         const QString name = w->objectName() + u'=';
         if (const auto* box = qobject_cast<const QAbstractSpinBox*>(w)) {
             if (!box->isReadOnly())
@@ -133,12 +147,18 @@ protected:
             if (!event->spontaneous())
                 TakeAsUnchanged();
             return false;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !Changed())
+        case QEvent::KeyPress: {
+            // Escape, and Return where the default button is not the accepting one (a dialog whose
+            // Cancel is its default), would leave without the changes.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool leaves = key == Qt::Key_Escape ||
+                                ((key == Qt::Key_Return || key == Qt::Key_Enter) && DefaultButtonLeaves());
+            if (!leaves || !Changed())
                 return false;
             if (Ask())
                 FDialog.reject();
             return true;
+        }
         case QEvent::Close:
             if (!FDialog.isVisible() || !Changed() || Ask())
                 return false;
@@ -151,6 +171,14 @@ protected:
 
 private:
     bool Changed() const { return FieldStates(FDialog) != FShown; }
+
+    bool DefaultButtonLeaves() const
+    {
+        for (const QPushButton* button : FDialog.findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button != FAccept)
+                return true;
+        return false;
+    }
 
     // True when the dialog may be left without saving (the answer was No); Yes saves through the
     // dialog's own accept button, Cancel keeps it open.

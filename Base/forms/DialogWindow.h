@@ -30,9 +30,12 @@ std::optional<QString> AskName(QWidget* parent, const QString& title, const QStr
 // buttons, the cells of its tables and the positions of its sliders. Two states differ when the user
 // changed anything.
 QStringList FieldStates(const QWidget& dialog);
+// Leaves a control that holds nothing the dialog saves (a search text) out of its field states.
+void NotAField(QWidget& control);
 
-// Keeps a dialog from dropping what the user changed without a word when it is left by Escape or by
-// its close box (and by an Exit button that closes it with close()): when a field differs from what
+// Keeps a dialog from dropping what the user changed without a word when it is left by Escape, by
+// its close box (and by an Exit button that closes it with close()) or by Return on a default
+// button other than Accept (a Cancel made the default): when a field differs from what
 // it showed when the dialog was shown, it asks whether to save the changes. Yes clicks Accept (the
 // dialog's own OK or Save, whose checks may still keep it open), No leaves, Cancel stays. The Cancel
 // button remains the deliberate way out without saving. Caption() gives the question's caption.

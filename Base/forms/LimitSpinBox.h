@@ -89,9 +89,9 @@ private:
 };
 
 // Shows a box's report of a number beyond its limits in a warning message box: Caption() its
-// caption, the report preceded by the name of the field Field() gives when it gives one ("Port:
-// 70000 is more than ..."; a closing colon of the name is left out). Both are asked when the report
-// comes, so that they follow a change of language or of the row a box sits in.
-void WarnBeyondLimits(TLimitSpinBox* Box, std::function<QString()> Caption, std::function<QString()> Field = {});
-void WarnBeyondLimits(TLimitDoubleSpinBox* Box, std::function<QString()> Caption,
-                      std::function<QString()> Field = {});
+// caption, the report preceded by the name of the field Field() gives ("Port: 70000 is more than
+// ..."; a closing colon of the name is left out): a refusal always says which field it refuses.
+// Both are asked when the report comes, so that they follow a change of language or of the row a
+// box sits in.
+void WarnBeyondLimits(TLimitSpinBox* Box, std::function<QString()> Caption, std::function<QString()> Field);
+void WarnBeyondLimits(TLimitDoubleSpinBox* Box, std::function<QString()> Caption, std::function<QString()> Field);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -79,8 +80,8 @@ struct TDialogField {
 struct TDialogCase {
     std::string Name;
     std::function<std::unique_ptr<QDialog>()> Open;
-    const char* Accept;      // the OK or Save button's object name
-    const char* Exit;        // the Exit or Close button's object name; nullptr when the dialog has none
+    const char* Accept; // the OK or Save button's object name; nullptr when the dialog has none
+    const char* Exit;   // the Exit or Close button's object name; nullptr when the dialog has none
     std::vector<TDialogField> Fields;
     // Whether the dialog, left, kept the change where it keeps what it edits (for dialogs that take
     // a change as it is made); nullptr: a dialog closed by OK saved.
@@ -121,7 +122,10 @@ inline QString NumberBeyond(const QAbstractSpinBox& box)
 
 inline void ChangeByKind(QWidget& field, bool beyond)
 {
-    if (auto* box = qobject_cast<QAbstractSpinBox*>(&field)) {
+    if (qobject_cast<QDateTimeEdit*>(&field)) {
+        field.setFocus();
+        QTest::keyClick(&field, Qt::Key_Up);
+    } else if (auto* box = qobject_cast<QAbstractSpinBox*>(&field)) {
         TypeInto(field, beyond ? NumberBeyond(*box) : NumberWithin(*box));
     } else if (auto* edit = qobject_cast<QLineEdit*>(&field)) {
         edit->setFocus();
@@ -129,7 +133,12 @@ inline void ChangeByKind(QWidget& field, bool beyond)
         QTest::keyClicks(edit, QStringLiteral("7"));
     } else if (auto* list = qobject_cast<QComboBox*>(&field)) {
         list->setFocus();
-        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+        if (list->count() < 2 && list->isEditable()) {
+            list->lineEdit()->end(false);
+            QTest::keyClicks(list->lineEdit(), QStringLiteral("7"));
+        } else {
+            list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+        }
     } else if (auto* button = qobject_cast<QAbstractButton*>(&field)) {
         button->setFocus();
         button->click();
@@ -148,6 +157,8 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
         ADD_FAILURE() << "no dialog";
         return TFate::Dropped;
     }
+    // A dialog that frees itself when closed is held by the test instead.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->show();
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -231,7 +242,7 @@ inline void ExpectNoChangeDroppedSilently(const std::vector<TDialogCase>& cases)
     for (const TDialogCase& c : cases)
         for (const TDialogField& f : c.Fields)
             for (TExit exit : {TExit::ExitButton, TExit::CloseBox, TExit::Escape, TExit::AcceptButton, TExit::Return}) {
-                if (exit == TExit::ExitButton && !c.Exit)
+                if ((exit == TExit::ExitButton && !c.Exit) || (exit == TExit::AcceptButton && !c.Accept))
                     continue;
                 SCOPED_TRACE(c.Name + ", " + f.Name + (f.Beyond ? " beyond its limits" : "") + ", " + ExitName(exit));
                 TMessageRecorder messages;

@@ -31,6 +31,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 
+#include "DialogExits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -289,6 +291,18 @@ TEST_F(QuilletForms, ChooserLoadsByRowAndBrowserDeletesAfterAsking)
     TDbConnection db = folder.Open(B::Detectors);
     EXPECT_FALSE(QuilletResponseTables::Has(db, Example::NaiDetector));
     browser->close();
+}
+
+// The parameters window, each threshold changed and the window left by every road: saved, asked
+// about, refused on its field or kept, never dropped without a word.
+TEST_F(QuilletForms, NoRoadOutOfTheParametersDropsAChangeSilently)
+{
+    Start("DN=1");
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"parameters", [this] { return std::make_unique<TParametersForm>(*session, nullptr); }, "Button1", nullptr,
+         {{"Edit1"}, {"Edit2"}, {"Edit3"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
