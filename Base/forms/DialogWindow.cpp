@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -79,46 +80,58 @@ void NotAField(QWidget& control)
     control.setProperty(kNotAField, true);
 }
 
+std::optional<QString> FieldState(const QWidget& w)
+{
+    if (w.property(kNotAField).toBool())
+        return std::nullopt;
+    const QString name = w.objectName() + u'=';
+    // A control of our own names what it edits as its user property (a colour button's colour).
+    const QMetaProperty own = w.metaObject()->userProperty();
+    if (own.isValid() && own.enclosingMetaObject() == w.metaObject() && w.metaObject()->className()[0] != 'Q')
+        return name + own.read(&w).toString();
+    if (const auto* box = qobject_cast<const QAbstractSpinBox*>(&w))
+        return box->isReadOnly() ? std::nullopt : std::optional(name + box->text());
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&w)) {
+        // The line edits inside number boxes and lists are told by their owners.
+        const QWidget* owner = edit->parentWidget();
+        if (edit->isReadOnly() || qobject_cast<const QAbstractSpinBox*>(owner) || qobject_cast<const QComboBox*>(owner))
+            return std::nullopt;
+        return name + edit->text();
+    }
+    if (const auto* list = qobject_cast<const QComboBox*>(&w))
+        return name + QString::number(list->currentIndex()) + u' ' + list->currentText();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&w))
+        return button->isCheckable() ? std::optional(name + (button->isChecked() ? u'1' : u'0')) : std::nullopt;
+    if (const auto* table = qobject_cast<const QTableWidget*>(&w)) {
+        QStringList cells{name + QString::number(table->rowCount())};
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (const QTableWidgetItem* item = table->item(r, c))
+                    cells << QStringLiteral("%1,%2=%3 %4").arg(r).arg(c).arg(item->text()).arg(int(item->checkState()));
+        return cells.join(u'\n');
+    }
+    if (const auto* items = qobject_cast<const QListWidget*>(&w)) {
+        QStringList rows{name};
+        for (int r = 0; r < items->count(); ++r)
+            rows << items->item(r)->text() + u' ' + QString::number(int(items->item(r)->checkState()));
+        return rows.join(u'\n');
+    }
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(&w))
+        return text->isReadOnly() ? std::nullopt : std::optional(name + text->toPlainText());
+    if (const auto* rich = qobject_cast<const QTextEdit*>(&w))
+        return rich->isReadOnly() ? std::nullopt : std::optional(name + rich->toPlainText());
+    if (const auto* slider = qobject_cast<const QAbstractSlider*>(&w))
+        if (!w.inherits("QScrollBar")) // a view's scrolling changes no field
+            return name + QString::number(slider->value());
+    return std::nullopt;
+}
+
 QStringList FieldStates(const QWidget& dialog)
 {
     QStringList states;
-    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (w->property(kNotAField).toBool())
-            continue;
-        const QString name = w->objectName() + u'=';
-        if (const auto* box = qobject_cast<const QAbstractSpinBox*>(w)) {
-            if (!box->isReadOnly())
-                states << name + box->text();
-        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
-            // The line edits inside number boxes and lists are told by their owners.
-            const QWidget* owner = edit->parentWidget();
-            if (!edit->isReadOnly() && !qobject_cast<const QAbstractSpinBox*>(owner) && !qobject_cast<const QComboBox*>(owner))
-                states << name + edit->text();
-        } else if (const auto* list = qobject_cast<const QComboBox*>(w)) {
-            states << name + QString::number(list->currentIndex()) + u' ' + list->currentText();
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
-            if (button->isCheckable())
-                states << name + (button->isChecked() ? u'1' : u'0');
-        } else if (const auto* table = qobject_cast<const QTableWidget*>(w)) {
-            states << name + QString::number(table->rowCount());
-            for (int r = 0; r < table->rowCount(); ++r)
-                for (int c = 0; c < table->columnCount(); ++c)
-                    if (const QTableWidgetItem* item = table->item(r, c))
-                        states << QStringLiteral("%1%2,%3=%4 %5").arg(name).arg(r).arg(c).arg(item->text()).arg(int(item->checkState()));
-        } else if (const auto* items = qobject_cast<const QListWidget*>(w)) {
-            for (int r = 0; r < items->count(); ++r)
-                states << name + items->item(r)->text() + u' ' + QString::number(int(items->item(r)->checkState()));
-        } else if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) {
-            if (!text->isReadOnly())
-                states << name + text->toPlainText();
-        } else if (const auto* rich = qobject_cast<const QTextEdit*>(w)) {
-            if (!rich->isReadOnly())
-                states << name + rich->toPlainText();
-        } else if (const auto* slider = qobject_cast<const QAbstractSlider*>(w)) {
-            if (!w->inherits("QScrollBar")) // a view's scrolling changes no field
-                states << name + QString::number(slider->value());
-        }
-    }
+    for (const QWidget* w : dialog.findChildren<QWidget*>())
+        if (const std::optional<QString> state = FieldState(*w))
+            states << *state;
     return states;
 }
 

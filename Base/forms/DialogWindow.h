@@ -27,9 +27,12 @@ std::optional<QString> AskName(QWidget* parent, const QString& title, const QStr
 
 // What every field of a dialog shows, as one list: the texts of its line, number, date and text
 // edits (read-only ones left out), the choices of its lists, the states of its check and option
-// buttons, the cells of its tables and the positions of its sliders. Two states differ when the user
+// buttons, the cells of its tables, the positions of its sliders and the user property of a control
+// of our own (a colour button's colour). Two states differ when the user
 // changed anything.
 QStringList FieldStates(const QWidget& dialog);
+// The state of one control as FieldStates tells it; nothing for a control that holds no field.
+std::optional<QString> FieldState(const QWidget& control);
 // Leaves a control that holds nothing the dialog saves (a search text) out of its field states.
 void NotAField(QWidget& control);
 

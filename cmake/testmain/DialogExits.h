@@ -5,6 +5,7 @@
 // without a word.
 #pragma once
 
+#include "DialogWindow.h"
 #include "MessageBox.h"
 
 #include <QAbstractButton>
@@ -70,7 +71,8 @@ inline const char* FateName(TFate fate)
 
 // A field of a dialog and how a user changes it. Without Change the field is changed by its kind:
 // text typed at the end of a line edit, a number within the limits typed into a number box (or, with
-// Beyond, a number beyond them), the next entry of a list, a check or option button clicked.
+// Beyond, a number beyond them), the next entry of a list, a check or option button clicked, in a group
+// of option buttons the first one not chosen.
 struct TDialogField {
     const char* Name;
     bool Beyond = false;
@@ -142,6 +144,14 @@ inline void ChangeByKind(QWidget& field, bool beyond)
     } else if (auto* button = qobject_cast<QAbstractButton*>(&field)) {
         button->setFocus();
         button->click();
+    } else if (QRadioButton* option = [&field]() -> QRadioButton* {
+                   for (QRadioButton* o : field.findChildren<QRadioButton*>())
+                       if (!o->isChecked())
+                           return o;
+                   return nullptr;
+               }()) {
+        option->setFocus();
+        option->click();
     } else {
         ADD_FAILURE() << "no way to change " << field.metaObject()->className();
     }
@@ -167,16 +177,9 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
         ADD_FAILURE() << "no field " << f.Name;
         return TFate::Dropped;
     }
+    // The field's own state and those of the controls inside it (a group of option buttons).
     const auto state = [field] {
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
-            return box->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(field))
-            return edit->text();
-        if (auto* list = qobject_cast<QComboBox*>(field))
-            return list->currentText();
-        if (auto* button = qobject_cast<QAbstractButton*>(field))
-            return QString::number(button->isChecked());
-        return QString();
+        return FieldState(*field).value_or(QString()) + u'\n' + FieldStates(*field).join(u'\n');
     };
     const QString before = state();
     if (f.Change)

@@ -77,10 +77,10 @@ TEST(SrcbookDialogs, NoRoadOutOfADialogDropsAChangeSilently)
          }},
         // The dates of a recalculation are kept for the next one whichever way the dialog is left.
         {"activity recalculation",
-         [&] { return std::make_unique<TCalcActivity>(window.Context(), frame, nullptr, point, &window); }, nullptr,
+         [&] { return std::make_unique<TCalcActivity>(window.Context(), frame, nullptr, nullptr, &window); }, nullptr,
          "btnExit", {{"dtpDateCalc"}},
          [&](QDialog& d) {
-             TCalcActivity next(window.Context(), frame, nullptr, point, &window);
+             TCalcActivity next(window.Context(), frame, nullptr, nullptr, &window);
              return next.findChild<QDateEdit*>(QStringLiteral("dtpDateCalc"))->date() ==
                     d.findChild<QDateEdit*>(QStringLiteral("dtpDateCalc"))->date();
          }},
