@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -185,11 +186,16 @@ protected:
 private:
     bool Changed() const { return FieldStates(FDialog) != FShown; }
 
+    // Whether Return presses a rejecting button of a button box (a Cancel made the default).
     bool DefaultButtonLeaves() const
     {
-        for (const QPushButton* button : FDialog.findChildren<QPushButton*>())
-            if (button->isDefault() && button->isVisible() && button != FAccept)
-                return true;
+        for (QPushButton* button : FDialog.findChildren<QPushButton*>()) {
+            if (!button->isDefault() || !button->isVisible() || button == FAccept)
+                continue;
+            for (const QWidget* up = button->parentWidget(); up; up = up->parentWidget())
+                if (const auto* box = qobject_cast<const QDialogButtonBox*>(up))
+                    return box->buttonRole(button) == QDialogButtonBox::RejectRole;
+        }
         return false;
     }
 

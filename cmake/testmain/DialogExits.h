@@ -186,8 +186,7 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
         f.Change(*field);
     else
         detail::ChangeByKind(*field, f.Beyond);
-    const QString changed = state();
-    EXPECT_NE(changed, before) << f.Name << " did not change";
+    EXPECT_NE(state(), before) << f.Name << " did not change";
     messages.Clear();
     QAbstractButton* accept = c.Accept ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.Accept)) : nullptr;
     QAbstractButton* exitButton = c.Exit ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.Exit)) : nullptr;
@@ -232,7 +231,7 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
         fate = TFate::Refused;
     else if (c.Saved ? c.Saved(*dialog) : (!open && dialog->result() == QDialog::Accepted))
         fate = TFate::Saved;
-    else if (open && !told && state() == changed)
+    else if (open && !told && state() != before) // the change stays in the open dialog (perhaps reformatted)
         fate = TFate::Kept;
     dialog->hide();
     return fate;

@@ -62,12 +62,12 @@ TEST(SrcbookDialogs, NoRoadOutOfADialogDropsAChangeSilently)
         {"add nuclide",
          [&] { return std::make_unique<TAddNuclideForm>(*frame, point->GetSourceByName(QStringLiteral("R1")), &window); },
          "btnOk", nullptr, {{"ceActivity"}, {"ceError"}, {"ceError", true}}},
-        {"list", [] {
+        {"list", [&] {
              return std::make_unique<TListEditForm>(QStringList{QStringLiteral("Point, 10 cm"), QStringLiteral("Petri dish")},
-                                                    nullptr);
+                                                    &window);
          },
          "btnOk", nullptr, {{"ListBox", false, rename}}},
-        {"passport properties", [] { return std::make_unique<TfrmPassportProperties>(nullptr); }, "btnOk", nullptr,
+        {"passport properties", [&] { return std::make_unique<TfrmPassportProperties>(&window); }, "btnOk", nullptr,
          {{"spedtSigma"}}},
         // The settings take a path when its field is left; the dialog has only Close.
         {"settings", [&] { return std::make_unique<TFSettings>(window.Context(), &window); }, nullptr, "btnClose",

@@ -133,7 +133,7 @@ TEST(TLSettings, ALanguageChangedOnOkIsToldOnceChangedBackIsNot)
 TEST(PlotDialogs, NoRoadOutOfADialogDropsAChangeSilently)
 {
     const auto pickWhite = [](QWidget& field) { static_cast<TColorButton&>(field).Choose(clWhite); };
-    for (const int language : {1033, 1049}) {
+    for (const std::uint32_t language : {1033u, 1049u}) {
         const std::vector<suite::test::TDialogCase> cases = {
             {"colours",
              [language] {
