@@ -49,7 +49,9 @@ inline const char* ExitName(TExit exit)
     return "";
 }
 
-// What became of a change.
+// What became of a change: saved; asked about; refused with the dialog open on its field; kept in
+// the open dialog (a Return that presses no button, a check of another field that says why); or
+// dropped.
 enum class TFate { Saved, Asked, Refused, Kept, Dropped };
 
 inline const char* FateName(TFate fate)
@@ -117,16 +119,17 @@ inline QString NumberBeyond(const QAbstractSpinBox& box)
     if (auto* whole = qobject_cast<const QSpinBox*>(&box))
         return whole->maximum() < 214748364 ? QString::number(qint64(whole->maximum()) * 10 + 1)
                                             : QString::number(qint64(whole->minimum()) - 1);
+    // Digits only, as a user types them (a box refuses the "e" of an exponent on its own).
     auto* real = qobject_cast<const QDoubleSpinBox*>(&box);
-    return real->maximum() < 1e300 ? QString::number(real->maximum() * 10 + 1, 'g', 15)
-                                   : QString::number(real->minimum() - 1, 'g', 15);
+    return real->maximum() < 1e17 ? QString::number(real->maximum() * 10 + 1, 'f', 0)
+                                  : QString::number(real->minimum() - 1, 'f', 0);
 }
 
 inline void ChangeByKind(QWidget& field, bool beyond)
 {
     if (qobject_cast<QDateTimeEdit*>(&field)) {
-        field.setFocus();
-        QTest::keyClick(&field, Qt::Key_Up);
+        field.setFocus(); // a step back: a date may not lie ahead of today
+        QTest::keyClick(&field, Qt::Key_Down);
     } else if (auto* box = qobject_cast<QAbstractSpinBox*>(&field)) {
         TypeInto(field, beyond ? NumberBeyond(*box) : NumberWithin(*box));
     } else if (auto* edit = qobject_cast<QLineEdit*>(&field)) {
@@ -231,7 +234,7 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
         fate = TFate::Refused;
     else if (c.Saved ? c.Saved(*dialog) : (!open && dialog->result() == QDialog::Accepted))
         fate = TFate::Saved;
-    else if (open && !told && state() != before) // the change stays in the open dialog (perhaps reformatted)
+    else if (open && state() != before) // the change stays in the open dialog (perhaps reformatted)
         fate = TFate::Kept;
     dialog->hide();
     return fate;

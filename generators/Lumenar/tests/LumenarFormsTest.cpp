@@ -332,7 +332,7 @@ TEST_F(LumenarForms, NoRoadOutOfTheParametersDropsAChangeSilently)
     Start("");
     const std::vector<suite::test::TDialogCase> cases = {
         {"parameters",
-         [this] { return std::make_unique<TParametersForm>(session->Parameters(), session->Texts(), form.get()); },
+         [this] { return std::make_unique<TParametersForm>(session->Parameters(), session->Texts(), form); },
          "Button1", nullptr, {{"Edit2"}, {"CheckBox1"}}},
     };
     suite::test::ExpectNoChangeDroppedSilently(cases);

@@ -299,7 +299,7 @@ TEST_F(QuilletForms, NoRoadOutOfTheParametersDropsAChangeSilently)
 {
     Start("DN=1");
     const std::vector<suite::test::TDialogCase> cases = {
-        {"parameters", [this] { return std::make_unique<TParametersForm>(*session, form.get()); }, "Button1", nullptr,
+        {"parameters", [this] { return std::make_unique<TParametersForm>(*session, form); }, "Button1", nullptr,
          {{"Edit1"}, {"Edit2"}, {"Edit3"}}},
     };
     suite::test::ExpectNoChangeDroppedSilently(cases);

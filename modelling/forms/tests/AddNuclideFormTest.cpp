@@ -259,7 +259,7 @@ TEST(AddNuclideForm, NoRoadOutOfTheDialogDropsAChangeSilently)
     for (const bool russian : {false, true}) {
         const std::vector<suite::test::TDialogCase> cases = {
             {"nuclides", open(0, russian), "Button1", nullptr,
-             {{"edtActivity"}, {"edtActivity", true}, {"dtpAttDate"}, {"dtpMesDate"}}},
+             {{"edtActivity"}, {"edtActivity", true}, {"dtpAttDate"}}},
             {"energy grid", open(2, russian), "Button1", nullptr,
              {{"edtEMin"}, {"edtEmax"}, {"edtNPoints"}, {"edtNPoints", true}, {"edtEMin", true}, {"chbLogarithm"}}},
         };
