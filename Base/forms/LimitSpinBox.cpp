@@ -221,10 +221,15 @@ TLimitSpinBox::TLimitSpinBox(QWidget* Parent)
 
 void TLimitSpinBox::keyPressEvent(QKeyEvent* Event)
 {
-    if (LeavingKey(*Event) && FGuard->Beyond()) {
-        interpretText(); // reports the number, and the old one comes back
-        Event->accept();
-        return;
+    if (LeavingKey(*Event)) {
+        const bool beyond = FGuard->Beyond();
+        // A number beyond the limits is reported and the old one comes back; one within them is
+        // taken before Escape goes on to close the dialog, so that the dialog knows of it.
+        interpretText();
+        if (beyond) {
+            Event->accept();
+            return;
+        }
     }
     QSpinBox::keyPressEvent(Event);
 }
@@ -252,10 +257,15 @@ TLimitDoubleSpinBox::TLimitDoubleSpinBox(QWidget* Parent)
 
 void TLimitDoubleSpinBox::keyPressEvent(QKeyEvent* Event)
 {
-    if (LeavingKey(*Event) && FGuard->Beyond()) {
-        interpretText(); // reports the number, and the old one comes back
-        Event->accept();
-        return;
+    if (LeavingKey(*Event)) {
+        const bool beyond = FGuard->Beyond();
+        // A number beyond the limits is reported and the old one comes back; one within them is
+        // taken before Escape goes on to close the dialog, so that the dialog knows of it.
+        interpretText();
+        if (beyond) {
+            Event->accept();
+            return;
+        }
     }
     QDoubleSpinBox::keyPressEvent(Event);
 }

@@ -11,7 +11,7 @@
 // Return, Escape, a click on any other control of the window (OK, Save, a tool button that takes no
 // focus), a shortcut and the window's close box are held back, the number is reported once and the
 // focus stays in (or comes back to) the box. A number within the limits that is still being typed
-// is taken before such a click, shortcut or close acts, so that they see it.
+// is taken before such a click, shortcut, Escape or close acts, so that they see it.
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>

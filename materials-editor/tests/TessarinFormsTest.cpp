@@ -12,6 +12,7 @@
 #include "TessarinMainForm.h"
 #include "TessarinTestDatabases.h"
 #include "TessarinTexts.h"
+#include "DialogExits.h"
 #include "TypeIntoBox.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -688,6 +690,35 @@ TEST(TessarinForms, ACompositionTypedAndNotAppliedIsNeverDroppedSilently)
     ASSERT_TRUE(form.ApplyCurrentPage());
     EXPECT_EQ(Find<QLabel>(&form, "lblStatus")->text(), QString());
     TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// Each kind of field of the editor changed and the editor left by every road: the change is saved,
+// asked about, refused on its field or kept, never dropped without a word; a number beyond a box's
+// limits is refused on its box whichever button is clicked.
+TEST(TessarinForms, NoRoadOutOfTheEditorDropsAChangeSilently)
+{
+    Program p;
+    TMaterial water;
+    ASSERT_TRUE(water.LoadFromDB(1, p.session.Materials(), nullptr, false));
+    const auto shareCell = [](bool beyond) {
+        return [beyond](QWidget& field) {
+            auto* cell = qobject_cast<QDoubleSpinBox*>(static_cast<QTableWidget&>(field).cellWidget(0, 1));
+            ASSERT_TRUE(cell);
+            suite::test::detail::TypeInto(*cell, beyond ? QStringLiteral("150") : QStringLiteral("0.5"));
+        };
+    };
+    std::deque<TMaterial> edited; // the material each editor edits outlives it
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"editor",
+         [&] {
+             edited.push_back(water);
+             return std::make_unique<TEditMaterialForm>(p.session, edited.back(), *p.ini);
+         },
+         "btnSave", "btnExit",
+         {{"edtNameEn"}, {"edtDensity"}, {"edtDensity", true}, {"edtAtomMass", true}, {"edtElementCount"},
+          {"edtElementCount", true}, {"ElementGrid", false, shareCell(false)}, {"ElementGrid", true, shareCell(true)}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 // A density typed beyond the box's limit is told in the program's language, not cut to the
