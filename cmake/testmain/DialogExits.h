@@ -30,7 +30,14 @@
 
 namespace suite::test {
 
-enum class TExit { ExitButton, CloseBox, Escape, AcceptButton, Return };
+enum class TExit
+{
+    ExitButton,
+    CloseBox,
+    Escape,
+    AcceptButton,
+    Return
+};
 
 inline const char* ExitName(TExit exit)
 {
@@ -52,7 +59,14 @@ inline const char* ExitName(TExit exit)
 // What became of a change: saved; asked about; refused with the dialog open on its field; kept in
 // the open dialog (a Return that presses no button, a check of another field that says why); or
 // dropped.
-enum class TFate { Saved, Asked, Refused, Kept, Dropped };
+enum class TFate
+{
+    Saved,
+    Asked,
+    Refused,
+    Kept,
+    Dropped
+};
 
 inline const char* FateName(TFate fate)
 {
@@ -75,13 +89,15 @@ inline const char* FateName(TFate fate)
 // text typed at the end of a line edit, a number within the limits typed into a number box (or, with
 // Beyond, a number beyond them), the next entry of a list, a check or option button clicked, in a group
 // of option buttons the first one not chosen.
-struct TDialogField {
+struct TDialogField
+{
     const char* Name;
     bool Beyond = false;
     std::function<void(QWidget& field)> Change = {};
 };
 
-struct TDialogCase {
+struct TDialogCase
+{
     std::string Name;
     std::function<std::unique_ptr<QDialog>()> Open;
     const char* Accept; // the OK or Save button's object name; nullptr when the dialog has none
@@ -163,7 +179,8 @@ inline void ChangeByKind(QWidget& field, bool beyond)
 } // namespace detail
 
 // Changes the field, leaves the dialog by the exit and tells what became of the change.
-inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit exit, TMessageRecorder& messages)
+inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit exit,
+                              TMessageRecorder& messages)
 {
     std::unique_ptr<QDialog> dialog = c.Open();
     if (!dialog) {
@@ -191,8 +208,10 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
         detail::ChangeByKind(*field, f.Beyond);
     EXPECT_NE(state(), before) << f.Name << " did not change";
     messages.Clear();
-    QAbstractButton* accept = c.Accept ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.Accept)) : nullptr;
-    QAbstractButton* exitButton = c.Exit ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.Exit)) : nullptr;
+    QAbstractButton* accept =
+        c.Accept ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.Accept)) : nullptr;
+    QAbstractButton* exitButton =
+        c.Exit ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.Exit)) : nullptr;
     QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get();
     switch (exit) {
     case TExit::ExitButton:
@@ -226,7 +245,8 @@ inline TFate LeaveAfterChange(const TDialogCase& c, const TDialogField& f, TExit
             told = true;
     }
     const bool open = dialog->isVisible();
-    const bool onField = QApplication::focusWidget() == field || field->isAncestorOf(QApplication::focusWidget());
+    const bool onField =
+        QApplication::focusWidget() == field || field->isAncestorOf(QApplication::focusWidget());
     TFate fate = TFate::Dropped;
     if (asked)
         fate = TFate::Asked;
@@ -246,14 +266,17 @@ inline void ExpectNoChangeDroppedSilently(const std::vector<TDialogCase>& cases)
 {
     for (const TDialogCase& c : cases)
         for (const TDialogField& f : c.Fields)
-            for (TExit exit : {TExit::ExitButton, TExit::CloseBox, TExit::Escape, TExit::AcceptButton, TExit::Return}) {
+            for (TExit exit :
+                 {TExit::ExitButton, TExit::CloseBox, TExit::Escape, TExit::AcceptButton, TExit::Return}) {
                 if ((exit == TExit::ExitButton && !c.Exit) || (exit == TExit::AcceptButton && !c.Accept))
                     continue;
-                SCOPED_TRACE(c.Name + ", " + f.Name + (f.Beyond ? " beyond its limits" : "") + ", " + ExitName(exit));
+                SCOPED_TRACE(c.Name + ", " + f.Name + (f.Beyond ? " beyond its limits" : "") + ", " +
+                             ExitName(exit));
                 TMessageRecorder messages;
                 const TFate fate = LeaveAfterChange(c, f, exit, messages);
                 if (f.Beyond)
-                    EXPECT_EQ(fate, TFate::Refused) << FateName(fate) << "\n" << messages.Texts().join(u'\n').toStdString();
+                    EXPECT_EQ(fate, TFate::Refused) << FateName(fate) << "\n"
+                                                    << messages.Texts().join(u'\n').toStdString();
                 else
                     EXPECT_NE(fate, TFate::Dropped) << messages.Texts().join(u'\n').toStdString();
             }

@@ -34,7 +34,7 @@ TDialogField Checked(const char* box, const char* check, bool beyond = false)
                 tick->setChecked(true);
                 auto& number = static_cast<QDoubleSpinBox&>(field);
                 suite::test::detail::TypeInto(field, beyond ? suite::test::detail::NumberBeyond(number)
-                                                           : suite::test::detail::NumberWithin(number));
+                                                            : suite::test::detail::NumberWithin(number));
             }};
 }
 
@@ -54,31 +54,58 @@ TEST(SrcbookDialogs, NoRoadOutOfADialogDropsAChangeSilently)
         list.setFocus();
     };
     const std::vector<TDialogCase> cases = {
-        {"add source set", [&] { return std::make_unique<TAddSourceSetForm>(*frame, &window); }, "btnOk", nullptr,
-         {{"edtSourceSetName"}, {"cmbActivityUnit"}, {"chbMaterial"}, Checked("ceMass", "chbMass"),
-          Checked("ceMass", "chbMass", true), Checked("ceThickError", "chbThick", true)}},
-        {"add source", [&] { return std::make_unique<TAddSourceForm>(*frame, point, &window); }, "btnOk", nullptr,
+        {"add source set",
+         [&] { return std::make_unique<TAddSourceSetForm>(*frame, &window); },
+         "btnOk",
+         nullptr,
+         {{"edtSourceSetName"},
+          {"cmbActivityUnit"},
+          {"chbMaterial"},
+          Checked("ceMass", "chbMass"),
+          Checked("ceMass", "chbMass", true),
+          Checked("ceThickError", "chbThick", true)}},
+        {"add source",
+         [&] { return std::make_unique<TAddSourceForm>(*frame, point, &window); },
+         "btnOk",
+         nullptr,
          {{"edtSourceName"}, Checked("ceMass", "chbMass"), Checked("ceMass", "chbMass", true)}},
         {"add nuclide",
-         [&] { return std::make_unique<TAddNuclideForm>(*frame, point->GetSourceByName(QStringLiteral("R1")), &window); },
-         "btnOk", nullptr, {{"ceActivity"}, {"ceError"}, {"ceError", true}}},
-        {"list", [&] {
-             return std::make_unique<TListEditForm>(QStringList{QStringLiteral("Point, 10 cm"), QStringLiteral("Petri dish")},
-                                                    &window);
+         [&] {
+             return std::make_unique<TAddNuclideForm>(*frame, point->GetSourceByName(QStringLiteral("R1")),
+                                                      &window);
          },
-         "btnOk", nullptr, {{"ListBox", false, rename}}},
-        {"passport properties", [&] { return std::make_unique<TfrmPassportProperties>(&window); }, "btnOk", nullptr,
+         "btnOk",
+         nullptr,
+         {{"ceActivity"}, {"ceError"}, {"ceError", true}}},
+        {"list",
+         [&] {
+             return std::make_unique<TListEditForm>(
+                 QStringList{QStringLiteral("Point, 10 cm"), QStringLiteral("Petri dish")}, &window);
+         },
+         "btnOk",
+         nullptr,
+         {{"ListBox", false, rename}}},
+        {"passport properties",
+         [&] { return std::make_unique<TfrmPassportProperties>(&window); },
+         "btnOk",
+         nullptr,
          {{"spedtSigma"}}},
         // The settings take a path when its field is left; the dialog has only Close.
-        {"settings", [&] { return std::make_unique<TFSettings>(window.Context(), &window); }, nullptr, "btnClose",
+        {"settings",
+         [&] { return std::make_unique<TFSettings>(window.Context(), &window); },
+         nullptr,
+         "btnClose",
          {{"edtSelLibrary"}},
          [&](QDialog& d) {
-             return window.Context().Settings.Library == d.findChild<QLineEdit*>(QStringLiteral("edtSelLibrary"))->text();
+             return window.Context().Settings.Library ==
+                    d.findChild<QLineEdit*>(QStringLiteral("edtSelLibrary"))->text();
          }},
         // The dates of a recalculation are kept for the next one whichever way the dialog is left.
         {"activity recalculation",
-         [&] { return std::make_unique<TCalcActivity>(window.Context(), frame, nullptr, nullptr, &window); }, nullptr,
-         "btnExit", {{"dtpDateCalc"}},
+         [&] { return std::make_unique<TCalcActivity>(window.Context(), frame, nullptr, nullptr, &window); },
+         nullptr,
+         "btnExit",
+         {{"dtpDateCalc"}},
          [&](QDialog& d) {
              TCalcActivity next(window.Context(), frame, nullptr, nullptr, &window);
              return next.findChild<QDateEdit*>(QStringLiteral("dtpDateCalc"))->date() ==
