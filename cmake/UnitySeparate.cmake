@@ -42,6 +42,7 @@ set(SUITE_UNITY_SEPARATE
   montecarlo/orvella/tests/SourceObjectTest.cpp
   montecarlo/response/tests/ResponseTransportTest.cpp
   source-editor/tests/DovazoviziHandBackTest.cpp
+  source-editor/tests/SrcbookDialogExitsTest.cpp
   source-editor/tests/SrcbookFormsTest.cpp
   # Libraries
   Base/LAlphaOps.cpp
