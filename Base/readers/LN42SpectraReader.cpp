@@ -212,7 +212,7 @@ int TN42SpectraReader::GetSpectraCount() const
     return static_cast<int>(FSpectra.size());
 }
 
-void TN42SpectraReader::SelectSpectrum(int index)
+void TN42SpectraReader::DoSelectSpectrum(int index)
 {
     if (index < 1 || index > GetSpectraCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index - 1).toStdString());

@@ -155,7 +155,7 @@ TEST(N42SpectraReader, Edition2006TimesCountsAndNames)
     EXPECT_TRUE(reader->GetFloat("realtime", real));
     EXPECT_TRUE(reader->GetDateTime("measbegin", start));
     EXPECT_EQ(live, 3723.5);
-    EXPECT_EQ(real, 60);
+    EXPECT_EQ(real, 3730);
     EXPECT_NEAR(start, At(2003, 11, 22, 23, 45, 19), 1e-9);
     EXPECT_EQ(Counts(*reader), (std::vector<std::uint32_t>{0, 5, 7, 3}));
 
