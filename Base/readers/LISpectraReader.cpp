@@ -42,6 +42,11 @@ std::optional<double> GivenTime(const ISpectraReader& reader, const QString& key
     return a;
 }
 
+bool IsNativeType(TSpType type)
+{
+    return type == stSpe || type == stSPEX || type == stSPM || type == stSPMX;
+}
+
 } // namespace
 
 void TAbstractSpectraReader::CheckLoaded(const ISpectraReader& reader, const QString& fileName)
@@ -72,7 +77,9 @@ void TAbstractSpectraReader::CheckSpectrum(const ISpectraReader& reader, const Q
                                                         GivenTime(reader, QStringLiteral("realtime")));
     if (!times.Fault.isEmpty())
         throw refuse(QStringLiteral("its times cannot be those of a measurement: %1").arg(times.Fault));
-    if (!times.Warning.isEmpty())
+    // The suite's own spectra may have no real time (one whose live time alone was given): only the
+    // files of instruments are told of.
+    if (!times.Warning.isEmpty() && !IsNativeType(reader.GetSpectrumType()))
         MessageBox::Warning(QStringLiteral("Attention"),
                             QStringLiteral("%1%2 %3.")
                                 .arg(fileName.isEmpty() ? QStringLiteral("The stream") : fileName,

@@ -134,7 +134,8 @@ public:
     // empty, and why) whose energy calibration cannot serve its spectrum (energies that are not
     // numbers, do not rise over the channels, or put the last channel outside -100 keV ... 100
     // MeV) or whose live and real time cannot be a measurement's (MeasurementTimesVerdict, whose
-    // warning is shown as a message). A file of several spectra is checked in the spectrum it
+    // warning is shown as a message for the files of instruments; the suite's own native files
+    // may hold a live time alone). A file of several spectra is checked in the spectrum it
     // answers for (its first until another is selected; SelectSpectrum checks each one chosen).
     static void CheckLoaded(const ISpectraReader& reader, const QString& fileName);
     // The same for one spectrum of a file, named in the message ("spectrum 2"; empty: the file's

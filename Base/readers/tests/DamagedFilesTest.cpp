@@ -2,7 +2,7 @@
 // calibration and of the live and real time its file gives, and a file of several spectra is
 // checked in each spectrum selected: a damaged file is refused naming the file (and the spectrum
 // where the file holds several) and what is wrong, whatever its format; a sound one is read, with
-// a warning where it gives a live time but no real time.
+// a warning where an instrument's file gives a live time but no real time.
 
 #include "LReaderManager.h"
 #include "LTriCarbSpectraReader.h"
@@ -382,6 +382,9 @@ std::vector<TDamagedFile> Cases()
                            f.select, t.fault, t.warning};
             if (!c.fault.empty() && f.select > 0 && t.kind != tNegative && t.kind != tNotANumber)
                 c.fault.push_back(QStringLiteral("spectrum %1: ").arg(f.select));
+            // The suite's own files may hold a live time alone: read without a word.
+            if (QString(f.name).startsWith("native"))
+                c.warning.clear();
             cases.push_back(std::move(c));
         }
     return cases;
