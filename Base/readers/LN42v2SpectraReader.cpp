@@ -145,7 +145,7 @@ int TN42v2SpectraReader::GetSpectraCount() const
     return static_cast<int>(FSpectraList.size());
 }
 
-void TN42v2SpectraReader::SelectSpectrum(int index)
+void TN42v2SpectraReader::DoSelectSpectrum(int index)
 {
     if (index < 1 || index > GetSpectraCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index - 1).toStdString());

@@ -49,9 +49,12 @@ public:
 
     void GetExtraStrings(const QString& key, QStringList& list) const override;
     int GetSpectraCount() const override;
-    // Raises EListError "List index out of bounds (index)" outside 1 .. GetSpectraCount.
-    void SelectSpectrum(int index) override;
     int GetTractType() const override;
+
+protected:
+    // SelectSpectrum's own part: raises EListError "List index out of bounds (index)" outside
+    // 1 .. GetSpectraCount.
+    void DoSelectSpectrum(int index) override;
 
 private:
     struct TSpectrumEntry

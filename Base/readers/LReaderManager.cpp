@@ -131,7 +131,11 @@ ISpectraReaderPtr TReaderManager::GetNIVOSpectraReader(const QString& SpectrumFi
         return nullptr;
     int chosen = 1;
     for (int i = 1; i <= reader->GetSpectraCount(); ++i) {
-        reader->SelectSpectrum(i);
+        // A spectrum its check refuses still tells its geometry; it is refused only when chosen.
+        try {
+            reader->SelectSpectrum(i);
+        } catch (const ESpectraReaderError&) {
+        }
         QString geometry;
         reader->GetString(QStringLiteral("geometry"), geometry);
         if (TAbstractSpectraReader::SameKey(geometry, GeometryName)) {

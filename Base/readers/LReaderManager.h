@@ -41,7 +41,9 @@ public:
     // Native files only. A single-spectrum file gives its reader whatever GeometryName is. A
     // multi-spectrum file gives its reader with the first spectrum whose "geometry" equals
     // GeometryName without regard to ASCII case selected (spectrum 1 when none does); nullptr
-    // when GeometryName is empty. A missing file or another type gives nullptr.
+    // when GeometryName is empty. The spectrum chosen is checked as every selected one is
+    // (ESpectraReaderError when it cannot serve); the others are not. A missing file or another
+    // type gives nullptr.
     static ISpectraReaderPtr GetNIVOSpectraReader(const QString& SpectrumFile, const QString& GeometryName);
     // A native single-spectrum reader over a stream, read from its first byte; nullptr for a
     // null stream. The caller keeps the stream.

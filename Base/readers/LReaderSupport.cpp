@@ -314,6 +314,57 @@ QString EnergyCalibrationFault(const TClEnergy& energy, int channels)
     return {};
 }
 
+namespace {
+
+// How far a live time may run past the real time: the rounding of the formats (the native files
+// write hundredths of a second) and the drift between an instrument's two clocks.
+constexpr double LiveOverRealAbsolute = 0.01;   // s
+constexpr double LiveOverRealRelative = 1e-4;
+
+QString SecondsText(double s)
+{
+    return QString::number(s, 'g', 10) + QStringLiteral(" s");
+}
+
+// Why one time cannot be a measurement's, or an empty text.
+QString OneTimeFault(const char* field, double s)
+{
+    if (!std::isfinite(s))
+        return QStringLiteral("the %1 (%2) is not a number of seconds").arg(QLatin1String(field)).arg(s);
+    if (s < 0)
+        return QStringLiteral("the %1 %2 is negative").arg(QLatin1String(field), SecondsText(s));
+    if (s > LongestMeasurement)
+        return QStringLiteral("the %1 %2 is longer than the %3 years any measurement lasts")
+            .arg(QLatin1String(field), SecondsText(s))
+            .arg(LongestMeasurement / (365.25 * 86400));
+    return {};
+}
+
+} // namespace
+
+TTimesVerdict MeasurementTimesVerdict(std::optional<double> live, std::optional<double> real)
+{
+    if (live)
+        if (QString f = OneTimeFault("live time", *live); !f.isEmpty())
+            return {f, {}};
+    if (real)
+        if (QString f = OneTimeFault("real time", *real); !f.isEmpty())
+            return {f, {}};
+    if (!live || !real || (*live == 0 && *real == 0))
+        return {};
+    if (*live == 0)
+        return {QStringLiteral("the live time is 0 s while the real time is %1").arg(SecondsText(*real)), {}};
+    if (*real == 0)
+        return {{},
+                QStringLiteral("its real time is 0 s: the spectrum is read with its live time of %1")
+                    .arg(SecondsText(*live))};
+    if (*live > *real + LiveOverRealAbsolute + LiveOverRealRelative * *real)
+        return {QStringLiteral("the live time %1 is longer than the real time %2")
+                    .arg(SecondsText(*live), SecondsText(*real)),
+                {}};
+    return {};
+}
+
 bool AnswerTimes(QStringView key, double liveTime, double realTime, double& value)
 {
     if (TAbstractSpectraReader::SameKey(key, u"livetime"))

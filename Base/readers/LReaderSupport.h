@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,25 @@ std::vector<std::byte> ReadWholeStream(TStream& stream, const QString& fileName)
 // least 1e-6 keV), or a last channel outside -100 keV ... 100 MeV. Channels are named by their
 // index in the file, from 0.
 QString EnergyCalibrationFault(const TClEnergy& energy, int channels);
+
+// The longest measurement a spectrum can hold, s (five years): no count runs that long, so a time
+// beyond it is a damaged file.
+constexpr double LongestMeasurement = 5 * 365.25 * 86400;
+
+// What a file's live and real time (s; each as the file gives it, or none when it gives none) tell
+// of the measurement. Fault, which refuses the file: a time that is not a number, is negative or
+// longer than LongestMeasurement, a live time of 0 s beside a real time, or a live time longer than
+// the real time beyond what rounding and the instruments' clocks allow (0.01 s and 1e-4 of the real
+// time). Warning, with which the file is read: a live time beside a real time of 0 s, which some
+// instruments do not write. Both empty when the times can be a measurement's, and for a file
+// whose times are both 0 s (a spectrum never counted, or written without its times). Each text
+// names the field.
+struct TTimesVerdict
+{
+    QString Fault;
+    QString Warning;
+};
+TTimesVerdict MeasurementTimesVerdict(std::optional<double> liveTime, std::optional<double> realTime);
 
 // Answers "livetime" and "realtime" (s) from a file's two times: true, with value set, for either
 // key; false, with value left as it was, for any other.
