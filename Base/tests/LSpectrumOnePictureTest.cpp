@@ -108,7 +108,7 @@ std::vector<std::uint32_t> BeachCounts()
 std::vector<std::uint32_t> KelpCounts()
 {
     const ISpectraReaderPtr reader =
-        TReaderManager::GetSpectraReader(QStringLiteral(SUITE_TEST_DATA_DIR "/hpge-kelp-8192.spe"));
+        TReaderManager::GetSpectraReader(QStringLiteral(SUITE_REAL_SPECTRA_DIR "/hpge-kelp-8192.spe"));
     std::vector<std::uint32_t> counts(8192);
     if (!reader || reader->GetData(counts) != 8192)
         counts.clear();
