@@ -1,6 +1,7 @@
 #include "BovralDialogs.h"
 
 #include "CommandGuard.h"
+#include "DialogWindow.h"
 #include "DimensionRules.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -146,6 +147,7 @@ TForm5::TForm5(const TBovralLanguage& language, MatLibrary& library, TLayerMater
     CommandGuard::Connect(FList, &QComboBox::activated, this, [this](int row) { ChooseRow(FList->itemData(row).toInt()); });
     CommandGuard::Connect(FAccept, &QPushButton::clicked, this, &TForm5::AcceptChoice);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::close);
+    AskBeforeDroppingChanges(*this, *FAccept, language.Russian(), [this] { return windowTitle(); });
     CommandGuard::Connect(FRemove, &QPushButton::clicked, this, &TForm5::RemoveFromLibrary);
 }
 
@@ -183,6 +185,7 @@ void TForm5::AcceptChoice()
     switch (FChooser.Accept(FEditor)) {
     case TMaterialChooser::TAccept::Added:
         emit Added();
+        TakeFieldsAsUnchanged(*this); // added: closing drops nothing
         close();
         break;
     case TMaterialChooser::TAccept::BadWeight:
@@ -273,10 +276,13 @@ TConfirm::TConfirm(const TBovralLanguage& language, MatLibrary& library, const M
     layout->addLayout(buttons);
     setMinimumWidth(380);
     CommandGuard::Connect(add, &QPushButton::clicked, this, [this] {
-        if (Add())
-            close();
+        if (!Add())
+            return;
+        TakeFieldsAsUnchanged(*this); // added: closing drops nothing
+        close();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    AskBeforeDroppingChanges(*this, *add, language.Russian(), [this] { return windowTitle(); });
 }
 
 bool TConfirm::Add()

@@ -1,5 +1,6 @@
 #include "BovralMaterialForm.h"
 
+#include "DialogWindow.h"
 #include "BovralDialogs.h"
 #include "CommandGuard.h"
 #include "DimensionRules.h"
@@ -162,6 +163,8 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     for (QLineEdit* field : {FDensity, FName})
         CommandGuard::Connect(field, &QLineEdit::returnPressed, this, [this] { FRemember->setFocus(); });
     Fill();
+    // "Отмена" closes the window as its close box does: both ask before a change is dropped.
+    AskBeforeDroppingChanges(*this, *FAccept, FSession.Language().Russian(), [this] { return windowTitle(); });
 }
 
 void TBovralMaterialForm::Fill()
@@ -253,6 +256,7 @@ void TBovralMaterialForm::Accept()
     TakeName();
     FEditor.SetDensityText(FDensity->text());
     FSession.AcceptLayerMaterial(FEditor.Key(), FEditor.Material());
+    TakeFieldsAsUnchanged(*this); // handed to the layer: closing drops nothing
     close();
 }
 

@@ -1,6 +1,7 @@
 #include "EfNuclPropertiesForm.h"
 
 #include "CommandGuard.h"
+#include "DialogWindow.h"
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
@@ -109,6 +110,7 @@ TFrmNuclProp::TFrmNuclProp(TDovazSession& session, QWidget* parent)
     CommandGuard::Connect(btnOk, &QPushButton::clicked, this, &TFrmNuclProp::ApplyClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowAdvanced(false);
+    AskBeforeDroppingChanges(*this, *btnOk, IsRussianLanguage(session.Settings.Language), [this] { return windowTitle(); });
 }
 
 TFrmNuclProp::~TFrmNuclProp() = default;

@@ -3,6 +3,7 @@
 #include "CommandGuard.h"
 #include "ContainerResults.h"
 #include "ContainerTexts.h"
+#include "DialogWindow.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
 #include "ObjectName.h"
@@ -174,6 +175,7 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
     CommandGuard::Connect(FAddCont, &QPushButton::clicked, this, &TFormCont::StartContainerList);
     CommandGuard::Connect(FOk, &QPushButton::clicked, this, &TFormCont::Ok);
     CommandGuard::Connect(FCancel, &QPushButton::clicked, this, &TFormCont::Cancel);
+    AskBeforeDroppingChanges(*this, *FOk, !FSession.English(), [this] { return windowTitle(); });
 }
 
 QString TFormCont::Text(int id) const

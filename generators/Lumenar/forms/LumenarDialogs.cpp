@@ -2,6 +2,8 @@
 
 #include "CommandGuard.h"
 #include "DecimalText.h"
+#include "DialogWindow.h"
+#include "GeneratorFrame.h"
 #include "FormatSettings.h"
 #include "GeneratorWidgets.h"
 #include "MessageBox.h"
@@ -200,6 +202,7 @@ TParametersForm::TParametersForm(orvella::CalculationParameters& parameters, con
     CommandGuard::Connect(FEnergy, &QLineEdit::editingFinished, this, &TParametersForm::LeaveEnergy);
     CommandGuard::Connect(accept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AskBeforeDroppingChanges(*this, *accept, BuildEdition() == TEdition::Russian, [this] { return windowTitle(); });
     FP->installEventFilter(this);
     FEnergy->installEventFilter(this);
 }

@@ -2,6 +2,8 @@
 
 #include "CommandGuard.h"
 #include "DecimalText.h"
+#include "DialogWindow.h"
+#include "GeneratorFrame.h"
 #include "GeneratorWidgets.h"
 #include "MessageBox.h"
 
@@ -173,6 +175,7 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
         });
     CommandGuard::Connect(FAccept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AskBeforeDroppingChanges(*this, *FAccept, BuildEdition() == TEdition::Russian, [this] { return windowTitle(); });
 }
 
 void TParametersForm::AcceptValues()
