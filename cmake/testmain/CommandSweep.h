@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -358,6 +359,9 @@ struct TSweptWindow {
     QString Title;
     QPointer<QWidget> Window;
     TExclusions Excluded;
+    // Commands run after the window's others, by name: those that throw away what the others work
+    // on (a new document).
+    QStringList Last = {};
 };
 
 // The commands of the windows swept while the server is away (halt) and again once it is back
@@ -374,6 +378,8 @@ inline std::vector<int> SweepAwayAndBack(const std::vector<TSweptWindow>& window
     for (const TSweptWindow& w : windows) {
         EXPECT_TRUE(w.Window) << w.Title.toStdString();
         commands.push_back(w.Window ? WindowCommands(*w.Window, w.Excluded) : std::vector<TSweptCommand>{});
+        std::stable_partition(commands.back().begin(), commands.back().end(),
+                              [&](const TSweptCommand& c) { return !w.Last.contains(c.Name); });
         EXPECT_FALSE(commands.back().empty()) << w.Title.toStdString() << " has no commands";
     }
     const auto sweepAll = [&](const char* when) {

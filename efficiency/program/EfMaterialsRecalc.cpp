@@ -1,5 +1,6 @@
 #include "EfMaterialsRecalc.h"
 
+#include "DbLink.h"
 #include "DovazSession.h"
 #include "LFormatNIVO.h"
 #include "LMaterialsDataModule.h"
@@ -79,8 +80,10 @@ void TMaterialsRecalcLogic::ChooseMaterial(const QString& name)
                         FDensities << d;
                     FMaterial = std::move(m);
                 }
+            } catch (const EDatabaseUnreachable&) {
+                throw; // the server away is told by the command that asked
             } catch (const std::exception&) {
-                // A database that does not answer offers no density.
+                // A material the database cannot give (its rows unreadable) offers no density.
             }
         }
     } else {

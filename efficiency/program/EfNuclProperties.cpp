@@ -1,5 +1,6 @@
 #include "EfNuclProperties.h"
 
+#include "DbLink.h"
 #include "DovazSession.h"
 #include "IniFile.h"
 #include "LEfficiency.h"
@@ -375,8 +376,10 @@ std::optional<TMaterial> TNuclPropLogic::FindMaterial(const QString& name) const
         TMaterial m;
         if (m.LoadFromDB(name, *e.MaterialsDb->matConnection(), e.MaterialsDb->absConnection(), false))
             return m;
+    } catch (const EDatabaseUnreachable&) {
+        throw; // the server away is told by the command that asked
     } catch (const std::exception&) {
-        // A database that does not answer: no material found.
+        // A material the database cannot give (its rows unreadable): no material found.
     }
     return std::nullopt;
 }
