@@ -1,6 +1,7 @@
 // Dovazovizi: experimental efficiency calibration. Publishes its main window for the spectrum
 // program and Srcbook, reads its command line and opens what it names when first shown.
 #include "AppPaths.h"
+#include "DbLink.h"
 #include "DovazExchange.h"
 #include "DovazMainForm.h"
 #include "DovazSession.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,7 +30,10 @@ int main(int argc, char** argv)
     TWidgetMessageHandler messages;
     MessageBox::SetHandler(&messages);
 
+    // One warning for every link of the materials that others can read.
+    std::optional<TLinkWarnings> links(std::in_place);
     dovaz::TDovazSession session(ProgramDir(), SettingsFilePath(dovaz::SettingsFileName));
+    links.reset();
     std::unique_ptr<dovaz::TDovazExchange> exchange;
     try {
         exchange = std::make_unique<dovaz::TDovazExchange>(session);

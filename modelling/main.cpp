@@ -13,6 +13,7 @@
 #include "GeodraftSession.h"
 #include "MainForm.h"
 
+#include "DbLink.h"
 #include "MessageBox.h"
 #include "SingleInstance.h"
 #include "UsableCores.h"
@@ -38,7 +39,10 @@ int Automation(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Geodraft"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kGeodraftVersion));
     TGeodraftSession session(TGeodraftPaths::ForProgram());
-    session.StartUp(app.arguments().mid(1));
+    {
+        const TLinkWarnings links; // one warning for every link that others can read
+        session.StartUp(app.arguments().mid(1));
+    }
     QTextStream out(stdout), err(stderr);
     const int status = RunAutomation(session, out, err,
                                      qEnvironmentVariable("LUMENAR_KEYS").split(u' ', Qt::SkipEmptyParts));
@@ -76,7 +80,10 @@ int main(int argc, char** argv)
     if (!NonInteractiveRun())
         MessageBox::SetHandler(&widgetMessages);
     TGeodraftSession session(TGeodraftPaths::ForProgram());
-    session.StartUp(arguments); // also Qt's own texts in the session's language
+    {
+        const TLinkWarnings links; // one warning for every link that others can read
+        session.StartUp(arguments); // also Qt's own texts in the session's language
+    }
     TForm2 window(session);
     window.FirstActivation();
 
