@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         MessageBox::SetHandler(&widgetMessages);
     TGeodraftSession session(TGeodraftPaths::ForProgram());
     {
-        const TLinkWarnings links; // one warning for every link that others can read
+        const TLinkWarnings links;  // one warning for every link that others can read
         session.StartUp(arguments); // also Qt's own texts in the session's language
     }
     TForm2 window(session);
