@@ -2,7 +2,7 @@
 // properties, the recalculation to another material), run while the server of the materials
 // database is away: the program goes on, each command tells at most one message naming the
 // database, the server and the reason, and once the server is back the same commands work without
-// a new start.
+// a new start. A start with the server away tells it once.
 
 #include "DovazTestSupport.h"
 
@@ -26,18 +26,12 @@ using namespace dovaz;
 
 namespace {
 
-TEST(DovazCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheServerIsBack)
+// The materials and absorption databases copied onto the server database lab, linked from the
+// materials folder that the settings file of dir names; the settings file's path.
+QString MaterialsOnServer(const QTemporaryDir& dir, const TDbLink& lab)
 {
-    SUITE_REQUIRE_PG();
-    TestPg::THaltableServer server;
-    ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
-    const TDbLink lab = server.NewDatabase();
-
-    // The materials and absorption databases on the server, linked from the materials folder the
-    // settings name.
-    QTemporaryDir dir;
     const QString materials = dir.filePath(QStringLiteral("materials"));
-    ASSERT_TRUE(QDir().mkpath(materials));
+    QDir().mkpath(materials);
     for (const QString& base : {QStringLiteral("Materials"), QStringLiteral("Absorptions")}) {
         TDbConnection from =
             TDbConnection::OpenSQLite(QStringLiteral(SUITE_BIN_DIR "/Databases/%1.sqlite").arg(base));
@@ -52,6 +46,18 @@ TEST(DovazCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheServ
                        QStringLiteral("[General_settings]\r\nMaterialsMDB=%1\r\nLanguage=English\r\n"
                                       "[Efficiency_calculation_settings]\r\nViewManualPage=1\r\n")
                            .arg(materials));
+    return settings;
+}
+
+TEST(DovazCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheServerIsBack)
+{
+    SUITE_REQUIRE_PG();
+    TestPg::THaltableServer server;
+    ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
+    const TDbLink lab = server.NewDatabase();
+
+    QTemporaryDir dir;
+    const QString settings = MaterialsOnServer(dir, lab);
 
     TMessageRecorder messages;
     TDovazSession session(dir.path(), settings);
@@ -62,8 +68,8 @@ TEST(DovazCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheServ
     form.show();
     TFrmNuclProp properties(session, &form);
     // A calculated source whose sections are of water behind a wall of water, the last one shown
-    // in the section's dialog: the corrections and the material dialogs read the materials. Put
-    // back once the server is back, as the sweep's new document threw it away.
+    // in the section's dialog: the material dialogs and the corrections work on materials. Put back
+    // once the server is back, as the sweep's new document threw it away.
     const QString src = dir.filePath(QStringLiteral("sources.src"));
     efftest::WriteSourceFile(src);
     TMaterial water;
@@ -116,3 +122,25 @@ TEST(DovazCommandsOutage, EveryCommandOfTheMainWindowToldOnceAndWorksWhenTheServ
 }
 
 } // namespace
+
+TEST(DovazCommandsOutage, AStartWithTheMaterialsServerAwayTellsItOnce)
+{
+    SUITE_REQUIRE_PG();
+    TestPg::THaltableServer server;
+    ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
+    const TDbLink lab = server.NewDatabase();
+    QTemporaryDir dir;
+    const QString settings = MaterialsOnServer(dir, lab);
+    ASSERT_TRUE(server.Halt());
+    TMessageRecorder messages;
+    {
+        TDovazSession session(dir.path(), settings);
+        EXPECT_FALSE(session.Engine().MaterialsConnected());
+    }
+    ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join('\n').toStdString();
+    const QString text = messages.Texts().front();
+    for (const QString& part :
+         {lab.Database, QStringLiteral("on the server ") + lab.Host, QStringLiteral("cannot be reached")})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\nnames no " << part.toStdString();
+    EXPECT_TRUE(server.Resume());
+}
