@@ -16,9 +16,9 @@
 // The same class serves an INI text held in memory (the default constructor, SetStrings and
 // GetStrings / SetText and Text).
 //
-// Write modes of a file-backed INI: Immediate saves after every write (the file on disk is always
-// current, as with the classic profile functions; each save replaces the file by rename without
-// forcing it to the disk); Deferred keeps changes in memory until UpdateFile. UpdateFile saves
+// Write modes of a file-backed INI: Immediate saves after every write that changes the text (the
+// file on disk is always current, as with the classic profile functions; each save replaces the
+// file by rename without forcing it to the disk); Deferred keeps changes in memory until UpdateFile. UpdateFile saves
 // and forces the data to the disk. Destruction never saves.
 
 #include "DateTimeFormat.h"
