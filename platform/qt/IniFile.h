@@ -129,3 +129,32 @@ private:
     std::vector<std::unique_ptr<TSection>> FSections;
     QHash<QString, int> FSectionIndex; // folded name -> first section of that name
 };
+
+// Several writes to a file-backed INI saved as one: the file is written once, at Save, and only
+// when the writes changed its text (a write-through file would be replaced once per key). Until
+// Save the writes stay in memory; an INI left without Save takes its own mode again, and its next
+// write saves them all.
+//
+//   TIniBatch batch(ini);
+//   settings.Save(ini);
+//   batch.Save();
+class TIniBatch {
+public:
+    explicit TIniBatch(TIniFile& ini) : FIni(ini), FMode(ini.WriteMode()) { ini.SetWriteMode(TIniFile::TWriteMode::Deferred); }
+    ~TIniBatch() { FIni.SetWriteMode(FMode); }
+    TIniBatch(const TIniBatch&) = delete;
+    TIniBatch& operator=(const TIniBatch&) = delete;
+
+    // Writes the file when the writes changed it (EIniFileError when it cannot be written; the old
+    // file then stays). A Deferred INI keeps its changes for its own UpdateFile.
+    void Save()
+    {
+        FIni.SetWriteMode(FMode);
+        if (FMode == TIniFile::TWriteMode::Immediate && FIni.Modified())
+            FIni.UpdateFile();
+    }
+
+private:
+    TIniFile& FIni;
+    TIniFile::TWriteMode FMode;
+};

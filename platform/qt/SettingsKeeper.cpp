@@ -74,6 +74,7 @@ void TSettingsKeeper::WatchCommands(QWidget* widget)
     for (QHeaderView* header : widget->findChildren<QHeaderView*>()) {
         soon(header, &QHeaderView::sectionResized);
         now(header, &QHeaderView::sortIndicatorChanged);
+        now(header, &QHeaderView::sectionClicked);
         now(header, &QHeaderView::sectionMoved);
     }
     for (QSplitter* splitter : widget->findChildren<QSplitter*>())
