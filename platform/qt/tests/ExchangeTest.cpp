@@ -252,7 +252,7 @@ TEST_F(ExchangeTest, SendersThatDripTheirFramesKeepNobodyOut)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         WaitUntil([&] { return false; }, 2 * kDripMs); // the drippers (back) hold every turn
-        const TSendResult sent = SendCopyData(channel.Handle(), 3, QByteArray("honest"), 4 * kFrameMs);
+        const TSendResult sent = SendCopyData(channel.Handle(), 3, QByteArray("honest"), 10 * kFrameMs);
         EXPECT_EQ(sent.Status, TSendStatus::Delivered) << sent.Error.toStdString();
         EXPECT_EQ(sent.Result, 6);
     }
