@@ -3,6 +3,7 @@
 // member i). The line stream is also embedded in the peak records of the spectrum mark-up stream.
 
 #include "LLibrary.h"
+#include "LLibraryUnits.h"
 
 #include "LFormatNIVO.h"
 #include "TextCodec.h"
@@ -201,4 +202,21 @@ void TLibrary::LoadFromStream(TStream& Stream)
     Clear();
     Version = 1.0;
     ReadLibraryText(text);
+}
+
+TCheckedLibrary ReadCheckedLibrary(TStream& Stream)
+{
+    // The text is read twice: once by the library, once more for the unit words it holds.
+    const std::int64_t start = Stream.Position();
+    Stream.ReadDouble();
+    const std::int32_t length = Stream.ReadInt32();
+    Stream.RequireAvailable(length, 1, "library text bytes");
+    QByteArray text(length, '\0');
+    Stream.ReadExact(text.data(), static_cast<std::size_t>(length));
+    Stream.Seek(start);
+    TCheckedLibrary checked;
+    checked.Library = std::make_unique<TLibrary>();
+    checked.Library->LoadFromStream(Stream);
+    LeaveOutUnknownUnits(*checked.Library, text, checked);
+    return checked;
 }

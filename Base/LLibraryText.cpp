@@ -300,6 +300,28 @@ QStringList LibraryTextWarnings(const QByteArray& Text)
     return warnings;
 }
 
+void LeaveOutUnknownUnits(TLibrary& Library, const QByteArray& Text, TCheckedLibrary& Checked)
+{
+    const std::vector<UnknownUnitRow> unknown = UnknownUnitRows(Text);
+    // Named in text order; deleted from the last, so that the places before stay as read.
+    for (const UnknownUnitRow& r : unknown) {
+        QStringList lines;
+        if (const TLibNuclide* nuclide = Library.GetNuclideByIdx(r.Ordinal))
+            for (int k = 0; k < nuclide->LineCount(); ++k)
+                lines << QStringLiteral("%1 keV").arg(nuclide->GetNucLine(k).Energy, 0, 'f', 3);
+        Checked.LeftOut << QStringLiteral("line %1: %2 is left out, its half-life unit \"%3\" is unknown (%4); "
+                                          "its lines left out: %5")
+                               .arg(r.LineNo)
+                               .arg(r.Nuclide, r.Unit, r.Row,
+                                    lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", ")));
+        Checked.LeftOutNuclides << r.Nuclide;
+    }
+    for (auto r = unknown.rbegin(); r != unknown.rend(); ++r)
+        if (r->Ordinal < Library.NucCount())
+            Library.DelNuclide(r->Ordinal);
+    Library.Changes = {};
+}
+
 TCheckedLibrary LoadCheckedLibrary(const QString& FileName)
 {
     TCheckedLibrary checked;
@@ -308,24 +330,7 @@ TCheckedLibrary LoadCheckedLibrary(const QString& FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw ELoadLibError(
             QStringLiteral("Cannot read library %1: %2").arg(FileName, file.errorString()).toStdString());
-    TLibrary& library = *checked.Library;
-    const std::vector<UnknownUnitRow> unknown = UnknownUnitRows(file.readAll());
-    // Named in file order; deleted from the last, so that the places before stay as read.
-    for (const UnknownUnitRow& r : unknown) {
-        QStringList lines;
-        if (const TLibNuclide* nuclide = library.GetNuclideByIdx(r.Ordinal))
-            for (int k = 0; k < nuclide->LineCount(); ++k)
-                lines << QStringLiteral("%1 keV").arg(nuclide->GetNucLine(k).Energy, 0, 'f', 3);
-        checked.LeftOut << QStringLiteral("line %1: %2 is left out, its half-life unit \"%3\" is unknown (%4); "
-                                          "its lines left out: %5")
-                               .arg(r.LineNo)
-                               .arg(r.Nuclide, r.Unit, r.Row,
-                                    lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", ")));
-    }
-    for (auto r = unknown.rbegin(); r != unknown.rend(); ++r)
-        if (r->Ordinal < library.NucCount())
-            library.DelNuclide(r->Ordinal);
-    library.Changes = {};
+    LeaveOutUnknownUnits(*checked.Library, file.readAll(), checked);
     return checked;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -162,6 +163,53 @@ TEST(LLibraryText, UsualUnitSpellingsReadAndUnknownOnesAreReported)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("line 4:")) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].contains("fortnights")) << warnings[0].toStdString();
+}
+
+// A library reaches a calculation from its file or from a library stream (the spectrum program's
+// text): either road leaves out every nuclide of an unknown unit with all its lines named, and
+// keeps the others whole.
+TEST(LLibraryText, BothCheckedRoadsLeaveOutANuclideOfAnUnknownUnitWithEveryLine)
+{
+    const QByteArray text = TTextCodec::DefaultAnsi().Encode(QStringLiteral(
+        "<NIVO Nuclide library Version=1.5>\r\n"
+        "Cs-137     30.08   (y)\r\n"
+        "  661.657    0.003    85.1        0.2\r\n"
+        "Eu-152     13.52   (yz)\r\n"
+        "  121.782    0.003    28.5        0.2\r\n"
+        "  344.279    0.003    26.6        0.2\r\n"
+        " 1408.006    0.003    21.0        0.2\r\n"
+        "Co-60      5.27    (y)\r\n"
+        " 1173.228    0.003    99.85       0.03\r\n"
+        " 1332.492    0.004    99.98       0.01\r\n"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("unknown.lib"));
+    WriteBytes(file, text);
+    TMemoryStream stream;
+    stream.WriteDouble(1.5);
+    stream.WriteInt32(std::int32_t(text.size()));
+    stream.Write(text.constData(), std::size_t(text.size()));
+    stream.WriteInt32(7); // what follows the library in a stream stays unread
+    stream.Seek(0);
+
+    const struct
+    {
+        const char* Road;
+        std::function<TCheckedLibrary()> Load;
+    } roads[] = {
+        {"file", [&] { return LoadCheckedLibrary(file); }},
+        {"stream", [&] { return ReadCheckedLibrary(stream); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        const TCheckedLibrary checked = road.Load();
+        EXPECT_EQ(checked.Library->NuclideNames(), (QStringList{"Cs-137", "Co-60"}));
+        EXPECT_EQ(checked.Library->GetNuclide("Co-60")->LineCount(), 2);
+        EXPECT_EQ(checked.LeftOutNuclides, QStringList{"Eu-152"});
+        ASSERT_EQ(checked.LeftOut.size(), 1);
+        for (const char* part : {"line 4:", "\"yz\"", "121.782 keV", "344.279 keV", "1408.006 keV"})
+            EXPECT_TRUE(checked.LeftOut[0].contains(QLatin1String(part))) << part << ": " << checked.LeftOut[0].toStdString();
+    }
+    EXPECT_EQ(stream.ReadInt32(), 7);
 }
 
 TEST(LLibraryText, OldLayoutWithoutHeader)

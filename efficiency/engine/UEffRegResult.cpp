@@ -6,6 +6,7 @@
 #include "UEffRegTypes.h"
 
 #include "BinaryStream.h"
+#include "LLibraryUnits.h"
 #include "LMaterialsDataModule.h"
 #include "NumberFormat.h"
 
@@ -39,6 +40,7 @@ struct TResultReader
     bool TcCorrection = false;
     QString TcFileName, Geometry, Detector, Material;
     std::unique_ptr<TLibrary> Library;
+    QStringList LeftOut, LeftOutNuclides; // nuclides of an unknown half-life unit, left out of Library
     bool HasPeaks = false;
     TNuclLines Peaks;
     // Block 2
@@ -120,17 +122,20 @@ struct TResultReader
         Material = Text("material");
 
         Need(1, 12, "library header");
-        Library = std::make_unique<TLibrary>(QStringLiteral("Current library"));
         const std::int64_t libraryStart = S.Position();
         S.ReadDouble();
         const std::int32_t libraryBytes = S.ReadInt32();
         Need(libraryBytes, 1, "library bytes");
         S.Seek(libraryStart);
         try {
-            Library->LoadFromStream(S);
+            TCheckedLibrary checked = ReadCheckedLibrary(S);
+            Library = std::move(checked.Library);
+            LeftOut = checked.LeftOut;
+            LeftOutNuclides = checked.LeftOutNuclides;
         } catch (const std::exception& e) {
             Fail(QStringLiteral("library not readable (%1)").arg(QString::fromUtf8(e.what())));
         }
+        Library->Name = QStringLiteral("Current library");
 
         Need(1, 4, "peak count");
         const std::int32_t count = S.ReadInt32();
@@ -187,7 +192,8 @@ struct TResultReader
     }
 };
 
-bool TEffEngine::LoadResultFromStream(TStream& AStream, QString* Error)
+bool TEffEngine::LoadResultFromStream(TStream& AStream, QString* Error, QStringList* LeftOut,
+                                      QStringList* LeftOutNuclides)
 {
     TResultReader r{AStream};
     try {
@@ -197,6 +203,10 @@ bool TEffEngine::LoadResultFromStream(TStream& AStream, QString* Error)
             *Error = QString::fromUtf8(e.what());
         return false;
     }
+    if (LeftOut)
+        *LeftOut = r.LeftOut;
+    if (LeftOutNuclides)
+        *LeftOutNuclides = r.LeftOutNuclides;
 
     if (r.Level >= 1) {
         CommonData.LiveTime = r.LiveTime;

@@ -346,7 +346,10 @@ public:
     // consistent: false (with Error set) otherwise, the document then unchanged. After the
     // document took the results the library is corrected for true-coincidence summing when the
     // measurement asks for it; an unreadable correction file raises ETcFileError then.
-    bool LoadResultFromStream(TStream& AStream, QString* Error = nullptr);
+    // The library is taken as calculations take it (ReadCheckedLibrary): a nuclide of an unknown
+    // half-life unit is left out, and LeftOut (when given) names it as TCheckedLibrary does.
+    bool LoadResultFromStream(TStream& AStream, QString* Error = nullptr, QStringList* LeftOut = nullptr,
+                              QStringList* LeftOutNuclides = nullptr);
     // One measured line per text line (TAB-separated peak rows), appended.
     void ParseResData(const QStringList& AFileList);
 

@@ -68,6 +68,9 @@ TCalcTexts TCalcTexts::English()
     t.IncorrectScale = QStringLiteral("Incorrect scale file %1");
     t.EnergyAbove = QStringLiteral("An energy of %1 keV is more than the largest energy allowed, %2 keV.");
     t.EnergyBelow = QStringLiteral("An energy of %1 keV is less than the smallest energy allowed, %2 keV.");
+    t.OutsideEnergy = QStringLiteral("%1 keV lies outside the calibrated range %2: the efficiency is extrapolated.");
+    t.OutsideRows = QStringLiteral("%1 of the energies lie outside the calibrated range %2 (in italics): their "
+                                   "efficiencies are extrapolated.");
     return t;
 }
 
@@ -110,26 +113,42 @@ TCalcTexts TCalcTexts::Russian()
     t.IncorrectScale = QStringLiteral("Неверный файл шкалы %1");
     t.EnergyAbove = QStringLiteral("Энергия %1 кэВ больше наибольшей допустимой, %2 кэВ.");
     t.EnergyBelow = QStringLiteral("Энергия %1 кэВ меньше наименьшей допустимой, %2 кэВ.");
+    t.OutsideEnergy = QStringLiteral("%1 кэВ лежит вне калиброванного диапазона %2: эффективность экстраполирована.");
+    t.OutsideRows = QStringLiteral("Энергий вне калиброванного диапазона %2: %1 (выделены курсивом), их "
+                                   "эффективности экстраполированы.");
     return t;
 }
 
 namespace {
 
-// An energy beyond the box's limits is refused with the limit named, never cut silently.
-QDoubleSpinBox* EnergyEdit(const char* name, const TCalcTexts& t, int decimals = 2)
+// An energy beyond the box's limits is refused with the field and the limit named, never cut
+// silently.
+QDoubleSpinBox* EnergyEdit(const char* name, const TCalcTexts& t, const QString& field, int decimals = 2)
 {
     auto* e = Named(new TLimitDoubleSpinBox, name);
     e->setRange(TEffCalculation::MinEnergy, TEffCalculation::MaxEnergy);
     e->setDecimals(decimals);
     e->setMinimumWidth(110);
     e->SetLimitTexts({t.EnergyAbove, t.EnergyBelow});
-    WarnBeyondLimits(e, [caption = t.Attention] { return caption; });
+    WarnBeyondLimits(e, [caption = t.Attention] { return caption; }, [field] { return field; });
     return e;
 }
 
 QString Colon(const QString& s)
 {
     return s + QLatin1Char(':');
+}
+
+// A line that warns: wrapped, in a dark red that reads on the dialog's face; hidden until needed.
+QLabel* WarningLabel(const char* name)
+{
+    auto* label = Named(new QLabel, name);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(160, 32, 0));
+    label->setPalette(palette);
+    label->hide();
+    return label;
 }
 
 } // namespace
@@ -175,7 +194,7 @@ void TfrmCalculationEff::BuildForm()
     // One energy.
     auto* single = Named(new QGroupBox(t.Energy), "grpSingle");
     auto* sg = new QGridLayout(single);
-    edtEnergy = EnergyEdit("edtEnergy", t);
+    edtEnergy = EnergyEdit("edtEnergy", t, t.Energy);
     btnCalc = Named(new QPushButton(t.Calculate), "btnCalc");
     edtEff = Named(new QLineEdit, "edtEff");
     edtEff->setReadOnly(true);
@@ -190,12 +209,14 @@ void TfrmCalculationEff::BuildForm()
     sg->addWidget(new QLabel(Colon(t.Uncertainty)), 2, 0);
     sg->addWidget(edtEffErr, 2, 1);
     sg->addWidget(new QLabel(QStringLiteral("%")), 2, 2);
+    lblOutside = WarningLabel("lblOutside");
+    sg->addWidget(lblOutside, 3, 0, 1, 4);
 
     // The range.
     auto* range = Named(new QGroupBox(t.Range), "grpRange");
     auto* rg = new QGridLayout(range);
-    edtBeginVal = EnergyEdit("edtBeginVal", t);
-    edtEndVal = EnergyEdit("edtEndVal", t);
+    edtBeginVal = EnergyEdit("edtBeginVal", t, t.Begin);
+    edtEndVal = EnergyEdit("edtEndVal", t, t.End);
     trckbrBegin = Named(new QSlider(Qt::Horizontal), "trckbrBegin");
     trckbrEnd = Named(new QSlider(Qt::Horizontal), "trckbrEnd");
     rg->addWidget(new QLabel(Colon(t.Begin)), 0, 0);
@@ -211,7 +232,7 @@ void TfrmCalculationEff::BuildForm()
     auto* scale = Named(new QGroupBox(t.Scale), "grpScale");
     auto* cg = new QGridLayout(scale);
     rbStep = Named(new QRadioButton(t.Step), "rbStep");
-    edtStep = EnergyEdit("edtStep", t);
+    edtStep = EnergyEdit("edtStep", t, t.Step);
     rbCount = Named(new QRadioButton(t.PointsCount), "rbCount");
     jvSECount = Named(new QSpinBox, "jvSECount");
     jvSECount->setMinimum(1);
@@ -243,6 +264,8 @@ void TfrmCalculationEff::BuildForm()
     mg->addWidget(txtMinErr, 2, 0);
     mg->addWidget(txtPmaxError, 1, 1);
     mg->addWidget(txtPminError, 2, 1);
+    txtOutside = WarningLabel("txtOutside");
+    mg->addWidget(txtOutside, 3, 0, 1, 2);
 
     btnSaveToFile = Named(new QPushButton(t.SaveAs), "btnSaveToFile");
     auto* btnClose = Named(new QPushButton(t.Close), "btnClose");
@@ -349,20 +372,32 @@ void TfrmCalculationEff::Recompute()
 
     const auto& rows = FCalc->Rows();
     GrdEnergy->setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
+    const TCalcTexts& t = FTexts;
+    const QString range = FCalc->CalibratedRangeText(t.KeV);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const bool outside = FCalc->RowOutside(std::size_t(r));
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(rows[r][c]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (outside) {
+                QFont font = item->font();
+                font.setItalic(true);
+                item->setFont(font);
+                item->setForeground(QColor(160, 32, 0));
+                item->setToolTip(t.OutsideEnergy.arg(rows[r][0], range));
+            }
             GrdEnergy->setItem(r, c, item);
         }
+    }
     const TEffCalcSummary& s = FCalc->Summary();
-    const TCalcTexts& t = FTexts;
     txtCount->setText(t.PointsCount + QStringLiteral(": ") + QString::number(s.Points) +
                       (FCalc->Truncated() ? QStringLiteral("  (") + t.Truncated.arg(rows.size()) + u')' : QString()));
     txtMaxErr->setText(t.MaxUnc + QStringLiteral(": ") + TEffCalculation::SummaryText(s.MaxErr));
     txtMinErr->setText(t.MinUnc + QStringLiteral(": ") + TEffCalculation::SummaryText(s.MinErr));
     txtPminError->setText(t.EnergyMinUnc + QStringLiteral(": ") + TEffCalculation::SummaryText(s.EnergyMinErr));
     txtPmaxError->setText(t.EnergyMaxUnc + QStringLiteral(": ") + TEffCalculation::SummaryText(s.EnergyMaxErr));
+    txtOutside->setText(s.Outside > 0 ? t.OutsideRows.arg(s.Outside).arg(range) : QString());
+    txtOutside->setVisible(s.Outside > 0);
     btnSaveToFile->setEnabled(true);
     FUpdating = false;
     ShowState();
@@ -374,6 +409,10 @@ void TfrmCalculationEff::CalcEnergy()
     edtEnergy->setValue(s.Energy);
     edtEff->setText(s.Eff);
     edtEffErr->setText(s.EffErr);
+    lblOutside->setText(s.Outside ? FTexts.OutsideEnergy.arg(TEffCalculation::EnergyText(s.Energy),
+                                                            FCalc->CalibratedRangeText(FTexts.KeV))
+                                  : QString());
+    lblOutside->setVisible(s.Outside);
 }
 
 void TfrmCalculationEff::BeginBarMoved(int position)

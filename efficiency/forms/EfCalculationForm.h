@@ -29,7 +29,8 @@ struct TCalcTexts
     QString Caption, Energy, KeV, Efficiency, Uncertainty, Calculate, Range, Begin, End, Scale, Step,
         PointsCount, Logarithmic, Load, Save, SaveAs, Close, Summary, MaxUnc, MinUnc, EnergyMinUnc,
         EnergyMaxUnc, SaveEfrTitle, SaveFilter, SaveScaleTitle, LoadScaleTitle, ScaleFilter, LoadScaleFilter,
-        Attention, Error, SectionExists, FileExists, Truncated, IncorrectScale, EnergyAbove, EnergyBelow;
+        Attention, Error, SectionExists, FileExists, Truncated, IncorrectScale, EnergyAbove, EnergyBelow,
+        OutsideEnergy, OutsideRows;
     static TCalcTexts English();
     static TCalcTexts Russian();
 };
@@ -78,6 +79,7 @@ private:
     QPushButton* btnCalc;
     QLineEdit* edtEff;
     QLineEdit* edtEffErr;
+    QLabel* lblOutside; // the single energy lies outside the calibrated range
     QDoubleSpinBox* edtBeginVal;
     QDoubleSpinBox* edtEndVal;
     QSlider* trckbrBegin;
@@ -94,6 +96,7 @@ private:
     QLabel* txtMinErr;
     QLabel* txtPminError;
     QLabel* txtPmaxError;
+    QLabel* txtOutside; // how many rows lie outside the calibrated range
     QPushButton* btnSaveToFile;
 };
 

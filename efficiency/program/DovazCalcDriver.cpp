@@ -39,6 +39,9 @@ constexpr TText NotFiniteText{
 constexpr TText NotInLibraryText{
     "These nuclides are not in the nuclide library, so none of their lines gets an efficiency:\n%1",
     "Этих нуклидов нет в библиотеке нуклидов, ни одна их линия не получит эффективность:\n%1"};
+constexpr TText LeftOutOfLibraryText{
+    "These nuclides were left out of the nuclide library, so none of their lines gets an efficiency:\n%1",
+    "Эти нуклиды не включены в библиотеку нуклидов, ни одна их линия не получит эффективность:\n%1"};
 constexpr TText IncorrectCalculationDataText{"Incorrect data entered for the calculation of the efficiency! Check them.",
                                              "Для расчёта эффективности введены неверные данные! Проверьте их."};
 
@@ -91,6 +94,16 @@ QStringList NotInLibrary(const TLibrary& library, const QStringList& names)
         if (!name.isEmpty() && !library.HasNuclide(name) && !missing.contains(name, Qt::CaseInsensitive))
             missing << name;
     return missing;
+}
+
+// A line the engine named for this call that no section took: free again, its name given back
+// unless the spectrum program had named it.
+void FreeLine(effreg::TNuclLine& line)
+{
+    line.AddToEff = false;
+    line.IfIdent = false;
+    if (!line.AprIdent)
+        line.NuclName.clear();
 }
 
 bool IsUndefined(const QString& name)
@@ -273,9 +286,20 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
         }
         run.Code = list.empty() ? 1 : e.CalcEfficiency(list, settings.MActivity, settings.DMActivity, settings.DateAt);
     }
-    // The lines of a nuclide the library lacks are left out: said, whatever the calculation gives.
-    if (!missing.isEmpty())
-        MessageBox::Warning(FSession.Tr(AttentionCaption), FSession.Tr(NotInLibraryText).arg(missing.join(u'\n')));
+    // The lines of a nuclide the library lacks are left out: said, whatever the calculation gives;
+    // a nuclide the library left out for its half-life unit is named with why and with its lines.
+    if (!missing.isEmpty()) {
+        QStringList absent, leftOut, parts;
+        for (const QString& name : missing) {
+            const QString why = FSession.LeftOutOfLibrary(name);
+            (why.isEmpty() ? absent : leftOut) << (why.isEmpty() ? name : why);
+        }
+        if (!absent.isEmpty())
+            parts << FSession.Tr(NotInLibraryText).arg(absent.join(u'\n'));
+        if (!leftOut.isEmpty())
+            parts << FSession.Tr(LeftOutOfLibraryText).arg(leftOut.join(u'\n'));
+        MessageBox::Warning(FSession.Tr(AttentionCaption), parts.join(QStringLiteral("\n\n")));
+    }
 
     switch (run.Code) {
     case 1:
@@ -410,19 +434,22 @@ bool TCalcDriver::BuildSections(TRun& run)
             taken.push_back(&m);
             unnamedByPeer = unnamedByPeer || !m.AprIdent;
         }
-        // A section that is not built gives its lines back: they can be calculated again.
+        // A section that is not built gives its own lines back: they can be calculated again. The
+        // lines of the nuclides after it keep what the engine gave them, so they are built still.
         auto giveBack = [&] {
             for (effreg::TNuclLine* m : taken)
-                m->AddToEff = false;
-            e.ResetIdentificationNotAdd();
+                FreeLine(*m);
         };
 
         // An efficiency that is not a finite number (a half-life read in the wrong unit, a zero
-        // activity) can be neither plotted nor fitted: such lines stay out and are named.
+        // activity) can be neither plotted nor fitted: such lines stay out, free, and are named.
         std::erase_if(nuclide.LinesList, [&](const std::unique_ptr<effreg::TNuclLine>& l) {
             if (std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg()))
                 return false;
             notFinite << QStringLiteral("%1 %2 keV").arg(l->NuclName, QString::number(l->LibEnergy(), 'f', 2));
+            for (effreg::TNuclLine* m : taken)
+                if (m->AddToEff && m->LibEnergy() == l->LibEnergy())
+                    FreeLine(*m);
             return true;
         });
         if (nuclide.LinesList.empty()) {
@@ -445,7 +472,9 @@ bool TCalcDriver::BuildSections(TRun& run)
             // factors are never taken in its place.
             if (!tcFile->HasBlock(section->CommonData.Detector, section->CommonData.Geometry)
                 && !FQuestions->AskContinueWithoutCorrection()) {
+                // The call stops here: every line it named and no section took is free again.
                 giveBack();
+                e.ResetIdentificationNotAdd();
                 break;
             }
         }
@@ -467,6 +496,7 @@ bool TCalcDriver::BuildSections(TRun& run)
             const auto answer = FQuestions->AskReplace(nuclide.NuclName, section->SectName);
             if (answer == ICalcQuestions::TReplaceAnswer::Cancel) {
                 giveBack();
+                e.ResetIdentificationNotAdd();
                 break;
             }
             if (answer == ICalcQuestions::TReplaceAnswer::Replace) {

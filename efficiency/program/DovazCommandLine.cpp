@@ -42,8 +42,6 @@ using TText = TDovazSession::TText;
 
 // The messages of the hand-over files in both languages.
 constexpr TText HandOverUnreadableText{"Cannot read the hand-over file %1: %2", "Не удаётся прочитать файл передачи %1: %2"};
-constexpr TText LibraryWarningsText{"The nuclide library %1 leaves out nuclides whose half-life it cannot read:\n%2",
-                                    "Библиотека нуклидов %1 не включает нуклиды, период полураспада которых не прочитан:\n%2"};
 constexpr TText TrailingBytesText{"%1 bytes after the entry", "%1 байт после записи калибровки"};
 constexpr TText NotNativeSpectrumText{"not a spectrum in the native format", "это не спектр в собственном формате"};
 
@@ -178,15 +176,7 @@ void TDovazSession::LoadSpectrumResults(const QString& resultFile, const QString
         const QString library = ini->ReadString(QStringLiteral("Config"), QStringLiteral("Library"), QString()).trimmed();
         if (!library.isEmpty() && QFileInfo(library).isFile()) {
             try {
-                TCheckedLibrary checked = LoadCheckedLibrary(library);
-                std::unique_ptr<TLibrary> loaded = std::move(checked.Library);
-                if (!checked.LeftOut.isEmpty())
-                    MessageBox::Warning(Tr(AttentionCaption), Tr(LibraryWarningsText).arg(library, checked.LeftOut.join(u'\n')));
-                loaded->Name = QStringLiteral("Current library");
-                FEngine->NuclLibrary = std::move(loaded);
-                FEngine->NonCorrectNuclLibrary = std::make_unique<TLibrary>(FEngine->NuclLibrary->Name);
-                FEngine->NonCorrectNuclLibrary->CopyFrom(FEngine->NuclLibrary.get());
-                FEngine->CorrectLibrary();
+                TakeLibrary(LoadCheckedLibrary(library), library);
             } catch (const std::exception& e) {
                 // The calculation reports the missing library later; say why it is missing.
                 qWarning("Dovazovizi: library %s not read: %s", qPrintable(library), e.what());

@@ -201,8 +201,9 @@ std::int32_t TDovazExchange::ReceiveMeasurement(const TCopyDataMessage& message)
     TMemoryStream stream(std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes.constData()),
                                                     static_cast<std::size_t>(bytes.size())));
     QString error;
+    QStringList leftOut, leftOutNuclides;
     try {
-        if (!FSession.Engine().LoadResultFromStream(stream, &error)) {
+        if (!FSession.Engine().LoadResultFromStream(stream, &error, &leftOut, &leftOutNuclides)) {
             MessageBox::Error(FSession.Tr(ErrorCaption), FSession.Tr(ResultsUnreadableText).arg(error));
             return Refuse(message, error);
         }
@@ -210,6 +211,8 @@ std::int32_t TDovazExchange::ReceiveMeasurement(const TCopyDataMessage& message)
         // The results were taken; only the true-coincidence correction file did not read.
         MessageBox::Error(FSession.Tr(ErrorCaption), QString::fromUtf8(e.what()));
     }
+    // The library was checked as the command line's is: what it left out is said the same way.
+    FSession.LibraryChecked(QString(), leftOut, leftOutNuclides);
     const QString source = FSession.Engine().CommonData.SRCFile;
     if (source.isEmpty() || !QFileInfo(source).isFile())
         FSession.Settings.ViewManualPage = true;

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "LConfig.h"
 #include "LEfficiency.h"
+#include "LLibrary.h"
 #include "LMaterialsDataModule.h"
 #include "LSpectrum.h"
 #include "MessageBox.h"
@@ -22,6 +23,13 @@ namespace {
 constexpr TDovazSession::TText MaterialsConnectionText{"Database %1 connection error",
                                                        "Ошибка подключения к базе данных %1"};
 constexpr TDovazSession::TText MaterialsConnectionCaption{"Error", "Ошибка"};
+constexpr TDovazSession::TText LibraryFileLeftOutText{
+    "The nuclide library %1 leaves out nuclides whose half-life it cannot read:\n%2",
+    "Библиотека нуклидов %1 не включает нуклиды, период полураспада которых не прочитан:\n%2"};
+constexpr TDovazSession::TText HandedLibraryLeftOutText{
+    "The nuclide library of the spectrum program leaves out nuclides whose half-life it cannot read:\n%1",
+    "Библиотека нуклидов программы обработки спектров не включает нуклиды, период полураспада которых не "
+    "прочитан:\n%1"};
 
 } // namespace
 
@@ -231,6 +239,35 @@ bool TDovazSession::CloseQuery()
         qWarning("Dovazovizi: settings not saved: %s", e.what());
     }
     return true;
+}
+
+void TDovazSession::LibraryChecked(const QString& origin, const QStringList& leftOut, const QStringList& nuclides)
+{
+    FLibraryLeftOut = leftOut;
+    FLibraryLeftOutNuclides = nuclides;
+    if (leftOut.isEmpty())
+        return;
+    const QString lines = leftOut.join(u'\n');
+    MessageBox::Warning(Tr(AttentionCaption), origin.isEmpty() ? Tr(HandedLibraryLeftOutText).arg(lines)
+                                                               : Tr(LibraryFileLeftOutText).arg(origin, lines));
+}
+
+void TDovazSession::TakeLibrary(TCheckedLibrary checked, const QString& origin)
+{
+    checked.Library->Name = QStringLiteral("Current library");
+    FEngine->NuclLibrary = std::move(checked.Library);
+    FEngine->NonCorrectNuclLibrary = std::make_unique<TLibrary>(FEngine->NuclLibrary->Name);
+    FEngine->NonCorrectNuclLibrary->CopyFrom(FEngine->NuclLibrary.get());
+    LibraryChecked(origin, checked.LeftOut, checked.LeftOutNuclides);
+    FEngine->CorrectLibrary();
+}
+
+QString TDovazSession::LeftOutOfLibrary(const QString& nuclide) const
+{
+    for (qsizetype i = 0; i < FLibraryLeftOutNuclides.size() && i < FLibraryLeftOut.size(); ++i)
+        if (FLibraryLeftOutNuclides[i].compare(nuclide, Qt::CaseInsensitive) == 0)
+            return FLibraryLeftOut[i];
+    return {};
 }
 
 } // namespace dovaz

@@ -14,6 +14,7 @@
 
 #include "DovazSettings.h"
 #include "DovazUndo.h"
+#include "LLibraryUnits.h"
 #include "UEffRegTypes.h"
 
 #include <QString>
@@ -143,6 +144,19 @@ public:
     // The document becomes doc, with this program's colour scheme and materials database.
     void ReplaceEngine(std::unique_ptr<effreg::TEffEngine> doc);
 
+    // ---- the nuclide library of the calculations
+    // Every library that reaches the calculations, the command line's library file as the
+    // spectrum program's results, is checked the one way (TCheckedLibrary): a nuclide of an
+    // unknown half-life unit is left out with all its lines. This says once which were left out,
+    // naming every line, and keeps them, so that a calculation that meets one says why it has no
+    // efficiency. origin: the library's file, or empty for the spectrum program's library.
+    void LibraryChecked(const QString& origin, const QStringList& leftOut, const QStringList& nuclides);
+    // The command line's library file, checked, as the document's library (true-coincidence
+    // corrected when the measurement asks for it).
+    void TakeLibrary(TCheckedLibrary checked, const QString& origin);
+    // Why the nuclide (any case) was left out of the library in force: its text, or empty.
+    QString LeftOutOfLibrary(const QString& nuclide) const;
+
     // ---- files (DovazFiles.cpp)
     void OpenFilesAction();                    // "Open..."
     void AddDataAction();                      // "Add data...": .efr files to the sections
@@ -220,6 +234,7 @@ private:
     TUndoStack FUndo;
     std::unique_ptr<TMaterialsData> FMaterials;
     QStringList FMaterialsList;
+    QStringList FLibraryLeftOut, FLibraryLeftOutNuclides;
 };
 
 // The captions of the program's message boxes: failures and confirmations (notices and questions

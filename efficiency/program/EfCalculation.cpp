@@ -64,6 +64,48 @@ TEffCalculation::TEffCalculation(std::unique_ptr<TEffEntry> entry, double minEn,
     if (!FEntry)
         FEntry = std::make_unique<TEffEntry>();
     Count = std::min(10, MaxCount());
+
+    std::vector<TEnergyRange> ranges;
+    if (const TEffDataList* zones = FEntry->EffDataList())
+        for (int i = 0; i < zones->Count(); ++i)
+            if (const TEffData* zone = zones->GetEffData(i))
+                ranges.push_back({std::pow(10.0, zone->LeftBound()), std::pow(10.0, zone->RightBound())});
+    if (ranges.empty() && FEntry->EffPoints().Count() > 0) {
+        TEnergyRange span{FEntry->EffPoints().GetEffPoint(0)->Energy(), FEntry->EffPoints().GetEffPoint(0)->Energy()};
+        for (int i = 1; i < FEntry->EffPoints().Count(); ++i) {
+            const double e = FEntry->EffPoints().GetEffPoint(i)->Energy();
+            span = {std::min(span.From, e), std::max(span.To, e)};
+        }
+        ranges.push_back(span);
+    }
+    for (TEnergyRange& r : ranges)
+        if (r.To < r.From)
+            std::swap(r.From, r.To);
+    std::sort(ranges.begin(), ranges.end(), [](const TEnergyRange& a, const TEnergyRange& b) { return a.From < b.From; });
+    for (const TEnergyRange& r : ranges) {
+        if (!FCalibrated.empty() && r.From <= FCalibrated.back().To * (1 + 1e-9))
+            FCalibrated.back().To = std::max(FCalibrated.back().To, r.To);
+        else
+            FCalibrated.push_back(r);
+    }
+}
+
+bool TEffCalculation::Calibrated(double energy) const
+{
+    // A bound is met within the rounding of its logarithm.
+    return FCalibrated.empty() || std::any_of(FCalibrated.begin(), FCalibrated.end(), [energy](const TEnergyRange& r) {
+               return energy >= r.From * (1 - 1e-9) && energy <= r.To * (1 + 1e-9);
+           });
+}
+
+QString TEffCalculation::CalibratedRangeText(const QString& keV) const
+{
+    // A range is never broken across lines: an en dash between its ends, a no-break space before
+    // its unit.
+    QStringList parts;
+    for (const TEnergyRange& r : FCalibrated)
+        parts << EnergyText(r.From) + QChar(0x2013) + EnergyText(r.To);
+    return parts.join(QStringLiteral(", ")) + QChar(0x00A0) + keV;
 }
 
 TEffCalculation::~TEffCalculation() = default;
@@ -140,6 +182,7 @@ TEffCalculation::TSingle TEffCalculation::AtEnergy(double energy) const
     if (EfficiencyAt(std::log10(s.Energy), eff, deff)) {
         s.Eff = SingleEffText(eff);
         s.EffErr = ErrText(deff);
+        s.Outside = !Calibrated(s.Energy);
     }
     return s;
 }
@@ -204,8 +247,11 @@ void TEffCalculation::AddRow(double e, TEffCalcSummary& s, bool first)
     std::array<QString, 3> row{EnergyText(e), ok ? EffText(eff) : QString(), ok ? ErrText(deff) : QString()};
     FLines << row[0] + QStringLiteral("\t\t\t") + row[1] + QStringLiteral("\t\t") + row[2];
     FRows.push_back(std::move(row));
+    FOutside.push_back(ok && !Calibrated(e));
     if (!ok)
         return;
+    if (FOutside.back())
+        ++s.Outside;
     if (first || deff < s.MinErr) {
         s.MinErr = deff;
         s.EnergyMinErr = e;
@@ -267,6 +313,7 @@ void TEffCalculation::Compute()
     FLines = QStringList{Header.Energy + QStringLiteral("\t") + Header.Efficiency + QStringLiteral("\t") +
                          Header.Uncertainty};
     FRows.clear();
+    FOutside.clear();
     TEffCalcSummary s;
     for (std::size_t i = 0; i < energies.size(); ++i)
         AddRow(energies[i], s, i == 0);

@@ -47,6 +47,13 @@ struct TEffCalcSummary
     int Points = 0;
     double MaxErr = 0, MinErr = 0;             // per cent
     double EnergyMinErr = 0, EnergyMaxErr = 0; // keV
+    int Outside = 0; // rows whose energy lies outside the calibrated range
+};
+
+// An energy interval, keV.
+struct TEnergyRange
+{
+    double From = 0, To = 0;
 };
 
 class TEffCalculation
@@ -76,12 +83,21 @@ public:
     // to evaluate (both then 0).
     bool EfficiencyAt(double lgE, double& eff, double& deff) const;
 
+    // The energies the calibration covers: its zones (overlapping or touching ones joined), or
+    // the span of its points when it has no zone; none when it has neither. Beyond them an
+    // efficiency is the curve carried on past what was measured, and is said to be.
+    const std::vector<TEnergyRange>& CalibratedRanges() const { return FCalibrated; }
+    bool Calibrated(double energy) const;
+    // "59.5–2000.0 keV" (several ranges joined by ", "; units as given).
+    QString CalibratedRangeText(const QString& keV) const;
+
     // ---- one energy
     static double ClampEnergy(double energy);
     struct TSingle
     {
         double Energy = 0; // clamped
         QString Eff, EffErr;
+        bool Outside = false; // the energy lies outside the calibrated range
     };
     TSingle AtEnergy(double energy) const;
 
@@ -106,6 +122,8 @@ public:
     const QStringList& Lines() const { return FLines; }
     // The rows as the three texts of the grid.
     const std::vector<std::array<QString, 3>>& Rows() const { return FRows; }
+    // Whether row r's energy lies outside the calibrated range.
+    bool RowOutside(std::size_t r) const { return r < FOutside.size() && FOutside[r]; }
     const TEffCalcSummary& Summary() const { return FSummary; }
     bool Computed() const { return FComputed; }
     // Whether the last computation stopped at MaxRows.
@@ -147,6 +165,8 @@ private:
     bool FCorrect;
     QStringList FLines;
     std::vector<std::array<QString, 3>> FRows;
+    std::vector<bool> FOutside;
+    std::vector<TEnergyRange> FCalibrated;
     TEffCalcSummary FSummary;
     bool FComputed = false;
     bool FTruncated = false;

@@ -33,7 +33,13 @@ void WriteResultStream(TStream& s, const TResultMeasurement& m, int level)
     Text(s, m.Geometry);
     Text(s, m.Detector);
     Text(s, m.Material);
-    m.Library->SaveToStream(s);
+    if (m.LibraryText.isEmpty()) {
+        m.Library->SaveToStream(s);
+    } else {
+        s.WriteDouble(m.Library->Version);
+        s.WriteInt32(static_cast<std::int32_t>(m.LibraryText.size()));
+        s.Write(m.LibraryText.constData(), static_cast<std::size_t>(m.LibraryText.size()));
+    }
     s.WriteInt32(static_cast<std::int32_t>(m.Peaks.size()));
     for (const TResultPeak& p : m.Peaks) {
         s.WriteDouble(p.Channel);

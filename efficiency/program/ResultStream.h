@@ -7,6 +7,7 @@
 #include "LEtalons.h"
 #include "LLibrary.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -38,6 +39,9 @@ struct TResultMeasurement {
     QString TcFileName, Geometry, Detector;
     QString Material = QStringLiteral("not essential");
     const TLibrary* Library = nullptr; // required from level 1
+    // The library's text as the spectrum program holds it, sent as it stands when not empty (a
+    // unit word that names no time unit reaches Dovazovizi as written); else Library's own text.
+    QByteArray LibraryText;
     std::vector<TResultPeak> Peaks;
     const TSourceStorage* Declared = nullptr; // level 2; none writes an empty storage
     QString SourceFile;                       // level 3; empty writes "no"

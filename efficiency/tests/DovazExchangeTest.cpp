@@ -4,12 +4,14 @@
 
 #include "BinaryStream.h"
 #include "DovazExchange.h"
+#include "DovazMainActions.h"
 #include "LEfficiency.h"
 #include "ResultStream.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cmath>
@@ -101,6 +103,61 @@ TEST_F(DovazExchangeTest, ACalibrationGoesFromTheSpectrumProgramAndComesBackAsTh
         EXPECT_EQ(d1, d2);
         EXPECT_GT(e1, 0);
     }
+}
+
+// The spectrum program's library names a unit no one knows for Eu-152, among nuclides of known
+// units: Eu-152 is left out with every one of its lines named, as a library file of the command
+// line is, and the other nuclides of the source are calculated.
+TEST_F(DovazExchangeTest, AHandedLibraryLeavesOutANuclideOfAnUnknownUnitAndTheOthersAreCalculated)
+{
+    QFile file(library);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList rows = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    file.close();
+    bool renamed = false;
+    for (QString& row : rows)
+        if (row.startsWith(QLatin1String("Eu-152"))) {
+            row.replace(QRegularExpression(QStringLiteral("\\([^)]*\\)")), QStringLiteral("(yz)"));
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+    efftest::WriteText(library, rows.join(QStringLiteral("\r\n")));
+
+    ASSERT_TRUE(StartStandin());
+    auto session = NewSession();
+    TDovazExchange exchange(*session);
+    ASSERT_TRUE(exchange.StartCalibration());
+    ASSERT_TRUE(dovaztest::WaitUntil([&] { return !session->Engine().NuclLinesList.empty(); }));
+    const TLibrary& lib = *session->Engine().NuclLibrary;
+    EXPECT_FALSE(lib.HasNuclide("Eu-152"));
+    for (const char* kept : {"Cs-137", "Co-60", "Am-241"})
+        EXPECT_TRUE(lib.HasNuclide(QLatin1String(kept))) << kept;
+    const QStringList said = messages->Texts().filter(QStringLiteral("Eu-152"));
+    ASSERT_EQ(said.size(), 1) << messages->Texts().join("; ").toStdString();
+    EXPECT_TRUE(said[0].contains(QLatin1String("\"yz\""))) << said[0].toStdString();
+    for (const testlib::TestNuclide& n : testlib::CalibrationNuclides())
+        if (QLatin1String(n.Name) == QLatin1String("Eu-152"))
+            for (const testlib::TestLine& l : n.Lines) {
+                const QString line = QStringLiteral("%1 keV").arg(l.Energy, 0, 'f', 3);
+                EXPECT_TRUE(said[0].contains(line)) << line.toStdString() << ": " << said[0].toStdString();
+            }
+
+    messages->Clear();
+    TMainActions actions(*session);
+    ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
+    QStringList built;
+    for (const auto& section : session->Engine().EffNuclideList) {
+        built << section->Nuclide.NuclName;
+        EXPECT_FALSE(section->Nuclide.LinesList.empty());
+        for (const auto& l : section->Nuclide.LinesList)
+            EXPECT_TRUE(std::isfinite(l->EffReg()) && l->EffReg() > 0) << l->LibEnergy();
+    }
+    built.sort();
+    EXPECT_EQ(built, (QStringList{"Am-241", "Co-60", "Cs-137"}));
+    // The calculation says why Eu-152 has no efficiency, with its lines again.
+    ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
+    EXPECT_TRUE(messages->Texts()[0].contains(QLatin1String("left out of the nuclide library")));
+    EXPECT_TRUE(messages->Texts()[0].contains(QLatin1String("1408.013 keV"))) << messages->Texts()[0].toStdString();
 }
 
 TEST_F(DovazExchangeTest, MessagesThatAreNotWholeOrNotAskedForChangeNothing)

@@ -114,17 +114,24 @@ TEST_F(DovazFileMessages, FilesThatAreNotWhatTheyClaimAreNamedWithTheirLine)
 // Lines the library cannot give an efficiency are left out, the others are calculated, and one
 // message names what was left out: a half-life read in the wrong unit gives an efficiency that is
 // no number (the lines are named), a nuclide the library lacks gets none (the nuclide is named).
+// The nuclide left out may come first or last among the measured lines: the nuclides after it
+// are calculated all the same.
 TEST_F(DovazFileMessages, LinesTheLibraryCannotCalculateAreLeftOutAndNamed)
 {
     struct Case {
         const char* what;
+        const char* gone;
         std::function<void(TLibrary&)> change;
         QStringList said;
     };
     const Case cases[] = {
-        {"a half-life in the wrong unit", [](TLibrary& l) { l.GetNuclide(QStringLiteral("Co-60"))->HLUnit = hlSecond; },
+        {"a half-life in the wrong unit", "Co-60",
+         [](TLibrary& l) { l.GetNuclide(QStringLiteral("Co-60"))->HLUnit = hlSecond; },
          {"Co-60 1173", "Co-60 1332"}},
-        {"a nuclide the library lacks", [](TLibrary& l) { l.DelNuclide(l.GetNuclideIdx(QStringLiteral("Co-60"))); },
+        {"a half-life in the wrong unit of a nuclide measured before others", "Eu-152",
+         [](TLibrary& l) { l.GetNuclide(QStringLiteral("Eu-152"))->HLUnit = hlSecond; },
+         {"Eu-152 121.78", "Eu-152 344.28", "Eu-152 1408.01"}},
+        {"a nuclide the library lacks", "Co-60", [](TLibrary& l) { l.DelNuclide(l.GetNuclideIdx(QStringLiteral("Co-60"))); },
          {"not in the nuclide library", "Co-60"}},
     };
     const QString src = Path("sources.src");
@@ -140,12 +147,17 @@ TEST_F(DovazFileMessages, LinesTheLibraryCannotCalculateAreLeftOutAndNamed)
         TMainActions actions(*session);
         ASSERT_TRUE(actions.CalculateFromSource(efftest::SetName, efftest::SourceName));
         const effreg::TEffEngine& e = session->Engine();
-        ASSERT_FALSE(e.EffNuclideList.empty());
+        QStringList built;
         for (const auto& s : e.EffNuclideList) {
-            EXPECT_NE(s->Nuclide.NuclName, "Co-60");
+            built << s->Nuclide.NuclName;
             for (const auto& l : s->Nuclide.LinesList)
                 EXPECT_TRUE(std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg())) << l->LibEnergy();
         }
+        for (const efftest::SourceNuclide& n : efftest::Nuclides())
+            EXPECT_EQ(built.contains(QLatin1String(n.Name)), QLatin1String(n.Name) != QLatin1String(c.gone)) << n.Name;
+        // The lines left out are free for a later calculation, named only as the spectrum named them.
+        for (const auto& l : e.NuclLinesList)
+            EXPECT_FALSE(l->NuclName == QLatin1String(c.gone) && l->AddToEff) << l->LibEnergy();
         ASSERT_EQ(messages->Messages().size(), 1u) << messages->Texts().join("; ").toStdString();
         for (const QString& part : c.said)
             EXPECT_TRUE(messages->Texts()[0].contains(part)) << messages->Texts()[0].toStdString();

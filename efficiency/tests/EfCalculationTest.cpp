@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace dovaz;
 
 namespace {
@@ -138,6 +140,68 @@ TEST(EfCalculation, TextFormsAndTheSingleEnergy)
     EXPECT_TRUE(empty.AtEnergy(150).Eff.isEmpty());
     empty.Compute();
     EXPECT_TRUE(empty.Rows().front()[1].isEmpty());
+}
+
+// An efficiency asked for where the calibration has no zone (or, without zones, beyond its
+// points) is the curve carried on past what was measured: every such energy is said to be.
+TEST(EfCalculation, EnergiesOutsideTheCalibratedRangeAreSaidToBe)
+{
+    auto twoZones = [] {
+        auto entry = dialogtest::CurveEntry();
+        auto zones = std::make_unique<TEffDataList>();
+        zones->AddData(std::make_unique<TEffData>(2, std::log10(600.0), std::log10(1500.0), 0));
+        zones->AddData(std::make_unique<TEffData>(2, std::log10(55.0), std::log10(400.0), 0));
+        entry->SetEffDataList(std::move(zones));
+        entry->Recalibrate(&entry->EffPoints(), false);
+        return entry;
+    };
+    auto pointsOnly = [] {
+        auto entry = std::make_unique<TEffEntry>();
+        for (double e : {122.0, 662.0, 1332.0})
+            entry->EffPoints().AddPoint(e, efftest::TrueEfficiency(e), 2.0, QStringLiteral("x"), 1e5, 300, 10);
+        entry->SetEntryType(effValues);
+        return entry;
+    };
+    struct Case
+    {
+        const char* Name;
+        std::function<std::unique_ptr<TEffEntry>()> Entry;
+        const char16_t* Range;
+        std::vector<std::pair<double, bool>> Outside; // energy, outside
+    };
+    const Case cases[] = {
+        {"one zone", [] { return dialogtest::CurveEntry(); }, u"50.0\u20132000.0\u00a0keV",
+         {{5000, true}, {2001, true}, {2000, false}, {661.66, false}, {50, false}, {30, true}}},
+        {"two zones with a gap", twoZones, u"55.0\u2013400.0, 600.0\u20131500.0\u00a0keV",
+         {{500, true}, {400, false}, {600, false}, {1500, false}, {1600, true}, {50, true}}},
+        {"points without zones", pointsOnly, u"122.0\u20131332.0\u00a0keV", {{100, true}, {662, false}, {1400, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEffCalculation calc(c.Entry(), 100, 1000, false);
+        EXPECT_EQ(calc.CalibratedRangeText("keV"), QString::fromUtf16(c.Range));
+        int outside = 0;
+        for (const auto& [energy, out] : c.Outside) {
+            const TEffCalculation::TSingle s = calc.AtEnergy(energy);
+            EXPECT_FALSE(s.Eff.isEmpty()) << energy;
+            EXPECT_EQ(s.Outside, out) << energy;
+            outside += out ? 1 : 0;
+        }
+        // The table marks the same energies and counts them in its summary.
+        calc.LoadScaleText(QStringLiteral("290XX\r\n290 27 I 0 %1 0 0 0\r\n").arg(c.Outside.size()) + [&] {
+            QString records;
+            for (const auto& [energy, out] : c.Outside)
+                records += QStringLiteral("    1  G %1\r\n").arg(energy);
+            return records;
+        }());
+        ASSERT_EQ(calc.Rows().size(), c.Outside.size());
+        for (std::size_t i = 0; i < c.Outside.size(); ++i)
+            EXPECT_EQ(calc.RowOutside(i), c.Outside[i].second) << c.Outside[i].first;
+        EXPECT_EQ(calc.Summary().Outside, outside);
+    }
+    // A calibration with nothing to evaluate gives no efficiency and says nothing of a range.
+    TEffCalculation empty(std::make_unique<TEffEntry>(), 100, 200, false);
+    EXPECT_FALSE(empty.AtEnergy(5000).Outside);
 }
 
 TEST(EfCalculation, AScaleFileRestoresPointsSpacingAndState)
@@ -355,6 +419,43 @@ TEST(EfCalculationForm, TheControlsDriveTheTable)
     form.findChild<QPushButton*>("btnCalc")->click();
     EXPECT_EQ(form.findChild<QLineEdit*>("edtEff")->text(), form.Calculation().AtEnergy(661.66).Eff);
 
+    // Beyond the calibrated range the efficiency is shown and said to be extrapolated; back inside
+    // the saying goes; rows of the table beyond it are set apart and counted.
+    auto* outside = form.findChild<QLabel*>("lblOutside");
+    struct Asked {
+        double energy;
+        bool said;
+    };
+    for (const Asked& a : {Asked{5000, true}, Asked{661.66, false}, Asked{20, true}}) {
+        SCOPED_TRACE(a.energy);
+        energy->setValue(a.energy);
+        form.findChild<QPushButton*>("btnCalc")->click();
+        EXPECT_FALSE(form.findChild<QLineEdit*>("edtEff")->text().isEmpty());
+        EXPECT_EQ(!outside->isHidden(), a.said);
+        if (a.said) {
+            EXPECT_EQ(outside->text(), TEffCalculation::EnergyText(a.energy) +
+                                           QString::fromUtf16(u" keV lies outside the calibrated range "
+                                                              u"50.0\u20132000.0\u00a0keV: the efficiency is extrapolated."));
+        }
+    }
+    auto* rowsOutside = form.findChild<QLabel*>("txtOutside");
+    EXPECT_TRUE(rowsOutside->isHidden());
+    auto* end = form.findChild<QDoubleSpinBox*>("edtEndVal");
+    end->setValue(3000);
+    emit end->editingFinished();
+    int beyond = 0;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        beyond += StrToFloat(grid.item(r, 0)->text(), Fmt) > 2000 ? 1 : 0;
+    ASSERT_GT(beyond, 0);
+    ASSERT_FALSE(rowsOutside->isHidden());
+    EXPECT_TRUE(rowsOutside->text().startsWith(QString::number(beyond) + " of the energies lie outside"))
+        << rowsOutside->text().toStdString();
+    EXPECT_TRUE(grid.item(grid.rowCount() - 1, 1)->font().italic());
+    EXPECT_FALSE(grid.item(0, 1)->font().italic());
+    end->setValue(1000);
+    emit end->editingFinished();
+    EXPECT_TRUE(rowsOutside->isHidden());
+
     // A broken scale file is refused with a message; the table stays.
     QTemporaryDir dir;
     const QString bad = dir.filePath("bad.enx");
@@ -410,5 +511,13 @@ TEST(Screenshots, DovazoviziCalculateEfficiency)
         form.findChild<QDoubleSpinBox*>("edtEnergy")->setValue(661.66);
         form.findChild<QPushButton*>("btnCalc")->click();
         EXPECT_FALSE(suite::test::SaveScreenshot(form, "Dovazovizi", "CalculateEfficiency", language).isEmpty());
+        // Beyond the calibrated range: the single energy and the table's last rows say so.
+        form.findChild<QDoubleSpinBox*>("edtEnergy")->setValue(5000);
+        form.findChild<QPushButton*>("btnCalc")->click();
+        auto* end = form.findChild<QDoubleSpinBox*>("edtEndVal");
+        end->setValue(2500);
+        emit end->editingFinished();
+        EXPECT_FALSE(
+            suite::test::SaveScreenshot(form, "Dovazovizi", "CalculateEfficiencyOutside", language).isEmpty());
     }
 }

@@ -373,6 +373,13 @@ TWendalSession::TRunOutcome TWendalSession::Calculate()
                 *in.Response, {ps.EPeaks[at], ps.IPeaks[at], ps.SPeaks[at], ps.DSPeaks[at]}));
         }
         folding::SortByEnergy(result.Efficiencies);
+        // The uncertainties of responses stored without the share of the peak outside the
+        // normalising count are the largest those responses allow: said once, with the remedy.
+        for (int k = 0; k < lines; ++k)
+            if (!folding::FepOutsideShareKnown(*in.Response, ps.EPeaks[static_cast<std::size_t>(k)])) {
+                FMessages.Attention(FTexts.OlderResponse.arg(in.Detector));
+                break;
+            }
     } catch (const std::bad_alloc&) {
         return Fail(FTexts.MemoryFailed, TExitStatus::CalculationFailed);
     } catch (const folding::EMatrixFileError& e) {

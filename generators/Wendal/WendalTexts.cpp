@@ -63,6 +63,14 @@ TWendalTexts Make(TEdition e)
     x.CalculationFailed = t("The spectrum cannot be calculated: %1", "Спектр не может быть рассчитан: %1");
     x.SaveFailed = t("The results cannot be saved: %1", "Результаты не могут быть сохранены: %1");
     x.LoadFailed = t("The data cannot be loaded: %1", "Данные не могут быть загружены: %1");
+    x.OlderResponse = t("The responses of detector #%1 were computed by an older version that did not keep the share "
+                        "of the full-energy peak outside the normalising count: the efficiencies' uncertainties are "
+                        "the largest those responses allow. Compute the detector's responses again (Quillet) for "
+                        "closer uncertainties.",
+                        "Отклики детектора №%1 рассчитаны прежней версией, которая не сохраняла долю пика полного "
+                        "поглощения вне нормирующего счёта: погрешности эффективностей взяты наибольшими, какие "
+                        "допускают эти отклики. Для более точных погрешностей пересчитайте отклики детектора "
+                        "(Quillet).");
     x.EmptySpectrum = t("the instrument spectrum is empty", "аппаратурный спектр пуст");
     x.SpectrumNotNumbers = t("the physical spectrum of configuration #%1 holds values that are not numbers",
                              "физический спектр конфигурации №%1 содержит значения, не являющиеся числами");

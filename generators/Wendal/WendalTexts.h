@@ -26,6 +26,7 @@ struct TWendalTexts
     QString NoPhysicalSpectrum; // %1 number: the configuration is there, its physical spectrum is not
     QString AnalyzerRequired, MatrixNotFound, MatrixNamedNotFound;
     QString ResponseNotFound; // %1 detector
+    QString OlderResponse;    // %1 detector: its responses lack the share outside the normalising count
     QString MemoryCaption, MemoryStatus, CalculationCaption, CalculationStatus;
     QString CalculationTerminated, Saving, ReplaceQuestion, ReplaceCaption;
     QString CalculationFailed; // %1 reason

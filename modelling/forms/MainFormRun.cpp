@@ -82,6 +82,7 @@ TRunOutcome TForm2::RaschClick()
     s.Setup = &FSetup->Setup();
     s.Sources = &FSetup->Sources();
     s.Placement = FSetup->Placement();
+    s.Shape = FSetup->DetectorShape();
     const QCheckBox* aim = findChild<QCheckBox*>(QStringLiteral("BoxCentr"));
     s.Aimed = aim && aim->isChecked();
     s.MeasurementPoint = FSession.MeasurementPoint();

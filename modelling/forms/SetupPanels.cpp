@@ -5,6 +5,7 @@
 #include "LMaterialsDataModule.h"
 #include "ObjectTemplate.h"
 #include "ObjectFile.h"
+#include "PlacementClearance.h"
 #include "SourceFile.h"
 
 #include "DateTimeFormat.h"
@@ -481,7 +482,7 @@ void TSetupPanels::ChooseSetup(const std::optional<TListedRecord>& detector, con
         return;
     }
     if (!FSetup.Parts().empty()) {
-        FPlacement.Place(TDetectorView::Side);
+        PlaceTouching(TDetectorView::Side);
         if (FSession.Automation()) {
             // The automation start names the detector's offsets (cm).
             const TMeasurementPoint& point = FSession.MeasurementPoint();
@@ -883,12 +884,28 @@ bool TSetupPanels::ExportObjectFile(const QString& fileName)
 // ---------------------------------------------------------------------------------------------
 // The detector's placement and the scene
 
+bool TSetupPanels::Refused(const TDetectorPlacement& proposed, bool aimed) const
+{
+    const TPlaceCheck check = CheckPlacement(proposed, aimed, FShape, FSetup.Parts(), FSession.Russian());
+    if (!check.Clear)
+        Tell(check.Message);
+    return !check.Clear;
+}
+
+void TSetupPanels::PlaceTouching(TDetectorView view)
+{
+    FPlacement.Place(view);
+    const TPlaceCheck check = CheckPlacement(FPlacement, false, FShape, FSetup.Parts(), FSession.Russian());
+    if (!check.Clear && check.NearestOffset)
+        FPlacement.SetOffsetCm(check.Axis, *check.NearestOffset);
+}
+
 void TSetupPanels::SetView(TDetectorView view)
 {
     if (FSetup.Parts().empty())
         return;
     FAimed = false;
-    FPlacement.Place(view);
+    PlaceTouching(view);
     Rebuild();
 }
 
@@ -900,20 +917,36 @@ void TSetupPanels::SetCentreOrigin(bool centre)
 
 void TSetupPanels::SetOffset(int axis, double cm)
 {
+    TDetectorPlacement proposed = FPlacement;
+    proposed.SetOffsetCm(axis, cm);
+    if (Refused(proposed, false)) {
+        ShowPlacement();
+        return;
+    }
     FAimed = false;
-    FPlacement.SetOffsetCm(axis, cm);
+    FPlacement = proposed;
     Rebuild();
 }
 
 void TSetupPanels::DetectorOpposite()
 {
+    TDetectorPlacement proposed = FPlacement;
+    proposed.Opposite();
+    if (Refused(proposed, false)) {
+        ShowPlacement();
+        return;
+    }
     FAimed = false;
-    FPlacement.Opposite();
+    FPlacement = proposed;
     Rebuild();
 }
 
 void TSetupPanels::SetAimed(bool aimed)
 {
+    if (Refused(FPlacement, aimed)) {
+        ShowPlacement();
+        return;
+    }
     FAimed = aimed;
     Rebuild();
 }

@@ -130,6 +130,7 @@ public:
     int ClickedMaterial() const { return FClickedMaterial; }
     const TSourceList& Sources() const { return FSources; }
     const TDetectorPlacement& Placement() const { return FPlacement; }
+    const TDetectorShape& DetectorShape() const { return FShape; }
     const TSetupScene& Scene() const { return FScene; }
     const std::vector<TConfigEntry>& Configurations() const { return FConfigs; }
     QString LastError() const { return FError; }
@@ -162,6 +163,12 @@ private:
     int SelectedSourceIndex() const;
     std::vector<int> SelectedRows(QTreeWidget* tree) const;
     void Tell(const QString& text, bool error = true) const;
+    // A place where a body of the detector would stand in the object: told (what meets what, the
+    // nearest offset at which nothing does), and the detector stays where it was.
+    bool Refused(const TDetectorPlacement& proposed, bool aimed) const;
+    // The detector touching the object beside or above it, moved back as far as its collimator
+    // reaches beyond its cap.
+    void PlaceTouching(TDetectorView view);
 
     TGeodraftSession& FSession;
     QWidget* FForm;

@@ -7,9 +7,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,7 +152,8 @@ TStartResult TApplications::Fail(const QString& path, const QString& reason) con
     return r;
 }
 
-TStartResult TApplications::Run(int index, const QStringList& arguments, const QString& missingText)
+TStartResult TApplications::Run(int index, const QStringList& arguments, const QString& missingText,
+                                const TChildStart& child)
 {
     TStartResult r;
     if (index < 0 || index >= Count)
@@ -160,7 +171,7 @@ TStartResult TApplications::Run(int index, const QStringList& arguments, const Q
         return r;
     }
     if (entry.Kind != TKind::Alongside)
-        return RunWaited(index, path, arguments, entry.Kind == TKind::WaitedWithEvents);
+        return RunWaited(index, path, arguments, entry.Kind == TKind::WaitedWithEvents, child);
 
     qint64 pid = 0;
     QProcess process;
@@ -176,13 +187,24 @@ TStartResult TApplications::Run(int index, const QStringList& arguments, const Q
     return r;
 }
 
-TStartResult TApplications::RunWaited(int index, const QString& path, const QStringList& arguments, bool allEvents)
+TStartResult TApplications::RunWaited(int index, const QString& path, const QStringList& arguments, bool allEvents,
+                                      const TChildStart& child)
 {
     QProcess process;
     process.setProgram(path);
     process.setArguments(arguments);
     process.setWorkingDirectory(QFileInfo(path).absolutePath());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (child.EndsWithStarter) {
+        // In the child between fork and exec (only calls safe there): the kernel kills it when its
+        // starter ends; a starter that ended before that call leaves it another parent already.
+        const pid_t starter = ::getpid();
+        process.setChildProcessModifier([starter] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != starter)
+                ::_exit(127);
+        });
+    }
     FRunning[index] = true;
     process.start();
     if (!process.waitForStarted(-1)) {
@@ -190,6 +212,17 @@ TStartResult TApplications::RunWaited(int index, const QString& path, const QStr
         return Fail(path, process.errorString());
     }
     FChildren[index] = {process.processId(), ProcessStartTicks(process.processId())};
+    if (child.Started) {
+        try {
+            child.Started(FChildren[index].Pid, FChildren[index].Ticks);
+        } catch (const std::exception& e) {
+            process.kill();
+            process.waitForFinished(-1);
+            FRunning[index] = false;
+            FChildren[index] = {};
+            return Fail(path, QString::fromUtf8(e.what()));
+        }
+    }
     // Geodraft's windows keep painting; its user input waits until the program has ended (the
     // outside configuration editor leaves Geodraft usable).
     const auto flags = allEvents ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
@@ -206,4 +239,34 @@ TStartResult TApplications::RunWaited(int index, const QString& path, const QStr
     r.Outcome = TStartOutcome::Finished;
     r.ExitCode = process.exitCode();
     return r;
+}
+
+bool EndProcess(std::int64_t pid, std::uint64_t startTicks, int waitMs)
+{
+    // Without its start time a process cannot be told from another that took its id: left alone.
+    if (startTicks == 0 || !IsProcessAlive(pid, startTicks))
+        return true;
+    // A handle on the process that has the id now: checked to be the one that started at startTicks
+    // after it is taken, so that the signal can reach no other process.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (handle < 0)
+        return errno == ESRCH;
+    bool gone = false;
+    if (ProcessStartTicks(pid) != startTicks || !IsProcessAlive(pid, startTicks)) {
+        gone = true;
+    } else if (::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0) {
+        // The handle turns readable when the process has ended.
+        QElapsedTimer waited;
+        waited.start();
+        pollfd ended{handle, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&ended, 1, static_cast<int>(std::max<qint64>(0, waitMs - waited.elapsed())));
+        while (ready < 0 && errno == EINTR);
+        gone = ready == 1;
+    } else {
+        gone = errno == ESRCH;
+    }
+    ::close(handle);
+    return gone;
 }

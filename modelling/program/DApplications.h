@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 enum TSuiteProgram : int
 {
@@ -47,6 +48,17 @@ struct TStartResult
     bool Ran() const { return Outcome == TStartOutcome::Finished || Outcome == TStartOutcome::Started; }
 };
 
+// How a waited program's process is tied to the start (the modelling run's programs).
+struct TChildStart
+{
+    // The program ends when the process that started it ends, however that ends (killed too): it
+    // must not go on writing for a run that is gone.
+    bool EndsWithStarter = false;
+    // Told the program's process id and start time as soon as it runs, before it is waited for
+    // (the run journals them). What it throws ends the program; the start fails with its text.
+    std::function<void(std::int64_t pid, std::uint64_t startTicks)> Started;
+};
+
 class TApplications
 {
 public:
@@ -72,8 +84,9 @@ public:
     bool TakeEndedStarts();
 
     // Starts the program with the arguments. missingText: the text in front of the path when the
-    // file is missing ("Missing file ").
-    TStartResult Run(int index, const QStringList& arguments, const QString& missingText);
+    // file is missing ("Missing file "). child: how a waited program is tied to this process.
+    TStartResult Run(int index, const QStringList& arguments, const QString& missingText,
+                     const TChildStart& child = {});
 
     const QString& SpectrumProgramPath() const { return FSpectrumProgram; }
     void SetSpectrumProgramPath(const QString& path);
@@ -87,7 +100,8 @@ private:
         bool TestExists = true;
     };
     static TEntry Entry(int index);
-    TStartResult RunWaited(int index, const QString& path, const QStringList& arguments, bool allEvents);
+    TStartResult RunWaited(int index, const QString& path, const QStringList& arguments, bool allEvents,
+                           const TChildStart& child);
     TStartResult Fail(const QString& path, const QString& reason) const;
 
     QString FSuiteFolder;
@@ -103,3 +117,8 @@ private:
     };
     std::array<TChild, Count> FChildren{};
 };
+
+// Ends the process of that id when it is still the one that started at startTicks (an id that
+// another process took since is never touched, nor any process when startTicks is 0) and waits
+// until it is gone, at most waitMs. True when no such process runs any more.
+bool EndProcess(std::int64_t pid, std::uint64_t startTicks, int waitMs);

@@ -146,6 +146,7 @@ void PrepareAutomation(TGeodraftSession& session, TAutomationSetup& a, const QSt
 
     const TDetectorShape shape =
         ReadDetectorShape(dbs.Get(B::Detectors), detector->Number, &dbs.Get(B::Collimators), collimator->Number);
+    run.Shape = shape;
     run.Placement.SetObject(a.Parts.Parts().front());
     run.Placement.SetDetector(shape.Coaxial, shape.CollimatorKind, CrystalDepth(shape));
     if (stored) {

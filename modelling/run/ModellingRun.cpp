@@ -1,5 +1,6 @@
 #include "ModellingRun.h"
 #include "RunJournal.h"
+#include "PlacementClearance.h"
 
 #include "LUtils.h"
 
@@ -255,6 +256,20 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
         out.Status = TRunStatus::TemplateMissing;
         return out;
     }
+    // A detector standing in the object is a set-up that cannot exist: the transport would compute
+    // it all the same.
+    try {
+        const TPlaceCheck place = CheckPlacement(s.Placement, s.Aimed, s.Shape, s.Setup->Parts(), FRussian);
+        if (!place.Clear) {
+            out.Status = TRunStatus::PlaceRefused;
+            out.Message = place.Message;
+            return out;
+        }
+    } catch (const std::exception& e) {
+        out.Status = TRunStatus::Failed;
+        out.Message = QString::fromUtf8(e.what());
+        return out;
+    }
     const std::vector<TObjParam>& parts = s.Setup->Parts();
     const std::vector<double> net = s.Setup->NetVolumes();
     const scene::TVec3 crystal{s.Placement.PlaceX(), s.Placement.PlaceY(), s.Placement.PlaceZ()};
@@ -415,7 +430,16 @@ TRunOutcome TModellingRun::Run(const TRunSetup& s, const QString& resultPath)
             QElapsedTimer timer;
             timer.start();
             const double processorBefore = ChildrenProcessorSeconds();
-            const TStartResult r = FApplications.Run(index, arguments, missing);
+            // The program ends with this process and the journal names it, so that one left by a run
+            // that was killed can store nothing after the next start has cleaned up.
+            TChildStart child;
+            child.EndsWithStarter = true;
+            child.Started = [&](std::int64_t pid, std::uint64_t ticks) {
+                written.ChildPid = pid;
+                written.ChildStart = ticks;
+                journal.Record(written);
+            };
+            const TStartResult r = FApplications.Run(index, arguments, missing, child);
             out.Times.push_back({step, timer.nsecsElapsed() / 1e9, ChildrenProcessorSeconds() - processorBefore});
             switch (r.Outcome) {
             case TStartOutcome::Finished: break;

@@ -14,6 +14,7 @@
 #include "DApplications.h"
 #include "DetectorPlacement.h"
 #include "ObjectSetup.h"
+#include "SetupScene.h"
 #include "ResultFile.h"
 #include "RunGeometry.h"
 #include "SourceList.h"
@@ -54,6 +55,7 @@ struct TRunSetup
     const TSourceList* Sources = nullptr; // what the parts' SourceRef name (may be null)
     TDetectorPlacement Placement;         // placed
     bool Aimed = false;                   // the detector's axis points at the object's origin
+    TDetectorShape Shape;                 // the detector's and collimator's stored dimensions
     bool GenerateSpectra = false;         // the instrument spectrum through the response matrix
     TMeasurementPoint MeasurementPoint;   // its name, when set, names the geometry
     bool Russian = false;
@@ -66,6 +68,7 @@ enum class TRunStatus
     NoDetector,       // the detector is not placed: nothing done
     NoSource,         // no part carries a source: told, nothing written
     TemplateMissing,  // the object's template record cannot be read: told, nothing written
+    PlaceRefused,     // a body of the detector would stand in a body of the object: told, nothing written
     Cancelled,        // the name was not confirmed, or the run was stopped: nothing left behind
     PhysicalFailed,   // the physical spectrum program saved nothing or failed: nothing left behind
     InstrumentFailed, // the instrument spectrum program saved nothing or failed: nothing left behind

@@ -1,5 +1,6 @@
 #include "RunJournal.h"
 
+#include "DApplications.h"
 #include "Publication.h"
 
 #include "DbConnection.h"
@@ -64,6 +65,12 @@ void TRunJournal::Record(const TRunRecords& written)
     journal[QStringLiteral("copies")] = copies;
     journal[QStringLiteral("sourceGroup")] = written.SourceGroup;
     journal[QStringLiteral("configId")] = written.ConfigId;
+    if (written.ChildPid > 0) {
+        QJsonObject child;
+        child[QStringLiteral("pid")] = written.ChildPid;
+        child[QStringLiteral("start")] = QString::number(written.ChildStart);
+        journal[QStringLiteral("child")] = child;
+    }
     QDir().mkpath(QFileInfo(FPath).absolutePath());
     QSaveFile file(FPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(journal).toJson()) < 0 || !file.commit())
@@ -83,7 +90,8 @@ struct TFoundJournal
     qint64 ConfigId = 0;
     int SourceGroup = 0;
     std::vector<int> Copies;
-    bool Names() const { return ConfigId > 0 || SourceGroup > 0 || !Copies.empty(); }
+    qint64 ChildPid = 0;
+    std::uint64_t ChildStart = 0;
 };
 
 std::vector<TFoundJournal> FindJournals(const QDir& dir)
@@ -111,6 +119,9 @@ std::vector<TFoundJournal> FindJournals(const QDir& dir)
                 for (const QJsonValue copy : journal.value(QStringLiteral("copies")).toArray())
                     if (copy.toInt() > 0)
                         j.Copies.push_back(copy.toInt());
+                const QJsonObject child = journal.value(QStringLiteral("child")).toObject();
+                j.ChildPid = child.value(QStringLiteral("pid")).toInteger();
+                j.ChildStart = child.value(QStringLiteral("start")).toString().toULongLong();
             }
         }
         found.push_back(std::move(j));
@@ -120,7 +131,45 @@ std::vector<TFoundJournal> FindJournals(const QDir& dir)
 
 } // namespace
 
-QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool russian)
+namespace {
+
+// What the clean-up of one run removed, row by row.
+struct TRemoved
+{
+    qint64 ConfigId = 0;
+    int Configs = 0, Physical = 0, Instrument = 0;
+    int SourceGroup = 0, SourceRows = 0;
+    int Copies = 0;
+    bool Any() const { return Configs + Physical + Instrument + SourceRows + Copies > 0; }
+};
+
+QString RemovedText(const TRemoved& r, bool russian)
+{
+    QStringList parts;
+    if (r.Configs > 0)
+        parts << JournalText(russian, "configuration %1", "конфигурация %1").arg(r.ConfigId);
+    if (r.Physical > 0)
+        parts << JournalText(russian, "the physical spectrum of configuration %1", "физический спектр конфигурации %1")
+                     .arg(r.ConfigId);
+    if (r.Instrument > 0)
+        parts << JournalText(russian, "instrument spectra of configuration %1: %2",
+                             "аппаратурные спектры конфигурации %1: %2")
+                     .arg(r.ConfigId)
+                     .arg(r.Instrument);
+    if (r.SourceRows > 0)
+        parts << JournalText(russian, "source group %1 (rows: %2)", "группа источников %1 (строк: %2)")
+                     .arg(r.SourceGroup)
+                     .arg(r.SourceRows);
+    if (r.Copies > 0)
+        parts << JournalText(russian, "scaled source copies: %1", "масштабированные копии источников: %1").arg(r.Copies);
+    return JournalText(russian, "The records of an interrupted modelling run were removed: %1.",
+                       "Записи прерванного расчёта удалены: %1.")
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool russian, int childWaitMs)
 {
     QStringList told;
     if (folder.isEmpty())
@@ -136,6 +185,17 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
     for (const TFoundJournal& j : journals) {
         if (running(j))
             continue; // a run going on now
+        // A program of the run that outlived it would store its row after the clean-up: it ends
+        // first (only the process that started when the journal says; its id may be another's now).
+        if (j.ChildPid > 0 && !EndProcess(j.ChildPid, j.ChildStart, childWaitMs)) {
+            told << JournalText(russian,
+                                "A program of an interrupted modelling run (process %1) still runs and could not be ended: "
+                                "the run's records are left until the next start.",
+                                "Программа прерванного расчёта (процесс %1) всё ещё работает и не была остановлена: "
+                                "записи расчёта остаются до следующего запуска.")
+                        .arg(j.ChildPid);
+            continue;
+        }
         QStringList failures;
         const auto attempt = [&](const std::function<void()>& work) {
             try {
@@ -144,6 +204,9 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
                 failures << QString::fromUtf8(e.what());
             }
         };
+        TRemoved removed;
+        removed.ConfigId = j.ConfigId;
+        removed.SourceGroup = j.SourceGroup;
         // A journal names writes committed after it, or never committed (the run was killed in
         // between, or another run has the number by now): a row is removed only when it is still
         // the run's own. A configuration is the run's when it names the run's source group; the
@@ -157,9 +220,10 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
                                      .next();
                 if (exists && !own)
                     return;
-                db.AppSpecs.Execute(QStringLiteral("DELETE FROM AppSpecs WHERE Config_ID = ?"), {j.ConfigId});
-                db.Orvellas.Execute(QStringLiteral("DELETE FROM Orvellas WHERE Config_ID = ?"), {j.ConfigId});
-                db.Configs.Execute(QStringLiteral("DELETE FROM Config WHERE ID = ? AND Source_N = ?"), {j.ConfigId, j.SourceGroup});
+                removed.Instrument += db.AppSpecs.Execute(QStringLiteral("DELETE FROM AppSpecs WHERE Config_ID = ?"), {j.ConfigId});
+                removed.Physical += db.Orvellas.Execute(QStringLiteral("DELETE FROM Orvellas WHERE Config_ID = ?"), {j.ConfigId});
+                removed.Configs += db.Configs.Execute(QStringLiteral("DELETE FROM Config WHERE ID = ? AND Source_N = ?"),
+                                                      {j.ConfigId, j.SourceGroup});
             });
         if (j.SourceGroup > 0 && std::find(liveGroups.begin(), liveGroups.end(), j.SourceGroup) == liveGroups.end())
             attempt([&] {
@@ -167,7 +231,7 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
                                      {j.SourceGroup, j.ConfigId})
                         .next())
                     return;
-                db.Objects.Execute(QStringLiteral("DELETE FROM Source WHERE N_Source = ?"), {j.SourceGroup});
+                removed.SourceRows += db.Objects.Execute(QStringLiteral("DELETE FROM Source WHERE N_Source = ?"), {j.SourceGroup});
             });
         for (const int copy : j.Copies)
             attempt([&] {
@@ -178,8 +242,10 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
                     return;
                 TTransaction transaction(db.Objects);
                 db.Objects.Execute(QStringLiteral("DELETE FROM SampleNuclides WHERE N_EnergySpectrum = ?"), {copy});
-                db.Objects.Execute(QStringLiteral("DELETE FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"), {copy});
+                const int rows =
+                    db.Objects.Execute(QStringLiteral("DELETE FROM SampleEnergySpectrum WHERE N_EnergySpectrum = ?"), {copy});
                 transaction.Commit();
+                removed.Copies += rows;
             });
         if (!failures.isEmpty()) {
             told << JournalText(russian, "The records of an interrupted modelling run could not all be removed: %1",
@@ -188,15 +254,9 @@ QStringList CleanInterruptedRuns(const QString& folder, TRunDatabases db, bool r
             continue;
         }
         QFile::remove(j.Path);
-        if (!j.Names())
-            continue; // a journal that named nothing yet (or a temporary cut short): nothing to tell
-        if (j.ConfigId > 0)
-            told << JournalText(russian, "The records of an interrupted modelling run (configuration %1) were removed.",
-                                "Записи прерванного расчёта (конфигурация %1) удалены.")
-                        .arg(j.ConfigId);
-        else
-            told << JournalText(russian, "The records of an interrupted modelling run were removed.",
-                                "Записи прерванного расчёта удалены.");
+        // A run killed before its writes committed, or whose numbers others have by now, left nothing.
+        if (removed.Any())
+            told << RemovedText(removed, russian);
     }
     return told;
 }

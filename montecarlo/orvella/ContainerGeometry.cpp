@@ -52,32 +52,30 @@ std::string ContainerGeometry::OutsideExpression(int shape, int i)
     }
 }
 
-ContainerGeometry::ContainerGeometry(const std::vector<ObjectCellData>& cells,
-                                     const MaterialBlock& environment,
-                                     const transport::PhotonLibrary& library)
-    : FShapes(cells)
+transport::CellGeometry ContainerGeometry::Layout(const std::vector<ObjectCellData>& cells)
 {
+    transport::CellGeometry geometry;
     // Surfaces in cell order; remember where each cell's start.
     std::vector<int> first;
     for (const ObjectCellData& c : cells) {
-        first.push_back(FCells.SurfaceCount());
+        first.push_back(geometry.SurfaceCount());
         const Vec3& p = c.Position;
         switch (c.Shape) {
         case ShapeCylinder:
-            FCells.AddSurface(surface::Make(transport::PlaneZ, p.z + c.Size1 / 2.0));
-            FCells.AddSurface(surface::Make(transport::PlaneZ, p.z - c.Size1 / 2.0));
-            FCells.AddSurface(surface::Make(transport::CylinderZ, c.Size2, p.x, p.y));
+            geometry.AddSurface(surface::Make(transport::PlaneZ, p.z + c.Size1 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneZ, p.z - c.Size1 / 2.0));
+            geometry.AddSurface(surface::Make(transport::CylinderZ, c.Size2, p.x, p.y));
             break;
         case ShapeSphere:
-            FCells.AddSurface(surface::Make(transport::Sphere, c.Size1, p.x, p.y, p.z));
+            geometry.AddSurface(surface::Make(transport::Sphere, c.Size1, p.x, p.y, p.z));
             break;
         case ShapeBox:
-            FCells.AddSurface(surface::Make(transport::PlaneZ, p.z + c.Size1 / 2.0));
-            FCells.AddSurface(surface::Make(transport::PlaneZ, p.z - c.Size1 / 2.0));
-            FCells.AddSurface(surface::Make(transport::PlaneX, p.x + c.Size2 / 2.0));
-            FCells.AddSurface(surface::Make(transport::PlaneX, p.x - c.Size2 / 2.0));
-            FCells.AddSurface(surface::Make(transport::PlaneY, p.y + c.Size3 / 2.0));
-            FCells.AddSurface(surface::Make(transport::PlaneY, p.y - c.Size3 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneZ, p.z + c.Size1 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneZ, p.z - c.Size1 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneX, p.x + c.Size2 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneX, p.x - c.Size2 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneY, p.y + c.Size3 / 2.0));
+            geometry.AddSurface(surface::Make(transport::PlaneY, p.y - c.Size3 / 2.0));
             break;
         default:
             break; // a point, or a shape without surfaces
@@ -90,11 +88,20 @@ ContainerGeometry::ContainerGeometry(const std::vector<ObjectCellData>& cells,
                           OutsideExpression(cells[static_cast<std::size_t>(k)].Shape,
                                             first[static_cast<std::size_t>(k)]) +
                           ") ";
-        FCells.AddCell(expression);
-        FMaterial.push_back(std::make_shared<const transport::matter>(
-            cells[j].Material(), library, transport::CoherentScattering::Sampled));
+        geometry.AddCell(expression);
     }
-    FCells.AddCell(cells.empty() ? std::string() : OutsideExpression(cells[0].Shape, first[0]));
+    geometry.AddCell(cells.empty() ? std::string() : OutsideExpression(cells[0].Shape, first[0]));
+    return geometry;
+}
+
+ContainerGeometry::ContainerGeometry(const std::vector<ObjectCellData>& cells,
+                                     const MaterialBlock& environment,
+                                     const transport::PhotonLibrary& library)
+    : FShapes(cells), FCells(Layout(cells))
+{
+    for (const ObjectCellData& c : cells)
+        FMaterial.push_back(std::make_shared<const transport::matter>(c.Material(), library,
+                                                                      transport::CoherentScattering::Sampled));
     FMaterial.push_back(std::make_shared<const transport::matter>(
         DescribeBlock(environment, "MaterialSettings block " + std::to_string(BlockEnvironment)), library,
         transport::CoherentScattering::Sampled));

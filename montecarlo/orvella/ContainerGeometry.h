@@ -38,6 +38,10 @@ public:
     ContainerGeometry(const std::vector<ObjectCellData>& cells, const MaterialBlock& environment,
                       const transport::PhotonLibrary& library);
 
+    // The surfaces and cells of the object cells, the outside last, without their materials: the cell
+    // table the transport builds. Also what a set-up's check of where the detector may stand reads.
+    static transport::CellGeometry Layout(const std::vector<ObjectCellData>& cells);
+
     // Expressions of a cell of the given shape whose first surface is i: inside and outside of its
     // shape alone (both empty for a point and for an unknown shape).
     static std::string InsideExpression(int shape, int i);

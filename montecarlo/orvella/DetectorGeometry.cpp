@@ -131,8 +131,85 @@ std::vector<int> DetectorGeometry::BlocksInUse(const GeometrySettings& geometry)
     return blocks;
 }
 
-DetectorGeometry::DetectorGeometry(const GeometrySettings& geometry, const MaterialSettings& materials,
-                                   const transport::PhotonLibrary& library)
+namespace {
+
+// Collimator surfaces in front of an assembly of outer front face front (z) and outer radius radius.
+void AddCollimatorSurfaces(const GeometrySettings& g, double front, double radius, transport::CellGeometry& cells)
+{
+    if (g.CollimatorType == CollimatorConical) {
+        const double filter = front + g.T2_CollFilterThickness;
+        const double k = g.T2_X_CollSideThickness / g.T2_CollFrontThickness; // widening per cm of depth
+        cells.AddSurface(PlaneZ(std::min(0.0, filter + g.T2_CollFrontThickness - g.T2_CollHeight)));
+        cells.AddSurface(PlaneZ(filter));
+        cells.AddSurface(PlaneZ(filter + g.T2_CollFrontThickness));
+        cells.AddSurface(surface::Make(transport::ConeZ, filter - radius / k, k * k, 1.0));
+        cells.AddSurface(CylinderZ(radius + g.T2_Y_CollSideThickness));
+    } else {
+        cells.AddSurface(PlaneZ(std::min(0.0, front + g.T1_CollFrontThickness - g.T1_CollHeight)));
+        cells.AddSurface(PlaneZ(front + g.T1_CollFrontThickness));
+        cells.AddSurface(CylinderZ(std::min(g.T1_CollHoleDiameter / 2.0, radius) - HoleMargin));
+        cells.AddSurface(CylinderZ(radius + g.T1_CollSideThickness));
+    }
+}
+
+void BuildCoaxial(const GeometrySettings& g, transport::CellGeometry& cells, ActiveCrystal& crystal)
+{
+    const double b = g.DC_DetectorCapBackThickness + g.DC_DetectorMountingThickness; // crystal's back face
+    const double front = b + g.DC_CrystalHeight + g.DC_CapToCrystalDistance + g.DC_DetectorCapFrontThickness;
+    for (double z : {0.0, g.DC_DetectorCapBackThickness, b, b + g.DC_CrystalBackDeadLayer,
+                     b + g.DC_CrystalHoleHeight, b + g.DC_CrystalHoleHeight + g.DC_CrystalHoleBottomDeadLayer,
+                     b + g.DC_CrystalHeight - g.DC_CrystalFrontDeadLayer, b + g.DC_CrystalHeight,
+                     b + g.DC_CrystalHeight + g.DC_CapToCrystalDistance, front})
+        cells.AddSurface(PlaneZ(z));
+    for (double radius :
+         {g.DC_CrystalHoleDiameter / 2.0, g.DC_CrystalHoleDiameter / 2.0 + g.DC_CrystalHoleSideDeadLayer,
+          g.DC_CrystalDiameter / 2.0 - g.DC_CrystalSideDeadLayer, g.DC_CrystalDiameter / 2.0,
+          g.DC_CrystalDiameter / 2.0 + g.DC_CrystalSideCladdingThickness,
+          g.DC_DetectorCapDiameter / 2.0 - g.DC_DetectorCapSideThickness, g.DC_DetectorCapDiameter / 2.0})
+        cells.AddSurface(CylinderZ(radius));
+    AddCollimatorSurfaces(g, front, g.DC_DetectorCapDiameter / 2.0, cells);
+
+    crystal.R = g.DC_CrystalDiameter / 2.0 - g.DC_CrystalSideDeadLayer;
+    crystal.H = g.DC_CrystalHeight - g.DC_CrystalBackDeadLayer - g.DC_CrystalFrontDeadLayer;
+    crystal.r = g.DC_CrystalHoleDiameter / 2.0 + g.DC_CrystalHoleSideDeadLayer;
+    crystal.h = g.DC_CrystalHoleHeight + g.DC_CrystalHoleBottomDeadLayer - g.DC_CrystalBackDeadLayer;
+    crystal.Bottom = b + g.DC_CrystalBackDeadLayer;
+    crystal.Centre = b + g.DC_CrystalHeight / 2.0;
+    crystal.FaceSurface = {12, 6, 3, 11, 5};
+    crystal.SetAreas();
+}
+
+void BuildScintillator(const GeometrySettings& g, transport::CellGeometry& cells, ActiveCrystal& crystal)
+{
+    double z = 0.0;
+    for (double step : {0.0, g.DS_DetectorMountingThickness, g.DS_CrystalHeight,
+                        g.DS_CrystalFrontReflectorThickness, g.DS_CrystalFrontCladdingThickness,
+                        g.DS_DetectorFrontPackagingThickness, g.DS_DetectorFrontCapThickness}) {
+        z += step;
+        cells.AddSurface(PlaneZ(z));
+    }
+    const double front = z;
+    double radius = 0.0;
+    for (double step :
+         {g.DS_CrystalDiameter / 2.0, g.DS_CrystalSideReflectorThickness, g.DS_CrystalSideCladdingThickness,
+          g.DS_DetectorSidePackagingThickness, g.DS_DetectorSideCapThickness}) {
+        radius += step;
+        cells.AddSurface(CylinderZ(radius));
+    }
+    AddCollimatorSurfaces(g, front, radius, cells);
+
+    crystal.R = g.DS_CrystalDiameter / 2.0;
+    crystal.H = g.DS_CrystalHeight;
+    crystal.r = crystal.h = 0.0;
+    crystal.Bottom = g.DS_DetectorMountingThickness;
+    crystal.Centre = crystal.Bottom + crystal.H / 2.0;
+    crystal.FaceSurface = {7, 2, 1, 7, 1}; // the hole faces have no area and are never drawn
+    crystal.SetAreas();
+}
+
+} // namespace
+
+DetectorLayout DetectorGeometry::Layout(const GeometrySettings& geometry)
 {
     CheckKinds(geometry);
     GeometrySettings g = geometry;
@@ -141,23 +218,39 @@ DetectorGeometry::DetectorGeometry(const GeometrySettings& geometry, const Mater
     if (g.T2_X_CollSideThickness == 0.0)
         g.T2_X_CollSideThickness = ConeMinimum;
 
+    DetectorLayout layout;
     std::vector<CellSpec> cells;
     if (g.DetectorType == DetectorCoaxial) {
-        BuildCoaxial(g);
+        BuildCoaxial(g, layout.Cells, layout.Crystal);
         cells.assign(std::begin(CoaxialCells), std::end(CoaxialCells));
         if (g.CollimatorType == CollimatorConical)
             cells.insert(cells.end(), std::begin(CoaxialType2Cells), std::end(CoaxialType2Cells));
         else
             cells.insert(cells.end(), std::begin(CoaxialType1Cells), std::end(CoaxialType1Cells));
     } else {
-        BuildScintillator(g);
+        BuildScintillator(g, layout.Cells, layout.Crystal);
         cells.assign(std::begin(ScintillatorCells), std::end(ScintillatorCells));
         if (g.CollimatorType == CollimatorConical)
             cells.insert(cells.end(), std::begin(ScintillatorType2Cells), std::end(ScintillatorType2Cells));
         else
             cells.insert(cells.end(), std::begin(ScintillatorType1Cells), std::end(ScintillatorType1Cells));
     }
+    for (const CellSpec& spec : cells) {
+        int block = spec.Block;
+        if (block == CollimatorBody)
+            block = g.CollimatorType == CollimatorCylindrical ? BlockCollimatorType1 : BlockEnvironment;
+        layout.Cells.AddCell(spec.Expression);
+        layout.Blocks.push_back(block);
+    }
+    return layout;
+}
 
+DetectorGeometry::DetectorGeometry(const GeometrySettings& geometry, const MaterialSettings& materials,
+                                   const transport::PhotonLibrary& library)
+{
+    DetectorLayout layout = Layout(geometry);
+    FCells = std::move(layout.Cells);
+    FCrystal = layout.Crystal;
     if (!FCrystal.HasVolume())
         throw EOrvellaSettings(
             "The active crystal of the detector has no surface: its diameter, height or dead "
@@ -165,90 +258,13 @@ DetectorGeometry::DetectorGeometry(const GeometrySettings& geometry, const Mater
 
     // One material per block, shared by the cells made of it (they never change).
     std::map<int, std::shared_ptr<const transport::matter>> built;
-    for (const CellSpec& spec : cells) {
-        int block = spec.Block;
-        if (block == CollimatorBody)
-            block = g.CollimatorType == CollimatorCylindrical ? BlockCollimatorType1 : BlockEnvironment;
+    for (const int block : layout.Blocks) {
         auto& material = built[block];
         if (!material)
             material = std::make_shared<const transport::matter>(
                 DescribeBlock(materials.Blocks[block], "MaterialSettings block " + std::to_string(block)),
                 library, transport::CoherentScattering::Ignored);
-        FCells.AddCell(spec.Expression);
         FMaterial.push_back(material);
-    }
-}
-
-void DetectorGeometry::BuildCoaxial(const GeometrySettings& g)
-{
-    const double b = g.DC_DetectorCapBackThickness + g.DC_DetectorMountingThickness; // crystal's back face
-    const double front = b + g.DC_CrystalHeight + g.DC_CapToCrystalDistance + g.DC_DetectorCapFrontThickness;
-    for (double z : {0.0, g.DC_DetectorCapBackThickness, b, b + g.DC_CrystalBackDeadLayer,
-                     b + g.DC_CrystalHoleHeight, b + g.DC_CrystalHoleHeight + g.DC_CrystalHoleBottomDeadLayer,
-                     b + g.DC_CrystalHeight - g.DC_CrystalFrontDeadLayer, b + g.DC_CrystalHeight,
-                     b + g.DC_CrystalHeight + g.DC_CapToCrystalDistance, front})
-        FCells.AddSurface(PlaneZ(z));
-    for (double radius :
-         {g.DC_CrystalHoleDiameter / 2.0, g.DC_CrystalHoleDiameter / 2.0 + g.DC_CrystalHoleSideDeadLayer,
-          g.DC_CrystalDiameter / 2.0 - g.DC_CrystalSideDeadLayer, g.DC_CrystalDiameter / 2.0,
-          g.DC_CrystalDiameter / 2.0 + g.DC_CrystalSideCladdingThickness,
-          g.DC_DetectorCapDiameter / 2.0 - g.DC_DetectorCapSideThickness, g.DC_DetectorCapDiameter / 2.0})
-        FCells.AddSurface(CylinderZ(radius));
-    AddCollimatorSurfaces(g, front, g.DC_DetectorCapDiameter / 2.0);
-
-    FCrystal.R = g.DC_CrystalDiameter / 2.0 - g.DC_CrystalSideDeadLayer;
-    FCrystal.H = g.DC_CrystalHeight - g.DC_CrystalBackDeadLayer - g.DC_CrystalFrontDeadLayer;
-    FCrystal.r = g.DC_CrystalHoleDiameter / 2.0 + g.DC_CrystalHoleSideDeadLayer;
-    FCrystal.h = g.DC_CrystalHoleHeight + g.DC_CrystalHoleBottomDeadLayer - g.DC_CrystalBackDeadLayer;
-    FCrystal.Bottom = b + g.DC_CrystalBackDeadLayer;
-    FCrystal.Centre = b + g.DC_CrystalHeight / 2.0;
-    FCrystal.FaceSurface = {12, 6, 3, 11, 5};
-    FCrystal.SetAreas();
-}
-
-void DetectorGeometry::BuildScintillator(const GeometrySettings& g)
-{
-    double z = 0.0;
-    for (double step : {0.0, g.DS_DetectorMountingThickness, g.DS_CrystalHeight,
-                        g.DS_CrystalFrontReflectorThickness, g.DS_CrystalFrontCladdingThickness,
-                        g.DS_DetectorFrontPackagingThickness, g.DS_DetectorFrontCapThickness}) {
-        z += step;
-        FCells.AddSurface(PlaneZ(z));
-    }
-    const double front = z;
-    double radius = 0.0;
-    for (double step :
-         {g.DS_CrystalDiameter / 2.0, g.DS_CrystalSideReflectorThickness, g.DS_CrystalSideCladdingThickness,
-          g.DS_DetectorSidePackagingThickness, g.DS_DetectorSideCapThickness}) {
-        radius += step;
-        FCells.AddSurface(CylinderZ(radius));
-    }
-    AddCollimatorSurfaces(g, front, radius);
-
-    FCrystal.R = g.DS_CrystalDiameter / 2.0;
-    FCrystal.H = g.DS_CrystalHeight;
-    FCrystal.r = FCrystal.h = 0.0;
-    FCrystal.Bottom = g.DS_DetectorMountingThickness;
-    FCrystal.Centre = FCrystal.Bottom + FCrystal.H / 2.0;
-    FCrystal.FaceSurface = {7, 2, 1, 7, 1}; // the hole faces have no area and are never drawn
-    FCrystal.SetAreas();
-}
-
-void DetectorGeometry::AddCollimatorSurfaces(const GeometrySettings& g, double front, double radius)
-{
-    if (g.CollimatorType == CollimatorConical) {
-        const double filter = front + g.T2_CollFilterThickness;
-        const double k = g.T2_X_CollSideThickness / g.T2_CollFrontThickness; // widening per cm of depth
-        FCells.AddSurface(PlaneZ(std::min(0.0, filter + g.T2_CollFrontThickness - g.T2_CollHeight)));
-        FCells.AddSurface(PlaneZ(filter));
-        FCells.AddSurface(PlaneZ(filter + g.T2_CollFrontThickness));
-        FCells.AddSurface(surface::Make(transport::ConeZ, filter - radius / k, k * k, 1.0));
-        FCells.AddSurface(CylinderZ(radius + g.T2_Y_CollSideThickness));
-    } else {
-        FCells.AddSurface(PlaneZ(std::min(0.0, front + g.T1_CollFrontThickness - g.T1_CollHeight)));
-        FCells.AddSurface(PlaneZ(front + g.T1_CollFrontThickness));
-        FCells.AddSurface(CylinderZ(std::min(g.T1_CollHoleDiameter / 2.0, radius) - HoleMargin));
-        FCells.AddSurface(CylinderZ(radius + g.T1_CollSideThickness));
     }
 }
 

@@ -93,6 +93,17 @@ struct CrystalTrack
     int Passes = 0;
 };
 
+// The surfaces and cells of a detector with its collimator, without their materials: the cell table
+// the transport builds (cell 0 the active crystal, the last the outside of the assembly), the material
+// block of each cell (BlockEnvironment where the assembly holds air: the collimator's opening, the
+// space behind the detector, a collimator of kind "none") and the active crystal.
+struct DetectorLayout
+{
+    transport::CellGeometry Cells;
+    std::vector<int> Blocks; // per cell
+    ActiveCrystal Crystal;
+};
+
 class DetectorGeometry
 {
 public:
@@ -104,6 +115,9 @@ public:
 
     // Throws EOrvellaSettings for a detector or collimator kind outside the known ones.
     static void CheckKinds(const GeometrySettings& geometry);
+    // The cells as the transport builds them (the same kinds checked). Also what a set-up's check
+    // of where the detector may stand reads.
+    static DetectorLayout Layout(const GeometrySettings& geometry);
     // The material blocks the set-up reads, for loading the photon data of their elements.
     static std::vector<int> BlocksInUse(const GeometrySettings& geometry);
 
@@ -124,12 +138,6 @@ public:
                        AttenuationMemo& memo) const;
 
 private:
-    void BuildCoaxial(const GeometrySettings& g);
-    void BuildScintillator(const GeometrySettings& g);
-    // Collimator surfaces from index j on, in front of an assembly of outer front face front (z) and
-    // outer radius radius.
-    void AddCollimatorSurfaces(const GeometrySettings& g, double front, double radius);
-
     transport::CellGeometry FCells;
     std::vector<std::shared_ptr<const transport::matter>> FMaterial; // per cell; cells of one block share
     ActiveCrystal FCrystal;

@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "ChildTiling.h"
 #include "HandOver.h"
+#include "PictureExport.h"
 #include "SpectrumChild.h"
 #include "SpectrumExport.h"
 #include "SpectrumFiles.h"
@@ -568,11 +569,16 @@ QFileDialog* TNIVOMain::MakeSaveDialog(TExportKind Kind)
         dialog->setWindowTitle(QStringLiteral("Save spectr as picture"));
         const QString file = active ? active->FileName() : QString();
         dialog->setDirectory(file.isEmpty() ? StartFolder() : QFileInfo(file).absolutePath());
-        const QStringList filters{QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("Bitmaps (*.bmp)")};
+        QStringList filters;
+        for (const TPictureFilter& f : PictureFilters())
+            filters << f.Filter;
         dialog->setNameFilters(filters);
-        dialog->setDefaultSuffix(QStringLiteral("jpg"));
-        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString& filter) {
-            dialog->setDefaultSuffix(filter == filters.at(1) ? QStringLiteral("bmp") : QStringLiteral("jpg"));
+        dialog->setDefaultSuffix(PictureFilters().front().Suffix);
+        // A name typed without an extension gets the chosen filter's.
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+            for (const TPictureFilter& f : PictureFilters())
+                if (f.Filter == filter)
+                    dialog->setDefaultSuffix(f.Suffix);
         });
         dialog->selectFile(file.isEmpty() ? QStringLiteral("noname") : QFileInfo(file).completeBaseName());
         break;
@@ -589,6 +595,7 @@ void TNIVOMain::ExportWithDialog(TExportKind Kind)
     QFileDialog* dialog = MakeSaveDialog(Kind);
     const bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
     const QString file = accepted ? dialog->selectedFiles().constFirst() : QString();
+    const QString filter = dialog->selectedNameFilter();
     delete dialog;
     if (!accepted)
         return;
@@ -598,7 +605,7 @@ void TNIVOMain::ExportWithDialog(TExportKind Kind)
         saved = SaveText(file);
         break;
     case TExportKind::Picture:
-        saved = SavePicture(file);
+        saved = SavePicture(file, filter);
         break;
     case TExportKind::Excel:
         saved = SaveExcel(file);
@@ -622,22 +629,18 @@ bool TNIVOMain::SaveText(const QString& FileName)
     }
 }
 
-bool TNIVOMain::SavePicture(const QString& FileName)
+bool TNIVOMain::SavePicture(const QString& FileName, const QString& Filter)
 {
     TSpectrumChild* active = ActiveChild();
     if (!active)
         return false;
-    const QString suffix = QFileInfo(FileName).suffix().toUpper();
-    bool ok = false;
-    if (suffix == QLatin1String("JPG"))
-        ok = active->View()->SaveToJPEG(FileName);
-    else if (suffix == QLatin1String("BMP"))
-        ok = active->View()->SaveToBitmap(FileName);
-    else
-        return false; // another extension saves nothing
-    if (!ok)
-        ShowError(QStringLiteral("Cannot write %1").arg(FileName));
-    return ok;
+    try {
+        WritePicture(active->View()->Picture(), PictureTarget(FileName, Filter));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 bool TNIVOMain::SaveExcel(const QString& FileName)

@@ -100,7 +100,9 @@ public:
 
     // ---- exports of the active window (after their dialogs); false after a shown error
     bool SaveText(const QString& FileName);
-    bool SavePicture(const QString& FileName);
+    // As PNG, JPEG or BMP by the name's extension, or by the chosen filter of the picture dialog
+    // for a name without one (PictureTarget); any other extension is refused with a message.
+    bool SavePicture(const QString& FileName, const QString& Filter = QString());
     bool SaveExcel(const QString& FileName);
     // The save dialog of an export, set up for the active window (not yet shown).
     QFileDialog* MakeSaveDialog(TExportKind Kind);

@@ -3,10 +3,12 @@
 // hands its arguments to the running window.
 #include "PeakviewWindowFixture.h"
 #include "TestEvents.h"
+#include "NextModal.h"
 #include "EventWait.h"
 
 #include "DeviceDialog.h"
 #include "PeakviewMainForm.h"
+#include "PictureExport.h"
 #include "SpectrumChild.h"
 #include "StatusPanels.h"
 #include "ZoneInfoDialog.h"
@@ -20,6 +22,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -34,6 +40,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <utility>
@@ -446,21 +453,109 @@ TEST_F(PeakviewWindow, CommandLineFilesOpenAtTheFirstActivationAndDroppedFilesIn
     EXPECT_EQ(FMessages.Messages().size(), 1u);
 }
 
-TEST_F(PeakviewWindow, PicturesAreWrittenOnlyForTheirTwoExtensions)
+// A picture of the plot is written as PNG, JPEG or BMP by its name's extension, or by the chosen
+// filter for a name without one, and opens as the plot's picture; any other extension is refused
+// with a message naming the file, and so is a file that cannot be written: nothing is left behind.
+TEST_F(PeakviewWindow, PicturesAreWrittenAsTheirNameOrFilterSaysAndOtherNamesAreRefused)
 {
     auto w = Window();
     ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("p.spe"))}));
     RunEvents(50ms);
-    for (const char* name : {"p.jpg", "p.JPG", "p.bmp"}) {
-        const QString file = FDir.filePath(QString::fromLatin1(name));
-        QFile::remove(file);
-        EXPECT_TRUE(w->SavePicture(file)) << name;
-        EXPECT_GT(QFileInfo(file).size(), 1000) << name;
+    const QImage plot = w->ActiveChild()->View()->Picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(plot.isNull());
+    bool drawn = false; // the plot is not one flat colour
+    for (int y = 0; y < plot.height() && !drawn; ++y)
+        for (int x = 0; x < plot.width() && !drawn; ++x)
+            drawn = plot.pixel(x, y) != plot.pixel(0, 0);
+    ASSERT_TRUE(drawn);
+    const QString png = PictureFilters()[2].Filter, bmp = PictureFilters()[1].Filter;
+    struct Case
+    {
+        const char* Name;
+        QString Filter;
+        const char* Written; // none: refused
+        QByteArray Format;   // as QImageReader names it
+    };
+    const Case cases[] = {
+        {"a.png", {}, "a.png", "png"},
+        {"b.PNG", bmp, "b.PNG", "png"},
+        {"c.jpg", png, "c.jpg", "jpeg"},
+        {"d.JPG", {}, "d.JPG", "jpeg"},
+        {"e.jpeg", {}, "e.jpeg", "jpeg"},
+        {"f.bmp", {}, "f.bmp", "bmp"},
+        {"g", png, "g.png", "png"},
+        {"h", bmp, "h.bmp", "bmp"},
+        {"i", {}, "i.jpg", "jpeg"},
+        {"j.", png, "j.png", "png"},
+        {"k.gif", png, nullptr, {}},
+        {"l.txt", {}, nullptr, {}},
+        {"m.png.v2", png, nullptr, {}},
+        {"missing/folder/n.png", {}, nullptr, {}},
+    };
+    QTemporaryDir out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FMessages.Clear();
+        const QString name = out.filePath(QString::fromLatin1(c.Name));
+        const bool saved = w->SavePicture(name, c.Filter);
+        EXPECT_EQ(saved, c.Written != nullptr);
+        if (!c.Written) {
+            ASSERT_EQ(FMessages.Messages().size(), 1u);
+            EXPECT_TRUE(FMessages.Texts()[0].contains(name)) << FMessages.Texts()[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(FMessages.Messages().empty()) << FMessages.Texts().join(u'\n').toStdString();
+        QImageReader reader(out.filePath(QString::fromLatin1(c.Written)));
+        EXPECT_EQ(reader.format(), c.Format);
+        const QImage read = reader.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(read.size(), plot.size()) << reader.errorString().toStdString();
+        // The plot itself: whole where the format keeps every pixel, near it where JPEG does not.
+        double difference = 0;
+        for (int y = 0; y < plot.height(); ++y)
+            for (int x = 0; x < plot.width(); ++x) {
+                const QRgb a = plot.pixel(x, y), b = read.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        difference /= 3.0 * plot.width() * plot.height();
+        if (c.Format == "jpeg")
+            EXPECT_LT(difference, 8);
+        else
+            EXPECT_EQ(difference, 0);
     }
-    const QString png = FDir.filePath(QStringLiteral("p.png"));
-    EXPECT_FALSE(w->SavePicture(png));
-    EXPECT_FALSE(QFileInfo::exists(png));
-    EXPECT_TRUE(FMessages.Messages().empty());
+    QStringList written;
+    for (const Case& c : cases)
+        if (c.Written)
+            written << QString::fromLatin1(c.Written);
+    written.sort(Qt::CaseInsensitive);
+    QStringList present = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    present.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(present, written) << "nothing else written";
+}
+
+// The picture dialog's filter decides the format of a name typed without an extension.
+TEST_F(PeakviewWindow, ThePictureDialogsFilterGivesANameWithoutExtensionItsFormat)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->OpenFiles({SpectrumFile(QStringLiteral("p.spe"))}));
+    RunEvents(50ms);
+    QTemporaryDir out;
+    for (const TPictureFilter& f : PictureFilters()) {
+        SCOPED_TRACE(f.Filter.toStdString());
+        suite::test::OnNextDialog([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_TRUE(files);
+            if (QWidget* focused = files->focusWidget())
+                focused->clearFocus();
+            files->selectNameFilter(f.Filter);
+            emit files->filterSelected(f.Filter);
+            files->selectFile(out.filePath(QStringLiteral("plot-") + f.Suffix));
+            static_cast<QDialog*>(files)->accept();
+        });
+        w->Action("SavePictureAction")->trigger();
+        const QString file = out.filePath(QStringLiteral("plot-%1.%1").arg(f.Suffix));
+        EXPECT_TRUE(QImageReader(file).canRead()) << file.toStdString();
+    }
+    EXPECT_TRUE(FMessages.Messages().empty()) << FMessages.Texts().join(u'\n').toStdString();
 }
 
 TEST_F(PeakviewWindow, WithoutTheDeviceLibraryTheAnalyzerMenuIsHidden)

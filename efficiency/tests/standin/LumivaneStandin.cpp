@@ -18,6 +18,7 @@
 #include "ResultStream.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
@@ -59,6 +60,10 @@ QByteArray MeasurementStream(const QString& file)
     m.TcCorrection = number("Config", "UseCorrection", 0) != 0;
     m.TcFileName = text("Config", "CorrectionFile");
     m.Library = library.get();
+    // The library goes as its file says it, as the spectrum program sends the library it holds.
+    QFile libraryFile(text("Config", "Library"));
+    if (libraryFile.open(QIODevice::ReadOnly))
+        m.LibraryText = libraryFile.readAll();
     m.SourceFile = text("Config", "Etalons");
     const int count = ini.ReadInteger(QStringLiteral("Peaks"), QStringLiteral("Count"), 0);
     for (int i = 0; i < count; ++i) {

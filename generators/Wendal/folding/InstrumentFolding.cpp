@@ -224,14 +224,11 @@ double FepFractionRelativeUncertainty(const respmatrix::TResponsePoint& p)
     // says how many there are.
     if (p.FepOutsideShare)
         return PeakFractionRelativeUncertainty(c, S, c * std::clamp(*p.FepOutsideShare, 0.0, 1.0));
-    // An older point does not: in the crystal they score as the direct ones do, so the ratio r of
-    // their events to the direct ones' is alike in the full-energy and the X-ray escape windows; S
-    // holds the direct ones' events of both windows and their continuum, of which the point says
-    // nothing where no continuum is fitted (taken as none): r >= (c + x)/S - 1 with x the escape
-    // count, the least the counts allow. Where the continuum is large (around 100 keV) this bound
-    // falls to 0 and the uncertainty comes out too small.
-    const double r = std::max(0.0, p.FepFraction + std::max(0.0, p.EscapeTotalFraction) - 1.0);
-    return PeakFractionRelativeUncertainty(c, S, c * r / (1.0 + r));
+    // An older point does not, and its fractions bound the share from below only: S holds the
+    // direct events of every window and their continuum, of which the point says nothing, so that
+    // all of the peak's events may lie outside S. The largest share, all of them, gives the largest
+    // spread c (1 + f): never below that of the fraction.
+    return PeakFractionRelativeUncertainty(c, S, c);
 }
 
 double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e)
@@ -249,6 +246,17 @@ double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& respo
         return std::hypot((1 - n.P) * lo, n.P * hi);
     const double f = response.Interpolate(fLo, fHi, n.P);
     return f > 0 ? std::hypot((1 - n.P) * fLo * lo, n.P * fHi * hi) / f : 0.0;
+}
+
+bool FepOutsideShareKnown(const respmatrix::TDetectorResponse& response, double e)
+{
+    const respmatrix::TGridNeighbours n = response.Locate(e);
+    // A point without counts has no uncertainty for the share to change.
+    const auto known = [&](int m) {
+        const respmatrix::TResponsePoint& p = response.Point(m);
+        return p.FepOutsideShare.has_value() || !(p.DFep > 0) || !(p.FepFraction > 0);
+    };
+    return known(n.Lo) && known(n.Hi);
 }
 
 TEfficiency LineEfficiency(const respmatrix::TDetectorResponse& response, const TLine& line)

@@ -112,10 +112,15 @@ struct TEfficiency
 double PeakFractionRelativeUncertainty(double c, double S, double outside);
 // That of the full-energy-peak fraction of a grid point, from its precision, its fraction and the
 // share of its peak's events that the normalising count leaves out; for a point stored without that
-// share, the least share its fraction and X-ray escape fraction allow.
+// share (computed by an older version), the largest share its fractions allow, so that the figure is
+// never below the spread of the fraction.
 double FepFractionRelativeUncertainty(const respmatrix::TResponsePoint& point);
 // The same at energy e (MeV), carried through the interpolation between the grid points.
 double FepFractionRelativeUncertainty(const respmatrix::TDetectorResponse& response, double e);
+// Whether the grid points that give the fraction at energy e (MeV) keep the share of their peak's
+// events outside the normalising count, or have no counts for it to matter (false: an older version
+// computed them).
+bool FepOutsideShareKnown(const respmatrix::TDetectorResponse& response, double e);
 // The efficiency of a line: flux × full-energy-peak fraction / intensity (0 for intensity 0), its
 // uncertainty that of the flux and that of the fraction combined.
 TEfficiency LineEfficiency(const respmatrix::TDetectorResponse& response, const TLine& line);

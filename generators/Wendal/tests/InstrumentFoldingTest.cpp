@@ -16,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 using namespace folding;
@@ -97,16 +98,16 @@ TEST(InstrumentFolding, PeakFractionUncertaintyOfTwoCountsThatShareEvents)
 // the mean uncertainty Wendal gives a point within 1.25 times, at 59.5 keV (the fraction above 1:
 // photons scattered coherently outside the crystal add to the peak, not to the normalising count),
 // around 90 and 120 keV (near and below 1, yet with many such photons in the peak) and at 662 keV. A
-// point stored without the share of those events falls back on the least share its fractions allow,
-// which holds only away from those middle energies (there it gives 0.4 to 0.75 of the spread).
+// point stored without the share of those events takes the largest share its fractions allow: never
+// below the spread at any of these energies (the least share gave 0.4 to 0.75 of it around 90 and
+// 120 keV).
 TEST(InstrumentFolding, FepFractionUncertaintyMatchesTheSpreadOfRepeatedRuns)
 {
     constexpr int Runs = 80, Histories = 2000;
     const struct
     {
         double energy; // MeV
-        bool estimateHolds;
-    } cases[] = {{0.0595, true}, {0.09, false}, {0.12, false}, {0.662, true}};
+    } cases[] = {{0.0595}, {0.09}, {0.12}, {0.662}};
     response::LibraryOptions options;
     options.Seed = 71;
     options.Threads = 2;
@@ -143,11 +144,9 @@ TEST(InstrumentFolding, FepFractionUncertaintyMatchesTheSpreadOfRepeatedRuns)
         const double ratio = mean(predicted[i]) / observed;
         EXPECT_GT(ratio, 1 / 1.25) << "fraction " << m;
         EXPECT_LT(ratio, 1.25) << "fraction " << m;
-        if (cases[i].estimateHolds) {
-            const double fallback = mean(estimated[i]) / observed;
-            EXPECT_GT(fallback, 1 / 1.25) << "estimated share, fraction " << m;
-            EXPECT_LT(fallback, 1.25) << "estimated share, fraction " << m;
-        }
+        // The spread of 80 runs is itself known to about 8 %.
+        const double older = mean(estimated[i]) / observed;
+        EXPECT_GT(older, 0.9) << "a point without the share, fraction " << m;
     }
     EXPECT_GT(mean(fractions[0]), 1.0) << "the case of a fraction above 1";
     EXPECT_LT(mean(fractions[2]), 1.0) << "the case of a fraction below 1";
@@ -285,6 +284,7 @@ TEST(InstrumentFolding, EfficienciesComeFromTheFluxAndTheFullEnergyFraction)
     // each weighs half: absolutely on a linear grid, relatively on a logarithmic one.
     points[0].DFep = 5.0;
     points[1].DFep = 10.0;
+    points[0].FepOutsideShare = points[1].FepOutsideShare = 0.0; // none of the peak outside: binomial
     const double r0 = 0.05 * std::sqrt(0.8), r1 = 0.1 * std::sqrt(0.9);
     const TDetectorResponse counted(TResponseGrid{2, 0.1, 1.1, 2, false}, points);
     const double halfway = std::hypot(0.5 * 0.2 * r0, 0.5 * 0.1 * r1) / 0.15;
@@ -304,6 +304,19 @@ TEST(InstrumentFolding, EfficienciesComeFromTheFluxAndTheFullEnergyFraction)
     const TEfficiency quarter = LineEfficiency(gap, {0.2, 1.0, 1e-3, 0.0});
     EXPECT_NEAR(quarter.Efficiency, 1e-3 * 0.75 * 0.2, 1e-15);
     EXPECT_NEAR(quarter.DEfficiency, 1e-3 * 0.75 * 0.2 * r0, 1e-15);
+    EXPECT_TRUE(FepOutsideShareKnown(counted, 0.6));
+    // Points stored by an older version, without the share: the largest share the fractions allow,
+    // all of the peak, c (1 + f) over c^2; said for any energy they give.
+    std::vector<TResponsePoint> older = points;
+    older[0].FepOutsideShare = older[1].FepOutsideShare = std::nullopt;
+    const TDetectorResponse olderResponse(TResponseGrid{2, 0.1, 1.1, 2, false}, older);
+    EXPECT_NEAR(FepFractionRelativeUncertainty(olderResponse, 0.1), 0.05 * std::sqrt(1.2), 1e-15);
+    EXPECT_NEAR(FepFractionRelativeUncertainty(olderResponse, 0.6),
+                std::hypot(0.5 * 0.2 * 0.05 * std::sqrt(1.2), 0.5 * 0.1 * 0.1 * std::sqrt(1.1)) / 0.15, 1e-15);
+    for (const double e : {0.1, 0.6, 3.0})
+        EXPECT_FALSE(FepOutsideShareKnown(olderResponse, e)) << e;
+    // Points without counts have no uncertainty for the share to change.
+    EXPECT_TRUE(FepOutsideShareKnown(linear, 0.6));
     // A fraction of 1 or more (peak events the normalising count leaves out) is no exact figure: a
     // point of 4 counts all in the peak is known to one count's share at least.
     for (const double f : {1.0, 1.03}) {

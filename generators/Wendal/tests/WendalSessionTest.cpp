@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <numeric>
 
 using B = SuiteSchema::TSuiteBase;
@@ -140,6 +141,57 @@ TEST_F(WendalSession, EfficienciesOnlyRunNeedsNoMatrixAndStoresNoSpectrum)
     EXPECT_TRUE(row->Spectrum.empty());
     ASSERT_EQ(row->Efficiencies.size(), 4u);
     EXPECT_GT(row->Efficiencies[1].Efficiency, 0);
+}
+
+// Responses stored by an older version, without the share of the full-energy peak outside the
+// normalising count: the efficiencies' uncertainties are the largest the points allow, and the run
+// says once that the responses may be computed again; responses that keep the share say nothing.
+TEST_F(WendalSession, ResponsesOfAnOlderVersionGiveTheLargestUncertaintyAndSaySoOnce)
+{
+    const struct
+    {
+        const char* What;
+        std::optional<double> Share;
+        int Told;
+    } cases[] = {{"older responses", std::nullopt, 1}, {"responses with the share", 0.0, 0}};
+    std::vector<double> fractions;
+    double f = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto grid = respmatrix::TResponseGrid{10, 0.02, 2.0, 10, true};
+        std::vector<respmatrix::TResponsePoint> points;
+        for (int m = 0; m < grid.nn; ++m) {
+            respmatrix::TResponsePoint p = Response.Point(m);
+            p.DFep = 2.0; // 2500 counts in the peak
+            p.FepOutsideShare = c.Share;
+            points.push_back(p);
+        }
+        {
+            TDbConnection detectors = folder.Open(B::Detectors);
+            ResponseLibrary::Store(detectors, Example::HpgeDetector, grid, points);
+        }
+        QStringList told;
+        TWendalSession session(folder.Path(), Line(Keys(1)), TEdition::English);
+        session.Messages().SetSink([&](const QString& line) { told << line; });
+        EXPECT_EQ(Run(session), 0) << told.join('\n').toStdString();
+        EXPECT_EQ(told.filter("older version").size(), c.Told) << told.join('\n').toStdString();
+        if (c.Told > 0) {
+            EXPECT_TRUE(told.filter("older version")[0].contains("Compute the detector's responses again"));
+        }
+        const auto row = Stored();
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->Efficiencies.size(), 4u);
+        // 59.5 keV: the flux's 1 % and the fraction's own.
+        const respmatrix::TDetectorResponse stored(grid, points);
+        fractions.push_back(folding::FepFractionRelativeUncertainty(stored, 0.0595409));
+        f = stored.FepFractionAt(0.0595409);
+        const folding::TEfficiency& e = row->Efficiencies[0];
+        EXPECT_NEAR(e.DEfficiency / e.Efficiency, std::hypot(0.01, fractions.back()), 1e-12);
+    }
+    // Binomial with the share (none of the peak outside), c (1 + f) over c^2 without it: the points
+    // of the older responses weigh sqrt((1 + f) / (1 - f)) times as much.
+    ASSERT_EQ(fractions.size(), 2u);
+    EXPECT_NEAR(fractions[0] / fractions[1], std::sqrt((1 + f) / (1 - f)), 0.03);
 }
 
 TEST_F(WendalSession, KeyedStartsReportWhatIsMissing)

@@ -39,8 +39,12 @@ respmatrix::TDetectorResponse PrepareWendalFolder(const TProgramTestFolder& fold
     const auto grid = Grid(10, 0.02, 2.0, true);
     // The full-energy fraction falls from 0.5 at 20 keV by a factor 10 per decade of energy.
     std::vector<respmatrix::TResponsePoint> points = GaussianPoints(10);
-    for (int m = 0; m < 10; ++m)
+    // Computed as the response program computes them now: with the share of the peak outside the
+    // normalising count (none for a pure peak).
+    for (int m = 0; m < 10; ++m) {
         points[static_cast<std::size_t>(m)].FepFraction = 0.5 * 0.02 / grid.PointEnergy(m);
+        points[static_cast<std::size_t>(m)].FepOutsideShare = 0.0;
+    }
     ResponseLibrary::Store(detectors, Example::HpgeDetector, grid, points);
     respmatrix::TDetectorResponse response = *ResponseLibrary::Read(detectors, Example::HpgeDetector);
     TDbConnection matrices = folder.Open(B::ResMatrices);

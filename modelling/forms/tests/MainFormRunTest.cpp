@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +26,18 @@ namespace {
 
 struct TRunFormFixture
 {
-    TRunFormFixture()
+    // marinelli: a Marinelli beaker with a configuration of the HPGe under it (the third object).
+    explicit TRunFormFixture(bool marinelli = false)
     {
         Test.MakeTemplates();
         Folder = Test.CopyExampleDatabases(QStringLiteral("Databases"));
+        std::vector<qint64> computed{1, 2};
+        if (marinelli)
+            computed.push_back(TGeodraftTestFolder::StoreMarinelli(Folder, 1, 2, QStringLiteral("Marinelli 1 l; on the detector")));
         {
+            // The stored geometries have results: the configuration lists show them.
             TDbConnection app = TGeodraftTestFolder::Open(Folder, B::AppSpecsDB);
-            for (int id : {1, 2})
+            for (const qint64 id : computed)
                 app.Execute(QStringLiteral("INSERT INTO AppSpecs (Config_ID, N_Anal) VALUES (?, 1)"), {id});
         }
         TGeodraftTestFolder::AddResponses(Folder, {1, 2}); // the spectrometers of the set-up
@@ -97,4 +105,75 @@ TEST(MainFormRun, AProgramThatSavesNothingIsToldAndLeavesNothingBehind)
     ASSERT_EQ(f.Messages.Messages().size(), 1u);
     EXPECT_TRUE(f.Messages.Texts().front().contains(QStringLiteral("Wendal saved no instrument spectrum")))
         << f.Messages.Texts().front().toStdString();
+}
+
+// The detector's place on the form, typed into the point of measurement or slid: 5 cm up into the
+// water cylinder standing on the detector is refused with the reason and the nearest free offset,
+// and the detector stays where it was; touching is taken, and so is 5 cm up a Marinelli beaker's
+// well, but not past the top of the well. The run then computes the place kept. A stored
+// configuration whose detector stands in the object is refused by the run, and nothing is written.
+TEST(MainFormRun, ADetectorPlacedInTheObjectIsRefusedOneInAWellIsComputed)
+{
+    const struct
+    {
+        const char* What;
+        int Object;        // row of ObjBox: 1 the water cylinder, 2 the Marinelli beaker
+        const char* Input; // the box typed into or the slider moved
+        double Z;          // cm
+        QStringList Told;  // empty: taken
+    } cases[] = {
+        {"5 cm into the water, typed", 1, "edtLZ", 5, {"would reach into the part", "\"Water\"", "Z = 0.000 cm"}},
+        {"5 cm into the water, slid", 1, "DetSdwigZ", 5, {"\"Water\"", "Z = 0.000 cm"}},
+        {"touching the water cylinder", 1, "edtLZ", 0, {}},
+        {"5 cm up the Marinelli's well", 2, "edtLZ", 5, {}},
+        {"past the top of the well, slid", 2, "DetSdwigZ", 7.5, {"\"Well wall\"", "Z = 7.000 cm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRunFormFixture f(true);
+        f.List("ObjBox")->setCurrentRow(c.Object);
+        TSetupPanels* panels = f.Form->SetupPanels();
+        ASSERT_TRUE(panels->Placement().Below());
+        const int before = panels->Placement().Offsets()[2];
+        auto* edit = f.Form->findChild<QLineEdit*>(QStringLiteral("edtLZ"));
+        const QString shown = edit->text();
+        f.Messages.Clear();
+        if (QString::fromLatin1(c.Input) == QLatin1String("edtLZ")) {
+            edit->setText(QString::number(c.Z, 'f', 3));
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            f.Form->findChild<QSlider*>(QString::fromLatin1(c.Input))->setValue(static_cast<int>(c.Z * 1000));
+        }
+        if (c.Told.isEmpty()) {
+            EXPECT_TRUE(f.Messages.Texts().isEmpty()) << f.Messages.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(panels->Placement().Offsets()[2], static_cast<int>(c.Z * 1000));
+        } else {
+            ASSERT_EQ(f.Messages.Messages().size(), 1u);
+            for (const QString& word : c.Told)
+                EXPECT_TRUE(f.Messages.Texts()[0].contains(word))
+                    << f.Messages.Texts()[0].toStdString() << " lacks " << word.toStdString();
+            EXPECT_EQ(panels->Placement().Offsets()[2], before);
+            EXPECT_EQ(edit->text(), shown);
+            EXPECT_EQ(f.Form->findChild<QSlider*>(QStringLiteral("DetSdwigZ"))->value(), before);
+        }
+        f.Messages.Clear();
+        const int configs = f.Configs();
+        const TRunOutcome out = f.Form->RaschClick();
+        EXPECT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
+        EXPECT_EQ(f.Configs(), configs + 1);
+    }
+
+    // The water cylinder's stored configuration moved 5 cm up into the water.
+    TRunFormFixture f;
+    TGeodraftTestFolder::Open(f.Folder, B::Configs).Execute(QStringLiteral("UPDATE Config SET Z = Z + 5 WHERE ID = 2"));
+    f.List("ObjBox")->setCurrentRow(0);
+    f.List("ObjBox")->setCurrentRow(1);
+    f.Messages.Clear();
+    const TRunOutcome out = f.Form->RaschClick();
+    EXPECT_EQ(out.Status, TRunStatus::PlaceRefused);
+    ASSERT_EQ(f.Messages.Messages().size(), 1u);
+    EXPECT_TRUE(f.Messages.Texts()[0].contains(QStringLiteral("\"Water\""))) << f.Messages.Texts()[0].toStdString();
+    EXPECT_EQ(f.Configs(), 2);
+    EXPECT_FALSE(QFile::exists(f.Test.File(QStringLiteral("Result.efr"))));
+    EXPECT_TRUE(f.Test.Calls().empty());
 }

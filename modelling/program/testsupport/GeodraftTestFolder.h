@@ -46,6 +46,11 @@ public:
     // A computed response (one point) for each detector in the Detectors database of a databases
     // folder: the detectors become spectrometers of the set-up.
     static void AddResponses(const QString& folder, const std::vector<int>& detectors);
+    // A Marinelli beaker stored in a databases folder: polyethylene (r 7.5 cm, h 12 cm) holding
+    // water with the examples' source around a well of air open at the bottom (r 4.6 cm, 7 cm
+    // deep, in a polyethylene wall r 4.8 cm up to 7.2 cm), and a configuration named configName of
+    // the coaxial detector under it, touching, with the collimator given. The configuration's ID.
+    static qint64 StoreMarinelli(const QString& folder, int detector, int collimator, const QString& configName);
     // Every file below a folder with its SHA-256, to tell that nothing changed.
     static QMap<QString, QByteArray> Hashes(const QString& folder);
 

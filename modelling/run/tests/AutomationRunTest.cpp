@@ -3,22 +3,32 @@
 // line names is run again at the point of measurement, and Result.efr goes into the result folder.
 
 #include "AutomationRun.h"
+#include "RunJournal.h"
 
 #include "ExampleDatabases.h"
 #include "GeodraftTestFolder.h"
 #include "IniFile.h"
+#include "Publication.h"
 #include "UsableCores.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <memory>
+
 #include <sched.h>
+#include <unistd.h>
 
 using B = SuiteSchema::TSuiteBase;
 
@@ -189,6 +199,56 @@ TEST(Automation, WhatCannotRunIsToldAndLeavesNothingBehind)
     }
 }
 
+// The point of measurement moves the detector from where it touches the object: 5 cm up into the
+// water cylinder standing on it puts the cap and crystal inside the water, refused with the reason
+// and nothing written; touching exactly is computed, and so is the detector 5 cm up the well of a
+// Marinelli beaker, but not beyond the top of the well.
+TEST(Automation, ADetectorInsideTheObjectIsRefusedOneInAWellIsComputed)
+{
+    TAutomationFixture f;
+    const QString marinelli = QStringLiteral("Marinelli 1 l; on the detector; No collimator");
+    TGeodraftTestFolder::StoreMarinelli(f.Dbs, Example::HpgeDetector, Example::NoCollimator, marinelli);
+    const struct
+    {
+        const char* What;
+        QString Geometry;
+        double Z;
+        QStringList Told; // empty: computed
+    } cases[] = {
+        {"5 cm into the water", kWater, 5, {"would reach into the part", "\"Water\"", "Z = 0.000 cm"}},
+        {"touching the water cylinder", kWater, 0, {}},
+        {"5 cm up the Marinelli's well", marinelli, 5, {}},
+        {"touching the top of the well", marinelli, 7, {}},
+        {"past the top of the well", marinelli, 7.5, {"\"Well wall\"", "Z = 7.000 cm"}},
+    };
+    TDbConnection objects = TGeodraftTestFolder::Open(f.Dbs, B::Objects);
+    TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
+    const QString result = QDir(f.Results).filePath(QStringLiteral("Result.efr"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(result);
+        const int configRows = configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt();
+        const int sourceRows = objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM Source")).toInt();
+        const std::size_t calls = f.Folder.Calls().size();
+        f.Out.clear();
+        f.Err.clear();
+        const int status = f.Run(QStringLiteral("HPGe coaxial"), Point("P", c.Z), c.Geometry);
+        if (c.Told.isEmpty()) {
+            EXPECT_EQ(status, 0) << f.Err.toStdString();
+            EXPECT_TRUE(QFile::exists(result));
+            EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), configRows + 1);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        for (const QString& word : c.Told)
+            EXPECT_TRUE(f.Err.contains(word)) << f.Err.toStdString() << " lacks " << word.toStdString();
+        EXPECT_FALSE(QFile::exists(result));
+        EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), configRows);
+        EXPECT_EQ(objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM Source")).toInt(), sourceRows);
+        EXPECT_EQ(f.Folder.Calls().size(), calls) << "no program started";
+    }
+}
+
 TEST(Automation, WithoutAStoredGeometryTheInstallationsCollimatorAndNoSource)
 {
     TAutomationFixture f;
@@ -233,4 +293,107 @@ TEST(Automation, GeodraftPrintsTheCoresTheProcessMayUse)
         EXPECT_EQ(program.exitCode(), 0) << c.What;
         EXPECT_EQ(QString::fromLatin1(program.readAllStandardOutput()), QStringLiteral("%1\n").arg(c.Cores)) << c.What;
     }
+}
+
+// Geodraft killed while its physical or instrument spectrum program is at work: the program ends
+// with it, and the next start finds no row of the run, nor does one come later (the program would
+// have stored its row a second and a half after it started). Each run goes in a process of its own
+// (the test below), which is killed once the program has started.
+TEST(Automation, GeodraftKilledWhileAProgramRunsLeavesNoRowOfTheRun)
+{
+    for (const char* program : {"Lumenar", "Wendal"}) {
+        SCOPED_TRACE(program);
+        QTemporaryDir reportDir;
+        const QString report = reportDir.filePath(QStringLiteral("report"));
+        QProcess geodraft;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AUTOMATION_SLOW_PROGRAM"), QString::fromLatin1(program));
+        env.insert(QStringLiteral("AUTOMATION_REPORT"), report);
+        geodraft.setProcessEnvironment(env);
+        geodraft.setProcessChannelMode(QProcess::MergedChannels);
+        geodraft.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=Automation.DISABLED_RunWithASlowProgram")});
+        ASSERT_TRUE(geodraft.waitForStarted(10000));
+        // The report names the folder, its databases and the stand-ins' log; the log names the
+        // program once it has started.
+        QStringList lines;
+        qint64 programPid = 0;
+        const bool started = WaitFor(
+            [&] {
+                QFile file(report);
+                if (lines.size() < 4 && file.open(QIODevice::ReadOnly))
+                    lines = QString::fromUtf8(file.readAll()).split(u'\n');
+                if (lines.size() < 4)
+                    return false;
+                QFile log(lines[2]);
+                if (!log.open(QIODevice::ReadOnly))
+                    return false;
+                for (const QByteArray& line : log.readAll().split('\n')) {
+                    const QJsonObject call = QJsonDocument::fromJson(line).object();
+                    if (call.value(QStringLiteral("program")).toString() == QLatin1String(program))
+                        programPid = call.value(QStringLiteral("pid")).toInteger();
+                }
+                return programPid > 0;
+            },
+            30000);
+        ::kill(static_cast<pid_t>(geodraft.processId()), SIGKILL);
+        geodraft.waitForFinished(10000);
+        ASSERT_TRUE(started) << geodraft.readAll().toStdString();
+        const QString folder = lines[0], dbs = lines[1];
+        const std::string before = lines[3].toStdString();
+        {
+            TDbConnection objects = TGeodraftTestFolder::Open(dbs, B::Objects);
+            TDbConnection configs = TGeodraftTestFolder::Open(dbs, B::Configs);
+            TDbConnection orvellas = TGeodraftTestFolder::Open(dbs, B::OrvellasDB);
+            TDbConnection appSpecs = TGeodraftTestFolder::Open(dbs, B::AppSpecsDB);
+            const auto counts = [&] {
+                QStringList c;
+                for (const auto& [db, table] :
+                     {std::pair<TDbConnection*, const char*>{&configs, "Config"}, {&objects, "Source"},
+                      {&objects, "SampleEnergySpectrum"}, {&orvellas, "Orvellas"}, {&appSpecs, "AppSpecs"}})
+                    c << db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toString();
+                return c.join(u' ').toStdString();
+            };
+            // The next start.
+            const QStringList told =
+                CleanInterruptedRuns(RunJournalFolder(dbs), {objects, configs, orvellas, appSpecs}, false);
+            EXPECT_EQ(counts(), before) << told.join(u'\n').toStdString();
+            EXPECT_FALSE(IsProcessAlive(programPid));
+            QThread::msleep(2000);
+            EXPECT_EQ(counts(), before) << "a row stored after the clean-up";
+        }
+        QDir(folder).removeRecursively();
+    }
+}
+
+// The automation run of the test above, in a process of its own: the program that
+// AUTOMATION_SLOW_PROGRAM names stores its row only 1.5 s after it started.
+TEST(Automation, DISABLED_RunWithASlowProgram)
+{
+    const QString slow = qEnvironmentVariable("AUTOMATION_SLOW_PROGRAM");
+    if (slow.isEmpty())
+        GTEST_SKIP() << "started by GeodraftKilledWhileAProgramRunsLeavesNoRowOfTheRun";
+    // Its folder is left behind when the process is killed: the test above removes it.
+    auto f = std::make_unique<TAutomationFixture>();
+    qputenv(("GEODRAFT_GENERATOR_MODE_" + slow.toUpper()).toLatin1().constData(), "write-late");
+    qputenv("GEODRAFT_GENERATOR_DELAY_MS", "1500");
+    QStringList counts;
+    {
+        TDbConnection objects = TGeodraftTestFolder::Open(f->Dbs, B::Objects);
+        TDbConnection configs = TGeodraftTestFolder::Open(f->Dbs, B::Configs);
+        TDbConnection orvellas = TGeodraftTestFolder::Open(f->Dbs, B::OrvellasDB);
+        TDbConnection appSpecs = TGeodraftTestFolder::Open(f->Dbs, B::AppSpecsDB);
+        for (const auto& [db, table] :
+             {std::pair<TDbConnection*, const char*>{&configs, "Config"}, {&objects, "Source"},
+              {&objects, "SampleEnergySpectrum"}, {&orvellas, "Orvellas"}, {&appSpecs, "AppSpecs"}})
+            counts << db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toString();
+    }
+    QFile report(qEnvironmentVariable("AUTOMATION_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write((f->Folder.Path() + u'\n' + f->Dbs + u'\n' + f->Folder.LogFile() + u'\n' + counts.join(u' ') + u'\n')
+                     .toUtf8());
+    report.close();
+    EXPECT_EQ(f->Run(QStringLiteral("HPGe coaxial"), Point("slow", -1)), 0) << f->Err.toStdString();
+    f.reset();
 }

@@ -7,11 +7,13 @@
 //   nothing          saves nothing and ends with status 0 (the user closed it without saving);
 //   fail             saves nothing and ends with status 3;
 //   write-fail       saves its row, then ends with status 3;
-//   write-kill       saves its row, then kills the program that started it (a run killed midway).
+//   write-kill       saves its row, then kills the program that started it (a run killed midway);
+//   write-late       waits GEODRAFT_GENERATOR_DELAY_MS (default 1500) milliseconds, then saves its
+//                    row (a program still at work when the run that started it is killed).
 // GEODRAFT_GENERATOR_MODE_<program> overrides the mode for one program. The databases are the
 // <Base>.sqlite files of GEODRAFT_GENERATOR_DATABASES, or the schemas <base> of the server database
-// it names when it is a link file (.udl). Each start appends its program name and
-// arguments as one JSON line to GEODRAFT_STANDIN_LOG.
+// it names when it is a link file (.udl). Each start appends its program name, arguments and
+// process id as one JSON line to GEODRAFT_STANDIN_LOG.
 
 #include "DbConnection.h"
 
@@ -25,6 +27,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -80,6 +83,7 @@ int main(int argc, char** argv)
         QJsonObject call;
         call[QStringLiteral("program")] = program;
         call[QStringLiteral("arguments")] = QJsonArray::fromStringList(arguments);
+        call[QStringLiteral("pid")] = static_cast<qint64>(::getpid());
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))
             file.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n');
     }
@@ -91,6 +95,12 @@ int main(int argc, char** argv)
         return 0;
     if (mode == QLatin1String("fail"))
         return 3;
+
+    if (mode == QLatin1String("write-late")) {
+        bool set = false;
+        const int delay = qEnvironmentVariableIntValue("GEODRAFT_GENERATOR_DELAY_MS", &set);
+        QThread::msleep(static_cast<unsigned long>(set ? delay : 1500));
+    }
 
     bool ok = false;
     const qint64 config = Key(arguments, QStringLiteral("CN")).toLongLong(&ok);
