@@ -8,7 +8,8 @@
 #include <QTimer>
 
 TGeneratorMainForm::TGeneratorMainForm(TGeneratorSession& session, QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FFrameSession(session), FPlacementFile(std::move(placementFile))
+    : QMainWindow(parent), FFrameSession(session), FPlacementFile(std::move(placementFile)),
+      FKeeper([this] { WritePlacementFile(FPlacementFile, WWindowPlacement(*this)); })
 {
     // A command of the window or its dialogs that fails is told under the program's caption.
     CommandGuard::SetTeller(this, [&session](const QString& text) { session.Messages().Error(text); });
@@ -59,6 +60,8 @@ void TGeneratorMainForm::showEvent(QShowEvent* event)
     if (FActivated)
         return;
     FActivated = true;
+    if (!FPlacementFile.isEmpty())
+        FKeeper.WatchWindow(this);
     CommandGuard::Post(this, [this] { FirstActivation(); });
 }
 
