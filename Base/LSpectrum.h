@@ -764,6 +764,13 @@ private:
     // GetFWN at every channel ABeg..AEnd, computed in one pass over the range.
     std::vector<double> SearchWidths(int ABeg, int AEnd) const;
     bool NextSearchMaximum(double Sens, int& p, int AEnd, double& Position, double& Amplitude) const;
+    // Lines that the fitted peaks leave in the counts: the search's correlation on the counts less
+    // the fitted peaks' shapes (the counts giving the variance), over the processing range, and its
+    // maxima whose own significance exceeds Sens. A line the search took for a shoulder of its
+    // stronger neighbour stands out there. Maxima within half a calibration width of a peak tell
+    // that peak's shape and are left out. Channel numbers, most significant first; none without a
+    // peak-shape pattern.
+    std::vector<double> ResidualSearch(double Sens) const;
     void ConfiguredMarkUp();
     void InsertSpecialPeaks();
     // The verdict both drivers give on their peaks: Fit; merge unresolved pairs of unreliable
@@ -777,16 +784,18 @@ private:
     int MergeUnreliablePairs(double Sens);
     // DeleteUnreliablePeaks with the significance limit Sens instead of the configuration's.
     void DeleteUnreliablePeaks(bool DeleteZones, double Sens);
-    // The residual step of the simple driver in every poor zone (ResidualStepInZone); the number
-    // of zones whose fit it changed.
+    // The residual step (ResidualStepInZone) in every zone that a line of the residual search
+    // (ResidualSearch) reaches, at that line, and in every other poor zone; the number of zones
+    // whose fit it changed.
     int ResidualPeakStep();
-    // Tries a free width for the zone's peaks and one more peak at the window, one width long, of
-    // its largest positive residuals; keeps the peak when it is significant, costs no significant
-    // peak and explains the residuals better than the free width (F-test at the search's
-    // confidence), else the free width when it explains them better than before, else the zone as
-    // it was (marked zfsResidualUndone when the peak would have cost a significant one). True when
-    // the zone's fit changed.
-    bool ResidualStepInZone(TZone& Zone);
+    // Tries a free width for the zone's peaks and one more peak at Channel (when it is negative, at
+    // the window, one width long, of the zone's largest positive residuals away from its peaks; the
+    // zone widened to that peak's channels); keeps the peak when it is significant, costs no
+    // significant peak and explains the residuals better than the free width (F-test at the
+    // search's confidence), else the free width when it explains them better than before, else the
+    // zone as it was (marked zfsResidualUndone when the peak would have cost a significant one).
+    // True when the zone's fit changed.
+    bool ResidualStepInZone(TZone& Zone, double Channel = -1);
     // The first run of the zone's own gamma peaks closer than one and a half of the calibration's
     // widths to each other (a line wider than the calibration says splits into peaks a little more
     // than one calibration width apart), fitted alone as they are and as one peak of free width

@@ -112,13 +112,17 @@ int ZoneDof(const TZone& Zone)
 // and its chi-square is beyond what its degrees of freedom allow at the search's confidence: the
 // chi-square per degree of freedom of a short zone scatters so widely that a limit alone would
 // call ordinary fits of narrow peaks poor.
+bool PoorChiSquare(double Chi, int Dof, double Limit, double Alpha)
+{
+    Dof = std::max(Dof, 1);
+    return Chi / Dof > Limit && ChiSquareUpperTail(Dof, Chi) < Alpha;
+}
+
 bool IsPoorFit(const TZone& Zone, double Limit, double Alpha)
 {
     if (!Zone.DoneFitting() || Zone.FitStatus() == TZoneFitStatus::zfsSingular)
         return false;
-    const int dof = ZoneDof(Zone);
-    const double chi = ZoneChiSquareSum(Zone);
-    return chi / dof > Limit && ChiSquareUpperTail(dof, chi) < Alpha;
+    return PoorChiSquare(ZoneChiSquareSum(Zone), ZoneDof(Zone), Limit, Alpha);
 }
 
 bool Significant(const TPeak& Peak, double Sens)
@@ -156,12 +160,22 @@ bool PeaksUnresolved(const TSpectrum& Spectrum, const TZone& Zone)
 }
 
 // The channel number of the window, one width long, of the zone's largest positive residuals
-// (its moment over the positive residuals); -1 when there is none.
+// (its moment over the positive residuals); -1 when there is none. A window centred within half a
+// calibration width of one of the zone's peaks is passed over: residuals there tell that peak's
+// shape or width (a line a little narrower than the calibration leaves its largest residuals on
+// its own top), and a second peak there is no line of its own.
 double ResidualChannel(const TSpectrum& Spectrum, const TZone& Zone)
 {
     const std::vector<double>& d = Zone.Deviations();
     const int length = std::min(Zone.Length(), static_cast<int>(d.size()));
     const int n = std::max(static_cast<int>(RoundHalfEven(Spectrum.GetFWN(Zone.ChBegin() + length / 2))), 2);
+    // Channel numbers are one above the zone's channel indices.
+    const auto channelOf = [&](double index) { return Zone.ChBegin() + index + 1; };
+    const auto onPeak = [&](double channel) {
+        return std::any_of(Zone.Peaks().begin(), Zone.Peaks().end(), [&](const auto& p) {
+            return std::fabs(p->Channel - channel) < 0.5 * Spectrum.GetFWN(p->Channel);
+        });
+    };
     double best = 0, centre = -1;
     for (int i = 0; i + n <= length; ++i) {
         double S = 0, M = 0, P = 0;
@@ -173,14 +187,88 @@ double ResidualChannel(const TSpectrum& Spectrum, const TZone& Zone)
                 P += v;
             }
         }
-        if (S > best && P > 0) {
+        if (S > best && P > 0 && !onPeak(channelOf(M / P))) {
             best = S;
             centre = M / P;
         }
     }
-    // Channel numbers are one above the zone's channel indices.
-    return centre >= 0 ? Zone.ChBegin() + centre + 1 : -1;
+    return centre >= 0 ? channelOf(centre) : -1;
 }
+
+// A joint of two touching zones is sewn only where a peak's window reaches across it: there the
+// mark-up cut a run of overlapping peaks, and the joint fit keeps the model of the cut peaks
+// continuous. Zones that merely touch because their peaks' windows end on one channel are separate
+// problems; sewing them only raises both short zones' backgrounds to the degree the constraints
+// need (a quadratic each), which bends under the peaks: it took a line narrower than the
+// calibration's width for a wider one on a dip of the continuum, and a weak neighbour two widths
+// away for curvature.
+void SewJointsInsidePeaks(TSpectrum& Spectrum)
+{
+    TZonesList& zones = Spectrum.Zones();
+    for (int z = 0; z < zones.ZonesCount(); ++z) {
+        TZone& zone = *zones.GetZone(z);
+        zone.SetLeftSew(false);
+        zone.SetRightSew(false);
+    }
+    for (int z = 0; z + 1 < zones.ZonesCount(); ++z) {
+        TZone& left = *zones.GetZone(z);
+        TZone& right = *zones.GetZone(z + 1);
+        if (left.ChEnd() != right.ChBegin())
+            continue;
+        const int joint = left.ChEnd();
+        const bool across = std::any_of(Spectrum.Peaks().begin(), Spectrum.Peaks().end(), [&](const auto& p) {
+            return p->LeftBound < joint && joint < p->RightBound;
+        });
+        left.SetRightSew(across);
+        right.SetLeftSew(across);
+    }
+    zones.SetFitType(ftSew);
+}
+
+// The processing range of a search and fit, narrowed to the channels that hold counts, and given
+// back when the driver ends. Channels below an analyzer's threshold hold nothing: the search's
+// filter sees the threshold's edge as half a line, and a zone reaching over it fits a background
+// that has to fall to nothing within the zone, which gave a line just above the threshold two or
+// three times its counts. The channels just above the threshold are its edge, not a line's: where
+// the range began among empty channels it begins one peak window (PeakLeftEdge widths) above the
+// first channel with counts, and where it ended among them it ends PeakRightEdge widths below the
+// last.
+class TCountedRange
+{
+public:
+    TCountedRange(const TSpectrum& Spectrum, int& Begin, int& End)
+        : FBegin(Begin), FEnd(End), FSavedBegin(Begin), FSavedEnd(End)
+    {
+        const int last = std::min(End, Spectrum.Size() - 1);
+        int first = std::max(Begin, 0);
+        while (first < last && Spectrum.GetChannel(first) == 0)
+            ++first;
+        int top = last;
+        while (top > first && Spectrum.GetChannel(top) == 0)
+            --top;
+        const auto window = [&](int Channel, double Edge) {
+            return static_cast<int>(RoundHalfEven(std::max(3.0, Spectrum.GetFWN(Channel) * Edge)));
+        };
+        const int begin = first > Begin ? first + window(first, Spectrum.Config().PeakLeftEdge()) : Begin;
+        const int end = top < End ? top - window(top, Spectrum.Config().PeakRightEdge()) : End;
+        if (begin < end) {
+            Begin = begin;
+            End = end;
+        }
+    }
+    ~TCountedRange()
+    {
+        FBegin = FSavedBegin;
+        FEnd = FSavedEnd;
+    }
+    TCountedRange(const TCountedRange&) = delete;
+    TCountedRange& operator=(const TCountedRange&) = delete;
+
+private:
+    int& FBegin;
+    int& FEnd;
+    const int FSavedBegin, FSavedEnd;
+};
 
 // Moves the zone's edges and relinks its peaks; the zone is to be fitted again.
 void SetZoneRange(TZone& Zone, int Begin, int End)
@@ -246,13 +334,12 @@ void TSpectrum::RemoveTrialPeak(int PeakId)
     FZones->DeletePeakWithIdx(PeakId);
 }
 
-bool TSpectrum::ResidualStepInZone(TZone& Zone)
+bool TSpectrum::ResidualStepInZone(TZone& Zone, double Channel)
 {
     const double sens = FConfig->SearchSens();
     const double alpha = NormalUpperTail(sens);
-    const double channel = ResidualChannel(*this, Zone);
-    if (channel < 0)
-        return false;
+    // Where the residuals ask for one more peak; none (-1) leaves the free width alone to try.
+    const double channel = Channel >= 0 ? Channel : ResidualChannel(*this, Zone);
     // The zone's peaks as they stand: what the step goes back to, and the peaks it may not lose.
     std::vector<std::unique_ptr<TPeak>> before;
     std::vector<int> guarded;
@@ -281,8 +368,8 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
     // The extra peak's tails must lie in the zone, as the mark-up would give them: a zone cut
     // short under a peak lets its background take part of the peak's area. Both alternatives
     // and the zone as it was are compared on those channels.
-    const int trialBegin = PeakLeftBound(channel, GetFWN(channel));
-    const int trialEnd = PeakRightBound(channel, GetFWN(channel));
+    const int trialBegin = channel >= 0 ? PeakLeftBound(channel, GetFWN(channel)) : beginBefore;
+    const int trialEnd = channel >= 0 ? PeakRightBound(channel, GetFWN(channel)) : endBefore;
     int lowest = FChBegin, highest = FChEnd;
     for (int z = 0; z < FZones->ZonesCount(); ++z) {
         const TZone& other = *FZones->GetZone(z);
@@ -331,7 +418,10 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
     double chiA = chi0;
     int pA = p0;
     if (gamma && !options.Contains(moFWHM)) {
-        bool fitted = fitWithWidth() && !loses();
+        // Whether the free width costs a significant peak is judged on the channels that width asks
+        // for: on a zone cut for the calibration's width, a line twice as wide has no background
+        // left beside it and its area looks uncertain whatever it is.
+        bool fitted = fitWithWidth();
         // The tails of a line of the width now fitted must lie in the zone too, or its background
         // takes part of the line and its area becomes uncertain: the comparison moves to the
         // channels that width asks for.
@@ -360,11 +450,18 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
                 Zone.FitZone();
                 return false;
             }
+        } else if (fitted) {
+            fitted = !loses();
         }
         if (fitted) {
             chiA = ZoneChiSquareSum(Zone);
             pA = ZoneParameters(Zone);
-            widthHelps = FitSignificantlyBetter(chi0, p0, chiA, pA, n, alpha);
+            // In a short zone the F test of one more parameter has too few degrees of freedom to
+            // tell anything: there a free width that turns a fit the channels refuse into one they
+            // accept is the better model too.
+            const double limit = FConfig->PoorFitChiSquare();
+            widthHelps = FitSignificantlyBetter(chi0, p0, chiA, pA, n, alpha) ||
+                         (PoorChiSquare(chi0, n - p0, limit, alpha) && !PoorChiSquare(chiA, n - pA, limit, alpha));
         }
         Zone.WriteMinimizeOptions(options);
         restorePeaks();
@@ -374,7 +471,7 @@ bool TSpectrum::ResidualStepInZone(TZone& Zone)
 
     // B: one more peak where the residuals are largest, kept only when it is significant, costs
     // no significant peak and explains the residuals better than the free width does.
-    const int id = InsertPeakInList(channel);
+    const int id = channel >= 0 ? InsertPeakInList(channel) : -1;
     bool lost = false;
     if (id >= 0) {
         Zone.UpdateZonePeaks();
@@ -478,6 +575,7 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
     };
 
     bool joined = false;
+    int satellite = -1;
     // One line of free width first shows how wide the line is: its tails must lie in the zone, as
     // the mark-up would give them to a line of that width, or the background takes part of it and
     // narrow peaks of the calibration's width look the better model. Both models are compared on
@@ -503,13 +601,32 @@ bool TSpectrum::JoinSplitLine(TZone& Zone)
             const double chiGroup = ZoneChiSquareSum(Zone);
             const int pGroup = ZoneParameters(Zone);
             line = asLine();
+            const double alpha = NormalUpperTail(sens);
             joined = line && Significant(*line, sens) &&
-                     !FitSignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup,
-                                             n, NormalUpperTail(sens));
+                     !FitSignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup, n, alpha);
+            // A strong line's shape is not quite a Gaussian: three or more narrow peaks follow its
+            // tails closer than one peak of free width can. The line of free width with one
+            // satellite where its residuals are largest (the residual step's model, and the simple
+            // driver's picture of such a line) is still fewer parameters than the group; it stands
+            // when the group does not explain the channels significantly better.
+            if (line && !joined && Significant(*line, sens) && ZoneParameters(Zone) + 2 < pGroup) {
+                const double channel = ResidualChannel(*this, Zone);
+                satellite = channel >= 0 ? InsertPeakInList(channel) : -1;
+                if (satellite >= 0) {
+                    Zone.UpdateZonePeaks();
+                    const TPeak* added = Zone.FitZone() ? FPeaks->GetPeakByIndex(satellite) : nullptr;
+                    line = FPeaks->GetPeakByIndex(keptId);
+                    joined = added && line && Significant(*added, sens) && Significant(*line, sens) &&
+                             !FitSignificantlyBetter(ZoneChiSquareSum(Zone), ZoneParameters(Zone), chiGroup, pGroup,
+                                                     n, alpha);
+                }
+            }
         }
     }
     if (joined)
         return true;
+    if (satellite >= 0)
+        RemoveTrialPeak(satellite);
     asGroup();
     Zone.CopyFrom(saved.get());
     Zone.SetDoneFitting(done);
@@ -569,12 +686,30 @@ int TSpectrum::MergeUnreliablePairs(double Sens)
 int TSpectrum::ResidualPeakStep()
 {
     const double limit = FConfig->PoorFitChiSquare();
-    const double alpha = NormalUpperTail(FConfig->SearchSens());
+    const double sens = FConfig->SearchSens();
+    const double alpha = NormalUpperTail(sens);
+    // A line that the search took for the shoulder of a stronger neighbour may lie beyond the edge
+    // of that neighbour's zone, cut for the calibration's width: the zone's own fit then shows
+    // nothing wrong, and only the counts less the fitted peaks tell the line.
+    const std::vector<double> missed = ResidualSearch(sens);
+    const auto reaching = [&](const TZone& Zone) {
+        for (const double channel : missed) {
+            const double w = GetFWN(channel);
+            const bool taken = std::any_of(FPeaks->begin(), FPeaks->end(), [&](const auto& p) {
+                return std::fabs(p->Channel - channel) < 0.5 * GetFWN(p->Channel);
+            });
+            if (!taken && PeakLeftBound(channel, w) <= Zone.ChEnd() && PeakRightBound(channel, w) >= Zone.ChBegin())
+                return channel;
+        }
+        return -1.0;
+    };
     int changed = 0;
     for (int z = 0; z < FZones->ZonesCount(); ++z) {
         TZone& zone = *FZones->GetZone(z);
-        if (zone.FitStatus() != TZoneFitStatus::zfsResidualUndone && IsPoorFit(zone, limit, alpha) &&
-            ResidualStepInZone(zone))
+        if (zone.FitStatus() == TZoneFitStatus::zfsResidualUndone)
+            continue;
+        const double channel = reaching(zone);
+        if ((channel >= 0 || IsPoorFit(zone, limit, alpha)) && ResidualStepInZone(zone, channel))
             ++changed;
     }
     return changed;
@@ -582,6 +717,7 @@ int TSpectrum::ResidualPeakStep()
 
 void TSpectrum::SimpleSearchAndFit(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
@@ -674,11 +810,15 @@ void TSpectrum::FitOneZone(TZone* OneZone)
 
 void TSpectrum::PrecisionSearchAndFit(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
     InsertSpecialPeaks();
-    const auto sew = [this] { FZones->FitZonesWithSew(false); };
+    const auto sew = [this] {
+        SewJointsInsidePeaks(*this);
+        FZones->FitZonesWithSew(false);
+    };
     const double early = std::max(FConfig->SearchSens() - kEarlyMargin, 0.0);
     // The first fit only weighs the search's candidates, most of them noise that the deletion
     // after it clears away: their areas at the positions the search gave are enough for that, and
@@ -744,6 +884,7 @@ void TSpectrum::PrecisionSearchAndFit(double Sens)
 
 void TSpectrum::SimpleSearchAndFitAllZones(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;
@@ -757,6 +898,7 @@ void TSpectrum::SimpleSearchAndFitAllZones(double Sens)
 
 void TSpectrum::PrecisionSearchAndFitAllZones(double Sens)
 {
+    const TCountedRange range(*this, FChBegin, FChEnd);
     SearchPeaksInZone(Sens, FChBegin, FChEnd);
     if (FPeaks->Count() == 0)
         return;

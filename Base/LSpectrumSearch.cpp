@@ -3,6 +3,7 @@
 
 #include "LSpectrum.h"
 
+#include "LPattern.h"
 #include "LPeakFilter.h"
 
 #include "Rounding.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,73 @@ bool TSpectrum::NextSearchMaximum(double Sens, int& p, int AEnd, double& Positio
         Amplitude = (C[p + 1] - C[p - 1]) * delta / 4 + 2.64 * C[p];
         return true;
     }
+}
+
+std::vector<double> TSpectrum::ResidualSearch(double Sens) const
+{
+    std::vector<double> found;
+    const int ABeg = std::max(FChBegin, 0), AEnd = std::min(FChEnd, FSize - 1);
+    if (!FPeakPattern || FPeaks->Count() == 0 || FEnClbr->Empty() || FFWClbr->Empty() || AEnd - ABeg < 3)
+        return found;
+    const auto at = [&](int i) { return static_cast<std::size_t>(i - ABeg); };
+    std::vector<double> X(at(AEnd) + 1), V(at(AEnd) + 1);
+    for (int i = ABeg; i <= AEnd; ++i)
+        V[at(i)] = X[at(i)] = (*FData)[static_cast<std::size_t>(i)];
+    for (const auto& p : *FPeaks) {
+        if (!(p->Area > 0) || !(p->FWHMChannel > 0))
+            continue;
+        // The shape falls below a millionth of its top beyond three widths.
+        const int reach = static_cast<int>(std::ceil(3 * p->FWHMChannel)) + 1;
+        const int centre = static_cast<int>(RoundHalfEven(p->Channel - 1));
+        for (int i = std::max(ABeg, centre - reach); i <= std::min(AEnd, centre + reach); ++i)
+            X[at(i)] -= p->Area * FPeakPattern->Pattern(i, p->Channel, p->FWHMChannel, p->Energy, p->LineType);
+    }
+    const std::vector<double> widths = SearchWidths(ABeg, AEnd);
+    std::vector<double> C(X.size(), 0.0), D(X.size(), 0.0);
+    TDoubleArray F;
+    double builtFor = std::numeric_limits<double>::quiet_NaN();
+    bool built = false;
+    int m = 0;
+    for (int i = ABeg; i <= AEnd; ++i) {
+        const double sigma = widths[at(i)] / 2.3 * 0.8;
+        if (!(sigma == builtFor)) {
+            builtFor = sigma;
+            built = FilterProc(sigma, F, m);
+        }
+        if (!built || i - m < ABeg)
+            continue;
+        if (i + m > AEnd)
+            break;
+        for (int j = 0; j <= 2 * m; ++j) {
+            const double f = F[static_cast<std::size_t>(j)];
+            C[at(i)] += X[at(i - m + j)] * f;
+            D[at(i)] += V[at(i - m + j)] * f * f;
+        }
+    }
+    std::vector<std::pair<double, double>> maxima; // significance, channel number
+    for (int p = ABeg + 1; p < AEnd; ++p) {
+        const double c = C[at(p)], d = D[at(p)];
+        if (!(C[at(p - 1)] < c && c > C[at(p + 1)] && d > 0))
+            continue;
+        // The maximum's own significance: each line found here costs the residual step's fits,
+        // and the search's sum over three neighbours lets through maxima of two standard deviations
+        // that its own fits then clear away.
+        const double f = c / std::sqrt(d);
+        if (!(f > Sens))
+            continue;
+        // As in the search: the parabola through the three correlations, p + delta a channel number.
+        const double delta = 0.5 * (C[at(p + 1)] - C[at(p - 1)]) / (2 * c - C[at(p - 1)] - C[at(p + 1)]) + 1;
+        const double channel = p + delta;
+        const bool onPeak = std::any_of(FPeaks->begin(), FPeaks->end(), [&](const auto& q) {
+            return std::fabs(q->Channel - channel) < 0.5 * GetFWN(q->Channel);
+        });
+        if (!onPeak)
+            maxima.emplace_back(f, channel);
+    }
+    std::sort(maxima.begin(), maxima.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [f, channel] : maxima)
+        found.push_back(channel);
+    return found;
 }
 
 void TSpectrum::SearchPeaksInZone(double Sens, int ABeg, int AEnd)

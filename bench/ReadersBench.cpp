@@ -3,6 +3,19 @@
 // spectra, N42 files of both editions with 32768 channels per spectrum, and one file of every
 // vendor format as its instruments write it, text and binary, with 16384 channels (TriCarb files
 // have their fixed 4000).
+//
+// The BM_File cases open files on disk the whole way a program does (type detection, the reader,
+// the check of the calibration, the counts, the times and the calibration): the real Canberra and
+// IAEA-style files of the readers' tests, the Canberra file with a block directory whose positions
+// hold no block (found by a scan of the file), the IAEA-style file in UTF-16 of either byte order,
+// and a large N42 file of the 2011 edition.
+//
+// Against the readers as they were before reading went through one open and one pass over the
+// text, measured in one run on these inputs (instructions per read by callgrind, which repeats
+// exactly; processor time of 2000 reads in a loop, 20 for N42, the least of three): Canberra 0.34
+// (time 0.48), Canberra scanned 0.14 (0.24), IAEA-style .spe 0.43 (0.60: the fresh pages of the
+// decoded text dominate its time in a loop), UTF-16 LE 0.38 (0.11), UTF-16 BE 0.49 (0.10),
+// '#'-marked IAEA 0.51 (0.11), N42 2011 of 64 spectra 0.46 (0.65).
 
 #include "LASCIISpectraReader.h"
 #include "LAspectSpectraReader.h"
@@ -16,6 +29,7 @@
 #include "LNivoSpectraReader.h"
 #include "LNivoSpectraReader2.h"
 #include "LOrtecSpectraReader.h"
+#include "LReaderManager.h"
 #include "LReaderSupport.h"
 #include "LTriCarbSpectraReader.h"
 #include "LTxtSpectraReader.h"
@@ -27,7 +41,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <bit>
 #include <cstring>
@@ -475,6 +492,109 @@ void BM_BinaryXia(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+// Files on disk, opened the whole way a program opens them.
+
+QByteArray TestFile(const char* name)
+{
+    QFile f(QStringLiteral(READERS_TEST_DATA_DIR "/spectra/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("cannot read the test file ") + name);
+    return f.readAll();
+}
+
+// Writes bytes into a file of the benchmark's own folder and gives its path.
+QString BenchFile(const char* name, const QByteArray& bytes)
+{
+    static const QTemporaryDir folder; // removed with its files when the benchmark ends
+    const QString path = folder.filePath(QLatin1String(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
+}
+
+// The real Canberra file with every position of its block directory set to 0: the blocks are
+// found by scanning the file.
+QByteArray CanberraWithoutPositions()
+{
+    QByteArray b = TestFile("hpge-beach-4096.cnf");
+    constexpr int DirectoryStart = 112, Entry = 48, Position = 10;
+    for (int e = DirectoryStart; e + Entry <= b.size(); e += Entry) {
+        if (b[e] == 0 && b[e + 1] == 0 && b[e + 2] == 0 && b[e + 3] == 0)
+            break;
+        std::memset(b.data() + e + Position, 0, 4);
+    }
+    return b;
+}
+
+QByteArray Utf16(const QByteArray& latin1, bool bigEndian, bool bom)
+{
+    QByteArray out;
+    if (bom)
+        out += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (char c : latin1) {
+        const char pair[2] = {bigEndian ? '\0' : c, bigEndian ? c : '\0'};
+        out.append(pair, 2);
+    }
+    return out;
+}
+
+void ReadFromDisk(benchmark::State& state, const QString& path)
+{
+    static TDWordArray buffer;
+    for (auto _ : state) {
+        // As a program opens a file: as one spectrum, else as the first of several.
+        ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+        if (!reader) {
+            ISpectraReader2Ptr several = TReaderManager::GetSpectraReader2(path);
+            several->SelectSpectrum(1);
+            reader = several;
+        }
+        double live = 0;
+        benchmark::DoNotOptimize(reader->GetData(buffer));
+        reader->GetFloat(QStringLiteral("livetime"), live);
+        TClEnergy energy;
+        reader->ReadEnergyCalibration(energy);
+        benchmark::DoNotOptimize(live);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(QFile(path).size()));
+}
+
+void BM_FileCanberra(benchmark::State& state)
+{
+    ReadFromDisk(state, BenchFile("beach.cnf", TestFile("hpge-beach-4096.cnf")));
+}
+void BM_FileCanberraScanned(benchmark::State& state)
+{
+    ReadFromDisk(state, BenchFile("scanned.cnf", CanberraWithoutPositions()));
+}
+void BM_FileIaeaSpe(benchmark::State& state)
+{
+    ReadFromDisk(state, BenchFile("kelp.spe", TestFile("hpge-kelp-8192.spe")));
+}
+void BM_FileIaeaSpeUtf16LE(benchmark::State& state)
+{
+    ReadFromDisk(state, BenchFile("kelp-le.spe", Utf16(TestFile("hpge-kelp-8192.spe"), false, true)));
+}
+void BM_FileIaeaSpeUtf16BE(benchmark::State& state)
+{
+    ReadFromDisk(state, BenchFile("kelp-be.spe", Utf16(TestFile("hpge-kelp-8192.spe"), true, false)));
+}
+void BM_FileIaea(benchmark::State& state)
+{
+    const std::vector<std::byte> b = LargeIaea();
+    ReadFromDisk(state,
+                 BenchFile("large.iaea", QByteArray(reinterpret_cast<const char*>(b.data()),
+                                                    static_cast<qsizetype>(b.size()))));
+}
+void BM_FileN42Edition2011Of64(benchmark::State& state)
+{
+    const std::vector<std::byte> b = LargeN42v2011();
+    ReadFromDisk(state,
+                 BenchFile("large.n42", QByteArray(reinterpret_cast<const char*>(b.data()),
+                                                   static_cast<qsizetype>(b.size()))));
+}
+
 BENCHMARK(BM_NativeSingle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeMulti64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_N42Edition2006)->Unit(benchmark::kMillisecond);
@@ -492,5 +612,12 @@ BENCHMARK(BM_BinaryCanberra)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BinaryAspect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BinaryGreenStar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BinaryXia)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileCanberra)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileCanberraScanned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileIaeaSpe)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileIaeaSpeUtf16LE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileIaeaSpeUtf16BE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileIaea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileN42Edition2011Of64)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 // The synthetic spectrum with a small quadratic term in its energy calibration.
@@ -144,34 +146,53 @@ void PrecisionSearchAndFit(benchmark::State& state)
     }
 }
 
+// The processor time of the calling thread, s: unlike the wall time, a machine busy with other work
+// leaves it nearly as it is.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Both drivers on fresh copies of one spectrum in every iteration: the counters ratio (the precise
 // driver's time over the simple one's), simple_ms and precise_ms, and the reference ratio under
-// the given name with vs<Name>, the ratio over it.
+// the given name with vs<Name>, the ratio over it; cpu_ratio, simple_cpu_ms and precise_cpu_ms the
+// same in the thread's processor time, the figures to read on a busy machine.
 void TimeBothDrivers(benchmark::State& state, std::unique_ptr<TSpectrum> (*Make)(), const char* Reference,
                      double ReferenceRatio)
 {
     using Clock = std::chrono::steady_clock;
-    double simple = 0, precise = 0;
+    double simple = 0, precise = 0, simpleCpu = 0, preciseCpu = 0;
     for (auto _ : state) {
         std::unique_ptr<TSpectrum> a = Make();
         std::unique_ptr<TSpectrum> b = Make();
         const auto t0 = Clock::now();
+        const double c0 = ThreadSeconds();
         a->SimpleSearchAndFit(a->Config().SearchSens());
         const auto t1 = Clock::now();
+        const double c1 = ThreadSeconds();
         b->PrecisionSearchAndFit(b->Config().SearchSens());
         const auto t2 = Clock::now();
+        const double c2 = ThreadSeconds();
         simple += std::chrono::duration<double>(t1 - t0).count();
         precise += std::chrono::duration<double>(t2 - t1).count();
+        simpleCpu += c1 - c0;
+        preciseCpu += c2 - c1;
         benchmark::DoNotOptimize(a->PeakCount() + b->PeakCount());
     }
     const double ratio = simple > 0 ? precise / simple : 0;
     std::string vs = std::string("vs") + Reference;
     vs[2] = static_cast<char>(std::toupper(static_cast<unsigned char>(vs[2])));
+    const double iterations = static_cast<double>(state.iterations());
     state.counters["ratio"] = ratio;
     state.counters[Reference] = ReferenceRatio;
     state.counters[vs] = ratio / ReferenceRatio;
-    state.counters["simple_ms"] = 1e3 * simple / static_cast<double>(state.iterations());
-    state.counters["precise_ms"] = 1e3 * precise / static_cast<double>(state.iterations());
+    state.counters["simple_ms"] = 1e3 * simple / iterations;
+    state.counters["precise_ms"] = 1e3 * precise / iterations;
+    state.counters["cpu_ratio"] = simpleCpu > 0 ? preciseCpu / simpleCpu : 0;
+    state.counters["simple_cpu_ms"] = 1e3 * simpleCpu / iterations;
+    state.counters["precise_cpu_ms"] = 1e3 * preciseCpu / iterations;
 }
 
 // The precise driver's time over the simple driver's in the last release.

@@ -16,6 +16,7 @@ set(SUITE_UNITY_SEPARATE
   Base/readers/tests/WSPSpectraReaderTest.cpp
   Base/tests/LCalibratedTextTest.cpp
   Base/tests/LSpectrumDriversTest.cpp
+  Base/tests/LSpectrumOnePictureTest.cpp
   Base/tests/LSpectrumSynthesisTest.cpp
   Base/tests/LSpectrumUtilsTest.cpp
   Base/tests/LSpectrumZonesTest.cpp
@@ -41,6 +42,7 @@ set(SUITE_UNITY_SEPARATE
   montecarlo/orvella/tests/SourceObjectTest.cpp
   montecarlo/response/tests/ResponseTransportTest.cpp
   source-editor/tests/DovazoviziHandBackTest.cpp
+  source-editor/tests/SrcbookDialogExitsTest.cpp
   source-editor/tests/SrcbookFormsTest.cpp
   # Libraries
   Base/LAlphaOps.cpp

@@ -208,6 +208,32 @@ void NewtonStep(TDogState& s)
     s.fstdog = true;
 }
 
+// A step-test stop is a stop at the minimum only when the model Hessian is near the true one. The
+// secant updates learn it from the first long steps, along the stiff directions of a strong line's
+// position and width; a weak peak beside it (a satellite on the line's tail) then gets a model
+// curvature thousands of times its own, its Newton steps shrink below the step tolerance while its
+// gradient is still large, and the problem stopped a few channels short of its minimum. Such a
+// stop, with the relative gradient above kRestartGradient, starts the model afresh from the point
+// reached (a diagonal Hessian and the radius of a first step), at most kMaxRestarts times.
+constexpr double kRestartGradient = 0.1;
+constexpr int kMaxRestarts = 2;
+
+bool RestartAfterShortStep(TDogState& s)
+{
+    if (s.restarts >= kMaxRestarts || RelativeGradient(s) <= kRestartGradient)
+        return false;
+    ++s.restarts;
+    s.x = s.xpls;
+    s.g = s.gpls;
+    s.f = s.fpls;
+    s.itrmcd = trmNone;
+    ++s.itncnt;
+    InitialHessian(s);
+    s.dlt = -1;
+    NewtonStep(s);
+    return true;
+}
+
 // Ends the problem at its last accepted point (a step that is not a number cannot be tried).
 void StopAtAcceptedPoint(TDogState& s, int code)
 {
@@ -308,6 +334,11 @@ void UpdateTrustRegion(TDogState& s, const TGradFn& gradFn)
             return;
         }
         StopTest(s);
+        if (s.itrmcd == trmStep && RestartAfterShortStep(s)) {
+            if (!NextTrialPoint(s))
+                StopAtAcceptedPoint(s, trmNoLowerPoint);
+            return;
+        }
         if (s.itrmcd != trmNone) {
             if (s.itrmcd == trmNoLowerPoint)
                 StopAtAcceptedPoint(s, trmNoLowerPoint);

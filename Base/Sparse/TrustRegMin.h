@@ -77,6 +77,7 @@ struct TDogState
     bool fstdog = false;
     int itncnt = 0;
     int icscmx = 0;
+    int restarts = 0; // model Hessians dropped after a step-test stop far from a stationary point
     TReal1DArray wrk0, wrk1, wrk2, wrk3;
     int ownIdx = 0;
     int msg = 0; // negative after an option error

@@ -196,7 +196,11 @@ public:
     void PrepareGroupMinimisation(std::vector<TReal1DArray>& params, TReal2DArray& typsizes,
                                   TReal2DArray& lower, TReal2DArray& upper);
     double GroupEdgePosition(const TIntVectr& members, bool fromLeft) const;
-    void MinimisePhase();
+    // FromCurrent: the parameters start where the peaks stand (positions and widths already moved
+    // by an earlier phase of the same pass) instead of at the pass's starting values.
+    void MinimisePhase(bool FromCurrent = false);
+    // The parameters of the current groups that give the peaks' present positions and widths.
+    void CurrentGroupParams(std::vector<TReal1DArray>& params) const;
     // The lockstep L-BFGS-B road of MinimisePhase; codes get the trust-region codes of non-convergence.
     void MinimiseGroupsLockstep(std::vector<TReal1DArray>& params, const TReal2DArray& lower,
                                 const TReal2DArray& upper, TInteger1DArray& codes);

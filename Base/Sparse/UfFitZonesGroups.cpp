@@ -275,13 +275,38 @@ void TUfFitEngine::PrepareGroupMinimisation(std::vector<TReal1DArray>& params, T
     }
 }
 
-void TUfFitEngine::MinimisePhase()
+void TUfFitEngine::CurrentGroupParams(std::vector<TReal1DArray>& params) const
+{
+    for (std::size_t b = 0; b < s.fitGroups.size() && b < params.size(); ++b) {
+        const TSpFitGroup& g = s.fitGroups[b];
+        TReal1DArray& x = params[b];
+        // Step parameters are fitted in a phase of their own and start from their pass's values.
+        std::size_t e = static_cast<std::size_t>(g.nFactStep) + 1;
+        const auto at = [&](std::size_t i) -> double& { return x[std::min(i, x.size() - 1)]; };
+        for (int idx : g.posAloneIdxs) {
+            const TPeakDatum& p = s.peaks[static_cast<std::size_t>(idx)];
+            at(e++) = p.Fw0 > 0 ? (p.P - p.P0) / p.Fw0 : 0;
+        }
+        for (const TFitGroup& fg : g.fitPosGroups) {
+            const TPeakDatum& p = s.peaks[static_cast<std::size_t>(fg.groupLineIdxs.front())];
+            at(e++) = g.maxFw0 > 0 ? (p.P - p.P0) / g.maxFw0 : 0;
+        }
+        for (const TFitGroup& fg : g.fitFwGroups) {
+            const TPeakDatum& p = s.peaks[static_cast<std::size_t>(fg.groupLineIdxs.front())];
+            at(e++) = p.Fw0 > 0 ? p.FW / p.Fw0 - 1 : 0;
+        }
+    }
+}
+
+void TUfFitEngine::MinimisePhase(bool FromCurrent)
 {
     if (s.fitGroups.empty())
         return;
     std::vector<TReal1DArray> params;
     TReal2DArray typsizes, lower, upper;
     PrepareGroupMinimisation(params, typsizes, lower, upper);
+    if (FromCurrent)
+        CurrentGroupParams(params);
     TInteger1DArray iterations, codes;
     // The trial points need no variances; the final solve below computes them.
     struct TValuesOnly
@@ -390,6 +415,23 @@ double TUfFitEngine::UfMinimizeGroups(TLibNucs& LibNucs)
                 RestoreMarkedOptions(kept, marks);
                 BuildSpFitGroups(params);
                 MinimisePhase();
+                // The two passes above minimise by turns: a loose peak that shares its channels with
+                // a well-determined one (a satellite on a strong line's tail, whose width it trades
+                // against) moves only part of the way, and so does the line given the satellite.
+                // One joint pass from where they stand, in the zones that hold a loose peak, ends at
+                // the minimum of both.
+                std::vector<bool> looseZone(s.zones.size(), false);
+                for (std::size_t i = 0; i < s.peaks.size(); ++i)
+                    if (marks[i] && s.peaks[i].ownZoneIdx >= 0)
+                        looseZone[static_cast<std::size_t>(s.peaks[i].ownZoneIdx)] = true;
+                for (std::size_t i = 0; i < s.peaks.size(); ++i) {
+                    TPeakDatum& p = s.peaks[i];
+                    p.fitPeakOptions = p.ownZoneIdx >= 0 && looseZone[static_cast<std::size_t>(p.ownZoneIdx)]
+                                           ? kept[i].fitPeakOptions
+                                           : TFitPeakOptionBits{0};
+                }
+                BuildSpFitGroups(params);
+                MinimisePhase(true);
             } else {
                 MinimisePhase();
             }

@@ -1,5 +1,8 @@
 #include "AccessImport.h"
 
+#include "AccessImportMarks.h"
+#include "AccessValueRules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -17,6 +21,7 @@ struct TTargetColumn {
     QString Name;
     QString Type; // declared type, upper case
     bool Key = false;
+    bool NotNull = false;
 };
 
 // The columns of a table of the database just made, from SQLite's own catalogue: the schema module
@@ -24,9 +29,10 @@ struct TTargetColumn {
 std::vector<TTargetColumn> TargetColumns(TDbConnection& db, const QString& table)
 {
     std::vector<TTargetColumn> columns;
-    QSqlQuery q = db.Query(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
+    QSqlQuery q = db.Query(QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?)"), {table});
     while (q.next())
-        columns.push_back({q.value(0).toString(), q.value(1).toString().toUpper(), q.value(2).toInt() > 0});
+        columns.push_back({q.value(0).toString(), q.value(1).toString().toUpper(), q.value(2).toInt() > 0,
+                           q.value(3).toInt() != 0});
     return columns;
 }
 
@@ -213,6 +219,8 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
             std::vector<int> into(columns.size(), -1);
             QStringList names, marks;
             std::vector<TKind> kinds;
+            std::vector<const TValueRule*> rules;
+            std::vector<bool> required;
             std::vector<int> keys;
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const auto column = std::find_if(target.begin(), target.end(), [&](const TTargetColumn& c) {
@@ -226,6 +234,8 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
                 names << Quoted(column->Name);
                 marks << QStringLiteral("?");
                 kinds.push_back(KindOf(column->Type));
+                rules.push_back(FindValueRule(*match, column->Name));
+                required.push_back(column->NotNull);
                 if (column->Key)
                     keys.push_back(static_cast<int>(i));
             }
@@ -237,21 +247,51 @@ TAccessImportSummary ImportAccessTables(const IAccessTableSource& source, const 
                                        .arg(Quoted(*match), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             qlonglong rows = 0;
             QVariantList values(names.size());
+            std::unordered_set<QString> seenKeys;
             source.ReadRows(table, [&](const std::vector<QVariant>& row) {
                 ++rows;
+                // The row by its key, or by its place in the table.
+                const auto rowName = [&] {
+                    QStringList key;
+                    for (const int k : keys)
+                        if (!row[static_cast<std::size_t>(k)].isNull())
+                            key << columns[static_cast<std::size_t>(k)].Name + u'=' + row[static_cast<std::size_t>(k)].toString();
+                    return key.isEmpty() ? QString::number(rows) : key.join(u' ');
+                };
+                const auto damaged = [&](const QString& column, const QString& why) {
+                    return EAccessError(QStringLiteral("%1 is damaged: table %2, row %3%4: %5")
+                                            .arg(source.Description(), table, rowName(),
+                                                 column.isEmpty() ? QString() : QStringLiteral(", column ") + column, why)
+                                            .toStdString());
+                };
                 for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
                     if (into[i] < 0)
                         continue;
-                    const std::optional<QVariant> converted = Convert(row[i], kinds[static_cast<std::size_t>(into[i])]);
+                    const auto target = static_cast<std::size_t>(into[i]);
+                    const std::optional<QVariant> converted = Convert(row[i], kinds[target]);
                     values[into[i]] = converted.value_or(QVariant());
                     if (!converted) {
-                        QStringList key;
-                        for (const int k : keys)
-                            key << columns[static_cast<std::size_t>(k)].Name + u'=' + row[static_cast<std::size_t>(k)].toString();
                         summary.Unconverted << QStringLiteral("%1, row %2, column %3: %4")
-                                                   .arg(table, key.isEmpty() ? QString::number(rows) : key.join(u' '),
-                                                        columns[i].Name, Shown(row[i]));
+                                                   .arg(table, rowName(), columns[i].Name, Shown(row[i]));
+                        continue;
                     }
+                    // A value no laboratory can have written is a damaged file: refused whole.
+                    std::optional<QString> fault = ValueFault(rules[target], *converted);
+                    if (!fault && required[target] && converted->isNull())
+                        fault = QStringLiteral("it holds no value, which the column must have");
+                    if (fault)
+                        throw damaged(columns[i].Name, *fault);
+                }
+                // An Access table keeps its keys apart: a key met twice is a damaged row.
+                if (!keys.empty()) {
+                    QStringList key;
+                    for (const int k : keys)
+                        key << values[into[static_cast<std::size_t>(k)]].toString();
+                    const bool keyed = std::none_of(keys.begin(), keys.end(), [&](int k) {
+                        return values[into[static_cast<std::size_t>(k)]].isNull();
+                    });
+                    if (keyed && !seenKeys.insert(key.join(QChar(0x1F))).second)
+                        throw damaged(QString(), QStringLiteral("its key is another row's as well"));
                 }
                 db.Execute(insert, values);
             });
@@ -293,6 +333,8 @@ std::vector<TAccessImportSummary> ImportAccessFolder(const QString& folder, QStr
                                                      const TImportProgress& progress)
 {
     std::vector<TAccessImportSummary> done;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        RemoveAbandonedImports(folder);
     for (const auto& [base, access] : AccessFilesToImport(folder)) {
         try {
             if (progress)

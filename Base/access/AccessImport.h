@@ -9,7 +9,10 @@
 // day numbers Access and the suite share, numbers to text or text to numbers where the column asks
 // for it, OLE objects and binaries to BLOBs. A value that cannot be converted (text that is no
 // number in a numeric column) is stored as null and reported with its table, row key and column;
-// the import goes on. Tables and columns the schema does not know are left out and listed.
+// the import goes on. A value that no column of its meaning can hold (AccessValueRules.h: an
+// element 262196, a density of -5 g/cm3, a number that is not finite) shows a damaged file: the
+// import is refused, naming the table, the row and the column, and nothing is written. Tables and
+// columns the schema does not know are left out and listed.
 
 #include "AccessFile.h"
 #include "SuiteSchema.h"
@@ -62,7 +65,9 @@ std::optional<QString> FindAccessFile(const QString& folder, const QString& base
 //
 // The rows go into a temporary file of a name of its own beside the target, which becomes the
 // target only when the target is still missing: programs importing the same file at once each
-// read it, the first to finish makes the database, and the others keep it (MadeElsewhere).
+// read it, the first to finish makes the database, and the others keep it (MadeElsewhere). The
+// temporary files are marked as this import's while it runs (AccessImportMarks.h); those that
+// imports killed earlier left in the folder are removed first.
 // Throws EAccessError with the reason (not an Access file, damaged, truncated, encrypted, none of
 // the tables of base) and leaves no file behind.
 struct TAccessReadLimits {
@@ -81,7 +86,8 @@ int RunAccessReader(const QString& accessFile, const QString& baseName, const QS
 // is not there, as pairs of base and file: a laboratory's databases waiting to be imported.
 std::vector<std::pair<SuiteSchema::TSuiteBase, QString>> AccessFilesToImport(const QString& folder);
 
-// Every suite database of folder that exists only as an Access file: imported, one after the other.
+// Every suite database of folder that exists only as an Access file: imported, one after the other
+// (what killed imports left in the folder removed first, even when nothing is left to import).
 // A database that fails is reported in failures ("Materials.mdb: why") and the others go on.
 std::vector<TAccessImportSummary> ImportAccessFolder(const QString& folder, QStringList& failures,
                                                      const TImportProgress& progress = {});

@@ -2,6 +2,8 @@
 // file of its own, which becomes the base's database only when no other program made it first.
 #include "AccessImport.h"
 
+#include "AccessImportMarks.h"
+
 #include "AppPaths.h"
 
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -53,15 +54,10 @@ QString AccessReaderProgram()
     return {};
 }
 
-// The temporary database and what SQLite and the schema writer leave beside it, removed unless kept.
-struct TTemporaryDatabase {
-    QString Path;
-    ~TTemporaryDatabase()
-    {
-        for (const QString& suffix : {QString(), QStringLiteral(".tmp"), QStringLiteral(".tmp-journal"),
-                                      QStringLiteral("-journal"), QStringLiteral(".tmp-wal"), QStringLiteral(".tmp-shm")})
-            QFile::remove(Path + suffix);
-    }
+// Removes an import's files when it ends, whether its database became the base's or not.
+struct TImportFilesRemoval {
+    const TImportMark& Mark;
+    ~TImportFilesRemoval() { Mark.RemoveFiles(); }
 };
 
 // Reads accessFile into output in a child process within limits; EAccessError with the reason.
@@ -140,6 +136,8 @@ TAccessImportSummary ImportAccessDatabase(const QString& accessFile, SuiteSchema
 {
     const QDir folder = QFileInfo(accessFile).absoluteDir();
     const QString target = folder.filePath(SuiteSchema::DatabaseFileName(base));
+    // What imports killed earlier left in the folder goes first.
+    RemoveAbandonedImports(folder.path());
     TAccessImportSummary summary;
     summary.Source = accessFile;
     summary.Target = target;
@@ -149,36 +147,30 @@ TAccessImportSummary ImportAccessDatabase(const QString& accessFile, SuiteSchema
     }
     if (!QFileInfo(accessFile).isFile())
         throw EAccessError(QStringLiteral("The Access database %1 does not exist").arg(accessFile).toStdString());
-    // A name of this import's own, hidden from the folder's listing of databases.
-    TTemporaryDatabase temporary;
-    {
-        QTemporaryFile reserve(folder.filePath(QStringLiteral(".%1.XXXXXX").arg(SuiteSchema::DatabaseFileName(base))));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw EAccessError(QStringLiteral("Cannot write in %1 to import %2: %3")
-                                   .arg(QDir::toNativeSeparators(folder.path()), accessFile, reserve.errorString())
-                                   .toStdString());
-        temporary.Path = reserve.fileName();
-    }
+    // Names of this import's own, hidden from the folder's listing of databases, marked as this
+    // import's while it runs.
+    const TImportMark mark = TImportMark::Create(folder.path(), base);
+    const TImportFilesRemoval removal{mark};
+    const QString database = mark.Database();
     const QString program = AccessReaderProgram();
     TAccessImportSummary read;
     if (program.isEmpty()) {
         qWarning("No ImportAccess program beside this one: %s is read in this process, without a time limit",
                  qPrintable(accessFile));
-        read = ImportAccessTables(*TAccessFile::Open(accessFile), temporary.Path, base, progress);
+        read = ImportAccessTables(*TAccessFile::Open(accessFile), database, base, progress);
     } else {
-        read = ReadInChild(program, accessFile, base, temporary.Path, progress, limits);
+        read = ReadInChild(program, accessFile, base, database, progress, limits);
     }
     read.Source = summary.Source;
     read.Target = summary.Target;
     summary = read;
     // Renaming never replaces: when another program made the database meanwhile, its copy stays.
-    if (!QFile::rename(temporary.Path, target)) {
+    if (!QFile::rename(database, target)) {
         if (QFileInfo::exists(target)) {
             summary.MadeElsewhere = true;
             return summary;
         }
-        throw EAccessError(QStringLiteral("Cannot rename %1 to %2").arg(temporary.Path, target).toStdString());
+        throw EAccessError(QStringLiteral("Cannot rename %1 to %2").arg(database, target).toStdString());
     }
     return summary;
 }
@@ -186,12 +178,15 @@ TAccessImportSummary ImportAccessDatabase(const QString& accessFile, SuiteSchema
 int RunAccessReader(const QString& accessFile, const QString& baseName, const QString& outputFile)
 {
     try {
+        // The program that waits holds the import's mark; so does this process, so that its files
+        // stay while it writes them even if that program is gone.
+        const std::optional<TImportMark> mark = TImportMark::HoldFor(outputFile);
         const std::optional<SuiteSchema::TSuiteBase> base = SuiteSchema::FindBase(baseName);
         if (!base)
             throw EAccessError(QStringLiteral("%1 is no database of the suite").arg(baseName).toStdString());
         const auto file = TAccessFile::Open(accessFile);
         const TReportingSource source(*file);
-        // The file reserved by the program that waits is replaced by the whole database.
+        // The database is made beside the mark, whole or not at all.
         TAccessImportSummary summary = ImportAccessTables(source, outputFile, *base, [](const QString& line) {
             std::printf("progress\t%s\n", qPrintable(line));
             std::fflush(stdout);

@@ -2,8 +2,11 @@
 
 #include "MessageBox.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <cmath>
 #include <optional>
@@ -29,14 +32,18 @@ std::optional<double> TypedNumber(const QAbstractSpinBox& Box, QString Text, con
     return value;
 }
 
-// Return or Enter on a box whose text is a number beyond its limits.
-bool ReturnBeyondLimits(const QAbstractSpinBox& Box, const QKeyEvent& Event, double Minimum, double Maximum,
-                        const QString& Prefix, const QString& Suffix)
+// Whether the box's text is a number beyond its limits.
+bool HoldsBeyondLimits(const QAbstractSpinBox& Box, double Minimum, double Maximum, const QString& Prefix,
+                       const QString& Suffix)
 {
-    if (Event.key() != Qt::Key_Return && Event.key() != Qt::Key_Enter)
-        return false;
     const std::optional<double> typed = TypedNumber(Box, Box.text(), Prefix, Suffix);
     return typed && (*typed > Maximum || *typed < Minimum);
+}
+
+// Return, Enter or Escape: the keys that would take a dialog on (its default button) or close it.
+bool LeavingKey(const QKeyEvent& Event)
+{
+    return Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter || Event.key() == Qt::Key_Escape;
 }
 
 // A text the plain box refuses stays as typed while it is a number beyond the limits (a whole one for
@@ -70,6 +77,102 @@ void ReportBeyondLimits(const Box* Sender, const QString& Input, QString& Report
 }
 
 } // namespace
+
+// Watches the application's events while its box has the focus, and holds back whatever would take
+// the box's window on while the box holds a number beyond its limits: a press of the mouse on another
+// control of the window (the focus has already left the box for a control that takes it, and the box
+// has gone back to its old number: the control must not act on that), a shortcut, a click on the
+// window's close box. The number is reported once and the focus stays in the box. A number within
+// the limits being typed is taken before such an event acts, so that it sees the new number.
+class TLimitGuard final : public QObject
+{
+public:
+    TLimitGuard(QAbstractSpinBox& Box, std::function<bool()> Beyond)
+        : QObject(&Box), FBox(Box), FBeyond(std::move(Beyond))
+    {
+    }
+
+    bool Beyond() const { return FBeyond(); }
+
+    void Entered()
+    {
+        if (!FWatching)
+            qApp->installEventFilter(this);
+        FWatching = true;
+    }
+
+    // After the box took the focus's leaving: Beyond tells whether it held a number beyond its limits
+    // then (the box has now reported it and gone back to its old number). A user who moved on with
+    // Tab or a click comes back to the box; another window taking the focus keeps it.
+    void Left(Qt::FocusReason Reason, bool Beyond)
+    {
+        const bool movedOn = Reason == Qt::MouseFocusReason || Reason == Qt::TabFocusReason ||
+                             Reason == Qt::BacktabFocusReason || Reason == Qt::ShortcutFocusReason ||
+                             Reason == Qt::OtherFocusReason;
+        FLeftBeyond = Beyond && movedOn;
+        QPointer<QAbstractSpinBox> box(&FBox);
+        QMetaObject::invokeMethod(
+            this,
+            [this, box, back = FLeftBeyond] {
+                FLeftBeyond = false;
+                if (!box)
+                    return;
+                if (back && box->isVisible() && box->isEnabled())
+                    box->setFocus(Qt::OtherFocusReason);
+                if (!box->hasFocus() && FWatching) {
+                    qApp->removeEventFilter(this);
+                    FWatching = false;
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            if (!Watched->isWidgetType())
+                return false;
+            auto* widget = static_cast<QWidget*>(Watched);
+            if (widget == &FBox || FBox.isAncestorOf(widget) || widget->window() != FBox.window())
+                return false;
+            return HoldOrTake();
+        }
+        case QEvent::Shortcut:
+            return FBox.hasFocus() && HoldOrTake();
+        case QEvent::Close:
+            if (Watched != FBox.window() || !FBox.hasFocus() || !HoldOrTake())
+                return false;
+            Event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // True when the event must be held back: the box holds (or has just refused) a number beyond its
+    // limits. Otherwise a number being typed is taken before the event acts.
+    bool HoldOrTake()
+    {
+        if (FLeftBeyond) {
+            FBox.setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (!FBox.hasFocus())
+            return false;
+        const bool beyond = Beyond();
+        FBox.interpretText(); // a number beyond the limits is reported, and the old one comes back
+        return beyond;
+    }
+
+    QAbstractSpinBox& FBox;
+    std::function<bool()> FBeyond;
+    bool FWatching = false;
+    bool FLeftBeyond = false;
+};
 
 QString LimitReport(double Value, double Minimum, double Maximum, const TLimitTexts& Texts,
                     const std::function<QString(double)>& Shown)
@@ -108,20 +211,76 @@ void TLimitDoubleSpinBox::fixup(QString& Input) const
     ReportBeyondLimits(this, Input, FReported, FTexts, [this](double v) { return locale().toString(v, 'g', 15); });
 }
 
+TLimitSpinBox::TLimitSpinBox(QWidget* Parent)
+    : QSpinBox(Parent), FGuard(new TLimitGuard(*this, [this] {
+          return HoldsBeyondLimits(*this, minimum(), maximum(), prefix(), suffix());
+      }))
+{
+    setKeyboardTracking(false);
+}
+
 void TLimitSpinBox::keyPressEvent(QKeyEvent* Event)
 {
-    const bool beyond = ReturnBeyondLimits(*this, *Event, minimum(), maximum(), prefix(), suffix());
+    if (LeavingKey(*Event)) {
+        const bool beyond = FGuard->Beyond();
+        // A number beyond the limits is reported and the old one comes back; one within them is
+        // taken before Escape goes on to close the dialog, so that the dialog knows of it.
+        interpretText();
+        if (beyond) {
+            Event->accept();
+            return;
+        }
+    }
     QSpinBox::keyPressEvent(Event);
-    if (beyond)
-        Event->accept();
+}
+
+void TLimitSpinBox::focusInEvent(QFocusEvent* Event)
+{
+    FGuard->Entered();
+    QSpinBox::focusInEvent(Event);
+}
+
+void TLimitSpinBox::focusOutEvent(QFocusEvent* Event)
+{
+    const bool beyond = FGuard->Beyond();
+    QSpinBox::focusOutEvent(Event);
+    FGuard->Left(Event->reason(), beyond);
+}
+
+TLimitDoubleSpinBox::TLimitDoubleSpinBox(QWidget* Parent)
+    : QDoubleSpinBox(Parent), FGuard(new TLimitGuard(*this, [this] {
+          return HoldsBeyondLimits(*this, minimum(), maximum(), prefix(), suffix());
+      }))
+{
+    setKeyboardTracking(false);
 }
 
 void TLimitDoubleSpinBox::keyPressEvent(QKeyEvent* Event)
 {
-    const bool beyond = ReturnBeyondLimits(*this, *Event, minimum(), maximum(), prefix(), suffix());
+    if (LeavingKey(*Event)) {
+        const bool beyond = FGuard->Beyond();
+        // A number beyond the limits is reported and the old one comes back; one within them is
+        // taken before Escape goes on to close the dialog, so that the dialog knows of it.
+        interpretText();
+        if (beyond) {
+            Event->accept();
+            return;
+        }
+    }
     QDoubleSpinBox::keyPressEvent(Event);
-    if (beyond)
-        Event->accept();
+}
+
+void TLimitDoubleSpinBox::focusInEvent(QFocusEvent* Event)
+{
+    FGuard->Entered();
+    QDoubleSpinBox::focusInEvent(Event);
+}
+
+void TLimitDoubleSpinBox::focusOutEvent(QFocusEvent* Event)
+{
+    const bool beyond = FGuard->Beyond();
+    QDoubleSpinBox::focusOutEvent(Event);
+    FGuard->Left(Event->reason(), beyond);
 }
 
 TLimitTexts TLimitTexts::Russian()

@@ -207,6 +207,7 @@ TLinkEditorForm::TLinkEditorForm(const QString& linkFile, QWidget* parent, TForm
         FStatus->setText(Text(t.Unreadable).arg(QString::fromUtf8(e.what())));
     }
     SetLink(link);
+    AskBeforeDroppingChanges(*this, *ok, language == TFormLanguage::Russian, [this] { return windowTitle(); });
 }
 
 void TLinkEditorForm::SetLink(const TDbLink& link)

@@ -81,6 +81,7 @@ TSetValuesForm::TSetValuesForm(QWidget* parent, TFormLanguage language) : QDialo
     layout->addLayout(fields);
     layout->addLayout(buttons);
     setModal(true);
+    AskBeforeDroppingChanges(*this, *ok, language == TFormLanguage::Russian, [this] { return windowTitle(); });
 }
 
 void TSetValuesForm::SetValues(double E1, double E2, double Ex)

@@ -120,9 +120,21 @@ void TASCIISpectraReader::LoadLines(const QString& fileName, const TTextLines& l
     if (n < 0 || n > MaxChannels)
         throw VendorLineError(FFileName, r.LineOf(channelsPos),
                               QStringLiteral("%1 channels: a spectrum has 0 to %2").arg(n).arg(MaxChannels));
+    // A time written but not a number is a damaged file; one not written is 0 s.
     const QStringList times = r.After(timesPos, timesLabel).split(u'/');
-    FLiveTime = NumberOrZero(times.value(0));
-    FRealTime = NumberOrZero(times.value(1));
+    const auto time = [&](int k, const char* what) {
+        const QStringView word = SpaceWord(times.value(k), 0);
+        if (word.isEmpty())
+            return 0.0;
+        const std::optional<double> v = VendorNumber(word);
+        if (!v)
+            throw VendorLineError(FFileName, r.LineOf(timesPos),
+                                  QStringLiteral("the %1 \"%2\" is not a number of seconds")
+                                      .arg(QLatin1String(what), word.toString()));
+        return *v;
+    };
+    FLiveTime = time(0, "live time");
+    FRealTime = time(1, "real time");
     FFirstEnergy = NumberOrZero(r.After(energyFirst, energyLabel, energyLast));
     FLastEnergy = NumberOrZero(r.After(energyLast, energyLabel));
 

@@ -12,7 +12,8 @@
 // The counts start on the line after the second "Energy": fields of ten characters, eight a line.
 //
 // Everything is read at load: a report without the channel count, both "Energy" labels and the
-// times, or with a count that does not read, is refused with ESpectraReaderError naming the line.
+// times, or with a count or time that does not read, is refused with ESpectraReaderError naming
+// the line.
 
 #include "LTextLines.h"
 #include "LVendorSpectraReader.h"

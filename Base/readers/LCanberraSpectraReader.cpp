@@ -125,46 +125,58 @@ std::optional<TBlocks> BlocksFromDirectory(const TVendorFile& file)
     return blocks;
 }
 
+// The positions from `step` on, every `step` bytes, whose word is the identifier and that `accept`
+// takes.
+template <typename TAccept>
+std::vector<std::uint64_t> WordsOf(const TVendorFile& file, std::uint64_t step, std::uint32_t id,
+                                   TAccept accept)
+{
+    std::vector<std::uint64_t> found;
+    for (std::uint64_t at = step; at + 4 <= file.Size(); at += step)
+        if (WordAt(file, at) == id && accept(at))
+            found.push_back(at);
+    return found;
+}
+
+// The candidates of a kind: those on 512-byte records where there are any (blocks begin on
+// records), otherwise every word of the file after the first. Records are looked at first, so a
+// file whose blocks lie on records is not read word by word.
+template <typename TAccept>
+std::vector<std::uint64_t> CandidatesOf(const TVendorFile& file, std::uint32_t id, TAccept accept)
+{
+    std::vector<std::uint64_t> onRecords = WordsOf(file, RecordSize, id, accept);
+    return onRecords.empty() ? WordsOf(file, 4, id, accept) : onRecords;
+}
+
 // Without a directory: every word that is a block identifier is a candidate. Blocks begin on
 // 512-byte records, so candidates there are preferred to others (a copy of an identifier in the
 // directory or the header never hides a block). Among them the last wins, except one inside the
 // counts of the spectrum block taken before it: that is a count.
 TBlocks BlocksFromScan(const TVendorFile& file)
 {
-    const std::uint64_t words = file.Size() / 4;
-    std::vector<std::uint64_t> spectra, acquisitions;
-    for (std::uint64_t i = 1; i < words; ++i) {
-        const std::uint32_t w = WordAt(file, 4 * i);
-        if (w == TCanberraSpectraReader::SpectrumBlockId)
-            spectra.push_back(4 * i);
-        else if (w == TCanberraSpectraReader::AcquisitionBlockId && IsAcquisitionAt(file, 4 * i))
-            acquisitions.push_back(4 * i);
-    }
-    const auto aligned = [](std::vector<std::uint64_t> all) {
-        std::vector<std::uint64_t> onRecords;
-        for (std::uint64_t at : all)
-            if (at % RecordSize == 0)
-                onRecords.push_back(at);
-        return onRecords.empty() ? all : onRecords;
-    };
+    const std::vector<std::uint64_t> spectra =
+        CandidatesOf(file, TCanberraSpectraReader::SpectrumBlockId, [](std::uint64_t) { return true; });
+    const std::vector<std::uint64_t> acquisitions =
+        CandidatesOf(file, TCanberraSpectraReader::AcquisitionBlockId,
+                     [&](std::uint64_t at) { return IsAcquisitionAt(file, at); });
 
     std::uint64_t a = 0;
     std::optional<TCountArea> counts;
-    for (std::uint64_t at : aligned(spectra))
+    for (std::uint64_t at : spectra)
         if (!(counts && counts->Holds(at))) {
             a = at;
             counts = CountsOf(file, at);
         }
     if (a == 0)
-        throw file.Error(
-            QStringLiteral("no spectrum block (identifier %1)").arg(Hex(TCanberraSpectraReader::SpectrumBlockId)));
+        throw file.Error(QStringLiteral("no spectrum block (identifier %1)")
+                             .arg(Hex(TCanberraSpectraReader::SpectrumBlockId)));
     if (!counts)
         throw file.Error(
             QStringLiteral("the counts of the spectrum block at byte %1 lie beyond the end of the file")
                 .arg(a));
     TBlocks blocks;
     blocks.Counts = *counts;
-    for (std::uint64_t at : aligned(acquisitions))
+    for (std::uint64_t at : acquisitions)
         if (!counts->Holds(at))
             blocks.Acquisition = at;
     return blocks;

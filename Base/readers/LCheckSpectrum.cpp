@@ -158,8 +158,9 @@ TSpType CheckSpectrumType(const QString& FileName, std::span<const std::byte> By
     }
     // Text spectra of other makers in UTF-16 (either byte order, with or without a byte-order
     // mark) are told by the markers of their text, as 8-bit ones are.
-    const TSpectrumTextKind kind = DetectSpectrumText(Bytes);
-    if (kind.Encoding == TSpectrumTextEncoding::Utf16LE || kind.Encoding == TSpectrumTextEncoding::Utf16BE) {
+    // (Only UTF-16 needs telling here: every 8-bit encoding shows its markers as they are.)
+    if (IsUtf16SpectrumText(Bytes)) {
+        const TSpectrumTextKind kind = DetectSpectrumText(Bytes);
         const TSpType bare = kind.BomLength == 0 ? CheckEightBit(ext, Bytes) : stUnknown;
         if (bare != stUnknown)
             return bare; // binary files hold zero bytes as well

@@ -21,6 +21,7 @@ constexpr std::uint64_t SDet = 388, SDetSize = 51, RLTime = 448, RRTime = 456;
 // The same fields in the suite's earlier 1657-byte header.
 constexpr std::uint64_t EarlierSDet = 410, EarlierSDetSize = 102, EarlierRLTime = 521, EarlierRRTime = 529;
 constexpr std::uint64_t NCh = 0;
+constexpr double GramsPerKilogram = 1000;
 
 // The Double copy of a time where it agrees with the whole seconds (files that leave it zero or
 // hold something else there keep the whole seconds).
@@ -68,7 +69,8 @@ void TGreenStarSpectraReader::Load(const TVendorFile& file)
     }
     FDetector = earlier ? ansi.Decode(file.Chars(EarlierSDet, EarlierSDetSize, "the detector"))
                         : ansi.Decode(file.Chars(SDet, SDetSize, "the detector"));
-    FMass = file.Get<float>(Mass, "the mass");
+    // The instruments (and the suite's writer) keep grams; the spectrum holds kilograms.
+    FMass = file.Get<float>(Mass, "the mass") / GramsPerKilogram;
     FVolume = file.Get<float>(Volum, "the volume");
     FLiveTime =
         PreciseTime(file, earlier ? EarlierRLTime : RLTime, file.Get<std::int32_t>(LTime, "the live time"));

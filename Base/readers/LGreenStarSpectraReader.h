@@ -1,7 +1,8 @@
 #pragma once
 // GreenStar ".sps" spectrum files, type stGreen: a packed 1024-byte header followed by the counts
 // as UInt32 to the end of the file. The header holds four sample description lines (short
-// strings), the sample and the measurement dates as Int16 fields, times, mass, volume,
+// strings), the sample and the measurement dates as Int16 fields, times, mass (grams, answered
+// in kilograms as the spectrum holds it), volume,
 // distance, the detector name, a linear energy calibration (energy of channel 0, keV per channel)
 // and the live and real time once more as Double with their fractions of a second, which are read
 // where they agree with the whole seconds.

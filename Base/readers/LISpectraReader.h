@@ -105,14 +105,15 @@ public:
     // Creates a reader and loads the file into it. When LoadFromFile returns false the reader is
     // freed and ESpectraReaderError "Error reading spectrum file - <fileName>" is raised; errors
     // raised by LoadFromFile itself pass through unchanged (the reader is freed as well). Every
-    // loaded reader passes CheckLoaded: a file whose energy calibration cannot serve its spectrum
-    // is refused whatever its format.
+    // loaded reader passes CheckLoaded: a file whose energy calibration cannot serve its spectrum,
+    // or whose times cannot be a measurement's, is refused whatever its format.
     template <typename TReader, typename... Args>
     static std::shared_ptr<TReader> CreateFromFile(const QString& fileName, Args&&... args)
     {
         std::shared_ptr<TReader> reader = MakeShared<TReader>(std::forward<Args>(args)...);
         if (!reader->LoadFromFile(fileName))
             throw FileError(fileName);
+        static_cast<TAbstractSpectraReader&>(*reader).FSourceName = fileName;
         CheckLoaded(*reader, fileName);
         return reader;
     }
@@ -124,14 +125,22 @@ public:
         std::shared_ptr<TReader> reader = MakeShared<TReader>(std::forward<Args>(args)...);
         if (!reader->LoadFromStream(stream))
             throw StreamError();
+        static_cast<TAbstractSpectraReader&>(*reader).FSourceName.clear();
         CheckLoaded(*reader, QString());
         return reader;
     }
 
     // Refuses a loaded reader (ESpectraReaderError naming the file, or the stream when fileName is
-    // empty, and why) whose energy calibration cannot serve its spectrum: energies that are not
-    // numbers, do not rise over the channels, or put the last channel outside -100 keV ... 100 MeV.
+    // empty, and why) whose energy calibration cannot serve its spectrum (energies that are not
+    // numbers, do not rise over the channels, or put the last channel outside -100 keV ... 100
+    // MeV) or whose live and real time cannot be a measurement's (MeasurementTimesVerdict, whose
+    // warning is shown as a message for the files of instruments; the suite's own native files
+    // may hold a live time alone). A file of several spectra is checked in the spectrum it
+    // answers for (its first until another is selected; SelectSpectrum checks each one chosen).
     static void CheckLoaded(const ISpectraReader& reader, const QString& fileName);
+    // The same for one spectrum of a file, named in the message ("spectrum 2"; empty: the file's
+    // only one).
+    static void CheckSpectrum(const ISpectraReader& reader, const QString& fileName, const QString& spectrum);
 
     TSpType GetSpectrumType() const override;
     bool LoadFromFile(const QString& fileName) override;
@@ -159,8 +168,17 @@ public:
 protected:
     TAbstractSpectraReader() = default;
     [[noreturn]] static void Abstract(const char* operation);
+    // The file the factory loaded the reader from, empty for a stream or a reader loaded without
+    // the factory: the name in the messages of SelectSpectrum's check.
+    const QString& SourceName() const { return FSourceName; }
+    // What CheckSpectrum cannot see in the values a reader answers but the reader knows of the
+    // spectrum it answers for (a time written as a text that is no number, which the reader
+    // leaves unanswered): why that spectrum is to be refused, or empty.
+    virtual QString SpectrumFault() const { return {}; }
 
 private:
+    QString FSourceName;
+
     // Destruction goes through FreeData first, as every reader expects.
     template <typename TReader, typename... Args> static std::shared_ptr<TReader> MakeShared(Args&&... args)
     {
@@ -177,9 +195,15 @@ class TAbstractSpectraReader2 : public TAbstractSpectraReader, public virtual IS
 public:
     void GetExtraStrings(const QString& key, QStringList& list) const override;
     int GetSpectraCount() const override;
-    void SelectSpectrum(int index) override;
+    // Makes spectrum index current (DoSelectSpectrum), then checks it as every file is checked
+    // when it loads (CheckSpectrum): a spectrum whose energy calibration cannot serve it or whose
+    // times cannot be a measurement's raises ESpectraReaderError naming the file and the spectrum.
+    // The reader then stays on that spectrum; the others of the file are as readable as before.
+    void SelectSpectrum(int index) final;
     int GetTractType() const override;
 
 protected:
     TAbstractSpectraReader2() = default;
+    // The reader's own selection, unchecked.
+    virtual void DoSelectSpectrum(int index);
 };

@@ -73,8 +73,20 @@ void TInterceptorSpectraReader::LoadLines(const QString& fileName, TTextLines li
                 QStringLiteral("the start \"%1\" is not a date and time dd.mm.yyyy hh:mm:ss").arg(start));
         FMeasBegin = ComposeDateTime(date, *time);
     }
-    FLiveTime = VendorNumber(Value(LiveLabel).first);
-    FRealTime = VendorNumber(Value(RealLabel).first);
+    // A time written but not a number is a damaged file, never a time left out.
+    const auto time = [&](QStringView label, const char* what) -> std::optional<double> {
+        const auto [text, line] = Value(label);
+        if (text.isEmpty())
+            return std::nullopt;
+        const std::optional<double> v = VendorNumber(text);
+        if (!v)
+            throw VendorLineError(
+                FFileName, line,
+                QStringLiteral("the %1 \"%2\" is not a number of seconds").arg(QLatin1String(what), text));
+        return v;
+    };
+    FLiveTime = time(LiveLabel, "live time");
+    FRealTime = time(RealLabel, "real time");
     FComment = Value(CommentLabel).first;
 
     FEnergy = TClEnRec{};

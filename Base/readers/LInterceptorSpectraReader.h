@@ -9,8 +9,8 @@
 // A label's value is the rest of the first line that begins with it, spaces trimmed.
 //
 // Everything is read at load: a file without a whole-number channel count, with more channels
-// than a spectrum may have, or with a start that is no date and time is refused with
-// ESpectraReaderError naming the line.
+// than a spectrum may have, with a start that is no date and time, or with a time that is not a
+// number is refused with ESpectraReaderError naming the line.
 
 #include "LTextLines.h"
 #include "LVendorSpectraReader.h"

@@ -123,13 +123,16 @@ std::vector<std::uint32_t> TMarkedTextSpectraReader::ReadCounts() const
         // The first word labels the line; the counts follow it.
         if (!words.Next(w))
             continue;
-        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.Next(w); ++channel) {
-            const std::optional<std::uint32_t> v = VendorCount(w);
+        std::optional<std::uint32_t> v;
+        for (std::size_t channel = std::size_t(CountsPerLine) * std::size_t(i); words.NextCount(w, v);
+             ++channel) {
             if (!v)
                 throw Error(
                     line,
                     QStringLiteral("the count \"%1\" is not a whole number of counts").arg(w.toString()));
-            if (channel >= counts.size())
+            if (channel == counts.size())
+                counts.push_back(*v);
+            else if (channel > counts.size())
                 counts.resize(channel + 1);
             counts[channel] = *v;
             stored = channel + 1;
@@ -160,11 +163,9 @@ void TMarkedTextSpectraReader::LoadLines(const QString& fileName, TTextLines lin
     FMarkers.fill(-1);
     if (FIms)
         FMarkers[mHeader] = 0;
-    // Every marker begins with '#': a line without one (the counts) is passed over at once.
-    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+    // Every marker begins with '#': lines without one (the counts) are never looked at.
+    for (const qsizetype i : FLines.LinesHolding(u'#')) {
         const QStringView line = FLines[i];
-        if (!line.contains(u'#'))
-            continue;
         for (int m = FIms ? mHeader : mComment; m < mCount; ++m)
             if (line.contains(MarkerTexts[m])) {
                 FMarkers[m] = static_cast<int>(i);

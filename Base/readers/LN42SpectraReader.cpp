@@ -5,6 +5,7 @@
 #include "LCommon.h"
 #include "LN42Values.h"
 #include "LReaderSupport.h"
+#include "MessageBox.h"
 
 #include <algorithm>
 #include <tuple>
@@ -100,8 +101,11 @@ void TN42SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
         CollectSpectra(m, found);
         for (const pugi::xml_node& s : found) {
             // Every spectrum's counts are checked now, so that a load gives a reader that can
-            // answer for any spectrum; they are read again when asked.
-            Counts(s, spectra.size() + 1);
+            // answer for any spectrum; they are read again when asked, except the first
+            // spectrum's, which are kept.
+            std::vector<std::uint32_t> counts = Counts(s, spectra.size() + 1);
+            if (spectra.empty())
+                FFirstCounts = std::move(counts); // the spectrum a program shows first
             spectra.push_back({s, m});
             for (const char* time : {"LiveTime", "RealTime"})
                 n42::RequireSeconds(Nearest(spectra.back(), time), FFileName, QString::fromLatin1(time));
@@ -112,12 +116,64 @@ void TN42SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
     if (spectra.empty())
         throw ReaderError(FFileName, QStringLiteral("no Spectrum element in a Measurement of %1").arg(rootName));
     FSpectra = std::move(spectra);
+    FindUnreadableCalibrations(root);
+}
+
+namespace {
+
+// The words of an element's text (XML white space between them).
+std::size_t TextWordCount(const pugi::xml_node& element)
+{
+    return Words(n42::Text(element)).size();
+}
+
+QString TextOfXml(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+void TN42SpectraReader::FindUnreadableCalibrations(const pugi::xml_node& node)
+{
+    // Some instruments write each ArrayXY point as several numbers (Atomtex: <X>0 0</X><Y>0 0</Y>),
+    // which say no channel and energy: such a calibration is none, and the user is told which.
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        FindUnreadableCalibrations(c);
+        if (!IsCalibrationOf(c, "Energy") || n42::Child(n42::Child(c, "Equation"), "Coefficients"))
+            continue;
+        int number = 0;
+        for (pugi::xml_node p = n42::Child(c, "ArrayXY").first_child(); p; p = p.next_sibling()) {
+            if (p.type() != pugi::node_element || n42::LocalName(p) != "PointXY")
+                continue;
+            ++number;
+            const pugi::xml_node x = n42::Child(p, "X"), y = n42::Child(p, "Y");
+            if (TextWordCount(x) <= 1 && TextWordCount(y) <= 1)
+                continue;
+            FUnreadableCalibrations.push_back(c);
+            const std::string_view id = n42::Attribute(c, "ID");
+            MessageBox::Warning(
+                QStringLiteral("Attention"),
+                QStringLiteral("The energy calibration of %1 (the Calibration of Type \"Energy\"%2) gives its "
+                               "ArrayXY points as several numbers each (point %3: X \"%4\", Y \"%5\"), which are "
+                               "no channel and energy: the spectrum opens without an energy calibration.")
+                    .arg(FFileName.isEmpty() ? QStringLiteral("the stream") : FFileName,
+                         id.empty() ? QString() : QStringLiteral(" with the ID \"%1\"").arg(TextOfXml(id)))
+                    .arg(number)
+                    .arg(TextOfXml(n42::Text(x)).simplified(), TextOfXml(n42::Text(y)).simplified()));
+            break;
+        }
+    }
 }
 
 void TN42SpectraReader::FreeData()
 {
+    FUnreadableCalibrations.clear();
     FSpectra.clear();
     FSpectra.shrink_to_fit();
+    FFirstCounts = {};
     FSpectrumIndex = 0;
     FXMLDoc.reset();
 }
@@ -198,7 +254,11 @@ bool TN42SpectraReader::GetDateTime(const QString& key, TDateTime& value) const
 
 int TN42SpectraReader::GetData(std::span<std::uint32_t> buffer) const
 {
-    return FSpectra.empty() ? 0 : CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
+    if (FSpectra.empty())
+        return 0;
+    if (FSpectrumIndex == 0)
+        return CopyCounts(FFirstCounts, buffer);
+    return CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
 }
 
 void TN42SpectraReader::GetStrings(const QString&, QStringList&) const {}
@@ -212,7 +272,7 @@ int TN42SpectraReader::GetSpectraCount() const
     return static_cast<int>(FSpectra.size());
 }
 
-void TN42SpectraReader::SelectSpectrum(int index)
+void TN42SpectraReader::DoSelectSpectrum(int index)
 {
     if (index < 1 || index > GetSpectraCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index - 1).toStdString());
@@ -288,6 +348,11 @@ void TN42SpectraReader::ReadEnergyCalibration(TClEnergy& calibration) const
     // The record is set in every case: all zero without coefficients (an empty calibration).
     TClEnRec rec;
     const pugi::xml_node node = Calibration("Energy");
+    if (std::find(FUnreadableCalibrations.begin(), FUnreadableCalibrations.end(), node) !=
+        FUnreadableCalibrations.end()) {
+        calibration.SetClEnRec(rec);
+        return;
+    }
     if (node && n42::Child(n42::Child(node, "Equation"), "Coefficients")) {
         const std::vector<double> c =
             EquationCoefficients(node, FFileName, QStringLiteral("Energy Coefficients"));

@@ -13,6 +13,10 @@
 // of Type "Energy" that the Spectrum's CalibrationIDs name, else the first one in the Spectrum,
 // the elements that hold it, then the root; its Equation's Coefficients c0 ... c(m-1) of energy
 // over the channel index from 0 reach the spectrum re-expanded over the model's channel numbers.
+// An energy calibration given as ArrayXY points (channel index, energy) is a line through two
+// points or a parabola through more; one whose points hold several numbers each (as an Atomtex
+// instrument writes them) tells no channel and energy: the spectrum opens without an energy
+// calibration, with a warning naming the element, shown once when the file loads.
 // The width calibration is the one of Type "FWHM" (FWHM over energy) into the width coefficients.
 // Elements are matched by local name, so prefixed files read like unprefixed ones.
 
@@ -50,9 +54,12 @@ public:
 
     void GetExtraStrings(const QString& key, QStringList& list) const override;
     int GetSpectraCount() const override;
-    // Raises EListError "List index out of bounds (index)" outside 1 .. GetSpectraCount.
-    void SelectSpectrum(int index) override;
     int GetTractType() const override;
+
+protected:
+    // SelectSpectrum's own part: raises EListError "List index out of bounds (index)" outside
+    // 1 .. GetSpectraCount.
+    void DoSelectSpectrum(int index) override;
 
 private:
     struct TSpectrumEntry
@@ -69,11 +76,16 @@ private:
     static pugi::xml_node Nearest(const TSpectrumEntry& entry, std::string_view localName);
     // The Calibration of the type the spectrum uses.
     pugi::xml_node Calibration(std::string_view type) const;
+    // Collects (and tells the user of) the energy calibrations under node whose ArrayXY points
+    // hold several numbers each.
+    void FindUnreadableCalibrations(const pugi::xml_node& node);
 
     QString FShifr;
     QString FName;
     QString FFileName;
     pugi::xml_document FXMLDoc;
     std::vector<TSpectrumEntry> FSpectra;
+    std::vector<pugi::xml_node> FUnreadableCalibrations; // read as none
     std::size_t FSpectrumIndex = 0;
+    std::vector<std::uint32_t> FFirstCounts; // read at load
 };

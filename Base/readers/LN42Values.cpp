@@ -4,7 +4,10 @@
 #include "LFormatNIVO.h"
 #include "LReaderSupport.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -69,6 +72,41 @@ std::optional<std::uint32_t> ReadCount(std::string_view token)
     if (rounded > static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
         return std::nullopt;
     return static_cast<std::uint32_t>(rounded);
+}
+
+// The count of up to eight digits at p, with p moved past them; none (p unmoved) when p holds no
+// digit or nine or more. Nine characters from p must lie inside the text. The eight characters are
+// looked at in one 64-bit word where the processor stores the first in its lowest byte.
+std::optional<std::uint32_t> LeadingCount(const char*& p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // Digits become 0..9; a byte of any other character gets its high bit (a carry from it
+        // reaches only the bytes after it).
+        const std::uint64_t x = word ^ 0x3030303030303030ull;
+        const std::uint64_t other = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        const int digits = other == 0 ? 8 : std::countr_zero(other) / 8;
+        if (digits == 0 || (digits == 8 && static_cast<unsigned char>(p[8] - '0') < 10))
+            return std::nullopt;
+        // The digits in the highest bytes, zeros before them, then combined in pairs, fours, eights.
+        std::uint64_t v = x << (8 * (8 - digits));
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+        p += digits;
+        return static_cast<std::uint32_t>(v);
+    } else {
+        const char* const start = p;
+        std::uint32_t value = 0;
+        for (unsigned d; p - start < 9 && (d = static_cast<unsigned char>(*p - '0')) < 10; ++p)
+            value = 10 * value + d;
+        if (p == start || p - start == 9) {
+            p = start;
+            return std::nullopt;
+        }
+        return value;
+    }
 }
 
 // Reads exactly count digits into value.
@@ -245,30 +283,95 @@ std::vector<std::uint32_t> ParseCounts(std::string_view text, bool countedZeroes
                                        const QString& what)
 {
     std::vector<std::uint32_t> counts;
+    // Every count takes at least two characters (a digit and a separator): never more room than
+    // the text can fill, nor than a spectrum may have.
+    counts.reserve(std::min(text.size() / 2 + 1, static_cast<std::size_t>(MaxChannels)));
     bool zeroRun = false; // the previous token was a compressed 0: this one is its run length
     std::size_t token = 0;
-    ForEachToken(text, [&](std::string_view t) {
-        ++token;
-        const std::optional<std::uint32_t> v = ReadCount(t);
-        if (!v)
-            throw ReaderError(
-                fileName,
-                QStringLiteral("%1 value %2 (number %3) is not a count").arg(what, Quoted(t)).arg(token));
-        const std::size_t add = zeroRun ? *v : 1;
-        if (add > static_cast<std::size_t>(MaxChannels) - counts.size())
-            throw ReaderError(fileName,
-                              QStringLiteral("%1 holds more than the %2 channels a spectrum may have")
-                                  .arg(what)
-                                  .arg(MaxChannels));
-        if (zeroRun) {
-            counts.insert(counts.end(), add, 0u);
-            zeroRun = false;
-        } else if (countedZeroes && *v == 0) {
-            zeroRun = true;
-        } else {
-            counts.push_back(*v);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto refuse = [&](const char* start) {
+        return ReaderError(
+            fileName, QStringLiteral("%1 value %2 (number %3) is not a count")
+                          .arg(what, Quoted(std::string_view(start, static_cast<std::size_t>(p - start))))
+                          .arg(token));
+    };
+    const auto tooMany = [&] {
+        return ReaderError(fileName, QStringLiteral("%1 holds more than the %2 channels a spectrum may have")
+                                         .arg(what)
+                                         .arg(MaxChannels));
+    };
+    for (;;) {
+        // The common run first: counts of up to eight digits, each followed by white space, written
+        // straight into the room reserved, without a check of the text's end while ten characters
+        // remain; the first other token (and the text's last ones) go the general way below.
+        if (!zeroRun) {
+            const std::size_t had = counts.size();
+            counts.resize(std::max(had, std::min(counts.capacity(), static_cast<std::size_t>(MaxChannels))));
+            std::uint32_t* out = counts.data() + had;
+            std::uint32_t* const full = counts.data() + counts.size();
+            while (out < full && end - p > 10) {
+                if (IsXmlSpace(*p)) {
+                    ++p;
+                    continue;
+                }
+                const char* const start = p;
+                const std::optional<std::uint32_t> value = LeadingCount(p);
+                if (!value || !IsXmlSpace(*p) || (countedZeroes && *value == 0)) {
+                    p = start;
+                    break;
+                }
+                *out++ = *value;
+                ++p; // the white space after it
+            }
+            token += static_cast<std::size_t>(out - (counts.data() + had));
+            counts.resize(static_cast<std::size_t>(out - counts.data()));
         }
-    });
+        while (p < end && IsXmlSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        ++token;
+        // The common token, up to nine digits, is read as it is passed over; any other (a
+        // fraction, an exponent, more digits) is read whole by ReadCount. Where nine digits and the
+        // character after them lie inside the text, no character is checked against its end.
+        const char* const start = p;
+        std::uint32_t value = 0;
+        unsigned d = 0;
+        if (end - p > 9) {
+            while ((d = static_cast<unsigned char>(*p - '0')) < 10 && p - start < 9) {
+                value = 10 * value + d;
+                ++p;
+            }
+        } else {
+            while (p < end && (d = static_cast<unsigned char>(*p - '0')) < 10 && p - start < 9) {
+                value = 10 * value + d;
+                ++p;
+            }
+        }
+        if (p == start || (p < end && !IsXmlSpace(*p))) {
+            while (p < end && !IsXmlSpace(*p))
+                ++p;
+            const std::optional<std::uint32_t> v =
+                ReadCount(std::string_view(start, static_cast<std::size_t>(p - start)));
+            if (!v)
+                throw refuse(start);
+            value = *v;
+        }
+        if (zeroRun) {
+            if (value > static_cast<std::size_t>(MaxChannels) - counts.size())
+                throw tooMany();
+            counts.insert(counts.end(), value, 0u);
+            zeroRun = false;
+            continue;
+        }
+        if (counts.size() == static_cast<std::size_t>(MaxChannels))
+            throw tooMany();
+        if (countedZeroes && value == 0)
+            zeroRun = true;
+        else
+            counts.push_back(value);
+    }
     if (zeroRun)
         throw ReaderError(
             fileName, QStringLiteral("%1 (CountedZeroes) ends with 0 without its number of zeros").arg(what));

@@ -10,15 +10,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <filesystem>
 #include <tuple>
 
 bool TN42v2SpectraReader::LoadFromFile(const QString& fileName)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
+    QString name, shifr, path;
+    std::vector<std::byte> bytes = ReadSpectrumFile(fileName, name, shifr, path);
     FFileName = fileName;
     FName = QFileInfo(fileName).fileName();
-    LoadFromBytes(ReadWholeStream(file, FFileName));
+    LoadFromBytes(bytes);
     return true;
 }
 
@@ -44,8 +44,10 @@ void TN42v2SpectraReader::LoadFromBytes(std::span<const std::byte> bytes)
                 continue;
             // Every spectrum's counts are checked now, so that a load gives a reader that can
             // answer for any spectrum; they are read again when asked (files of many spectra
-            // would otherwise be held twice).
-            Counts(s, spectra.size() + 1);
+            // would otherwise be held twice), except the first spectrum's, which are kept.
+            std::vector<std::uint32_t> counts = Counts(s, spectra.size() + 1);
+            if (spectra.empty())
+                FFirstCounts = std::move(counts); // the spectrum a program shows first
             spectra.push_back({s, m});
             n42::RequireSeconds(n42::Child(s, "LiveTimeDuration"), FFileName,
                                 QStringLiteral("LiveTimeDuration"));
@@ -63,6 +65,7 @@ void TN42v2SpectraReader::FreeData()
 {
     FSpectraList.clear();
     FSpectraList.shrink_to_fit();
+    FFirstCounts = {};
     FMeasurementNode = {};
     FSpectrumIndex = 0;
     FXMLDoc.reset();
@@ -124,7 +127,11 @@ std::vector<std::uint32_t> TN42v2SpectraReader::Counts(const pugi::xml_node& spe
 
 int TN42v2SpectraReader::GetData(std::span<std::uint32_t> buffer) const
 {
-    return FSpectraList.empty() ? 0 : CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
+    if (FSpectraList.empty())
+        return 0;
+    if (FSpectrumIndex == 0)
+        return CopyCounts(FFirstCounts, buffer);
+    return CopyCounts(Counts(Current().Spectrum, FSpectrumIndex + 1), buffer);
 }
 
 void TN42v2SpectraReader::GetStrings(const QString&, QStringList&) const {}
@@ -138,7 +145,7 @@ int TN42v2SpectraReader::GetSpectraCount() const
     return static_cast<int>(FSpectraList.size());
 }
 
-void TN42v2SpectraReader::SelectSpectrum(int index)
+void TN42v2SpectraReader::DoSelectSpectrum(int index)
 {
     if (index < 1 || index > GetSpectraCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index - 1).toStdString());

@@ -49,9 +49,12 @@ public:
 
     void GetExtraStrings(const QString& key, QStringList& list) const override;
     int GetSpectraCount() const override;
-    // Raises EListError "List index out of bounds (index)" outside 1 .. GetSpectraCount.
-    void SelectSpectrum(int index) override;
     int GetTractType() const override;
+
+protected:
+    // SelectSpectrum's own part: raises EListError "List index out of bounds (index)" outside
+    // 1 .. GetSpectraCount.
+    void DoSelectSpectrum(int index) override;
 
 private:
     struct TSpectrumEntry
@@ -71,4 +74,5 @@ private:
     std::vector<TSpectrumEntry> FSpectraList;
     pugi::xml_node FMeasurementNode; // of the selected spectrum; none before a selection
     std::size_t FSpectrumIndex = 0;
+    std::vector<std::uint32_t> FFirstCounts; // read at load
 };

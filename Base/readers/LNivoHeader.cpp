@@ -10,6 +10,7 @@
 #include <QDate>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -315,6 +316,18 @@ bool TNivoHeader::GetFloat(const QString& key, double& value) const
         return true;
     }
     return false;
+}
+
+QString TNivoHeader::TimeTextFault() const
+{
+    for (const auto& [key, what] : {std::pair{u"TLIVE=", "live time"}, std::pair{u"TREAL=", "real time"}}) {
+        const std::optional<QStringView> text = Value(QStringView(key));
+        double seconds = 0;
+        if (text && !text->trimmed().isEmpty() && !ReadNumber(*text, seconds, TNumberForm::DotOrComma))
+            return QStringLiteral("the %1 \"%2\" (%3) is not a number of seconds")
+                .arg(QLatin1String(what), text->trimmed().toString(), QStringView(key).toString());
+    }
+    return {};
 }
 
 bool TNivoHeader::GetDateTime(const QString& key, TDateTime& value) const

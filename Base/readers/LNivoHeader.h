@@ -45,6 +45,9 @@ public:
     bool GetInteger(const QString& key, int& value) const;
     bool GetFloat(const QString& key, double& value) const;
     bool GetDateTime(const QString& key, TDateTime& value) const;
+    // Why the live or real time cannot be read: its key holds a text that is no number (an
+    // empty value, as older files have, is a time not given); empty when both can.
+    QString TimeTextFault() const;
     // "additional" ("ADD_" lines), "customcalc" ("CALC_" lines), "peaks" (the lines after
     // "PEAKS=", as many as its value says); only appends.
     void GetStrings(const QString& key, QStringList& list) const;

@@ -60,6 +60,10 @@ public:
 
     const TNivoHeader& Header() const { return FData; }
 
+protected:
+    // A time whose text is no number.
+    QString SpectrumFault() const override { return FData.TimeTextFault(); }
+
 private:
     QString FName;
     QString FShifr;

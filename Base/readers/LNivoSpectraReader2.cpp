@@ -174,12 +174,18 @@ int TNivoSpectraReader2::GetSpectraCount() const
     return static_cast<int>(FSpeData.size());
 }
 
-void TNivoSpectraReader2::SelectSpectrum(int index)
+void TNivoSpectraReader2::DoSelectSpectrum(int index)
 {
     if (index < 1 || index > GetSpectraCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index - 1).toStdString());
     FCurrentPosition = static_cast<std::size_t>(index - 1);
     FSelected = true;
+}
+
+QString TNivoSpectraReader2::SpectrumFault() const
+{
+    const TNivoHeader* h = Selected();
+    return h ? h->TimeTextFault() : QString();
 }
 
 int TNivoSpectraReader2::GetTractType() const

@@ -55,9 +55,14 @@ public:
 
     void GetExtraStrings(const QString& key, QStringList& list) const override;
     int GetSpectraCount() const override;
-    // Raises EListError "List index out of bounds (index)" outside 1 .. GetSpectraCount.
-    void SelectSpectrum(int index) override;
     int GetTractType() const override;
+
+protected:
+    // SelectSpectrum's own part: raises EListError "List index out of bounds (index)" outside
+    // 1 .. GetSpectraCount.
+    void DoSelectSpectrum(int index) override;
+    // A time of the selected record whose text is no number.
+    QString SpectrumFault() const override;
 
 private:
     // The header of the selected record; nullptr before any selection.

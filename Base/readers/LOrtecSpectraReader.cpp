@@ -26,6 +26,8 @@ constexpr std::uint64_t ChnStartDate = 16;   // 8 characters DDMMMYYC
 constexpr std::uint64_t ChnStartTime = 24;   // 4 characters HHMM
 constexpr std::uint64_t ChnChannelNumber = 30;
 constexpr double ChnTick = 0.02; // s
+// Two-digit years without a century flag below this are of the 2000s.
+constexpr int CenturyWindow = 70;
 // ".chn" trailer, from its start
 constexpr std::uint64_t TrailerSize = 512;
 constexpr std::int16_t NewTrailerId = -102;
@@ -107,7 +109,13 @@ std::optional<TDateTime> TOrtecSpectraReader::ParseOrtecDate(const QByteArray& t
     const QByteArray year = text.mid(5, 2);
     if (m < 1 || !DigitsOnly(day) || !DigitsOnly(year))
         return std::nullopt;
-    const int y = (text[7] == '1' ? 2000 : 1900) + year.toInt();
+    // The century flag: "1" the 2000s, "0" the 1900s. Converters leave it out or write a zero
+    // byte or a blank: no digital spectrum is older than about 1970, so such a year is read by a
+    // window (below 70 the 2000s).
+    const int yy = year.toInt();
+    const char flag = text[7];
+    const int century = flag == '1' ? 2000 : flag == '0' ? 1900 : yy < CenturyWindow ? 2000 : 1900;
+    const int y = century + yy;
     TDateTime date = 0;
     if (!TryEncodeDate(y, m, day.toInt(), date))
         return std::nullopt;

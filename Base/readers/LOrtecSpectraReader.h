@@ -44,8 +44,9 @@ public:
     // Loads from bytes already in memory; the extension of fileName chooses the inner format.
     void Load(const TVendorFile& file);
 
-    // The start date of a ".chn" file from its DDMMMYYC text (C = "1" for the years 2000 on):
-    // none when the month name is not one of the abbreviations of the Russian, English or German
+    // The start date of a ".chn" file from its DDMMMYYC text (C = "1" for the years 2000 on, "0"
+    // for the 1900s; any other flag, a blank or a zero byte among them, reads YY below 70 as 20YY
+    // and the others as 19YY): none when the month name is not one of the abbreviations of the Russian, English or German
     // regional settings, or when day and year do not form a date.
     static std::optional<TDateTime> ParseOrtecDate(const QByteArray& text);
     // The 1-based month whose abbreviated name in the locale (1049, 1033 or 1031) equals the text

@@ -16,6 +16,7 @@
 #include "LNivoSpectraReader2.h"
 #include "LOrtecSpectraReader.h"
 #include "LProgressSpectraReader.h"
+#include "LReaderSupport.h"
 #include "LTriCarbSpectraReader.h"
 #include "LTxtSpectraReader.h"
 #include "LVendorFile.h"
@@ -24,17 +25,16 @@
 
 #include <QFileInfo>
 
-#include <filesystem>
 
 TSpType TReaderManager::DetectFile(const QString& SpectrumFile)
 {
-    TFileStream file(std::filesystem::path(SpectrumFile.toStdU16String()), TFileStream::Mode::Read);
-    return CheckSpectrumType(SpectrumFile, file);
+    const TDetectedFile file(SpectrumFile);
+    return CheckSpectrumType(SpectrumFile, file.Bytes());
 }
 
-TSpType TReaderManager::DetectKnownFile(const QString& SpectrumFile)
+TSpType TReaderManager::DetectKnownFile(const QString& SpectrumFile, const TDetectedFile& file)
 {
-    const TSpType type = DetectFile(SpectrumFile);
+    const TSpType type = CheckSpectrumType(SpectrumFile, file.Bytes());
     if (type == stUnknown)
         throw VendorFileError(SpectrumFile, QStringLiteral("its type is not recognised: neither its name nor "
                                                            "its content is that of a spectrum format this "
@@ -44,7 +44,9 @@ TSpType TReaderManager::DetectKnownFile(const QString& SpectrumFile)
 
 ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile)
 {
-    return GetSpectraReader(SpectrumFile, DetectKnownFile(SpectrumFile));
+    // The reader takes the bytes its type was told by.
+    const TDetectedFile file(SpectrumFile);
+    return GetSpectraReader(SpectrumFile, DetectKnownFile(SpectrumFile, file));
 }
 
 ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, TSpType SpectrumType)
@@ -92,7 +94,8 @@ ISpectraReaderPtr TReaderManager::GetSpectraReader(const QString& SpectrumFile, 
 
 ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile)
 {
-    return GetSpectraReader2(SpectrumFile, DetectKnownFile(SpectrumFile));
+    const TDetectedFile file(SpectrumFile);
+    return GetSpectraReader2(SpectrumFile, DetectKnownFile(SpectrumFile, file));
 }
 
 ISpectraReader2Ptr TReaderManager::GetSpectraReader2(const QString& SpectrumFile, TSpType SpectrumType)
@@ -117,7 +120,8 @@ ISpectraReaderPtr TReaderManager::GetNIVOSpectraReader(const QString& SpectrumFi
 {
     if (!QFileInfo(SpectrumFile).isFile())
         return nullptr;
-    const TSpType type = DetectFile(SpectrumFile);
+    const TDetectedFile file(SpectrumFile);
+    const TSpType type = CheckSpectrumType(SpectrumFile, file.Bytes());
     if (type == stSPEX || type == stSpe)
         return TAbstractSpectraReader::CreateFromFile<TNivoSpectraReader>(SpectrumFile);
     if (type != stSPM && type != stSPMX)
@@ -127,7 +131,11 @@ ISpectraReaderPtr TReaderManager::GetNIVOSpectraReader(const QString& SpectrumFi
         return nullptr;
     int chosen = 1;
     for (int i = 1; i <= reader->GetSpectraCount(); ++i) {
-        reader->SelectSpectrum(i);
+        // A spectrum its check refuses still tells its geometry; it is refused only when chosen.
+        try {
+            reader->SelectSpectrum(i);
+        } catch (const ESpectraReaderError&) {
+        }
         QString geometry;
         reader->GetString(QStringLiteral("geometry"), geometry);
         if (TAbstractSpectraReader::SameKey(geometry, GeometryName)) {

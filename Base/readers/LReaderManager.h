@@ -17,6 +17,7 @@
 
 #include <QString>
 
+class TDetectedFile;
 class TStream;
 
 class TReaderManager
@@ -40,7 +41,9 @@ public:
     // Native files only. A single-spectrum file gives its reader whatever GeometryName is. A
     // multi-spectrum file gives its reader with the first spectrum whose "geometry" equals
     // GeometryName without regard to ASCII case selected (spectrum 1 when none does); nullptr
-    // when GeometryName is empty. A missing file or another type gives nullptr.
+    // when GeometryName is empty. The spectrum chosen is checked as every selected one is
+    // (ESpectraReaderError when it cannot serve); the others are not. A missing file or another
+    // type gives nullptr.
     static ISpectraReaderPtr GetNIVOSpectraReader(const QString& SpectrumFile, const QString& GeometryName);
     // A native single-spectrum reader over a stream, read from its first byte; nullptr for a
     // null stream. The caller keeps the stream.
@@ -50,6 +53,7 @@ public:
     static TSpType DetectFile(const QString& SpectrumFile);
 
 private:
-    // DetectFile, refusing stUnknown with ESpectraReaderError naming the file.
-    static TSpType DetectKnownFile(const QString& SpectrumFile);
+    // The type of a file read for detection, refusing stUnknown with ESpectraReaderError naming the
+    // file.
+    static TSpType DetectKnownFile(const QString& SpectrumFile, const TDetectedFile& file);
 };

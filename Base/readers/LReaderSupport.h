@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,9 +37,56 @@ std::vector<std::byte> ReadWholeStream(TStream& stream, const QString& fileName)
 // index in the file, from 0.
 QString EnergyCalibrationFault(const TClEnergy& energy, int channels);
 
+// The longest measurement a spectrum can hold, s (five years): no count runs that long, so a time
+// beyond it is a damaged file.
+constexpr double LongestMeasurement = 5 * 365.25 * 86400;
+
+// What a file's live and real time (s; each as the file gives it, or none when it gives none) tell
+// of the measurement. Fault, which refuses the file: a time that is not a number, is negative or
+// longer than LongestMeasurement, a live time of 0 s beside a real time, or a live time longer than
+// the real time beyond what rounding and the instruments' clocks allow (0.01 s and 1e-4 of the real
+// time). Warning, with which the file is read: a live time beside a real time of 0 s, which some
+// instruments do not write. Both empty when the times can be a measurement's, and for a file
+// whose times are both 0 s (a spectrum never counted, or written without its times). Each text
+// names the field.
+struct TTimesVerdict
+{
+    QString Fault;
+    QString Warning;
+};
+TTimesVerdict MeasurementTimesVerdict(std::optional<double> liveTime, std::optional<double> realTime);
+
 // Answers "livetime" and "realtime" (s) from a file's two times: true, with value set, for either
 // key; false, with value left as it was, for any other.
 bool AnswerTimes(QStringView key, double liveTime, double realTime, double& value);
+
+// Every byte of a file, read with one open and as few reads as the system allows. Its size is
+// given to checkSize first, which refuses a file too large by throwing. A file that does not open
+// raises EStreamError "Cannot open file <path>", as TFileStream does. While a TDetectedFile of the
+// same path lives on this thread, its bytes are taken instead, once: a file is read once for its
+// type and its reader.
+std::vector<std::byte> ReadFileBytes(const QString& fileName, const std::function<void(std::int64_t)>& checkSize);
+
+// A spectrum file read whole to detect its type (refused as ReadWholeStream refuses), whose bytes
+// the reader created next on this thread for the same path takes instead of reading the file again.
+// Scoped: once it is gone, every read goes to the file.
+class TDetectedFile
+{
+public:
+    explicit TDetectedFile(const QString& fileName);
+    ~TDetectedFile();
+    TDetectedFile(const TDetectedFile&) = delete;
+    TDetectedFile& operator=(const TDetectedFile&) = delete;
+
+    std::span<const std::byte> Bytes() const { return FBytes; }
+
+private:
+    friend std::vector<std::byte> ReadFileBytes(const QString&, const std::function<void(std::int64_t)>&);
+    QString FFileName;
+    std::vector<std::byte> FBytes;
+    bool FTaken = false;
+    TDetectedFile* FOuter;
+};
 
 // A native spectrum file read whole (refused as ReadWholeStream refuses). Once the file is open the
 // reader's names are set: name and shifr the file name without folder and extension, path the path
@@ -72,9 +121,12 @@ struct TSpectrumTextKind
     bool Ascii = false; // every byte below 0x80
 };
 TSpectrumTextKind DetectSpectrumText(std::span<const std::byte> bytes);
+// Whether DetectSpectrumText finds UTF-16 (either byte order), told from the text's beginning alone.
+bool IsUtf16SpectrumText(std::span<const std::byte> bytes);
 // The text of a text spectrum in the encoding DetectSpectrumText finds, without its byte-order
-// mark. Bytes the code page leaves undefined are kept as escapes; an odd last byte of UTF-16 text
-// and invalid UTF-16 raise ESpectraReaderError naming the file.
+// mark. Bytes the code page leaves undefined are kept as escapes; UTF-16 text keeps every
+// character as it stands (a second byte-order mark at its start is dropped), and an odd last byte
+// of it raises ESpectraReaderError naming the file.
 QString DecodeSpectrumText(std::span<const std::byte> bytes, const QString& fileName);
 // The text's characters as bytes for marker searches: ASCII characters as they are, any other
 // character as '?'; a UTF-16 zero character stays a zero byte.

@@ -1,40 +1,105 @@
 #include "LTextLines.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Calls f with the position of every CR and LF of the text, in order: eight characters at a time
+// where the processor compares them at once.
+template <typename F> void ForEachBreak(const char16_t* text, std::size_t n, F&& f)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+        while (mask != 0) {
+            const int bit = std::countr_zero(mask);
+            f(i + static_cast<std::size_t>(bit) / 2);
+            mask &= ~(3u << bit); // both bytes of the character
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] == u'\r' || text[i] == u'\n')
+            f(i);
+}
+
+// How often the character occurs in the text, eight characters at a time where the processor
+// compares them at once.
+std::size_t CountOf(const char16_t* text, std::size_t n, char16_t c)
+{
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+        count += static_cast<std::size_t>(std::popcount(mask)) / 2; // two bits a character
+    }
+#endif
+    for (; i < n; ++i)
+        count += text[i] == c ? 1 : 0;
+    return count;
+}
+
+} // namespace
 
 TTextLines::TTextLines(QString text) : FText(std::move(text))
 {
-    // The platform's vectorised character search finds the next CR and the next LF; each is
-    // looked for again only once the split has passed it.
-    const QStringView t(FText);
-    const qsizetype n = t.size();
-    const auto next = [&](char16_t c, qsizetype from) {
-        const qsizetype at = t.indexOf(QChar(c), from);
-        return at < 0 ? n : at;
-    };
-    qsizetype start = 0, cr = next(u'\r', 0), lf = next(u'\n', 0);
-    while (start < n) {
-        const qsizetype end = std::min(cr, lf);
-        FLines.emplace_back(start, end - start);
-        if (end >= n)
-            break;
-        start = end + 1;
-        if (end == cr && start < n && t[start] == u'\n')
+    const auto* const t = reinterpret_cast<const char16_t*>(FText.utf16());
+    const std::size_t n = static_cast<std::size_t>(FText.size());
+    // Room for as many lines as line feeds (CR LF and LF files) or, without any, carriage returns
+    // (CR files): the table is made once, in its size.
+    std::size_t breaks = CountOf(t, n, u'\n');
+    if (breaks == 0)
+        breaks = CountOf(t, n, u'\r');
+    FLines.reserve(breaks + 1);
+    std::size_t start = 0;
+    ForEachBreak(t, n, [&](std::size_t at) {
+        if (at < start)
+            return; // the LF of a CR LF
+        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at - start)});
+        start = at + 1;
+        if (t[at] == u'\r' && start < n && t[start] == u'\n')
             ++start; // CR LF ends one line
-        if (cr < start)
-            cr = next(u'\r', start);
-        if (lf < start)
-            lf = next(u'\n', start);
-    }
+    });
+    // A final line break ends the last line and starts no empty one.
+    if (start < n)
+        FLines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n - start)});
 }
 
 TTextLines::TTextLines(const QStringList& lines)
 {
     for (const QString& l : lines) {
-        FLines.emplace_back(FText.size(), l.size());
+        FLines.push_back({static_cast<std::uint32_t>(FText.size()), static_cast<std::uint32_t>(l.size())});
         FText += l;
     }
+}
+
+std::vector<qsizetype> TTextLines::LinesHolding(char16_t c) const
+{
+    std::vector<qsizetype> found;
+    const auto byStart = [](qsizetype at, const TLine& line) { return at < static_cast<qsizetype>(line.At); };
+    for (qsizetype at = FText.indexOf(QChar(c)); at >= 0;) {
+        // The line whose start is the last at or before the character (lines given one by one
+        // may be empty: the last of equal starts).
+        const auto line = std::upper_bound(FLines.begin(), FLines.end(), at, byStart) - 1;
+        const qsizetype index = line - FLines.begin();
+        const qsizetype end = static_cast<qsizetype>(line->At) + line->Length;
+        if (at < end) // not between lines
+            found.push_back(index);
+        at = FText.indexOf(QChar(c), std::max(end, at + 1));
+    }
+    return found;
 }
 
 QString TTextLines::Join(qsizetype first, qsizetype count, QStringView separator) const

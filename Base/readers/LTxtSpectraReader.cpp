@@ -79,9 +79,20 @@ void TTxtSpectraReader::LoadLines(const QString& fileName, const TTextLines& lin
         FCounts[static_cast<std::size_t>(k)] = *v;
     }
 
-    const TKeyValue live = Find(lines, u"TLIVE="), real = Find(lines, u"TREAL=");
-    FLiveTime = live.Line < 0 ? std::nullopt : VendorNumber(live.Value);
-    FRealTime = real.Line < 0 ? std::nullopt : VendorNumber(real.Value);
+    // A time written but not a number is a damaged file, never a time left out.
+    const auto seconds = [&](QStringView key, const char* what) -> std::optional<double> {
+        const TKeyValue t = Find(lines, key);
+        if (t.Line < 0 || t.Value.trimmed().isEmpty())
+            return std::nullopt;
+        const std::optional<double> v = VendorNumber(t.Value);
+        if (!v)
+            throw VendorLineError(FFileName, t.Line,
+                                  QStringLiteral("the %1 \"%2\" is not a number of seconds")
+                                      .arg(QLatin1String(what), t.Value.trimmed()));
+        return v;
+    };
+    FLiveTime = seconds(u"TLIVE=", "live time");
+    FRealTime = seconds(u"TREAL=", "real time");
 
     const TKeyValue date = Find(lines, u"DATE="), time = Find(lines, u"TIME=");
     FMeasBegin = date.Line < 0 ? std::nullopt : ParseVendorDate(date.Value);

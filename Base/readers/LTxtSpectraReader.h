@@ -8,8 +8,8 @@
 // count is lowered to the number of non-empty lines after it; an empty line gives the count 0.
 //
 // Everything is read at load: a missing or unreadable channel count, a count or time that does
-// not read refuses the file with ESpectraReaderError naming the line. A date that does not read
-// leaves the start unanswered.
+// not read refuses the file with ESpectraReaderError naming the line (a time key with nothing
+// after it is no time). A date that does not read leaves the start unanswered.
 
 #include "LTextLines.h"
 #include "LVendorSpectraReader.h"

@@ -1,11 +1,10 @@
 #include "LVendorFile.h"
 
-#include "BinaryStream.h"
+#include "LReaderSupport.h"
 
 #include <QFileInfo>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 ESpectraReaderError VendorFileError(const QString& fileName, const QString& reason)
@@ -27,16 +26,12 @@ TVendorFile::TVendorFile(QString fileName, std::vector<std::byte> bytes)
 
 TVendorFile TVendorFile::Read(const QString& fileName)
 {
-    TFileStream file(std::filesystem::path(fileName.toStdU16String()), TFileStream::Mode::Read);
-    const std::int64_t size = file.Size();
-    if (size > MaxVendorFileSize)
-        throw VendorFileError(
-            fileName, QStringLiteral("the file of %1 bytes is larger than any spectrum file").arg(size));
-    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-    file.Seek(0);
-    if (!bytes.empty())
-        file.ReadExact(bytes.data(), bytes.size());
-    return TVendorFile(fileName, std::move(bytes));
+    return TVendorFile(fileName, ReadFileBytes(fileName, [&](std::int64_t size) {
+                           if (size > MaxVendorFileSize)
+                               throw VendorFileError(fileName, QStringLiteral("the file of %1 bytes is larger "
+                                                                              "than any spectrum file")
+                                                                   .arg(size));
+                       }));
 }
 
 void TVendorFile::Require(std::uint64_t offset, std::uint64_t length, const char* what) const

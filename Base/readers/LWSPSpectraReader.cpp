@@ -159,11 +159,9 @@ void TWSPSpectraReader::LoadLines(const QString& fileName, TTextLines lines)
     SetNames(fileName);
     FLines = std::move(lines);
     FMarkers.fill(-1);
-    // Every marker begins with '$': a line without one (the counts) is passed over at once.
-    for (qsizetype i = 0; i < FLines.Count(); ++i) {
+    // Every marker begins with '$': lines without one (the counts) are never looked at.
+    for (const qsizetype i : FLines.LinesHolding(u'$')) {
         const QStringView line = FLines[i];
-        if (!line.contains(u'$'))
-            continue;
         for (int m = 0; m < mCount; ++m)
             if (line.contains(MarkerTexts[m])) {
                 FMarkers[m] = static_cast<int>(i);
@@ -249,10 +247,10 @@ void TWSPSpectraReader::ReadCounts()
                                       .arg(n - static_cast<std::size_t>(first)));
         TWordCursor words(text, u' ', u'\t');
         QStringView w;
+        std::optional<std::uint32_t> count;
         // A word that is not a count (letters, a fraction, a number beyond 32 bits) is a damaged
         // file, never a channel to show as empty.
-        while (words.Next(w)) {
-            const std::optional<std::uint32_t> count = VendorCount(w);
+        while (words.NextCount(w, count)) {
             if (!count)
                 throw VendorLineError(FFileName, line,
                                       QStringLiteral("the count \"%1\" is not a whole number of counts "
@@ -272,9 +270,12 @@ void TWSPSpectraReader::ReadCounts()
 void TWSPSpectraReader::ReadFileCalibration()
 {
     // The coefficients of "$MCA_CAL:" are the curve itself; "$ENER_DATA:" points, fitted with a
-    // straight line, serve only files without them.
+    // straight line, serve only files without them, and the straight line of "$ENER_FIT:" files
+    // with neither.
     if (FMarkers[mMcaCal] >= 0)
         ReadMcaCalibration();
+    if (FMarkers[mEnergyFit] >= 0)
+        ReadEnergyFit();
     if (FMarkers[mEnergyData] >= 0 && !FMcaCal) {
         const int head = FMarkers[mEnergyData] + 1;
         const int p = Whole(head, SpaceWord(TextLine(head, QStringLiteral("the point count")), 0),
@@ -349,10 +350,32 @@ void TWSPSpectraReader::ReadMcaCalibration()
     FMcaCal = rec;
 }
 
+void TWSPSpectraReader::ReadEnergyFit()
+{
+    // Offset and slope, keV over the channel index from 0; words after them are not read.
+    const int line = FMarkers[mEnergyFit] + 1;
+    TWordCursor words(TextLine(line, QStringLiteral("the energy fit")));
+    TClEnRec rec;
+    rec.LowPow = 1;
+    const char* const names[] = {"offset", "slope"};
+    for (int k = 0; k < 2; ++k) {
+        QStringView w;
+        if (!words.Next(w))
+            throw VendorLineError(FFileName, line,
+                                  QStringLiteral("the energy fit has no %1").arg(QLatin1String(names[k])));
+        rec.LowCoeff[k] = Number(line, w, QStringLiteral("the energy fit %1").arg(QLatin1String(names[k])));
+    }
+    // "0 0": no calibration.
+    if (rec.LowCoeff[0] != 0 || rec.LowCoeff[1] != 0)
+        FEnergyFit = rec;
+}
+
 void TWSPSpectraReader::ApplyFileCalibration(TClEnergy& calibration) const
 {
     if (FMcaCal) {
         calibration.SetClEnRec(FileRecordToModel(*FMcaCal));
+    } else if (FMarkers[mEnergyData] < 0 && FEnergyFit) {
+        calibration.SetClEnRec(FileRecordToModel(*FEnergyFit));
     } else if (FMarkers[mEnergyData] >= 0) {
         // Energy = channel until the points are fitted; the record first, as handing it over
         // clears the points of a zoned calibration.
@@ -491,6 +514,7 @@ void TWSPSpectraReader::FreeData()
     FMeasBegin.reset();
     FEnergyPoints.clear();
     FMcaCal.reset();
+    FEnergyFit.reset();
     FTableChannels.clear();
     FTableEnergies.clear();
     FNeedLinearize = false;

@@ -14,10 +14,13 @@
 //                  their unit ("keV" or "MeV"); without a unit MeV, unless that puts the last
 //                  channel above 100 MeV: then keV, with a warning. A word that is neither a
 //                  number nor the unit ("nan") refuses the file naming the line.
+//   "$ENER_FIT:"   next line: offset and slope, keV over the channel index ("0.000000 3.105572",
+//                  as Atomtex and Kromek instruments write their scale); "0 0" is none
 //   "$ENER_TABLE:" next line: the number of rows R; then R lines "channel energy" (keV)
 // "$MCA_CAL:" coefficients, when the file gives them, are taken before "$ENER_DATA:" points (the
-// suite's writer gives both: the points for other programs, the coefficients for every curve). A
-// later marker line of the same kind wins. Channels in the file are indexes from 0; the
+// suite's writer gives both: the points for other programs, the coefficients for every curve),
+// and the points before "$ENER_FIT:". A coefficient of either that is not a number refuses the
+// file naming the line. A later marker line of the same kind wins. Channels in the file are indexes from 0; the
 // calibration reaches the spectrum in the model's channel numbering (from 1). Files of the suite's
 // earlier writer (a "$ENER_DATA_X:" copy of the points and no "$SPEC_ID:") gave their points in the
 // channel numbering already and are read as they were written.
@@ -29,6 +32,8 @@
 // straight energy scale through zero. The question "Convert spectrum energy calibration?" is
 // asked once, when the file loads (headless: No), and the answer decides both the calibration and
 // the counts, so the two always belong together whatever order the spectrum model asks them in.
+// On No the file's own scale stays (for a file of an energy table and "$ENER_FIT:" alone, the
+// fit's straight line).
 //
 // Everything is read at load: a missing marker, a line the file does not hold, or a channel
 // count, time or point that does not read refuses the file with ESpectraReaderError naming the
@@ -95,6 +100,7 @@ private:
     void ReadCounts();
     void ReadFileCalibration();
     void ReadMcaCalibration();
+    void ReadEnergyFit();
     void ApplyFileCalibration(TClEnergy& calibration) const;
     void Linearize();
 
@@ -104,6 +110,7 @@ private:
     std::optional<TDateTime> FMeasBegin;
     std::vector<T3Point> FEnergyPoints; // X channel, Y energy (keV), W 100
     std::optional<TClEnRec> FMcaCal;
+    std::optional<TClEnRec> FEnergyFit; // the file's channel index from 0
     std::vector<double> FTableChannels, FTableEnergies; // keV
     bool FNeedLinearize = false;
     bool FPointsInChannelNumbers = false;

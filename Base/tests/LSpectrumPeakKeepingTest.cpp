@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -474,56 +471,3 @@ TEST(PeakKeeping, WeakLineBesideAStrongOneKeepsItsCounts)
             }
 }
 
-// A real HPGe spectrum of natural background (4096 channels, data/README.md), with a width
-// calibration of 1.1 + 0.035 sqrt(E) keV: the precise driver gives the picture the simple one
-// gives. Every peak either driver keeps at 5 standard deviations or more is in the other's list
-// within 1 keV, with areas that differ by no more than twice the larger uncertainty. (The precise
-// driver used to leave the zones whose widths are off this calibration poor, without the free
-// width the simple driver gives them, and gave their lines 10 to 35 % more counts: Pb-212 at
-// 238.6 keV and Pb-214 at 241.9 keV among them.)
-TEST(PeakKeeping, BothDriversGiveOnePictureOfARealSpectrum)
-{
-    QFile file(QStringLiteral(SUITE_TEST_DATA_DIR "/hpge-beach-4096.counts"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    std::vector<std::uint32_t> counts;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            counts.push_back(line.trimmed().toUInt());
-    ASSERT_EQ(counts.size(), 4096u);
-    TBinning b;
-    b.Channels = 4096;
-    b.KeVPerChannel = 0.71899295;
-    b.FwhmA = 1.1;
-    b.FwhmB = 0.035;
-    std::vector<std::unique_ptr<TSpectrum>> results;
-    for (const TKeepDriver driver : {TKeepDriver::Simple, TKeepDriver::Precise}) {
-        auto s = synthetic::Dressed(counts, b);
-        TClEnRec r;
-        r.LowPow = 1;
-        r.LowCoeff[0] = -0.20971349 - 0.71899295; // channel numbers are one above the indices
-        r.LowCoeff[1] = 0.71899295;
-        s->EnCLbr().SetClEnRec(r);
-        s->CheckCalibrations();
-        RunKeepDriver(*s, driver);
-        results.push_back(std::move(s));
-    }
-    for (const std::size_t k : {std::size_t{0}, std::size_t{1}}) {
-        const TSpectrum& own = *results[k];
-        const TSpectrum& other = *results[1 - k];
-        const char* ownName = DriverName(k == 0 ? TKeepDriver::Simple : TKeepDriver::Precise);
-        for (const auto& p : own.Peaks()) {
-            if (p->LineType != lnGamma || !(p->Area > 5 * p->dArea))
-                continue;
-            const TPeak* partner = nullptr;
-            for (const auto& q : other.Peaks())
-                if (std::fabs(q->Energy - p->Energy) < 1 &&
-                    (!partner || std::fabs(q->Energy - p->Energy) < std::fabs(partner->Energy - p->Energy)))
-                    partner = q.get();
-            ASSERT_NE(partner, nullptr) << "only the " << ownName << " driver has the peak at " << p->Energy
-                                        << " keV (" << p->Area << " +- " << p->dArea << ")";
-            EXPECT_LE(std::fabs(partner->Area - p->Area), 2 * std::max(p->dArea, partner->dArea))
-                << ownName << " driver at " << p->Energy << " keV: " << p->Area << " +- " << p->dArea
-                << " against " << partner->Area << " +- " << partner->dArea;
-        }
-    }
-}

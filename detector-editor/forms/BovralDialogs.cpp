@@ -1,5 +1,6 @@
 #include "BovralDialogs.h"
 
+#include "DialogWindow.h"
 #include "DimensionRules.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -145,6 +146,7 @@ TForm5::TForm5(const TBovralLanguage& language, MatLibrary& library, TLayerMater
     connect(FList, &QComboBox::activated, this, [this](int row) { ChooseRow(FList->itemData(row).toInt()); });
     connect(FAccept, &QPushButton::clicked, this, &TForm5::AcceptChoice);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::close);
+    AskBeforeDroppingChanges(*this, *FAccept, language.Russian(), [this] { return windowTitle(); });
     connect(FRemove, &QPushButton::clicked, this, &TForm5::RemoveFromLibrary);
 }
 
@@ -182,6 +184,7 @@ void TForm5::AcceptChoice()
     switch (FChooser.Accept(FEditor)) {
     case TMaterialChooser::TAccept::Added:
         emit Added();
+        TakeFieldsAsUnchanged(*this); // added: closing drops nothing
         close();
         break;
     case TMaterialChooser::TAccept::BadWeight:
@@ -272,10 +275,13 @@ TConfirm::TConfirm(const TBovralLanguage& language, MatLibrary& library, const M
     layout->addLayout(buttons);
     setMinimumWidth(380);
     connect(add, &QPushButton::clicked, this, [this] {
-        if (Add())
-            close();
+        if (!Add())
+            return;
+        TakeFieldsAsUnchanged(*this); // added: closing drops nothing
+        close();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    AskBeforeDroppingChanges(*this, *add, language.Russian(), [this] { return windowTitle(); });
 }
 
 bool TConfirm::Add()

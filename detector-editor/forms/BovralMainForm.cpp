@@ -736,7 +736,7 @@ void TBovralMainForm::ShowRefusal(TSection section, const QString& text)
     label->setVisible(!text.isEmpty());
 }
 
-void TBovralMainForm::Commit(TEditField field)
+bool TBovralMainForm::Commit(TEditField field)
 {
     TValueEdit* edit = FEdits.at(field);
     const QString typed = edit->text();
@@ -748,6 +748,7 @@ void TBovralMainForm::Commit(TEditField field)
     ShowRefusal(SectionOf(field), RefusalMessage(field, r, T(Captions().at(field)), typed, stored,
                                                  FSession.Language().Russian()));
     Refresh();
+    return r.Outcome != TOutcome::Refused;
 }
 
 void TBovralMainForm::StepField(TEditField field, int direction)
@@ -848,6 +849,13 @@ void TBovralMainForm::ExportIn()
 
 void TBovralMainForm::closeEvent(QCloseEvent* event)
 {
+    // A value still being typed is taken first, so that the question about unsaved changes knows it; a
+    // refused one keeps the window open on its field with the reason shown.
+    for (const auto& [field, edit] : FEdits)
+        if (edit->hasFocus() && edit->isModified() && !Commit(field)) {
+            event->ignore();
+            return;
+        }
     FViewState.Closing = true; // no zooming in while the close handler runs
     if (!FSession.ConfirmClose()) {
         FViewState.Closing = false;

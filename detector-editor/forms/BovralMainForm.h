@@ -88,7 +88,9 @@ private:
     void FitVisibleView();
     QString LabelText(TEditField field) const;
     QWidget* RecordHeader(TRecordKind kind, QComboBox* type);
-    void Commit(TEditField field);
+    // Takes the typed text of the field: false when it was refused (the stored value is back and the
+    // reason shown).
+    bool Commit(TEditField field);
     void StepField(TEditField field, int direction);
     void Restore(TEditField field);
     // Says why a value of the section was refused (an empty text clears the message).

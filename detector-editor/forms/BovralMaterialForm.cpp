@@ -1,5 +1,6 @@
 #include "BovralMaterialForm.h"
 
+#include "DialogWindow.h"
 #include "BovralDialogs.h"
 #include "DimensionRules.h"
 #include "MessageBox.h"
@@ -161,6 +162,8 @@ TBovralMaterialForm::TBovralMaterialForm(TBovralSession& session, TLayerKey key,
     for (QLineEdit* field : {FDensity, FName})
         connect(field, &QLineEdit::returnPressed, this, [this] { FRemember->setFocus(); });
     Fill();
+    // "Отмена" closes the window as its close box does: both ask before a change is dropped.
+    AskBeforeDroppingChanges(*this, *FAccept, FSession.Language().Russian(), [this] { return windowTitle(); });
 }
 
 void TBovralMaterialForm::Fill()
@@ -252,6 +255,7 @@ void TBovralMaterialForm::Accept()
     TakeName();
     FEditor.SetDensityText(FDensity->text());
     FSession.AcceptLayerMaterial(FEditor.Key(), FEditor.Material());
+    TakeFieldsAsUnchanged(*this); // handed to the layer: closing drops nothing
     close();
 }
 

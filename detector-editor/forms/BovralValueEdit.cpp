@@ -1,5 +1,6 @@
 #include "BovralValueEdit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QToolButton>
@@ -35,11 +36,32 @@ void TValueEdit::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void TValueEdit::focusInEvent(QFocusEvent* event)
+{
+    qApp->installEventFilter(this);
+    QLineEdit::focusInEvent(event);
+}
+
 void TValueEdit::focusOutEvent(QFocusEvent* event)
 {
+    qApp->removeEventFilter(this);
     QLineEdit::focusOutEvent(event);
     if (isModified())
         emit CommitRequested();
+}
+
+bool TValueEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!isModified() || !hasFocus())
+        return false;
+    bool acts = event->type() == QEvent::Shortcut;
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        acts = widget != this && widget->window() == window();
+    }
+    if (acts)
+        emit CommitRequested();
+    return false;
 }
 
 void TValueEdit::wheelEvent(QWheelEvent* event)

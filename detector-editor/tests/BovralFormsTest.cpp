@@ -6,6 +6,7 @@
 #include "BovralFormsFixture.h"
 #include "BovralListForm.h"
 #include "BovralMaterialForm.h"
+#include "DialogExits.h"
 #include "Screenshots.h"
 
 #include <QAction>
@@ -180,6 +181,94 @@ TEST_F(BovralForms, TheLayerEditorMixesAndHandsTheMaterialToTheLayer)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(session->Model().Layer(M_DC_Crystal).ComponentCount(), 2);
     EXPECT_TRUE(Child<QPushButton>(form.get(), "Button1")->isEnabled());
+}
+
+// The layer material editor, the chooser and the add-to-library dialog, each field changed and the
+// window left by every road ("Отмена" closes as the close box does): the change is handed on, asked
+// about or kept, never dropped without a word.
+TEST_F(BovralForms, NoRoadOutOfALayerDialogDropsAChangeSilently)
+{
+    Start({}, TLanguage::English);
+    const auto layer = [this] { return session->Model().Layer(M_DC_Crystal); };
+    MatWorking opened;
+    std::size_t libraryOpened = 0;
+    TBovralMaterialForm* editor = nullptr; // the chooser's owner
+    int componentsOpened = 0;
+    std::unique_ptr<TBovralMaterialForm> owner;
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"layer material",
+         [&] {
+             opened = layer();
+             return std::make_unique<TBovralMaterialForm>(*session, M_DC_Crystal, false, form.get());
+         },
+         "Button4", "Button5", {{"Edit3"}, {"Edit1"}},
+         [&](QDialog&) { return layer().Density() != opened.Density() || layer().LongNameEn != opened.LongNameEn ||
+                                layer().LongNameRu != opened.LongNameRu; }},
+        {"add to library",
+         [&] {
+             libraryOpened = session->Library().Materials().size();
+             return std::make_unique<TConfirm>(session->Language(), session->Library(), layer(), form.get());
+         },
+         "Button1", "Button2", {{"Edit1"}, {"Edit2"}},
+         [&](QDialog&) { return session->Library().Materials().size() > libraryOpened; }},
+        {"chooser",
+         [&] {
+             owner = std::make_unique<TBovralMaterialForm>(*session, M_DC_Crystal, false, form.get());
+             editor = owner.get();
+             componentsOpened = editor->Editor().Material().ComponentCount();
+             auto chooser = std::make_unique<TForm5>(session->Language(), session->Library(), editor->Editor(),
+                                                     QString(), form.get());
+             chooser->ChooseRow(*session->Library().FindByName("Свинец"));
+             return chooser;
+         },
+         "Button1", "Button2", {{"Edit4"}},
+         [&](QDialog&) { return editor->Editor().Material().ComponentCount() > componentsOpened; }},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
+}
+
+// A value typed into the main window and not yet taken (no Return, the edit not left) is taken
+// before the close box or Save acts: a taken value is saved or asked about, a
+// refused one keeps the window open with the reason shown.
+TEST_F(BovralForms, AValueBeingTypedIsTakenBeforeTheWindowActs)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Typed;
+        std::function<void(TBovralMainForm&)> Act;
+        bool Refused;
+    } cases[] = {
+        {"close box", "8,4", [](TBovralMainForm& f) { f.close(); }, false},
+        {"close box, refused", "8.6", [](TBovralMainForm& f) { f.close(); }, true},
+        {"Save", "8,4", [](TBovralMainForm& f) { QTest::mouseClick(Child<QPushButton>(&f, "Button1"), Qt::LeftButton); },
+         false}, // last: it stores the value for the cases after it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({"DN=1"}, TLanguage::English);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        auto* diameter = Child<TValueEdit>(form.get(), "Edit1");
+        diameter->setFocus();
+        diameter->selectAll();
+        QTest::keyClicks(diameter, QString::fromLatin1(c.Typed));
+        recorder.Clear();
+        c.Act(*form);
+        QCoreApplication::processEvents();
+        if (c.Refused) {
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_TRUE(Child<QLabel>(form.get(), "RefusalDetector")->isVisible());
+            EXPECT_EQ(diameter->text(), "7.4");
+            EXPECT_DOUBLE_EQ(session->Model().Detector[DC_CrystalDiameter], 7.4);
+        } else {
+            EXPECT_DOUBLE_EQ(session->Model().Detector[DC_CrystalDiameter], 8.4);
+            const bool saved = !session->Section(TRecordKind::Detector).Modified;
+            EXPECT_TRUE(saved || !recorder.Messages().empty()) << "neither saved nor asked";
+        }
+        form->hide();
+        TearDown();
+    }
 }
 
 // Every window names the detector's materials in its language: the layers of the main window, the

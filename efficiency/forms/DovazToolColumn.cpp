@@ -90,8 +90,8 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FUseEnergy = Named(new QCheckBox(energy), "chkUseEnergyFilter");
     FLanguage.SetText(FUseEnergy, &QCheckBox::setText, &TMainTexts::ApplyFilter);
     energyForm->addRow(FUseEnergy);
-    FMinEng = NewLimitBox(FLanguage, energy, "edtEngMin");
-    FMaxEng = NewLimitBox(FLanguage, energy, "edtEngMax");
+    FMinEng = NewLimitBox(FLanguage, energy, "edtEngMin", &TMainTexts::MinEnergy);
+    FMaxEng = NewLimitBox(FLanguage, energy, "edtEngMax", &TMainTexts::MaxEnergy);
     for (QDoubleSpinBox* box : {FMinEng, FMaxEng}) {
         box->setRange(0, 100000);
         box->setDecimals(2);
@@ -120,7 +120,7 @@ void TToolColumn::AddFilterPanels(QAction* applyUncertainty, QAction* skipUncert
     FApplyAll = Named(new QCheckBox(uncertainty), "chkAllData");
     FLanguage.SetText(FApplyAll, &QCheckBox::setText, &TMainTexts::ApplyToAll);
     uLayout->addWidget(FApplyAll);
-    FMaxDEff = NewLimitBox(FLanguage, uncertainty, "edtDEffMax");
+    FMaxDEff = NewLimitBox(FLanguage, uncertainty, "edtDEffMax", &TMainTexts::UncertaintyFilter);
     FMaxDEff->setRange(0, 1000);
     FMaxDEff->setDecimals(2);
     FMaxDEff->setSuffix(QStringLiteral(" %"));

@@ -479,12 +479,12 @@ TManualPage::TManualPage(TDovazLanguage& language, QWidget* parent) : QWidget(pa
     auto* form = new QFormLayout(activity);
     FRelative = Named(new QCheckBox(activity), "chkRelative");
     form->addRow(FRelative);
-    FActivity = NewLimitBox(language, activity, "edtActivity");
+    FActivity = NewLimitBox(language, activity, "edtActivity", &TMainTexts::ActivityLabel);
     FActivity->setRange(0, 1e15);
     FActivity->setDecimals(3);
     FActivity->setValue(10000);
     form->addRow(texts.ActivityLabel, FActivity);
-    FDActivity = NewLimitBox(language, activity, "edtDActivity");
+    FDActivity = NewLimitBox(language, activity, "edtDActivity", &TMainTexts::ErrorPercent);
     FDActivity->setRange(0, 100);
     FDActivity->setValue(10);
     form->addRow(texts.ErrorPercent, FDActivity);

@@ -121,15 +121,16 @@ TCalcTexts TCalcTexts::Russian()
 
 namespace {
 
-// An energy beyond the box's limits is refused with the limit named, never cut silently.
-QDoubleSpinBox* EnergyEdit(const char* name, const TCalcTexts& t, int decimals = 2)
+// An energy beyond the box's limits is refused with the field and the limit named, never cut
+// silently.
+QDoubleSpinBox* EnergyEdit(const char* name, const TCalcTexts& t, const QString& field, int decimals = 2)
 {
     auto* e = Named(new TLimitDoubleSpinBox, name);
     e->setRange(TEffCalculation::MinEnergy, TEffCalculation::MaxEnergy);
     e->setDecimals(decimals);
     e->setMinimumWidth(110);
     e->SetLimitTexts({t.EnergyAbove, t.EnergyBelow});
-    WarnBeyondLimits(e, [caption = t.Attention] { return caption; });
+    WarnBeyondLimits(e, [caption = t.Attention] { return caption; }, [field] { return field; });
     return e;
 }
 
@@ -193,7 +194,7 @@ void TfrmCalculationEff::BuildForm()
     // One energy.
     auto* single = Named(new QGroupBox(t.Energy), "grpSingle");
     auto* sg = new QGridLayout(single);
-    edtEnergy = EnergyEdit("edtEnergy", t);
+    edtEnergy = EnergyEdit("edtEnergy", t, t.Energy);
     btnCalc = Named(new QPushButton(t.Calculate), "btnCalc");
     edtEff = Named(new QLineEdit, "edtEff");
     edtEff->setReadOnly(true);
@@ -214,8 +215,8 @@ void TfrmCalculationEff::BuildForm()
     // The range.
     auto* range = Named(new QGroupBox(t.Range), "grpRange");
     auto* rg = new QGridLayout(range);
-    edtBeginVal = EnergyEdit("edtBeginVal", t);
-    edtEndVal = EnergyEdit("edtEndVal", t);
+    edtBeginVal = EnergyEdit("edtBeginVal", t, t.Begin);
+    edtEndVal = EnergyEdit("edtEndVal", t, t.End);
     trckbrBegin = Named(new QSlider(Qt::Horizontal), "trckbrBegin");
     trckbrEnd = Named(new QSlider(Qt::Horizontal), "trckbrEnd");
     rg->addWidget(new QLabel(Colon(t.Begin)), 0, 0);
@@ -231,7 +232,7 @@ void TfrmCalculationEff::BuildForm()
     auto* scale = Named(new QGroupBox(t.Scale), "grpScale");
     auto* cg = new QGridLayout(scale);
     rbStep = Named(new QRadioButton(t.Step), "rbStep");
-    edtStep = EnergyEdit("edtStep", t);
+    edtStep = EnergyEdit("edtStep", t, t.Step);
     rbCount = Named(new QRadioButton(t.PointsCount), "rbCount");
     jvSECount = Named(new QSpinBox, "jvSECount");
     jvSECount->setMinimum(1);

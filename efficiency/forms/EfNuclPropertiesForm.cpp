@@ -1,5 +1,6 @@
 #include "EfNuclPropertiesForm.h"
 
+#include "DialogWindow.h"
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
@@ -108,6 +109,7 @@ TFrmNuclProp::TFrmNuclProp(TDovazSession& session, QWidget* parent)
     connect(btnOk, &QPushButton::clicked, this, &TFrmNuclProp::ApplyClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowAdvanced(false);
+    AskBeforeDroppingChanges(*this, *btnOk, IsRussianLanguage(session.Settings.Language), [this] { return windowTitle(); });
 }
 
 TFrmNuclProp::~TFrmNuclProp() = default;

@@ -1,5 +1,6 @@
 #include "EfOptionsForm.h"
 
+#include "DialogWindow.h"
 #include "DovazDialogTexts.h"
 #include "DovazPlotWidget.h"
 #include "DovazSession.h"
@@ -226,6 +227,7 @@ TFrmOptions::TFrmOptions(TDovazSession& session, TPreferencesHost host, QWidget*
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Load();
     FPages->setCurrentIndex(0);
+    AskBeforeDroppingChanges(*this, *btnOk, IsRussianLanguage(FSession.Settings.Language), [this] { return windowTitle(); });
 }
 
 void TFrmOptions::Bind(std::function<void(const TOptionsTexts&)> apply)
@@ -553,6 +555,7 @@ void TFrmOptions::ApplyOptions()
 {
     Take();
     FLogic.Apply();
+    TakeFieldsAsUnchanged(*this); // applied: nothing left to ask about
     // Apply may have switched the language: the dialog stays open in the new one.
     SetTexts();
 }

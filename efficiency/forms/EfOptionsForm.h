@@ -27,6 +27,8 @@ namespace dovaz {
 class TColorButton : public QToolButton
 {
     Q_OBJECT
+    // The colour is what the button edits: a dialog tells a change of it by this property.
+    Q_PROPERTY(uint color READ Color USER true)
 public:
     TColorButton(TColor automatic, bool russian, QWidget* parent = nullptr);
     TColor Color() const { return FColor; }

@@ -462,8 +462,8 @@ TEST_F(DovazMainWindow, DelInANumberBoxDeletesNoSection)
     EXPECT_EQ(LineCount(example.session->Engine()), lines - 1);
 }
 
-// A number typed beyond the limits of a box of the main window is refused with the limit named, in
-// the language in force, and the box keeps the number it had: a plain box cut "150" in an error box
+// A number typed beyond the limits of a box of the main window is refused with its field and the
+// limit named, in the language in force, and the box keeps the number it had: a plain box cut "150" in an error box
 // of 0 ... 100 % to "15" without a word.
 TEST_F(DovazMainWindow, NumberBoxesRefuseANumberBeyondTheirLimits)
 {
@@ -474,12 +474,12 @@ TEST_F(DovazMainWindow, NumberBoxesRefuseANumberBeyondTheirLimits)
         const char* said; // a part of the message
     };
     const Case cases[] = {
-        {"English", "edtActivity", "2000000000000000", "largest value allowed here, 1e+15"},
-        {"English", "edtDActivity", "150", "150 is more than the largest value allowed here, 100"},
-        {"English", "edtEngMin", "250000", "largest value allowed here, 100000"},
-        {"English", "edtEngMax", "-5", "-5 is less than the smallest value allowed here, 0"},
-        {"English", "edtDEffMax", "5000", "largest value allowed here, 1000"},
-        {"Russian", "edtDActivity", "150", "150 больше наибольшего допустимого здесь значения, 100"},
+        {"English", "edtActivity", "2000000000000000", "Activity: 2e+15 is more than the largest value allowed here, 1e+15"},
+        {"English", "edtDActivity", "150", "Error, %: 150 is more than the largest value allowed here, 100"},
+        {"English", "edtEngMin", "250000", "Min energy: 250000 is more than the largest value allowed here, 100000"},
+        {"English", "edtEngMax", "-5", "Max energy: -5 is less than the smallest value allowed here, 0"},
+        {"English", "edtDEffMax", "5000", "Uncertainty filter: 5000 is more than the largest value allowed here, 1000"},
+        {"Russian", "edtDActivity", "150", "Погрешность, %: 150 больше наибольшего допустимого здесь значения, 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.box);

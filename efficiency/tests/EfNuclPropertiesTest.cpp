@@ -7,6 +7,7 @@
 
 #include "EfNuclProperties.h"
 #include "EfNuclPropertiesForm.h"
+#include "DialogExits.h"
 #include "IniFile.h"
 #include "LComboBoxEdit.h"
 #include "LEfficiency.h"
@@ -220,6 +221,22 @@ TEST_F(EfNuclProperties, EntryModeOffersTheValidValuesAndViewModeOnlyShows)
     view.SetText(pfDistance, "25");
     EXPECT_FALSE(view.OkEnabled());
     EXPECT_FALSE(view.Apply(p, nullptr).Ok);
+}
+
+// The properties of a section, a field changed and the dialog left by every road: saved, asked
+// about, refused on its field or kept, never dropped without a word.
+TEST_F(EfNuclProperties, NoRoadOutOfTheDialogDropsAChangeSilently)
+{
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"section properties",
+         [&] {
+             auto form = std::make_unique<TFrmNuclProp>(*session);
+             form->ShowSection(SectNo(0));
+             return form;
+         },
+         "btnOk", nullptr, {{"cbbDistance"}, {"cbbGeometry"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 TEST_F(EfNuclProperties, TheFormMarksARefusedFieldAndShowsThePoint)

@@ -6,6 +6,7 @@
 
 #include "EfOptions.h"
 #include "EfOptionsForm.h"
+#include "DialogExits.h"
 #include "LLibrary.h"
 #include "Screenshots.h"
 
@@ -147,6 +148,18 @@ TEST_F(EfOptions, ApplyDerivesTheCorrectedLibraryOnceFromTheUncorrected)
     EXPECT_FALSE(form.findChild<QLineEdit*>("edtTcFile")->isEnabled());
     form.findChild<QPushButton*>("btnApply")->click();
     EXPECT_EQ(Yields(*e.NuclLibrary), plain);
+}
+
+// Each kind of field of the options changed and the dialog left by every road: saved (Apply, the
+// default, keeps it open), asked about or refused, never dropped without a word.
+TEST_F(EfOptions, NoRoadOutOfTheOptionsDropsAChangeSilently)
+{
+    auto session = NewSession();
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"options", [&] { return std::make_unique<TFrmOptions>(*session, TPreferencesHost{}); }, "btnOk", nullptr,
+         {{"chkSnapMarker"}, {"spedtConfInterval"}, {"edtSrcbook"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 TEST_F(EfOptions, OkWritesTheFieldsIntoTheSettings)

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -179,6 +180,8 @@ void TNumericEdit::Leave()
             FRefusal = EditionText(BuildEdition(), "%1 is refused, it must be at least %2. The value stays %3.",
                                    "%1 не принято: значение должно быть не меньше %2. Значение остаётся %3.")
                            .arg(typed.trimmed(), rule.Text(rule.Min), kept);
+        if (!FFieldName.isEmpty())
+            FRefusal = FFieldName + QStringLiteral(": ") + FRefusal;
         if (isVisible())
             QToolTip::showText(FEdit->mapToGlobal(QPoint(0, FEdit->height())), FRefusal, FEdit);
         emit Refused(FRefusal);
@@ -247,4 +250,20 @@ bool TNumericEdit::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ShowRefusals(TNumericEdit& edit, QStatusBar& status)
+{
+    static const char* const shown = "numericEditRefusal";
+    QObject::connect(&edit, &TNumericEdit::Refused, &status, [&status](const QString& why) {
+        status.setProperty(shown, why);
+        status.showMessage(why);
+    });
+    QObject::connect(&edit, &TNumericEdit::Committed, &status, [&edit, &status] {
+        if (!edit.Refusal().isEmpty())
+            return;
+        if (status.currentMessage() == status.property(shown).toString())
+            status.clearMessage();
+        status.setProperty(shown, QVariant());
+    });
 }

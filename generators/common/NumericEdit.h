@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLineEdit;
+class QStatusBar;
 class QToolButton;
 
 enum class TEditFormat
@@ -54,6 +55,9 @@ public:
     // objectName: the line edit's name; the up-down pair is named objectName + "UpDown".
     TNumericEdit(const QString& objectName, TEditRule rule, QWidget* parent = nullptr);
 
+    // The field's name as its window shows it ("Emin (Energy grid, keV)"): a refusal begins with it,
+    // so that a status line read later still tells which edit refused what.
+    void SetFieldName(const QString& name) { FFieldName = name; }
     void SetMinFunction(std::function<double()> f) { FMinFunction = std::move(f); }
     void SetMaxFunction(std::function<double()> f) { FMaxFunction = std::move(f); }
 
@@ -96,6 +100,12 @@ private:
     QToolButton* FDown;
     double FOldValue = 0; // on entry (Esc goes back to it), else the last value set or taken
     QString FRefusal;
+    QString FFieldName;
     bool FEntered = false;
     TEditRule FEnteredRule;
 };
+
+// Shows the edit's refusals in a window's status line, and takes a refusal away again once a number
+// is taken by any edit that shows its refusals there: an old refusal left standing would read as the
+// fate of the numbers typed since.
+void ShowRefusals(TNumericEdit& edit, QStatusBar& status);

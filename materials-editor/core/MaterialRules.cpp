@@ -55,6 +55,19 @@ bool ReadNumber(const QString& text, double& value)
 
 } // namespace
 
+QString ShareSumNote(double sum)
+{
+    if (std::abs(sum - 1) < 0.0001)
+        return {};
+    QString shown = QString::number(sum, 'f', 5);
+    while (shown.contains(u'.') && (shown.endsWith(u'0') || shown.endsWith(u'.')))
+        shown.chop(1);
+    const TRefusalText note = Tr({"The values sum to %1, not to 1: each fraction is its value divided by %1.",
+                                  "Сумма значений равна %1, а не 1: каждая доля равна значению, делённому на %1."})
+                                  .arg(shown);
+    return TTessarinTexts::Instance().Russian() ? note.Ru : note.En;
+}
+
 std::vector<std::unique_ptr<TElement>> ElementsFromValues(const std::vector<TElementValue>& rows,
                                                           const TElementByNumber& element)
 {

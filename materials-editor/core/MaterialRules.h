@@ -56,6 +56,10 @@ std::vector<std::unique_ptr<TElement>> ElementsFromValues(const std::vector<TEle
 // shares. Refused: no row, an unknown material (named), a negative share, a sum of 0.
 std::vector<std::unique_ptr<TElement>> MixMaterials(const std::vector<TMixtureShare>& rows,
                                                     const TMaterialByName& material);
+// What a user is told when the values or shares of a composition did not sum to 1 and were scaled
+// by their sum (the composition's fractions are each value over the sum): empty when they summed to
+// 1 within what stored fractions shown to 5 decimals in ten rows may lose (0.0001).
+QString ShareSumNote(double sum);
 // Fractions that sum to 1 within kFractionSumTolerance are scaled to sum to 1 exactly; otherwise,
 // or when one is not positive, ETessarinRefusal naming the sum.
 void NormaliseFractions(TMaterial& material);

@@ -188,11 +188,13 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
             for (const TNumberedName& s : symbols)
                 combo->addItem(s.Name, s.Number);
             FElementGrid->setCellWidget(r, 0, combo);
-            auto* value = NewShareCell(FElementGrid);
+            connect(combo, &QComboBox::currentIndexChanged, this, [this] { CompositionEdited(0); });
+            auto* value = NewShareCell(FElementGrid, 0);
             value->setDecimals(5);
             value->setRange(0, 100);
             FElementGrid->setCellWidget(r, 1, value);
         }
+        CompositionEdited(0);
     });
     connect(FMixtureCount, &QSpinBox::valueChanged, this, [this](int n) {
         const int old = FMixtureGrid->rowCount();
@@ -205,12 +207,14 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
             for (const TNumberedName& s : names)
                 combo->addItem(s.Name, s.Number);
             FMixtureGrid->setCellWidget(r, 0, combo);
-            auto* share = NewShareCell(FMixtureGrid);
+            connect(combo, &QComboBox::currentIndexChanged, this, [this] { CompositionEdited(2); });
+            auto* share = NewShareCell(FMixtureGrid, 2);
             share->setDecimals(5);
             share->setRange(0, 100);
             FMixtureGrid->setCellWidget(r, 1, share);
         }
         FMix->setEnabled(n > 0);
+        CompositionEdited(2);
     });
     connect(FCalculate, &QPushButton::clicked, this, &TEditMaterialForm::Calculate);
     connect(FMix, &QPushButton::clicked, this, &TEditMaterialForm::Mix);
@@ -231,6 +235,7 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
         const bool digitFirst = !t.isEmpty() && t[0].isDigit();
         FFormulaHint->setStyleSheet(digitFirst ? QStringLiteral("color: #b00000;") : QString());
         FFormulaHint->setText(QStringLiteral("* ") + (digitFirst ? Tx(157) : Tx(160) + QStringLiteral(": C6H5Cl, Ca(OH)2")));
+        CompositionEdited(1);
     });
     for (QLineEdit* e : {FName, FDescription, FNameEn, FDescriptionEn, FFormula})
         connect(e, &QLineEdit::textChanged, this, &TEditMaterialForm::UpdateModified);
@@ -254,11 +259,11 @@ TEditMaterialForm::TEditMaterialForm(TTessarinSession& session, TMaterial& mater
     UpdateModified();
 }
 
-QDoubleSpinBox* TEditMaterialForm::NewShareCell(QTableWidget* grid)
+QDoubleSpinBox* TEditMaterialForm::NewShareCell(QTableWidget* grid, int page)
 {
     // Named in a warning by the element or material chosen in its row: the row is looked up when the
     // warning is told, since rows come and go with the count.
-    return NewTessarinLimitDoubleBox(
+    QDoubleSpinBox* cell = NewTessarinLimitDoubleBox(
         grid, nullptr,
         [grid](const QWidget& cell) {
             for (int r = 0; r < grid->rowCount(); ++r)
@@ -268,6 +273,8 @@ QDoubleSpinBox* TEditMaterialForm::NewShareCell(QTableWidget* grid)
             return grid->horizontalHeaderItem(1)->text();
         },
         [this] { return windowTitle(); });
+    connect(cell, &QDoubleSpinBox::valueChanged, this, [this, page] { CompositionEdited(page); });
+    return cell;
 }
 
 QString TEditMaterialForm::FieldName(const QLabel* label)
@@ -342,7 +349,7 @@ bool TEditMaterialForm::Modified() const
            FMaterial.ShortNameEn() != FNameEn->text() || FMaterial.LongNameEn() != FDescriptionEn->text() ||
            FMaterial.Density() != FDensity->value() || FMaterial.AtomicMass() != FAtomMass->value() ||
            FMaterial.Formula() != FFormula->text() || FMaterial.Color() != FEdited.Color() ||
-           CompositionText() != FOpeningComposition;
+           CompositionText() != FOpeningComposition || FPendingPage >= 0;
 }
 
 void TEditMaterialForm::UpdateModified()
@@ -351,16 +358,28 @@ void TEditMaterialForm::UpdateModified()
         FSave->setEnabled(Modified());
 }
 
+void TEditMaterialForm::CompositionEdited(int page)
+{
+    if (!FFilled)
+        return; // the dialog fills its rows itself
+    FPendingPage = page;
+    UpdateModified();
+}
+
 bool TEditMaterialForm::ApplyCurrentPage()
 {
     FStatus->clear();
+    double sum = 1; // of the values or shares the composition was scaled by
     try {
         std::vector<std::unique_ptr<TElement>> elements;
         if (FPages->currentIndex() == 0) {
             std::vector<TElementValue> rows;
-            for (int r = 0; r < FElementGrid->rowCount(); ++r)
+            sum = 0;
+            for (int r = 0; r < FElementGrid->rowCount(); ++r) {
                 rows.push_back({static_cast<QComboBox*>(FElementGrid->cellWidget(r, 0))->currentData().toInt(),
                                 static_cast<QDoubleSpinBox*>(FElementGrid->cellWidget(r, 1))->value()});
+                sum += rows.back().Value;
+            }
             elements = ElementsFromValues(rows, FSession.Store().ElementLookup());
         } else if (FPages->currentIndex() == 1) {
             TFormulaComposition c = ComposeFormula(FFormulaEntry->text(), FSession.Store().SymbolLookup());
@@ -381,9 +400,12 @@ bool TEditMaterialForm::ApplyCurrentPage()
                                     Tx(145) + QStringLiteral(": ") + Fraction(c.MolecularMass));
         } else {
             std::vector<TMixtureShare> rows;
-            for (int r = 0; r < FMixtureGrid->rowCount(); ++r)
+            sum = 0;
+            for (int r = 0; r < FMixtureGrid->rowCount(); ++r) {
                 rows.push_back({static_cast<QComboBox*>(FMixtureGrid->cellWidget(r, 0))->currentText(),
                                 static_cast<QDoubleSpinBox*>(FMixtureGrid->cellWidget(r, 1))->value()});
+                sum += rows.back().Share;
+            }
             elements = MixMaterials(rows, FSession.Store().MaterialLookup());
             QStringList lines;
             for (const auto& e : elements)
@@ -403,6 +425,9 @@ bool TEditMaterialForm::ApplyCurrentPage()
         FillElementRows();
         FFilled = true;
     }
+    FPendingPage = -1;
+    // Values that do not sum to 1 were scaled, never taken as fractions as they stand: say so.
+    FStatus->setText(ShareSumNote(sum));
     UpdateModified();
     return true;
 }
@@ -421,6 +446,12 @@ bool TEditMaterialForm::Mix()
 
 bool TEditMaterialForm::SaveMaterial()
 {
+    // A composition typed and not applied is what the user means to save.
+    if (FPendingPage >= 0) {
+        FPages->setCurrentIndex(FPendingPage);
+        if (!ApplyCurrentPage())
+            return false;
+    }
     FEdited.SetShortNameRu(FName->text().trimmed());
     FEdited.SetLongNameRu(FDescription->text().trimmed());
     FEdited.SetShortNameEn(FNameEn->text().trimmed());

@@ -2,7 +2,9 @@
 // The material editor: names, density, molecular mass, formula and colour of one material and its
 // composition, given by element values, by a mixture of stored materials or by a chemical formula.
 // Save stores the material (the checks and protections of TMaterialStore apply); Exit leaves the
-// database as it was, after asking whether to save when the material was changed.
+// database as it was, after asking whether to save when the material was changed. A composition
+// typed into a page (grid rows, a formula) and not yet applied counts as a change: Save applies it
+// first, and leaving asks about it.
 
 #include "LMaterials.h"
 
@@ -41,8 +43,10 @@ private:
     void ShowComposition();
     void FillElementRows();
     void UpdateModified();
+    // A composition page was edited by the user: its edit waits for Apply.
+    void CompositionEdited(int page);
     QString CompositionText() const;
-    QDoubleSpinBox* NewShareCell(QTableWidget* grid);
+    QDoubleSpinBox* NewShareCell(QTableWidget* grid, int page);
     static QString FieldName(const QLabel* label);
 
     TTessarinSession& FSession;
@@ -51,6 +55,7 @@ private:
     TIniFile& FIni;
     QString FOpeningComposition;
     bool FFilled = false;
+    int FPendingPage = -1; // the page whose composition edit is not applied yet, or -1
 
     QLineEdit *FName, *FDescription, *FNameEn, *FDescriptionEn, *FFormula, *FColor;
     TLimitDoubleSpinBox *FDensity, *FAtomMass;

@@ -246,6 +246,32 @@ TEST(TessarinCompositions, ElementValuesAndMixtures)
     EXPECT_THROW(MixMaterials({{QStringLiteral("Water"), 0}}, store.MaterialLookup()), ETessarinRefusal);
 }
 
+// Values or shares that do not sum to 1 are scaled by their sum, and the user is told by how much;
+// fractions that sum to 1 as they are shown (5 decimals, ten rows) are not.
+TEST(TessarinCompositions, ASumOtherThanOneIsTold)
+{
+    auto& texts = TTessarinTexts::Instance();
+    const TTessarinLanguage was = texts.Language();
+    texts.SetLanguage(TTessarinLanguage::English);
+    const struct
+    {
+        double Sum;
+        const char* Told;
+    } cases[] = {
+        {1, ""},
+        {0.99996, ""},
+        {1.00004, ""},
+        {5.88811, "The values sum to 5.88811, not to 1: each fraction is its value divided by 5.88811."},
+        {100, "The values sum to 100, not to 1: each fraction is its value divided by 100."},
+        {0.5, "The values sum to 0.5, not to 1: each fraction is its value divided by 0.5."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShareSumNote(c.Sum), QString::fromLatin1(c.Told)) << c.Sum;
+    texts.SetLanguage(TTessarinLanguage::Russian);
+    EXPECT_EQ(ShareSumNote(4), QStringLiteral("Сумма значений равна 4, а не 1: каждая доля равна значению, делённому на 4."));
+    texts.SetLanguage(was);
+}
+
 // The command line's material and the store's rules work alike on a SQLite folder and on a server.
 class TessarinOnBoth : public ::testing::TestWithParam<TDbProvider> {
 protected:

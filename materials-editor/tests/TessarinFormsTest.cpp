@@ -12,6 +12,7 @@
 #include "TessarinMainForm.h"
 #include "TessarinTestDatabases.h"
 #include "TessarinTexts.h"
+#include "DialogExits.h"
 #include "TypeIntoBox.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -584,6 +586,139 @@ TEST(TessarinForms, LeavingTheEditorWithChangesAsksWhetherToSave)
         EXPECT_EQ(p.Count(QStringLiteral("SELECT COUNT(*) FROM Materials WHERE ShortNameEn = 'Peroxide'")), c.Stored);
         form.hide();
     }
+}
+
+// A composition typed into a page and not applied is a change like any other: Save is enabled and
+// stores it (applied first), and leaving by Exit, Escape or the close box asks whether to save it.
+// Applying values that do not sum to 1 says that they were scaled.
+TEST(TessarinForms, ACompositionTypedAndNotAppliedIsNeverDroppedSilently)
+{
+    // Water made anew: H about 0.112 and O about 0.888 by mass.
+    const auto makeWater = [](Program& p) {
+        TMaterial water;
+        TEditMaterialForm form(p.session, water, *p.ini);
+        Find<QLineEdit>(&form, "edtname")->setText(QStringLiteral("Вода испытаний"));
+        Find<QLineEdit>(&form, "edtNameEn")->setText(QStringLiteral("Test water"));
+        Find<QDoubleSpinBox>(&form, "edtDensity")->setValue(1);
+        Find<QLineEdit>(&form, "edtFormulaEntry")->setText(QStringLiteral("H2O"));
+        EXPECT_TRUE(form.Calculate());
+        EXPECT_TRUE(form.SaveMaterial());
+        return water.Number();
+    };
+    const auto storedHydrogen = [](Program& p, int number) {
+        TMaterial stored;
+        EXPECT_TRUE(stored.LoadFromDB(number, p.session.Materials(), nullptr, false));
+        for (int i = 0; i < stored.ElementCount(); ++i)
+            if (stored.GetElement(i)->Number() == 1)
+                return stored.GetElement(i)->Part();
+        return 0.0;
+    };
+    const auto cell = [](QDialog& f, const char* grid, int row) {
+        return Find<QTableWidget>(&f, grid)->cellWidget(row, 1);
+    };
+    const struct
+    {
+        const char* Name;
+        std::function<void(QDialog&)> Edit;
+        std::function<void(QDialog&)> Leave;
+        TMsgButton Answer; // mbNone: no question expected
+        bool Stored;       // the new composition reached the database
+    } cases[] = {
+        {"element value, Save", [&](QDialog& f) { qobject_cast<QDoubleSpinBox*>(cell(f, "ElementGrid", 0))->setValue(0.5); },
+         [](QDialog& f) { Find<QPushButton>(&f, "btnSave")->click(); }, mbNone, true},
+        {"element value typed, Exit",
+         [&](QDialog& f) { suite::test::TypeIntoBox(*qobject_cast<QDoubleSpinBox*>(cell(f, "ElementGrid", 0)), "0.5"); },
+         [](QDialog& f) { Find<QPushButton>(&f, "btnExit")->click(); }, mbYes, true},
+        {"element chosen, Escape",
+         [](QDialog& f) {
+             qobject_cast<QComboBox*>(Find<QTableWidget>(&f, "ElementGrid")->cellWidget(0, 0))->setCurrentIndex(2);
+         },
+         [](QDialog& f) { QTest::keyClick(&f, Qt::Key_Escape); }, mbNo, false},
+        {"element count, close box", [](QDialog& f) { Find<QSpinBox>(&f, "edtElementCount")->setValue(3); },
+         [](QDialog& f) { f.close(); }, mbCancel, false},
+        {"formula, Exit", [](QDialog& f) { Find<QLineEdit>(&f, "edtFormulaEntry")->setText(QStringLiteral("H2O2")); },
+         [](QDialog& f) { Find<QPushButton>(&f, "btnExit")->click(); }, mbYes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program p;
+        TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::English);
+        const int number = makeWater(p);
+        const double hydrogen = storedHydrogen(p, number);
+        ASSERT_NEAR(hydrogen, 0.112, 1e-3);
+        TMessageRecorder messages;
+        TMaterial material;
+        ASSERT_TRUE(material.LoadFromDB(number, p.session.Materials(), nullptr, false));
+        TEditMaterialForm form(p.session, material, *p.ini);
+        form.show();
+        QCoreApplication::processEvents();
+        auto* save = Find<QPushButton>(&form, "btnSave");
+        ASSERT_FALSE(save->isEnabled());
+        c.Edit(form);
+        EXPECT_TRUE(save->isEnabled()) << "an edit waiting for Apply is a change";
+        if (c.Answer != mbNone)
+            messages.Answer(c.Answer);
+        c.Leave(form);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.Messages().size(), c.Answer != mbNone ? 1u : 0u) << messages.Texts().join(u'\n').toStdString();
+        if (c.Answer != mbNone) {
+            EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Confirmation);
+        }
+        EXPECT_EQ(form.isVisible(), c.Answer == mbCancel);
+        if (c.Stored) {
+            EXPECT_GT(std::abs(storedHydrogen(p, number) - hydrogen), 0.01);
+        } else {
+            EXPECT_DOUBLE_EQ(storedHydrogen(p, number), hydrogen);
+        }
+        form.hide();
+    }
+
+    // Values that do not sum to 1 are scaled on Apply, and the status line says so.
+    Program p;
+    TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::English);
+    TMaterial material;
+    ASSERT_TRUE(material.LoadFromDB(makeWater(p), p.session.Materials(), nullptr, false));
+    TEditMaterialForm form(p.session, material, *p.ini);
+    qobject_cast<QDoubleSpinBox*>(cell(form, "ElementGrid", 0))->setValue(1);
+    qobject_cast<QDoubleSpinBox*>(cell(form, "ElementGrid", 1))->setValue(3);
+    ASSERT_TRUE(form.ApplyCurrentPage());
+    EXPECT_EQ(Find<QLabel>(&form, "lblStatus")->text(),
+              QStringLiteral("The values sum to 4, not to 1: each fraction is its value divided by 4."));
+    EXPECT_NEAR(form.Edited().GetElement(0)->Part(), 0.25, 1e-12);
+    qobject_cast<QDoubleSpinBox*>(cell(form, "ElementGrid", 0))->setValue(0.25);
+    qobject_cast<QDoubleSpinBox*>(cell(form, "ElementGrid", 1))->setValue(0.75);
+    ASSERT_TRUE(form.ApplyCurrentPage());
+    EXPECT_EQ(Find<QLabel>(&form, "lblStatus")->text(), QString());
+    TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+}
+
+// Each kind of field of the editor changed and the editor left by every road: the change is saved,
+// asked about, refused on its field or kept, never dropped without a word; a number beyond a box's
+// limits is refused on its box whichever button is clicked.
+TEST(TessarinForms, NoRoadOutOfTheEditorDropsAChangeSilently)
+{
+    Program p;
+    TMaterial water;
+    ASSERT_TRUE(water.LoadFromDB(1, p.session.Materials(), nullptr, false));
+    const auto shareCell = [](bool beyond) {
+        return [beyond](QWidget& field) {
+            auto* cell = qobject_cast<QDoubleSpinBox*>(static_cast<QTableWidget&>(field).cellWidget(0, 1));
+            ASSERT_TRUE(cell);
+            suite::test::detail::TypeInto(*cell, beyond ? QStringLiteral("150") : QStringLiteral("0.5"));
+        };
+    };
+    std::deque<TMaterial> edited; // the material each editor edits outlives it
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"editor",
+         [&] {
+             edited.push_back(water);
+             return std::make_unique<TEditMaterialForm>(p.session, edited.back(), *p.ini);
+         },
+         "btnSave", "btnExit",
+         {{"edtNameEn"}, {"edtDensity"}, {"edtDensity", true}, {"edtAtomMass", true}, {"edtElementCount"},
+          {"edtElementCount", true}, {"ElementGrid", false, shareCell(false)}, {"ElementGrid", true, shareCell(true)}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 // A density typed beyond the box's limit is told in the program's language, not cut to the

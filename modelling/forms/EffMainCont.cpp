@@ -2,6 +2,7 @@
 
 #include "ContainerResults.h"
 #include "ContainerTexts.h"
+#include "DialogWindow.h"
 #include "MessageBox.h"
 #include "NumberFormat.h"
 #include "ObjectName.h"
@@ -173,6 +174,7 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
     connect(FAddCont, &QPushButton::clicked, this, &TFormCont::StartContainerList);
     connect(FOk, &QPushButton::clicked, this, &TFormCont::Ok);
     connect(FCancel, &QPushButton::clicked, this, &TFormCont::Cancel);
+    AskBeforeDroppingChanges(*this, *FOk, !FSession.English(), [this] { return windowTitle(); });
 }
 
 QString TFormCont::Text(int id) const

@@ -1,7 +1,6 @@
 #pragma once
 // Number boxes of Geodraft's dialogs that refuse a number typed beyond their limits with a warning
-// naming the limit (and the field, where the dialog has many), in the dialog's language, instead of
-// cutting the number to fit.
+// naming the field and the limit, in the dialog's language, instead of cutting the number to fit.
 
 #include "LimitSpinBox.h"
 
@@ -9,8 +8,8 @@
 
 class QWidget;
 
-// Field, when given, names the box at the time of the warning (the text of its caption label).
+// Field names the box at the time of the warning (the text of its caption label).
 TLimitDoubleSpinBox* NewGeodraftLimitBox(QWidget* Parent, const char* Name, bool Russian,
-                                         std::function<QString()> Field = {});
+                                         std::function<QString()> Field);
 TLimitSpinBox* NewGeodraftWholeLimitBox(QWidget* Parent, const char* Name, bool Russian,
-                                        std::function<QString()> Field = {});
+                                        std::function<QString()> Field);

@@ -68,9 +68,11 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
     FSearch = Named(new QLineEdit(this), "Edit1");
     FSearch->setPlaceholderText(Tr(russian, "Поиск нуклида", "Find nuclide"));
     top->addWidget(FSearch, 1);
-    top->addWidget(Named(new QLabel(Tr(russian, "Активность", "Activity"), this), "Label1"));
-    // Numbers typed beyond their limits are refused with the limit named, never cut to fit.
-    FActivity = NewGeodraftLimitBox(this, "edtActivity", russian);
+    auto* activityLabel = Named(new QLabel(Tr(russian, "Активность", "Activity"), this), "Label1");
+    top->addWidget(activityLabel);
+    // Numbers typed beyond their limits are refused with the field and the limit named, never cut
+    // to fit.
+    FActivity = NewGeodraftLimitBox(this, "edtActivity", russian, [activityLabel] { return activityLabel->text(); });
     FActivity->setDecimals(3);
     FActivity->setRange(0, 1e15);
     FActivity->setValue(1000);
@@ -189,6 +191,9 @@ TfrmAddNuclide::TfrmAddNuclide(TIsoData& data, const TNuclides& chosen, int mode
         ShowChoiceValues();
     });
     connect(FOk, &QPushButton::clicked, this, &TfrmAddNuclide::Accept);
+    // The search text is no part of the source.
+    NotAField(*FSearch);
+    AskBeforeDroppingChanges(*this, *FOk, russian, [this] { return windowTitle(); });
     connect(FCancel, &QPushButton::clicked, this, [this] {
         FGridText.clear();
         reject();

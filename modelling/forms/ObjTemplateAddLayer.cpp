@@ -56,10 +56,11 @@ TfrmObjTemplateAddLayer::TfrmObjTemplateAddLayer(const TTemplateMaterials& mater
     form->addRow(Text("Материал", "Material", language), FMaterial);
     form->addRow(EditorText(TEditorText::Density, language), FDensity);
     auto* buttons = new QDialogButtonBox;
-    Named(buttons->addButton(EditorText(TEditorText::Ok, language), QDialogButtonBox::AcceptRole), "btnOk");
+    auto* ok = Named(buttons->addButton(EditorText(TEditorText::Ok, language), QDialogButtonBox::AcceptRole), "btnOk");
     Named(buttons->addButton(EditorText(TEditorText::Cancel, language), QDialogButtonBox::RejectRole), "btnCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AskBeforeDroppingChanges(*this, *ok, language == TEditorLanguage::Russian, [this] { return windowTitle(); });
     connect(FMaterial, &QComboBox::currentTextChanged, this, [this] { ShowDensity(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

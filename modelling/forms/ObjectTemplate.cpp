@@ -2,6 +2,7 @@
 
 #include "ObjTemplateAddLayer.h"
 
+#include "DialogWindow.h"
 #include "GeodraftLimitBox.h"
 #include "IniFile.h"
 #include "IsoObjectsDataModule.h"
@@ -141,6 +142,7 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AskBeforeDroppingChanges(*this, *save, setup.Language == TEditorLanguage::Russian, [this] { return windowTitle(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);

@@ -1,6 +1,7 @@
 #include "SettingsDialogs.h"
 
 #include "LEtalons.h"
+#include "DialogWindow.h"
 #include "LinkEditorForm.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -181,9 +182,12 @@ TfrmPassportProperties::TfrmPassportProperties(QWidget* owner) : QDialog(owner)
     spedtSigma = Named(new QSpinBox, "spedtSigma");
     spedtSigma->setRange(1, 3);
     auto* buttons = new QDialogButtonBox;
-    Named(buttons->addButton(Tr(kOk), QDialogButtonBox::AcceptRole), "btnOk")->setAutoDefault(false);
+    auto* ok = Named(buttons->addButton(Tr(kOk), QDialogButtonBox::AcceptRole), "btnOk");
+    ok->setAutoDefault(false);
     auto* cancel = Named(buttons->addButton(Tr(kCancel), QDialogButtonBox::RejectRole), "btnCancel");
     cancel->setDefault(true);
+    // Cancel stays the default, but Return after a change asks before it drops the change.
+    AskBeforeDroppingChanges(*this, *ok, TSrcbookLanguage::Instance().Russian(), [this] { return windowTitle(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* row = new QHBoxLayout;

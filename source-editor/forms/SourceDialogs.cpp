@@ -3,6 +3,7 @@
 #include "ActivityMath.h"
 #include "ComboBoxEdit.h"
 #include "DateTimeEdits.h"
+#include "DialogWindow.h"
 #include "LimitSpinBox.h"
 #include "SrcbookNumbers.h"
 #include "MessageBox.h"
@@ -89,6 +90,7 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
     ok->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    AskBeforeDroppingChanges(*dialog, *ok, TSrcbookLanguage::Instance().Russian(), [dialog] { return dialog->windowTitle(); });
     return buttons;
 }
 

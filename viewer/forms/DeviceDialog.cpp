@@ -1,5 +1,6 @@
 #include "DeviceDialog.h"
 
+#include "DialogWindow.h"
 #include "LimitSpinBox.h"
 #include "MessageBox.h"
 #include "ObjectName.h"
@@ -83,6 +84,7 @@ TDevParam::TDevParam(IDeviceHost& Host, const TDeviceParam& Param, QWidget* Pare
             done(1);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    AskBeforeDroppingChanges(*this, *ok, false, [this] { return windowTitle(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Device name :")));

@@ -9,6 +9,8 @@
 class TColorButton : public QToolButton
 {
     Q_OBJECT
+    // The colour is what the button edits: a dialog tells a change of it by this property.
+    Q_PROPERTY(uint colour READ Colour USER true)
 
 public:
     TColorButton(TColor Automatic, const QString& AutomaticText, const QString& OtherText, QWidget* Parent = nullptr);

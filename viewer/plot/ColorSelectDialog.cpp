@@ -1,5 +1,6 @@
 #include "ColorSelectDialog.h"
 
+#include "DialogWindow.h"
 #include "ColorButton.h"
 
 #include <QComboBox>
@@ -84,6 +85,7 @@ TColorSelect::TColorSelect(int Language, QWidget* Parent) : QDialog(Parent)
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    AskBeforeDroppingChanges(*this, *ok, Language == 1049, [this] { return windowTitle(); });
     auto* buttonsRow = new QHBoxLayout;
     buttonsRow->addStretch();
     buttonsRow->addWidget(ok);

@@ -1,5 +1,6 @@
 #include "PlotSettingsDialog.h"
 
+#include "DialogWindow.h"
 #include "MessageBox.h"
 
 #include <QButtonGroup>
@@ -81,6 +82,7 @@ TLSettings::TLSettings(int Language, QWidget* Parent) : QDialog(Parent)
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     connect(ok, &QPushButton::clicked, this, &TLSettings::Confirm);
     connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    AskBeforeDroppingChanges(*this, *ok, Language == 1049, [this] { return windowTitle(); });
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);

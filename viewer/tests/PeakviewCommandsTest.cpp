@@ -2,6 +2,7 @@
 // window's menus, the spectrum window's popup menu, the zone window's buttons and the device
 // dialog's buttons; and where the tiling puts many windows.
 #include "PeakviewWindowFixture.h"
+#include "DialogExits.h"
 #include "NextModal.h"
 #include "TestEvents.h"
 
@@ -384,6 +385,25 @@ TEST_F(PeakviewWindow, EveryButtonOfTheZoneWindowDoesItsWork)
         b.Check();
     }
     EXPECT_TRUE(FMessages.Messages().empty()) << FMessages.Texts().join(u'\n').toStdString();
+}
+
+// The device dialog, each box changed and the dialog left by every road: saved, asked about,
+// refused on its box or kept, never dropped without a word.
+TEST_F(PeakviewWindow, NoRoadOutOfTheDeviceDialogDropsAChangeSilently)
+{
+    auto w = Window();
+    TDeviceParam param;
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"device",
+         [&] {
+             auto dialog = std::make_unique<TDevParam>(*w, param, w.get());
+             dialog->SetChooser([] { return std::optional<QString>(QStringLiteral("Fast")); });
+             dialog->Select();
+             return dialog;
+         },
+         "OkBtn", nullptr, {{"LLDEdit"}, {"BufferEdit"}, {"BufferEdit", true}, {"ULDEdit", true}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 // The device dialog's buttons; a number typed beyond a box's limit is told, not cut.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -351,3 +352,75 @@ TEST(TrustRegion, QRUpdateFactorsTheRankOneChange)
 }
 
 } // namespace
+
+namespace {
+
+// A least-squares problem shaped like a strong line with a satellite on its tail: counts of a
+// Gaussian of 10^5 at 0.1 and one of 3000 at -1.6 (both of sigma 0.6) on 50 a channel over channels
+// -8..8; for given positions p1, p2 and sigma w the two areas and the level are solved exactly, and
+// the value is the chi-square per channel. The satellite's curvature is thousands of times below
+// the line's.
+double SatelliteChi(double p1, double p2, double w)
+{
+    const auto gauss = [](double c, double p, double s) { return std::exp(-0.5 * (c - p) * (c - p) / (s * s)); };
+    double M[3][4] = {};
+    for (int c = -8; c <= 8; ++c) {
+        const double y = 1e5 * gauss(c, 0.1, 0.6) + 3000 * gauss(c, -1.6, 0.6) + 50;
+        const double b[3] = {gauss(c, p1, w), gauss(c, p2, w), 1};
+        for (int u = 0; u < 3; ++u) {
+            M[u][3] += b[u];
+            for (int v = 0; v < 3; ++v)
+                M[u][v] += b[u] * b[v] / y;
+        }
+    }
+    // The right-hand side: sum of b y / y = sum of b.
+    double A[3][4];
+    std::copy(&M[0][0], &M[0][0] + 12, &A[0][0]);
+    for (int k = 0; k < 3; ++k)
+        for (int u = 0; u < 3; ++u)
+            if (u != k) {
+                const double m = A[u][k] / A[k][k];
+                for (int v = 0; v < 4; ++v)
+                    A[u][v] -= m * A[k][v];
+            }
+    double chi = 0;
+    for (int c = -8; c <= 8; ++c) {
+        const double y = 1e5 * gauss(c, 0.1, 0.6) + 3000 * gauss(c, -1.6, 0.6) + 50;
+        const double b[3] = {gauss(c, p1, w), gauss(c, p2, w), 1};
+        double model = 0;
+        for (int u = 0; u < 3; ++u)
+            model += A[u][3] / A[u][u] * b[u];
+        chi += (model - y) * (model - y) / y;
+    }
+    return chi / 17;
+}
+
+} // namespace
+
+// With the engine's options (step tolerance 10^-3, 25 iterations) the secant model learns the
+// line's stiff directions from the first long steps and gives the satellite a curvature thousands
+// of times its own: its Newton steps fell below the step tolerance while its gradient was still
+// large, and the problem stopped where it started. A stop on the step test far from a stationary
+// point starts the model afresh, and the satellite reaches its place.
+TEST(TrustRegMinimize, ShortStepsFarFromTheMinimumStartTheModelAfresh)
+{
+    std::vector<TReal1DArray> xs{Point({0.0, -2.5, 0.8})};
+    TReal1DArray last;
+    TInteger1DArray iterations, codes;
+    TrustRegMinimize(
+        xs, {{1, 1, 1}}, {{-10, -10, 0.3}}, {{10, 10, 3}},
+        [&](const std::vector<TReal1DArray>& X, const std::vector<bool>&, TReal1DArray& V) {
+            last = X[0];
+            V[0] = SatelliteChi(X[0][1], X[0][2], X[0][3]);
+        },
+        [&](int, TReal1DArray& g, int) {
+            const double h = 1e-6;
+            g[1] = (SatelliteChi(last[1] + h, last[2], last[3]) - SatelliteChi(last[1] - h, last[2], last[3])) / (2 * h);
+            g[2] = (SatelliteChi(last[1], last[2] + h, last[3]) - SatelliteChi(last[1], last[2] - h, last[3])) / (2 * h);
+            g[3] = (SatelliteChi(last[1], last[2], last[3] + h) - SatelliteChi(last[1], last[2], last[3] - h)) / (2 * h);
+        },
+        iterations, codes);
+    EXPECT_NEAR(xs[0][2], -1.6, 0.1);
+    EXPECT_NEAR(xs[0][3], 0.6, 0.01);
+    EXPECT_LT(SatelliteChi(xs[0][1], xs[0][2], xs[0][3]), 1);
+}

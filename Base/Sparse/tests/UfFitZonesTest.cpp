@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace uf_engine;
 using uf_test::TSyntheticSpectrum;
@@ -356,5 +357,36 @@ TEST(UfFitZones, ChebyshevToPowerSeriesMatchesTheSeries)
                 poly += power[k] * std::pow(x, static_cast<double>(k));
             EXPECT_NEAR(poly, series, 1e-9 * (1 + std::abs(series)));
         }
+    }
+}
+
+// A strong line (10^5 counts, five channels wide) with a satellite of 4 % on its low-energy tail,
+// both positions and their common width fitted from noiseless counts, the satellite starting half
+// a channel to a channel and a half off. Its position is known far less well than the line's, so
+// the engine first fits the line with the satellite held, then the satellite with the line held:
+// by turns they moved only part of the way, and each pass stopped on its step test with the
+// satellite's gradient still large (the satellite ended up to a channel short with a quarter to
+// half of its area given to the line, the line 1 to 2 % wide). Both end where the counts put them.
+TEST(UfFitZones, LooseSatelliteAndItsLineEndAtTheirJointMinimum)
+{
+    struct TCase
+    {
+        double Separation, Start; // of the satellite: channels below the line, start off its place
+    };
+    for (const TCase c : {TCase{5, -0.6}, TCase{4, -1.5}, TCase{3.5, -1}}) {
+        TSyntheticSpectrum sp;
+        sp.AddZone(480, 530, 2, kPosFw);
+        const double line = 506, satellite = line - c.Separation, fw = 5, area = 4000;
+        sp.AddPeak(u"Unidentified", line, fw, 1e5, 1, 0, 0.1, 1.03);
+        sp.AddPeak(u"Unidentified", satellite, fw, area, 1, 0, c.Start, 1.03);
+        sp.Generate([](int) { return 60.0; }, 0);
+        const TFitOutput out = Fit(sp);
+        ASSERT_EQ(out.peaks.size(), 2u);
+        const std::string what =
+            "satellite " + std::to_string(c.Separation) + " below, starting " + std::to_string(c.Start) + " off";
+        EXPECT_NEAR(out.peaks[0].P, line, 0.02) << what;
+        EXPECT_NEAR(out.peaks[0].FW, fw, 0.005 * fw) << what;
+        EXPECT_NEAR(out.peaks[1].P, satellite, 0.15) << what;
+        EXPECT_NEAR(out.peaks[1].S, area, 0.08 * area) << what;
     }
 }

@@ -142,6 +142,51 @@ TEST(AccessSuiteFiles, CutAndForeignFilesAreRefusedAndLeaveNothing)
     }
 }
 
+// Copies of the real Materials file with one bit flipped whose pages still parse, but whose rows
+// no laboratory can have written: each refused naming the table, the row and the column, with
+// nothing left behind.
+TEST(AccessSuiteFiles, BitFlippedCopiesWithImpossibleRowsAreRefused)
+{
+    const QByteArray materials = FileBytes(SuiteAccessFile("Materials.mdb"));
+    ASSERT_FALSE(materials.isEmpty());
+    struct TFlip {
+        int Byte, Bit;
+        const char* Says;
+    };
+    const TFlip flips[] = {
+        {532084, 3, "table EnergySections, row Id=8695, column ElementNumber: the element number 134217822 lies outside 1 to 118"},
+        {329407, 7, "table EnergySections, row Id=1908, column ElementNumber: the element number 32792"},
+        {324646, 7, "table EnergySections, row Id=1793, column Energy: the energy -0.006 is not above 0"},
+        {364264, 5, "table EnergySections, row Id=2951, column Energy: the energy 1.74301503089e+155"},
+        {478825, 6, "table EnergySections, row Id=6876, column Section: the attenuation coefficient 8.03537551423e+306"},
+        {260565, 3, "table Elements, row Number=98, column AtomicMass: the atomic mass 8.54108740972e+40"},
+        {339563, 2, "table EnergySections, row 2115, column ElementNumber: it holds no value"},
+        {442182, 0, "table EnergySections, row Id=5351: its key is another row's as well"},
+    };
+    // Each import runs in a process of its own: the copies are read at once.
+    std::vector<std::future<void>> imports;
+    for (const TFlip& f : flips)
+        imports.push_back(std::async(std::launch::async, [&materials, f] {
+            SCOPED_TRACE(f.Byte);
+            QTemporaryDir dir;
+            const QString access = dir.filePath("Materials.mdb");
+            QByteArray flipped = materials;
+            flipped[f.Byte] = static_cast<char>(flipped[f.Byte] ^ (1 << f.Bit));
+            ASSERT_TRUE(WriteFileBytes(access, flipped));
+            try {
+                ImportAccessDatabase(access, TSuiteBase::Materials);
+                ADD_FAILURE() << "imported";
+            } catch (const EAccessError& e) {
+                const QString message = QString::fromUtf8(e.what());
+                EXPECT_TRUE(message.contains(QStringLiteral("The Access database %1 is damaged").arg(access))) << e.what();
+                EXPECT_TRUE(message.contains(QLatin1String(f.Says))) << e.what();
+            }
+            EXPECT_EQ(LeftBehind(dir, access), QStringList());
+        }));
+    for (auto& import : imports)
+        import.get();
+}
+
 // A cut copy whose pages are whole still states how many rows each table holds: the table that
 // lost rows is named.
 TEST(AccessSuiteFiles, ATableThatLostItsRowsIsNamed)

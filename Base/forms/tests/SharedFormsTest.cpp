@@ -7,6 +7,7 @@
 #include "SetValuesForm.h"
 
 #include "DbConnection.h"
+#include "DialogExits.h"
 #include "DbLink.h"
 #include "NextModal.h"
 #include "MessageBox.h"
@@ -134,6 +135,97 @@ TEST(SharedForms, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             }
             dialog->reject();
         }
+}
+
+// While a box holds a number typed beyond its limits, no road out of the dialog goes on with the
+// old number: a click on OK or Cancel, Escape and the close box are held back like Return, the
+// number is refused once with its field named, and the focus stays in the box.
+TEST(SharedForms, ANumberBeyondItsLimitsHoldsBackEveryRoadOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    TDbLink server;
+    server.Provider = TDbProvider::PostgreSQL;
+    server.Host = QStringLiteral("lab-db");
+    server.Port = 5433;
+    server.Database = QStringLiteral("materials");
+    WriteLinkFile(path, server);
+    const QByteArray stored = FileBytes(path);
+    const struct
+    {
+        bool Link; // the link editor, else the values dialog
+        const char* Box;
+        const char* Typed;
+        const char* Warning;
+    } boxes[] = {
+        {true, "edPort", "70000", "Port: 70000 is more than the largest value allowed here, 65535."},
+        {false, "edE1", "150000", "E1: 150000 keV is more than the largest energy allowed here, 100000 keV."},
+    };
+    const struct
+    {
+        const char* Name;
+        std::function<void(QDialog&)> Leave;
+    } exits[] = {
+        {"click OK", [](QDialog& d) { QTest::mouseClick(&Child<QPushButton>(d, "btOk"), Qt::LeftButton); }},
+        {"click Cancel", [](QDialog& d) { QTest::mouseClick(&Child<QPushButton>(d, "btCancel"), Qt::LeftButton); }},
+        {"Return", [](QDialog& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); }},
+        {"Escape", [](QDialog& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Escape); }},
+        {"close box", [](QDialog& d) { d.close(); }},
+    };
+    for (const auto& b : boxes)
+        for (const auto& e : exits) {
+            SCOPED_TRACE(std::string(b.Box) + ", " + e.Name);
+            TMessageRecorder messages;
+            std::unique_ptr<QDialog> dialog;
+            if (b.Link)
+                dialog = std::make_unique<TLinkEditorForm>(path, nullptr, TFormLanguage::English);
+            else
+                dialog = std::make_unique<TSetValuesForm>(nullptr, TFormLanguage::English);
+            dialog->show();
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+            auto& box = Child<QAbstractSpinBox>(*dialog, b.Box);
+            const QString before = box.text();
+            box.setFocus();
+            box.selectAll();
+            QTest::keyClicks(&box, QString::fromLatin1(b.Typed));
+            e.Leave(*dialog);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(suite::test::OneWarning(messages, dialog->windowTitle(), QString::fromLatin1(b.Warning)));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(box.text(), before);
+            EXPECT_TRUE(box.hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_EQ(FileBytes(path), stored);
+            dialog->hide();
+        }
+}
+
+// Every field of the values dialog and the link editor, changed and left by every road: saved, asked
+// about, refused on its field or kept, never dropped without a word.
+TEST(SharedForms, NoRoadOutOfADialogDropsAChangeSilently)
+{
+    QTemporaryDir dir;
+    const QString sqlite = dir.filePath(QStringLiteral("Materials.udl"));
+    WriteLinkFile(sqlite, TDbLink{});
+    const QString server = dir.filePath(QStringLiteral("Detectors.udl"));
+    TDbLink link;
+    link.Provider = TDbProvider::PostgreSQL;
+    link.Host = QStringLiteral("lab-db");
+    link.Database = QStringLiteral("lab");
+    link.User = QStringLiteral("suite");
+    WriteLinkFile(server, link);
+    using suite::test::TDialogCase;
+    const std::vector<TDialogCase> cases = {
+        {"values", [] { return std::make_unique<TSetValuesForm>(nullptr, TFormLanguage::English); }, "btOk", nullptr,
+         {{"edE1"}, {"edE2", true}, {"edEx"}}},
+        {"SQLite link", [&] { return std::make_unique<TLinkEditorForm>(sqlite, nullptr, TFormLanguage::English); }, "btOk",
+         nullptr, {{"edDataSource"}, {"edOptions"}, {"cbProvider"}}},
+        {"server link", [&] { return std::make_unique<TLinkEditorForm>(server, nullptr, TFormLanguage::English); }, "btOk",
+         nullptr, {{"edHost"}, {"edPort"}, {"edPort", true}, {"edDatabase"}, {"edUser"}, {"edPassword"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 // The editor shows the link it reads, saves what the fields say (relative SQLite files taken from

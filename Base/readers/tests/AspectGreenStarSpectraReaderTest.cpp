@@ -44,7 +44,8 @@ TBytes GreenStar(bool measurementDate, const std::vector<std::uint32_t>& counts)
         if (measurementDate)
             b.Put<std::int16_t>(274 + 2 * i, measured[i]);
     }
-    b.Put<float>(286, 0.75f).Put<float>(290, 1.25f).Put<std::int32_t>(301, 3600).Put<std::int32_t>(305, 3700);
+    // 750 g: the instruments keep grams, the spectrum kilograms.
+    b.Put<float>(286, 750.f).Put<float>(290, 1.25f).Put<std::int32_t>(301, 3600).Put<std::int32_t>(305, 3700);
     b.Put<float>(342, 10.5f).Put<float>(356, 0.5f).Put<float>(360, 2.5f).Chars(388, "NaI 63x63");
     for (std::size_t i = 0; i < counts.size(); ++i)
         b.Put<std::uint32_t>(1024 + 4 * i, counts[i]);

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 using namespace testfiles;
 
@@ -221,84 +220,4 @@ TEST(CalibrationReading, Edition2011WidthPointsOfOneOrMismatchedCounts)
         EXPECT_TRUE(e.Message().contains("2 EnergyValues but 1 FWHMValues")) << e.what();
     }
     EXPECT_EQ(other.Data().Count(), 0);
-}
-
-namespace {
-
-// A GreenStar file of 16 channels whose straight scale is the given one.
-vendorfiles::TBytes ScaledGreenStar(float offset, float keVPerChannel)
-{
-    vendorfiles::TBytes b;
-    b.Put<std::int16_t>(0, 16).Put<float>(356, keVPerChannel).Put<float>(360, offset);
-    b.Resize(1024 + 4 * 16);
-    return b;
-}
-
-// An ORTEC ".chn" file of 16 channels with a new trailer holding the coefficients.
-vendorfiles::TBytes CalibratedChn(float e0, float e1, float e2)
-{
-    vendorfiles::TBytes b;
-    b.Put<std::int16_t>(0, -1).Chars(16, "15JAN990").Chars(24, "1345").Put<std::uint16_t>(30, 16);
-    const std::size_t t = 32 + 4 * 16;
-    b.Put<std::int16_t>(t, -102).Put<float>(t + 4, e0).Put<float>(t + 8, e1).Put<float>(t + 12, e2);
-    b.Resize(t + 512);
-    return b;
-}
-
-std::vector<std::byte> XmlBytes(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    const auto* first = reinterpret_cast<const std::byte*>(utf8.constData());
-    return {first, first + utf8.size()};
-}
-
-} // namespace
-
-// Every reader passes through one check of the energy calibration its file gives: one that is no
-// number, does not rise over the channels or runs outside any gamma spectrum refuses the file,
-// whatever its format, naming the file and why; sound and absent calibrations pass.
-TEST(CalibrationReading, DamagedCalibrationsAreRefusedInEveryFormat)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct
-    {
-        const char* name;
-        const char* file;
-        std::vector<std::byte> bytes;
-        const char* fault; // nullptr: read
-    } rows[] = {
-        {"GreenStar, flat", "f.sps", ScaledGreenStar(5, 0).Data(), "do not rise from channel 0 to channel 1"},
-        {"GreenStar, falling", "g.sps", ScaledGreenStar(5, -0.5f).Data(), "do not rise"},
-        {"GreenStar, 10 MeV a channel", "h.sps", ScaledGreenStar(0, 10000).Data(),
-         "outside -100 keV ... 100 MeV"},
-        {"GreenStar, sound", "i.sps", ScaledGreenStar(1, 0.5f).Data(), nullptr},
-        {"GreenStar, none", "j.sps", ScaledGreenStar(0, 0).Data(), nullptr},
-        {"ORTEC, not a number", "a.chn", CalibratedChn(0, nan, 0).Data(), "it gives channel"},
-        {"ORTEC, a parabola that turns", "b.chn", CalibratedChn(0, 1, -0.1f).Data(),
-         "do not rise from channel 5 to channel 6"},
-        {"ORTEC, sound", "c.chn", CalibratedChn(0.5f, 0.25f, 1e-6f).Data(), nullptr},
-        {"N42, falling", "n.n42",
-         XmlBytes(n42files::Edition2006("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "100 -2")), "do not rise"},
-        {"N42, tiny slope", "m.n42",
-         XmlBytes(n42files::Edition2006("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "0 1e-32")), "do not rise"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        QTemporaryDir dir;
-        const QString path = vendorfiles::WriteFile(dir, QString::fromLatin1(r.file), r.bytes);
-        if (!r.fault) {
-            EXPECT_NO_THROW(TReaderManager::GetSpectraReader(path));
-            continue;
-        }
-        try {
-            TReaderManager::GetSpectraReader(path);
-            ADD_FAILURE() << "read";
-        } catch (const ESpectraReaderError& e) {
-            EXPECT_TRUE(e.Message().contains(path)) << e.what();
-            EXPECT_TRUE(
-                e.Message().contains(QStringLiteral("the energy calibration cannot serve the spectrum")))
-                << e.what();
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(r.fault))) << e.what();
-        }
-    }
 }

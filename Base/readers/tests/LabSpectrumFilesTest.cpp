@@ -7,6 +7,8 @@
 
 #include "DateTimeFormat.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
+#include "LSpectrum.h"
 #include "MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <optional>
 
@@ -198,6 +201,43 @@ TEST(LabSpectrumFiles, ChannelsCountsTimesStartAndEnergiesAsTheFilesHoldThem)
             // The file's index k is the spectrum's channel k + 1.
             EXPECT_NEAR(ChannelToEnergy(&energy, channels[k] + 1), c.energies[k], 1e-5)
                 << "index " << channels[k];
+    }
+}
+
+// Real files of other laboratories, opened as a program opens them (reader manager, spectrum
+// model): every value their README gives, and not a word to the user.
+TEST(LabSpectrumFiles, RealFilesReadAsTheirReadmeGivesThem)
+{
+    const struct
+    {
+        const char* file;
+        int channels;
+        std::uint64_t total;
+        double live, real; // s
+        TDateTime start;
+        std::function<double(double)> energy; // keV over the channel index from 0
+    } files[] = {
+        {"hpge-beach-4096.cnf", 4096, 683658, 841.42, 849.51, EncodeDate(2014, 1, 12) + EncodeTime(15, 12, 28, 125),
+         [](double i) { return -0.20971349 + 0.71899295 * i + 2.5e-10 * i * i; }},
+        {"hpge-kelp-8192.spe", 8192, 2279915, 595642, 595798, EncodeDate(2013, 10, 11) + EncodeTime(10, 30, 10, 0),
+         [](double i) { return 0.378444 * i; }},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const QString path = QStringLiteral(SUITE_TEST_DATA_DIR "/spectra/") + QLatin1String(f.file);
+        TMessageRecorder recorder;
+        const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+        ASSERT_TRUE(reader);
+        const std::unique_ptr<TSpectrum> s = TSpectrum::Load(reader.get(), nullptr, path);
+        EXPECT_TRUE(recorder.Messages().empty()) << recorder.Texts().join(u'\n').toStdString();
+        ASSERT_EQ(s->Size(), f.channels);
+        EXPECT_EQ(std::accumulate(s->Data().begin(), s->Data().begin() + f.channels, std::uint64_t(0)), f.total);
+        EXPECT_NEAR(s->LiveTime(), f.live, 1e-6);
+        EXPECT_NEAR(s->RealTime(), f.real, 1e-6);
+        EXPECT_NEAR(s->MesDateTime(), f.start, 0.001 / 86400);
+        // To the digits the README gives (the quadratic term of two).
+        for (const int index : {0, 1, f.channels / 2, f.channels - 1})
+            EXPECT_NEAR(ChannelToEnergy(&s->EnCLbr(), index + 1), f.energy(index), 0.01) << index;
     }
 }
 

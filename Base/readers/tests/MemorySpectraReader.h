@@ -159,7 +159,9 @@ public:
     }
     void GetExtraStrings(const QString&, QStringList&) const override {}
     int GetSpectraCount() const override { return static_cast<int>(FGeometries.size()); }
-    void SelectSpectrum(int index) override { FSelected = index; }
+
+protected:
+    void DoSelectSpectrum(int index) override { FSelected = index; }
 
 private:
     QStringList FGeometries;

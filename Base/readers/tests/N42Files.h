@@ -10,7 +10,7 @@ namespace n42files {
 // A 2006 file: one Measurement with one gamma Spectrum holding its Calibration elements.
 inline QString Edition2006(const QString& channelData = "0 5 7\n3\n",
                            const QString& energyCoefficients = "-21.8 12.1 6.55e-03 1.5e-7 -2e-11",
-                           const QString& liveTime = "PT1H2M3.5S")
+                           const QString& liveTime = "PT1H2M3.5S", const QString& realTime = "PT1H2M10.00S")
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <N42InstrumentData xmlns="http://physics.nist.gov/Divisions/Div846/Gp4/ANSIN4242/2005/ANSIN4242"
@@ -22,7 +22,7 @@ inline QString Edition2006(const QString& channelData = "0 5 7\n3\n",
     </InstrumentInformation>
     <Spectrum Type="PHA" Detector="gamma" ID="S1">
       <StartTime>2003-11-22T23:45:19-07:00</StartTime>
-      <RealTime>PT60.00S</RealTime>
+      <RealTime>%4</RealTime>
       <LiveTime>%3</LiveTime>
       <Calibration Type="Energy" EnergyUnits="keV">
         <Equation Model="Polynomial" Form="E = Term0 + Term1*Ch + Term2*Ch^2 + ...">
@@ -39,7 +39,7 @@ inline QString Edition2006(const QString& channelData = "0 5 7\n3\n",
   </Measurement>
 </N42InstrumentData>
 )")
-        .arg(channelData, energyCoefficients, liveTime);
+        .arg(channelData, energyCoefficients, liveTime, realTime);
 }
 
 // A 2011 measurement element with its spectra; spectra are given as complete Spectrum elements.

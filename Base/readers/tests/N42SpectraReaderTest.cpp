@@ -5,6 +5,9 @@
 
 #include "BinaryStream.h"
 #include "LCalibrated.h"
+#include "LCalibratedNumbering.h"
+#include "LSpectrum.h"
+#include "MessageBox.h"
 #include "N42Files.h"
 #include "ReaderTestFiles.h"
 
@@ -155,7 +158,7 @@ TEST(N42SpectraReader, Edition2006TimesCountsAndNames)
     EXPECT_TRUE(reader->GetFloat("realtime", real));
     EXPECT_TRUE(reader->GetDateTime("measbegin", start));
     EXPECT_EQ(live, 3723.5);
-    EXPECT_EQ(real, 60);
+    EXPECT_EQ(real, 3730);
     EXPECT_NEAR(start, At(2003, 11, 22, 23, 45, 19), 1e-9);
     EXPECT_EQ(Counts(*reader), (std::vector<std::uint32_t>{0, 5, 7, 3}));
 
@@ -224,6 +227,62 @@ TEST(N42SpectraReader, Edition2006PointCalibrations)
         FromText<TN42SpectraReader>(withPoints(point(0, 10) + "<PointXY><X>5</X><Y>ten</Y></PointXY>"));
     TClEnergy energy;
     EXPECT_THROW(damaged->ReadEnergyCalibration(energy), ESpectraReaderError);
+}
+
+// Points of several numbers each, as an Atomtex instrument writes them, tell no channel and energy:
+// the spectrum opens with its counts, times and start and without an energy calibration, and the
+// user is told once which element could not be read.
+TEST(N42SpectraReader, Edition2006PointsOfSeveralNumbersOpenWithoutACalibration)
+{
+    const auto pointsOf = [](const QStringList& xy, const QString& id) {
+        QString points;
+        for (qsizetype i = 0; i + 1 < xy.size(); i += 2)
+            points += QStringLiteral("<PointXY><X>%1</X><Y>%2</Y></PointXY>").arg(xy[i], xy[i + 1]);
+        QString xml = n42files::Edition2006("1 2 3 4 5 6 7 8 9 10");
+        const qsizetype from = xml.indexOf(QStringLiteral("<Equation"));
+        const qsizetype to = xml.indexOf(QStringLiteral("</Equation>")) + int(std::strlen("</Equation>"));
+        xml.replace(from, to - from, QStringLiteral(R"(<ArrayXY X="Channel" Y="Energy">%1</ArrayXY>)").arg(points));
+        return xml.replace(QStringLiteral(R"(<Calibration Type="Energy" EnergyUnits="keV">)"),
+                           QStringLiteral(R"(<Calibration Type="Energy" EnergyUnits="keV"%1>)").arg(id));
+    };
+    const struct
+    {
+        const char* name;
+        QString xml;
+        const char* warning; // nullptr: a calibration read, without a word
+    } rows[] = {
+        {"Atomtex: every point 0 0", pointsOf({"0 0", "0 0", "0 0", "0 0"}, R"( ID="EnCal")"),
+         R"((the Calibration of Type "Energy" with the ID "EnCal") gives its ArrayXY points as several numbers each )"
+         R"((point 1: X "0 0", Y "0 0"))"},
+        {"the second point of two numbers", pointsOf({"0", "10", "9 1", "100 2"}, ""),
+         R"((the Calibration of Type "Energy") gives its ArrayXY points as several numbers each (point 2: X "9 1")"},
+        {"points of one number each", pointsOf({"0", "10", "9", "100"}, ""), nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        const QString path = Write(dir, "atomtex.n42", Utf8(r.xml));
+        TMessageRecorder recorder;
+        const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
+        const std::unique_ptr<TSpectrum> spectrum = TSpectrum::Load(reader.get(), nullptr, path);
+        EXPECT_EQ(spectrum->Size(), 10);
+        EXPECT_EQ(spectrum->LiveTime(), 3723.5);
+        EXPECT_EQ(spectrum->RealTime(), 3730);
+        EXPECT_NEAR(spectrum->MesDateTime(), At(2003, 11, 22, 23, 45, 19), 1e-9);
+        if (!r.warning) {
+            EXPECT_TRUE(recorder.Messages().empty());
+            EXPECT_NEAR(ChannelToEnergy(&spectrum->EnCLbr(), 10), 100, 1e-6);
+            continue;
+        }
+        ASSERT_EQ(recorder.Messages().size(), 1u) << recorder.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(recorder.Messages()[0].Kind, TMsgKind::Warning);
+        EXPECT_TRUE(recorder.Messages()[0].Text.contains(path));
+        EXPECT_TRUE(recorder.Messages()[0].Text.contains(QString::fromUtf8(r.warning)))
+            << recorder.Messages()[0].Text.toStdString();
+        TClEnergy energy;
+        reader->ReadEnergyCalibration(energy);
+        EXPECT_TRUE(energy.Empty() || ModelRecordToFile(energy.ClEnRec()).LowCoeff[1] == 0);
+    }
 }
 
 // Portal and multi-detector files of the 2006 edition hold their spectra deeper in each

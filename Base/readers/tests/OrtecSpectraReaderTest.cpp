@@ -263,7 +263,11 @@ TEST(OrtecSpectraReader, StartDatesInThreeLanguagesAndCenturies)
         int y, m, d; // 0: no date
     } const rows[] = {
         {"15JAN990", 1999, 1, 15}, {"15JAN091", 2009, 1, 15},
-        {"15jan09 ", 1909, 1, 15}, {TTextCodec::DefaultAnsi().Encode(u"01ДЕК231"), 2023, 12, 1},
+        {"15jan09 ", 2009, 1, 15}, {TTextCodec::DefaultAnsi().Encode(u"01ДЕК231"), 2023, 12, 1},
+        // No century flag, or one of no meaning: the 2000s below 70, the 1900s from 70 on.
+        {"13FEB13", 2013, 2, 13},  {"13FEB69x", 2069, 2, 13},
+        {"13FEB70 ", 1970, 2, 13}, {"13FEB85", 1985, 2, 13},
+        {"13FEB130", 1913, 2, 13}, {"13FEB851", 2085, 2, 13},
         {"07Mrz141", 2014, 3, 7},  {"07OKT141", 2014, 10, 7},
         {" 5MAY991", 2099, 5, 5},  {"15XYZ99", 0, 0, 0},
         {"31FEB991", 0, 0, 0},     {"AAJAN991", 0, 0, 0},
@@ -279,6 +283,17 @@ TEST(OrtecSpectraReader, StartDatesInThreeLanguagesAndCenturies)
         ASSERT_TRUE(date);
         EXPECT_EQ(*date, EncodeDate(r.y, r.m, r.d));
     }
+}
+
+// A converter that writes a zero byte in place of the century flag: the start is of this century.
+TEST(OrtecSpectraReader, ZeroByteForTheCenturyFlagReadsByTheWindow)
+{
+    QTemporaryDir dir;
+    const auto reader = TAbstractSpectraReader::CreateFromFile<TOrtecSpectraReader>(
+        vendorfiles::WriteFile(dir, "n.chn", Chn({1}, -102, std::string_view("13Feb13\0", 8)).Data()));
+    TDateTime t = 0;
+    ASSERT_TRUE(reader->GetDateTime("measbegin", t));
+    EXPECT_EQ(t, EncodeDate(2013, 2, 13) + EncodeTime(13, 45, 30, 0));
 }
 
 TEST(OrtecSpectraReader, UnknownMonthLeavesTheStartUnanswered)

@@ -140,7 +140,11 @@ inline void AskEverySpectrum(ISpectraReader2& reader)
         return;
     AskEverything(reader); // before any selection
     for (int i = 1; i <= std::min(reader.GetSpectraCount(), MaxSpectraAsked); ++i) {
-        reader.SelectSpectrum(i);
+        // A spectrum its check refuses is still the selected one: it is asked all the same.
+        try {
+            reader.SelectSpectrum(i);
+        } catch (const ESpectraReaderError&) {
+        }
         AskEverything(reader);
     }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,8 @@ TEST(SpectrumRoundTrip, WrittenSpectraReadBackAsWritten)
 }
 
 // The GreenStar header fields besides counts, times and calibration: the comment over its four
-// short strings, distance, mass (the writer stores grams), the whole-second start and the detector.
+// short strings, distance, mass (the file keeps grams, the spectrum kilograms), the whole-second
+// start and the detector.
 TEST(SpectrumRoundTrip, GreenStarHeaderFieldsReadBack)
 {
     const TRoundTrip row{"GreenStar", "r.sps", stGreen, QString(70, u'c') + QStringLiteral("end"), false, 0.5,
@@ -139,12 +141,18 @@ TEST(SpectrumRoundTrip, GreenStarHeaderFieldsReadBack)
     const struct {
         const char* key;
         double value;
-    } floats[] = {{"distance", 12.5}, {"samplemass", 432.1}};
+    } floats[] = {{"distance", 12.5}, {"samplemass", 0.4321}};
     for (const auto& f : floats) {
         double value = 0;
         EXPECT_TRUE(reader->GetFloat(QLatin1String(f.key), value)) << f.key;
-        EXPECT_NEAR(value, f.value, 1e-3) << f.key;
+        EXPECT_NEAR(value, f.value, 1e-6) << f.key;
     }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(1024);
+    float grams = 0;
+    std::memcpy(&grams, header.constData() + 286, sizeof grams);
+    EXPECT_NEAR(grams, 432.1f, 1e-3f);
     TDateTime start = 0;
     EXPECT_TRUE(reader->GetDateTime(QStringLiteral("measbegin"), start));
     EXPECT_NEAR(start, EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 58, 0), 1e-9);
@@ -175,8 +183,19 @@ std::unique_ptr<TSpectrum> BuiltSpectrum(const TWrittenSpectrum& w)
     s->EnCLbr().SetClEnRec(w.energy);
     if (!w.deviations.empty())
         s->EnCLbr().SetDeviations(w.deviations);
+    s->SetMassValue(0.4321, 0.0012, stSample);
+    s->SetVolumeValue(0.25, 0.005, stSample);
+    s->SetDistance(12.5);
+    s->SetDetector(QStringLiteral("HPGe 40%"));
+    s->SetComment(QStringLiteral("Soil, plot 7, 0-5 cm"));
     return s;
 }
+
+// The sample fields a format keeps.
+struct TSampleFields
+{
+    bool mass, dmass, volume, dvolume, distance, detector, comment;
+};
 
 // Every writer whose files the suite reads, over spectra of every kind: the counts, times, start
 // and the energies at five indexes come back, or the writer refuses what its format cannot hold,
@@ -210,11 +229,12 @@ TEST(SpectrumRoundTrip, EveryWriterOverEveryKindOfSpectrum)
         TSpType type;
         double timeStep, startStep; // s
         bool curves, deviations;    // what its calibration holds besides a straight line
+        TSampleFields sample;
     } writers[] = {
-        {"native ANSI", "w.spe", stSpe, 0.005, 0.001, true, true},
-        {"native UTF-16", "w.spex", stSPEX, 0.005, 0.001, true, true},
-        {"WSP", "w.wsp", stWSP, 1e-9, 0.001, true, false},
-        {"GreenStar", "w.sps", stGreen, 1e-9, 1, false, false},
+        {"native ANSI", "w.spe", stSpe, 0.005, 0.001, true, true, {true, true, true, true, true, true, true}},
+        {"native UTF-16", "w.spex", stSPEX, 0.005, 0.001, true, true, {true, true, true, true, true, true, true}},
+        {"WSP", "w.wsp", stWSP, 1e-9, 0.001, true, false, {}},
+        {"GreenStar", "w.sps", stGreen, 1e-9, 1, false, false, {true, false, true, false, true, true, true}},
     };
     for (const auto& w : writers)
         for (const TWrittenSpectrum& sp : spectra) {
@@ -248,6 +268,30 @@ TEST(SpectrumRoundTrip, EveryWriterOverEveryKindOfSpectrum)
                 EXPECT_NEAR(ChannelToEnergy(&read->EnCLbr(), index + 1),
                             ChannelToEnergy(&written->EnCLbr(), index + 1), 0.002)
                     << "index " << index;
+            // The sample as the format keeps it (GreenStar as 32-bit floats).
+            const TSampleFields& f = w.sample;
+            const struct
+            {
+                const char* field;
+                bool held;
+                double read, written;
+            } numbers[] = {
+                {"mass", f.mass, read->SampleMass(), written->SampleMass()},
+                {"mass uncertainty", f.dmass, read->dSampleMass(), written->dSampleMass()},
+                {"volume", f.volume, read->SampleVolume(), written->SampleVolume()},
+                {"volume uncertainty", f.dvolume, read->dSampleVolume(), written->dSampleVolume()},
+                {"distance", f.distance, read->IsDistanceDefined() ? read->Distance() : -1, written->Distance()},
+            };
+            for (const auto& n : numbers)
+                if (n.held) {
+                    EXPECT_NEAR(n.read, n.written, 1e-6) << n.field;
+                }
+            if (f.detector) {
+                EXPECT_EQ(read->Detector(), written->Detector());
+            }
+            if (f.comment) {
+                EXPECT_EQ(read->Comment(), written->Comment());
+            }
         }
 }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::vector<std::byte> Bytes(const QByteArray& a)
+std::vector<std::byte> TextBytes(const QByteArray& a)
 {
     std::vector<std::byte> b(static_cast<std::size_t>(a.size()));
     std::memcpy(b.data(), a.constData(), b.size());
@@ -81,7 +81,7 @@ TEST(TextSpectrumFiles, BytesUndefinedInTheCodePageKeepLinesApartAndComeBack)
     for (const TTextFile& c : cases) {
         SCOPED_TRACE(c.format);
         QTemporaryDir dir;
-        const QString path = vendorfiles::WriteFile(dir, QString::fromLatin1(c.file), Bytes(c.text));
+        const QString path = vendorfiles::WriteFile(dir, QString::fromLatin1(c.file), TextBytes(c.text));
         ASSERT_EQ(TReaderManager::DetectFile(path), c.type);
         const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
         ASSERT_TRUE(reader);
@@ -173,7 +173,7 @@ TEST(TextSpectrumFiles, TextSpectraReadInEveryEncodingByTheirContent)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         QTemporaryDir dir;
-        const QString path = vendorfiles::WriteFile(dir, QStringLiteral("atx.spe"), Bytes(r.bytes));
+        const QString path = vendorfiles::WriteFile(dir, QStringLiteral("atx.spe"), TextBytes(r.bytes));
         ASSERT_EQ(TReaderManager::DetectFile(path), stWSP);
         const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
         std::vector<std::uint32_t> buffer(MaxChannels);
@@ -195,7 +195,7 @@ TEST(TextSpectrumFiles, TextSpectraReadInEveryEncodingByTheirContent)
     // Half a UTF-16 character at the end is a damaged file, refused with its reason.
     QTemporaryDir dir;
     const QString path = vendorfiles::WriteFile(
-        dir, QStringLiteral("cut.spe"), Bytes(QByteArray("\xFF\xFE", 2) + utf16 + QByteArray(1, 'x')));
+        dir, QStringLiteral("cut.spe"), TextBytes(QByteArray("\xFF\xFE", 2) + utf16 + QByteArray(1, 'x')));
     try {
         TReaderManager::GetSpectraReader(path);
         ADD_FAILURE() << "read";

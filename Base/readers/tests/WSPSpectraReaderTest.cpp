@@ -7,6 +7,7 @@
 #include "LCalibratedNumbering.h"
 #include "LSpectrum.h"
 #include "MessageBox.h"
+#include "TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -61,16 +62,50 @@ struct TLoaded
 
 // Loads through the manager, asking counts first and the calibration after them, as the spectrum
 // model does.
-std::unique_ptr<TLoaded> Load(const QString& text)
+std::unique_ptr<TLoaded> LoadBytes(const std::vector<std::byte>& bytes, const QString& name = "s.wsp")
 {
     auto r = std::make_unique<TLoaded>();
-    const QString path = vendorfiles::WriteText(r->Dir, "s.wsp", text);
+    const QString path = vendorfiles::WriteFile(r->Dir, name, bytes);
     EXPECT_EQ(TReaderManager::DetectFile(path), stWSP);
     r->Reader = TReaderManager::GetSpectraReader(path);
     std::vector<std::uint32_t> buffer(MaxChannels + 1);
     r->Counts.assign(buffer.begin(), buffer.begin() + r->Reader->GetData(buffer));
     r->Reader->ReadEnergyCalibration(r->Energy);
     return r;
+}
+
+std::vector<std::byte> AnsiBytes(const QString& text)
+{
+    const QByteArray b = TTextCodec::DefaultAnsi().Encode(text);
+    const auto* first = reinterpret_cast<const std::byte*>(b.constData());
+    return {first, first + b.size()};
+}
+
+std::unique_ptr<TLoaded> Load(const QString& text)
+{
+    return LoadBytes(AnsiBytes(text));
+}
+
+// UTF-16 little-endian text with its byte-order mark, as Atomtex instruments write their files.
+std::vector<std::byte> Utf16WithBom(const QString& text)
+{
+    const QByteArray b = QByteArray("\xFF\xFE", 2) + EncodeUtf16LE(text);
+    const auto* first = reinterpret_cast<const std::byte*>(b.constData());
+    return {first, first + b.size()};
+}
+
+// An IAEA-style ".spe" file as Atomtex instruments write it: start, times, counts, the straight
+// scale as "$ENER_FIT:" and a table of every channel's energy (E = 3 x index + 1e-4 x index^2 keV).
+QString AtomtexSpe(const std::vector<std::uint32_t>& counts)
+{
+    QStringList l = {"$SPEC_ID:", QStringLiteral(u"Проба 7"), "$DATE_MEA:", "05/14/2019 09:41:12",
+                     "$MEAS_TIM:", "600 612", "$DATA:", QStringLiteral("0 %1").arg(counts.size() - 1)};
+    for (std::uint32_t c : counts)
+        l << QString::number(c);
+    l << "$ENER_FIT:" << "0.000000 3.105572" << "$ENER_TABLE:" << QString::number(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        l << QStringLiteral("%1 %2").arg(i).arg(3.0 * double(i) + 1e-4 * double(i * i), 0, 'f', 6);
+    return Lines(l);
 }
 
 TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
@@ -184,6 +219,72 @@ TEST(WSPSpectraReader, ReadsCountsTimesDatesAndCalibrations)
         EXPECT_TRUE(r->Reader->GetString("shifer", name));
         EXPECT_EQ(name, "s");
     }
+}
+
+// Files whose energy scale is only the straight line of "$ENER_FIT:" (offset and slope over the
+// channel index) take it; where they also hold an energy table, the answer No to converting the
+// spectrum keeps that line, Yes the table's straight scale through zero.
+TEST(WSPSpectraReader, EnergyFitIsTheScaleOfFilesWithoutCoefficients)
+{
+    std::vector<std::uint32_t> atomtex(1024);
+    for (std::size_t i = 0; i < atomtex.size(); ++i)
+        atomtex[i] = static_cast<std::uint32_t>(500 + 7 * (i % 13));
+    const std::vector<std::uint32_t> eight = {10, 20, 30, 40, 50, 60, 70, 80};
+    const double bentSlope = (3.0 * 1023 + 1e-4 * 1023 * 1023) / 1023; // the table's last row
+    const struct
+    {
+        const char* name;
+        std::vector<std::byte> bytes;
+        std::optional<TMsgButton> answer; // to the question of converting; none: no question
+        double slope;                     // keV per channel index; 0: no calibration
+        double offset;                    // keV
+        bool converted;
+    } cases[] = {
+        {"Atomtex, UTF-16 with a byte-order mark, the conversion refused", Utf16WithBom(AtomtexSpe(atomtex)), mbNo,
+         3.105572, 0, false},
+        {"Atomtex, the conversion accepted", Utf16WithBom(AtomtexSpe(atomtex)), mbYes, bentSlope, 0, true},
+        {"Kromek, energy = channel index", AnsiBytes(Wsp("03/15/2012", eight, {"$ENER_FIT:", "0 1"})), std::nullopt,
+         1, 0, false},
+        {"an offset", AnsiBytes(Wsp("03/15/2012", eight, {"$ENER_FIT:", "-2.5 0.75 1.0"})), std::nullopt, 0.75, -2.5,
+         false},
+        {"0 0 is none", AnsiBytes(Wsp("03/15/2012", eight, {"$ENER_FIT:", "0.000000 0.000000"})), std::nullopt, 0, 0,
+         false},
+        {"coefficients before the fit",
+         AnsiBytes(Wsp("03/15/2012", eight, {"$ENER_FIT:", "0 1", "$MCA_CAL:", "2", "0.5 2 keV"})), std::nullopt, 2,
+         0.5, false},
+        {"points before the fit",
+         AnsiBytes(Wsp("03/15/2012", eight, {"$ENER_FIT:", "0 1", "$ENER_DATA:", "2", "0 3", "7 10"})),
+         std::nullopt, 1, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMessageRecorder recorder;
+        if (c.answer)
+            recorder.Answer(*c.answer);
+        const auto r = LoadBytes(c.bytes, "s.spe");
+        EXPECT_EQ(recorder.Messages().size(), c.answer ? 1u : 0u) << recorder.Texts().join(u'\n').toStdString();
+        if (c.slope == 0) {
+            EXPECT_TRUE(r->Energy.Empty() || ModelRecordToFile(r->Energy.ClEnRec()).LowCoeff[1] == 0);
+            continue;
+        }
+        // Energies at indexes of the file (the spectrum's channels from 1).
+        for (const int index : {0, 1, 5, static_cast<int>(r->Counts.size()) - 1})
+            EXPECT_NEAR(ChannelToEnergy(&r->Energy, index + 1), c.offset + c.slope * index, 1e-6) << index;
+        EXPECT_EQ(dynamic_cast<const TWSPSpectraReader&>(*r->Reader).Linearized(), c.converted);
+        if (!c.converted && r->Counts.size() == atomtex.size()) {
+            EXPECT_EQ(r->Counts, atomtex);
+        }
+    }
+
+    // Through the spectrum model, as a program opens the file: every energy from the fit.
+    QTemporaryDir dir;
+    const QString path = vendorfiles::WriteFile(dir, "atomtex.spe", Utf16WithBom(AtomtexSpe(atomtex)));
+    const std::unique_ptr<TSpectrum> spectrum =
+        TSpectrum::Load(TReaderManager::GetSpectraReader(path).get(), nullptr, path);
+    EXPECT_NEAR(ChannelToEnergy(&spectrum->EnCLbr(), 1001), 3105.572, 1e-6);
+    EXPECT_DOUBLE_EQ(spectrum->LiveTime(), 600);
+    EXPECT_DOUBLE_EQ(spectrum->RealTime(), 612);
+    EXPECT_EQ(spectrum->Shifr(), "atomtex");
 }
 
 TEST(WSPSpectraReader, WhatCannotBeReadIsReportedAndTheRestKept)
@@ -387,6 +488,9 @@ TEST(WSPSpectraReader, RefusesFilesItCannotReadNamingTheLine)
         {withCal("0 10 MeV"), "outside -100 keV ... 100 MeV"},
         {withCal("nan 0.5 keV"), "line 17: the calibration coefficient \"nan\""},
         {withCal("0 abc keV"), "line 17: the calibration coefficient \"abc\""},
+        {Wsp("03/15/2012", sixteen, {"$ENER_FIT:", "0 nan"}), "line 16: the energy fit slope \"nan\""},
+        {Wsp("03/15/2012", sixteen, {"$ENER_FIT:", "0"}), "line 16: the energy fit has no slope"},
+        {Wsp("03/15/2012", sixteen, {"$ENER_FIT:", "12 -3"}), "its energies do not rise from channel 0 to channel 1"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(message);

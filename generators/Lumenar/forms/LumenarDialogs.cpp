@@ -1,6 +1,8 @@
 #include "LumenarDialogs.h"
 
 #include "DecimalText.h"
+#include "DialogWindow.h"
+#include "GeneratorFrame.h"
 #include "FormatSettings.h"
 #include "GeneratorWidgets.h"
 #include "MessageBox.h"
@@ -199,6 +201,7 @@ TParametersForm::TParametersForm(orvella::CalculationParameters& parameters, con
     connect(FEnergy, &QLineEdit::editingFinished, this, &TParametersForm::LeaveEnergy);
     connect(accept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AskBeforeDroppingChanges(*this, *accept, BuildEdition() == TEdition::Russian, [this] { return windowTitle(); });
     FP->installEventFilter(this);
     FEnergy->installEventFilter(this);
 }

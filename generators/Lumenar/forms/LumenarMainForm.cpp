@@ -109,6 +109,7 @@ void TLumenarMainForm::BuildForm()
         int row = 0;
         for (const auto& [caption, edit] : edits) {
             g->addWidget(new QLabel(caption, group), row, 0);
+            edit->SetFieldName(QStringLiteral("%1 (%2)").arg(caption, title));
             edit->setParent(group);
             g->addWidget(edit, row++, 1);
         }
@@ -200,7 +201,7 @@ void TLumenarMainForm::BuildForm()
     FAboutMenu->setObjectName(QStringLiteral("About1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     for (TNumericEdit* e : {FMinTrials, FMaxTrials, FUncollidedPrecision, FCollidedPrecision, FConversionGain})
-        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
+        ShowRefusals(*e, *statusBar());
 
     connect(FCalculate, &QPushButton::clicked, this, &TLumenarMainForm::ClickCalculate);
     connect(FTerminate, &QPushButton::clicked, this, &TLumenarMainForm::ClickTerminate);

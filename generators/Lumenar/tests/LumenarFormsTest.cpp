@@ -29,6 +29,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 
+#include "DialogExits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -321,6 +323,19 @@ TEST_F(LumenarForms, BrowserDeletesTheChosenSpectrumByItsConfiguration)
     TDbConnection orvellas = folder.Open(B::OrvellasDB);
     EXPECT_EQ(OrvellasTable::ConfigIds(orvellas), std::vector<int>{Example::PointConfig});
     browser->close();
+}
+
+// The parameters window, each field changed and the window left by every road: saved, asked about,
+// refused on its field or kept, never dropped without a word.
+TEST_F(LumenarForms, NoRoadOutOfTheParametersDropsAChangeSilently)
+{
+    Start("");
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"parameters",
+         [this] { return std::make_unique<TParametersForm>(session->Parameters(), session->Texts(), form); },
+         "Button1", nullptr, {{"Edit2"}, {"CheckBox1"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
 }
 
 TEST_F(LumenarForms, ParametersKeepWholeHundredthsAndKeV)

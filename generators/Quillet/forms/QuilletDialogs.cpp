@@ -1,6 +1,8 @@
 #include "QuilletDialogs.h"
 
 #include "DecimalText.h"
+#include "DialogWindow.h"
+#include "GeneratorFrame.h"
 #include "GeneratorWidgets.h"
 #include "MessageBox.h"
 
@@ -172,6 +174,7 @@ TParametersForm::TParametersForm(TQuilletSession& session, QWidget* parent)
         });
     connect(FAccept, &QPushButton::clicked, this, &TParametersForm::AcceptValues);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AskBeforeDroppingChanges(*this, *FAccept, BuildEdition() == TEdition::Russian, [this] { return windowTitle(); });
 }
 
 void TParametersForm::AcceptValues()

@@ -124,6 +124,7 @@ void TQuilletMainForm::BuildForm()
         int row = 0;
         for (const auto& [caption, edit] : edits) {
             g->addWidget(new QLabel(caption, box), row, 0);
+            edit->SetFieldName(QStringLiteral("%1 (%2)").arg(caption, title));
             edit->setParent(box);
             g->addWidget(edit, row++, 1);
         }
@@ -238,7 +239,7 @@ void TQuilletMainForm::BuildForm()
     for (TNumericEdit* e : {FEmin, FEmax, FPoints})
         connect(e, &TNumericEdit::Committed, this, &TQuilletMainForm::DrawEnergyGrid);
     for (TNumericEdit* e : {FEmin, FEmax, FPoints, FNmin, FNmax, FPeakPrecision, FContinuumPrecision})
-        connect(e, &TNumericEdit::Refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
+        ShowRefusals(*e, *statusBar());
 
     // Within a 1366 x 768 screen with its title bar and a panel.
     setFixedSize(QSize(1240, 680).expandedTo(minimumSizeHint()));

@@ -31,6 +31,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 
+#include "DialogExits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -291,6 +293,18 @@ TEST_F(QuilletForms, ChooserLoadsByRowAndBrowserDeletesAfterAsking)
     browser->close();
 }
 
+// The parameters window, each threshold changed and the window left by every road: saved, asked
+// about, refused on its field or kept, never dropped without a word.
+TEST_F(QuilletForms, NoRoadOutOfTheParametersDropsAChangeSilently)
+{
+    Start("DN=1");
+    const std::vector<suite::test::TDialogCase> cases = {
+        {"parameters", [this] { return std::make_unique<TParametersForm>(*session, form); }, "Button1", nullptr,
+         {{"Edit1"}, {"Edit2"}, {"Edit3"}}},
+    };
+    suite::test::ExpectNoChangeDroppedSilently(cases);
+}
+
 TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
 {
     Start("DN=1");
@@ -317,18 +331,18 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
 
     // A number beyond a limit (Emin above Emax 3000, below 1 keV; histories below 100) or text that
     // is no number is refused when the edit is left: the value stays, and the status line names the
-    // limit. Nothing is cut to the range silently.
+    // field and the limit. Nothing is cut to the range silently.
     const struct
     {
         const char* Edit;
         const char* Typed;
         const char* Said;
     } refused[] = {
-        {"Edit3", "5000", "5000 is refused, it must be at most 3000. The value stays 40."},
-        {"Edit3", "0.5", "0.5 is refused, it must be at least 1. The value stays 40."},
-        {"Edit3", "99999999", "99999999 is refused, it must be at most 3000. The value stays 40."},
-        {"Edit3", "abc", "\"abc\" is not a number; the value stays 40."},
-        {"Edit1", "-5", "-5 is refused, it must be at least 100. The value stays 10000."},
+        {"Edit3", "5000", "Emin (Energy grid, keV): 5000 is refused, it must be at most 3000. The value stays 40."},
+        {"Edit3", "0.5", "Emin (Energy grid, keV): 0.5 is refused, it must be at least 1. The value stays 40."},
+        {"Edit3", "99999999", "Emin (Energy grid, keV): 99999999 is refused, it must be at most 3000. The value stays 40."},
+        {"Edit3", "abc", "Emin (Energy grid, keV): \"abc\" is not a number; the value stays 40."},
+        {"Edit1", "-5", "Nmax (Number of trials, thousand): -5 is refused, it must be at least 100. The value stays 10000."},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.Typed);
@@ -341,6 +355,11 @@ TEST_F(QuilletForms, ParametersAcceptNumbersOnlyAndEditsKeepTheirBounds)
         EXPECT_EQ(line->text(), before);
         EXPECT_EQ(form->statusBar()->currentMessage(), QString::fromUtf8(c.Said));
     }
+    // A number taken later, in any edit, takes the old refusal out of the status line.
+    auto* emax = Find<QLineEdit>(form, "Edit5");
+    emax->setText("2500");
+    qobject_cast<TNumericEdit*>(emax->parentWidget())->Commit();
+    EXPECT_EQ(form->statusBar()->currentMessage(), QString());
     // PageUp in the points edit steps by 10; Esc restores the value the edit was entered with.
     auto* points = Find<QLineEdit>(form, "Edit6");
     points->setFocus();

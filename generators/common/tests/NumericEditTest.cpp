@@ -51,6 +51,7 @@ protected:
     {
         window.resize(200, 60);
         edit = new TNumericEdit("Edit1", ChannelWidth, &window);
+        edit->SetFieldName("Channel width");
         other = new QLineEdit(&window);
         other->move(0, 30);
         window.show();
@@ -64,7 +65,7 @@ protected:
 };
 
 // Text that is no number, or a number beyond a limit, is refused when the edit is left: the value
-// on entry comes back, with the reason; nothing is cut to the range silently.
+// on entry comes back, with the field's name and the reason; nothing is cut to the range silently.
 TEST_F(NumericEditWidget, LeavingRefusesTextThatIsNoNumberOrBeyondALimit)
 {
     const struct
@@ -73,14 +74,14 @@ TEST_F(NumericEditWidget, LeavingRefusesTextThatIsNoNumberOrBeyondALimit)
         const char* Shown;
         const char* Refusal; // empty when taken
     } cases[] = {
-        {"abc", "10", "\"abc\" is not a number; the value stays 10."},
-        {"", "10", "\"\" is not a number; the value stays 10."},
-        {"7,5", "10", "\"7,5\" is not a number; the value stays 10."},
+        {"abc", "10", "Channel width: \"abc\" is not a number; the value stays 10."},
+        {"", "10", "Channel width: \"\" is not a number; the value stays 10."},
+        {"7,5", "10", "Channel width: \"7,5\" is not a number; the value stays 10."},
         {" 12.5 ", "12.5", ""},
         {"100", "100", ""},
-        {"500", "10", "500 is refused, it must be at most 100. The value stays 10."},
-        {"1e8", "10", "1e8 is refused, it must be at most 100. The value stays 10."},
-        {"-5", "10", "-5 is refused, it must be at least 0.1. The value stays 10."},
+        {"500", "10", "Channel width: 500 is refused, it must be at most 100. The value stays 10."},
+        {"1e8", "10", "Channel width: 1e8 is refused, it must be at most 100. The value stays 10."},
+        {"-5", "10", "Channel width: -5 is refused, it must be at least 0.1. The value stays 10."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);

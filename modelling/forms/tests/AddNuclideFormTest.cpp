@@ -6,6 +6,7 @@
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 #include "MessageBox.h"
+#include "DialogExits.h"
 #include "TypeIntoBox.h"
 
 #include <QApplication>
@@ -205,8 +206,8 @@ TEST(AddNuclideForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
         const char* Ru;
         const char* En;
     } cases[] = {
-        {0, "edtActivity", 2500, "2000000000000000", "2e+15 больше наибольшего допустимого здесь значения, 1e+15.",
-         "2e+15 is more than the largest value allowed here, 1e+15."},
+        {0, "edtActivity", 2500, "2000000000000000", "Активность: 2e+15 больше наибольшего допустимого здесь значения, 1e+15.",
+         "Activity: 2e+15 is more than the largest value allowed here, 1e+15."},
         {2, "edtEMin", 100, "15000", "Eмин: 15000 больше наибольшего допустимого здесь значения, 10000.",
          "EMin: 15000 is more than the largest value allowed here, 10000."},
         {2, "edtEmax", 3000, "25000", "Eмакс: 25000 больше наибольшего допустимого здесь значения, 20000.",
@@ -238,6 +239,32 @@ TEST(AddNuclideForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             EXPECT_TRUE(dialog.isVisible()) << "Return with a refused number closes nothing";
             EXPECT_TRUE(dialog.GridText().isEmpty());
         }
+}
+
+// Both pages of the source dialog, each field changed and the dialog left by every road: the change
+// is saved, asked about, refused on its field or kept, never dropped without a word.
+TEST(AddNuclideForm, NoRoadOutOfTheDialogDropsAChangeSilently)
+{
+    ExampleIsotrove iso;
+    const auto open = [&iso](int mode, bool russian) {
+        return [&iso, mode, russian] {
+            auto dialog = std::make_unique<TfrmAddNuclide>(iso.data, TNuclides(), mode, russian);
+            if (mode == 0) {
+                dialog->Locate(QStringLiteral("Cs"));
+                dialog->AddCurrent();
+            }
+            return dialog;
+        };
+    };
+    for (const bool russian : {false, true}) {
+        const std::vector<suite::test::TDialogCase> cases = {
+            {"nuclides", open(0, russian), "Button1", nullptr,
+             {{"edtActivity"}, {"edtActivity", true}, {"dtpAttDate"}}},
+            {"energy grid", open(2, russian), "Button1", nullptr,
+             {{"edtEMin"}, {"edtEmax"}, {"edtNPoints"}, {"edtNPoints", true}, {"edtEMin", true}, {"chbLogarithm"}}},
+        };
+        suite::test::ExpectNoChangeDroppedSilently(cases);
+    }
 }
 
 // In Russian neither page reads English, the half-lives of the nuclide list included.

@@ -13,6 +13,8 @@
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 #include "SuiteSchema.h"
+#include "DialogExits.h"
+#include "TemplateMaterials.h"
 #include "TypeIntoBox.h"
 
 #include <QComboBox>
@@ -296,6 +298,32 @@ TEST(ObjectTemplateForm, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             EXPECT_TRUE(window.isVisible()) << "Return with a refused number closes nothing";
             window.hide();
         }
+}
+
+// The template editor and its layer dialog, each kind of field changed and the window left by every
+// road: the change is saved, asked about, refused on its field or kept, never dropped without a word
+// (a click on Save with a refused number no longer stores the object with the old one).
+TEST(ObjectTemplateForm, NoRoadOutOfTheEditorDropsAChangeSilently)
+{
+    for (TEditorLanguage language : {TEditorLanguage::English, TEditorLanguage::Russian}) {
+        TFixture f;
+        f.Setup.Language = language;
+        TTemplateMaterials materials(f.Materials);
+        int stored = 0; // objects stored when the editor opened
+        const std::vector<suite::test::TDialogCase> cases = {
+            {"simple cylinder",
+             [&] {
+                 stored = f.Objects_();
+                 return std::make_unique<TfrmObjectTemplate>(f.Setup, tkSimpleCylinder);
+             },
+             "btnSave", nullptr,
+             {{"edtName"}, {"edtSCHeight"}, {"edtSCHeight", true}, {"edtSCRadius", true}, {"chkEqualCaps"}, {"cbbSCBarrel"}},
+             [&](QDialog& d) { return d.result() == QDialog::Accepted && f.Objects_() > stored; }},
+            {"layer", [&] { return std::make_unique<TfrmObjTemplateAddLayer>(materials, language); }, "btnOk", nullptr,
+             {{"edtLayerName"}, {"edtLayerT"}, {"edtLayerT", true}, {"cbbLayerMaterial"}}},
+        };
+        suite::test::ExpectNoChangeDroppedSilently(cases);
+    }
 }
 
 TEST(ObjectTemplateForm, EditObjectTemplateOpensAStoredObjectOrSaysWhyNot)

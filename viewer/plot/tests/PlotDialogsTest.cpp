@@ -5,6 +5,7 @@
 #include "ColorSelectDialog.h"
 #include "PlotSettingsDialog.h"
 
+#include "DialogExits.h"
 #include "MessageBox.h"
 
 #include <QApplication>
@@ -124,5 +125,31 @@ TEST(TLSettings, ALanguageChangedOnOkIsToldOnceChangedBackIsNot)
                       QStringLiteral("To change interface language you need to reload program"));
             EXPECT_EQ(messages.Messages()[0].Kind, TMsgKind::Warning);
         }
+    }
+}
+
+// The colour and settings dialogs, each kind of field changed and the dialog left by every road:
+// saved, asked about or kept, never dropped without a word.
+TEST(PlotDialogs, NoRoadOutOfADialogDropsAChangeSilently)
+{
+    const auto pickWhite = [](QWidget& field) { static_cast<TColorButton&>(field).Choose(clWhite); };
+    for (const std::uint32_t language : {1033u, 1049u}) {
+        const std::vector<suite::test::TDialogCase> cases = {
+            {"colours",
+             [language] {
+                 auto dialog = std::make_unique<TColorSelect>(language);
+                 dialog->SetColours(kRecord);
+                 return dialog;
+             },
+             "OkBtn", nullptr, {{"StyleList"}, {"BgColorBtn", false, pickWhite}}},
+            {"settings",
+             [language] {
+                 auto dialog = std::make_unique<TLSettings>(language);
+                 dialog->SetRecord({true, true, false, language});
+                 return dialog;
+             },
+             "OkBtn", nullptr, {{"XScaleGroup"}, {"LanguageGroup"}}},
+        };
+        suite::test::ExpectNoChangeDroppedSilently(cases);
     }
 }
