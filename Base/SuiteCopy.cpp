@@ -174,6 +174,12 @@ TDbLink ServerLink(const QString& serverLink, TSuiteBase base)
     return link;
 }
 
+TServerTimeLimits CopyTimeLimits()
+{
+    using namespace std::chrono_literals;
+    return {10s, 5min, 6min};
+}
+
 int CopyDatabases(const QString& from, const QString& to, const TProgress& progress)
 {
     const bool fromServer = SuiteLinks::IsServerLink(from);

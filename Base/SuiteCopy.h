@@ -40,4 +40,8 @@ int CopyDatabases(const QString& from, const QString& to, const TProgress& progr
 // The link of base on the server that the link file serverLink names.
 TDbLink ServerLink(const QString& serverLink, SuiteSchema::TSuiteBase base);
 
+// The server time limits of a copy: a table's rows go in statements of thousands of values, which
+// a busy server may take minutes over; a server that does not answer is still given up on.
+TServerTimeLimits CopyTimeLimits();
+
 } // namespace SuiteCopy

@@ -25,6 +25,9 @@ pkg_check_modules(XRL REQUIRED IMPORTED_TARGET libxrl)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 # libmdb (mdbtools) reads the Access databases a laboratory brings.
 pkg_check_modules(MDB REQUIRED IMPORTED_TARGET libmdb)
+# libpq, under Qt's PostgreSQL driver: the database layer reaches its connection for the terse form
+# of the server's errors and the socket that the answer limit watches.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
 add_library(suite_simpleini INTERFACE)
 target_include_directories(suite_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})

@@ -136,4 +136,50 @@ TEST(SuiteCopy, AServerThatStopsMidwayIsToldWithoutTheStatement)
     EXPECT_TRUE(server.Resume());
 }
 
+// A server that takes the copy's connections and then never answers (its processes stopped by
+// SIGSTOP): the copy gives up at its time limit, says which limit, and copies whole once the server
+// goes on.
+TEST(SuiteCopy, AServerThatStopsAnsweringIsGivenUpOnAtTheLimit)
+{
+    SUITE_REQUIRE_PG();
+    using namespace std::chrono_literals;
+    const TServerTimeLimits before = ServerTimeLimits();
+    SetServerTimeLimits({2s, 1s, 1500ms});
+    TestPg::THaltableServer server;
+    ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
+    QTemporaryDir dir;
+    const TDbLink lab = server.NewDatabase();
+    const QString link = dir.filePath(QStringLiteral("lab.udl"));
+    WriteLinkFile(link, lab);
+    const struct {
+        const char* Name;
+        bool PostmasterOnly; // only new connections wait, from the start
+        const char* Reason;
+    } cases[] = {
+        {"every server process stopped midway", false, "the server cannot be reached (it did not answer within 1.5 s)"},
+        {"the postmaster stopped before the start", true, "the server cannot be reached (it did not answer within 2 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.PostmasterOnly) {
+            ASSERT_TRUE(server.Freeze(true));
+        }
+        std::string message;
+        try {
+            bool frozen = c.PostmasterOnly;
+            SuiteCopy::CopyDatabases(kExampleFolder, link, [&](const QString&) {
+                if (!frozen)
+                    frozen = server.Freeze();
+            });
+        } catch (const EDatabaseError& e) {
+            message = e.what();
+        }
+        ASSERT_TRUE(server.Thaw());
+        EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+        EXPECT_NE(message.find(lab.Database.toStdString()), std::string::npos) << message;
+    }
+    EXPECT_EQ(SuiteCopy::CopyDatabases(kExampleFolder, link, {}), 13) << "the server goes on";
+    SetServerTimeLimits(before);
+}
+
 } // namespace

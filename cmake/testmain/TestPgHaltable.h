@@ -7,6 +7,8 @@
 //   TDbLink link = server.NewDatabase();
 //   server.Halt();   // the administrator stops the server
 //   server.Resume(); // and starts it again, on the same port and socket
+//   server.Freeze(); // every process of the server stopped by SIGSTOP: nothing answers, nothing closes
+//   server.Thaw();   // and let go on (SIGCONT)
 
 #include "TestPgServer.h"
 
@@ -15,6 +17,13 @@ namespace TestPg {
 class THaltableServer {
 public:
     THaltableServer() { FServer = FOwn.Start(); }
+    ~THaltableServer()
+    {
+        if (FFrozen)
+            Thaw();
+    }
+    THaltableServer(const THaltableServer&) = delete;
+    THaltableServer& operator=(const THaltableServer&) = delete;
     bool Available() const { return FServer.Available; }
     const QString& Reason() const { return FServer.Reason; }
     const TServer& Server() const { return FServer; }
@@ -29,6 +38,18 @@ public:
     }
     bool Halt() { return Run(QStringLiteral("halt")); }
     bool Resume() { return Run(QStringLiteral("resume")); }
+    // postmasterOnly: only the process that takes new connections, which then wait unanswered in
+    // its listen queue while the open ones go on.
+    bool Freeze(bool postmasterOnly = false)
+    {
+        FFrozen = Run(postmasterOnly ? QStringLiteral("freeze-postmaster") : QStringLiteral("freeze"));
+        return FFrozen;
+    }
+    bool Thaw()
+    {
+        FFrozen = !Run(QStringLiteral("thaw"));
+        return !FFrozen;
+    }
 
 private:
     bool Run(const QString& action)
@@ -40,6 +61,7 @@ private:
 
     TOwnServer FOwn;
     TServer FServer;
+    bool FFrozen = false;
 };
 
 } // namespace TestPg

@@ -142,6 +142,9 @@ TBovralMainForm::TBovralMainForm(TBovralSession& session, QString placementFile,
     WWindowPlacement placement;
     if (ReadPlacementFile(FPlacementFile, placement))
         placement.ApplyTo(*this);
+    // The placement is kept as the user moves the window.
+    if (!FPlacementFile.isEmpty())
+        FKeeper.WatchWindow(this);
 }
 
 TBovralMainForm::~TBovralMainForm()

@@ -7,6 +7,9 @@
 #include "BovralSession.h"
 #include "CrossSectionLayout.h"
 
+#include "SettingsKeeper.h"
+#include "WindowPlacement.h"
+
 #include <QColor>
 
 #include <QMainWindow>
@@ -146,6 +149,8 @@ private:
     TFileChooser FFileChooser;
     QAction* FRussian = nullptr;
     QAction* FEnglish = nullptr;
+    // The placement saved as the user moves the window; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { WritePlacementFile(FPlacementFile, WWindowPlacement(*this)); }};
 };
 
 } // namespace bovral

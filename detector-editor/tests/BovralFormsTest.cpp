@@ -9,8 +9,15 @@
 #include "DialogExits.h"
 #include "Screenshots.h"
 
+#include "EventWait.h"
+#include "KilledProcess.h"
+#include "SettingsKeeper.h"
+#include "WindowPlacement.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -424,6 +431,38 @@ void Screenshots::EveryWindow(TLanguage lang)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TearDown();
     }
+}
+
+// The window's place is saved as the user moves the window: a Bovral killed right after the move
+// starts where it was left.
+TEST_F(BovralForms, DISABLED_MoveThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by BovralForms.AMovedWindowSurvivesAKillRightAfterTheMove";
+    Start({"DN=1"}, TLanguage::English);
+    QFile report(TestKill::Value("BOVRAL_KEPT_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(folder.Path().toUtf8());
+    report.close();
+    form->setGeometry(QRect(70, 40, 1100, 680));
+    suite::test::WaitUntil([] { return false; }, 3 * TSettingsKeeper::PauseMs); // saved once the move pauses
+    TestKill::Now();
+}
+
+TEST_F(BovralForms, AMovedWindowSurvivesAKillRightAfterTheMove)
+{
+    const QString report = folder.File("report");
+    TestKill::Run("BovralForms.DISABLED_MoveThenKilled", {{"BOVRAL_KEPT_REPORT", report}});
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString killed = QString::fromUtf8(f.readAll());
+    WWindowPlacement placement;
+    ASSERT_TRUE(ReadPlacementFile(QDir(killed).filePath("Bovral.ini"), placement));
+    EXPECT_EQ(placement.rcNormalPosition.Left, 70);
+    EXPECT_EQ(placement.rcNormalPosition.Top, 40);
+    EXPECT_EQ(placement.rcNormalPosition.Right, 1170);
+    EXPECT_EQ(placement.rcNormalPosition.Bottom, 720);
+    QDir(killed).removeRecursively(); // the killed program left it behind
 }
 
 } // namespace

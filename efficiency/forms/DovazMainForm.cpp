@@ -110,6 +110,9 @@ TFrmEffEngine::TFrmEffEngine(TDovazSession& session, TDovazExchange* exchange, Q
         Refresh();
     });
     Refresh();
+    // From now on the window shows what the settings hold: what the user changes is saved.
+    FKeeper.WatchWindow(this);
+    FKeeper.WatchCommands(this);
 }
 
 TFrmEffEngine::~TFrmEffEngine()

@@ -9,6 +9,8 @@
 #include "EfOptions.h"
 #include "EfSmallDialogsForm.h"
 
+#include "SettingsKeeper.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -143,6 +145,12 @@ private:
     bool FNoColorDialog = false;
     TFrmZones* FZones = nullptr;
     bool FZonesCall = false;
+    // The settings saved as the user changes them; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] {
+        if (isVisible())
+            StorePlacement();
+        FSession.SaveSettings();
+    }};
 };
 
 

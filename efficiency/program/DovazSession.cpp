@@ -208,6 +208,15 @@ void TDovazSession::ReadZonesAtStart()
     ReadZones(*FIni, FZonesBoundFromFile);
 }
 
+void TDovazSession::SaveSettings()
+{
+    try {
+        WriteSettings(*FIni, Settings);
+    } catch (const EIniFileError& e) {
+        qWarning("Dovazovizi: settings not saved: %s", e.what());
+    }
+}
+
 bool TDovazSession::CloseQuery()
 {
     if (AskSaveChanges() == saCancelled || AskSaveCalibration() == saCancelled)

@@ -96,6 +96,9 @@ public:
     void OpenStartupFiles();
     // The close request: false when the user cancelled a save question (nothing written then).
     bool CloseQuery();
+    // Saves the settings now, as every change the user makes does, so that a program that ends
+    // without its close loses none (a failure is logged; the close tells it).
+    void SaveSettings();
 
     // ---- document and state
     effreg::TEffEngine& Engine() { return *FEngine; }

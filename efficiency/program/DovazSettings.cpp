@@ -163,7 +163,8 @@ void WriteSettings(TIniFile& ini, const TSettings& s)
     ini.WriteBool(Filter, QStringLiteral("ErrorState"), s.FilterApplyAllNuclide);
 
     ini.SetWriteMode(mode);
-    if (!ini.FileName().isEmpty())
+    // Saved at every change the user makes: a file that already holds all this is left alone.
+    if (!ini.FileName().isEmpty() && (ini.Modified() || !QFileInfo::exists(ini.FileName())))
         ini.UpdateFile();
 }
 

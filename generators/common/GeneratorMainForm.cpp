@@ -7,7 +7,8 @@
 #include <QTimer>
 
 TGeneratorMainForm::TGeneratorMainForm(TGeneratorSession& session, QString placementFile, QWidget* parent)
-    : QMainWindow(parent), FFrameSession(session), FPlacementFile(std::move(placementFile))
+    : QMainWindow(parent), FFrameSession(session), FPlacementFile(std::move(placementFile)),
+      FKeeper([this] { WritePlacementFile(FPlacementFile, WWindowPlacement(*this)); })
 {
 }
 
@@ -56,6 +57,8 @@ void TGeneratorMainForm::showEvent(QShowEvent* event)
     if (FActivated)
         return;
     FActivated = true;
+    if (!FPlacementFile.isEmpty())
+        FKeeper.WatchWindow(this);
     QTimer::singleShot(0, this, [this] { FirstActivation(); });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The frame of a generator program's main form: the window placement kept in the program's
-// settings file, the first activation once the window is up, and the guard before results are
+// settings file as the window moves, the first activation once the window is up, and the guard before results are
 // lost: Reset and closing go on, ask first through the Warning window, or are refused, as the
 // program's session answers.
 
 #include "GeneratorSession.h"
+#include "SettingsKeeper.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -50,4 +51,6 @@ private:
     QString FPlacementFile;
     bool FActivated = false;
     bool FCloseAccepted = false;
+    // The placement saved as the user moves the window; the last member, so that it goes first.
+    TSettingsKeeper FKeeper;
 };

@@ -123,6 +123,11 @@ bool WritePlacementFile(const QString& file, const WWindowPlacement& placement)
     out.imbue(std::locale::classic());
     WriteWindowPlacement(out, placement);
     const std::string text = out.str();
+    // Kept as the window moves: a file that holds the line already is left alone.
+    QFile held(file);
+    if (held.open(QIODevice::ReadOnly) && held.readAll() == QByteArray::fromStdString(text))
+        return true;
+    held.close();
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         return false;

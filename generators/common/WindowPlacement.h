@@ -72,6 +72,6 @@ bool ReadPlacementFile(const QString& file, WWindowPlacement& placement);
 // the file beside the program (read, and written when it can be), or empty when there is none:
 // the placement is then neither read nor kept. problem tells why when the config folder failed.
 QString GeneratorSettingsFile(const QString& programFolder, const QString& fileName, QString* problem = nullptr);
-// Writes the line to file (a whole new file, replaced by rename). Returns false when the file cannot
-// be written; the old file then stays as it was.
+// Writes the line to file (a whole new file, replaced by rename; nothing when the file holds it
+// already). Returns false when the file cannot be written; the old file then stays as it was.
 bool WritePlacementFile(const QString& file, const WWindowPlacement& placement);

@@ -77,10 +77,16 @@ void TTessarinSettings::Save(TIniFile& ini) const
     ini.WriteInteger(kMatter, QStringLiteral("SortDirection"), SortAscending ? 1 : 0);
     ini.WriteInteger(kMatter, QStringLiteral("LastSortColumn"), SortColumn);
     ini.WriteString(kCommon, QStringLiteral("Language"), Language == QStringLiteral("Russian") ? Language : QStringLiteral("English"));
-    ini.EraseSection(kRecent);
+    QStringList recent;
     for (const QString& text : RecentConditions)
         if (!text.trimmed().isEmpty())
-            ini.WriteString(kRecent, text.trimmed(), QString());
+            recent << text.trimmed();
+    // Rewritten whole, and only when it changed: the settings are saved at every change the user makes.
+    if (ini.ReadSection(kRecent) != recent || !ini.SectionExists(kRecent)) {
+        ini.EraseSection(kRecent);
+        for (const QString& text : recent)
+            ini.WriteString(kRecent, text, QString());
+    }
 }
 
 int ReadDialogInt(const TIniFile& ini, const QString& key, int defaultValue)

@@ -160,6 +160,9 @@ TfrmTessarin::TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* pa
         setGeometry(FSettings.Window);
     SelectNumber(FSettings.SelectedMaterial);
     FLoader.Start(FSession.Materials().Link());
+    // From now on the window shows what the settings hold: what the user changes is saved.
+    FKeeper.WatchWindow(this);
+    FKeeper.WatchCommands(this);
 }
 
 TfrmTessarin::~TfrmTessarin() = default;
@@ -416,8 +419,19 @@ void TfrmTessarin::closeEvent(QCloseEvent* event)
         FLoader.Wait();
         QApplication::restoreOverrideCursor();
     }
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        MessageBox::Warning(Tx(150), QString::fromStdString(e.what()));
+    }
+    event->accept();
+}
+
+void TfrmTessarin::SaveSettings()
+{
     FSettings.SelectedMaterial = CurrentNumber() >= 0 ? CurrentNumber() : FSettings.SelectedMaterial;
-    FSettings.Window = geometry();
+    if (isVisible())
+        FSettings.Window = geometry();
     for (int i = 0; i < kMaterialColumns; ++i)
         FSettings.ColumnWidths[static_cast<std::size_t>(i)] = FGrid->isColumnHidden(i) ? FSettings.ColumnWidths[static_cast<std::size_t>(i)]
                                                                                          : FGrid->columnWidth(i);
@@ -426,10 +440,7 @@ void TfrmTessarin::closeEvent(QCloseEvent* event)
     FSettings.SortAscending = FModel.SortAscending();
     FSettings.Language = TTessarinTexts::ToSetting(TTessarinTexts::Instance().Language());
     FSettings.RecentConditions = FRecent.Items();
-    try {
-        FSettings.Save(FIni);
-    } catch (const std::exception& e) {
-        MessageBox::Warning(Tx(150), QString::fromStdString(e.what()));
-    }
-    event->accept();
+    TIniBatch batch(FIni);
+    FSettings.Save(FIni);
+    batch.Save();
 }

@@ -7,6 +7,8 @@
 #include "TessarinSession.h"
 #include "TessarinSettings.h"
 
+#include "SettingsKeeper.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -24,7 +26,7 @@ class TIniFile;
 class TfrmTessarin : public QMainWindow {
     Q_OBJECT
 public:
-    // session: open databases; ini: cont.ini (written on close).
+    // session: open databases; ini: cont.ini (written as the user changes the settings, and on close).
     TfrmTessarin(TTessarinSession& session, TIniFile& ini, QWidget* parent = nullptr);
     ~TfrmTessarin() override;
 
@@ -62,6 +64,8 @@ private:
     // Widens every shown column that is narrower than its title in the current language.
     void FitColumnTitles();
     QStringList ColumnTitles() const;
+    // What the window shows of the settings, into cont.ini (EIniFileError when it cannot be written).
+    void SaveSettings();
 
     TTessarinSession& FSession;
     TIniFile& FIni;
@@ -78,4 +82,6 @@ private:
     std::array<QCheckBox*, kMaterialColumns> FFieldChecks{};
     QPushButton *FSearch, *FSearch2, *FNew, *FEdit, *FCopy, *FAds, *FMendel, *FClose, *FDelete, *FAbsEnergy;
     QPushButton *FColumnList, *FLanguage;
+    // The settings saved as the user changes them; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { SaveSettings(); }};
 };

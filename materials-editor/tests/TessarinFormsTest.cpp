@@ -4,6 +4,7 @@
 #include "AttenuationForms.h"
 #include "CompoundSearchForm.h"
 #include "IniFile.h"
+#include "KilledProcess.h"
 #include "MaterialEditForm.h"
 #include "MessageBox.h"
 #include "PeriodicTableForm.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -1021,6 +1023,71 @@ TEST(TessarinForms, RussianWindowsShowNoEnglishTexts)
         EXPECT_EQ(suite::test::EnglishTexts(window).join(u'\n').toStdString(), "") << name.toStdString();
     });
     TTessarinTexts::Instance().SetLanguage(was);
+}
+
+// What the user changes in Tessarin's window is saved the moment it changes: a Tessarin killed
+// right after the change opens with it.
+const struct {
+    const char* Name;
+    std::function<void(TfrmTessarin&, Program&)> Change;
+    std::function<void(TfrmTessarin&, TTessarinSession&)> Check;
+} kTessarinKeptCases[] = {
+    {"the language", [](TfrmTessarin& w, Program&) { Find<QPushButton>(&w, "btnLanguage")->click(); },
+     [](TfrmTessarin&, TTessarinSession&) { EXPECT_EQ(TTessarinTexts::Instance().Language(), TTessarinLanguage::English); }},
+    {"a hidden column", [](TfrmTessarin& w, Program&) { Find<QCheckBox>(&w, "chkLongNameRu")->click(); },
+     [](TfrmTessarin& w, TTessarinSession&) {
+         EXPECT_TRUE(Find<QTableView>(&w, "MaterialGrid")->isColumnHidden(TMaterialsTableModel::colLongNameRu));
+     }},
+    {"the sort", [](TfrmTessarin& w, Program&) {
+         emit Find<QTableView>(&w, "MaterialGrid")->horizontalHeader()->sectionClicked(TMaterialsTableModel::colShortNameEn);
+     },
+     [](TfrmTessarin& w, TTessarinSession&) { EXPECT_EQ(w.Model().OrderBy(), QStringLiteral("SHORTNAMEEN DESC")); }},
+    {"the chosen material",
+     [](TfrmTessarin& w, Program& p) { w.SelectNumber(p.Count(QStringLiteral("SELECT Number FROM Materials WHERE ShortNameEn = 'Water'"))); },
+     [](TfrmTessarin& w, TTessarinSession& s) {
+         EXPECT_EQ(w.CurrentNumber(), s.Materials().Scalar(QStringLiteral("SELECT Number FROM Materials WHERE ShortNameEn = 'Water'")).toInt());
+     }},
+};
+
+TEST(TessarinSettingsKept, DISABLED_ChangeThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by TessarinSettingsKept.AChangeSurvivesAKillRightAfterIt";
+    auto p = std::make_unique<Program>();
+    auto window = std::make_unique<TfrmTessarin>(p->session, *p->ini);
+    window->show();
+    QFile report(TestKill::Value("TESSARIN_KEPT_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(p->folder.Path().toUtf8());
+    report.close();
+    kTessarinKeptCases[TestKill::Value("TESSARIN_KEPT_CASE").toInt()].Change(*window, *p);
+    TestKill::Now();
+}
+
+TEST(TessarinSettingsKept, AChangeSurvivesAKillRightAfterIt)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report");
+    for (std::size_t i = 0; i < std::size(kTessarinKeptCases); ++i) {
+        SCOPED_TRACE(kTessarinKeptCases[i].Name);
+        QFile::remove(report);
+        TestKill::Run("TessarinSettingsKept.DISABLED_ChangeThenKilled",
+                      {{"TESSARIN_KEPT_CASE", QString::number(i)}, {"TESSARIN_KEPT_REPORT", report}});
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString folder = QString::fromUtf8(f.readAll());
+        {
+            TTessarinSession session;
+            QString error;
+            ASSERT_TRUE(session.Open(folder, TTessarinSettings(), error)) << error.toStdString();
+            TIniFile ini(QDir(folder).filePath(QStringLiteral("cont.ini")));
+            TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian); // as the child started
+            TfrmTessarin next(session, ini);
+            kTessarinKeptCases[i].Check(next, session);
+        }
+        TTessarinTexts::Instance().SetLanguage(TTessarinLanguage::Russian);
+        QDir(folder).removeRecursively(); // the killed program left it behind
+    }
 }
 
 } // namespace

@@ -442,7 +442,9 @@ bool TContainerEditorSession::SaveSettings(QString& error)
         ini.WriteString(kCommon, QStringLiteral("Language"),
                         English() ? QStringLiteral("English") : QStringLiteral("Russian"));
         WriteContainerConfig(ini, FBases);
-        ini.UpdateFile();
+        // Saved at every change the user makes: a file that already holds all this is left alone.
+        if (ini.Modified() || !QFileInfo::exists(SettingsFile()))
+            ini.UpdateFile();
         return true;
     } catch (const EIniFileError& e) {
         error = QString::fromUtf8(e.what());

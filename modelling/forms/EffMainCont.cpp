@@ -175,6 +175,15 @@ TFormCont::TFormCont(TContainerEditorSession& session, QWidget* parent) : QDialo
     connect(FOk, &QPushButton::clicked, this, &TFormCont::Ok);
     connect(FCancel, &QPushButton::clicked, this, &TFormCont::Cancel);
     AskBeforeDroppingChanges(*this, *FOk, !FSession.English(), [this] { return windowTitle(); });
+    FKeeper.WatchWindow(this);
+    FKeeper.WatchCommands(this);
+}
+
+void TFormCont::KeepSettings()
+{
+    QString error;
+    if (!FClosing && !FSession.SaveSettings(error))
+        qWarning("%s", qPrintable(error)); // the close tells it
 }
 
 QString TFormCont::Text(int id) const

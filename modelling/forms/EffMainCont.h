@@ -7,6 +7,7 @@
 // The modelling program opens it with ExecuteContainerEditor.
 
 #include "ContainerEditorSession.h"
+#include "SettingsKeeper.h"
 
 #include <QDialog>
 
@@ -60,6 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void KeepSettings();
     void BuildMenus();
     void ShowParams();
     void ShowEditing();
@@ -85,4 +87,6 @@ private:
     QLabel *FR = nullptr, *FH = nullptr, *FCavityHeight = nullptr, *FHeightToCavity = nullptr;
     scene::TSceneView* FViewer = nullptr;
     QPushButton *FOk = nullptr, *FCancel = nullptr;
+    // The editor's choices saved as they change; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { KeepSettings(); }};
 };

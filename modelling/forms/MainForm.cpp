@@ -466,6 +466,9 @@ void TForm2::FirstActivation()
         for (const auto& [name, value] : places)
             findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::number(value, 'g', 10));
     }
+    // From now on the window shows what the settings hold: what the user changes is saved.
+    FKeeper.WatchWindow(this);
+    FKeeper.WatchCommands(this);
 }
 
 void TForm2::FillLists()
@@ -645,7 +648,17 @@ void TForm2::RefreshLists()
 
 void TForm2::SaveToolbarLayout()
 {
-    WriteRegistryValue(kToolbarsKey, QStringLiteral("Layout"), QString::fromLatin1(saveState().toBase64()));
+    const QString layout = QString::fromLatin1(saveState().toBase64());
+    if (ReadRegistryValue(kToolbarsKey, QStringLiteral("Layout")).toString() != layout)
+        WriteRegistryValue(kToolbarsKey, QStringLiteral("Layout"), layout);
+}
+
+void TForm2::KeepSettings()
+{
+    SaveToolbarLayout();
+    if (isVisible())
+        FSession.Settings().Window = geometry();
+    FSession.SaveSettings();
 }
 
 void TForm2::UpdateSpectrumProgram()

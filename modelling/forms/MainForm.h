@@ -7,6 +7,7 @@
 #include "GeodraftSession.h"
 #include "ModellingRun.h"
 #include "SetupChoice.h"
+#include "SettingsKeeper.h"
 
 #include <QMainWindow>
 
@@ -133,6 +134,7 @@ private:
     // Opens the template editor on a kind, for a new or a stored object; the lists follow.
     void EditTemplate(int kind, std::optional<int> object);
     void SaveToolbarLayout();
+    void KeepSettings();
     void AttachRunActions();
     static std::optional<TListedRecord> Selected(const QListWidget* list, const std::vector<TListedRecord>& records);
 
@@ -166,4 +168,7 @@ private:
     QAction* acViewSpe = nullptr;
     QMenu* TBLang = nullptr;
     QLabel* FStatusFolder = nullptr;
+    // The window's choices (placement, tool bars, the lists' selection ...) saved as they change;
+    // the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { KeepSettings(); }};
 };

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -185,6 +186,8 @@ TfrmObjectTemplate::TfrmObjectTemplate(const TTemplateEditorSetup& setup, int ki
     main->addLayout(right, 1);
     Fill();
     FView->ResetCamera();
+    FKeeper.WatchWindow(this);
+    FKeeper.WatchCommands(this);
 }
 
 TfrmObjectTemplate::~TfrmObjectTemplate() = default;
@@ -563,7 +566,7 @@ bool TfrmObjectTemplate::OpenObject(int nObject, QString* error)
     return false;
 }
 
-void TfrmObjectTemplate::WriteSettings()
+void TfrmObjectTemplate::WriteSettings(bool tell)
 {
     if (FSetup.SettingsFile.isEmpty())
         return;
@@ -572,9 +575,14 @@ void TfrmObjectTemplate::WriteSettings()
         FEditor->SetSliceCountText(FSlices->text());
         FEditor->WriteSettings(ini);
         FLayerDialog->WriteSettings(ini);
-        ini.UpdateFile();
+        // Saved at every change the user makes: a file that already holds all this is left alone.
+        if (ini.Modified() || !QFileInfo::exists(FSetup.SettingsFile))
+            ini.UpdateFile();
     } catch (const std::exception& e) {
-        MessageBox::Warning(Caption, QString::fromStdString(e.what()));
+        if (tell)
+            MessageBox::Warning(Caption, QString::fromStdString(e.what()));
+        else
+            qWarning("%s", e.what());
     }
 }
 

@@ -9,6 +9,7 @@
 // stored object made from a template.
 
 #include "SceneView.h"
+#include "SettingsKeeper.h"
 #include "TemplateEditor.h"
 
 #include <QDialog>
@@ -88,7 +89,8 @@ private:
     std::function<QString()> FieldCaption(const QString& name) const;
     void Commit(const QString& name, const QVariant& value, bool leave);
     void Fill();
-    void WriteSettings();
+    // tell: a file that cannot be written is told (at the close), else logged.
+    void WriteSettings(bool tell = true);
     QString LayerName(const char* part) const;
 
     TTemplateEditorSetup FSetup;
@@ -106,4 +108,6 @@ private:
     TfrmObjTemplateAddLayer* FLayerDialog = nullptr;
     bool FFilling = false;
     bool FSaved = false;
+    // The values the editor keeps, saved as they change; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { WriteSettings(false); }};
 };

@@ -109,6 +109,7 @@ void TGeodraftSession::SetRussian(bool russian)
     FApplications.Init(russian);
     if (FMaterialsData)
         FMaterialsData->SetLanguage(FLanguage.Language());
+    SaveSettings();
     emit LanguageChanged();
 }
 
@@ -304,6 +305,19 @@ void TGeodraftSession::Shutdown()
     }
 }
 
+bool TGeodraftSession::SaveSettings()
+{
+    FSettings.Russian = Russian();
+    FSettings.SpectrumProgram = FApplications.SpectrumProgramPath();
+    try {
+        FSettings.Save(FPaths.GeodraftIni);
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("Geodraft: %s", e.what()); // the close tells it
+        return false;
+    }
+}
+
 void TGeodraftSession::ReloadHardwareLists()
 {
     if (!FDatabases.Connected()) {
@@ -435,6 +449,7 @@ TFolderChange TGeodraftSession::SwitchFolder(const QString& wanted)
     FMatricesBefore.reset();
     FSettings.DatabasesFolder = folder;
     SuiteLinks::SetDatabasesFolder(folder);
+    SaveSettings();
     ReloadHardwareLists();
     emit FolderChanged(folder);
     return TFolderChange::Switched;
@@ -507,6 +522,7 @@ void TGeodraftSession::SetSpectrumProgram(const QString& path)
 {
     FApplications.SetSpectrumProgramPath(path);
     FSettings.SpectrumProgram = path;
+    SaveSettings();
 }
 
 bool TGeodraftSession::SpectrumProgramExists() const

@@ -80,6 +80,10 @@ public:
     TStartUpReport StartUp(const QStringList& arguments);
     // Shutdown: matrices computed since the last switch go to the databases folder; settings saved.
     void Shutdown();
+    // Saves the settings now, as every change of them does (the language, the databases folder,
+    // the spectrum program here; the window's choices through its form), so that a program that
+    // ends without its shutdown loses none. False when the file cannot be written (logged).
+    bool SaveSettings();
 
     bool Russian() const { return FLanguage.Russian(); }
     // Qt's own texts (standard buttons, file dialogs ...) follow: the language object installs

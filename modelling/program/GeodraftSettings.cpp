@@ -60,7 +60,9 @@ void TGeodraftSettings::Save(const QString& file) const
         ini.WriteInteger(kForm, QStringLiteral("Width"), Window.width());
         ini.WriteInteger(kForm, QStringLiteral("Height"), Window.height());
     }
-    ini.UpdateFile();
+    // Saved at every change the user makes: a file that already holds all this is left alone.
+    if (ini.Modified() || !QFileInfo::exists(file))
+        ini.UpdateFile();
 }
 
 void WriteKubrandEnglishOnly(const QString& kubrandIni, bool englishOnly)

@@ -31,7 +31,8 @@ struct TGeodraftSettings
 
     // Missing file or keys give the defaults; EIniFileError when the file cannot be read.
     void Load(const QString& file);
-    // EIniFileError when it cannot be written (the file is then as it was).
+    // Writes the file (through a temporary file and a rename) when it does not hold these values
+    // yet. EIniFileError when it cannot be written (the file is then as it was).
     void Save(const QString& file) const;
 };
 

@@ -135,33 +135,65 @@ QString FindPrivateTempFolder(const QString& temp, const QString& prefix)
     return {};
 }
 
+// Opens (making it when missing) the lock file path for locking, when it is this user's own plain
+// file; -1 otherwise (another user's, a link, a folder ...).
+int OpenOwnLockFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The user's own folder for the lock: gammasuite in the user's cache folder, made when missing,
+// when the cache folder is this user's and nobody else may write into it. Empty otherwise.
+QString PrivateLockFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return {};
+    QDir().mkpath(cache);
+    if (!IsPrivateBase(cache))
+        return {};
+    const QString folder = QDir(cache).filePath(SuiteFolder);
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateBase(folder) ? folder : QString();
+}
+
 // Holds a lock that orders the programs of this user choosing their runtime folder in the
-// temporary folder: a lock file "gammasuite-<uid>.lock" there, or, when that name is taken by
-// something that is not this user's plain file, the temporary folder itself. The wait is bounded:
-// a lock held for ever (by another user, say) delays the choice, never stops the program.
+// temporary folder, so that programs starting at once settle on one. The lock lies where nobody
+// else can take it: a lock file in the user's own cache folder, else "gammasuite-<uid>.lock" in the
+// temporary folder when that is this user's plain file. Only a program of this user can hold it,
+// and only for a moment, so the wait is short and bounded (it may have been stopped while holding
+// it). Where neither can be had (another user took the name, and the home is not the user's own),
+// the choice goes on without a lock: a start never waits on another user.
 class TTempFolderLock {
 public:
     explicit TTempFolderLock(const QString& temp)
     {
-        const QByteArray lock = QFile::encodeName(QDir(temp).filePath(QStringLiteral("gammasuite-%1.lock").arg(getuid())));
-        FFd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        struct stat st {};
-        if (FFd >= 0 && (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())) {
-            ::close(FFd);
-            FFd = -1;
-        }
+        if (const QString folder = PrivateLockFolder(); !folder.isEmpty())
+            FFd = OpenOwnLockFile(QDir(folder).filePath(QStringLiteral("runtime-folder.lock")));
         if (FFd < 0)
-            FFd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (FFd < 0)
+            FFd = OpenOwnLockFile(QDir(temp).filePath(QStringLiteral("gammasuite-%1.lock").arg(getuid())));
+        if (FFd < 0) {
+            qWarning("The runtime folder is chosen without a lock: no lock of this user's own could be made in %s",
+                     qPrintable(temp));
             return;
-        for (int waited = 0; waited < 10000; waited += 10) {
+        }
+        constexpr int kWaitMs = 5000;
+        for (int waited = 0; waited < kWaitMs; waited += 10) {
             if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
                 return;
             if (errno != EWOULDBLOCK && errno != EINTR)
                 break;
             ::usleep(10000);
         }
-        qWarning("The runtime folder is chosen without its lock in %s", qPrintable(temp));
+        qWarning("The runtime folder is chosen without its lock, which another program of this user holds");
     }
     ~TTempFolderLock()
     {

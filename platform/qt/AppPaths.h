@@ -9,8 +9,9 @@
 //    record files through which the programs of one user talk to each other. Where
 //    $XDG_RUNTIME_DIR is unset, or is not this user's own folder closed to others, a folder of
 //    random name in the temporary folder ("gammasuite-<uid>-XXXXXX", made by mkdtemp) serves:
-//    found or made under a lock ("gammasuite-<uid>.lock" there), so that programs starting at
-//    once share one, and chosen once per process.
+//    found or made under a lock that only this user can hold (in the user's cache folder, else a
+//    lock file of the user's own in the temporary folder, else none: a start never waits on
+//    another user), so that programs starting at once share one, and chosen once per process.
 
 #include <QString>
 #include <QVariant>

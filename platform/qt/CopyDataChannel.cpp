@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <map>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -67,12 +68,17 @@ struct TCopyDataChannel::TImpl {
     std::function<void(const QString&)> Refusal;
     QLocalServer Server;
     std::uint32_t Handle = 0;
+    // A connection is silent until its first bytes come; it then waits for a turn to send (one of
+    // MaxIncomplete), and sends, its whole frame due within the frame limit from the start of its
+    // turn; then its frame is done (handled or refused).
+    enum class TState { Silent, Waiting, Sending, Done };
     struct TConnection {
         QByteArray Buffer;
         std::int64_t Pid = 0;
-        QTimer* Idle = nullptr;    // closes it when it sends nothing for IdleLimitMs (owned by the socket)
-        std::uint64_t Accepted = 0; // the order of acceptance, to close the oldest idle one first
-        bool Done = false;
+        QTimer* Limit = nullptr;    // the silent connection's or the frame's limit (owned by the socket)
+        std::uint64_t Accepted = 0; // the order of acceptance: turns go in this order
+        TState State = TState::Silent;
+        bool Grace = false;     // the frame's limit was stretched once for bytes that had come in time
         bool InHandler = false; // its handler is running (and may run a nested event loop)
         bool Closed = false;    // the sender went away meanwhile
     };
@@ -81,32 +87,88 @@ struct TCopyDataChannel::TImpl {
     qsizetype MaxBuffered = MaxCopyDataBuffered;
     int MaxIncomplete = MaxIncompleteConnections;
     int IdleLimitMs = CopyDataIdleLimitMs;
+    int FrameLimitMs = CopyDataFrameLimitMs;
     std::uint64_t AcceptedCount = 0;
 
-    // The connections in the middle of a frame: some of it came, not all. One that has sent
-    // nothing yet is not counted, so idle connections never keep a sender out.
-    int Incomplete() const
+    // The connections whose turn it is to send.
+    int Sending() const
     {
         int count = 0;
         for (const auto& [socket, connection] : Connections)
-            count += !connection.Done && !connection.Buffer.isEmpty() ? 1 : 0;
+            count += connection.State == TState::Sending ? 1 : 0;
         return count;
     }
 
-    // A connection that sent nothing for the idle limit is closed; a frame cut short is reported
-    // as refused.
-    void IdleTimeout(QLocalSocket* socket)
+    // Gives free turns to the connections that wait for one, the longest waiting first.
+    void Admit()
+    {
+        while (Sending() < MaxIncomplete) {
+            auto next = Connections.end();
+            for (auto it = Connections.begin(); it != Connections.end(); ++it)
+                if (it->second.State == TState::Waiting
+                    && (next == Connections.end() || it->second.Accepted < next->second.Accepted))
+                    next = it;
+            if (next == Connections.end())
+                return;
+            next->second.State = TState::Sending;
+            next->second.Limit->start(FrameLimitMs);
+            Examine(next->first); // may end the frame and free the turn again
+        }
+    }
+
+    // Bytes of this connection that came but are not read yet (in the socket's buffer or the
+    // system's).
+    static qsizetype Unread(QLocalSocket* socket)
+    {
+        int pending = 0;
+        const auto fd = static_cast<int>(socket->socketDescriptor());
+        if (fd < 0 || ::ioctl(fd, FIONREAD, &pending) != 0)
+            pending = 0;
+        return socket->bytesAvailable() + pending;
+    }
+
+    // The frame's length when its header has come; 0 before.
+    static qsizetype Expected(const QByteArray& buffer)
+    {
+        if (buffer.size() < RequestHeaderSize)
+            return 0;
+        const bool hasData = static_cast<quint8>(buffer[OffHasData]) == 1;
+        return RequestHeaderSize + (hasData ? static_cast<qsizetype>(U32At(buffer, OffCbData)) : 0);
+    }
+
+    // A silent connection that sent nothing for the idle limit is closed; a frame that did not come
+    // whole within its limit is refused. A frame whose rest had come in time while this thread was
+    // busy is read first.
+    void LimitPassed(QLocalSocket* socket)
     {
         const auto it = Connections.find(socket);
-        if (it == Connections.end() || it->second.Done || it->second.InHandler)
+        if (it == Connections.end() || it->second.InHandler)
             return;
+        TConnection& c = it->second;
+        if (c.State == TState::Silent) {
+            Drop(it);
+            Admit();
+            return;
+        }
+        if (c.State != TState::Sending)
+            return;
+        const qsizetype expected = Expected(c.Buffer);
+        if (!c.Grace && expected > 0 && c.Buffer.size() + Unread(socket) >= expected) {
+            c.Grace = true;
+            c.Limit->start(FrameLimitMs);
+            Examine(socket);
+            Admit();
+            return;
+        }
         // Closed without an answer: an answer could see the socket close, and forget it, under us.
-        if (!it->second.Buffer.isEmpty() && Refusal)
-            Refusal(QStringLiteral("Message from process %1 refused: nothing more of the frame came for %2 ms after %3 bytes")
-                        .arg(it->second.Pid)
-                        .arg(IdleLimitMs)
-                        .arg(it->second.Buffer.size()));
+        if (Refusal)
+            Refusal(QStringLiteral("Message from process %1 refused: the frame did not come whole within %2 ms "
+                                   "(%3 bytes came)")
+                        .arg(c.Pid)
+                        .arg(FrameLimitMs)
+                        .arg(c.Buffer.size()));
         Drop(it);
+        Admit();
     }
 
     // Closes a connection at once and forgets it.
@@ -118,12 +180,12 @@ struct TCopyDataChannel::TImpl {
     }
 
     // Makes room for one more connection: the oldest that has sent nothing goes. False when every
-    // open connection is sending or answered.
+    // open connection is sending, waiting to, or answered.
     bool MakeRoom()
     {
         auto oldest = Connections.end();
         for (auto it = Connections.begin(); it != Connections.end(); ++it)
-            if (!it->second.Done && !it->second.InHandler && it->second.Buffer.isEmpty()
+            if (it->second.State == TState::Silent && !it->second.InHandler
                 && (oldest == Connections.end() || it->second.Accepted < oldest->second.Accepted))
                 oldest = it;
         if (oldest == Connections.end())
@@ -140,7 +202,9 @@ struct TCopyDataChannel::TImpl {
 
     void Refuse(QLocalSocket* socket, TConnection& connection, const QString& reason)
     {
-        connection.Done = true;
+        connection.State = TState::Done;
+        if (connection.Limit)
+            connection.Limit->stop();
         Release(connection);
         if (Refusal)
             Refusal(QStringLiteral("Message from process %1 refused: %2").arg(connection.Pid).arg(reason));
@@ -151,16 +215,31 @@ struct TCopyDataChannel::TImpl {
         }
     }
 
-    // Hands a complete frame to the handler; waits while it is incomplete; refuses a bad one.
+    // New bytes: a silent connection asks for a turn; one whose turn it is reads them.
+    void Arrived(QLocalSocket* socket)
+    {
+        const auto it = Connections.find(socket);
+        if (it == Connections.end())
+            return;
+        if (it->second.State == TState::Silent) {
+            it->second.State = TState::Waiting;
+            it->second.Limit->stop();
+            Admit();
+        } else if (it->second.State == TState::Sending) {
+            Examine(socket);
+            Admit();
+        }
+    }
+
+    // Hands a complete frame to the handler; waits while it is incomplete; refuses a bad one. The
+    // turn a frame ends frees is given by the caller (Admit).
     void Examine(QLocalSocket* socket)
     {
         const auto it = Connections.find(socket);
-        if (it == Connections.end() || it->second.Done)
+        if (it == Connections.end() || it->second.State != TState::Sending)
             return;
         TConnection& c = it->second;
         const QByteArray arrived = socket->readAll();
-        if (c.Idle && !arrived.isEmpty())
-            c.Idle->start(IdleLimitMs);
         if (Buffered + arrived.size() > MaxBuffered)
             return Refuse(socket, c, QStringLiteral("the receiver holds %1 bytes of unfinished messages already").arg(Buffered));
         c.Buffer += arrived;
@@ -179,7 +258,7 @@ struct TCopyDataChannel::TImpl {
         if (hasData == 1 && cbData > MaxCopyDataPayload)
             return Refuse(socket, c, QStringLiteral("payload of %1 bytes is above the limit of %2 bytes")
                                          .arg(cbData).arg(MaxCopyDataPayload));
-        const qsizetype expected = RequestHeaderSize + (hasData == 1 ? static_cast<qsizetype>(cbData) : 0);
+        const qsizetype expected = Expected(c.Buffer);
         if (c.Buffer.size() < expected) {
             // Room for the whole frame at once, so that its growth never doubles what it holds.
             if (c.Buffer.capacity() < expected)
@@ -195,10 +274,9 @@ struct TCopyDataChannel::TImpl {
         if (hasData == 1)
             message.lpData = c.Buffer.mid(RequestHeaderSize);
         message.SenderPid = c.Pid;
-        c.Done = true;
+        c.State = TState::Done;
         Release(c);
-        if (c.Idle)
-            c.Idle->stop();
+        c.Limit->stop();
         // The handler may send messages of its own or show a window and so run a nested event
         // loop, in which the sender may give up and the socket close: the socket stays alive until
         // the handler has returned (Closed only marks it then) and is answered if still connected.
@@ -222,8 +300,8 @@ struct TCopyDataChannel::TImpl {
     void Forget(std::map<QLocalSocket*, TConnection>::iterator it)
     {
         QLocalSocket* socket = it->first;
-        if (it->second.Idle)
-            it->second.Idle->stop();
+        if (it->second.Limit)
+            it->second.Limit->stop();
         Release(it->second);
         Connections.erase(it);
         QObject::disconnect(socket, nullptr, &Server, nullptr);
@@ -235,7 +313,7 @@ struct TCopyDataChannel::TImpl {
         const auto it = Connections.find(socket);
         if (it == Connections.end())
             return;
-        if (!it->second.Done && !it->second.Buffer.isEmpty())
+        if (it->second.State == TState::Sending)
             Refuse(socket, it->second, QStringLiteral("the frame ended after %1 bytes, short of its declared length")
                                            .arg(it->second.Buffer.size()));
         if (it->second.InHandler) {
@@ -245,34 +323,35 @@ struct TCopyDataChannel::TImpl {
             return;
         }
         Forget(it);
+        Admit();
     }
 
     void Accept()
     {
         while (QLocalSocket* socket = Server.nextPendingConnection()) {
-            const bool full = static_cast<int>(Connections.size()) >= MaxCopyDataConnections && !MakeRoom();
-            if (full || Incomplete() >= MaxIncomplete) {
+            if (static_cast<int>(Connections.size()) >= MaxCopyDataConnections && !MakeRoom()) {
                 // Senders that open connections and never finish their frames hold no more of
                 // the receiver than this; the others wait their turn or are refused.
                 TConnection refused;
                 refused.Pid = PeerPid(socket);
-                Refuse(socket, refused, full ? QStringLiteral("%1 connections are open already").arg(MaxCopyDataConnections)
-                                             : QStringLiteral("%1 connections are sending already").arg(MaxIncomplete));
+                Refuse(socket, refused, QStringLiteral("%1 connections are open already").arg(MaxCopyDataConnections));
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
+            // What waits for its turn stays in the system's buffers beyond this, and its sender waits.
+            socket->setReadBufferSize(64 * 1024);
             TConnection& added = Connections[socket];
             added.Pid = PeerPid(socket);
             added.Accepted = ++AcceptedCount;
-            added.Idle = new QTimer(socket);
-            added.Idle->setSingleShot(true);
-            QObject::connect(added.Idle, &QTimer::timeout, &Server, [this, socket] { IdleTimeout(socket); });
-            added.Idle->start(IdleLimitMs);
-            QObject::connect(socket, &QLocalSocket::readyRead, &Server, [this, socket] { Examine(socket); });
+            added.Limit = new QTimer(socket);
+            added.Limit->setSingleShot(true);
+            QObject::connect(added.Limit, &QTimer::timeout, &Server, [this, socket] { LimitPassed(socket); });
+            added.Limit->start(IdleLimitMs);
+            QObject::connect(socket, &QLocalSocket::readyRead, &Server, [this, socket] { Arrived(socket); });
             QObject::connect(socket, &QLocalSocket::disconnected, &Server, [this, socket] { Closed(socket); });
             if (socket->bytesAvailable() > 0)
-                Examine(socket);
+                Arrived(socket);
         }
     }
 };
@@ -315,11 +394,12 @@ QString TCopyDataChannel::SocketPath() const { return FImpl->Server.fullServerNa
 
 void TCopyDataChannel::SetHandler(TCopyDataHandler handler) { FImpl->Handler = std::move(handler); }
 
-void TCopyDataChannel::SetLimits(qsizetype maxBuffered, int maxIncomplete, int idleLimitMs)
+void TCopyDataChannel::SetLimits(qsizetype maxBuffered, int maxIncomplete, int idleLimitMs, int frameLimitMs)
 {
     FImpl->MaxBuffered = maxBuffered;
     FImpl->MaxIncomplete = maxIncomplete;
     FImpl->IdleLimitMs = idleLimitMs;
+    FImpl->FrameLimitMs = frameLimitMs;
 }
 
 void TCopyDataChannel::SetRefusalCallback(std::function<void(const QString&)> callback)

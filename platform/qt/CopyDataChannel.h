@@ -21,10 +21,12 @@
 // credentials), never from the message, so a handler can refuse messages from other processes.
 // Frames that do not parse (wrong magic, lengths past the end or above the cap) are refused,
 // reported through the channel's refusal callback (default: a warning in the log) and never
-// reach the handler; so are connections beyond the caps below, and connections idle too long are
-// closed. A handler may run a nested event
-// loop (a message box): a sender that gives up meanwhile costs nothing, its connection is
-// released once the handler returns.
+// reach the handler; so are frames that do not come whole within their limit and connections
+// beyond the caps below, and connections that send nothing are closed. Senders take turns: a few
+// at once, the others waiting in the order they came, so that senders that drip their frames hold
+// a turn no longer than a frame's limit and a later sender still gets through. A handler may run a
+// nested event loop (a message box): a sender that gives up meanwhile costs nothing, its
+// connection is released once the handler returns.
 //
 // Typical use:
 //   TCopyDataChannel channel([&](const TCopyDataMessage& m) { ...; return 0; });
@@ -58,16 +60,18 @@ struct TCopyDataMessage {
 
 // The largest payload a channel accepts (a measurement stream or an entry is far smaller).
 constexpr std::uint32_t MaxCopyDataPayload = 64u * 1024u * 1024u;
-// What one channel holds of messages still arriving, over all its connections, and how many
-// connections may be in the middle of a frame at once: a connection beyond either is refused, so
-// that senders that never finish their frames cannot take the receiver's memory. A connection that
-// has sent nothing yet is not sending: it never keeps a real sender out.
+// What one channel holds of messages still arriving, over all its connections (a frame past it is
+// refused), and how many connections send their frames at once (later ones wait their turn, their
+// bytes left unread), so that senders that never finish their frames cannot take the receiver's
+// memory. A connection that has sent nothing yet is not sending: it never keeps a real sender out.
 constexpr qsizetype MaxCopyDataBuffered = qsizetype{MaxCopyDataPayload} + 16 * 1024 * 1024;
 constexpr int MaxIncompleteConnections = 8;
-// A connection that sends nothing for this long (before its frame or within it) is closed, and
-// one with a frame cut short is refused; of more open connections than MaxCopyDataConnections the
-// one idle longest that has sent nothing is closed to make room.
+// A connection that sends nothing for CopyDataIdleLimitMs is closed. A frame must come whole within
+// CopyDataFrameLimitMs of the start of its turn, however its bytes trickle in, or it is refused (a
+// local sender writes the largest frame in far less). Of more open connections than
+// MaxCopyDataConnections the oldest that has sent nothing is closed to make room.
 constexpr int CopyDataIdleLimitMs = 5000;
+constexpr int CopyDataFrameLimitMs = 5000;
 constexpr int MaxCopyDataConnections = 64;
 
 // The handler's result goes back to the sender (WM_COPYDATA's message result).
@@ -90,9 +94,10 @@ public:
     void SetHandler(TCopyDataHandler handler);
     // Called with a reason for every refused frame; the default logs a warning.
     void SetRefusalCallback(std::function<void(const QString&)> callback);
-    // Other caps than MaxCopyDataBuffered, MaxIncompleteConnections and CopyDataIdleLimitMs (tests
-    // use small ones).
-    void SetLimits(qsizetype maxBuffered, int maxIncomplete, int idleLimitMs = CopyDataIdleLimitMs);
+    // Other caps than MaxCopyDataBuffered, MaxIncompleteConnections, CopyDataIdleLimitMs and
+    // CopyDataFrameLimitMs (tests use small ones).
+    void SetLimits(qsizetype maxBuffered, int maxIncomplete, int idleLimitMs = CopyDataIdleLimitMs,
+                   int frameLimitMs = CopyDataFrameLimitMs);
 
 private:
     struct TImpl;

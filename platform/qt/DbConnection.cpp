@@ -1,5 +1,9 @@
 #include "DbConnection.h"
 
+#include "AnswerWatch.h"
+
+#include <libpq-fe.h>
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -7,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -19,7 +24,7 @@ namespace {
 
 // What a failure means to the user, found from the driver's code and the database's own words
 // (the server's client library gives connection failures as text only).
-enum class TDbCause { Other, Unreachable, WrongPassword, NoPassword, Locked, Conflict };
+enum class TDbCause { Other, Unreachable, WrongPassword, NoPassword, Locked, Conflict, TimedOut };
 
 const QString& UnreachableText()
 {
@@ -27,14 +32,40 @@ const QString& UnreachableText()
     return text;
 }
 
-// The database's own words on one line, without the driver's prefix ("QPSQL: Unable to ...").
-QString DatabaseOwnText(const QSqlError& error)
+struct TLimitsHeld {
+    std::mutex Lock;
+    TServerTimeLimits Limits;
+};
+
+TLimitsHeld& LimitsHeld()
 {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.driverText().trimmed();
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return text.replace(space, QStringLiteral(" "));
+    static TLimitsHeld held;
+    return held;
+}
+
+// The client library's connection behind a server connection; null for any other.
+PGconn* ServerHandle(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    // The driver declares the type under the name of the structure behind PGconn.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// The server stopped a statement that ran past the statement limit (query_canceled, for that
+// reason and not a user's cancel).
+bool IsStatementTimeout(const QSqlError& error)
+{
+    return error.nativeErrorCode() == u"57014" && error.databaseText().contains(u"statement timeout");
+}
+
+// The client library gave up opening a connection after its connect timeout.
+bool IsConnectTimeout(const QSqlError& error)
+{
+    return (error.databaseText() + u' ' + error.driverText()).contains(u"timeout expired");
 }
 
 bool IsServerGone(const QSqlError& error)
@@ -84,19 +115,29 @@ TDbCause CauseOf(TDbProvider provider, const QSqlError& error)
             return TDbCause::NoPassword;
         if (IsServerGone(error))
             return TDbCause::Unreachable;
+        if (IsStatementTimeout(error))
+            return TDbCause::TimedOut;
         return IsConflict(provider, error) ? TDbCause::Conflict : TDbCause::Other;
     }
     return IsConflict(provider, error) ? TDbCause::Locked : TDbCause::Other;
 }
 
-// The reason in plain words followed by the database's own.
-QString Reason(const TDbLink& link, TDbCause cause, const QSqlError& error)
+// The reason in plain words followed by the database's own; a time limit that struck is named
+// instead of the client library's words for it.
+QString Reason(const TDbLink& link, TDbCause cause, const QSqlError& error, const TServerTimeLimits& limits,
+               bool struck = false)
 {
+    if (struck)
+        return QStringLiteral("%1 (it did not answer within %2)").arg(UnreachableText(), LimitText(limits.Answer));
     QString plain;
     switch (cause) {
     case TDbCause::Unreachable:
+        if (IsConnectTimeout(error))
+            return QStringLiteral("%1 (it did not answer within %2)").arg(UnreachableText(), LimitText(limits.Connect));
         plain = UnreachableText();
         break;
+    case TDbCause::TimedOut:
+        return QStringLiteral("the server did not finish the statement within %1").arg(LimitText(limits.Statement));
     case TDbCause::WrongPassword:
         plain = QStringLiteral("the server refused the password of user \"%1\"").arg(link.User);
         break;
@@ -114,7 +155,7 @@ QString Reason(const TDbLink& link, TDbCause cause, const QSqlError& error)
     case TDbCause::Other:
         break;
     }
-    const QString own = DatabaseOwnText(error);
+    const QString own = DatabaseErrorText(error);
     if (plain.isEmpty())
         return own.isEmpty() ? QStringLiteral("the database gave no reason") : own;
     return own.isEmpty() ? plain : plain + QStringLiteral(" (") + own + u')';
@@ -187,9 +228,10 @@ void NoteReached(const TDbLink& link)
         o.Message.clear();
 }
 
-// A failed statement in the database log: when, where, the statement (cut to a readable length)
-// and the driver's text. Bound values are never written.
-void LogFailure(const QString& where, const QString& sql, const QSqlError& error)
+// A failed statement in the database log: when, where, the statement (cut to a readable length),
+// the error's code and the reason the message gives. Bound values and the values a server quotes
+// in its details are never written.
+void LogFailure(const QString& where, const QString& sql, const QSqlError& error, const QString& reason)
 {
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard(lock);
@@ -210,11 +252,68 @@ void LogFailure(const QString& where, const QString& sql, const QSqlError& error
     const QString line = QStringLiteral("%1 %2\n  statement: %3\n  error: %4 %5\n")
                              .arg(QDateTime::currentDateTime().toString(Qt::ISODate), where,
                                   statement.isEmpty() ? QStringLiteral("(none)") : statement,
-                                  error.nativeErrorCode(), DatabaseOwnText(error));
+                                  error.nativeErrorCode(), reason);
     log.write(line.toUtf8());
 }
 
 } // namespace
+
+void SetServerTimeLimits(const TServerTimeLimits& limits)
+{
+    TLimitsHeld& held = LimitsHeld();
+    const std::lock_guard<std::mutex> lock(held.Lock);
+    held.Limits = limits;
+}
+
+TServerTimeLimits ServerTimeLimits()
+{
+    TLimitsHeld& held = LimitsHeld();
+    const std::lock_guard<std::mutex> lock(held.Lock);
+    return held.Limits;
+}
+
+QString LimitText(std::chrono::milliseconds limit)
+{
+    const auto ms = limit.count();
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000)
+                          : QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', ms % 100 == 0 ? 1 : 3);
+}
+
+QString DatabaseErrorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    // The server's fields after its message (DETAIL, HINT, CONTEXT ..., in the server's language)
+    // and the statement's excerpt with its pointer: the connections ask for the message alone
+    // (terse errors), and whatever comes in the longer form all the same is cut here. A field runs
+    // to the next line that is not one; the driver adds the error code as a line "(23505)".
+    static const QRegularExpression field(QStringLiteral("^\\p{Lu}[\\p{Lu} ]*(?: [0-9]+)?:\\s"));
+    static const QRegularExpression pointer(QStringLiteral("^\\s*\\^\\s*$"));
+    static const QRegularExpression code(QStringLiteral("^\\([0-9A-Z]{5}\\)$"));
+    QStringList kept;
+    bool inField = false;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (code.match(line.trimmed()).hasMatch())
+            kept << line.trimmed();
+        else if (i > 0 && (field.match(line).hasMatch() || pointer.match(line).hasMatch()))
+            inField = true;
+        else if (!inField)
+            kept << line;
+    }
+    text = kept.join(u' ');
+    // A data error quotes the value it could not take ("invalid input syntax for type integer:
+    // \"16a\"", "value \"99999999999\" is out of range"): the value is left out.
+    const QString state = error.nativeErrorCode(); // the server's SQLSTATE, a number on SQLite
+    if (state.size() == 5 && state.startsWith(u"22")) {
+        static const QRegularExpression quotedValue(QStringLiteral("\"(?:[^\"]|\"\")*\"|'(?:[^']|'')*'|(?:0x[0-9a-fA-F]{2} ?)+"));
+        text.replace(quotedValue, QStringLiteral("(value not shown)"));
+    }
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.replace(space, QStringLiteral(" ")).trimmed();
+}
 
 QString DatabaseLogFile()
 {
@@ -267,13 +366,15 @@ QString ServerStatement(const QString& sql)
 }
 
 TDbConnection::TDbConnection(QSqlDatabase db, TDbLink link, bool owned)
-    : FDb(std::move(db)), FName(FDb.connectionName()), FLink(std::move(link)), FOwned(owned)
+    : FDb(std::move(db)), FName(FDb.connectionName()), FLink(std::move(link)), FOwned(owned),
+      FLimits(ServerTimeLimits())
 {
 }
 
 TDbConnection::TDbConnection(TDbConnection&& other) noexcept
     : FDb(std::move(other.FDb)), FName(std::move(other.FName)), FLink(std::move(other.FLink)),
-      FLastInsertId(std::move(other.FLastInsertId)), FDepth(other.FDepth), FOwned(other.FOwned), FLost(other.FLost)
+      FLastInsertId(std::move(other.FLastInsertId)), FDepth(other.FDepth), FOwned(other.FOwned), FLost(other.FLost),
+      FStruck(other.FStruck), FLimits(other.FLimits)
 {
     other.FFailedQuery = QSqlQuery();
     other.FDb = QSqlDatabase();
@@ -293,6 +394,8 @@ TDbConnection& TDbConnection::operator=(TDbConnection&& other) noexcept
         FDepth = other.FDepth;
         FOwned = other.FOwned;
         FLost = other.FLost;
+        FStruck = other.FStruck;
+        FLimits = other.FLimits;
         other.FFailedQuery = QSqlQuery();
         other.FDb = QSqlDatabase();
         other.FName.clear();
@@ -346,9 +449,12 @@ TDbConnection TDbConnection::Open(const TDbLink& link)
         db.setPassword(link.Password);
     }
     QString options = link.Options;
-    // A server that does not answer is told after a while instead of holding the program.
-    if (!sqlite && !options.contains(QStringLiteral("connect_timeout"), Qt::CaseInsensitive))
-        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=10");
+    // A server that does not answer is told after a while instead of holding the program (the
+    // client library takes whole seconds, at least 2).
+    if (!sqlite && !options.contains(QStringLiteral("connect_timeout"), Qt::CaseInsensitive)) {
+        const auto seconds = std::max<long long>(2, (connection.FLimits.Connect.count() + 999) / 1000);
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=%1").arg(seconds);
+    }
     if (!options.isEmpty())
         db.setConnectOptions(options);
     if (!db.open())
@@ -363,10 +469,33 @@ void TDbConnection::Prepare()
     if (!IsServer()) {
         Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     } else {
+        // The server's message without its details: those quote the rows (a key's values, a
+        // failing row), which neither a message nor the log may hold.
+        if (PGconn* handle = ServerHandle(FDb))
+            PQsetErrorVerbosity(handle, PQERRORS_TERSE);
         // The suite database's schema first; names it does not hold are not looked up elsewhere.
         Execute(QStringLiteral("SET search_path TO %1").arg(Quoted(Schema())));
         Execute(QStringLiteral("SET client_min_messages TO warning"));
+        Execute(QStringLiteral("SET statement_timeout TO %1").arg(FLimits.Statement.count()));
     }
+}
+
+bool TDbConnection::Watched(const std::function<bool()>& call)
+{
+    PGconn* handle = IsServer() ? ServerHandle(FDb) : nullptr;
+    if (!handle)
+        return call();
+    const TAnswerWatch watch(PQsocket(handle), FLimits.Answer);
+    const bool done = call();
+    if (!watch.Struck())
+        return done;
+    // The connection is cut: a call that came through just before is kept, and the next statement
+    // opens a new connection; one that did not names the limit.
+    if (done)
+        FLost = true;
+    else
+        FStruck = true;
+    return done;
 }
 
 void TDbConnection::OpenAgain()
@@ -489,7 +618,7 @@ TDbConnection TDbConnection::OpenExisting(const TDbLink& link)
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QSqlError error = probe.lastError();
         throw EDatabaseError(QStringLiteral("Cannot open database %1: %2")
-                                 .arg(file, Reason(link, CauseOf(link.Provider, error), error))
+                                 .arg(file, Reason(link, CauseOf(link.Provider, error), error, connection.FLimits))
                                  .toStdString());
     }
     return connection;
@@ -513,17 +642,19 @@ QString TDbConnection::Description() const
 
 void TDbConnection::Fail(const QString& what, const QString& sql, const QSqlError& error)
 {
-    LogFailure(Description(), sql, error);
-    const TDbCause cause = CauseOf(FLink.Provider, error);
-    const QString message =
-        QStringLiteral("Cannot %1 database %2: %3").arg(what, Description(), Reason(FLink, cause, error));
+    const bool struck = std::exchange(FStruck, false);
+    FGaveUp = struck;
+    const TDbCause cause = struck ? TDbCause::Unreachable : CauseOf(FLink.Provider, error);
+    const QString reason = Reason(FLink, cause, error, FLimits, struck);
+    LogFailure(Description(), sql, error, reason);
+    const QString message = QStringLiteral("Cannot %1 database %2: %3").arg(what, Description(), reason);
     if (cause == TDbCause::Unreachable) {
         if (!FLost)
             NoteLost(FLink, message);
         FLost = true;
         throw EDatabaseUnreachable(message.toStdString());
     }
-    if (IsConflict(FLink.Provider, error))
+    if (!struck && IsConflict(FLink.Provider, error))
         throw EDatabaseConflict(message.toStdString());
     throw EDatabaseError(message.toStdString());
 }
@@ -538,13 +669,13 @@ QSqlQuery TDbConnection::Run(const QString& sql, int parameters, const std::func
         if (IsServer() && parameters == 0) {
             // The server prepares queries and changes only: a statement without values (SET,
             // CREATE, ALTER ...) runs as it stands.
-            if (!query.exec(ServerStatement(sql)))
+            if (!Watched([&] { return query.exec(ServerStatement(sql)); }))
                 Fail(StatementAction(sql), sql, query.lastError());
         } else {
-            if (!query.prepare(IsServer() ? ServerStatement(sql) : sql))
+            if (!Watched([&] { return query.prepare(IsServer() ? ServerStatement(sql) : sql); }))
                 Fail(StatementAction(sql), sql, query.lastError());
             bind(query);
-            if (!query.exec()) {
+            if (!Watched([&] { return query.exec(); })) {
                 // The server refuses to free a prepared statement in a failed transaction: it is
                 // freed after the rollback.
                 const QSqlError error = query.lastError();
@@ -559,13 +690,15 @@ QSqlQuery TDbConnection::Run(const QString& sql, int parameters, const std::func
         return query;
     };
     const bool lostBefore = FLost;
+    FGaveUp = false;
     try {
         return once();
     } catch (const EDatabaseUnreachable&) {
         // A server that restarted since this connection's last statement drops the connection, and
         // only the next statement learns it. A read outside a transaction changes nothing: it is
-        // repeated once on a new connection. A change is not: it might have been kept.
-        if (lostBefore || FDepth > 0 || StatementAction(sql) != u"read")
+        // repeated once on a new connection. A change is not: it might have been kept. Nor is a
+        // read the server did not answer in time: the user would wait twice as long.
+        if (lostBefore || FGaveUp || FDepth > 0 || StatementAction(sql) != u"read")
             throw;
     }
     return once();
@@ -620,7 +753,7 @@ void TDbConnection::Begin(bool takeWriteLock)
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
             Fail(QStringLiteral("start a transaction on"), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError());
     } else if (FDepth == 0) {
-        if (!FDb.transaction())
+        if (!Watched([&] { return FDb.transaction(); }))
             Fail(QStringLiteral("start a transaction on"), {}, FDb.lastError());
     } else {
         Execute(QStringLiteral("SAVEPOINT suite_sp%1").arg(FDepth));
@@ -632,9 +765,9 @@ void TDbConnection::Commit()
 {
     --FDepth;
     if (FDepth == 0) {
-        if (!FDb.commit()) {
+        if (!Watched([&] { return FDb.commit(); })) {
             const QSqlError error = FDb.lastError();
-            FDb.rollback();
+            Watched([&] { return FDb.rollback(); });
             Fail(QStringLiteral("keep the changes in"), QStringLiteral("COMMIT"), error);
         }
     } else {
@@ -651,9 +784,14 @@ void TDbConnection::Commit()
 void TDbConnection::Rollback() noexcept
 {
     --FDepth;
+    if (FLost) {
+        // The server dropped the transaction with the connection: nothing is left to undo.
+        FFailedQuery = QSqlQuery();
+        return;
+    }
     if (FDepth == 0) {
-        if (!FDb.rollback())
-            qWarning().noquote() << "Rollback failed on" << Description() << ":" << FDb.lastError().text();
+        if (!Watched([&] { return FDb.rollback(); }))
+            qWarning().noquote() << "Rollback failed on" << Description() << ":" << DatabaseErrorText(FDb.lastError());
         FFailedQuery = QSqlQuery();
         return;
     }
@@ -661,8 +799,8 @@ void TDbConnection::Rollback() noexcept
     for (const QString& sql : {QStringLiteral("ROLLBACK TO SAVEPOINT suite_sp%1").arg(FDepth),
                                QStringLiteral("RELEASE SAVEPOINT suite_sp%1").arg(FDepth)}) {
         QSqlQuery q(FDb);
-        if (!q.exec(sql))
-            qWarning().noquote() << "Rollback failed on" << Description() << ":" << q.lastError().text();
+        if (!Watched([&] { return q.exec(sql); }))
+            qWarning().noquote() << "Rollback failed on" << Description() << ":" << DatabaseErrorText(q.lastError());
     }
     FFailedQuery = QSqlQuery();
 }

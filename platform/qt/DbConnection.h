@@ -6,7 +6,9 @@
 // followed by the database's own text; the statement itself goes to the database log only
 // (DatabaseLogFile), never into a message. A server that does not answer or a connection that was
 // lost throws EDatabaseUnreachable, and the connection opens itself again at its next statement
-// outside a transaction, so that a program works on once the server is back.
+// outside a transaction, so that a program works on once the server is back. No call waits on a
+// server longer than the process's time limits (TServerTimeLimits), and the message of one that
+// strikes names the limit.
 // A multi-row change runs inside a TTransaction, which rolls back unless committed; nested
 // transactions become savepoints.
 //
@@ -34,7 +36,24 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
+
+// How long the suite waits for a database server. The server ends a statement that runs past the
+// statement limit itself; a server that does not answer at all (its processes stopped, its
+// machine gone) is given up on the client's side after the answer limit, which is therefore the
+// longer. A program that copies whole databases allows minutes; a window's reads and saves want
+// an answer sooner: these defaults.
+struct TServerTimeLimits {
+    std::chrono::milliseconds Connect{10000};   // to open a connection (each address of the server)
+    std::chrono::milliseconds Statement{30000}; // for one statement on the server
+    std::chrono::milliseconds Answer{40000};    // for the server's answer to one call
+};
+// The limits of the server connections this process opens from now on.
+void SetServerTimeLimits(const TServerTimeLimits& limits);
+TServerTimeLimits ServerTimeLimits();
+// A time limit in words: "30 s", "1.5 s".
+QString LimitText(std::chrono::milliseconds limit);
 
 // A statement that met another writer: a locked database, a serialisation failure, a deadlock or a
 // key another writer took first. Repeating the whole transaction may succeed.
@@ -102,6 +121,9 @@ private:
     friend class TTransaction;
     TDbConnection(QSqlDatabase db, TDbLink link, bool owned = true);
     QSqlQuery Run(const QString& sql, int parameters, const std::function<void(QSqlQuery&)>& bind);
+    // Runs a call that waits for the server under the answer limit (see TServerTimeLimits): its
+    // result, false when the limit struck (the connection is then cut and marked lost).
+    bool Watched(const std::function<bool()>& call);
     // Throws the error for what could not be done ("open", "read" ...); the statement goes to the
     // log. A lost server marks the connection for opening again.
     [[noreturn]] void Fail(const QString& what, const QString& sql, const QSqlError& error);
@@ -120,13 +142,21 @@ private:
     int FDepth = 0;
     bool FOwned = true;
     bool FLost = false;
+    bool FStruck = false; // the answer limit ended the last call: its failure names the limit
+    bool FGaveUp = false; // the last failure was such a call
+    TServerTimeLimits FLimits;
     QSqlQuery FFailedQuery; // a failed statement of a server transaction, freed after the rollback
 };
 
-// The file the database layer writes failed statements to, with the database and the driver's
-// text (never bound values): $XDG_STATE_HOME/gammasuite/database.log (~/.local/state without it),
-// kept to a bounded size.
+// The file the database layer writes failed statements to, with the database and its own words
+// (never bound values, nor the row values a server quotes in its details):
+// $XDG_STATE_HOME/gammasuite/database.log (~/.local/state without it), kept to a bounded size.
 QString DatabaseLogFile();
+
+// The database's own words of an error on one line, without anything that quotes the rows: the
+// server's DETAIL and CONTEXT lines (a key's values, a failing row), the statement's excerpt, and
+// the values a data error quotes. Messages and the database log give this text only.
+QString DatabaseErrorText(const QSqlError& error);
 
 // Whether a connection of this process lost its server (and has not reached it again since).
 // Windows skip the refreshes they make on their own (on activation, on a timer) while it holds, so

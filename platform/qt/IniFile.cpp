@@ -293,6 +293,10 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     }
     if (const TEntry* found = s->Find(keyName)) {
         TEntry& e = s->Entries[static_cast<std::size_t>(found - s->Entries.data())];
+        // The same line again changes nothing: a write-through file is not written for it (unless
+        // a save of an earlier change failed).
+        if (e.HasValue && e.Raw == e.Key + u'=' + value && !FModified)
+            return;
         e.Raw = e.Key + u'=' + value;
         e.HasValue = true;
     } else {

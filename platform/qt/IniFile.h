@@ -16,9 +16,9 @@
 // The same class serves an INI text held in memory (the default constructor, SetStrings and
 // GetStrings / SetText and Text).
 //
-// Write modes of a file-backed INI: Immediate saves after every write (the file on disk is always
-// current, as with the classic profile functions; each save replaces the file by rename without
-// forcing it to the disk); Deferred keeps changes in memory until UpdateFile. UpdateFile saves
+// Write modes of a file-backed INI: Immediate saves after every write that changes the text (the
+// file on disk is always current, as with the classic profile functions; each save replaces the
+// file by rename without forcing it to the disk); Deferred keeps changes in memory until UpdateFile. UpdateFile saves
 // and forces the data to the disk. Destruction never saves.
 
 #include "DateTimeFormat.h"
@@ -128,4 +128,33 @@ private:
     std::vector<QString> FPreamble; // lines before the first section
     std::vector<std::unique_ptr<TSection>> FSections;
     QHash<QString, int> FSectionIndex; // folded name -> first section of that name
+};
+
+// Several writes to a file-backed INI saved as one: the file is written once, at Save, and only
+// when the writes changed its text (a write-through file would be replaced once per key). Until
+// Save the writes stay in memory; an INI left without Save takes its own mode again, and its next
+// write saves them all.
+//
+//   TIniBatch batch(ini);
+//   settings.Save(ini);
+//   batch.Save();
+class TIniBatch {
+public:
+    explicit TIniBatch(TIniFile& ini) : FIni(ini), FMode(ini.WriteMode()) { ini.SetWriteMode(TIniFile::TWriteMode::Deferred); }
+    ~TIniBatch() { FIni.SetWriteMode(FMode); }
+    TIniBatch(const TIniBatch&) = delete;
+    TIniBatch& operator=(const TIniBatch&) = delete;
+
+    // Writes the file when the writes changed it (EIniFileError when it cannot be written; the old
+    // file then stays). A Deferred INI keeps its changes for its own UpdateFile.
+    void Save()
+    {
+        FIni.SetWriteMode(FMode);
+        if (FMode == TIniFile::TWriteMode::Immediate && FIni.Modified())
+            FIni.UpdateFile();
+    }
+
+private:
+    TIniFile& FIni;
+    TIniFile::TWriteMode FMode;
 };

@@ -2,6 +2,8 @@
 
 #include "SrcbookLanguage.h"
 
+#include <QFileInfo>
+
 namespace srcbook {
 
 QString TSrcbookContext::LanguageWord() const
@@ -22,7 +24,8 @@ void TSrcbookContext::SaveRecent(TDataType type)
 
 void TSrcbookContext::Flush()
 {
-    if (Ini->FileName().isEmpty())
+    // Flushed at every change the user makes: a file that already holds everything is left alone.
+    if (Ini->FileName().isEmpty() || (!Ini->Modified() && QFileInfo::exists(Ini->FileName())))
         return;
     try {
         Ini->UpdateFile();

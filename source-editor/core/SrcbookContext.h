@@ -27,7 +27,8 @@ struct TSrcbookContext
     // Reloads a recent list from the settings file, or writes it there (and to the disk).
     void LoadRecent(TDataType type);
     void SaveRecent(TDataType type);
-    // Writes the settings file now; a failure is reported in the log and loses only the settings.
+    // Writes the settings file now when it does not hold the settings yet; a failure is reported in
+    // the log and loses only the settings.
     void Flush();
 };
 

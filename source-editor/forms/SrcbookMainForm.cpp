@@ -242,6 +242,16 @@ TMainSrcbook::~TMainSrcbook()
     FContext.Data.CloseConnection();
 }
 
+void TMainSrcbook::KeepSettings()
+{
+    FContext.Settings.LastLanguage = TSrcbookLanguage::Name(TSrcbookLanguage::Instance().Language());
+    if (TEChildWindow* c = ActiveChild())
+        for (int i = 0; i < 3; ++i)
+            FContext.Settings.ColumnWidths[i] = c->EtFileFrame()->Tree()->columnWidth(i);
+    FContext.Settings.Save(*FContext.Ini);
+    FContext.Flush();
+}
+
 QAction* TMainSrcbook::MakeAction(const char* name, const QKeySequence& keys)
 {
     auto* action = Named(new QAction(this), name);
@@ -394,6 +404,8 @@ void TMainSrcbook::SetLanguage(TLanguage language)
 {
     TSrcbookLanguage::Instance().SetLanguage(language);
     FContext.Settings.LastLanguage = TSrcbookLanguage::Name(language);
+    if (FShown)
+        FKeeper.Changed();
 }
 
 void TMainSrcbook::Retranslate()
@@ -458,6 +470,7 @@ TEChildWindow* TMainSrcbook::NewChildWindow()
     connect(frame, &TEtFileFrame::ModifiedChanged, this, &TMainSrcbook::UpdateActions);
     connect(child, &QObject::destroyed, this, &TMainSrcbook::UpdateActions, Qt::QueuedConnection);
     connect(sub, &QMdiSubWindow::windowStateChanged, this, &TMainSrcbook::UpdateActions);
+    FKeeper.WatchCommands(child); // its columns' widths
     sub->show();
     FMdi->setActiveSubWindow(sub);
     if (FMdi->subWindowList().size() > 1)
@@ -485,6 +498,8 @@ TEChildWindow* TMainSrcbook::OpenEtalonFile(const QString& path, bool newWindow)
     }
     FillReopenMenu();
     UpdateActions();
+    if (FShown)
+        FKeeper.Changed(); // the recent files, also for a file dropped or handed over
     return child;
 }
 
@@ -511,6 +526,10 @@ void TMainSrcbook::FirstShow()
     FFirstRun = false;
     if (!FContext.Settings.RecentFiles.isEmpty())
         OpenEtalonFile(FContext.Settings.RecentFiles.front());
+    // From now on the window shows what the settings hold: what the user changes is saved.
+    FKeeper.WatchWindow(this);
+    FKeeper.WatchCommands(this);
+    FKeeper.Changed();
 }
 
 void TMainSrcbook::ReceiveSecondStart(const QStringList& arguments)
@@ -562,6 +581,7 @@ bool TMainSrcbook::SaveChild(TEChildWindow* child, bool askName)
     AddRecentFile(FContext.Settings.RecentFiles, QFileInfo(file).absoluteFilePath());
     FillReopenMenu();
     UpdateActions();
+    FKeeper.Changed(); // the recent files, also for a save asked for by a closing window
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "SrcbookContext.h"
 #include "SrcbookLanguage.h"
 
+#include "SettingsKeeper.h"
+
 #include <QMainWindow>
 #include <QMap>
 
@@ -109,6 +111,7 @@ private:
     void BuildMenus();
     void FillReopenMenu();
     void SetLanguage(TLanguage language);
+    void KeepSettings();
     void TileByShape();
     // Shrinks and moves the window so that it lies wholly on its screen's free area.
     void FitScreen();
@@ -125,6 +128,8 @@ private:
     QMenu* FLanguageMenu = nullptr;
     QMenu* FPopup = nullptr;
     QAction* FWindowList = nullptr; // the separator above the list of file windows
+    // The settings saved as the user changes them; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { KeepSettings(); }};
 };
 
 } // namespace srcbook

@@ -15,12 +15,15 @@
 #include "../../Base/tests/TestLibraries.h"
 #include "Clipboard.h"
 #include "EventWait.h"
+#include "KilledProcess.h"
 #include "MessageBox.h"
 #include "ProgramStart.h"
 #include "Screenshots.h"
+#include "SettingsKeeper.h"
 #include "TextCodec.h"
 #include "TypeIntoBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -838,3 +842,70 @@ TEST(SrcbookForms, RussianWindowsShowNoEnglishTexts)
         EXPECT_EQ(suite::test::EnglishTexts(window).join(u'\n').toStdString(), "") << name.toStdString();
     });
 }
+
+namespace {
+
+// What the user changes in Srcbook's window is saved the moment it changes: a Srcbook killed right
+// after the change starts again with it.
+const struct {
+    const char* Name;
+    std::function<void(TMainSrcbook&, TSrcbookFolder&)> Change;
+    std::function<void(const TSrcbookSettings&, const QString& folder)> Check;
+} kSrcbookKeptCases[] = {
+    {"the language", [](TMainSrcbook& w, TSrcbookFolder&) { w.findChild<QAction*>("actLanguageRussian")->trigger(); },
+     [](const TSrcbookSettings& s, const QString&) { EXPECT_EQ(s.LastLanguage, "Russian"); }},
+    {"a file opened",
+     [](TMainSrcbook& w, TSrcbookFolder& f) {
+         const QString second = f.dir.filePath("Second.src");
+         QFile::copy(f.src, second);
+         w.ChooseOpenFile = [second] { return second; };
+         w.findChild<QAction*>("actOpen")->trigger();
+     },
+     [](const TSrcbookSettings& s, const QString& folder) {
+         ASSERT_FALSE(s.RecentFiles.isEmpty());
+         EXPECT_EQ(s.RecentFiles.front(), QDir(folder).filePath("Second.src"));
+     }},
+    {"a column's width",
+     [](TMainSrcbook& w, TSrcbookFolder&) {
+         w.ActiveFrame()->Tree()->setColumnWidth(0, 333);
+         suite::test::WaitUntil([] { return false; }, 3 * TSettingsKeeper::PauseMs); // saved once the drag pauses
+     },
+     [](const TSrcbookSettings& s, const QString&) { EXPECT_EQ(s.ColumnWidths[0], 333); }},
+};
+
+TEST(SrcbookSettingsKept, DISABLED_ChangeThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by SrcbookSettingsKept.AChangeSurvivesAKillRightAfterIt";
+    auto clipboard = std::make_unique<TMemoryClipboard>();
+    auto folder = std::make_unique<TSrcbookFolder>();
+    auto window = std::make_unique<TMainSrcbook>(QStringList{folder->src}, folder->ini, folder->dir.path());
+    window->FirstShow();
+    QFile report(TestKill::Value("SRCBOOK_KEPT_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(folder->dir.path().toUtf8());
+    report.close();
+    kSrcbookKeptCases[TestKill::Value("SRCBOOK_KEPT_CASE").toInt()].Change(*window, *folder);
+    TestKill::Now();
+}
+
+TEST(SrcbookSettingsKept, AChangeSurvivesAKillRightAfterIt)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report");
+    for (std::size_t i = 0; i < std::size(kSrcbookKeptCases); ++i) {
+        SCOPED_TRACE(kSrcbookKeptCases[i].Name);
+        QFile::remove(report);
+        TestKill::Run("SrcbookSettingsKept.DISABLED_ChangeThenKilled",
+                      {{"SRCBOOK_KEPT_CASE", QString::number(i)}, {"SRCBOOK_KEPT_REPORT", report}});
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString folder = QString::fromUtf8(f.readAll());
+        TSrcbookSettings next;
+        next.Load(TIniFile(QDir(folder).filePath("Srcbook.ini")), folder);
+        kSrcbookKeptCases[i].Check(next, folder);
+        QDir(folder).removeRecursively(); // the killed program left it behind
+    }
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // dbcopy <from> <to>: copies the suite's databases between a databases folder (SQLite files) and a
 // PostgreSQL server database named by a link file (.udl), either way, one line per table and a
-// check of the row counts at the end. Exit status 0 when every database was copied.
+// check of the row counts at the end. Exit status 0 when every database was copied; 1 with the
+// reason when one could not be, a server that stops answering among them (after the copy's time
+// limits).
 #include "SuiteCopy.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@ int main(int argc, char** argv)
                "  dbcopy lab.udl Databases      the server's databases into the folder\n";
         return 2;
     }
+    SetServerTimeLimits(SuiteCopy::CopyTimeLimits());
     try {
         SuiteCopy::CopyDatabases(args[0], args[1], [&](const QString& line) {
             out << line << Qt::endl;

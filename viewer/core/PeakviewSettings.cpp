@@ -85,6 +85,11 @@ void TRecentFiles::Load(const TIniFile& Ini)
 
 void TRecentFiles::Save(TIniFile& Ini) const
 {
+    // Saved at every change the user makes: a list the file holds already is left as it is.
+    TRecentFiles held;
+    held.Load(Ini);
+    if (held.FItems == FItems && Ini.ReadSection(kEnvironment).size() == FItems.size())
+        return;
     Ini.EraseSection(kEnvironment);
     for (int i = 0; i < FItems.size(); ++i)
         Ini.WriteString(kEnvironment, QStringLiteral("Item_%1").arg(i), FItems.at(i));

@@ -714,6 +714,21 @@ void TNIVOMain::RestorePlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void TNIVOMain::KeepSettings()
+{
+    TIniBatch batch(FIni);
+    FRecent.Save(FIni);
+    WriteRecentDir(FIni, FRecentDir);
+    if (isVisible())
+        SavePlacement();
+    batch.Save();
+}
+
+void TNIVOMain::SettingsChanged()
+{
+    FKeeper.Changed();
+}
+
 void TNIVOMain::SavePlacement()
 {
     const QRect r = normalGeometry();
@@ -731,6 +746,9 @@ void TNIVOMain::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (FFirstActivation) {
         FFirstActivation = false;
+        // From now on the window shows what the settings hold: what the user changes is saved.
+        FKeeper.WatchWindow(this);
+        FKeeper.WatchCommands(this);
         if (!FStartFiles.isEmpty())
             QTimer::singleShot(0, this, [this] { OpenFiles(FilesToOpen(FStartFiles)); });
     }

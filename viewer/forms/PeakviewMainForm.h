@@ -10,6 +10,7 @@
 #include "DeviceThread.h"
 #include "HandOver.h"
 #include "PeakviewSettings.h"
+#include "SettingsKeeper.h"
 #include "SpectrumChild.h"
 #include "SpectrumViewTypes.h"
 
@@ -109,6 +110,9 @@ public:
     // ---- settings
     TIniFile& Settings() { return FIni; }
     TRecentFiles& Recent() { return FRecent; }
+    // A setting changed outside the window's own commands (a spectrum window closed and went to the
+    // recent list): saved now.
+    void SettingsChanged();
     const QString& RecentDir() const { return FRecentDir; }
     // The folder the open and save dialogs start in: the recent one, else the home folder.
     QString StartFolder() const;
@@ -140,6 +144,7 @@ private:
     void OpenQueuedFiles();
     void RestorePlacement();
     void SavePlacement();
+    void KeepSettings();
     std::shared_ptr<TTract> ConnectDevice(const QString& Name);
     void AttachAnalyzer();
     void RefreshDeviceLamp();
@@ -163,4 +168,6 @@ private:
     TStatusPanels* FStatus;
     QMenu* FRecentMenu = nullptr;
     QMenu* FAnalyzerMenu = nullptr;
+    // The settings saved as the user changes them; the last member, so that it goes first.
+    TSettingsKeeper FKeeper{[this] { KeepSettings(); }};
 };

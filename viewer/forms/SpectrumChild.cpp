@@ -229,6 +229,7 @@ void TSpectrumChild::CloseQuery()
     FMain.Recent().Add(FFileName);
     if (FMain.SpectrumWindowCount() == 1)
         FView->SaveSettings(FMain.Settings(), kSpeWindowSection);
+    FMain.SettingsChanged();
 }
 
 void TSpectrumChild::closeEvent(QCloseEvent* Event)

@@ -7,6 +7,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "PlacementKept.h"
 #include "ProgramForms.h"
 #include "ResponseTestSupport.h"
 
@@ -190,6 +191,23 @@ TEST_F(KernmatForms, ClosingWithAnUnsavedMatrixAsksFirst)
     EXPECT_TRUE(closed);
     EXPECT_EQ(QDir(folder.File("DRMatrix")).entryList({"*.part"}, QDir::Files), QStringList()) << "the unsaved matrix is discarded";
     EXPECT_TRUE(QFile::exists(folder.File("Kernmat.ini"))) << "the placement is kept on the Yes path too";
+}
+
+// The window's place is saved as the user moves the window: a Kernmat killed right after the move
+// starts where it was left.
+TEST_F(KernmatForms, DISABLED_MoveThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by KernmatForms.AMovedWindowSurvivesAKillRightAfterTheMove";
+    TKernmatSession session(folder.Path(), QStringList{QStringLiteral("Kernmat")}, TEdition::English);
+    ASSERT_TRUE(session.Create());
+    TKernmatMainForm form(session, PlacementKept::File("Kernmat"));
+    PlacementKept::MoveThenKill(form);
+}
+
+TEST_F(KernmatForms, AMovedWindowSurvivesAKillRightAfterTheMove)
+{
+    PlacementKept::Expect("KernmatForms.DISABLED_MoveThenKilled", "Kernmat");
 }
 
 } // namespace

@@ -7,13 +7,18 @@
 #include "LumenarTestFolder.h"
 
 #include "ExampleDatabases.h"
+#include "KilledProcess.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
 #include "ProgramForms.h"
+#include "SettingsKeeper.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QLineEdit>
@@ -412,6 +417,44 @@ TEST(LumenarHiddenRun, ProgressWindowStandsInForTheMainForm)
     TDbConnection orvellas = folder.Open(B::OrvellasDB);
     EXPECT_TRUE(OrvellasTable::Has(orvellas, Example::WaterConfig));
     EXPECT_TRUE(QFile::exists(folder.File("Lumenar.ini")));
+}
+
+// The window's place is saved as the user moves the window: a Lumenar killed right after the move
+// starts where it was left.
+TEST_F(LumenarForms, DISABLED_MoveThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by LumenarForms.AMovedWindowSurvivesAKillRightAfterTheMove";
+    Start("CN=2 ON=2 NMIN=0 NMAX=1");
+    form->setGeometry(QRect(QPoint(60, 50), form->size()));
+    WaitFor([] { return false; }, 3 * TSettingsKeeper::PauseMs); // saved once the move pauses
+    const QRect shown = form->normalGeometry();
+    QFile report(TestKill::Value("LUMENAR_KEPT_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(QStringLiteral("%1\n%2 %3 %4 %5").arg(folder.Path()).arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()).toUtf8());
+    report.close();
+    TestKill::Now();
+}
+
+TEST_F(LumenarForms, AMovedWindowSurvivesAKillRightAfterTheMove)
+{
+    const QString report = folder.File("report");
+    TestKill::Run("LumenarForms.DISABLED_MoveThenKilled", {{"LUMENAR_KEPT_REPORT", report}});
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList shown = lines[1].split(u' '); // where the window was when it was killed
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[0], "60");
+    EXPECT_EQ(shown[1], "50");
+    WWindowPlacement placement;
+    ASSERT_TRUE(ReadPlacementFile(QDir(lines[0]).filePath("Lumenar.ini"), placement));
+    EXPECT_EQ(placement.rcNormalPosition.Left, 60);
+    EXPECT_EQ(placement.rcNormalPosition.Top, 50);
+    EXPECT_EQ(placement.rcNormalPosition.Right, 60 + shown[2].toInt());
+    EXPECT_EQ(placement.rcNormalPosition.Bottom, 50 + shown[3].toInt());
+    QDir(lines[0]).removeRecursively(); // the killed program left it behind
 }
 
 } // namespace

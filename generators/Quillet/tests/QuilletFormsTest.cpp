@@ -10,6 +10,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "PlacementKept.h"
 #include "ProgramForms.h"
 #include "NumericEdit.h"
 
@@ -402,6 +403,24 @@ TEST_F(QuilletForms, HiddenRunShowsOnlyTheProgressWindow)
     EXPECT_TRUE(recorder.Messages().empty());
     TDbConnection db = folder.Open(B::Detectors);
     EXPECT_TRUE(QuilletResponseTables::Has(db, Example::NaiDetector));
+}
+
+// The window's place is saved as the user moves the window: a Quillet killed right after the move
+// starts where it was left.
+TEST_F(QuilletForms, DISABLED_MoveThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by QuilletForms.AMovedWindowSurvivesAKillRightAfterTheMove";
+    TQuilletSession quillet(folder.Path(), CommandLineWords("/opt/suite/bin/Quillet"), TEdition::English);
+    TQuilletProgram started(quillet, PlacementKept::File("Quillet"));
+    ASSERT_TRUE(started.Start());
+    ASSERT_NE(started.MainForm(), nullptr);
+    PlacementKept::MoveThenKill(*started.MainForm());
+}
+
+TEST_F(QuilletForms, AMovedWindowSurvivesAKillRightAfterTheMove)
+{
+    PlacementKept::Expect("QuilletForms.DISABLED_MoveThenKilled", "Quillet");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ExampleDatabases.h"
 #include "MessageBox.h"
 #include "OpenWindows.h"
+#include "PlacementKept.h"
 #include "ProgramForms.h"
 #include "QtWarnings.h"
 
@@ -158,6 +159,25 @@ TEST(WendalForms, EveryCommandOfTheMainFormOnce)
             step.After();
     }
     EXPECT_TRUE(QFile::exists(folder.File("Wendal.ini")));
+}
+
+// The window's place is saved as the user moves the window: a Wendal killed right after the move
+// starts where it was left.
+TEST(WendalForms, DISABLED_MoveThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by WendalForms.AMovedWindowSurvivesAKillRightAfterTheMove";
+    TProgramTestFolder folder(WendalLinks());
+    TMessageRecorder recorder;
+    TWendalSession session(folder.Path(), QStringList{QStringLiteral("Wendal")}, TEdition::English);
+    ASSERT_TRUE(session.Create());
+    TWendalMainForm form(session, PlacementKept::File("Wendal"));
+    PlacementKept::MoveThenKill(form);
+}
+
+TEST(WendalForms, AMovedWindowSurvivesAKillRightAfterTheMove)
+{
+    PlacementKept::Expect("WendalForms.DISABLED_MoveThenKilled", "Wendal");
 }
 
 } // namespace

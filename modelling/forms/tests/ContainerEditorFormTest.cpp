@@ -5,11 +5,15 @@
 #include "EffMainCont.h"
 
 #include "ContainersFixture.h"
+#include "KilledProcess.h"
 #include "MessageBox.h"
 #include "SceneView.h"
 #include "Screenshots.h"
 #include "LanguageSwitch.h"
 
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QDir>
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -274,6 +278,49 @@ TEST(Screenshots, ContainerEditor)
         }
     }
     TLanguageSwitch::ShowQtTextsIn(TFormLanguage::English); // for the tests after
+}
+
+} // namespace
+
+namespace {
+
+// The container chosen in the editor is kept at once: the editor killed right after the choice
+// opens on it again.
+TEST(ContainerEditorForm, DISABLED_ChooseThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by ContainerEditorForm.AChosenContainerSurvivesAKillRightAfterIt";
+    auto f = std::make_unique<TContainersFixture>();
+    auto session = std::make_unique<TContainerEditorSession>(f->Options());
+    QString error;
+    ASSERT_TRUE(session->Start(error)) << error.toStdString();
+    TFormCont form(*session);
+    QFile report(TestKill::Value("CONTAINER_KEPT_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(QFileInfo(f->DatabasesFolder()).absolutePath().toUtf8());
+    report.close();
+    MenuAction(form.KitMenu(1), QStringLiteral("C178"))->trigger();
+    TestKill::Now();
+}
+
+TEST(ContainerEditorForm, AChosenContainerSurvivesAKillRightAfterIt)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report");
+    TestKill::Run("ContainerEditorForm.DISABLED_ChooseThenKilled", {{"CONTAINER_KEPT_REPORT", report}});
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromUtf8(f.readAll());
+    {
+        TContainerEditorOptions options;
+        options.DatabasesFolder = folder + QStringLiteral("/Databases");
+        options.WorkFolder = folder + QStringLiteral("/Work");
+        TContainerEditorSession next(options);
+        QString error;
+        ASSERT_TRUE(next.Start(error)) << error.toStdString();
+        EXPECT_EQ(next.ContainerNumber(), 178);
+    }
+    QDir(folder).removeRecursively(); // the killed editor left it behind
 }
 
 } // namespace

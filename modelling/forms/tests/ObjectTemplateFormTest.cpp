@@ -8,6 +8,7 @@
 
 #include "IniFile.h"
 #include "IsoObjectsDataModule.h"
+#include "KilledProcess.h"
 #include "MessageBox.h"
 #include "ProgramTestFolder.h"
 #include "Screenshots.h"
@@ -17,6 +18,10 @@
 #include "TemplateMaterials.h"
 #include "TypeIntoBox.h"
 
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -421,3 +426,35 @@ TEST(Screenshots, TemplateEditor)
     }
     TLanguageSwitch::ShowQtTextsIn(TFormLanguage::English); // for the tests after
 }
+
+namespace {
+
+// A value typed into the template editor is kept at once: the editor killed right after it keeps it.
+TEST(ObjectTemplateForm, DISABLED_TypeThenKilled)
+{
+    if (!TestKill::InChild())
+        GTEST_SKIP() << "run by ObjectTemplateForm.ATypedValueSurvivesAKillRightAfterIt";
+    auto f = std::make_unique<TFixture>();
+    QFile report(TestKill::Value("TEMPLATE_KEPT_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write((f->Folder.Path() + u'\n' + f->Setup.SettingsFile).toUtf8());
+    report.close();
+    TfrmObjectTemplate form(f->Setup, tkSimpleCylinder);
+    TypeInto(Find<QDoubleSpinBox>(form, "edtSCHeight"), 90);
+    TestKill::Now();
+}
+
+TEST(ObjectTemplateForm, ATypedValueSurvivesAKillRightAfterIt)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report");
+    TestKill::Run("ObjectTemplateForm.DISABLED_TypeThenKilled", {{"TEMPLATE_KEPT_REPORT", report}});
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList paths = QString::fromUtf8(f.readAll()).split(u'\n');
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_DOUBLE_EQ(TIniFile(paths[1]).ReadFloat(QStringLiteral("frmObjectTemplate"), QStringLiteral("edtSCHeight.Value"), 0), 90);
+    QDir(paths[0]).removeRecursively(); // the killed editor left it behind
+}
+
+} // namespace

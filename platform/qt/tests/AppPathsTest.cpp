@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +135,61 @@ TEST(RuntimeDir, ABaseOthersCanWriteIsNotUsed)
     EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("gammasuite-*")}, QDir::Dirs).size(), 2);
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     qputenv("TMPDIR", oldTemp);
+}
+
+// Without a runtime base of the system's, the choice of the runtime folder in the temporary folder
+// takes a lock only this user can hold. Another user can take the lock's name in the temporary
+// folder, or lock the temporary folder itself (here simulated: a folder in the lock's place, and
+// the temporary folder locked by this process through another descriptor), yet a start never waits.
+TEST(RuntimeDir, AStartNeverWaitsOnALockAnotherUserHolds)
+{
+    QTemporaryDir temp;
+    QTemporaryDir home;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString cache = home.filePath("cache");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const QString tempLockName = QStringLiteral("gammasuite-%1.lock").arg(::getuid());
+    const struct {
+        const char* Name;
+        bool CacheOpenToOthers;
+        bool TempLockNameTaken;
+        bool TempLockMade; // the lock was taken on a file of the user's own in the temporary folder
+    } cases[] = {
+        {"the lock's name in the temporary folder taken", false, true, false},
+        {"and the user's cache folder open to others", true, true, false},
+        {"the cache open to others, the name free", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir tmp(temp.filePath("tmp-XXXXXX"));
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        QDir().mkpath(cache);
+        ::chmod(QFile::encodeName(cache).constData(), c.CacheOpenToOthers ? 0777 : 0700);
+        if (c.TempLockNameTaken) {
+            ASSERT_TRUE(QDir(tmp.path()).mkdir(tempLockName));
+        }
+        const int held = ::open(QFile::encodeName(tmp.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        const QString dir = RuntimeDir();
+        EXPECT_LT(clock.elapsed(), 3000) << "waited on the temporary folder's lock";
+        ::close(held);
+        EXPECT_TRUE(dir.startsWith(tmp.path())) << dir.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(QFileInfo(tmp.filePath(tempLockName)).isFile(), c.TempLockMade);
+        EXPECT_EQ(RuntimeDir(), dir);
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("TMPDIR", oldTemp);
+    qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 // Each test process has folders of its own: the settings a user of this machine has stored (here

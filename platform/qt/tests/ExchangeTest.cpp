@@ -160,8 +160,9 @@ TEST_F(ExchangeTest, MalformedFramesAreRefusedAndNeverHandled)
 }
 
 // Senders that open connections and never finish their frames hold no more of the receiver than
-// its caps: a connection past the number sending at once, or past the bytes held for unfinished
-// frames, is refused, and the channel serves well-formed messages again once they are gone.
+// its caps: a connection past the number sending at once waits its turn (and gets it when one of
+// them goes), one past the bytes held for unfinished frames is refused, and the channel serves
+// well-formed messages again once they are gone.
 TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
 {
     int handled = 0;
@@ -177,18 +178,21 @@ TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
         return socket;
     };
     {
-        std::vector<std::unique_ptr<QLocalSocket>> waiting;
+        std::vector<std::unique_ptr<QLocalSocket>> sending;
         for (int i = 0; i < MaxIncompleteConnections; ++i) {
-            waiting.push_back(open(Frame(3, 100, 1, "part")));
+            sending.push_back(open(Frame(3, 100, 1, "part")));
             WaitUntil([&] { return false; }, 20);
         }
         EXPECT_TRUE(refusals.isEmpty());
-        const auto extra = open(Frame(3, 100, 1, "part"));
-        ASSERT_TRUE(WaitUntil([&] { return !refusals.isEmpty(); }));
-        EXPECT_TRUE(refusals.last().contains("connections are sending already")) << refusals.last().toStdString();
+        const auto later = open(Frame(3, 2, 1, "ok"));
+        WaitUntil([&] { return false; }, 200);
+        EXPECT_EQ(handled, 0) << "a later sender waits its turn";
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+        sending.front()->abort();
+        EXPECT_TRUE(WaitUntil([&] { return handled == 1; })) << "and gets the turn one of them leaves";
     }
     // The channel sees the eight senders go (each frame refused as cut short) before the next case.
-    ASSERT_TRUE(WaitUntil([&] { return refusals.size() == MaxIncompleteConnections + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return refusals.size() == MaxIncompleteConnections; }));
     {
         channel.SetLimits(100000, MaxIncompleteConnections); // the default holds 80 MiB
         const QByteArray part(60000, 'x');
@@ -199,14 +203,70 @@ TEST_F(ExchangeTest, UnfinishedFramesAreCappedPerReceiver)
         })) << refusals.join('\n').toStdString();
     }
     WaitUntil([&] { return false; }, 100);
-    EXPECT_EQ(handled, 0);
-    EXPECT_TRUE(SendCopyData(channel.Handle(), 3, QByteArray("ok")).Ok());
     EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(SendCopyData(channel.Handle(), 3, QByteArray("ok")).Ok());
+    EXPECT_EQ(handled, 2);
+}
+
+// Senders that drip their frames a byte at a time, quicker than a silent connection is closed,
+// hold their turns no longer than a frame's limit, even when they come straight back: a sender
+// that writes its frame at once gets through every time, and no dripped frame is handled.
+TEST_F(ExchangeTest, SendersThatDripTheirFramesKeepNobodyOut)
+{
+    int handled = 0;
+    QStringList refusals;
+    TCopyDataChannel channel([&](const TCopyDataMessage& m) {
+        ++handled;
+        return static_cast<std::int32_t>(m.cbData);
+    });
+    channel.SetRefusalCallback([&](const QString& reason) { refusals << reason; });
+    constexpr int kIdleMs = 1000;
+    constexpr int kFrameMs = 600;
+    constexpr int kDripMs = 150; // a byte each: the connection is never silent for its idle limit
+    channel.SetLimits(MaxCopyDataBuffered, MaxIncompleteConnections, kIdleMs, kFrameMs);
+
+    const QByteArray dripped = Frame(3, 100, 1, QByteArray(100, 'd'));
+    struct TDripper {
+        std::unique_ptr<QLocalSocket> Socket;
+        qsizetype Sent = 0;
+    };
+    std::vector<TDripper> drippers(MaxIncompleteConnections);
+    int connections = 0;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (TDripper& d : drippers) {
+            if (!d.Socket || d.Socket->state() == QLocalSocket::UnconnectedState) {
+                d.Socket = std::make_unique<QLocalSocket>(); // straight back
+                d.Socket->connectToServer(channel.SocketPath());
+                d.Sent = 0;
+                ++connections;
+            }
+            if (d.Socket->state() == QLocalSocket::ConnectedState && d.Sent < dripped.size()) {
+                d.Socket->write(dripped.mid(d.Sent++, 1));
+                d.Socket->flush();
+            }
+        }
+    });
+    drip.start(kDripMs);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        WaitUntil([&] { return false; }, 2 * kDripMs); // the drippers (back) hold every turn
+        const TSendResult sent = SendCopyData(channel.Handle(), 3, QByteArray("honest"), 10 * kFrameMs);
+        EXPECT_EQ(sent.Status, TSendStatus::Delivered) << sent.Error.toStdString();
+        EXPECT_EQ(sent.Result, 6);
+    }
+    drip.stop();
+    EXPECT_EQ(handled, 3) << "no dripped frame is handled";
+    EXPECT_GT(connections, MaxIncompleteConnections) << "the drippers came back";
+    EXPECT_TRUE(std::any_of(refusals.begin(), refusals.end(),
+                            [](const QString& r) { return r.contains("did not come whole within 600 ms"); }))
+        << refusals.join('\n').toStdString();
 }
 
 // Connections that send nothing never keep a real sender out: more of them than may be sending at
 // once, or than may be open at once, are held while a later start hands its arguments over; the
-// channel closes them once they idle past its limit, and refuses a frame that stalls midway.
+// channel closes them once they idle past its limit, and refuses a frame that does not come whole in time.
 TEST_F(ExchangeTest, IdleConnectionsNeverKeepASenderOut)
 {
     const auto hold = [](const QString& path, int count, const QByteArray& bytes = {}) {
@@ -244,7 +304,7 @@ TEST_F(ExchangeTest, IdleConnectionsNeverKeepASenderOut)
     QStringList refusals;
     TCopyDataChannel channel([&](const TCopyDataMessage&) { return ++handled; });
     channel.SetRefusalCallback([&](const QString& reason) { refusals << reason; });
-    channel.SetLimits(MaxCopyDataBuffered, MaxIncompleteConnections, 300);
+    channel.SetLimits(MaxCopyDataBuffered, MaxIncompleteConnections, 300, 300);
     {
         // More than may be open: the oldest idle ones make room for a sender.
         const auto idle = hold(channel.SocketPath(), MaxCopyDataConnections + 2);
@@ -260,7 +320,7 @@ TEST_F(ExchangeTest, IdleConnectionsNeverKeepASenderOut)
     {
         const auto stalled = hold(channel.SocketPath(), 1, Frame(3, 100, 1, "part"));
         EXPECT_TRUE(WaitUntil([&] { return !refusals.isEmpty(); }, 5000));
-        EXPECT_TRUE(refusals.join('\n').contains("nothing more of the frame came")) << refusals.join('\n').toStdString();
+        EXPECT_TRUE(refusals.join('\n').contains("did not come whole within 300 ms")) << refusals.join('\n').toStdString();
         EXPECT_TRUE(WaitUntil([&] { return stalled[0]->state() == QLocalSocket::UnconnectedState; }, 5000));
     }
     EXPECT_EQ(handled, 1);
