@@ -1,5 +1,6 @@
 #include "LumenarConfiguration.h"
 
+#include "ConfigAxis.h"
 #include "DecimalText.h"
 
 #include <QSqlQuery>
@@ -432,8 +433,13 @@ std::unique_ptr<TLumenarConfiguration> LoadConfiguration(const TLoaderBases& bas
         c->Geometry.X = config.value(QStringLiteral("X")).toDouble();
         c->Geometry.Y = config.value(QStringLiteral("Y")).toDouble();
         c->Geometry.Z = config.value(QStringLiteral("Z")).toDouble();
-        c->Geometry.phi = config.value(QStringLiteral("Phi")).toDouble();
-        c->Geometry.theta = config.value(QStringLiteral("Theta")).toDouble();
+        // The row's angles are the modelling program's, not the transport's tilt (ConfigAxis.h).
+        const orvella::config::Angles tilt = orvella::config::TransportTiltOfRow(
+            {c->Geometry.X, c->Geometry.Y, c->Geometry.Z},
+            {config.value(QStringLiteral("Phi")).toDouble(), config.value(QStringLiteral("Theta")).toDouble()},
+            config.value(QStringLiteral("Vector")).toBool());
+        c->Geometry.phi = tilt.Phi;
+        c->Geometry.theta = tilt.Theta;
 
         LoadDetector(bases.Detectors, *c);
         LoadCollimator(bases.Collimators, *c);

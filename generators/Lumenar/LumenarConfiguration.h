@@ -88,7 +88,9 @@ struct TLoaderBases
     TDbConnection& Materials;
 };
 
-// The configuration with the given ID. Nothing when there is no Config row with that ID or when a
+// The configuration with the given ID: the row's X, Y, Z place the crystal's centre, and its Phi,
+// Theta and Vector give the detector's axis as the modelling program computed them, handed to the
+// transport as the tilt of that axis (ConfigAxis.h). Nothing when there is no Config row with that ID or when a
 // name is given and the row's ConfigName differs from it; ELoadError for a row the configuration
 // refers to that is missing, an element outside the 20 places of a material block, an atomic number
 // outside 1..100, a sample that contains itself, or a database error.

@@ -549,7 +549,7 @@ void TSetupPanels::ShowStoredConfiguration(qint64 id)
         if (config) {
             FPlacement.Show(config->Above ? TDetectorView::Top : TDetectorView::Side, config->X, config->Y, config->Z);
             FSetup.SetStoredSources(StoredSources(dbs.Get(B::Objects), config->SourceGroup), FSources);
-            FAimed = config->Theta == 0 && config->Phi == 0;
+            FAimed = config->Aimed();
             if (FConfList)
                 FConfList->setToolTip(config->Name);
         }

@@ -151,7 +151,7 @@ void PrepareAutomation(TGeodraftSession& session, TAutomationSetup& a, const QSt
     run.Placement.SetDetector(shape.Coaxial, shape.CollimatorKind, CrystalDepth(shape));
     if (stored) {
         run.Placement.Show(stored->Above ? TDetectorView::Top : TDetectorView::Side, stored->X, stored->Y, stored->Z);
-        run.Aimed = stored->Theta == 0 && stored->Phi == 0;
+        run.Aimed = stored->Aimed();
         a.Parts.SetStoredSources(StoredSources(dbs.Get(B::Objects), stored->SourceGroup), TSourceList());
     } else {
         run.Placement.Place(TDetectorView::Side);

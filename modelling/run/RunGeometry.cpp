@@ -1,52 +1,14 @@
 #include "RunGeometry.h"
 
+#include "ConfigAxis.h"
+
 #include <QStringList>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
 using scene::TVec3;
-
-double Dot(const TVec3& a, const TVec3& b)
-{
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
-double Length(const TVec3& a)
-{
-    return std::sqrt(Dot(a, a));
-}
-
-TVec3 Scaled(const TVec3& a, double k)
-{
-    return {a.X * k, a.Y * k, a.Z * k};
-}
-
-TVec3 Cross(const TVec3& a, const TVec3& b)
-{
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
-TVec3 Normalised(const TVec3& a)
-{
-    const double l = Length(a);
-    return l > 0 ? Scaled(a, 1 / l) : TVec3{};
-}
-
-// Rounded to the given decimals, halves up.
-double Rounded(double x, int decimals)
-{
-    const double k = std::pow(10.0, decimals);
-    return std::trunc(x * k + 0.5) / k;
-}
-
-double ArcSin(double x)
-{
-    x = std::clamp(x, -1.0, 1.0);
-    return std::atan2(x, std::sqrt(1 - x * x));
-}
 
 bool ReadNumber(QString word, double& value)
 {
@@ -62,37 +24,10 @@ bool ReadNumber(QString word, double& value)
 
 TDetectorAngles ComputeDetectorAngles(const TVec3& v, const TVec3& axis, bool aimed)
 {
-    TDetectorAngles r;
-    const TVec3 minusV = Scaled(v, -1);
-    const TVec3 a = aimed ? Normalised(minusV) : axis;
-    const TVec3 n = Normalised(minusV);
-    if (n.X == 0 && n.Y == 0)
-        return r;
-    const double h = std::hypot(n.X, n.Y);
-    const double t = n.Z / h;
-    const TVec3 pv{t * n.X, t * n.Y, -h};
-    const TVec3 qv = Cross(n, pv);
-    double d = std::clamp(Dot(a, n), -1.0, 1.0);
-    if (Rounded(d, 3) == 1)
-        d = 1;
-    r.Theta = ArcSin(d);
-    const bool negative = (v.Z > 0 && v.X <= 0) || (v.Z <= 0 && v.X < 0);
-    if (negative)
-        r.Theta = -r.Theta;
-    if (Rounded(r.Theta, 3) == 0)
-        r.Theta = 0;
-    const double A = Dot(a, pv);
-    const double B = Dot(a, qv);
-    // An axis along the line of sight has no component across it: A and B are rounding noise then,
-    // and their ratio says nothing.
-    const double norm = std::hypot(A, B);
-    if (A + B == 0 || norm < 1e-9)
-        return r;
-    double s = A / norm;
-    if (negative)
-        s = -s;
-    r.Phi = Rounded(std::fabs(s), 4) == 1 ? 0 : ArcSin(s);
-    return r;
+    const orvella::config::Vector crystal{v.X, v.Y, v.Z};
+    const orvella::config::Angles a = orvella::config::StoredAngles(
+        crystal, aimed ? orvella::config::AimedAxis(crystal) : orvella::config::Vector{axis.X, axis.Y, axis.Z});
+    return {a.Phi, a.Theta};
 }
 
 QString ScaleSpectrumText(const QString& text, double factor)

@@ -14,10 +14,11 @@ struct TDetectorAngles
     double Phi = 0, Theta = 0; // radians
 };
 
-// The angles of the detector's axis. crystal: the crystal's centre relative to the object (cm);
-// axis: the detector's viewing direction (towards the object) when it is not aimed at the object;
-// aimed: the axis points from the crystal at the object's origin. Computed in double precision;
-// cosines that rounding puts just beyond 1 count as 1.
+// The angles of the detector's axis as the Config row keeps them (ConfigAxis.h: not the transport's
+// tilt). crystal: the crystal's centre relative to the object (cm); axis: the detector's viewing
+// direction (towards the object) when it is not aimed at the object; aimed: the axis points from
+// the crystal at the object's origin. Computed in double precision; cosines that rounding puts just
+// beyond 1 count as 1.
 TDetectorAngles ComputeDetectorAngles(const scene::TVec3& crystal, const scene::TVec3& axis, bool aimed);
 
 // The line text with every intensity multiplied by factor: blank-separated "E:I" pairs, written

@@ -1,5 +1,7 @@
 #include "SetupChoice.h"
 
+#include "ConfigAxis.h"
+
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -43,6 +45,11 @@ QSet<int> TSetupChoice::ObjectsWithResults(int detector, int collimator) const
         if (results.contains(q.value(0).toLongLong()))
             objects.insert(q.value(1).toInt());
     return objects;
+}
+
+bool TConfigRow::Aimed() const
+{
+    return orvella::config::ReadStoredAxis({X, Y, Z}, {Phi, Theta}, Above).Kind == orvella::config::AxisKind::Aimed;
 }
 
 std::optional<TConfigRow> TSetupChoice::Configuration(qint64 id) const

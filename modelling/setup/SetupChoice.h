@@ -28,8 +28,12 @@ struct TConfigRow
     QString Name;
     int SourceGroup = 0;
     double X = 0, Y = 0, Z = 0, Theta = 0, Phi = 0;
-    bool Above = false; // Vector: the detector above the object
+    bool Above = false; // Vector: the detector above (or below) the object, else beside it
     QString Effect;     // key=value lines the run wrote
+
+    // The detector's axis aimed at the object's origin rather than along the view, as the angles
+    // were computed (ConfigAxis.h) and as the physical spectrum program reads them.
+    bool Aimed() const;
 };
 
 class TSetupChoice

@@ -274,17 +274,24 @@ void AddDetector(TSetupScene& out, int parent, const TDetectorPlacement& place, 
     group.Rotation = place.View() == TDetectorView::Side ? TVec3{90, 0, 0}
                      : place.Below()                     ? TVec3{0, 0, 0}
                                                          : TVec3{180, 0, 0};
-    const TVec3 to{out.RootPosition.X - group.Position.X, out.RootPosition.Y - group.Position.Y,
-                   out.RootPosition.Z - group.Position.Z};
+    const double front = place.Model().FrontOffset;
+    // Aimed, the detector turns about its crystal's centre, which stays where the run stores it
+    // (the placement values, not rounded to the offsets' 1/1000 cm), until its axis points at the
+    // object's origin: the detector the transport computes.
+    const TVec3 centre = place.ObjectCentre();
+    const TVec3 crystal{centre.X + place.PlaceX(), centre.Y + place.PlaceY(), centre.Z + place.PlaceZ()};
+    const TVec3 to{-place.PlaceX(), -place.PlaceY(), -place.PlaceZ()};
     const double length = std::sqrt(to.X * to.X + to.Y * to.Y + to.Z * to.Z);
     if (aimed && length > 1e-9) {
+        const TVec3 v{to.X / length, to.Y / length, to.Z / length};
         // The local z onto the unit vector v: about x by acos(v.z), then about z by atan2(v.x, -v.y).
-        const double a = std::acos(std::clamp(to.Z / length, -1.0, 1.0));
-        const double c = std::atan2(to.X / length, -to.Y / length);
+        const double a = std::acos(std::clamp(v.Z, -1.0, 1.0));
+        const double c = std::atan2(v.X, -v.Y);
         group.Rotation = {a * kDeg, 0, c * kDeg};
+        const double behind = front - place.CrystalDepth(); // from the model's origin to the crystal
+        group.Position = {crystal.X - behind * v.X, crystal.Y - behind * v.Y, crystal.Z - behind * v.Z};
     }
     const int g = out.Scene.Add(group, parent);
-    const double front = place.Model().FrontOffset;
     if (!modelFile.isEmpty()) {
         const QString problem = MeshFileProblem(modelFile);
         if (problem.isEmpty()) {

@@ -51,7 +51,7 @@ struct TSetupSceneInput
     std::vector<int> HiddenParts;            // parts whose body is not shown
     std::optional<TDetectorPlacement> Detector;
     TDetectorShape Shape;
-    bool Aimed = false; // the detector's axis turned towards the centre of "Cont0"
+    bool Aimed = false; // the detector turned about its crystal's centre towards the object's origin
     QString DetectorModelFile; // a model of the detector the user supplied; empty: none
 };
 

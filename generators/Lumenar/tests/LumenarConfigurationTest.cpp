@@ -1,15 +1,20 @@
 // Loading a configuration of the example databases into Orvella's records, line texts, refusals of
-// broken references and material blocks, and the geometry log of a loaded configuration.
+// broken references and material blocks, the detector's axis from the stored angles, and the
+// geometry log of a loaded configuration.
 
 #include "LumenarConfiguration.h"
 #include "LumenarGeometryLog.h"
 #include "LumenarTestFolder.h"
 
+#include "DetectorGeometry.h"
 #include "ExampleDatabases.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
+#include <optional>
 
 using namespace orvella;
 using B = SuiteSchema::TSuiteBase;
@@ -143,6 +148,56 @@ TEST(LumenarConfiguration, WaterCylinderOnTheBareDetector)
     EXPECT_EQ(c->Cells[0].LineCount, 0);
     EXPECT_NEAR(c->Cells[1].Density, 1.0, 1e-6);
     EXPECT_LT(c->Geometry.Z, 0.0);
+}
+
+TEST(LumenarConfiguration, TheStoredAnglesTurnTheDetectorToTheAxisTheyWereWrittenFor)
+{
+    // Rows as the modelling program writes them (its angles against the line of sight, the view in
+    // Vector), as earlier runs left them, and with another writer's tilt. The transport's detector
+    // must point along the axis the row was written for, its front towards the object.
+    const double halfPi = std::numbers::pi / 2, r = 1 / std::sqrt(2.0);
+    struct TCase
+    {
+        const char* What;
+        double X, Y, Z, Phi, Theta;
+        bool Top;                        // Vector
+        transport::Vec3 Axis;            // where the detector's front must face
+        std::optional<double> TiltTheta; // the transport's angles, exactly, where they are known
+        std::optional<double> TiltPhi;
+    } cases[] = {
+        {"beside, on the axis", 0, 20, 0, 0, halfPi, false, {0, -1, 0}, 0.0, 0.0},
+        {"beside and higher up, along the view", 0, 10, 10, 0, -halfPi / 2, false, {0, -1, 0}, {}, {}},
+        {"the same angles above, along the view", 0, 10, 10, 0, -halfPi / 2, true, {0, 0, -1}, {}, {}},
+        {"aimed from higher up", 0, 10, 10, 0, -halfPi, false, {0, -r, -r}, 0.0, 0.0},
+        {"aimed, zero angles of earlier runs", 0, 10, 10, 0, 0, false, {0, -r, -r}, 0.0, 0.0},
+        {"straight above, zero angles", 0, 0, 28.15, 0, 0, true, {0, 0, -1}, 0.0, 0.0},
+        {"straight below, zero angles", 0, 0, -6, 0, 0, true, {0, 0, 1}, 0.0, 0.0},
+        {"another writer's tilt", 0, 10, 10, 1.1, 0.3, false, {}, 0.3, 1.1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TLumenarTestFolder folder;
+        TBases bases(folder);
+        bases.Configs.Execute("UPDATE Config SET X = ?, Y = ?, Z = ?, Phi = ?, Theta = ?, Vector = ? WHERE ID = ?",
+                              {c.X, c.Y, c.Z, c.Phi, c.Theta, c.Top, Example::PointConfig});
+        const auto loaded = LoadConfiguration(bases.Loader(), Example::PointConfig);
+        ASSERT_TRUE(loaded);
+        const GeometrySettings& g = loaded->Geometry;
+        EXPECT_EQ(g.X, c.X);
+        EXPECT_EQ(g.Y, c.Y);
+        EXPECT_EQ(g.Z, c.Z);
+        if (c.TiltTheta) {
+            EXPECT_EQ(g.theta, *c.TiltTheta);
+            EXPECT_EQ(g.phi, *c.TiltPhi);
+        }
+        if (c.Axis.x == 0 && c.Axis.y == 0 && c.Axis.z == 0)
+            continue;
+        const DetectorPlacement placement(g);
+        const transport::Vec3 front = placement.ToObject({0, 0, 1}) - placement.Position();
+        EXPECT_NEAR(front.x, c.Axis.x, 1e-9);
+        EXPECT_NEAR(front.y, c.Axis.y, 1e-9);
+        EXPECT_NEAR(front.z, c.Axis.z, 1e-9);
+    }
 }
 
 TEST(LumenarConfiguration, ScintillatorLayersGoToTheirBlocks)

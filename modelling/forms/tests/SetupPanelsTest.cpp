@@ -1,11 +1,12 @@
 // Geodraft's set-up panels on the main form with the example databases: the chosen set-up's parts,
-// stored geometries and scene; sources dropped on parts and deleted; object files through the
-// panel; and pictures of the main window and of the scene.
+// stored geometries (aimed or along the view) and scene; sources dropped on parts and deleted; object
+// files through the panel; and pictures of the main window and of the scene.
 
 #include "GeodraftSession.h"
 #include "GeodraftTestFolder.h"
 #include "MainForm.h"
 #include "ObjectFile.h"
+#include "RunGeometry.h"
 #include "Screenshots.h"
 #include "SetupPanels.h"
 
@@ -29,6 +30,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using B = SuiteSchema::TSuiteBase;
 
@@ -131,6 +134,50 @@ TEST(SetupPanels, TheChosenSetupShowsItsPartsGeometriesAndScene)
     f.Panels->SetOffset(0, 2.5);
     EXPECT_EQ(f.Form->findChild<QLineEdit*>(QStringLiteral("edtLX"))->text(), QStringLiteral("2.500"));
     EXPECT_EQ(f.Form->findChild<QSlider*>(QStringLiteral("DetSdwigX"))->value(), 2500);
+}
+
+TEST(SetupPanels, AStoredGeometryIsShownAimedOrAlongItsViewAsItWasStored)
+{
+    // The water cylinder's stored geometry rewritten as runs store a detector off the object's axis:
+    // the angles the run computes for an axis along the view or aimed at the object's origin, and the
+    // zero angles earlier runs stored for an aimed detector. Chosen again, the window ticks "Centre"
+    // for an aimed one and draws the detector's axis as it was stood.
+    const scene::TVec3 side{0, 12, 8}, above{4, -3, 14};
+    struct TCase
+    {
+        const char* What;
+        scene::TVec3 Crystal;
+        bool Top, Aimed, ZeroAngles;
+    } cases[] = {
+        {"beside, along the view", side, false, false, false},
+        {"beside, aimed", side, false, true, false},
+        {"beside, aimed, zero angles", side, false, true, true},
+        {"above, along the view", above, true, false, false},
+        {"above, aimed", above, true, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TSetupFixture f;
+        const scene::TVec3 v = c.Crystal;
+        const double d = std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+        const scene::TVec3 axis = c.Aimed ? scene::TVec3{-v.X / d, -v.Y / d, -v.Z / d}
+                                  : c.Top ? scene::TVec3{0, 0, -1}
+                                          : scene::TVec3{0, -1, 0};
+        const TDetectorAngles angles = c.ZeroAngles ? TDetectorAngles{} : ComputeDetectorAngles(v, axis, c.Aimed);
+        TGeodraftTestFolder::Open(f.Folder, B::Configs)
+            .Execute(QStringLiteral("UPDATE Config SET X = ?, Y = ?, Z = ?, Phi = ?, Theta = ?, Vector = ? WHERE ID = 2"),
+                     {v.X, v.Y, v.Z, angles.Phi, angles.Theta, c.Top});
+        f.Choose(0, 1, 1); // HPGe coaxial, no collimator, the water cylinder
+        ASSERT_EQ(f.List("ConfList")->count(), 1);
+        EXPECT_EQ(f.Panels->Placement().View(), c.Top ? TDetectorView::Top : TDetectorView::Side);
+        EXPECT_EQ(f.Form->findChild<QCheckBox*>(QStringLiteral("BoxCentr"))->isChecked(), c.Aimed);
+        const scene::TSceneDescription& scene = f.Panels->Scene().Scene;
+        const scene::TFrame detector = scene.WorldFrame(scene.Find(QStringLiteral("Detector")));
+        const scene::TVec3 tip = detector.Apply({0, 0, 1});
+        EXPECT_NEAR(tip.X - detector.Origin.X, axis.X, 1e-9);
+        EXPECT_NEAR(tip.Y - detector.Origin.Y, axis.Y, 1e-9);
+        EXPECT_NEAR(tip.Z - detector.Origin.Z, axis.Z, 1e-9);
+    }
 }
 
 // The parts tree names each part's material in the form's language, and in the other language only

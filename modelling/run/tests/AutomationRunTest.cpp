@@ -1,8 +1,10 @@
 // The automation start without a window, over a program folder with the example databases and
 // stand-ins for the physical and instrument spectrum programs: the stored configuration the command
-// line names is run again at the point of measurement, and Result.efr goes into the result folder.
+// line names is run again at the point of measurement (the detector stood as it was stored), and
+// Result.efr goes into the result folder.
 
 #include "AutomationRun.h"
+#include "RunGeometry.h"
 #include "RunJournal.h"
 
 #include "ExampleDatabases.h"
@@ -246,6 +248,46 @@ TEST(Automation, ADetectorInsideTheObjectIsRefusedOneInAWellIsComputed)
         EXPECT_EQ(configs.Scalar(QStringLiteral("SELECT COUNT(*) FROM Config")).toInt(), configRows);
         EXPECT_EQ(objects.Scalar(QStringLiteral("SELECT COUNT(*) FROM Source")).toInt(), sourceRows);
         EXPECT_EQ(f.Folder.Calls().size(), calls) << "no program started";
+    }
+}
+
+TEST(Automation, AStoredGeometryOffTheAxisIsRunAgainAimedOrAlongItsViewAsItWasStored)
+{
+    // The water cylinder's stored geometry rewritten as runs store a detector beside the object:
+    // angles of an axis along the view, of one aimed at the object's origin, and the zero angles
+    // earlier runs stored for an aimed one. Run again, the new configuration stands the detector the
+    // same way: its angles are those of that axis at its place.
+    const scene::TVec3 place{0, 12, 8};
+    struct TCase
+    {
+        const char* What;
+        bool Aimed, ZeroAngles;
+    } cases[] = {
+        {"along the view", false, false},
+        {"aimed", true, false},
+        {"aimed, zero angles", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TAutomationFixture f;
+        TDbConnection configs = TGeodraftTestFolder::Open(f.Dbs, B::Configs);
+        const scene::TVec3 view{0, -1, 0};
+        const TDetectorAngles angles = c.ZeroAngles ? TDetectorAngles{} : ComputeDetectorAngles(place, view, c.Aimed);
+        configs.Execute(QStringLiteral("UPDATE Config SET X = ?, Y = ?, Z = ?, Phi = ?, Theta = ?, Vector = 0 WHERE ID = ?"),
+                        {place.X, place.Y, place.Z, angles.Phi, angles.Theta, Example::WaterConfig});
+        ASSERT_EQ(f.Run(QStringLiteral("HPGe coaxial")), 0) << f.Err.toStdString();
+        QSqlQuery made =
+            configs.Query(QStringLiteral("SELECT X, Y, Z, Phi, Theta, Vector FROM Config ORDER BY ID DESC LIMIT 1"));
+        ASSERT_TRUE(made.next());
+        const scene::TVec3 at{made.value(0).toDouble(), made.value(1).toDouble(), made.value(2).toDouble()};
+        EXPECT_NEAR(at.Y, place.Y, 1e-3);
+        EXPECT_NEAR(at.Z, place.Z, 1e-3);
+        EXPECT_FALSE(made.value(5).toBool());
+        const TDetectorAngles expected = ComputeDetectorAngles(at, view, c.Aimed);
+        EXPECT_EQ(made.value(3).toDouble(), expected.Phi);
+        EXPECT_EQ(made.value(4).toDouble(), expected.Theta);
+        // The two ways of standing the detector here are told apart by their angles.
+        EXPECT_NE(expected.Theta, ComputeDetectorAngles(at, view, !c.Aimed).Theta);
     }
 }
 

@@ -5,9 +5,13 @@
 #include "ModellingRun.h"
 #include "RunJournal.h"
 
+#include "DetectorGeometry.h"
 #include "ExampleDatabases.h"
 #include "GeodraftTestFolder.h"
+#include "LumenarConfiguration.h"
+#include "Orvella.h"
 #include "SetupChoice.h"
+#include "SetupScene.h"
 #include "UsableCores.h"
 
 #include <QCoreApplication>
@@ -39,12 +43,13 @@ QString ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
-// A program folder with the example databases, stand-ins for the two programs, and the water
-// cylinder of the examples with its source on the part the example configuration names.
+// A program folder with the example databases, stand-ins for the two programs, and an object of
+// the examples (the water cylinder unless told) with its source on the part its example
+// configuration names (that of the source group given).
 class TRunFixture
 {
 public:
-    TRunFixture()
+    explicit TRunFixture(int object = Example::WaterObject, int sourceGroup = 2)
         : Dbs(Folder.CopyExampleDatabases(QStringLiteral("Databases")))
         , Objects(TGeodraftTestFolder::Open(Dbs, B::Objects))
         , Configs(TGeodraftTestFolder::Open(Dbs, B::Configs))
@@ -63,11 +68,12 @@ public:
         qunsetenv("GEODRAFT_GENERATOR_MODE_LUMENAR");
         qunsetenv("GEODRAFT_GENERATOR_MODE_WENDAL");
 
-        const int root = *Data.ObjectRoot(Example::WaterObject);
+        const int root = *Data.ObjectRoot(object);
         TPartsLoad load = LoadObjectParts(Data, Objects, root, false);
         EXPECT_TRUE(load.Ok()) << load.Error.toStdString();
         Setup.SetParts(load.Parts);
-        SourceSample = Objects.Scalar(QStringLiteral("SELECT N_Sample FROM Source WHERE N_Source = 2")).toInt();
+        SourceSample =
+            Objects.Scalar(QStringLiteral("SELECT N_Sample FROM Source WHERE N_Source = ?"), {sourceGroup}).toInt();
         for (std::size_t i = 0; i < load.Parts.size(); ++i)
             if (load.Parts[i].N_Sample == SourceSample)
                 SourcePart = static_cast<int>(i);
@@ -76,12 +82,12 @@ public:
         Run.Detector = Example::HpgeDetector;
         Run.Collimator = Example::NoCollimator;
         Run.Analyzer = Example::Analyzer;
-        Run.Object = Example::WaterObject;
+        Run.Object = object;
         Run.NPattern = Objects.Scalar(QStringLiteral("SELECT COALESCE(N_Pattern, 0) FROM Objects WHERE N_Object = ?"),
-                                      {Example::WaterObject})
+                                      {object})
                            .toInt();
         Run.SpectrometerName = QStringLiteral("HPGe");
-        Run.ObjectName = QStringLiteral("Water cylinder 200 ml");
+        Run.ObjectName = Objects.Scalar(QStringLiteral("SELECT Name FROM Objects WHERE N_Object = ?"), {object}).toString();
         Run.CollimatorName = QStringLiteral("No collimator");
         Run.Setup = &Setup;
         Run.Sources = &Sources;
@@ -534,4 +540,178 @@ TEST(ModellingRun, DISABLED_RunStoppedAtAWritePoint)
     const TRunOutcome out = run.Run(f->Run, f->ResultPath());
     EXPECT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
     f.reset();
+}
+
+namespace {
+
+// The example detector as the window places it, with its stored dimensions (so that the run checks
+// where it stands and the scene draws its crystal), and the place of a case.
+void PlaceExampleDetector(TRunFixture& f, TDetectorView view, double x, double y, double z, bool aimed)
+{
+    TDbConnection detectors = TGeodraftTestFolder::Open(f.Dbs, B::Detectors);
+    TDbConnection collimators = TGeodraftTestFolder::Open(f.Dbs, B::Collimators);
+    f.Run.Shape = ReadDetectorShape(detectors, Example::HpgeDetector, &collimators, Example::NoCollimator);
+    f.Run.Placement.SetDetector(f.Run.Shape.Coaxial, f.Run.Shape.CollimatorKind, CrystalDepth(f.Run.Shape));
+    f.Run.Placement.Show(view, x, y, z);
+    f.Run.Aimed = aimed;
+}
+
+// The configuration a run stored, as the physical spectrum program loads it.
+std::unique_ptr<TLumenarConfiguration> LoadedByLumenar(TRunFixture& f, qint64 id)
+{
+    TDbConnection detectors = TGeodraftTestFolder::Open(f.Dbs, B::Detectors);
+    TDbConnection collimators = TGeodraftTestFolder::Open(f.Dbs, B::Collimators);
+    const TLoaderBases bases{f.Configs, detectors, collimators, f.Objects, f.Materials};
+    return LoadConfiguration(bases, static_cast<int>(id));
+}
+
+// The line fluxes the transport gives for a loaded configuration (fixed seed).
+struct TLineFluxes
+{
+    std::vector<double> Energy, Flux, Error; // MeV; flux and its absolute standard error
+};
+
+TLineFluxes LineFluxes(TLumenarConfiguration& c, int seed, int histories)
+{
+    c.LinkCells();
+    orvella::CalculationParameters p = StartParameters();
+    p.MaxLineEnergy = std::max(p.MaxLineEnergy, c.HighestLineEnergy);
+    qputenv("ORVELLA_SEED", QByteArray::number(seed));
+    TLineFluxes out;
+    EXPECT_EQ(::Orvella_Prepare(&c.Geometry, &c.Materials, &p), orvella::OrvellaReady);
+    if (const orvella::FluxSpectrumResult* r = ::Orvella_Calculate(histories, true))
+        for (int i = 0; i < r->LineCount; ++i) {
+            out.Energy.push_back(r->LineEnergy[i]);
+            out.Flux.push_back(r->LineFlux[i]);
+            out.Error.push_back(r->LineFluxError[i]);
+        }
+    ::Orvella_Reset();
+    qunsetenv("ORVELLA_SEED");
+    return out;
+}
+
+scene::TVec3 Minus(const scene::TVec3& a, const scene::TVec3& b)
+{
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+} // namespace
+
+TEST(ModellingRun, TheStoredDetectorStandsAndPointsAsPlacedInTheTransportAndInTheWindow)
+{
+    struct TCase
+    {
+        const char* What;
+        TDetectorView View;
+        double X, Y, Z; // the crystal's centre relative to the object's centre, cm
+        bool Aimed;
+    } cases[] = {
+        {"beside", TDetectorView::Side, 0, 12, 0, false},
+        {"beside, shifted along x and up", TDetectorView::Side, 4, 12, 3, false},
+        {"beside, aimed from higher up", TDetectorView::Side, 0, 10, 10, true},
+        {"beside, aimed from lower down on the negative x side", TDetectorView::Side, -4, 9, -6, true},
+        {"above", TDetectorView::Top, 0, 0, 12, false},
+        {"above, shifted", TDetectorView::Top, 3, -2, 12, false},
+        {"above, aimed from aside", TDetectorView::Top, 6, -4, 11, true},
+        {"below, looking up", TDetectorView::Top, 0, 0, -9, false},
+        {"below, aimed from aside", TDetectorView::Top, 2, 5, -10, true},
+    };
+    TRunFixture f;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        PlaceExampleDetector(f, c.View, c.X, c.Y, c.Z, c.Aimed);
+        const TRunOutcome out = f.Go();
+        ASSERT_EQ(out.Status, TRunStatus::Done) << out.Message.toStdString();
+        // The axis the window stood the detector with: along the view, or from the crystal at the
+        // object's centre.
+        const double d = std::sqrt(c.X * c.X + c.Y * c.Y + c.Z * c.Z);
+        const scene::TVec3 axis = c.Aimed ? scene::TVec3{-c.X / d, -c.Y / d, -c.Z / d} : f.Run.Placement.Direction();
+        // Its front faces the object in every case.
+        ASSERT_LT(axis.X * c.X + axis.Y * c.Y + axis.Z * c.Z, 0);
+
+        // The physical spectrum program's road: the row loaded into the transport's placement,
+        // whose detector frame has its front face towards +z.
+        const std::unique_ptr<TLumenarConfiguration> loaded = LoadedByLumenar(f, out.ConfigId);
+        ASSERT_TRUE(loaded);
+        const orvella::DetectorPlacement transport(loaded->Geometry);
+        const transport::Vec3 crystal = transport.Position();
+        const transport::Vec3 front = transport.ToObject({0, 0, 1}) - crystal;
+        EXPECT_NEAR(crystal.x, c.X, 1e-9);
+        EXPECT_NEAR(crystal.y, c.Y, 1e-9);
+        EXPECT_NEAR(crystal.z, c.Z, 1e-9);
+        EXPECT_NEAR(front.x, axis.X, 1e-9);
+        EXPECT_NEAR(front.y, axis.Y, 1e-9);
+        EXPECT_NEAR(front.z, axis.Z, 1e-9);
+
+        // The window's road: the row chosen again and drawn in the set-up scene.
+        const std::optional<TConfigRow> row = TSetupChoice(f.Configs, nullptr).Configuration(out.ConfigId);
+        ASSERT_TRUE(row);
+        if (c.X != 0 || c.Y != 0) { // on the z axis the two ways are one
+            EXPECT_EQ(row->Aimed(), c.Aimed);
+        }
+        TDetectorPlacement shown = f.Run.Placement;
+        shown.Show(row->Above ? TDetectorView::Top : TDetectorView::Side, row->X, row->Y, row->Z);
+        EXPECT_EQ(shown.View(), c.View);
+        TSetupSceneInput in;
+        in.Parts = f.Setup.Parts();
+        in.Detector = shown;
+        in.Shape = f.Run.Shape;
+        in.Aimed = row->Aimed();
+        const TSetupScene s = BuildSetupScene(in);
+        const scene::TFrame group = s.Scene.WorldFrame(s.Scene.Find(QStringLiteral("Detector")));
+        const scene::TVec3 drawn = Minus(group.Apply({0, 0, 1}), group.Origin);
+        EXPECT_NEAR(drawn.X, axis.X, 1e-9);
+        EXPECT_NEAR(drawn.Y, axis.Y, 1e-9);
+        EXPECT_NEAR(drawn.Z, axis.Z, 1e-9);
+        // Along the view the window draws the detector at its offsets, whole 1/1000 cm.
+        const scene::TVec3 drawnCrystal =
+            Minus(s.Scene.WorldFrame(s.Scene.Find(QStringLiteral("Crystal"))).Origin, shown.ObjectCentre());
+        EXPECT_NEAR(drawnCrystal.X, c.X, 5e-4);
+        EXPECT_NEAR(drawnCrystal.Y, c.Y, 5e-4);
+        EXPECT_NEAR(drawnCrystal.Z, c.Z, 5e-4);
+    }
+}
+
+TEST(ModellingRun, ADetectorBesideAPointSourceCountsAsOneAboveItAtTheSameDistance)
+{
+    // The point source of the examples, the crystal's centre 12 cm from it beside it, above it and
+    // aimed from higher up. The full-energy efficiency of a line is the flux the transport gives
+    // times the detector response's full-energy share at the line's energy, the same for the three:
+    // their fluxes agree. A detector turned 90 degrees or away counts far fewer at 59.5 keV, where the
+    // side dead layer or the housing behind the crystal stops most photons.
+    struct TCase
+    {
+        const char* What;
+        TDetectorView View;
+        double X, Y, Z;
+        bool Aimed;
+        int Seed;
+    } cases[] = {
+        {"above", TDetectorView::Top, 0, 0, 12, false, 1234567},
+        {"beside", TDetectorView::Side, 0, 12, 0, false, 7654321},
+        {"aimed from higher up", TDetectorView::Side, 0, 12 / std::sqrt(2.0), 12 / std::sqrt(2.0), true, 2345678},
+    };
+    TRunFixture f(Example::PointObject, 1);
+    std::vector<TLineFluxes> fluxes;
+    for (const TCase& c : cases) {
+        PlaceExampleDetector(f, c.View, c.X, c.Y, c.Z, c.Aimed);
+        const TRunOutcome out = f.Go();
+        ASSERT_EQ(out.Status, TRunStatus::Done) << c.What << ": " << out.Message.toStdString();
+        const std::unique_ptr<TLumenarConfiguration> loaded = LoadedByLumenar(f, out.ConfigId);
+        ASSERT_TRUE(loaded) << c.What;
+        fluxes.push_back(LineFluxes(*loaded, c.Seed, 20000));
+        ASSERT_FALSE(fluxes.back().Flux.empty()) << c.What;
+    }
+    for (std::size_t k = 1; k < fluxes.size(); ++k) {
+        const TLineFluxes& a = fluxes[0];
+        const TLineFluxes& b = fluxes[k];
+        ASSERT_EQ(a.Energy, b.Energy) << cases[k].What;
+        for (std::size_t i = 0; i < a.Flux.size(); ++i) {
+            if (a.Flux[i] == 0 && b.Flux[i] == 0)
+                continue; // the annihilation line of a source without positrons
+            EXPECT_LE(std::fabs(a.Flux[i] - b.Flux[i]), 4 * std::hypot(a.Error[i], b.Error[i]) + 0.02 * a.Flux[i])
+                << cases[k].What << " at " << a.Energy[i] << " MeV: " << b.Flux[i] << " +- " << b.Error[i]
+                << " against " << a.Flux[i] << " +- " << a.Error[i];
+        }
+    }
 }
