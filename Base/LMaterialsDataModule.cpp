@@ -10,7 +10,8 @@
 namespace {
 
 // The module's own message texts in both interface languages.
-struct TText {
+struct TText
+{
     const char* En;
     const char* Ru;
 };
@@ -34,8 +35,8 @@ std::vector<QVariant> Rows(TDbConnection& db, const QString& sql, const QVariant
 
 } // namespace
 
-int TMaterialsData::Open(const QString& launchDir, const QString& bName, std::optional<TDbConnection>& connection,
-                         bool quiet)
+int TMaterialsData::Open(const QString& launchDir, const QString& bName,
+                         std::optional<TDbConnection>& connection, bool quiet)
 {
     QString name = bName;
     QString dir = launchDir;
@@ -154,14 +155,8 @@ bool TMaterialsData::GetSection(const QString& material, TLinesList* sections)
 {
     if (!sections)
         return false;
-    sections->Clear();
-    if (!UseMaterial(material))
-        return true;
     try {
-        TMaterial m;
-        if (!m.Load(material, Materials(), absConnection(), false))
-            return false;
-        return m.GetSection(sections);
+        return ReadSection(material, sections);
     } catch (const std::exception&) {
         // Unreadable data, a closed database or a broken table: no table for this material.
         sections->Clear();
@@ -169,44 +164,62 @@ bool TMaterialsData::GetSection(const QString& material, TLinesList* sections)
     }
 }
 
+bool TMaterialsData::ReadSection(const QString& material, TLinesList* sections)
+{
+    if (!sections)
+        return false;
+    sections->Clear();
+    if (!UseMaterial(material))
+        return true;
+    TMaterial m;
+    if (!m.Load(material, Materials(), absConnection(), false))
+        return false;
+    return m.GetSection(sections);
+}
+
 bool TMaterialsData::HasMaterial(const QString& materialName)
 {
-    return Rows(Materials(), QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ?"),
+    return Rows(Materials(),
+                QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ?"),
                 {materialName, materialName})
                .size() == 1;
 }
 
 int TMaterialsData::GetMaterialNumber(const QString& materialName)
 {
-    const auto rows = Rows(Materials(),
-                           QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ? OR "
-                                          "LongNameEn = ?"),
-                           {materialName, materialName, materialName});
+    const auto rows =
+        Rows(Materials(),
+             QStringLiteral("SELECT Number FROM Materials WHERE ShortNameRu = ? OR ShortNameEn = ? OR "
+                            "LongNameEn = ?"),
+             {materialName, materialName, materialName});
     return rows.size() == 1 ? rows.front().toInt() : -1;
 }
 
 QString TMaterialsData::GetMaterialName(int number)
 {
-    const auto rows = Rows(Materials(), QStringLiteral("SELECT ShortNameEn FROM Materials WHERE Number = ?"), {number});
+    const auto rows =
+        Rows(Materials(), QStringLiteral("SELECT ShortNameEn FROM Materials WHERE Number = ?"), {number});
     return rows.size() == 1 ? rows.front().toString() : QString();
 }
 
 int TMaterialsData::GetElementNumber(const QString& elementName)
 {
-    const auto rows = Rows(Materials(), QStringLiteral("SELECT Number FROM Elements WHERE SymbolicName = ?"), {elementName});
+    const auto rows = Rows(Materials(), QStringLiteral("SELECT Number FROM Elements WHERE SymbolicName = ?"),
+                           {elementName});
     return rows.size() == 1 ? rows.front().toInt() : -1;
 }
 
 namespace {
 
 // The short name in the language of the one row the statement finds; empty unless exactly one.
-QString OneShortName(TDbConnection& db, const QString& sql, const QVariantList& params, const QString& language)
+QString OneShortName(TDbConnection& db, const QString& sql, const QVariantList& params,
+                     const QString& language)
 {
     QSqlQuery q = db.Query(sql, params);
     if (!q.next())
         return {};
-    const QString name =
-        MaterialNames::InLanguage(language == QStringLiteral("Russian"), q.value(0).toString(), q.value(1).toString());
+    const QString name = MaterialNames::InLanguage(language == QStringLiteral("Russian"),
+                                                   q.value(0).toString(), q.value(1).toString());
     return q.next() ? QString() : name;
 }
 
@@ -214,15 +227,17 @@ QString OneShortName(TDbConnection& db, const QString& sql, const QVariantList& 
 
 QString TMaterialsData::MaterialShortName(const QString& materialName, const QString& language)
 {
-    return OneShortName(Materials(),
-                        QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE ShortNameRu = ? OR "
-                                       "ShortNameEn = ? OR LongNameEn = ? OR LongNameRu = ?"),
-                        {materialName, materialName, materialName, materialName}, language);
+    return OneShortName(
+        Materials(),
+        QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE ShortNameRu = ? OR "
+                       "ShortNameEn = ? OR LongNameEn = ? OR LongNameRu = ?"),
+        {materialName, materialName, materialName, materialName}, language);
 }
 
 QString TMaterialsData::MaterialShortName(int materialNumber, const QString& language)
 {
-    return OneShortName(Materials(), QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE Number = ?"),
+    return OneShortName(Materials(),
+                        QStringLiteral("SELECT ShortNameRu, ShortNameEn FROM Materials WHERE Number = ?"),
                         {materialNumber}, language);
 }
 

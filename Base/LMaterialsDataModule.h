@@ -15,7 +15,8 @@
 #include <vector>
 
 // A name of a choice list with the number it stands for (a material's Number, an element's Z).
-struct TNumberedName {
+struct TNumberedName
+{
     QString Name;
     int Number = 0;
     bool operator==(const TNumberedName&) const = default;
@@ -50,8 +51,8 @@ public:
     // Every element symbol with its atomic number, in table order.
     void GetElements(TNumberedNames& elements);
     // "not essential" first, then every material's name (Russian for "Russian", English otherwise;
-    // long or short; the other language's where it has none in this one) with its number, ordered by the short name of that language; optionally only
-    // the materials that contain element elementNumber.
+    // long or short; the other language's where it has none in this one) with its number, ordered by the
+    // short name of that language; optionally only the materials that contain element elementNumber.
     void GetMaterials(TNumberedNames& materials, const QString& language = QStringLiteral("English"),
                       bool longName = false);
     void GetMaterials(TNumberedNames& materials, const QString& language, int elementNumber, bool longName);
@@ -64,6 +65,9 @@ public:
     // The total attenuation table (MeV, cm2/g) of a material given by name or JSON description;
     // true with an empty table for "not essential"; false for an unknown material or any error.
     bool GetSection(const QString& material, TLinesList* sections);
+    // As GetSection, but a database that cannot be read (closed, away, broken) throws instead of
+    // giving no table; false only for an unknown material.
+    bool ReadSection(const QString& material, TLinesList* sections);
     // Exactly one row with that short name (either language).
     bool HasMaterial(const QString& materialName);
     // The number of the one row with that short or English long name; -1 unless exactly one.

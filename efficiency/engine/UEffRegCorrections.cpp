@@ -230,28 +230,46 @@ double EffDistanceAt(const TCommonData& CommonData, const TLinesList& Table, dou
     return d > 0 ? d : 0.1;
 }
 
-void TEffEngine::CorrectionContainer(const QString& ALang, bool ASkip)
+void TEffEngine::CorrectionContainer(const QString& ALang, bool ASkip, bool AAgain)
 {
+    struct TFactor
+    {
+        double K = 1, Term = 0;
+    };
+    // Every factor is known before any line changes, so that a table the database cannot give
+    // stops here with the document as it was: a wrong factor silently taken as 1 would be saved
+    // as an efficiency without the walls.
+    const bool remembered = !ASkip || AAgain;
     const bool russian = ALang == QStringLiteral("Russian");
+    std::vector<std::vector<TFactor>> factors;
     for (auto& s : EffNuclideList) {
+        auto& sectionFactors = factors.emplace_back();
+        const auto known = [&](const TNuclLine& l) { return remembered && l.ContainerFactor > 0; };
+        const bool allKnown = std::all_of(s->Nuclide.LinesList.begin(), s->Nuclide.LinesList.end(),
+                                          [&](const auto& l) { return known(*l); });
         TLayersList layers;
-        layers.LoadFromString(s->CommonData.Layers, ALang);
-        if (MaterialsConnected()) {
-            for (int i = 0; i < layers.Count(); ++i) {
-                TLayer& layer = *layers.GetLayerByIdx(i);
-                const QString name = russian ? layer.Name_Matter_Ru() : layer.Name_Matter_En();
-                MaterialsDb->GetSection(name, &layer.LinesList());
-                if (layer.Ro() <= 0) {
-                    double ro = 0;
-                    if (MaterialsDb->GetMaterialDensity(name, ro))
-                        layer.SetRo(ro);
+        TLinesList table;
+        if (!allKnown) {
+            layers.LoadFromString(s->CommonData.Layers, ALang);
+            if (MaterialsDb) {
+                for (int i = 0; i < layers.Count(); ++i) {
+                    TLayer& layer = *layers.GetLayerByIdx(i);
+                    const QString name = russian ? layer.Name_Matter_Ru() : layer.Name_Matter_En();
+                    MaterialsDb->ReadSection(name, &layer.LinesList());
+                    if (layer.Ro() <= 0 && TMaterialsData::UseMaterial(name)) {
+                        double ro = 0;
+                        if (MaterialsDb->GetMaterialDensity(name, ro))
+                            layer.SetRo(ro);
+                    }
                 }
             }
+            LoadEffDistanceTable(s->CommonData, table);
         }
-        TLinesList table;
-        LoadEffDistanceTable(s->CommonData, table);
-        s->FContainerCorrection = ASkip;
-        for (auto& l : s->Nuclide.LinesList) {
+        for (const auto& l : s->Nuclide.LinesList) {
+            if (known(*l)) {
+                sectionFactors.push_back({l->ContainerFactor, l->ContainerFactorDEff});
+                continue;
+            }
             const double E = l->Energy;
             const double d = EffDistanceAt(s->CommonData, table, E);
             double K1 = 1, dK1 = 0;
@@ -259,23 +277,33 @@ void TEffEngine::CorrectionContainer(const QString& ALang, bool ASkip)
                                          s->CommonData.Distance, s->CommonData.Height, dK1);
             double K2 = 1, dK2 = 0;
             FirstLayerCorrection(layers, s->CommonData.SourceInLayer, K2, dK2, E, s->CommonData.Distance);
-            const double K = K1 * K2;
+            const double r1 = K1 != 0 ? dK1 / K1 : 0.0, r2 = K2 != 0 ? dK2 / K2 : 0.0;
+            sectionFactors.push_back({K1 * K2, 100.0 * std::sqrt(r1 * r1 + r2 * r2)});
+        }
+    }
+
+    for (std::size_t i = 0; i < EffNuclideList.size(); ++i) {
+        auto& s = EffNuclideList[i];
+        s->FContainerCorrection = ASkip;
+        for (std::size_t j = 0; j < s->Nuclide.LinesList.size(); ++j) {
+            TNuclLine& l = *s->Nuclide.LinesList[j];
+            const auto [K, term] = factors[i][j];
+            l.ContainerFactor = K;
+            l.ContainerFactorDEff = term;
             if (K == 1)
                 continue;
             if (ASkip) {
                 // Corrected: the factor's relative uncertainty joins DEffReg in quadrature and is
                 // remembered, so that removing the correction gives the old DEffReg back.
-                const double r1 = K1 != 0 ? dK1 / K1 : 0.0, r2 = K2 != 0 ? dK2 / K2 : 0.0;
-                const double term = 100.0 * std::sqrt(r1 * r1 + r2 * r2);
-                l->SetEffReg(l->EffReg() / K);
-                l->SetDEffReg(std::sqrt(l->DEffReg() * l->DEffReg() + term * term));
-                l->ContainerDEff = term;
+                l.SetEffReg(l.EffReg() / K);
+                l.SetDEffReg(std::sqrt(l.DEffReg() * l.DEffReg() + term * term));
+                l.ContainerDEff = term;
             } else {
-                l->SetEffReg(l->EffReg() * K);
-                if (l->ContainerDEff != 0) {
-                    const double rest = l->DEffReg() * l->DEffReg() - l->ContainerDEff * l->ContainerDEff;
-                    l->SetDEffReg(std::sqrt(std::max(rest, 0.0)));
-                    l->ContainerDEff = 0;
+                l.SetEffReg(l.EffReg() * K);
+                if (l.ContainerDEff != 0) {
+                    const double rest = l.DEffReg() * l.DEffReg() - l.ContainerDEff * l.ContainerDEff;
+                    l.SetDEffReg(std::sqrt(std::max(rest, 0.0)));
+                    l.ContainerDEff = 0;
                 }
             }
         }

@@ -213,7 +213,9 @@ bool TEffEngine::SaveEfrFile(const QString& Name, TMaterialFormat MFormat, const
     double edgeEnergy = 0, edgeCoefficient = 1;
     const bool edgeRemoved = CanCorrectionEdge(edgeCorrected, edgeEnergy, edgeCoefficient) && edgeCorrected;
     const bool containerChanged = CanCorrectionContainer(containerCorrected) && containerCorrected;
-    // The corrections are put back whatever happens while writing.
+    // The corrections are put back whatever happens while writing. The container's comes off
+    // first: it is the one that may need the materials database, and it throws with nothing
+    // changed; putting it back uses the factors it came off with and reads nothing.
     struct TRestore
     {
         TEffEngine& Engine;
@@ -224,14 +226,18 @@ bool TEffEngine::SaveEfrFile(const QString& Name, TMaterialFormat MFormat, const
             if (Edge)
                 Engine.CorrectionEdge();
             if (Container)
-                Engine.CorrectionContainer(Lang, true);
+                Engine.CorrectionContainer(Lang, true, true);
         }
     };
-    if (edgeRemoved)
-        SkipCorrectionEdge();
-    if (containerChanged)
+    TRestore restore{*this, false, false, Lang};
+    if (containerChanged) {
         CorrectionContainer(Lang, false);
-    TRestore restore{*this, edgeRemoved, containerChanged, Lang};
+        restore.Container = true;
+    }
+    if (edgeRemoved) {
+        SkipCorrectionEdge();
+        restore.Edge = true;
+    }
 
     std::vector<const TSection*> pending;
     for (const auto& s : EffNuclideList)

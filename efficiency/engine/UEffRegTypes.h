@@ -140,6 +140,11 @@ public:
     // The relative uncertainty (per cent) the container correction added in quadrature to
     // DEffReg, taken away again when the correction is removed; 0 while it is not applied.
     double ContainerDEff = 0;
+    // The container factor last computed for the line and the relative uncertainty (per cent) it
+    // carries; 0 until one is. Taking the correction off divides by the factor it was put on with,
+    // whatever the tables say by then, and putting it back after such a removal uses it again.
+    double ContainerFactor = 0;
+    double ContainerFactorDEff = 0;
 
 private:
     double FLibEnergy = 0;
@@ -298,7 +303,10 @@ public:
     void CorrectionEdge();
     void SkipCorrectionEdge();
     bool CanCorrectionContainer(bool& Corrected) const;
-    void CorrectionContainer(const QString& ALang, bool ASkip);
+    // ASkip true puts the container correction on, false takes it off. Every factor is known before
+    // a line changes: a table that cannot be read throws with nothing changed. AAgain puts it back
+    // with the factors a removal just used (lines without one read the tables).
+    void CorrectionContainer(const QString& ALang, bool ASkip, bool AAgain = false);
     // Derives NuclLibrary from NonCorrectNuclLibrary and corrects it for true-coincidence summing;
     // false when the correction is off or the correction file has no block for the measurement.
     bool CorrectLibrary();

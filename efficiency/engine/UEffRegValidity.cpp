@@ -163,7 +163,8 @@ bool TEffEngine::AddNuclidesManual(const QString& FGeometry, const QString& FDet
     const bool named = std::any_of(ValidMaterial->begin(), ValidMaterial->end(),
                                    [&](const QString& e) { return MaterialHasName(FMaterial, e); });
     if (!named) {
-        const QString& name = FMaterial.ShortName(Lang.contains(QStringLiteral("Russian"), Qt::CaseInsensitive));
+        const QString& name =
+            FMaterial.ShortName(Lang.contains(QStringLiteral("Russian"), Qt::CaseInsensitive));
         ValidMaterial->append(name.isEmpty() ? NotEssential : name);
         result = true;
     }
@@ -287,11 +288,13 @@ void TEffEngine::AddEffPointsToEntry(TEffEntry& AEntry, double ASigma, const QSt
     double edgeEnergy = 0, edgeCoefficient = 1;
     const bool edgePossible = CanCorrectionEdge(edgeCorrected, edgeEnergy, edgeCoefficient);
     const bool edgeRemoved = edgePossible && edgeCorrected;
-    if (edgeRemoved)
-        SkipCorrectionEdge();
+    // The container's correction comes off first: it may need the materials database and throws
+    // with nothing changed.
     const bool containerChanged = CanCorrectionContainer(containerCorrected) && containerCorrected;
     if (containerChanged)
         CorrectionContainer(ALang, false);
+    if (edgeRemoved)
+        SkipCorrectionEdge();
 
     for (const auto& s : EffNuclideList)
         for (const auto& l : s->Nuclide.LinesList)
@@ -304,7 +307,7 @@ void TEffEngine::AddEffPointsToEntry(TEffEntry& AEntry, double ASigma, const QSt
         AEntry.SetEdgeCorrectionCoefficient(edgeEnergy, edgeCoefficient);
     }
     if (containerChanged)
-        CorrectionContainer(ALang, true);
+        CorrectionContainer(ALang, true, true);
 }
 
 long double TEffEngine::ChiSguare(const TEffEntry& AEntry) const

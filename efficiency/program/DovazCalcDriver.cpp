@@ -42,8 +42,9 @@ constexpr TText NotInLibraryText{
 constexpr TText LeftOutOfLibraryText{
     "These nuclides were left out of the nuclide library, so none of their lines gets an efficiency:\n%1",
     "Эти нуклиды не включены в библиотеку нуклидов, ни одна их линия не получит эффективность:\n%1"};
-constexpr TText IncorrectCalculationDataText{"Incorrect data entered for the calculation of the efficiency! Check them.",
-                                             "Для расчёта эффективности введены неверные данные! Проверьте их."};
+constexpr TText IncorrectCalculationDataText{
+    "Incorrect data entered for the calculation of the efficiency! Check them.",
+    "Для расчёта эффективности введены неверные данные! Проверьте их."};
 
 // A colour for a new group of results: its nuclide's colour while no section of the document has
 // it, else the first of a set of well-separated colours that none has, so that two groups of the
@@ -81,7 +82,8 @@ bool AlreadyInSections(const effreg::TEffEngine& e, const TSourceSet* set, const
         return false;
     for (int i = 0; i < source->NuclideCount(); ++i)
         for (const auto& l : e.NuclLinesList)
-            if (l->AddToEff && l->NuclName.compare(source->GetNuclideByIdx(i)->Name, Qt::CaseInsensitive) == 0)
+            if (l->AddToEff &&
+                l->NuclName.compare(source->GetNuclideByIdx(i)->Name, Qt::CaseInsensitive) == 0)
                 return true;
     return false;
 }
@@ -115,16 +117,23 @@ bool IsUndefined(const QString& name)
 
 // ---- default answers
 
-std::optional<double> ICalcQuestions::AskWeight() { return std::nullopt; }
-std::optional<double> ICalcQuestions::AskVolume() { return std::nullopt; }
+std::optional<double> ICalcQuestions::AskWeight()
+{
+    return std::nullopt;
+}
+std::optional<double> ICalcQuestions::AskVolume()
+{
+    return std::nullopt;
+}
 
 ICalcQuestions::TGeometryAnswer ICalcQuestions::AskGeometry(bool& alwaysShow)
 {
     alwaysShow = true;
-    switch (MessageBox::Question(Attention,
-                                 QStringLiteral("Different geometry parameters in the spectrum and in the etalon sources file.\n"
-                                                "Take the geometry from spectrum (Yes) or from etalon sources file (No)?"),
-                                 mbYesNoCancel, mbYes)) {
+    switch (MessageBox::Question(
+        Attention,
+        QStringLiteral("Different geometry parameters in the spectrum and in the etalon sources file.\n"
+                       "Take the geometry from spectrum (Yes) or from etalon sources file (No)?"),
+        mbYesNoCancel, mbYes)) {
     case mbYes:
         return TGeometryAnswer::FromSpectrum;
     case mbNo:
@@ -137,17 +146,18 @@ ICalcQuestions::TGeometryAnswer ICalcQuestions::AskGeometry(bool& alwaysShow)
 bool ICalcQuestions::AskMissingGeometry(bool& alwaysShow)
 {
     alwaysShow = true;
-    return MessageBox::Question(Attention,
-                                QStringLiteral("Missing name of geometry in etalons file!\nTake the geometry from spectrum?"),
-                                mbOkCancel, mbOk)
-           == mbOk;
+    return MessageBox::Question(
+               Attention,
+               QStringLiteral("Missing name of geometry in etalons file!\nTake the geometry from spectrum?"),
+               mbOkCancel, mbOk) == mbOk;
 }
 
 ICalcQuestions::TReplaceAnswer ICalcQuestions::AskReplace(const QString& nuclide, const QString& sectionName)
 {
     switch (MessageBox::Question(
         Attention,
-        QStringLiteral("Nuclide %1 is already contained in the section %2 Do you want to replace (Yes) or add (No) it?")
+        QStringLiteral(
+            "Nuclide %1 is already contained in the section %2 Do you want to replace (Yes) or add (No) it?")
             .arg(nuclide, sectionName),
         mbYesNoCancel, mbNo)) {
     case mbYes:
@@ -164,13 +174,13 @@ bool ICalcQuestions::AskContinueWithoutCorrection()
     return MessageBox::Show({TMsgKind::Warning, Attention,
                              QStringLiteral("No geometry or detector in correction library!\r\n"
                                             "Continue the calculation without correction?"),
-                             mbYesNo, mbNone})
-           == mbYes;
+                             mbYesNo, mbNone}) == mbYes;
 }
 
 // ---- the calculation
 
-struct TCalcDriver::TRun {
+struct TCalcDriver::TRun
+{
     TCalcType Type = TCalcType::CAutomatically;
     int Code = 0;
     QString SourceName;
@@ -226,7 +236,8 @@ bool TCalcDriver::CalcDeclaredNuclides()
 }
 
 bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sourceName,
-                      const std::vector<effreg::TNuclLine*>& chosen, const QString& identification, bool relative)
+                      const std::vector<effreg::TNuclLine*>& chosen, const QString& identification,
+                      bool relative)
 {
     FBuilt.clear();
     effreg::TEffEngine& e = FSession.Engine();
@@ -284,7 +295,9 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
                 names << l->NuclName;
             missing = NotInLibrary(*e.NuclLibrary, names);
         }
-        run.Code = list.empty() ? 1 : e.CalcEfficiency(list, settings.MActivity, settings.DMActivity, settings.DateAt);
+        run.Code = list.empty()
+                       ? 1
+                       : e.CalcEfficiency(list, settings.MActivity, settings.DMActivity, settings.DateAt);
     }
     // The lines of a nuclide the library lacks are left out: said, whatever the calculation gives;
     // a nuclide the library left out for its half-life unit is named with why and with its lines.
@@ -320,7 +333,8 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
         return false;
     case -10:
     case -20: {
-        const std::optional<double> value = run.Code == -10 ? FQuestions->AskWeight() : FQuestions->AskVolume();
+        const std::optional<double> value =
+            run.Code == -10 ? FQuestions->AskWeight() : FQuestions->AskVolume();
         if (!value || !(*value > 0)) {
             e.ResetIdentificationNotAdd();
             return false;
@@ -364,23 +378,25 @@ bool TCalcDriver::Run(TCalcType type, const QString& setName, const QString& sou
 
     // The corrections in force are taken off while the sections are built and put back on after,
     // so that they cover the new sections as well.
+    // The container's comes off first: it may need the materials database and throws with
+    // nothing changed.
     bool edgeApplied = false, containerApplied = false;
     double edgeEnergy = 0, edgeCoefficient = 1;
-    if (e.CanCorrectionEdge(edgeApplied, edgeEnergy, edgeCoefficient) && edgeApplied)
-        e.SkipCorrectionEdge();
-    else
-        edgeApplied = false;
     if (e.CanCorrectionContainer(containerApplied) && containerApplied)
         e.CorrectionContainer(settings.Language, false);
     else
         containerApplied = false;
+    if (e.CanCorrectionEdge(edgeApplied, edgeEnergy, edgeCoefficient) && edgeApplied)
+        e.SkipCorrectionEdge();
+    else
+        edgeApplied = false;
 
     const bool built = BuildSections(run);
 
     if (edgeApplied)
         e.CorrectionEdge();
     if (containerApplied)
-        e.CorrectionContainer(settings.Language, true);
+        e.CorrectionContainer(settings.Language, true, true);
     return built;
 }
 
@@ -402,16 +418,17 @@ bool TCalcDriver::BuildSections(TRun& run)
         nuclide.NuclName = first.NuclName;
         nuclide.RelativeNucl = 1;
         section->CommonData = e.CommonData;
-        const bool setGeometry = run.Type == TCalcType::CAutomatically && run.Set && run.Code != -1
-                                 && (DiffGeometry == 1 || DiffGeometry == 3);
+        const bool setGeometry = run.Type == TCalcType::CAutomatically && run.Set && run.Code != -1 &&
+                                 (DiffGeometry == 1 || DiffGeometry == 3);
         section->CommonData.Geometry = setGeometry ? run.Set->Geometry : e.CommonData.Geometry;
         if (run.Type == TCalcType::CAutomatically && run.Set) {
             section->Thick = run.Set->Thick;
             section->DThick = run.Set->dThick;
         }
         section->SourceName = run.SourceName;
-        section->SectName = QStringLiteral("[%1;%2;%3]").arg(section->CommonData.Detector, section->CommonData.Geometry,
-                                                            section->SourceName);
+        section->SectName =
+            QStringLiteral("[%1;%2;%3]")
+                .arg(section->CommonData.Detector, section->CommonData.Geometry, section->SourceName);
         // Numbers stay distinct after deletions: always above every number in use.
         section->SectNo = e.NextSectNo();
         nuclide.Color = DistinctColor(e, e.ColorScheme ? e.ColorScheme->GetColor(nuclide.NuclName)
@@ -446,7 +463,8 @@ bool TCalcDriver::BuildSections(TRun& run)
         std::erase_if(nuclide.LinesList, [&](const std::unique_ptr<effreg::TNuclLine>& l) {
             if (std::isfinite(l->EffReg()) && std::isfinite(l->DEffReg()))
                 return false;
-            notFinite << QStringLiteral("%1 %2 keV").arg(l->NuclName, QString::number(l->LibEnergy(), 'f', 2));
+            notFinite
+                << QStringLiteral("%1 %2 keV").arg(l->NuclName, QString::number(l->LibEnergy(), 'f', 2));
             for (effreg::TNuclLine* m : taken)
                 if (m->AddToEff && m->LibEnergy() == l->LibEnergy())
                     FreeLine(*m);
@@ -470,8 +488,8 @@ bool TCalcDriver::BuildSections(TRun& run)
             }
             // Only the block of this very detector and geometry counts: another detector's
             // factors are never taken in its place.
-            if (!tcFile->HasBlock(section->CommonData.Detector, section->CommonData.Geometry)
-                && !FQuestions->AskContinueWithoutCorrection()) {
+            if (!tcFile->HasBlock(section->CommonData.Detector, section->CommonData.Geometry) &&
+                !FQuestions->AskContinueWithoutCorrection()) {
                 // The call stops here: every line it named and no section took is free again.
                 giveBack();
                 e.ResetIdentificationNotAdd();
@@ -517,7 +535,8 @@ bool TCalcDriver::BuildSections(TRun& run)
     }
     // Said once, after every section of the call was built.
     if (!notFinite.isEmpty())
-        MessageBox::Warning(FSession.Tr(AttentionCaption), FSession.Tr(NotFiniteText).arg(notFinite.join(u'\n')));
+        MessageBox::Warning(FSession.Tr(AttentionCaption),
+                            FSession.Tr(NotFiniteText).arg(notFinite.join(u'\n')));
     return result;
 }
 

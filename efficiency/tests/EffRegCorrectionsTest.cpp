@@ -56,6 +56,45 @@ TMaterial EdgeMaterial(const QString& Name, double Density)
     return m;
 }
 
+// A program folder with the generated materials databases, and a document of one section behind
+// half a centimetre of water.
+struct TWaterWalls
+{
+    QTemporaryDir folder;
+    TMaterialsData data;
+    TEffEngine e;
+
+    TWaterWalls()
+    {
+        QDir(folder.path()).mkdir(QStringLiteral("Databases"));
+        for (const char* base : {"Materials", "Absorptions"}) {
+            const QString name = QString::fromLatin1(base);
+            const QString file =
+                folder.filePath(QStringLiteral("Databases/") + name + QStringLiteral(".sqlite"));
+            EXPECT_TRUE(QFile::copy(GeneratedDatabase(name), file));
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            TDbLink link;
+            link.DataSource = file;
+            WriteLinkFile(folder.filePath(name + QStringLiteral(".udl")), link);
+        }
+        EXPECT_EQ(data.OpenDatabase(folder.path()), 0);
+        e.MaterialsDb = &data;
+        auto s = Section({661.66, 1332.5});
+        s->CommonData.Layers = QStringLiteral("Water;0.5;0.02;1}");
+        s->CommonData.Distance = 2;
+        s->CommonData.EffDistanceDef = 3;
+        s->CommonData.Height = 1;
+        e.EffNuclideList.push_back(std::move(s));
+    }
+    std::vector<std::pair<double, double>> Values() const
+    {
+        std::vector<std::pair<double, double>> v;
+        for (const auto& l : e.EffNuclideList[0]->Nuclide.LinesList)
+            v.emplace_back(l->EffReg(), l->DEffReg());
+        return v;
+    }
+};
+
 } // namespace
 
 TEST(EffRegCorrections, MassAndVolume)
@@ -150,29 +189,9 @@ TEST(EffRegCorrections, AbsorptionEdgeIsAReversibleState)
 
 TEST(EffRegCorrections, ContainerWallsRoundTripAndSavedUncorrected)
 {
-    // A program folder with the generated materials databases.
-    QTemporaryDir folder;
-    QDir(folder.path()).mkdir(QStringLiteral("Databases"));
-    for (const char* base : {"Materials", "Absorptions"}) {
-        const QString name = QString::fromLatin1(base);
-        const QString file = folder.filePath(QStringLiteral("Databases/") + name + QStringLiteral(".sqlite"));
-        ASSERT_TRUE(QFile::copy(GeneratedDatabase(name), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        TDbLink link;
-        link.DataSource = file;
-        WriteLinkFile(folder.filePath(name + QStringLiteral(".udl")), link);
-    }
-    TMaterialsData data;
-    ASSERT_EQ(data.OpenDatabase(folder.path()), 0);
-
-    TEffEngine e;
-    e.MaterialsDb = &data;
-    auto s = Section({661.66, 1332.5});
-    s->CommonData.Layers = QStringLiteral("Water;0.5;0.02;1}");
-    s->CommonData.Distance = 2;
-    s->CommonData.EffDistanceDef = 3;
-    s->CommonData.Height = 1;
-    e.EffNuclideList.push_back(std::move(s));
+    TWaterWalls w;
+    TEffEngine& e = w.e;
+    const QTemporaryDir& folder = w.folder;
     std::vector<double> eff, deff;
     for (const auto& l : e.EffNuclideList[0]->Nuclide.LinesList) {
         eff.push_back(l->EffReg());
@@ -236,4 +255,50 @@ TEST(EffRegCorrections, WallAndSelfAbsorptionFactors)
     const double x = 0.5 * 2 * 0.4;
     EXPECT_NEAR(K, (1 - std::exp(-x)) / x, 1e-12);
     EXPECT_GT(dK, 0);
+}
+
+TEST(EffRegCorrections, ContainerWallsNeverTakeAFactorTheDatabaseCouldNotGive)
+{
+    TWaterWalls w;
+    const QString english = QStringLiteral("English");
+    const auto bare = w.Values();
+    w.e.CorrectionContainer(english, true);
+    const auto corrected = w.Values();
+    ASSERT_NE(corrected[0].first, bare[0].first);
+    w.data.CloseDatabase();
+
+    // Saving takes the walls off and puts them back with the factors they were put on with.
+    const QString path = w.folder.filePath("closed.efr");
+    ASSERT_TRUE(w.e.SaveEfrFile(path, TMaterialFormat::FMOld, english));
+    const auto same = [&](const std::vector<std::pair<double, double>>& expected) {
+        const auto now = w.Values();
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(now[i].first / expected[i].first, 1.0, 1e-12) << i;
+            EXPECT_NEAR(now[i].second, expected[i].second, 1e-12) << i;
+        }
+    };
+    same(corrected);
+    TEffEngine read;
+    read.CommonData.EfrFile = path;
+    ASSERT_TRUE(read.LoadEfrFile());
+    EXPECT_NEAR(read.EffNuclideList[0]->Nuclide.LinesList[0]->EffReg() / bare[0].first, 1.0, 1e-6);
+
+    // Taking them off needs no table; putting them on afresh refuses with nothing changed.
+    w.e.CorrectionContainer(english, false);
+    same(bare);
+    const auto off = w.Values();
+    EXPECT_THROW(w.e.CorrectionContainer(english, true), EDatabaseError);
+    EXPECT_EQ(w.Values(), off);
+    EXPECT_FALSE(w.e.EffNuclideList[0]->FContainerCorrection);
+
+    // A document read corrected from a file has no factors yet: taking the walls off refuses too.
+    TWaterWalls fresh;
+    fresh.e.CorrectionContainer(english, true);
+    for (auto& l : fresh.e.EffNuclideList[0]->Nuclide.LinesList)
+        l->ContainerFactor = 0;
+    fresh.data.CloseDatabase();
+    const auto before = fresh.Values();
+    EXPECT_THROW(fresh.e.CorrectionContainer(english, false), EDatabaseError);
+    EXPECT_EQ(fresh.Values(), before);
+    EXPECT_TRUE(fresh.e.EffNuclideList[0]->FContainerCorrection);
 }
