@@ -295,22 +295,16 @@ TEST(ContainerEditorForm, DISABLED_ChooseThenKilled)
     QString error;
     ASSERT_TRUE(session->Start(error)) << error.toStdString();
     TFormCont form(*session);
-    QFile report(TestKill::Value("CONTAINER_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(QFileInfo(f->DatabasesFolder()).absolutePath().toUtf8());
-    report.close();
+    TestKill::Tell({QFileInfo(f->DatabasesFolder()).absolutePath()});
     MenuAction(form.KitMenu(1), QStringLiteral("C178"))->trigger();
     TestKill::Now();
 }
 
 TEST(ContainerEditorForm, AChosenContainerSurvivesAKillRightAfterIt)
 {
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report");
-    TestKill::Run("ContainerEditorForm.DISABLED_ChooseThenKilled", {{"CONTAINER_KEPT_REPORT", report}});
-    QFile f(report);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString folder = QString::fromUtf8(f.readAll());
+    const QStringList told = TestKill::RunCase("ContainerEditorForm.DISABLED_ChooseThenKilled");
+    ASSERT_EQ(told.size(), 1);
+    const QString folder = told[0];
     {
         TContainerEditorOptions options;
         options.DatabasesFolder = folder + QStringLiteral("/Databases");

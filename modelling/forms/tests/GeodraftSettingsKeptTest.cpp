@@ -72,26 +72,18 @@ TEST(GeodraftSettingsKept, DISABLED_ChangeThenKilled)
     session.StartUp({});
     TForm2 form(session);
     form.FirstActivation();
-    QFile report(TestKill::Value("GEODRAFT_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(test->Path().toUtf8());
-    report.close();
-    kGeodraftKeptCases[TestKill::Value("GEODRAFT_KEPT_CASE").toInt()].Change(form, *test);
+    TestKill::Tell({test->Path()});
+    kGeodraftKeptCases[TestKill::Case()].Change(form, *test);
     TestKill::Now();
 }
 
 TEST(GeodraftSettingsKept, AChangeSurvivesAKillRightAfterIt)
 {
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report");
     for (std::size_t i = 0; i < std::size(kGeodraftKeptCases); ++i) {
         SCOPED_TRACE(kGeodraftKeptCases[i].Name);
-        QFile::remove(report);
-        TestKill::Run("GeodraftSettingsKept.DISABLED_ChangeThenKilled",
-                      {{"GEODRAFT_KEPT_CASE", QString::number(i)}, {"GEODRAFT_KEPT_REPORT", report}});
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString folder = QString::fromUtf8(f.readAll());
+        const QStringList told = TestKill::RunCase("GeodraftSettingsKept.DISABLED_ChangeThenKilled", int(i));
+        ASSERT_EQ(told.size(), 1);
+        const QString folder = told[0];
         {
             TMessageRecorder messages;
             TGeodraftSession next(TGeodraftPaths::ForFolder(folder));

@@ -435,10 +435,7 @@ TEST(ObjectTemplateForm, DISABLED_TypeThenKilled)
     if (!TestKill::InChild())
         GTEST_SKIP() << "run by ObjectTemplateForm.ATypedValueSurvivesAKillRightAfterIt";
     auto f = std::make_unique<TFixture>();
-    QFile report(TestKill::Value("TEMPLATE_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write((f->Folder.Path() + u'\n' + f->Setup.SettingsFile).toUtf8());
-    report.close();
+    TestKill::Tell({f->Folder.Path(), f->Setup.SettingsFile});
     TfrmObjectTemplate form(f->Setup, tkSimpleCylinder);
     TypeInto(Find<QDoubleSpinBox>(form, "edtSCHeight"), 90);
     TestKill::Now();
@@ -446,12 +443,7 @@ TEST(ObjectTemplateForm, DISABLED_TypeThenKilled)
 
 TEST(ObjectTemplateForm, ATypedValueSurvivesAKillRightAfterIt)
 {
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report");
-    TestKill::Run("ObjectTemplateForm.DISABLED_TypeThenKilled", {{"TEMPLATE_KEPT_REPORT", report}});
-    QFile f(report);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList paths = QString::fromUtf8(f.readAll()).split(u'\n');
+    const QStringList paths = TestKill::RunCase("ObjectTemplateForm.DISABLED_TypeThenKilled");
     ASSERT_EQ(paths.size(), 2);
     EXPECT_DOUBLE_EQ(TIniFile(paths[1]).ReadFloat(QStringLiteral("frmObjectTemplate"), QStringLiteral("edtSCHeight.Value"), 0), 90);
     QDir(paths[0]).removeRecursively(); // the killed editor left it behind
