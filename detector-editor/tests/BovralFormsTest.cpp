@@ -440,10 +440,7 @@ TEST_F(BovralForms, DISABLED_MoveThenKilled)
     if (!TestKill::InChild())
         GTEST_SKIP() << "run by BovralForms.AMovedWindowSurvivesAKillRightAfterTheMove";
     Start({"DN=1"}, TLanguage::English);
-    QFile report(TestKill::Value("BOVRAL_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(folder.Path().toUtf8());
-    report.close();
+    TestKill::Tell({folder.Path()});
     form->setGeometry(QRect(70, 40, 1100, 680));
     suite::test::WaitUntil([] { return false; }, 3 * TSettingsKeeper::PauseMs); // saved once the move pauses
     TestKill::Now();
@@ -451,11 +448,9 @@ TEST_F(BovralForms, DISABLED_MoveThenKilled)
 
 TEST_F(BovralForms, AMovedWindowSurvivesAKillRightAfterTheMove)
 {
-    const QString report = folder.File("report");
-    TestKill::Run("BovralForms.DISABLED_MoveThenKilled", {{"BOVRAL_KEPT_REPORT", report}});
-    QFile f(report);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString killed = QString::fromUtf8(f.readAll());
+    const QStringList told = TestKill::RunCase("BovralForms.DISABLED_MoveThenKilled");
+    ASSERT_EQ(told.size(), 1);
+    const QString killed = told[0];
     WWindowPlacement placement;
     ASSERT_TRUE(ReadPlacementFile(QDir(killed).filePath("Bovral.ini"), placement));
     EXPECT_EQ(placement.rcNormalPosition.Left, 70);

@@ -62,26 +62,17 @@ TEST_F(DovazSettingsKept, DISABLED_ChangeThenKilled)
     session->Settings.ShowMainGrid = true;
     session->Settings.Language = QStringLiteral("English");
     auto window = std::make_unique<TFrmEffEngine>(*session, nullptr);
-    QFile report(TestKill::Value("DOVAZ_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(root.path().toUtf8() + '\n' + SettingsFile().toUtf8());
-    report.close();
+    TestKill::Tell({root.path(), SettingsFile()});
     root.setAutoRemove(false);
-    kDovazKeptCases[TestKill::Value("DOVAZ_KEPT_CASE").toInt()].Change(*window);
+    kDovazKeptCases[TestKill::Case()].Change(*window);
     TestKill::Now();
 }
 
 TEST_F(DovazSettingsKept, AChangeSurvivesAKillRightAfterIt)
 {
-    const QString report = Path("report");
     for (std::size_t i = 0; i < std::size(kDovazKeptCases); ++i) {
         SCOPED_TRACE(kDovazKeptCases[i].Name);
-        QFile::remove(report);
-        TestKill::Run("DovazSettingsKept.DISABLED_ChangeThenKilled",
-                      {{"DOVAZ_KEPT_CASE", QString::number(i)}, {"DOVAZ_KEPT_REPORT", report}});
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList paths = QString::fromUtf8(f.readAll()).split(u'\n');
+        const QStringList paths = TestKill::RunCase("DovazSettingsKept.DISABLED_ChangeThenKilled", int(i));
         ASSERT_EQ(paths.size(), 2);
         {
             TDovazSession next(LaunchDir(), paths[1]);

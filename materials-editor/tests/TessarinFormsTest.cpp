@@ -1056,26 +1056,18 @@ TEST(TessarinSettingsKept, DISABLED_ChangeThenKilled)
     auto p = std::make_unique<Program>();
     auto window = std::make_unique<TfrmTessarin>(p->session, *p->ini);
     window->show();
-    QFile report(TestKill::Value("TESSARIN_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(p->folder.Path().toUtf8());
-    report.close();
-    kTessarinKeptCases[TestKill::Value("TESSARIN_KEPT_CASE").toInt()].Change(*window, *p);
+    TestKill::Tell({p->folder.Path()});
+    kTessarinKeptCases[TestKill::Case()].Change(*window, *p);
     TestKill::Now();
 }
 
 TEST(TessarinSettingsKept, AChangeSurvivesAKillRightAfterIt)
 {
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report");
     for (std::size_t i = 0; i < std::size(kTessarinKeptCases); ++i) {
         SCOPED_TRACE(kTessarinKeptCases[i].Name);
-        QFile::remove(report);
-        TestKill::Run("TessarinSettingsKept.DISABLED_ChangeThenKilled",
-                      {{"TESSARIN_KEPT_CASE", QString::number(i)}, {"TESSARIN_KEPT_REPORT", report}});
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString folder = QString::fromUtf8(f.readAll());
+        const QStringList told = TestKill::RunCase("TessarinSettingsKept.DISABLED_ChangeThenKilled", int(i));
+        ASSERT_EQ(told.size(), 1);
+        const QString folder = told[0];
         {
             TTessarinSession session;
             QString error;

@@ -881,26 +881,18 @@ TEST(SrcbookSettingsKept, DISABLED_ChangeThenKilled)
     auto folder = std::make_unique<TSrcbookFolder>();
     auto window = std::make_unique<TMainSrcbook>(QStringList{folder->src}, folder->ini, folder->dir.path());
     window->FirstShow();
-    QFile report(TestKill::Value("SRCBOOK_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(folder->dir.path().toUtf8());
-    report.close();
-    kSrcbookKeptCases[TestKill::Value("SRCBOOK_KEPT_CASE").toInt()].Change(*window, *folder);
+    TestKill::Tell({folder->dir.path()});
+    kSrcbookKeptCases[TestKill::Case()].Change(*window, *folder);
     TestKill::Now();
 }
 
 TEST(SrcbookSettingsKept, AChangeSurvivesAKillRightAfterIt)
 {
-    QTemporaryDir dir;
-    const QString report = dir.filePath("report");
     for (std::size_t i = 0; i < std::size(kSrcbookKeptCases); ++i) {
         SCOPED_TRACE(kSrcbookKeptCases[i].Name);
-        QFile::remove(report);
-        TestKill::Run("SrcbookSettingsKept.DISABLED_ChangeThenKilled",
-                      {{"SRCBOOK_KEPT_CASE", QString::number(i)}, {"SRCBOOK_KEPT_REPORT", report}});
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString folder = QString::fromUtf8(f.readAll());
+        const QStringList told = TestKill::RunCase("SrcbookSettingsKept.DISABLED_ChangeThenKilled", int(i));
+        ASSERT_EQ(told.size(), 1);
+        const QString folder = told[0];
         TSrcbookSettings next;
         next.Load(TIniFile(QDir(folder).filePath("Srcbook.ini")), folder);
         kSrcbookKeptCases[i].Check(next, folder);

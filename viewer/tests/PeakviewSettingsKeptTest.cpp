@@ -52,25 +52,16 @@ TEST_F(PeakviewSettingsKept, DISABLED_ChangeThenKilled)
         GTEST_SKIP() << "run by PeakviewSettingsKept.AChangeSurvivesAKillRightAfterIt";
     const QString spectrum = SpectrumFile(QStringLiteral("kept.spe"));
     auto window = Window();
-    QFile report(TestKill::Value("PEAKVIEW_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write((FDir.path() + u'\n' + spectrum).toUtf8());
-    report.close();
-    kPeakviewKeptCases[TestKill::Value("PEAKVIEW_KEPT_CASE").toInt()].Change(*window, spectrum);
+    TestKill::Tell({FDir.path(), spectrum});
+    kPeakviewKeptCases[TestKill::Case()].Change(*window, spectrum);
     TestKill::Now();
 }
 
 TEST_F(PeakviewSettingsKept, AChangeSurvivesAKillRightAfterIt)
 {
-    const QString report = FDir.filePath(QStringLiteral("report"));
     for (std::size_t i = 0; i < std::size(kPeakviewKeptCases); ++i) {
         SCOPED_TRACE(kPeakviewKeptCases[i].Name);
-        QFile::remove(report);
-        TestKill::Run("PeakviewSettingsKept.DISABLED_ChangeThenKilled",
-                      {{"PEAKVIEW_KEPT_CASE", QString::number(i)}, {"PEAKVIEW_KEPT_REPORT", report}});
-        QFile f(report);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList paths = QString::fromUtf8(f.readAll()).split(u'\n');
+        const QStringList paths = TestKill::RunCase("PeakviewSettingsKept.DISABLED_ChangeThenKilled", int(i));
         ASSERT_EQ(paths.size(), 2);
         kPeakviewKeptCases[i].Check(TIniFile(QDir(paths[0]).filePath(QStringLiteral("NIVO.INI"))), paths[1]);
         QDir(paths[0]).removeRecursively(); // the killed program left it behind

@@ -429,20 +429,13 @@ TEST_F(LumenarForms, DISABLED_MoveThenKilled)
     form->setGeometry(QRect(QPoint(60, 50), form->size()));
     WaitFor([] { return false; }, 3 * TSettingsKeeper::PauseMs); // saved once the move pauses
     const QRect shown = form->normalGeometry();
-    QFile report(TestKill::Value("LUMENAR_KEPT_REPORT"));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(QStringLiteral("%1\n%2 %3 %4 %5").arg(folder.Path()).arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()).toUtf8());
-    report.close();
+    TestKill::Tell({folder.Path(), QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())});
     TestKill::Now();
 }
 
 TEST_F(LumenarForms, AMovedWindowSurvivesAKillRightAfterTheMove)
 {
-    const QString report = folder.File("report");
-    TestKill::Run("LumenarForms.DISABLED_MoveThenKilled", {{"LUMENAR_KEPT_REPORT", report}});
-    QFile f(report);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    const QStringList lines = TestKill::RunCase("LumenarForms.DISABLED_MoveThenKilled");
     ASSERT_EQ(lines.size(), 2);
     const QStringList shown = lines[1].split(u' '); // where the window was when it was killed
     ASSERT_EQ(shown.size(), 4);
