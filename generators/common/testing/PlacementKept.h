@@ -20,7 +20,6 @@
 #include "EventWait.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -48,10 +47,7 @@ inline void MoveThenKill(QWidget& form)
     form.setGeometry(QRect(QPoint(60, 50), form.size()));
     suite::test::WaitUntil([] { return false; }, 3 * TSettingsKeeper::PauseMs); // the move pauses
     const QRect shown = form.normalGeometry();
-    QFile report(QDir(TestKill::Value(FolderVariable)).filePath(QStringLiteral("shown")));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()).toUtf8());
-    report.close();
+    TestKill::Tell({QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())});
     TestKill::Now();
 }
 
@@ -64,10 +60,10 @@ inline void Expect(const QString& test, const QString& program)
     ASSERT_TRUE(folder.isValid());
     const QString temp = folder.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
-    TestKill::Run(test, {{QString::fromLatin1(FolderVariable), folder.path()}, {QStringLiteral("TMPDIR"), temp}});
-    QFile report(folder.filePath(QStringLiteral("shown")));
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << "the child did not get to its move";
-    const QStringList shown = QString::fromUtf8(report.readAll()).split(u' ');
+    const QStringList told =
+        TestKill::RunCase(test, 0, {{QString::fromLatin1(FolderVariable), folder.path()}, {QStringLiteral("TMPDIR"), temp}});
+    ASSERT_EQ(told.size(), 1); // where the window stood
+    const QStringList shown = told[0].split(u' ');
     ASSERT_EQ(shown.size(), 4);
     EXPECT_EQ(shown[0], "60");
     EXPECT_EQ(shown[1], "50");
