@@ -94,6 +94,20 @@ public:
 
     bool Beyond() const { return FBeyond(); }
 
+    // Return, Enter or Escape: a number beyond the limits is reported and the old one comes back,
+    // and the key goes no further; one within them is taken before Escape goes on to close the
+    // dialog, so that the dialog knows of it. True when the key is held back.
+    bool HoldsBackKey(QKeyEvent& Event)
+    {
+        if (!LeavingKey(Event))
+            return false;
+        const bool beyond = Beyond();
+        FBox.interpretText();
+        if (beyond)
+            Event.accept();
+        return beyond;
+    }
+
     void Entered()
     {
         if (!FWatching)
@@ -221,17 +235,8 @@ TLimitSpinBox::TLimitSpinBox(QWidget* Parent)
 
 void TLimitSpinBox::keyPressEvent(QKeyEvent* Event)
 {
-    if (LeavingKey(*Event)) {
-        const bool beyond = FGuard->Beyond();
-        // A number beyond the limits is reported and the old one comes back; one within them is
-        // taken before Escape goes on to close the dialog, so that the dialog knows of it.
-        interpretText();
-        if (beyond) {
-            Event->accept();
-            return;
-        }
-    }
-    QSpinBox::keyPressEvent(Event);
+    if (!FGuard->HoldsBackKey(*Event))
+        QSpinBox::keyPressEvent(Event);
 }
 
 void TLimitSpinBox::focusInEvent(QFocusEvent* Event)
@@ -257,17 +262,8 @@ TLimitDoubleSpinBox::TLimitDoubleSpinBox(QWidget* Parent)
 
 void TLimitDoubleSpinBox::keyPressEvent(QKeyEvent* Event)
 {
-    if (LeavingKey(*Event)) {
-        const bool beyond = FGuard->Beyond();
-        // A number beyond the limits is reported and the old one comes back; one within them is
-        // taken before Escape goes on to close the dialog, so that the dialog knows of it.
-        interpretText();
-        if (beyond) {
-            Event->accept();
-            return;
-        }
-    }
-    QDoubleSpinBox::keyPressEvent(Event);
+    if (!FGuard->HoldsBackKey(*Event))
+        QDoubleSpinBox::keyPressEvent(Event);
 }
 
 void TLimitDoubleSpinBox::focusInEvent(QFocusEvent* Event)
