@@ -50,6 +50,27 @@ QByteArray FileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A link to a server on port 5433, the number the refusals must leave in place.
+QString WriteServerLink(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
+    TDbLink server;
+    server.Provider = TDbProvider::PostgreSQL;
+    server.Host = QStringLiteral("lab-db");
+    server.Port = 5433;
+    server.Database = QStringLiteral("materials");
+    WriteLinkFile(path, server);
+    return path;
+}
+
+// The link editor on that link, else the values dialog.
+std::unique_ptr<QDialog> LimitDialog(bool link, const QString& path, TFormLanguage language)
+{
+    if (link)
+        return std::make_unique<TLinkEditorForm>(path, nullptr, language);
+    return std::make_unique<TSetValuesForm>(nullptr, language);
+}
+
 } // namespace
 
 // "Ok" gives the edited values back, "Cancel" leaves them; the query CreateSpectrum asks goes
@@ -88,13 +109,7 @@ TEST(SetValuesForm, OkWritesTheValuesBackCancelKeepsThem)
 TEST(SharedForms, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
-    TDbLink server;
-    server.Provider = TDbProvider::PostgreSQL;
-    server.Host = QStringLiteral("lab-db");
-    server.Port = 5433;
-    server.Database = QStringLiteral("materials");
-    WriteLinkFile(path, server);
+    const QString path = WriteServerLink(dir);
     const QByteArray stored = FileBytes(path);
     const struct
     {
@@ -116,11 +131,7 @@ TEST(SharedForms, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
             const bool russian = language == TFormLanguage::Russian;
             SCOPED_TRACE(std::string(c.Box) + (russian ? " ru" : " en"));
             TMessageRecorder messages;
-            std::unique_ptr<QDialog> dialog;
-            if (c.Link)
-                dialog = std::make_unique<TLinkEditorForm>(path, nullptr, language);
-            else
-                dialog = std::make_unique<TSetValuesForm>(nullptr, language);
+            const std::unique_ptr<QDialog> dialog = LimitDialog(c.Link, path, language);
             dialog->show();
             QCoreApplication::processEvents();
             auto& box = Child<QAbstractSpinBox>(*dialog, c.Box);
@@ -143,13 +154,7 @@ TEST(SharedForms, NumbersBeyondTheirLimitsAreRefusedWithTheLimitNamed)
 TEST(SharedForms, ANumberBeyondItsLimitsHoldsBackEveryRoadOut)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Materials.udl"));
-    TDbLink server;
-    server.Provider = TDbProvider::PostgreSQL;
-    server.Host = QStringLiteral("lab-db");
-    server.Port = 5433;
-    server.Database = QStringLiteral("materials");
-    WriteLinkFile(path, server);
+    const QString path = WriteServerLink(dir);
     const QByteArray stored = FileBytes(path);
     const struct
     {
@@ -176,11 +181,7 @@ TEST(SharedForms, ANumberBeyondItsLimitsHoldsBackEveryRoadOut)
         for (const auto& e : exits) {
             SCOPED_TRACE(std::string(b.Box) + ", " + e.Name);
             TMessageRecorder messages;
-            std::unique_ptr<QDialog> dialog;
-            if (b.Link)
-                dialog = std::make_unique<TLinkEditorForm>(path, nullptr, TFormLanguage::English);
-            else
-                dialog = std::make_unique<TSetValuesForm>(nullptr, TFormLanguage::English);
+            const std::unique_ptr<QDialog> dialog = LimitDialog(b.Link, path, TFormLanguage::English);
             dialog->show();
             dialog->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

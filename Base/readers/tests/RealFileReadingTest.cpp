@@ -38,8 +38,10 @@ struct TWholeRead
     std::vector<double> Energies; // of every channel
 };
 
-TWholeRead ReadWhole(const QString& path)
+// The bytes written to a file of that name, read the whole way a program does.
+TWholeRead ReadWhole(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
+    const QString path = vendorfiles::WriteFile(dir, name, ByteVector(bytes));
     const ISpectraReaderPtr reader = TReaderManager::GetSpectraReader(path);
     TWholeRead r;
     r.Counts.resize(MaxChannels);
@@ -76,8 +78,7 @@ TEST(RealFileReading, TheKelpSpectrumReadsItsValuesInEveryEncodingAndLineEnd)
     const QByteArray original = RealSpectrumFile("hpge-kelp-8192.spe");
     ASSERT_FALSE(original.isEmpty());
     QTemporaryDir dir;
-    const TWholeRead expected =
-        ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("kelp.spe"), ByteVector(original)));
+    const TWholeRead expected = ReadWhole(dir, QStringLiteral("kelp.spe"), original);
     ASSERT_EQ(expected.Counts.size(), 8192u);
     EXPECT_EQ(std::accumulate(expected.Counts.begin(), expected.Counts.end(), std::uint64_t(0)), 2279915u);
     EXPECT_EQ(expected.Live, 595642);
@@ -105,9 +106,7 @@ TEST(RealFileReading, TheKelpSpectrumReadsItsValuesInEveryEncodingAndLineEnd)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);
-        ExpectSameRead(
-            ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("kelp.spe"), ByteVector(r.Bytes))),
-            expected);
+        ExpectSameRead(ReadWhole(dir, QStringLiteral("kelp.spe"), r.Bytes), expected);
     }
 }
 
@@ -134,8 +133,7 @@ TEST(RealFileReading, TheBeachSpectrumReadsTheSameWhereItsDirectoryPlacesNoBlock
     const QByteArray original = RealSpectrumFile("hpge-beach-4096.cnf");
     ASSERT_FALSE(original.isEmpty());
     QTemporaryDir dir;
-    const TWholeRead expected =
-        ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("beach.cnf"), ByteVector(original)));
+    const TWholeRead expected = ReadWhole(dir, QStringLiteral("beach.cnf"), original);
     ASSERT_EQ(expected.Counts.size(), 4096u);
     EXPECT_EQ(std::accumulate(expected.Counts.begin(), expected.Counts.end(), std::uint64_t(0)), 683658u);
 
@@ -157,9 +155,7 @@ TEST(RealFileReading, TheBeachSpectrumReadsTheSameWhereItsDirectoryPlacesNoBlock
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);
-        ExpectSameRead(
-            ReadWhole(vendorfiles::WriteFile(dir, QStringLiteral("beach.cnf"), ByteVector(r.Bytes))),
-            expected);
+        ExpectSameRead(ReadWhole(dir, QStringLiteral("beach.cnf"), r.Bytes), expected);
     }
 }
 
